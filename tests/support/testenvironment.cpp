@@ -1,0 +1,66 @@
+#include "support/testenvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace {
+QTemporaryDir *g_root = nullptr;
+
+void setFolder(const char *variable, const QString &path)
+{
+    QDir().mkpath(path);
+    qputenv(variable, QFile::encodeName(path));
+}
+}
+
+void TestEnvironment::prepareProcess()
+{
+    if (g_root)
+        return;
+    g_root = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/morvande-test-XXXXXX"));
+    const QString root = g_root->path();
+    setFolder("HOME", root + QStringLiteral("/home"));
+    setFolder("XDG_CONFIG_HOME", root + QStringLiteral("/config"));
+    setFolder("XDG_DATA_HOME", root + QStringLiteral("/data"));
+    setFolder("XDG_CACHE_HOME", root + QStringLiteral("/cache"));
+    setFolder("XDG_RUNTIME_DIR", root + QStringLiteral("/runtime"));
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::atexit([] {
+        delete g_root;
+        g_root = nullptr;
+    });
+}
+
+void TestEnvironment::setApplicationIdentity()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Kelstane Positioning"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("kelstane.example"));
+    QCoreApplication::setApplicationName(QStringLiteral("Morvande"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.8.6"));
+}
+
+QString TestEnvironment::rootPath()
+{
+    return g_root ? g_root->path() : QDir::tempPath();
+}
+
+QString TestEnvironment::fixturePath(const QString &relative)
+{
+    return QStringLiteral(MORVANDE_FIXTURES_DIR "/") + relative;
+}
+
+QString TestEnvironment::makeTempDir(const QString &name)
+{
+    static int counter = 0;
+    const QString path = rootPath() + QStringLiteral("/tmp/%1-%2").arg(name).arg(++counter);
+    QDir().mkpath(path);
+    return path;
+}

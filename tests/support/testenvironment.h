@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class QTemporaryDir;
+
+// Gives every test program its own throw-away home, settings and data folders and the
+// application identity that main sets, so tests never touch a user's configuration.
+class TestEnvironment
+{
+public:
+    // Call before the QApplication is created.
+    static void prepareProcess();
+    // Call once the QApplication exists.
+    static void setApplicationIdentity();
+
+    static QString rootPath();
+    static QString fixturePath(const QString &relative);
+    // A fresh empty folder below the root, removed with the process's root.
+    static QString makeTempDir(const QString &name);
+};
+
+// main() for a QtTest program: isolated folders, offscreen widgets, our identity.
+#define MORVANDE_TEST_MAIN(TestObject)                                                       \
+    int main(int argc, char *argv[])                                                         \
+    {                                                                                        \
+        TestEnvironment::prepareProcess();                                                   \
+        QApplication app(argc, argv);                                                        \
+        TestEnvironment::setApplicationIdentity();                                           \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                             \
+        TestObject tc;                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                \
+    }
