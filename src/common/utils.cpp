@@ -1,0 +1,177 @@
+#include "common/utils.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QUuid>
+
+#include <array>
+
+QString createNewUID()
+{
+    // QUuid::toRfc4122 gives the same 16 bytes as reading the hex digits of the
+    // braced text form two at a time.
+    const QByteArray bytes = QUuid::createUuid().toRfc4122();
+    QString uid = QString::fromLatin1(bytes.toBase64().left(22));
+    uid.replace(QLatin1Char('+'), QLatin1Char('_'));
+    uid.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return uid;
+}
+
+namespace {
+std::array<quint32, 256> makeCrc32Table()
+{
+    std::array<quint32, 256> table{};
+    for (quint32 i = 0; i < 256; ++i) {
+        quint32 crc = i;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+        table[i] = crc;
+    }
+    return table;
+}
+}
+
+quint32 calculate_crc32(const QByteArray &data)
+{
+    static const std::array<quint32, 256> table = makeCrc32Table();
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : data)
+        crc = table[(crc ^ static_cast<quint8>(byte)) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+QString quint8_hex(quint8 value)
+{
+    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString quint16_hex(quint16 value)
+{
+    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString quint32_hex(quint32 value)
+{
+    return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QString fullMacAddress(const QString &mac)
+{
+    if (mac.size() == 12)
+        return (mac.left(6) + QLatin1String("fffe") + mac.mid(6)).toUpper();
+    return mac.toUpper();
+}
+
+QString longMacAddress(const QString &mac)
+{
+    // The middle four characters are dropped whatever they hold; case is kept.
+    if (mac.size() == 16)
+        return mac.left(6) + mac.right(6);
+    return mac.toUpper();
+}
+
+QString fullHttpUrl(const QString &host, bool secure)
+{
+    return (secure ? QStringLiteral("https://") : QStringLiteral("http://")) + host.trimmed();
+}
+
+QString fullWsUrl(const QString &host, bool secure)
+{
+    QString url = (secure ? QStringLiteral("wss://") : QStringLiteral("ws://")) + host.trimmed();
+    if (!url.endsWith(QLatin1Char('/')))
+        url += QLatin1Char('/');
+    return url;
+}
+
+bool isSecureUrl(const QString &url)
+{
+    return !(url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+             || url.startsWith(QLatin1String("ws://"), Qt::CaseInsensitive));
+}
+
+QString hostFromUrl(const QString &url)
+{
+    const QLatin1String separator("://");
+    const int at = url.indexOf(separator);
+    if (at < 0)
+        return url.trimmed();
+    return url.mid(at + separator.size()).trimmed();
+}
+
+QString pathFromUrl(const QString &url)
+{
+    const QString host = hostFromUrl(url);
+    const int slash = host.indexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : host.mid(slash + 1);
+}
+
+int getUrlProtocol(const QString &url)
+{
+    if (url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || url.startsWith(QLatin1String("ws://"), Qt::CaseInsensitive))
+        return 1;
+    if (url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)
+        || url.startsWith(QLatin1String("wss://"), Qt::CaseInsensitive))
+        return 2;
+    return 0;
+}
+
+QString UserAgent()
+{
+    QString agent = QCoreApplication::applicationName() + QLatin1Char('_')
+                    + QCoreApplication::applicationVersion();
+    agent.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return agent;
+}
+
+QString imageType(const QString &path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("PNG");
+    return QFileInfo(path).completeSuffix().toUpper();
+}
+
+QString imageName(const QString &path)
+{
+    return QFileInfo(path).completeBaseName();
+}
+
+void initInactivityCombobox(QComboBox *box, int seconds)
+{
+    if (!box)
+        return;
+    // The leading blanks line the numbers up in the list.
+    static const struct {
+        const char *text;
+        int seconds;
+    } choices[] = {
+        {QT_TRANSLATE_NOOP("QObject", "Unlimited"), 0},
+        {QT_TRANSLATE_NOOP("QObject", " 1 Minute"), 60},
+        {QT_TRANSLATE_NOOP("QObject", " 3 Minutes"), 180},
+        {QT_TRANSLATE_NOOP("QObject", "10 Minutes"), 600},
+        {QT_TRANSLATE_NOOP("QObject", "30 Minutes"), 1800},
+        {QT_TRANSLATE_NOOP("QObject", " 1 Hour"), 3600},
+        {QT_TRANSLATE_NOOP("QObject", " 2 Hours"), 7200},
+        {QT_TRANSLATE_NOOP("QObject", " 4 Hours"), 14400},
+        {QT_TRANSLATE_NOOP("QObject", " 8 Hours"), 28800},
+        {QT_TRANSLATE_NOOP("QObject", "12 Hours"), 43200},
+        {QT_TRANSLATE_NOOP("QObject", "16 Hours"), 57600},
+        {QT_TRANSLATE_NOOP("QObject", " 1 Day"), 86400},
+        {QT_TRANSLATE_NOOP("QObject", " 2 Days"), 172800},
+        {QT_TRANSLATE_NOOP("QObject", " 3 Days"), 259200},
+        {QT_TRANSLATE_NOOP("QObject", " 4 Days"), 345600},
+        {QT_TRANSLATE_NOOP("QObject", " 5 Days"), 432000},
+        {QT_TRANSLATE_NOOP("QObject", " 6 Days"), 518400},
+        {QT_TRANSLATE_NOOP("QObject", " 1 Week"), 604800},
+        {QT_TRANSLATE_NOOP("QObject", " 2 Weeks"), 1209600},
+        {QT_TRANSLATE_NOOP("QObject", " 3 Weeks"), 1814400},
+        {QT_TRANSLATE_NOOP("QObject", " 1 Month"), 2592000},
+    };
+    for (const auto &choice : choices)
+        box->addItem(QIcon(), QCoreApplication::translate("QObject", choice.text), choice.seconds);
+
+    const int index = box->findData(seconds, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    box->setCurrentIndex(index >= 0 ? index : 3);
+}

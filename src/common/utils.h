@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+class QComboBox;
+
+// Shared helpers without state; safe on any thread except initInactivityCombobox,
+// which touches a widget.
+
+// A new item uid: the 16 bytes of a random UUID in standard Base64, cut to 22 characters,
+// with "+" written as "_" and "/" as "-". The last character is always A, Q, g or w.
+QString createNewUID();
+
+// CRC-32 as used by zlib and IEEE 802.3 (reflected, polynomial 0xEDB88320); 0 for no data.
+quint32 calculate_crc32(const QByteArray &data);
+
+// Upper-case hexadecimal, zero-padded to 2, 4 and 8 digits, no prefix.
+QString quint8_hex(quint8 value);
+QString quint16_hex(quint16 value);
+QString quint32_hex(quint32 value);
+
+// A node's MAC address has a 12-digit form and a 16-digit form with "FFFE" in the middle.
+// Texts of any other length come back upper-cased and otherwise unchanged.
+QString fullMacAddress(const QString &mac);
+QString longMacAddress(const QString &mac);
+
+// Server addresses are stored as typed: a bare host[:port][/path] or a full URL.
+QString fullHttpUrl(const QString &host, bool secure);
+QString fullWsUrl(const QString &host, bool secure);
+// False only for "http://" and "ws://" addresses: a bare host counts as secure.
+bool isSecureUrl(const QString &url);
+QString hostFromUrl(const QString &url);
+QString pathFromUrl(const QString &url);
+// 1 for http:// and ws://, 2 for https:// and wss://, 0 otherwise (a bare host too).
+int getUrlProtocol(const QString &url);
+
+// "<application name>_<version>" with blanks as "_", sent as the "X-User-Agent" header.
+QString UserAgent();
+
+// The image format of a floor-plan file by its complete suffix, upper case ("PNG" when
+// no path is given), and the file name without folder and last suffix.
+QString imageType(const QString &path);
+QString imageName(const QString &path);
+
+// Appends the inactivity time-out choices (seconds in Qt::UserRole) and selects the one
+// for seconds, or the entry at index 3 when none matches.
+void initInactivityCombobox(QComboBox *box, int seconds);

@@ -1,0 +1,12 @@
+#include "document/metatypes.h"
+
+#include "document/enotify.h"
+#include "document/iproperties.h"
+
+#include <QMetaType>
+
+void registerDocumentMetaTypes()
+{
+    qRegisterMetaType<eNotify>("eNotify");
+    qRegisterMetaType<IProperties>("IProperties");
+}

@@ -1,0 +1,3 @@
+#include "storage/iconnector.h"
+
+IConnector::~IConnector() = default;
