@@ -1,0 +1,3 @@
+#include "common/ilog.h"
+
+ILog::~ILog() = default;

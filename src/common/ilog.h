@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// A destination of log entries. Log hands every entry to each registered sink while it
+// holds its lock, so a sink must not log from inside these calls (such entries are
+// diverted to stderr rather than reaching the sinks again).
+class ILog
+{
+public:
+    virtual ~ILog();
+    virtual void error(const QString &text) = 0;
+    virtual void warning(const QString &text) = 0;
+    virtual void message(const QString &text) = 0;
+    virtual void debug(const QString &text) = 0;
+};

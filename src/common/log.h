@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QtGlobal>
+
+class ILog;
+class QMessageLogContext;
+
+// The kind of a log entry.
+enum LogType {
+    LogDebug = 0,   // dropped unless debug logging is on
+    LogMessage = 1,
+    LogWarning = 2,
+    LogError = 3
+};
+
+// The process-wide logger. It keeps no lines: each entry goes to every registered sink,
+// in registration order, under one lock, from whatever thread logs it.
+class Log
+{
+public:
+    Log() = delete;
+
+    // The source name, line and flag are accepted for the callers' convenience and not
+    // used. Types outside 0..3 are ignored.
+    static void log(LogType type, const QString &text, const QString &source = QString(), int line = 0,
+                    bool flag = false);
+    static void debug(const QString &text);
+    static void message(const QString &text);
+    static void warning(const QString &text);
+    static void error(const QString &text);
+
+    // Qt message handler: debug to debug, warning to warning, critical and fatal to error,
+    // info to message.
+    static void msgHandler(QtMsgType type, const QMessageLogContext &context, const QString &text);
+
+    // The caller keeps ownership until clearLogWidgets, which destroys every sink still
+    // registered (each once, even when registered twice).
+    static void appendLogWidget(ILog *sink);
+    // Removes every occurrence of the sink; does not destroy it.
+    static void removeLogWidget(ILog *sink);
+    static void clearLogWidgets();
+    static void setDebug(bool on);
+
+private:
+    enum class Level { Debug, Message, Warning, Error };
+    static void dispatch(Level level, const QString &text);
+
+    static QList<ILog *> m_log;
+    static QMutex m_mutex;
+    static bool m_debug;
+};

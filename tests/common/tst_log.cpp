@@ -1,0 +1,198 @@
+#include "common/ilog.h"
+#include "common/log.h"
+#include "support/stderrcapture.h"
+#include "support/testenvironment.h"
+
+#include <QApplication>
+#include <QtTest>
+
+#include <atomic>
+
+namespace {
+// Records what reaches it as "kind:text".
+class RecordingSink : public ILog
+{
+public:
+    explicit RecordingSink(std::atomic<int> *destroyed = nullptr)
+        : m_destroyed(destroyed)
+    {
+    }
+    ~RecordingSink() override
+    {
+        if (m_destroyed)
+            ++*m_destroyed;
+    }
+    void error(const QString &text) override { entries << QStringLiteral("error:") + text; }
+    void warning(const QString &text) override { entries << QStringLiteral("warning:") + text; }
+    void message(const QString &text) override { entries << QStringLiteral("message:") + text; }
+    void debug(const QString &text) override { entries << QStringLiteral("debug:") + text; }
+
+    QStringList entries;
+
+private:
+    std::atomic<int> *m_destroyed;
+};
+
+// A sink that logs while handling an entry, as a sink does when Qt warns inside it.
+class ReentrantSink : public RecordingSink
+{
+public:
+    void message(const QString &text) override
+    {
+        RecordingSink::message(text);
+        qWarning("nested warning from a sink");
+        Log::error(QStringLiteral("nested error from a sink"));
+    }
+};
+
+}
+
+
+class TestLog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Log::setDebug(false);
+        m_previousHandler = qInstallMessageHandler(Log::msgHandler);
+    }
+
+    void cleanup()
+    {
+        qInstallMessageHandler(m_previousHandler);
+        Log::clearLogWidgets();
+        Log::setDebug(false);
+    }
+
+    void entriesReachEverySinkByType_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("debugOn");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("received");
+        QTest::newRow("debug off") << 0 << false << "d" << QStringList{};
+        QTest::newRow("debug on") << 0 << true << "d" << QStringList{"debug:d"};
+        QTest::newRow("message") << 1 << false << "m" << QStringList{"message:m"};
+        QTest::newRow("warning") << 2 << false << "w" << QStringList{"warning:w"};
+        QTest::newRow("error") << 3 << false << "e" << QStringList{"error:e"};
+        QTest::newRow("type 4") << 4 << true << "x" << QStringList{};
+        QTest::newRow("type -1") << -1 << true << "x" << QStringList{};
+        const QString font = QStringLiteral("DirectWrite: CreateFontFaceFromHDC() failed");
+        QTest::newRow("font noise as warning") << 2 << false << font << QStringList{};
+        QTest::newRow("font noise as error") << 3 << false << font << QStringList{};
+        QTest::newRow("font noise as message") << 1 << false << font << QStringList{"message:" + font};
+        QTest::newRow("font noise other case") << 3 << false << font.toLower() << QStringList{"error:" + font.toLower()};
+    }
+
+    void entriesReachEverySinkByType()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, debugOn);
+        QFETCH(QString, text);
+        QFETCH(QStringList, received);
+        auto *first = new RecordingSink;
+        auto *second = new RecordingSink;
+        Log::appendLogWidget(first);
+        Log::appendLogWidget(second);
+        Log::setDebug(debugOn);
+        Log::log(LogType(type), text, QStringLiteral("entriesReachEverySinkByType"), __LINE__, false);
+        QCOMPARE(first->entries, received);
+        QCOMPARE(second->entries, received);
+    }
+
+    void qtMessagesAreTakenOver()
+    {
+        auto *sink = new RecordingSink;
+        Log::appendLogWidget(sink);
+        Log::setDebug(true);
+        qDebug("qt debug");
+        qInfo("qt info");
+        qWarning("qt warning");
+        qCritical("qt critical");
+        QCOMPARE(sink->entries, (QStringList{"debug:qt debug", "message:qt info", "warning:qt warning",
+                                             "error:qt critical"}));
+    }
+
+    void sinkRegisteredTwice()
+    {
+        std::atomic<int> destroyed{0};
+        auto *sink = new RecordingSink(&destroyed);
+        Log::appendLogWidget(sink);
+        Log::appendLogWidget(sink);
+        Log::message(QStringLiteral("twice"));
+        QCOMPARE(sink->entries, (QStringList{"message:twice", "message:twice"}));
+
+        Log::removeLogWidget(sink);
+        Log::message(QStringLiteral("gone"));
+        QCOMPARE(sink->entries.size(), 2);
+
+        Log::clearLogWidgets(); // a removed sink is not destroyed
+        QCOMPARE(destroyed.load(), 0);
+        delete sink;
+    }
+
+    void clearDestroysEachSinkOnce()
+    {
+        std::atomic<int> destroyed{0};
+        auto *once = new RecordingSink(&destroyed);
+        auto *twice = new RecordingSink(&destroyed);
+        Log::appendLogWidget(once);
+        Log::appendLogWidget(twice);
+        Log::appendLogWidget(twice);
+        Log::clearLogWidgets();
+        QCOMPARE(destroyed.load(), 2);
+
+        auto *later = new RecordingSink;
+        Log::appendLogWidget(later);
+        Log::message(QStringLiteral("after clear"));
+        QCOMPARE(later->entries, (QStringList{"message:after clear"}));
+    }
+
+    void loggingInsideASinkGoesToStderr()
+    {
+        auto *reentrant = new ReentrantSink;
+        auto *witness = new RecordingSink;
+        Log::appendLogWidget(reentrant);
+        Log::appendLogWidget(witness);
+        StderrCapture capture;
+        Log::message(QStringLiteral("outer"));
+        const QString stderrText = capture.text();
+
+        QCOMPARE(reentrant->entries, (QStringList{"message:outer"}));
+        QCOMPARE(witness->entries, (QStringList{"message:outer"}));
+        QVERIFY2(stderrText.contains(QStringLiteral("Warning: nested warning from a sink")), qPrintable(stderrText));
+        QVERIFY2(stderrText.contains(QStringLiteral("Error: nested error from a sink")), qPrintable(stderrText));
+
+        // The lock was released: the next entry goes through normally.
+        Log::error(QStringLiteral("after"));
+        QCOMPARE(witness->entries.last(), QStringLiteral("error:after"));
+    }
+
+    void entriesFromOtherThreadsWaitForTheLock()
+    {
+        auto *sink = new RecordingSink; // not thread-safe itself: the logger's lock serialises it
+        Log::appendLogWidget(sink);
+        QList<QThread *> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads << QThread::create([t] {
+                for (int i = 0; i < 1000; ++i)
+                    Log::log(LogMessage, QStringLiteral("%1-%2").arg(t).arg(i));
+            });
+        }
+        for (QThread *thread : threads)
+            thread->start();
+        for (QThread *thread : threads) {
+            QVERIFY(thread->wait(30000));
+            delete thread;
+        }
+        QCOMPARE(sink->entries.size(), 4000);
+        QCOMPARE(QSet<QString>(sink->entries.begin(), sink->entries.end()).size(), 4000);
+    }
+
+private:
+    QtMessageHandler m_previousHandler = nullptr;
+};
+
+MORVANDE_TEST_MAIN(TestLog)
+#include "tst_log.moc"
