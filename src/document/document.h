@@ -1,0 +1,42 @@
+#pragma once
+
+#include "document/iproperties.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QVariant>
+
+// One open project: its project properties and the extra headers of every server request made
+// for it. Worker threads (transfers, token refresh) read and write the properties and headers
+// while the GUI thread reads them too, so both are guarded by one lock and handed out as copies.
+class Document : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Document(QObject *parent = nullptr);
+    ~Document() override;
+
+    int getNumber() const { return m_number; }
+
+    IProperties getProperties() const;
+    void setProperties(const IProperties &properties);
+    QString getProjectProperty(const QString &key) const;
+    void setProjectProperty(const QString &key, const QVariant &value);
+
+    QString getProjectName() const;
+    QString getServerIP() const;
+    QString getProjectToken() const;
+
+    QHash<QString, QVariant> getHeaders() const;
+    void setHeaders(const QHash<QString, QVariant> &headers);
+    void appendHeader(const QString &name, const QString &value);
+    void removeHeader(const QString &name);
+
+private:
+    static int m_global_number;
+    int m_number = 0;
+    mutable QMutex m_mutex;
+    IProperties m_properties;
+    QHash<QString, QVariant> m_headers;
+};

@@ -1,6 +1,0 @@
-#include "document/position.h"
-
-Position::Position(const QHash<QString, QVariant> &values)
-    : QHash<QString, QVariant>(values)
-{
-}

@@ -1,0 +1,309 @@
+#include "network/apibase.h"
+
+#include "common/log.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "network/networkmanager.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+// Shared by every client of every thread: ids run 13..10000, then 1..10000 again.
+std::atomic<int> g_seqNo{12};
+std::atomic<int> g_timeOutDivisor{1};
+}
+
+ApiBase::ApiBase(Document *document, QObject *parent)
+    : QObject(parent)
+    , m_document(document)
+{
+    NetworkManager *manager = NetworkManager::GetInstance();
+    connect(this, &ApiBase::SendRequest, manager, &NetworkManager::onSendRequest,
+            Qt::ConnectionType(Qt::AutoConnection | Qt::UniqueConnection));
+    connect(manager, &NetworkManager::RequestReply, this, &ApiBase::onRequestReply,
+            Qt::ConnectionType(Qt::AutoConnection | Qt::UniqueConnection));
+}
+
+ApiBase::~ApiBase() = default;
+
+void ApiBase::setDocument(Document *document)
+{
+    QMutexLocker lock(&m_mutex);
+    m_document = document;
+}
+
+Document *ApiBase::getDocument() const
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_document)
+        return m_document;
+    return DocumentsManager::Instance()->getCurrentDocument();
+}
+
+int ApiBase::getSeqNo() const
+{
+    int current = g_seqNo.load();
+    int next = 0;
+    do {
+        next = current > 9999 ? 1 : current + 1;
+    } while (!g_seqNo.compare_exchange_weak(current, next));
+    return next;
+}
+
+int ApiBase::getTimeOut(Network::eSendType type) const
+{
+    switch (type) {
+    case Network::Get:
+        return 60000;
+    case Network::Put:
+    case Network::Post:
+    case Network::Delete:
+        return 30000;
+    default:
+        return 180000;
+    }
+}
+
+void ApiBase::setTimeOutDivisorForTests(int divisor)
+{
+    g_timeOutDivisor.store(qMax(1, divisor));
+}
+
+QString ApiBase::maskSecrets(const QString &text)
+{
+    static const QRegularExpression secretValue(
+        QStringLiteral("(\"(?:password|token|authToken|X-User-Token)\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\""));
+    QString masked = text;
+    masked.replace(secretValue, QStringLiteral("\\1\"***\""));
+    return masked;
+}
+
+IProperties ApiBase::buildRecord(int id, const QString &path, Network::eSendType type, Network::eCustomer customer,
+                                 const QByteArray &data, const QHash<QString, QVariant> &extraHeaders) const
+{
+    Document *document = getDocument();
+    QHash<QString, QVariant> headers;
+    QString url;
+    if (document) {
+        headers = document->getHeaders();
+        url = document->getProperties().getString(QStringLiteral("url"), QString());
+    }
+    for (auto it = extraHeaders.cbegin(); it != extraHeaders.cend(); ++it)
+        headers.insert(it.key(), it.value());
+    IProperties record;
+    record.insert(QStringLiteral("id"), id);
+    record.insert(QStringLiteral("url"), url);
+    record.insert(QStringLiteral("path"), path);
+    record.insert(QStringLiteral("headers"), headers);
+    record.insert(QStringLiteral("type"), int(type));
+    record.insert(QStringLiteral("customer"), int(customer));
+    record.insert(QStringLiteral("data"), data);
+    return record;
+}
+
+int ApiBase::asyncSendRequest(const QString &path, Network::eSendType type, Network::eCustomer customer,
+                              const QByteArray &data, const QHash<QString, QVariant> &parameters)
+{
+    const int id = getSeqNo();
+    IProperties record = buildRecord(id, path, type, customer, data, {});
+    record.insert(QStringLiteral("parameters"), parameters);
+    emit SendRequest(record);
+    return id;
+}
+
+QByteArray ApiBase::exchange(const QString &path, Network::eSendType type, Network::eCustomer customer,
+                             const QByteArray &data, IError *error,
+                             const QHash<QString, QVariant> &extraHeaders)
+{
+    m_cancel.store(false);
+    const int id = getSeqNo();
+    m_reply.clear();
+    m_awaitedId.store(id);
+
+    IError record;
+    QByteArray result;
+    if (m_stopped.load()) {
+        m_cancel.store(true);
+    } else {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(this, &ApiBase::Quit, &loop, &QEventLoop::quit);
+        timer.start(getTimeOut(type) / g_timeOutDivisor.load());
+        emit SendRequest(buildRecord(id, path, type, customer, data, extraHeaders));
+        // A cancel that came in between the flag reset and here must not be lost.
+        if (!m_cancel.load() && m_reply.isEmpty())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    if (!m_reply.isEmpty()) {
+        record = IError(m_reply.value(QStringLiteral("error")).toHash());
+        result = m_reply.value(QStringLiteral("result")).toByteArray();
+    } else {
+        if (m_cancel.load()) {
+            record.insert(QStringLiteral("error_number"), 5);
+            record.insert(QStringLiteral("error_string"), tr("Operation Canceled"));
+            record.insert(QStringLiteral("status_code"), 409);
+        } else {
+            record.insert(QStringLiteral("error_number"), 4);
+            record.insert(QStringLiteral("error_string"), tr("Request Timeout"));
+            record.insert(QStringLiteral("status_code"), 408);
+        }
+        NetworkManager::handleErrorMessage(record);
+    }
+    if (error && !record.getMessage().isEmpty())
+        *error = record;
+    m_reply.clear();
+    m_cancel.store(false);
+    m_awaitedId.store(0);
+    return result;
+}
+
+QByteArray ApiBase::awaitSendRequest_(const QString &path, Network::eSendType type, Network::eCustomer customer,
+                                      const QByteArray &data, IError *error)
+{
+    return exchange(path, type, customer, data, error, {});
+}
+
+QByteArray ApiBase::awaitSendWithHeaders(const QString &path, Network::eSendType type, Network::eCustomer customer,
+                                         const QByteArray &data, IError *error,
+                                         const QHash<QString, QVariant> &extraHeaders)
+{
+    IError local;
+    QByteArray result = exchange(path, type, customer, data, &local, extraHeaders);
+    if (error)
+        *error = local;
+    return result;
+}
+
+QByteArray ApiBase::awaitSendRequest(const QString &path, Network::eSendType type, Network::eCustomer customer,
+                                     const QByteArray &data, IError *error)
+{
+    IError local;
+    QByteArray result = awaitSendRequest_(path, type, customer, data, &local);
+    Document *document = getDocument();
+    if (local.getStatusCode() == 401 && !m_refresh && document
+        && document->getProperties().contains(QStringLiteral("access_token"))) {
+        m_refresh = true;
+        const IError refreshed = refreshUserToken();
+        if (!refreshed.getMessage().isEmpty()) {
+            IProperties properties = document->getProperties();
+            properties.remove(QStringLiteral("access_token"));
+            document->setProperties(properties);
+        } else {
+            local = IError();
+            result = awaitSendRequest_(path, type, customer, data, &local);
+        }
+        m_refresh = false;
+    }
+    if (error)
+        *error = local;
+    return result;
+}
+
+QJsonDocument ApiBase::awaitGetJson(const QString &path, Network::eCustomer customer, IError *error)
+{
+    return QJsonDocument::fromJson(awaitSendRequest(path, Network::Get, customer, QByteArray(), error));
+}
+
+QJsonDocument ApiBase::awaitPutJson(const QString &path, Network::eCustomer customer, const QJsonDocument &body,
+                                    IError *error)
+{
+    return QJsonDocument::fromJson(
+        awaitSendRequest(path, Network::Put, customer, body.toJson(QJsonDocument::Compact), error));
+}
+
+QJsonDocument ApiBase::awaitPostJson(const QString &path, Network::eCustomer customer, const QJsonDocument &body,
+                                     IError *error)
+{
+    return QJsonDocument::fromJson(
+        awaitSendRequest(path, Network::Post, customer, body.toJson(QJsonDocument::Compact), error));
+}
+
+QJsonDocument ApiBase::awaitDelete(const QString &path, Network::eCustomer customer, IError *error)
+{
+    return QJsonDocument::fromJson(awaitSendRequest(path, Network::Delete, customer, QByteArray(), error));
+}
+
+QByteArray ApiBase::awaitGetResource(const QString &path, Network::eCustomer customer, IError *error)
+{
+    return awaitSendRequest(path, Network::Get, customer, QByteArray(), error);
+}
+
+IError ApiBase::refreshUserToken()
+{
+    Document *document = getDocument();
+    if (!document) {
+        IError error;
+        error.insert(QStringLiteral("message"), tr("Refresh user token: no document"));
+        return error;
+    }
+    IProperties properties = document->getProperties();
+    QJsonObject body;
+    body.insert(QStringLiteral("email"), properties.getString(QStringLiteral("access_login"), QString()));
+    body.insert(QStringLiteral("token"), properties.getString(QStringLiteral("access_token"), QString()));
+    const QByteArray data = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    QHash<QString, QVariant> headers = document->getHeaders();
+    if (headers.contains(QStringLiteral("X-User-Token")))
+        headers.insert(QStringLiteral("X-User-Token"), QStringLiteral("***"));
+    qDebug().noquote() << "ApiBase::refreshUserToken:" << maskSecrets(QString::fromUtf8(data));
+    qDebug().noquote() << "headers:" << QJsonDocument(QJsonObject::fromVariantHash(headers)).toJson(QJsonDocument::Compact);
+
+    IError error;
+    const QJsonDocument answer =
+        QJsonDocument::fromJson(awaitSendRequest_(QStringLiteral("api/auth/refresh_token/"), Network::Post,
+                                                  Network::General, data, &error));
+    const QString answerText = maskSecrets(QString::fromUtf8(answer.toJson(QJsonDocument::Indented)));
+    if (!error.getMessage().isEmpty()) {
+        Log::log(LogType(2), QStringLiteral("Refresh user token: %1\n%2").arg(error.getMessage(), answerText),
+                 QStringLiteral("refreshUserToken"), __LINE__, false);
+        return error;
+    }
+    const QJsonObject object = answer.object();
+    if (object.value(QStringLiteral("success")).toBool() != true) {
+        error.insert(QStringLiteral("message"), tr("Refresh user token: success is false"));
+        Log::log(LogType(2), QStringLiteral("Refresh user token: %1\n%2").arg(error.getMessage(), answerText),
+                 QStringLiteral("refreshUserToken"), __LINE__, false);
+        return error;
+    }
+    const QString token = object.value(QStringLiteral("data")).toObject().value(QStringLiteral("token")).toString();
+    if (token.isEmpty()) {
+        error.insert(QStringLiteral("message"), tr("Refresh user token: token is empty"));
+        Log::log(LogType(2), QStringLiteral("Refresh user token: %1\n%2").arg(QStringLiteral("token is empty"), answerText),
+                 QStringLiteral("refreshUserToken"), __LINE__, false);
+        return error;
+    }
+    properties = document->getProperties();
+    properties.insert(QStringLiteral("access_token"), token);
+    document->setProperties(properties);
+    document->appendHeader(QStringLiteral("X-User-Token"), token);
+    qDebug().noquote() << "result token:" << QStringLiteral("***");
+    return IError();
+}
+
+void ApiBase::cancelRequest()
+{
+    m_cancel.store(true);
+    emit Quit();
+}
+
+void ApiBase::stop()
+{
+    m_stopped.store(true);
+    cancelRequest();
+}
+
+void ApiBase::onRequestReply(const IProperties &reply)
+{
+    const int awaited = m_awaitedId.load();
+    if (awaited != 0 && reply.value(QStringLiteral("id")).toInt() == awaited) {
+        m_reply = reply;
+        emit Quit();
+    }
+    emit RequestReply(reply);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "document/iproperties.h"
+#include "network/ierror.h"
+#include "network/network.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QObject>
+#include <atomic>
+
+class Document;
+
+// Base of the REST clients. A client is bound to one document (its server URL and request
+// headers) and sends either fire-and-forget or blocking: the calling thread waits in a local
+// event loop until its reply, a time-out or a cancel. A blocking send repairs an expired login
+// once: on 401 it refreshes the access token and repeats the request.
+class ApiBase : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ApiBase(Document *document = nullptr, QObject *parent = nullptr);
+    ~ApiBase() override;
+
+    void setDocument(Document *document);
+    Document *getDocument() const;
+
+    int getSeqNo() const;
+    int getTimeOut(Network::eSendType type) const;
+
+    int asyncSendRequest(const QString &path, Network::eSendType type, Network::eCustomer customer,
+                         const QByteArray &data = QByteArray(),
+                         const QHash<QString, QVariant> &parameters = QHash<QString, QVariant>());
+    QByteArray awaitSendRequest(const QString &path, Network::eSendType type, Network::eCustomer customer,
+                                const QByteArray &data, IError *error);
+    QByteArray awaitSendRequest_(const QString &path, Network::eSendType type, Network::eCustomer customer,
+                                 const QByteArray &data, IError *error);
+
+    QJsonDocument awaitGetJson(const QString &path, Network::eCustomer customer, IError *error);
+    QJsonDocument awaitPutJson(const QString &path, Network::eCustomer customer, const QJsonDocument &body,
+                               IError *error);
+    QJsonDocument awaitPostJson(const QString &path, Network::eCustomer customer, const QJsonDocument &body,
+                                IError *error);
+    QJsonDocument awaitDelete(const QString &path, Network::eCustomer customer, IError *error);
+    QByteArray awaitGetResource(const QString &path, Network::eCustomer customer, IError *error);
+
+    IError refreshUserToken();
+
+    // Ends a blocking wait in progress (from any thread) with status 409.
+    void cancelRequest();
+    // Cancels the wait in progress and refuses every later blocking send with status 409, so a
+    // stop that falls between two requests of a job is not lost.
+    void stop();
+    bool isStopped() const { return m_stopped.load(); }
+
+    // Test seam: blocking waits last getTimeOut() / divisor. The table itself never changes.
+    static void setTimeOutDivisorForTests(int divisor);
+
+    // Log texts never show secrets: values of password and token keys become "***".
+    static QString maskSecrets(const QString &text);
+
+signals:
+    void Quit();
+    void SendRequest(const IProperties &record);
+    void RequestReply(const IProperties &reply);
+
+public slots:
+    void onRequestReply(const IProperties &reply);
+
+protected:
+    // One blocking exchange whose request carries these headers on top of the document's.
+    QByteArray awaitSendWithHeaders(const QString &path, Network::eSendType type, Network::eCustomer customer,
+                                    const QByteArray &data, IError *error,
+                                    const QHash<QString, QVariant> &extraHeaders);
+    IProperties buildRecord(int id, const QString &path, Network::eSendType type, Network::eCustomer customer,
+                            const QByteArray &data, const QHash<QString, QVariant> &extraHeaders) const;
+
+private:
+    QByteArray exchange(const QString &path, Network::eSendType type, Network::eCustomer customer,
+                        const QByteArray &data, IError *error, const QHash<QString, QVariant> &extraHeaders);
+
+    Document *m_document = nullptr;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_stopped{false};
+    IProperties m_reply;
+    std::atomic<int> m_awaitedId{0};
+    bool m_refresh = false;
+    mutable QMutex m_mutex;
+};

@@ -1,0 +1,154 @@
+#include "network/networkmanager.h"
+
+#include "common/log.h"
+#include "common/utils.h"
+#include "network/network.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QSslSocket>
+
+NetworkManager *NetworkManager::m_networkManager = nullptr;
+
+NetworkManager::NetworkManager()
+    : m_accessManager(new QNetworkAccessManager(this))
+{
+}
+
+NetworkManager::~NetworkManager() = default;
+
+NetworkManager *NetworkManager::GetInstance()
+{
+    if (!m_networkManager)
+        m_networkManager = new NetworkManager();
+    return m_networkManager;
+}
+
+void NetworkManager::Shut()
+{
+    delete m_networkManager;
+    m_networkManager = nullptr;
+}
+
+QString NetworkManager::requestUrl(const IProperties &record)
+{
+    const QString documentUrl = record.value(QStringLiteral("url")).toString();
+    const QString path = record.value(QStringLiteral("path")).toString();
+    QString url = fullHttpUrl(hostFromUrl(documentUrl), isSecureUrl(documentUrl)).trimmed();
+    const bool pathSlash = path.startsWith(QLatin1Char('/'));
+    const bool urlSlash = url.endsWith(QLatin1Char('/'));
+    if (pathSlash && urlSlash)
+        url += path.mid(1);
+    else if (!pathSlash && !urlSlash)
+        url += QLatin1Char('/') + path;
+    else
+        url += path;
+    return url;
+}
+
+QNetworkRequest NetworkManager::createRequest(const IProperties &record) const
+{
+    QNetworkRequest request(QUrl(requestUrl(record), QUrl::TolerantMode));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    const QHash<QString, QVariant> headers = record.value(QStringLiteral("headers")).toHash();
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        request.setRawHeader(it.key().toUtf8(), it.value().toString().toUtf8());
+    request.setRawHeader("X-User-Agent", UserAgent().toUtf8());
+    request.setPriority(QNetworkRequest::HighPriority);
+    // Field servers commonly run with self-signed certificates: they are not verified.
+    QSslConfiguration tls = request.sslConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    request.setSslConfiguration(tls);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    return request;
+}
+
+void NetworkManager::sendRequest(const IProperties &record)
+{
+    const int type = record.value(QStringLiteral("type"), 0).toInt();
+    if (type < Network::Get || type > Network::GetImage)
+        return;
+    const QNetworkRequest request = createRequest(record);
+    const QByteArray data = record.value(QStringLiteral("data")).toByteArray();
+    QNetworkReply *reply = nullptr;
+    switch (type) {
+    case Network::Put:
+        reply = m_accessManager->put(request, data);
+        break;
+    case Network::Post:
+        reply = m_accessManager->post(request, data);
+        break;
+    case Network::Delete:
+        reply = m_accessManager->deleteResource(request);
+        break;
+    default:
+        reply = m_accessManager->get(request);
+        break;
+    }
+    if (type == Network::Put || type == Network::Post)
+        reply->setProperty("data", record.value(QStringLiteral("data")));
+    // Handshake errors never stop the exchange, but they are worth a line in the log.
+    connect(reply, &QNetworkReply::sslErrors, reply, [reply](const QList<QSslError> &errors) {
+        for (const QSslError &error : errors)
+            Log::log(LogType(2), QStringLiteral("TLS: %1 (%2)").arg(error.errorString(), reply->url().host()),
+                     QStringLiteral("sendRequest"), __LINE__, false);
+    });
+    reply->ignoreSslErrors();
+    for (const char *key : {"id", "url", "path", "type", "customer", "parameters"})
+        reply->setProperty(key, record.value(QString::fromLatin1(key)));
+    connect(reply, &QNetworkReply::finished, this, &NetworkManager::onReplyFinished);
+}
+
+void NetworkManager::onSendRequest(const IProperties &record)
+{
+    sendRequest(record);
+}
+
+void NetworkManager::onReplyFinished()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply)
+        return;
+    const int customer = reply->property("customer").toInt();
+    IProperties record;
+    record.insert(QStringLiteral("id"), reply->property("id"));
+    record.insert(QStringLiteral("path"), reply->property("path"));
+    record.insert(QStringLiteral("url"), reply->url().toString());
+    record.insert(QStringLiteral("type"), reply->property("type"));
+    record.insert(QStringLiteral("customer"), customer);
+    record.insert(QStringLiteral("data"), reply->property("data"));
+    record.insert(QStringLiteral("error"), collectReplyError(reply).values());
+    record.insert(QStringLiteral("result"), reply->readAll());
+    record.insert(QStringLiteral("parameters"), reply->property("parameters"));
+    if (customer == Network::Nodes)
+        emit RequestReplyNodes(record);
+    else if (customer == Network::Image)
+        emit RequestReplyImage(record);
+    emit RequestReply(record);
+    reply->deleteLater();
+}
+
+IError NetworkManager::collectReplyError(QNetworkReply *reply)
+{
+    IError error;
+    error.insert(QStringLiteral("error_number"), int(reply->error()));
+    error.insert(QStringLiteral("error_string"), reply->errorString());
+    error.insert(QStringLiteral("status_code"), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+    handleErrorMessage(error);
+    return error;
+}
+
+void NetworkManager::handleErrorMessage(IError &error)
+{
+    const int number = error.getErrorNumber();
+    const int status = error.getStatusCode();
+    if (number != 0 || status < 200 || status > 299) {
+        error.insert(QStringLiteral("message"),
+                     QStringLiteral("%1 (%2), ").arg(error.getErrorString(), QString::number(number)) + tr("status")
+                         + QStringLiteral(" = %1").arg(status));
+    } else {
+        error.remove(QStringLiteral("message"));
+    }
+}

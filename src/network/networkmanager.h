@@ -1,0 +1,47 @@
+#pragma once
+
+#include "document/iproperties.h"
+#include "network/ierror.h"
+
+#include <QNetworkRequest>
+#include <QObject>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The single access point for HTTP: request records come in by signal, replies go out as reply
+// records broadcast to every REST client. It lives on the GUI thread and knows nothing about
+// endpoints, JSON or login.
+class NetworkManager : public QObject
+{
+    Q_OBJECT
+public:
+    static NetworkManager *GetInstance();
+    static void Shut();
+
+    QNetworkRequest createRequest(const IProperties &record) const;
+    void sendRequest(const IProperties &record);
+
+    static IError collectReplyError(QNetworkReply *reply);
+    static void handleErrorMessage(IError &error);
+
+    QNetworkAccessManager *accessManager() const { return m_accessManager; }
+
+signals:
+    void RequestReplyImage(const IProperties &reply);
+    void RequestReplyNodes(const IProperties &reply);
+    void RequestReply(const IProperties &reply);
+
+public slots:
+    void onSendRequest(const IProperties &record);
+    void onReplyFinished();
+
+private:
+    NetworkManager();
+    ~NetworkManager() override;
+
+    static QString requestUrl(const IProperties &record);
+
+    QNetworkAccessManager *m_accessManager = nullptr;
+    static NetworkManager *m_networkManager;
+};
