@@ -1,0 +1,278 @@
+#include "document/datanodes.h"
+
+#include "common/log.h"
+#include "document/anchor.h"
+#include "document/datanode.h"
+#include "document/nodeassociation.h"
+#include "document/trackableobject.h"
+#include "document/uniquename.h"
+
+namespace {
+const QString kMac = QStringLiteral("mac_address");
+const QString kUid = QStringLiteral("uid");
+const QString kName = QStringLiteral("name");
+const QString kWinUid = QStringLiteral("win_uid");
+const QString kObjUid = QStringLiteral("obj_uid");
+const QString kAnchorType = QStringLiteral("WIN");
+const QString kTagType = QStringLiteral("TO");
+
+QString uidOf(const DataNode *node)
+{
+    return node->getUID();
+}
+
+QString macOf(const DataNode *node)
+{
+    return node->getMac();
+}
+
+QString addressOf(const DataNode *node)
+{
+    return node->getHexAddress();
+}
+} // namespace
+
+DataNodes::DataNodes() = default;
+
+DataNodes::~DataNodes()
+{
+    clear();
+}
+
+void DataNodes::file(DataNode *node)
+{
+    FiledKeys keys{node->getUID(), node->getMac(), node->getHexAddress()};
+    m_byUid.insert(keys.uid, node);
+    m_byMac.insert(keys.mac, node);
+    m_byAddress.insert(keys.address, node);
+    m_filed.insert(node, keys);
+}
+
+void DataNodes::eraseEntry(QHash<QString, DataNode *> &index, const QString &key, const DataNode *node)
+{
+    const auto it = index.find(key);
+    if (it != index.end() && it.value() == node)
+        index.erase(it);
+}
+
+void DataNodes::append(DataNode *node)
+{
+    if (!node)
+        return;
+    if (m_filed.contains(node)) {
+        update(node);
+        return;
+    }
+    const QString uid = node->getUID();
+    if (DataNode *previous = m_byUid.value(uid)) {
+        Log::log(LogWarning,
+                 QStringLiteral("Node %1 has the uid \"%2\" of node %3; both are kept")
+                     .arg(node->getMac(), uid, previous->getMac()),
+                 QStringLiteral(__FILE__), __LINE__);
+    }
+    m_nodes.append(node);
+    file(node);
+}
+
+void DataNodes::setNodes(const QList<DataNode *> &nodes)
+{
+    for (DataNode *node : nodes)
+        append(node);
+}
+
+void DataNodes::remove(DataNode *node)
+{
+    if (!node)
+        return;
+    m_selection.removeAll(node);
+    const FiledKeys filed = m_filed.take(node);
+    for (const QString &key : {filed.uid, node->getUID()})
+        eraseEntry(m_byUid, key, node);
+    for (const QString &key : {filed.mac, node->getMac()})
+        eraseEntry(m_byMac, key, node);
+    for (const QString &key : {filed.address, node->getHexAddress()})
+        eraseEntry(m_byAddress, key, node);
+    m_nodes.removeAll(node);
+}
+
+void DataNodes::clear()
+{
+    m_selection.clear();
+    m_byUid.clear();
+    m_byMac.clear();
+    m_byAddress.clear();
+    m_filed.clear();
+    const QList<DataNode *> nodes = m_nodes;
+    m_nodes.clear();
+    for (DataNode *node : nodes) {
+        // The anchor or trackable that carries the node outlives it.
+        node->setParent(nullptr);
+        delete node;
+    }
+}
+
+QList<DataNode *> DataNodes::getAllNodes() const
+{
+    return m_nodes;
+}
+
+DataNode *DataNodes::findNodeByUID(const QString &uid) const
+{
+    return m_byUid.value(uid);
+}
+
+DataNode *DataNodes::findNodeByMac(const QString &mac) const
+{
+    return m_byMac.value(mac.toUpper());
+}
+
+DataNode *DataNodes::findNodeByAddr(const QString &address) const
+{
+    return m_byAddress.value(address.toUpper());
+}
+
+void DataNodes::update(DataNode *node)
+{
+    if (!node || !m_filed.contains(node))
+        return;
+    updateHash(m_byUid, node, uidOf);
+    updateHash(m_byMac, node, macOf);
+    updateHash(m_byAddress, node, addressOf);
+    m_filed.insert(node, FiledKeys{node->getUID(), node->getMac(), node->getHexAddress()});
+}
+
+void DataNodes::updateHash(QHash<QString, DataNode *> &index, DataNode *node, const KeyFunction &key)
+{
+    const QString current = key(node);
+    if (index.value(current) == node)
+        return;
+    // The node's entries under its former keys go; entries of other nodes stay, so no
+    // other node loses its keys because this one changed.
+    for (auto it = index.begin(); it != index.end();) {
+        if (it.value() == node)
+            it = index.erase(it);
+        else
+            ++it;
+    }
+    index.insert(current, node);
+}
+
+void DataNodes::reindex(DataNode *node, const QString &oldUid)
+{
+    if (!node)
+        return;
+    eraseEntry(m_byUid, oldUid, node);
+    m_byUid.insert(node->getUID(), node);
+    if (m_filed.contains(node))
+        m_filed[node].uid = node->getUID();
+}
+
+void DataNodes::checkName(DataNode *node)
+{
+    if (!node)
+        return;
+    checkUniqueName(m_nodes, node, kName, true);
+}
+
+bool DataNodes::hasChanges() const
+{
+    for (const DataNode *node : m_nodes) {
+        if (node->getChangedFlags() != 0)
+            return true;
+    }
+    return false;
+}
+
+const QList<DataNode *> &DataNodes::getSelectedNodes() const
+{
+    return m_selection;
+}
+
+void DataNodes::setSelectedNodes(const QList<DataNode *> &nodes)
+{
+    m_selection = nodes;
+}
+
+QList<NodeAssociation *> DataNodes::getAssociations()
+{
+    QList<NodeAssociation *> records;
+    for (const DataNode *node : m_nodes) {
+        IProperties *carrier = node->parent();
+        if (!carrier)
+            continue;
+        QString uidKey;
+        if (dynamic_cast<Anchor *>(carrier))
+            uidKey = kWinUid;
+        else if (dynamic_cast<TrackableObject *>(carrier))
+            uidKey = kObjUid;
+        else
+            continue;
+        auto *record = new NodeAssociation(nullptr);
+        record->insert(kMac, node->value(kMac));
+        record->insert(uidKey, carrier->value(kUid));
+        records.append(record);
+    }
+    return records;
+}
+
+DataNode *DataNodes::getAssociation(IProperties *item)
+{
+    if (!item)
+        return nullptr;
+    for (DataNode *node : m_nodes) {
+        if (!node->isDeleted() && node->parent() == item)
+            return node;
+    }
+    return nullptr;
+}
+
+DataNode *DataNodes::createAssociation(Anchor *anchor, const QString &mac)
+{
+    DataNode *node = findNodeByMac(mac);
+    if (!node)
+        return nullptr;
+    return createAssociation(anchor, node);
+}
+
+DataNode *DataNodes::createAssociation(Anchor *anchor, DataNode *node)
+{
+    node->setParent(anchor);
+    if (node->getType() != kAnchorType) {
+        node->setType(kAnchorType);
+        node->setUpdateFlag(true);
+    }
+    anchor->insert(kMac, node->value(kMac));
+    anchor->setUpdateFlag(true);
+    return node;
+}
+
+DataNode *DataNodes::createAssociation(TrackableObject *trackable, const QString &mac)
+{
+    DataNode *found = nullptr;
+    for (DataNode *node : m_nodes) {
+        if (node->value(kMac).toString().compare(mac, Qt::CaseInsensitive) == 0) {
+            found = node;
+            break;
+        }
+    }
+    if (!found)
+        return nullptr;
+    found->setParent(trackable);
+    if (found->getType() != kTagType) {
+        found->setType(kTagType);
+        found->setUpdateFlag(true);
+    }
+    trackable->insert(kMac, mac);
+    trackable->setUpdateFlag(true);
+    return found;
+}
+
+bool DataNodes::deleteAssociation(DataNode *node)
+{
+    IProperties *carrier = node->parent();
+    if (!carrier)
+        return false;
+    carrier->setUpdateFlag(true);
+    node->setParent(nullptr);
+    return true;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class Anchor;
+class DataNode;
+class IProperties;
+class NodeAssociation;
+class TrackableObject;
+
+// The registry of a project's radio nodes. It owns its nodes, finds them by uid, MAC
+// address and short address, keeps the node selection, and makes and breaks the
+// associations between nodes and the anchors and trackables that carry them.
+//
+// Ownership is kept in its own list, in append order; the three indexes only find nodes.
+// A node appended under a key that another node already holds takes over that key, but
+// the other node stays registered (and owned) and is still walked by getAllNodes.
+class DataNodes
+{
+public:
+    using KeyFunction = std::function<QString(const DataNode *)>;
+
+    DataNodes();
+    ~DataNodes();
+    DataNodes(const DataNodes &) = delete;
+    DataNodes &operator=(const DataNodes &) = delete;
+
+    void append(DataNode *node);
+    void setNodes(const QList<DataNode *> &nodes);
+    // Unregisters the node (the caller owns it afterwards); nothing is destroyed.
+    void remove(DataNode *node);
+    // Destroys every registered node.
+    void clear();
+
+    // Every registered node, in the order it was appended.
+    QList<DataNode *> getAllNodes() const;
+    DataNode *findNodeByUID(const QString &uid) const;
+    // Any letter case; the 12- and 16-character forms of an address are different keys.
+    DataNode *findNodeByMac(const QString &mac) const;
+    DataNode *findNodeByAddr(const QString &address) const;
+
+    // Re-files a node whose uid, MAC address or short address may have changed.
+    void update(DataNode *node);
+    static void updateHash(QHash<QString, DataNode *> &index, DataNode *node, const KeyFunction &key);
+    // The node got a new uid from the server; oldUid is the one it had.
+    void reindex(DataNode *node, const QString &oldUid);
+    void checkName(DataNode *node);
+    bool hasChanges() const;
+
+    const QList<DataNode *> &getSelectedNodes() const;
+    void setSelectedNodes(const QList<DataNode *> &nodes);
+
+    // One new record per associated node, owned by the caller. Safe to call from a
+    // worker thread: the records have no parent, so no node's children list is touched.
+    QList<NodeAssociation *> getAssociations();
+    DataNode *getAssociation(IProperties *item);
+    DataNode *createAssociation(Anchor *anchor, const QString &mac);
+    DataNode *createAssociation(Anchor *anchor, DataNode *node);
+    DataNode *createAssociation(TrackableObject *trackable, const QString &mac);
+    bool deleteAssociation(DataNode *node);
+
+private:
+    // The keys under which a node was last filed, so that unregistering it can drop its
+    // entries even when its properties changed since.
+    struct FiledKeys
+    {
+        QString uid;
+        QString mac;
+        QString address;
+    };
+
+    void file(DataNode *node);
+    static void eraseEntry(QHash<QString, DataNode *> &index, const QString &key, const DataNode *node);
+
+    QList<DataNode *> m_nodes;
+    QHash<const DataNode *, FiledKeys> m_filed;
+    QHash<QString, DataNode *> m_byUid;
+    QHash<QString, DataNode *> m_byMac;
+    QHash<QString, DataNode *> m_byAddress;
+    QList<DataNode *> m_selection;
+};
