@@ -1,5 +1,6 @@
 #include "document/metatypes.h"
 
+#include "document/datanode.h"
 #include "document/enotify.h"
 #include "document/iproperties.h"
 
@@ -9,4 +10,5 @@ void registerDocumentMetaTypes()
 {
     qRegisterMetaType<eNotify>("eNotify");
     qRegisterMetaType<IProperties>("IProperties");
+    qRegisterMetaType<DataNode>("DataNode");
 }

@@ -1,5 +1,5 @@
 #pragma once
 
 // Registers the document's value types for queued signals under their own names
-// ("eNotify", "IProperties"). Call once at start-up, before any queued connection uses them.
+// ("eNotify", "IProperties", "DataNode"). Call once at start-up, before any queued connection uses them.
 void registerDocumentMetaTypes();

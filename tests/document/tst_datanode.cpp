@@ -1,5 +1,6 @@
 #include "common/clock.h"
 #include "document/datanode.h"
+#include "document/metatypes.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
@@ -343,8 +344,13 @@ private slots:
         const DataNode copy(node);
         QCOMPARE(copy.getUID(), QStringLiteral("N1"));
         QCOMPARE(copy.getParameters()->swVersion(), QStringLiteral("1.2.3"));
-        const QVariant carried = QVariant::fromValue(node);
+        // Nodes travel by value in queued signals under the name "DataNode".
+        registerDocumentMetaTypes();
+        const int typeId = QMetaType::type("DataNode");
+        QCOMPARE(typeId, qMetaTypeId<DataNode>());
+        const QVariant carried(typeId, &node);
         QCOMPARE(carried.value<DataNode>().getUID(), QStringLiteral("N1"));
+        QCOMPARE(carried.value<DataNode>().getParameters()->swVersion(), QStringLiteral("1.2.3"));
     }
 };
 
