@@ -141,6 +141,8 @@ void Anchor::set(const IProperties *other)
     // Keys that the server never sends back: the associated node's MAC, the location
     // service's sync role and slot, and display state of the floor plan.
     static const QStringList memoryOnly{kSyncCfg, kShow, kBlocked, kNeighbor};
+    if (!other || other == this)
+        return;
     const QString mac = value(kMac).toString();
     QHash<QString, QVariant> kept;
     for (const QString &key : memoryOnly) {

@@ -236,6 +236,8 @@ DataNode *DataNodes::createAssociation(Anchor *anchor, const QString &mac)
 
 DataNode *DataNodes::createAssociation(Anchor *anchor, DataNode *node)
 {
+    if (!anchor || !node)
+        return node;
     node->setParent(anchor);
     if (node->getType() != kAnchorType) {
         node->setType(kAnchorType);
@@ -255,7 +257,7 @@ DataNode *DataNodes::createAssociation(TrackableObject *trackable, const QString
             break;
         }
     }
-    if (!found)
+    if (!found || !trackable)
         return nullptr;
     found->setParent(trackable);
     if (found->getType() != kTagType) {
@@ -269,7 +271,7 @@ DataNode *DataNodes::createAssociation(TrackableObject *trackable, const QString
 
 bool DataNodes::deleteAssociation(DataNode *node)
 {
-    IProperties *carrier = node->parent();
+    IProperties *carrier = node ? node->parent() : nullptr;
     if (!carrier)
         return false;
     carrier->setUpdateFlag(true);
