@@ -91,3 +91,5 @@ private:
     QList<TDOAScheduleItem *> m_items;
     TDOAScheduleItem *m_currentItem = nullptr;
 };
+
+Q_DECLARE_METATYPE(TDOASchedule *)

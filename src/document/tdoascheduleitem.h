@@ -78,3 +78,5 @@ private:
     // format and is written clamped.
     void warnIfClamped(int maxSlot, int maxMarginSteps) const;
 };
+
+Q_DECLARE_METATYPE(TDOAScheduleItem *)
