@@ -1,0 +1,359 @@
+#include "simserver/simdemo.h"
+
+#include "simserver/simnodes.h"
+#include "simserver/simserver.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QLineF>
+#include <QPainter>
+#include <QPointF>
+#include <QVector>
+
+#include <cmath>
+
+namespace {
+
+// Floor plans are drawn at 50 mm per pixel: image_scale is mm per pixel / 100.
+constexpr double kImageScale = 0.5;
+constexpr double kMmPerPixel = kImageScale * 100;
+
+QString anchorMac(int i)
+{
+    return QStringLiteral("70B3D5FFFE0A%1").arg(i, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString tagMac(int i)
+{
+    return QStringLiteral("70B3D5FFFE0B%1").arg(i, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+struct AreaPlan
+{
+    QString name;
+    int widthMm;
+    int heightMm;
+    int offsetZ;
+    QVector<QPointF> anchorsMm;
+};
+
+QVector<AreaPlan> areaPlans()
+{
+    AreaPlan ground{QStringLiteral("Ground floor"), 40000, 25000, 0, {}};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 4; ++col)
+            ground.anchorsMm.append(QPointF(5000 + col * 10000, 4000 + row * 8500));
+    }
+    AreaPlan mezzanine{QStringLiteral("Mezzanine"), 20000, 25000, 4500, {}};
+    for (int row = 0; row < 4; ++row) {
+        for (int col = 0; col < 2; ++col)
+            mezzanine.anchorsMm.append(QPointF(5000 + col * 10000, 3500 + row * 6000));
+    }
+    return {ground, mezzanine};
+}
+
+// Closed walking paths on the ground floor, in mm.
+QVector<QVector<QPointF>> tagPaths()
+{
+    return {
+        {{3000, 3000}, {37000, 3000}, {37000, 22000}, {3000, 22000}},
+        {{8000, 8000}, {32000, 8000}, {32000, 17000}, {8000, 17000}},
+        {{5000, 12500}, {35000, 12500}},
+        {{20000, 2000}, {20000, 23000}},
+        {{12000, 4000}, {28000, 21000}, {12000, 21000}},
+        {{30000, 5000}, {38000, 5000}, {38000, 20000}, {30000, 20000}},
+        {{2000, 18000}, {15000, 18000}, {15000, 24000}, {2000, 24000}},
+        {{10000, 2500}, {10000, 22500}, {26000, 22500}, {26000, 2500}},
+        {{18000, 10000}, {24000, 10000}, {24000, 15000}, {18000, 15000}},
+        {{34000, 22000}, {6000, 6000}},
+    };
+}
+
+} // namespace
+
+QByteArray SimDemo::drawFloorPlan(int width, int height, const QString &title, int variant)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(250, 250, 246));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // Outer walls and a column grid every 5 m.
+    painter.setPen(QPen(QColor(60, 60, 60), 6));
+    painter.drawRect(QRectF(3, 3, width - 6, height - 6));
+    painter.setPen(QPen(QColor(210, 210, 205), 1, Qt::DashLine));
+    const int step = int(5000 / kMmPerPixel);
+    for (int x = step; x < width; x += step)
+        painter.drawLine(x, 6, x, height - 6);
+    for (int y = step; y < height; y += step)
+        painter.drawLine(6, y, width - 6, y);
+
+    // Racks, offices and a loading bay.
+    painter.setPen(QPen(QColor(90, 90, 90), 2));
+    painter.setBrush(QColor(214, 226, 238));
+    if (variant == 0) {
+        for (int i = 0; i < 5; ++i)
+            painter.drawRect(QRectF(120 + i * 120, 130, 50, 240));
+        painter.setBrush(QColor(236, 222, 200));
+        painter.drawRect(QRectF(6, 6, 180, 90));
+        painter.setBrush(QColor(222, 236, 214));
+        painter.drawRect(QRectF(width - 200, height - 90, 194, 84));
+    } else {
+        for (int i = 0; i < 3; ++i)
+            painter.drawRect(QRectF(60 + i * 110, 90, 60, 300));
+    }
+    // Doors.
+    painter.setPen(QPen(QColor(250, 250, 246), 8));
+    painter.drawLine(QPointF(width / 2 - 30, height - 3), QPointF(width / 2 + 30, height - 3));
+
+    // Text needs a GUI application for its fonts; the drawing stands without it.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        painter.setPen(QColor(70, 70, 70));
+        QFont font = painter.font();
+        font.setPixelSize(18);
+        painter.setFont(font);
+        painter.drawText(QRectF(0, height - 40, width, 30), Qt::AlignCenter, title);
+    }
+    painter.end();
+
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+QString SimDemo::seed(SimServer &server)
+{
+    SimState &state = server.state();
+    for (const SimState::Project &p : state.projects) {
+        if (p.name == QLatin1String(ProjectName)) {
+            startTags(server, p.uid);
+            return p.uid;
+        }
+    }
+
+    const QString companyUid = server.addCompany(QStringLiteral("Kelstane Demo Logistics"));
+    SimState::User admin;
+    admin.email = QLatin1String(AdminEmail);
+    admin.password = QLatin1String(Password);
+    admin.companyUid = companyUid;
+    admin.companyAdmin = true;
+    server.addUser(admin);
+    SimState::User installer;
+    installer.email = QLatin1String(InstallerEmail);
+    installer.password = QLatin1String(Password);
+    installer.companyUid = companyUid;
+    server.addUser(installer);
+
+    const QString projectUid = server.addProject(
+        companyUid, QLatin1String(ProjectName),
+        QJsonObject{{"address", "12 Quay Street, Harbourtown"}});
+
+    const QJsonObject site = server.addItem(
+        projectUid, QStringLiteral("locations"),
+        QJsonObject{{"name", "Harbour depot"},
+                    {"description", "Warehouse with mezzanine"},
+                    {"latitude", 51.4545},
+                    {"longitude", -2.5879},
+                    {"elevation", 12},
+                    {"street_address", "12 Quay Street"},
+                    {"street_address2", ""},
+                    {"city", "Harbourtown"},
+                    {"state", ""},
+                    {"zip", "HT1 4QS"},
+                    {"zip4", QJsonValue::Null},
+                    {"model_name", ""},
+                    {"rpl_prefix", ""},
+                    {"rpl_version", 0}});
+    const QString siteUid = site.value("uid").toString();
+
+    const QVector<AreaPlan> plans = areaPlans();
+    QStringList areaUids;
+    QStringList bridgeMacs;
+    QVector<QStringList> anchorUidsByArea;
+    int anchorIndex = 0;
+    int planIndex = 0;
+    for (const AreaPlan &plan : plans) {
+        const QJsonObject area = server.addItem(
+            projectUid, QStringLiteral("sublocations"),
+            QJsonObject{{"location_uid", siteUid},
+                        {"name", plan.name},
+                        {"description", ""},
+                        {"offset_x", 0},
+                        {"offset_y", 0},
+                        {"offset_z", plan.offsetZ}});
+        const QString areaUid = area.value("uid").toString();
+        areaUids.append(areaUid);
+
+        // The plan image covers the area: its centre sits at the area's centre.
+        const int widthPx = int(plan.widthMm / kMmPerPixel);
+        const int heightPx = int(plan.heightMm / kMmPerPixel);
+        const QString planUid = SimState::createUid();
+        const QString url = QStringLiteral("/media/floorplans/%1.png").arg(planUid);
+        const QByteArray png = drawFloorPlan(widthPx, heightPx, plan.name, planIndex);
+        state.images.insert(url, SimState::Image{png, "image/png"});
+        server.addItem(projectUid, QStringLiteral("floorplans"),
+                       QJsonObject{{"uid", planUid},
+                                   {"sublocation_uid", areaUid},
+                                   {"display_name", plan.name + QStringLiteral(".png")},
+                                   {"url", url},
+                                   {"image_scale", kImageScale},
+                                   {"image_offset_x", widthPx / 2.0},
+                                   {"image_offset_y", heightPx / 2.0},
+                                   {"image_rotation", 0},
+                                   {"width", widthPx},
+                                   {"height", heightPx},
+                                   {"id", planIndex + 1},
+                                   {"location_id", 1}});
+
+        QStringList anchorUids;
+        for (int i = 0; i < plan.anchorsMm.size(); ++i) {
+            ++anchorIndex;
+            const bool bridge = i == 0;
+            const QString mac = anchorMac(anchorIndex);
+            if (bridge)
+                bridgeMacs.append(mac);
+            const QPointF at = plan.anchorsMm.at(i);
+            const QJsonObject anchor = server.addItem(
+                projectUid, QStringLiteral("win_anchors"),
+                QJsonObject{{"name", QStringLiteral("%1%2").arg(bridge ? "B" : "A")
+                                         .arg(anchorIndex, 2, 10, QLatin1Char('0'))},
+                            {"type", bridge ? "BRIDGE" : "ANCHOR"},
+                            {"locked", false},
+                            {"position", QJsonObject{{"x", int(at.x())},
+                                                     {"y", int(at.y())},
+                                                     {"z", 3000},
+                                                     {"yaw", 0},
+                                                     {"sl_uid", areaUid}}}});
+            anchorUids.append(anchor.value("uid").toString());
+            server.addItem(projectUid, QStringLiteral("nodes"),
+                           QJsonObject{{"mac_address", mac},
+                                       {"name", QStringLiteral("WIN %1").arg(anchorIndex)},
+                                       {"node_type", "WIN"},
+                                       {"node_id", 0x100 + anchorIndex},
+                                       {"parent_mac_address", bridge ? QString() : bridgeMacs.last()},
+                                       {"bridge_mac_address", bridgeMacs.last()},
+                                       {"charging", false},
+                                       {"parameters", QJsonObject()}});
+            server.openAssociation(projectUid, true, anchor.value("uid").toString(), mac);
+        }
+        anchorUidsByArea.append(anchorUids);
+
+        // Neighbour records: anchors of the same area within 16 m hear each other, the
+        // link quality falling with distance.
+        SimState::Project *project = state.project(projectUid);
+        const QString now = SimNodes::isoUtc(state.nowMs());
+        const int firstIndex = anchorIndex - plan.anchorsMm.size() + 1;
+        for (int i = 0; i < plan.anchorsMm.size(); ++i) {
+            QJsonArray heard;
+            for (int j = 0; j < plan.anchorsMm.size(); ++j) {
+                const double distance = QLineF(plan.anchorsMm.at(i), plan.anchorsMm.at(j)).length();
+                if (i == j || distance > 16000)
+                    continue;
+                heard.append(QJsonObject{{"mac", anchorMac(firstIndex + j)},
+                                         {"node_id", 0x100 + firstIndex + j},
+                                         {"lqi", qBound(40, int(250 - distance / 100), 250)},
+                                         {"ts", now}});
+            }
+            project->neighbors.insert(anchorUids.at(i), heard);
+        }
+        ++planIndex;
+    }
+
+    // Ten tags on the ground floor.
+    for (int i = 1; i <= 10; ++i) {
+        const bool forklift = i <= 4;
+        const QJsonObject trackable = server.addItem(
+            projectUid, QStringLiteral("trackable_objects"),
+            QJsonObject{{"name", forklift ? QStringLiteral("Forklift %1").arg(i)
+                                          : QStringLiteral("Picker %1").arg(i - 4)},
+                        {"type", forklift ? "ASSET" : "MOBILE"},
+                        {"category", forklift ? "Vehicle" : "Staff"},
+                        {"position_update_interval", 1000},
+                        {"default_height", forklift ? 2000 : 1200},
+                        {"tag_config", QJsonObject{{"stationary", false},
+                                                   {"t2t_cfg", QJsonObject{{"role", 0}}}}}});
+        const QString mac = tagMac(i);
+        server.addItem(projectUid, QStringLiteral("nodes"),
+                       QJsonObject{{"mac_address", mac},
+                                   {"name", QStringLiteral("Tag %1").arg(i)},
+                                   {"node_type", "TO"},
+                                   {"node_id", 0x200 + i},
+                                   {"parent_mac_address", ""},
+                                   {"bridge_mac_address", bridgeMacs.first()},
+                                   {"charging", false},
+                                   {"parameters", QJsonObject()}});
+        server.openAssociation(projectUid, false, trackable.value("uid").toString(), mac);
+    }
+
+    // A keep-out zone around the loading bay.
+    server.addItem(projectUid, QStringLiteral("zones"),
+                   QJsonObject{{"name", "Loading bay"},
+                               {"sublocation_uid", areaUids.first()},
+                               {"zone_type_name", "keep_out"},
+                               {"zone_type_id", 2},
+                               {"zone_alarm_level", 1},
+                               {"priority", 1},
+                               {"default_allowed", false},
+                               {"active", true},
+                               {"zone_mode", 0},
+                               {"dynamic", false},
+                               {"zone_geometry",
+                                QJsonObject{{"positions", QJsonArray{
+                                    QJsonObject{{"x", 30000}, {"y", 0}},
+                                    QJsonObject{{"x", 40000}, {"y", 0}},
+                                    QJsonObject{{"x", 40000}, {"y", 4500}},
+                                    QJsonObject{{"x", 30000}, {"y", 4500}}}}}}});
+
+    // The ground floor's schedule: the bridge feeds every anchor of the floor, one slot
+    // each, and the anchors of a row pass it along.
+    const QStringList ground = anchorUidsByArea.first();
+    QStringList rows{QStringLiteral("#version 3")};
+    int slot = 1;
+    for (int i = 1; i < ground.size(); ++i) {
+        rows.append(QStringLiteral("%1,%2,%3,%4,0,2,0,0")
+                        .arg(rows.size() - 1).arg(ground.first(), ground.at(i)).arg(slot++));
+    }
+    const QJsonObject schedule = server.addItem(
+        projectUid, QStringLiteral("tdoa_schedules"),
+        QJsonObject{{"name", "Ground floor"}, {"tdoa_version", 2}, {"content", rows.join('\n')}});
+
+    SimState::Project *project = state.project(projectUid);
+    project->hasTdoaSettings = true;
+    project->tdoaSettings = QJsonObject{
+        {"project_uid", projectUid},
+        {"values", QJsonObject{{"tdoa_version", 2},
+                               {"lsb_version", 2},
+                               {"sfd", 500},
+                               {"active_schedule_uid", schedule.value("uid").toString()},
+                               {"configured_state", false},
+                               {"autostart", false},
+                               {"masters", QJsonArray{QJsonObject{{"anchor_uid", ground.first()},
+                                                                  {"slot", 0},
+                                                                  {"sfd", 500}}}},
+                               {"distributors", QJsonArray()}}}};
+
+    startTags(server, projectUid);
+    return projectUid;
+}
+
+void SimDemo::startTags(SimServer &server, const QString &projectUid)
+{
+    SimState::Project *project = server.state().project(projectUid);
+    if (!project)
+        return;
+    QString groundUid;
+    for (const QJsonObject &area : project->collections.value(QStringLiteral("sublocations"))) {
+        if (area.value("name").toString() == QLatin1String("Ground floor"))
+            groundUid = area.value("uid").toString();
+    }
+    const QVector<QVector<QPointF>> paths = tagPaths();
+    for (int i = 1; i <= paths.size(); ++i) {
+        const double speed = 600 + (i % 4) * 400;   // walking pace to a slow forklift
+        server.nodes()->addMovingTag(projectUid, tagMac(i), groundUid, paths.at(i - 1), speed,
+                                     i <= 4 ? 2000 : 1200);
+    }
+}

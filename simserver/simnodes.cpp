@@ -1,0 +1,373 @@
+#include "simserver/simnodes.h"
+
+#include "simserver/simstream.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QLineF>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+
+SimNodes::SimNodes(SimState *state, SimStream *stream, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_stream(stream)
+    , m_positionTimer(new QTimer(this))
+    , m_heartbeatTimer(new QTimer(this))
+{
+    connect(m_positionTimer, &QTimer::timeout, this, &SimNodes::onPositionTick);
+    connect(m_heartbeatTimer, &QTimer::timeout, this, &SimNodes::onHeartbeatTick);
+    registerDefaultParameters();
+}
+
+void SimNodes::start()
+{
+    m_lastTickMs = m_state->nowMs();
+    m_positionTimer->start(m_positionIntervalMs);
+    if (m_heartbeatIntervalMs > 0) {
+        m_heartbeatTimer->start(m_heartbeatIntervalMs);
+        // Nodes are heard from the start, not only after the first interval.
+        QTimer::singleShot(0, this, &SimNodes::onHeartbeatTick);
+    }
+}
+
+void SimNodes::stop()
+{
+    m_positionTimer->stop();
+    m_heartbeatTimer->stop();
+}
+
+void SimNodes::setPositionIntervalMs(int ms)
+{
+    m_positionIntervalMs = qMax(10, ms);
+    if (m_positionTimer->isActive())
+        m_positionTimer->start(m_positionIntervalMs);
+}
+
+void SimNodes::setHeartbeatIntervalMs(int ms)
+{
+    m_heartbeatIntervalMs = ms;
+    if (ms <= 0)
+        m_heartbeatTimer->stop();
+    else if (m_positionTimer->isActive())
+        m_heartbeatTimer->start(ms);
+}
+
+void SimNodes::registerParameter(const QString &name, ParameterSource source)
+{
+    m_parameters.insert(name, std::move(source));
+}
+
+void SimNodes::registerFrameHandler(FrameHandler handler)
+{
+    m_frameHandlers.append(std::move(handler));
+}
+
+void SimNodes::registerTickHandler(TickHandler handler)
+{
+    m_tickHandlers.append(std::move(handler));
+}
+
+QString SimNodes::liveKey(const QString &projectUid, const QString &mac)
+{
+    return projectUid + QLatin1Char('/') + mac.toUpper();
+}
+
+QString SimNodes::isoUtc(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+QJsonObject *SimNodes::findNodeByMac(SimState::Project &project, const QString &mac)
+{
+    auto it = project.collections.find(QStringLiteral("nodes"));
+    if (it == project.collections.end() || mac.isEmpty())
+        return nullptr;
+    for (QJsonObject &node : *it) {
+        if (node.value(QLatin1String("mac_address")).toString().compare(mac, Qt::CaseInsensitive)
+            == 0)
+            return &node;
+    }
+    return nullptr;
+}
+
+void SimNodes::registerDefaultParameters()
+{
+    registerParameter(QStringLiteral("fw_str"),
+                      [](const SimState::Project &, const QJsonObject &) {
+                          return QJsonValue(QStringLiteral("5.7.2"));
+                      });
+    registerParameter(QStringLiteral("hw_info"),
+                      [](const SimState::Project &, const QJsonObject &) {
+                          return QJsonValue(QJsonObject{{"ver", 3}, {"rev", 1}});
+                      });
+    registerParameter(QStringLiteral("sf"), [](const SimState::Project &, const QJsonObject &node) {
+        const int nodeId = node.value(QLatin1String("node_id")).toInt();
+        return QJsonValue(QJsonObject{
+            {"sfd", 500},
+            {"addr", QStringLiteral("%1").arg(nodeId & 0xffff, 4, 16, QLatin1Char('0')).toUpper()}});
+    });
+    registerParameter(QStringLiteral("nwk_cfg"),
+                      [](const SimState::Project &, const QJsonObject &node) {
+                          const bool router =
+                              node.value(QLatin1String("node_type")).toString() != QLatin1String("TO");
+                          return QJsonValue(QJsonObject{{"router", router}});
+                      });
+    registerParameter(QStringLiteral("sync_slot"),
+                      [](const SimState::Project &, const QJsonObject &) { return QJsonValue(0); });
+    registerParameter(QStringLiteral("range_report"),
+                      [](const SimState::Project &, const QJsonObject &) { return QJsonValue(0); });
+    registerParameter(QStringLiteral("usb"), [](const SimState::Project &, const QJsonObject &node) {
+        const bool charging = node.value(QLatin1String("charging")).toBool();
+        return QJsonValue(QJsonObject{{"pwr", charging ? "ON" : "OFF"}});
+    });
+    registerParameter(QStringLiteral("bat"), [](const SimState::Project &, const QJsonObject &) {
+        return QJsonValue(QJsonObject{{"pr", 87}});
+    });
+    // The neighbour list the node hears: the neighbour records of the anchor that
+    // holds the node, as short addresses with their link quality.
+    registerParameter(QStringLiteral("nbrs"), [](const SimState::Project &project,
+                                                 const QJsonObject &node) {
+        const QString mac = node.value(QLatin1String("mac_address")).toString();
+        const SimState::Association *association =
+            SimState::openAssociationForMac(project, mac);
+        QJsonArray out;
+        if (!association)
+            return QJsonValue(out);
+        const QJsonArray neighbors = project.neighbors.value(association->ownerUid);
+        for (const QJsonValue &v : neighbors) {
+            const QJsonObject n = v.toObject();
+            QJsonValue lqi = n.value(QLatin1String("lqi"));
+            if (lqi.isArray()) {
+                const QJsonArray samples = lqi.toArray();
+                lqi = samples.isEmpty() ? QJsonValue(0)
+                                        : samples.last().toObject().value(QLatin1String("lqi"));
+            }
+            out.append(QJsonObject{
+                {"addr", QStringLiteral("%1")
+                             .arg(n.value(QLatin1String("node_id")).toInt() & 0xffff, 4, 16,
+                                  QLatin1Char('0'))
+                             .toUpper()},
+                {"lqi", lqi}});
+        }
+        return QJsonValue(out);
+    });
+}
+
+QJsonValue SimNodes::parameterValue(const SimState::Project &project, const QJsonObject &node,
+                                    const QString &name) const
+{
+    const QJsonObject stored = node.value(QLatin1String("parameters")).toObject();
+    if (stored.contains(name))
+        return stored.value(name);
+    const auto source = m_parameters.constFind(name);
+    if (source != m_parameters.constEnd())
+        return (*source)(project, node);
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+void SimNodes::handleQueueMessage(SimState::Project &project, const QJsonValue &message)
+{
+    if (message.isString()) {
+        const QByteArray frame = QByteArray::fromHex(message.toString().toLatin1());
+        for (const FrameHandler &handler : qAsConst(m_frameHandlers)) {
+            if (handler(project, frame))
+                break;
+        }
+        return;
+    }
+    const QJsonObject request = message.toObject();
+    const QString mac = request.value(QLatin1String("mac")).toString();
+    QJsonObject *node = findNodeByMac(project, mac);
+    if (!node)
+        return;  // nobody on the air answers to that MAC
+
+    const QJsonObject plist = request.value(QLatin1String("plist")).toObject();
+    QJsonObject answers;
+    QJsonObject stored = node->value(QLatin1String("parameters")).toObject();
+    bool wrote = false;
+    for (auto it = plist.constBegin(); it != plist.constEnd(); ++it) {
+        if (it.value().isNull() || it.value().isUndefined()) {
+            const QJsonValue value = parameterValue(project, *node, it.key());
+            if (!value.isUndefined())
+                answers.insert(it.key(), value);
+        } else {
+            stored.insert(it.key(), it.value());
+            answers.insert(it.key(), it.value());
+            wrote = true;
+        }
+    }
+    if (wrote) {
+        node->insert(QStringLiteral("parameters"), stored);
+        emit stateChanged();
+    }
+    markHeard(project.uid, mac);
+    if (answers.isEmpty())
+        return;
+
+    const QJsonObject data{{"mac", node->value(QLatin1String("mac_address")).toString()},
+                           {"plist", answers}};
+    const QString projectUid = project.uid;
+    QPointer<SimStream> stream(m_stream);
+    QTimer::singleShot(m_answerDelayMs, this, [stream, projectUid, data]() {
+        if (stream)
+            stream->notify(projectUid, QStringLiteral("param_p"), data);
+    });
+}
+
+void SimNodes::markHeard(const QString &projectUid, const QString &mac)
+{
+    m_lastHeardMs.insert(liveKey(projectUid, mac), m_state->nowMs());
+}
+
+bool SimNodes::isResponsive(const QString &projectUid, const QString &mac) const
+{
+    const qint64 heard = m_lastHeardMs.value(liveKey(projectUid, mac), 0);
+    const qint64 window = qMax<qint64>(60000, 3 * qint64(m_heartbeatIntervalMs));
+    return heard > 0 && m_state->nowMs() - heard <= window;
+}
+
+void SimNodes::decorateNode(const SimState::Project &project, QJsonObject &node) const
+{
+    const QString key = liveKey(project.uid, node.value(QLatin1String("mac_address")).toString());
+    const qint64 now = m_state->nowMs();
+    node.insert(QStringLiteral("current_system_timestamp"), isoUtc(now));
+    const qint64 heard = m_lastHeardMs.value(key, 0);
+    if (heard > 0)
+        node.insert(QStringLiteral("last_heard"), isoUtc(heard));
+    const qint64 announced = m_announcedMs.value(key, 0);
+    if (announced > 0)
+        node.insert(QStringLiteral("announce"), QJsonObject{{"last_ts", double(announced)}});
+}
+
+void SimNodes::heartbeat(const QString &projectUid, const QString &mac)
+{
+    SimState::Project *project = m_state->project(projectUid);
+    if (!project)
+        return;
+    const QJsonObject *node = findNodeByMac(*project, mac);
+    if (!node)
+        return;
+    markHeard(projectUid, mac);
+    const QJsonObject plist{
+        {"parent", node->value(QLatin1String("parent_mac_address")).toString()},
+        {"charging", node->value(QLatin1String("charging")).toBool()}};
+    m_stream->notify(projectUid, QStringLiteral("notify"),
+                     QJsonObject{{"action", "HB"},
+                                 {"mac", node->value(QLatin1String("mac_address")).toString()},
+                                 {"plist", plist}});
+}
+
+void SimNodes::announce(const QString &projectUid, const QString &mac)
+{
+    const qint64 now = m_state->nowMs();
+    m_announcedMs.insert(liveKey(projectUid, mac), now);
+    markHeard(projectUid, mac);
+    m_stream->notify(projectUid, QStringLiteral("notify"),
+                     QJsonObject{{"action", "NA"}, {"mac", mac}, {"ts", double(now / 1000)}});
+}
+
+QJsonObject SimNodes::createNode(const QString &projectUid, QJsonObject node)
+{
+    SimState::Project *project = m_state->project(projectUid);
+    if (!project)
+        return {};
+    node.insert(QStringLiteral("uid"), SimState::createUid());
+    project->collections[QStringLiteral("nodes")].append(node);
+    markHeard(projectUid, node.value(QLatin1String("mac_address")).toString());
+    emit stateChanged();
+    QJsonObject announced = node;
+    decorateNode(*project, announced);
+    m_stream->notify(projectUid, QStringLiteral("notify"),
+                     QJsonObject{{"action", "created"}, {"object", "NODE"}, {"plist", announced}});
+    return node;
+}
+
+void SimNodes::addMovingTag(const QString &projectUid, const QString &mac, const QString &areaUid,
+                            const QVector<QPointF> &pathMm, double speedMmPerS, int zMm)
+{
+    if (pathMm.isEmpty())
+        return;
+    for (int i = 0; i < m_tags.size(); ++i) {
+        if (m_tags.at(i).projectUid == projectUid
+            && m_tags.at(i).mac.compare(mac, Qt::CaseInsensitive) == 0)
+            m_tags.remove(i--);
+    }
+    MovingTag tag;
+    tag.projectUid = projectUid;
+    tag.mac = mac;
+    tag.areaUid = areaUid;
+    tag.pathMm = pathMm;
+    tag.speedMmPerS = speedMmPerS;
+    tag.zMm = zMm;
+    m_tags.append(tag);
+}
+
+void SimNodes::clearMovingTags()
+{
+    m_tags.clear();
+}
+
+QJsonObject SimNodes::lastPosition(const QString &projectUid, const QString &mac) const
+{
+    for (const MovingTag &tag : m_tags) {
+        if (tag.projectUid == projectUid && tag.mac.compare(mac, Qt::CaseInsensitive) == 0)
+            return tag.lastPosition;
+    }
+    return {};
+}
+
+// Where a walker is after `distance` along the closed polygon `path`.
+static QPointF pointAlong(const QVector<QPointF> &path, double distance)
+{
+    if (path.size() == 1)
+        return path.first();
+    double perimeter = 0;
+    for (int i = 0; i < path.size(); ++i)
+        perimeter += QLineF(path.at(i), path.at((i + 1) % path.size())).length();
+    if (perimeter <= 0)
+        return path.first();
+    double rest = std::fmod(distance, perimeter);
+    for (int i = 0; i < path.size(); ++i) {
+        const QLineF leg(path.at(i), path.at((i + 1) % path.size()));
+        if (rest <= leg.length())
+            return leg.length() > 0 ? leg.pointAt(rest / leg.length()) : leg.p1();
+        rest -= leg.length();
+    }
+    return path.first();
+}
+
+void SimNodes::onPositionTick()
+{
+    const qint64 now = m_state->nowMs();
+    const double elapsedS = qMax<qint64>(0, now - m_lastTickMs) / 1000.0;
+    m_lastTickMs = now;
+    for (MovingTag &tag : m_tags) {
+        tag.travelledMm += tag.speedMmPerS * elapsedS;
+        const QPointF at = pointAlong(tag.pathMm, tag.travelledMm);
+        tag.lastPosition = QJsonObject{{"mac", tag.mac},
+                                       {"x", qRound(at.x())},
+                                       {"y", qRound(at.y())},
+                                       {"z", tag.zMm},
+                                       {"sl_id", tag.areaUid},
+                                       {"ts", isoUtc(now)}};
+        markHeard(tag.projectUid, tag.mac);
+        m_stream->notify(tag.projectUid, QStringLiteral("pos"), tag.lastPosition);
+    }
+    for (const TickHandler &handler : qAsConst(m_tickHandlers))
+        handler(now);
+}
+
+void SimNodes::onHeartbeatTick()
+{
+    for (const SimState::Project &project : qAsConst(m_state->projects)) {
+        const QVector<QJsonObject> nodes = project.collections.value(QStringLiteral("nodes"));
+        for (const QJsonObject &node : nodes) {
+            const QString mac = node.value(QLatin1String("mac_address")).toString();
+            if (!mac.isEmpty())
+                heartbeat(project.uid, mac);
+        }
+    }
+}

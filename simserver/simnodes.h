@@ -1,0 +1,116 @@
+#pragma once
+
+#include "simserver/simstate.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QPointF>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+class QTimer;
+class SimStream;
+
+// The radio nodes behind the simulated server. Every node of a project's "nodes"
+// collection is on the air: it sends heartbeats, answers parameter requests and
+// writes posted to the message queue on "param_p", and tags follow their paths and
+// report "pos". Further behaviour plugs in through the register* hooks: a parameter
+// source answers one parameter name, a frame handler takes the hex command frames of
+// the message queue, a tick handler runs on every position tick.
+class SimNodes : public QObject
+{
+    Q_OBJECT
+public:
+    // Produces the value of one parameter for a node that has none stored.
+    using ParameterSource =
+        std::function<QJsonValue(const SimState::Project &project, const QJsonObject &node)>;
+    // Handles one hex command frame; returns true when it recognised it.
+    using FrameHandler = std::function<bool(SimState::Project &project, const QByteArray &frame)>;
+    using TickHandler = std::function<void(qint64 nowMs)>;
+
+    SimNodes(SimState *state, SimStream *stream, QObject *parent = nullptr);
+
+    void start();
+    void stop();
+
+    void setPositionIntervalMs(int ms);
+    int positionIntervalMs() const { return m_positionIntervalMs; }
+    void setHeartbeatIntervalMs(int ms);   // 0 switches heartbeats off
+    void setAnswerDelayMs(int ms) { m_answerDelayMs = ms; }
+
+    void registerParameter(const QString &name, ParameterSource source);
+    void registerFrameHandler(FrameHandler handler);
+    void registerTickHandler(TickHandler handler);
+
+    // A tag that walks the closed path (mm, area coordinates) at the given speed; it
+    // replaces an earlier path of the same tag.
+    void addMovingTag(const QString &projectUid, const QString &mac, const QString &areaUid,
+                      const QVector<QPointF> &pathMm, double speedMmPerS, int zMm = 1200);
+    void clearMovingTags();
+    // The last "pos" report of a tag, empty before the first.
+    QJsonObject lastPosition(const QString &projectUid, const QString &mac) const;
+
+    // A message posted to the message queue: {"mac","plist"} or a hex frame text.
+    void handleQueueMessage(SimState::Project &project, const QJsonValue &message);
+
+    // Events a node sends by itself.
+    void heartbeat(const QString &projectUid, const QString &mac);
+    void announce(const QString &projectUid, const QString &mac);
+    // A device the server has just heard of: stored in the project's nodes with a new
+    // uid and announced as "created". Returns the stored node.
+    QJsonObject createNode(const QString &projectUid, QJsonObject node);
+
+    // Live keys added to a node object when it is read ("last_heard",
+    // "current_system_timestamp", "announce").
+    void decorateNode(const SimState::Project &project, QJsonObject &node) const;
+    bool isResponsive(const QString &projectUid, const QString &mac) const;
+    void markHeard(const QString &projectUid, const QString &mac);
+
+    // The value a node reports for a parameter: stored, else from its source.
+    QJsonValue parameterValue(const SimState::Project &project, const QJsonObject &node,
+                              const QString &name) const;
+
+    static QJsonObject *findNodeByMac(SimState::Project &project, const QString &mac);
+    static QString isoUtc(qint64 ms);
+
+signals:
+    // Node parameters changed by a write; the server saves its data file.
+    void stateChanged();
+
+private:
+    struct MovingTag
+    {
+        QString projectUid;
+        QString mac;
+        QString areaUid;
+        QVector<QPointF> pathMm;
+        double speedMmPerS = 1000;
+        int zMm = 1200;
+        double travelledMm = 0;
+        QJsonObject lastPosition;
+    };
+
+    void onPositionTick();
+    void onHeartbeatTick();
+    void registerDefaultParameters();
+    static QString liveKey(const QString &projectUid, const QString &mac);
+
+    SimState *m_state;
+    SimStream *m_stream;
+    QTimer *m_positionTimer;
+    QTimer *m_heartbeatTimer;
+    int m_positionIntervalMs = 1000;
+    int m_heartbeatIntervalMs = 10000;
+    int m_answerDelayMs = 50;
+    qint64 m_lastTickMs = 0;
+    QHash<QString, ParameterSource> m_parameters;
+    QVector<FrameHandler> m_frameHandlers;
+    QVector<TickHandler> m_tickHandlers;
+    QVector<MovingTag> m_tags;
+    QHash<QString, qint64> m_lastHeardMs;   // by liveKey
+    QHash<QString, qint64> m_announcedMs;   // by liveKey
+};
