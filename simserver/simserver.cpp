@@ -311,6 +311,24 @@ bool SimServer::openAssociation(const QString &projectUid, bool anchor, const QS
     return true;
 }
 
+SimAccount SimServer::seedTestAccount(const QString &email)
+{
+    SimAccount account;
+    account.companyUid = addCompany(QStringLiteral("Test company"));
+    account.email = email;
+    account.password = QStringLiteral("secret");
+    SimState::User user;
+    user.email = email;
+    user.password = account.password;
+    user.companyUid = account.companyUid;
+    user.companyAdmin = true;
+    addUser(user);
+    account.projectUid = addProject(account.companyUid, QStringLiteral("Test project"),
+                                    QJsonObject{{"address", "1 Test Street"}});
+    account.token = issueToken(email);
+    return account;
+}
+
 QString SimServer::seedDemo()
 {
     const QString uid = SimDemo::seed(*this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "simserver/simaccount.h"
 #include "simserver/simfault.h"
 #include "simserver/simrequest.h"
 #include "simserver/simstate.h"
@@ -92,6 +93,9 @@ public:
     // Opens an association directly; false when the MAC or owner is already open.
     bool openAssociation(const QString &projectUid, bool anchor, const QString &ownerUid,
                          const QString &mac);
+    // A company "Test company" with a company administrator (password "secret"), an
+    // empty project and a token: what most tests need to send project requests.
+    SimAccount seedTestAccount(const QString &email = QStringLiteral("tester@kelstane.example"));
     // Seeds the demo company, users and project; returns the project uid.
     QString seedDemo();
 

@@ -1,0 +1,723 @@
+#include "simserver/simnodes.h"
+#include "simserver/simserver.h"
+#include "simserver/simstream.h"
+#include "support/testenvironment.h"
+
+#include <QApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QWebSocket>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct Answer
+{
+    int status = 0;
+    QByteArray body;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    bool finished = false;
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+} // namespace
+
+// The simulated server over real HTTP and WebSocket on loopback: the rules clients
+// rely on (routing, scoping, tokens, associations, settings) and the test hooks.
+class TestSimServer : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<SimServer> m_server;
+    SimAccount m_account;
+    QNetworkAccessManager m_nam;
+
+    QString url(const QString &path) const { return m_server->baseUrl() + QLatin1Char('/') + path; }
+
+    Headers projectHeaders(const QString &projectUid = QString()) const
+    {
+        return {{"X-User-Email", m_account.email.toUtf8()},
+                {"X-User-Token", m_account.token.toUtf8()},
+                {"X-User-Project",
+                 (projectUid.isEmpty() ? m_account.projectUid : projectUid).toUtf8()}};
+    }
+
+    Answer send(const QByteArray &verb, const QString &path, const Headers &headers,
+                const QByteArray &body = QByteArray(), int timeoutMs = 5000)
+    {
+        QNetworkRequest request{QUrl(url(path), QUrl::TolerantMode)};
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        for (const auto &header : headers)
+            request.setRawHeader(header.first, header.second);
+        QNetworkReply *reply = m_nam.sendCustomRequest(request, verb, body);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        Answer answer;
+        answer.finished = finished.wait(timeoutMs);
+        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        answer.body = reply->readAll();
+        answer.error = reply->error();
+        if (!answer.finished)
+            reply->abort();
+        reply->deleteLater();
+        return answer;
+    }
+
+    Answer get(const QString &path) { return send("GET", path, projectHeaders()); }
+    Answer post(const QString &path, const QJsonObject &body)
+    {
+        return send("POST", path, projectHeaders(), QJsonDocument(body).toJson(QJsonDocument::Compact));
+    }
+    Answer put(const QString &path, const QJsonObject &body)
+    {
+        return send("PUT", path, projectHeaders(), QJsonDocument(body).toJson(QJsonDocument::Compact));
+    }
+
+    QString addAnchor(const QString &name, const QString &areaUid = QStringLiteral("area-1"))
+    {
+        return m_server
+            ->addItem(m_account.projectUid, QStringLiteral("win_anchors"),
+                      QJsonObject{{"name", name},
+                                  {"type", "ANCHOR"},
+                                  {"position", QJsonObject{{"x", 0}, {"y", 0}, {"sl_uid", areaUid}}}})
+            .value("uid")
+            .toString();
+    }
+
+    // A stream client of the test account's project, connected and answered.
+    std::unique_ptr<QWebSocket> openStream(const QString &path, QList<QJsonObject> *received)
+    {
+        auto socket = std::make_unique<QWebSocket>(QString(), QWebSocketProtocol::Version13);
+        QWebSocket *raw = socket.get();
+        connect(raw, &QWebSocket::textMessageReceived, this, [received](const QString &text) {
+            received->append(QJsonDocument::fromJson(text.toUtf8()).object());
+        });
+        QSignalSpy connected(raw, &QWebSocket::connected);
+        raw->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/%2").arg(m_server->port()).arg(path)));
+        if (!connected.wait(5000))
+            return nullptr;
+        return socket;
+    }
+
+    void sendRpc(QWebSocket *socket, int id, const QString &method, const QString &entity,
+                 const QJsonValue &data = QJsonValue(), const QString &token = QString())
+    {
+        QJsonObject params{{"entity", entity},
+                           {"project_uid", m_account.projectUid},
+                           {"userEmail", m_account.email},
+                           {"authToken", token.isEmpty() ? m_account.token : token}};
+        if (!data.isNull() && !data.isUndefined())
+            params.insert("data", data);
+        const QJsonObject message{{"id", id}, {"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
+        socket->sendBinaryMessage(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    }
+
+    static QJsonObject findById(const QList<QJsonObject> &messages, int id)
+    {
+        for (const QJsonObject &m : messages) {
+            if (m.value("id").toInt() == id)
+                return m;
+        }
+        return {};
+    }
+
+    static QList<QJsonObject> notifications(const QList<QJsonObject> &messages, const QString &channel)
+    {
+        QList<QJsonObject> out;
+        for (const QJsonObject &m : messages) {
+            if (m.value("method").toString() == QLatin1String("notify")
+                && m.value("params").toObject().value("subscription").toString() == channel)
+                out.append(m);
+        }
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        m_server = std::make_unique<SimServer>();
+        QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+        m_account = m_server->seedTestAccount();
+        m_nam.clearConnectionCache();
+    }
+
+    void cleanup() { m_server.reset(); }
+
+    // --- routing -----------------------------------------------------------------------
+
+    void neighborsIsNotAnAnchorUid_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("whole collection") << QString() << QStringList{"A1", "A2", "A3"};
+        QTest::newRow("one area") << QStringLiteral("?area_uid=area-2") << QStringList{"A3"};
+        QTest::newRow("raw brackets") << QStringLiteral("?anchor_uid[]=%1&anchor_uid[]=%2")
+                                      << QStringList{"A1", "A3"};
+        QTest::newRow("encoded brackets") << QStringLiteral("?anchor_uid%5B%5D=%1&anchor_uid%5B%5D=%2")
+                                          << QStringList{"A1", "A3"};
+    }
+
+    void neighborsIsNotAnAnchorUid()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        const QString a1 = addAnchor("A1");
+        addAnchor("A2");
+        const QString a3 = addAnchor("A3", "area-2");
+        m_server->state().project(m_account.projectUid)->neighbors.insert(
+            a1, QJsonArray{QJsonObject{{"mac", "70B3D5FFFE0A0002"}, {"node_id", 2}, {"lqi", 200}}});
+        if (query.contains(QLatin1String("%1")))
+            query = query.arg(a1, a3);
+
+        const Answer answer = get(QStringLiteral("api/anchors/neighbors") + query);
+        QCOMPARE(answer.status, 200);
+        QStringList names;
+        const QVector<QJsonObject> anchors =
+            m_server->state().project(m_account.projectUid)->collections.value("win_anchors");
+        for (const QJsonValue &v : answer.json().value("anchors").toArray()) {
+            for (const QJsonObject &anchor : anchors) {
+                if (anchor.value("uid") == v.toObject().value("uid"))
+                    names.append(anchor.value("name").toString());
+            }
+            if (v.toObject().value("uid").toString() == a1)
+                QCOMPARE(v.toObject().value("neighbors").toArray().size(), 1);
+        }
+        QCOMPARE(names, expected);
+    }
+
+    void itemPathsAddressOneItem()
+    {
+        const QString uid = addAnchor("A1");
+        QCOMPARE(get("api/anchors/" + uid).json().value("name").toString(), QStringLiteral("A1"));
+        QCOMPARE(get("api/anchors/no-such-uid").status, 404);
+        QCOMPARE(get("api/anchors/").json().value("win_anchors").toArray().size(), 1);
+        // A path below an item is no endpoint.
+        QCOMPARE(get("api/anchors/" + uid + "/extra").status, 404);
+    }
+
+    // --- tokens and project scoping -------------------------------------------------------
+
+    void tokenRules_data()
+    {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("token");   // "valid", "none", "expired", "foreign"
+        QTest::addColumn<int>("status");
+        QTest::newRow("log-in needs no token") << QByteArray("POST") << "api/auth/log_in.json" << "none" << 200;
+        QTest::newRow("wshost needs no token") << QByteArray("GET") << "api/wshost" << "none" << 200;
+        QTest::newRow("projects without token") << QByteArray("GET") << "api/projects/" << "none" << 401;
+        QTest::newRow("collection without token") << QByteArray("GET") << "api/locations/" << "none" << 401;
+        QTest::newRow("packages without token") << QByteArray("GET") << "api/packages.json" << "none" << 401;
+        QTest::newRow("expired token") << QByteArray("GET") << "api/locations/" << "expired" << 401;
+        QTest::newRow("token of another user") << QByteArray("GET") << "api/locations/" << "foreign" << 401;
+        QTest::newRow("valid token") << QByteArray("GET") << "api/locations/" << "valid" << 200;
+    }
+
+    void tokenRules()
+    {
+        QFETCH(QByteArray, verb);
+        QFETCH(QString, path);
+        QFETCH(QString, token);
+        QFETCH(int, status);
+        Headers headers = projectHeaders();
+        if (token == QLatin1String("none"))
+            headers.removeAt(1);
+        if (token == QLatin1String("expired"))
+            m_server->expireAllTokens();
+        if (token == QLatin1String("foreign")) {
+            m_server->addUser(SimState::User{"other@kelstane.example", "x", m_account.companyUid});
+            headers[1].second = m_server->issueToken("other@kelstane.example").toUtf8();
+        }
+        const QByteArray body = path.endsWith(QLatin1String("log_in.json"))
+            ? QJsonDocument(QJsonObject{{"email", m_account.email}, {"password", m_account.password}})
+                  .toJson(QJsonDocument::Compact)
+            : QByteArray();
+        const Answer answer = send(verb, path, headers, body);
+        QCOMPARE(answer.status, status);
+        if (status == 401)
+            QVERIFY(!answer.json().value("error").toString().isEmpty());
+    }
+
+    void expiredTokenIsRefreshedAndRetried()
+    {
+        m_server->setTokenLifetimeMs(60 * 1000);
+        const QString stale = m_server->issueToken(m_account.email);
+        m_account.token = stale;
+        m_server->state().clockOffsetMs += 61 * 1000;
+        QCOMPARE(get("api/locations/").status, 401);
+
+        // The refresh carries the stale token in its headers and its body.
+        const Answer refreshed = send("POST", "api/auth/refresh_token/", projectHeaders(),
+                                      QJsonDocument(QJsonObject{{"email", m_account.email}, {"token", stale}})
+                                          .toJson(QJsonDocument::Compact));
+        QCOMPARE(refreshed.status, 200);
+        QVERIFY(refreshed.json().value("success").toBool());
+        m_account.token = refreshed.json().value("data").toObject().value("token").toString();
+        QVERIFY(!m_account.token.isEmpty() && m_account.token != stale);
+        QCOMPARE(get("api/locations/").status, 200);
+
+        const Answer unknown = send("POST", "api/auth/refresh_token/", {},
+                                    QJsonDocument(QJsonObject{{"email", m_account.email}, {"token", "made-up"}})
+                                        .toJson(QJsonDocument::Compact));
+        QCOMPARE(unknown.status, 401);
+        QCOMPARE(unknown.json().value("success").toBool(true), false);
+    }
+
+    void logInAnswersRolesAndRefusesBadPasswords()
+    {
+        const Answer ok = send("POST", "api/auth/log_in.json", {},
+                               QJsonDocument(QJsonObject{{"email", m_account.email}, {"password", "secret"}})
+                                   .toJson(QJsonDocument::Compact));
+        const QJsonObject data = ok.json().value("data").toObject();
+        QVERIFY(ok.json().value("success").toBool());
+        QVERIFY(data.value("isCompanyAdmin").toBool());
+        QCOMPARE(data.value("company").toObject().value("uid").toString(), m_account.companyUid);
+
+        const Answer bad = send("POST", "api/auth/log_in.json", {},
+                                QJsonDocument(QJsonObject{{"email", m_account.email}, {"password", "wrong"}})
+                                    .toJson(QJsonDocument::Compact));
+        QCOMPARE(bad.status, 401);
+        QVERIFY(!bad.json().value("error").toString().isEmpty());
+    }
+
+    void systemUserActsForACompany()
+    {
+        SimState::User system{"root@kelstane.example", "pw", QString()};
+        system.systemUser = true;
+        m_server->addUser(system);
+        const QString userToken = m_server->issueToken(system.email);
+        const Headers userHeaders{{"X-User-Email", system.email.toUtf8()}, {"X-User-Token", userToken.toUtf8()}};
+        const QJsonArray companies = send("GET", "api/companies/", userHeaders).json().value("companies").toArray();
+        QCOMPARE(companies.size(), 1);
+        QCOMPARE(companies.first().toObject().value("projects").toArray().first().toObject().value("uid").toString(),
+                 m_account.projectUid);
+
+        const Answer access = send("GET", "api/auth/access_company/" + m_account.companyUid + "/", userHeaders);
+        const QJsonObject data = access.json().value("data").toObject();
+        QCOMPARE(data.value("email").toString(), system.email);
+        m_account.email = data.value("email").toString();
+        m_account.token = data.value("token").toString();
+        QCOMPARE(get("api/locations/").status, 200);
+
+        // An ordinary user may not.
+        const Answer refused = send("GET", "api/auth/access_company/" + m_account.companyUid + "/",
+                                    {{"X-User-Email", "tester@kelstane.example"},
+                                     {"X-User-Token", m_server->issueToken("tester@kelstane.example").toUtf8()}});
+        QCOMPARE(refused.status, 403);
+    }
+
+    void projectsAreScopedByHeader()
+    {
+        const QString second = m_server->addProject(m_account.companyUid, "Second");
+        QCOMPARE(post("api/locations/", QJsonObject{{"name", "Only in the first"}}).status, 201);
+
+        QCOMPARE(get("api/locations/").json().value("locations").toArray().size(), 1);
+        QCOMPARE(send("GET", "api/locations/", projectHeaders(second)).json().value("locations").toArray().size(), 0);
+
+        Headers noProject = projectHeaders();
+        noProject.removeLast();
+        QCOMPARE(send("GET", "api/locations/", noProject).status, 400);
+
+        const QString foreignCompany = m_server->addCompany("Elsewhere");
+        const QString foreign = m_server->addProject(foreignCompany, "Not yours");
+        QCOMPARE(send("GET", "api/locations/", projectHeaders(foreign)).status, 403);
+        QCOMPARE(send("GET", "api/locations/", projectHeaders("no-such-project")).status, 403);
+
+        const QJsonArray listed = get("api/projects/").json().value("projects").toArray();
+        QStringList uids;
+        for (const QJsonValue &p : listed)
+            uids.append(p.toObject().value("uid").toString());
+        QCOMPARE(uids, (QStringList{m_account.projectUid, second}));
+        QCOMPARE(listed.first().toObject().value("user_params").toObject().value("address").toString(),
+                 QStringLiteral("1 Test Street"));
+    }
+
+    // --- entity collections --------------------------------------------------------------
+
+    void insertAnswersTheStoredItem_data()
+    {
+        QTest::addColumn<bool>("freshUids");
+        QTest::newRow("fresh uids") << true;
+        QTest::newRow("client uids kept") << false;
+    }
+
+    void insertAnswersTheStoredItem()
+    {
+        QFETCH(bool, freshUids);
+        m_server->setAssignFreshUids(freshUids);
+        const Answer answer = post("api/zones/", QJsonObject{{"uid", "local-uid"}, {"name", "Dock"}, {"priority", 3}});
+        QCOMPARE(answer.status, 201);
+        const QJsonObject created = answer.json();
+        QCOMPARE(created.value("name").toString(), QStringLiteral("Dock"));
+        QCOMPARE(created.value("priority").toInt(), 3);
+        QCOMPARE(created.value("uid").toString() == QLatin1String("local-uid"), !freshUids);
+        QCOMPARE(get("api/zones/").json().value("zones").toArray().first().toObject(), created);
+
+        // The same uid twice never gives two items with one uid.
+        const QString second = post("api/zones/", QJsonObject{{"uid", created.value("uid")}, {"name", "Again"}})
+                                   .json().value("uid").toString();
+        QVERIFY(second != created.value("uid").toString());
+    }
+
+    void updateAndDeleteAddressExistingItems()
+    {
+        const QString uid = post("api/locations/", QJsonObject{{"name", "Site"}, {"city", "A"}}).json().value("uid").toString();
+        QCOMPARE(put("api/locations/" + uid, QJsonObject{{"uid", uid}, {"city", "B"}}).status, 200);
+        const QJsonObject stored = get("api/locations/" + uid).json();
+        QCOMPARE(stored.value("city").toString(), QStringLiteral("B"));
+        QCOMPARE(stored.value("name").toString(), QStringLiteral("Site"));
+        QCOMPARE(put("api/locations/missing", QJsonObject{{"city", "C"}}).status, 404);
+        QCOMPARE(send("PUT", "api/locations/" + uid, projectHeaders(), "not json").status, 400);
+        QCOMPARE(send("DELETE", "api/locations/" + uid, projectHeaders()).status, 200);
+        QCOMPARE(send("DELETE", "api/locations/" + uid, projectHeaders()).status, 404);
+        QCOMPARE(get("api/locations/").json().value("locations").toArray().size(), 0);
+    }
+
+    void floorPlanImagesAreServedAtTheirUrl()
+    {
+        const QByteArray image = "\x89PNG\r\n\x1a\nnot really a picture";
+        const Answer answer = post("api/floorplans/",
+                                   QJsonObject{{"sublocation_uid", "area-1"},
+                                               {"display_name", "Hall"},
+                                               {"image", QJsonObject{{"original_filename", "hall.plan.PNG"},
+                                                                     {"file", QString::fromLatin1(image.toBase64())}}}});
+        QCOMPARE(answer.status, 201);
+        const QString planUrl = answer.json().value("url").toString();
+        const QString uid = answer.json().value("uid").toString();
+        QCOMPARE(planUrl, QStringLiteral("/media/floorplans/%1.png").arg(uid));
+        QVERIFY(!answer.json().contains("image"));
+        const Answer bytes = send("GET", planUrl.mid(1), projectHeaders());
+        QCOMPARE(bytes.status, 200);
+        QCOMPARE(bytes.body, image);
+
+        QCOMPARE(send("DELETE", "api/floorplans/" + uid, projectHeaders()).status, 200);
+        QCOMPARE(send("GET", planUrl.mid(1), {}).status, 404);
+    }
+
+    void itDiagramSwitch_data()
+    {
+        QTest::addColumn<bool>("supported");
+        QTest::addColumn<int>("probeStatus");
+        QTest::addColumn<int>("collectionStatus");
+        QTest::newRow("kept") << true << 200 << 200;
+        QTest::newRow("not kept") << false << 404 << 404;
+    }
+
+    void itDiagramSwitch()
+    {
+        QFETCH(bool, supported);
+        QFETCH(int, probeStatus);
+        QFETCH(int, collectionStatus);
+        m_server->setItDiagramSupported(supported);
+        const Answer probe = get("api/it_diagram_items/" + SimState::createUid());
+        QCOMPARE(probe.status, probeStatus);
+        if (supported)
+            QCOMPARE(probe.json(), QJsonObject());
+        QCOMPARE(get("api/it_diagram_items/").status, collectionStatus);
+    }
+
+    // --- associations --------------------------------------------------------------------
+
+    void associationRules()
+    {
+        const QString a1 = addAnchor("A1");
+        const QString a2 = addAnchor("A2");
+        const QString t1 = m_server->addItem(m_account.projectUid, "trackable_objects", QJsonObject{{"name", "T1"}})
+                               .value("uid").toString();
+
+        QCOMPARE(post("api/anchor_assoc/", QJsonObject{{"win_uid", a1}, {"mac_address", "70b3d5fffe0a0001"}}).status, 201);
+        // One open association per MAC, whatever its case and kind, and per owner.
+        const Answer sameMac = post("api/anchor_assoc/", QJsonObject{{"win_uid", a2}, {"mac_address", "70B3D5FFFE0A0001"}});
+        QCOMPARE(sameMac.status, 409);
+        QVERIFY(!sameMac.json().value("error").toString().isEmpty());
+        QCOMPARE(post("api/track_assoc/", QJsonObject{{"obj_uid", t1}, {"mac_address", "70B3D5FFFE0A0001"}}).status, 409);
+        QCOMPARE(post("api/anchor_assoc/", QJsonObject{{"win_uid", a1}, {"mac_address", "70B3D5FFFE0A0009"}}).status, 409);
+        QCOMPARE(post("api/anchor_assoc/", QJsonObject{{"win_uid", "unknown"}, {"mac_address", "70B3D5FFFE0A0008"}}).status, 400);
+
+        QJsonArray open = get("api/anchor_assoc/").json().value("associations").toArray();
+        QCOMPARE(open.size(), 1);
+        QCOMPARE(open.first().toObject().value("win_uid").toString(), a1);
+        QCOMPARE(open.first().toObject().value("mac_address").toString(), QStringLiteral("70b3d5fffe0a0001"));
+        QVERIFY(!open.first().toObject().value("uid").toString().isEmpty());
+        QCOMPARE(get("api/anchors/" + a1).json().value("mac_address").toString(), QStringLiteral("70b3d5fffe0a0001"));
+
+        // Closing frees the MAC and drops the association from the list.
+        QCOMPARE(put("api/anchor_assoc/close", QJsonObject{{"win_uid", a1}}).status, 200);
+        QCOMPARE(put("api/anchor_assoc/close", QJsonObject{{"win_uid", a1}}).status, 404);
+        QCOMPARE(get("api/anchor_assoc/").json().value("associations").toArray().size(), 0);
+        QCOMPARE(post("api/track_assoc/", QJsonObject{{"obj_uid", t1}, {"mac_address", "70B3D5FFFE0A0001"}}).status, 201);
+        open = get("api/track_assoc/").json().value("associations").toArray();
+        QCOMPARE(open.first().toObject().value("obj_uid").toString(), t1);
+
+        // Deleting the owner closes its association.
+        QCOMPARE(send("DELETE", "api/track_obj/" + t1, projectHeaders()).status, 200);
+        QCOMPARE(get("api/track_assoc/").json().value("associations").toArray().size(), 0);
+    }
+
+    // --- TDOA settings -------------------------------------------------------------------
+
+    void settingsAreUpsertedPerProject()
+    {
+        const QString second = m_server->addProject(m_account.companyUid, "Second");
+        QCOMPARE(get("api/tdoa/settings/").status, 404);
+
+        const QJsonObject first{{"values", QJsonObject{{"lsb_version", 2}, {"sfd", 500}}},
+                                {"project_uid", m_account.projectUid}};
+        QCOMPARE(post("api/tdoa/settings/", first).status, 201);
+        QCOMPARE(post("api/tdoa/settings/", QJsonObject{{"values", QJsonObject{{"lsb_version", 2}, {"sfd", 250}}},
+                                                        {"project_uid", m_account.projectUid}}).status, 201);
+        QCOMPARE(send("POST", "api/tdoa/settings/", projectHeaders(second),
+                      QJsonDocument(QJsonObject{{"values", QJsonObject{{"sfd", 1000}}}, {"project_uid", second}})
+                          .toJson()).status, 201);
+        QCOMPARE(post("api/tdoa/settings/", QJsonObject{{"values", QJsonObject{}}}).status, 400);
+
+        const QJsonObject mine = get("api/tdoa/settings/").json().value("tdoa_settings").toObject();
+        QCOMPARE(mine.value("values").toObject().value("sfd").toInt(), 250);
+        QCOMPARE(send("GET", "api/tdoa/settings/", projectHeaders(second)).json()
+                     .value("tdoa_settings").toObject().value("values").toObject().value("sfd").toInt(), 1000);
+
+        // The update names the project in its path.
+        QCOMPARE(put("api/tdoa/settings/" + m_account.projectUid,
+                     QJsonObject{{"values", QJsonObject{{"lsb_version", 1}, {"sfd", 1000}}}}).status, 200);
+        QCOMPARE(get("api/tdoa/settings/").json().value("tdoa_settings").toObject()
+                     .value("values").toObject().value("lsb_version").toInt(), 1);
+        const QString empty = m_server->addProject(m_account.companyUid, "Empty");
+        QCOMPARE(put("api/tdoa/settings/" + empty, QJsonObject{{"values", QJsonObject{}}}).status, 404);
+    }
+
+    // --- request log and faults ----------------------------------------------------------
+
+    void requestLogKeepsEveryRequestInOrder()
+    {
+        m_server->clearRequestLog();
+        get("api/locations/?x=1");
+        post("api/zones/", QJsonObject{{"name", "Z"}});
+        send("DELETE", "api/zones/none", projectHeaders());
+        QCOMPARE(m_server->requestLines(),
+                 (QStringList{"GET api/locations/?x=1", "POST api/zones/", "DELETE api/zones/none"}));
+        const QList<SimRequest> log = m_server->requestLog();
+        QCOMPARE(log.at(0).header("x-user-project"), m_account.projectUid.toUtf8());
+        QCOMPARE(log.at(0).header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(log.at(1).json().object().value("name").toString(), QStringLiteral("Z"));
+        QCOMPARE(log.at(2).status, 404);
+        QCOMPARE(m_server->requests("POST", "api/zones/").size(), 1);
+        QCOMPARE(m_server->requests(QString(), "api/zones*").size(), 2);
+    }
+
+    void faultsPlayOnMatchingRequests()
+    {
+        m_server->addFault(SimFault::unauthorizedOnce("GET", "api/locations/"));
+        QCOMPARE(get("api/locations/").status, 401);
+        QCOMPARE(get("api/locations/").status, 200);
+
+        SimFault refused = SimFault::withStatus("POST", "api/zones/", 500);
+        refused.body = R"({"error":"Database down"})";
+        m_server->addFault(refused);
+        const Answer failed = post("api/zones/", QJsonObject{{"name", "Z"}});
+        QCOMPARE(failed.status, 500);
+        QCOMPARE(failed.json().value("error").toString(), QStringLiteral("Database down"));
+        QCOMPARE(get("api/zones/").json().value("zones").toArray().size(), 0);
+        m_server->clearFaults();
+
+        m_server->addFault(SimFault::malformed("GET", "api/zones/"));
+        const Answer broken = get("api/zones/");
+        QCOMPARE(broken.status, 200);
+        QVERIFY(QJsonDocument::fromJson(broken.body).isNull());
+        m_server->clearFaults();
+
+        m_server->addFault(SimFault::delay("GET", "api/sublocations/", 300));
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(get("api/sublocations/").status, 200);
+        QVERIFY(timer.elapsed() >= 250);
+    }
+
+    void unansweredRequestLeavesOtherConnectionsServed()
+    {
+        m_server->addFault(SimFault::silence("POST", "api/zones/"));
+        const Answer hung = post("api/zones/", QJsonObject{{"name", "Late"}});
+        QVERIFY(!hung.finished);
+        // It was still carried out, as a server that never answers may do.
+        QCOMPARE(m_server->state().project(m_account.projectUid)->collections.value("zones").size(), 1);
+        QCOMPARE(get("api/zones/").status, 200);
+        QCOMPARE(m_server->requestLog().first().status, 0);
+    }
+
+    void keepAliveConnectionServesPipelinedRequests()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server->port());
+        QTRY_COMPARE(socket.state(), QAbstractSocket::ConnectedState);
+        const QByteArray head = "X-User-Email: " + m_account.email.toUtf8() + "\r\nX-User-Token: "
+            + m_account.token.toUtf8() + "\r\nX-User-Project: " + m_account.projectUid.toUtf8() + "\r\n";
+        const QByteArray body = R"({"name":"Z"})";
+        socket.write("GET /api/zones/ HTTP/1.1\r\nHost: x\r\n" + head + "\r\n"
+                     "POST /api/zones/ HTTP/1.1\r\nHost: x\r\nContent-Length: "
+                     + QByteArray::number(body.size()) + "\r\n" + head + "\r\n" + body);
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll()).count("HTTP/1.1 ") == 2
+                                     && received.endsWith("}"), 5000);
+        QVERIFY(received.startsWith("HTTP/1.1 200 OK\r\n"));
+        QVERIFY(received.contains("HTTP/1.1 201 Created\r\n"));
+        QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+    }
+
+    void nonHttpInputIsDroppedAtOnce()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server->port());
+        QTRY_COMPARE(socket.state(), QAbstractSocket::ConnectedState);
+        socket.write(QByteArray::fromHex("16030100a5010000a10303"));  // a TLS client hello
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 3000);
+    }
+
+    // --- stream --------------------------------------------------------------------------
+
+    void streamAnswersChannelsAndSubscriptions_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("root") << QString();
+        QTest::newRow("wsstream") << QStringLiteral("api/wsstream/");
+    }
+
+    void streamAnswersChannelsAndSubscriptions()
+    {
+        QFETCH(QString, path);
+        QList<QJsonObject> received;
+        auto socket = openStream(path, &received);
+        QVERIFY(socket);
+        sendRpc(socket.get(), 13, "get", "channels");
+        sendRpc(socket.get(), 14, "add", "subscriptions", QJsonArray{"param_p", "pos", "notify"});
+        QTRY_VERIFY(!findById(received, 14).isEmpty());
+        QVERIFY(findById(received, 13).value("result").toArray().contains(QJsonValue("#pos")));
+        QCOMPARE(findById(received, 14).value("result").toArray(), (QJsonArray{"notify", "param_p", "pos"}));
+        QCOMPARE(m_server->stream()->subscriptions(m_account.projectUid), (QStringList{"notify", "param_p", "pos"}));
+
+        // Injected notifications reach subscribers of the project only.
+        QCOMPARE(m_server->notify(m_account.projectUid, "pos", QJsonObject{{"mac", "M"}}), 1);
+        QCOMPARE(m_server->notify(m_account.projectUid, "ota", QJsonObject{{"mac", "M"}}), 0);
+        QCOMPARE(m_server->notify("another-project", "pos", QJsonObject{{"mac", "M"}}), 0);
+        QTRY_COMPARE(notifications(received, "pos").size(), 1);
+
+        sendRpc(socket.get(), 15, "delete", "subscriptions", QJsonArray{"pos"});
+        QTRY_VERIFY(!findById(received, 15).isEmpty());
+        QCOMPARE(m_server->notify(m_account.projectUid, "pos", QJsonObject{{"mac", "M"}}), 0);
+    }
+
+    void streamRefusesBadCredentials()
+    {
+        QList<QJsonObject> received;
+        auto socket = openStream(QString(), &received);
+        QVERIFY(socket);
+        sendRpc(socket.get(), 20, "add", "subscriptions", QJsonArray{"pos"}, "wrong-token");
+        QTRY_VERIFY(!findById(received, 20).isEmpty());
+        QVERIFY(findById(received, 20).contains("error"));
+        QVERIFY(!findById(received, 20).contains("result"));
+        QCOMPARE(m_server->notify(m_account.projectUid, "pos", QJsonObject{{"mac", "M"}}), 0);
+    }
+
+    void demoTagsMoveAndNodesAnswerParameters()
+    {
+        const QString demo = m_server->seedDemo();
+        m_server->nodes()->setPositionIntervalMs(50);
+        const SimState::User *admin = m_server->state().user("admin@kelstane.example");
+        QVERIFY(admin);
+        m_account.email = admin->email;
+        m_account.token = m_server->issueToken(admin->email);
+        m_account.projectUid = demo;
+
+        QList<QJsonObject> received;
+        auto socket = openStream("api/wsstream/", &received);
+        QVERIFY(socket);
+        sendRpc(socket.get(), 13, "add", "subscriptions", QJsonArray{"pos", "param_p"});
+        QTRY_VERIFY(notifications(received, "pos").size() >= 20);
+        QSet<QString> macs;
+        QHash<QString, QSet<int>> xs;
+        for (const QJsonObject &m : notifications(received, "pos")) {
+            const QJsonObject data = m.value("params").toObject().value("data").toObject();
+            macs.insert(data.value("mac").toString());
+            xs[data.value("mac").toString()].insert(data.value("x").toInt() * 100000 + data.value("y").toInt());
+            QVERIFY(!data.value("sl_id").toString().isEmpty());
+        }
+        QCOMPARE(macs.size(), 10);
+        QVERIFY(xs.value(*macs.begin()).size() > 1);  // it moves
+
+        const QString anchorMac = m_server->state().project(demo)->anchorAssociations.first().macAddress;
+        const Answer queued = post("api/win_message_que/create.json/",
+                                   QJsonObject{{"message", QJsonObject{{"mac", anchorMac},
+                                                                        {"plist", QJsonObject{{"fw_str", QJsonValue::Null},
+                                                                                              {"sync_slot", 7}}}}}});
+        QCOMPARE(queued.status, 201);
+        QTRY_COMPARE(notifications(received, "param_p").size(), 1);
+        const QJsonObject data = notifications(received, "param_p").first().value("params").toObject().value("data").toObject();
+        QCOMPARE(data.value("mac").toString(), anchorMac);
+        QCOMPARE(data.value("plist").toObject().value("fw_str").toString(), QStringLiteral("5.7.2"));
+        QCOMPARE(data.value("plist").toObject().value("sync_slot").toInt(), 7);
+        // A written parameter is what the node reports from then on.
+        const QJsonObject stored = get("api/hw_params.json?mac=" + anchorMac + "&fields=sync_slot").json();
+        QCOMPARE(stored.value("node_parameters").toArray().first().toObject().value("sync_slot").toObject()
+                     .value("value").toInt(), 7);
+
+        QCOMPARE(post("api/win_message_que/create.json/", QJsonObject{{"message", "01x"}}).status, 400);
+        QCOMPARE(post("api/win_message_que/create.json/", QJsonObject{{"message", "0100"}}).status, 201);
+    }
+
+    void silentStreamNeverAnswersPings()
+    {
+        for (const bool silent : {false, true}) {
+            m_server->setStreamSilent(silent);
+            QList<QJsonObject> received;
+            auto socket = openStream(QString(), &received);
+            QVERIFY(socket);
+            QSignalSpy pong(socket.get(), &QWebSocket::pong);
+            socket->ping("TEST");
+            sendRpc(socket.get(), 13, "get", "channels");
+            if (silent) {
+                QVERIFY(!pong.wait(1000));
+                QVERIFY(received.isEmpty());
+                QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+            } else {
+                QVERIFY(pong.wait(3000));
+                QCOMPARE(pong.first().at(1).toByteArray(), QByteArray("TEST"));
+            }
+        }
+    }
+
+    // --- persistence ---------------------------------------------------------------------
+
+    void dataFileKeepsStateAcrossRestarts()
+    {
+        const QString path = TestEnvironment::makeTempDir("simdata") + "/sim.json";
+        QVERIFY(m_server->setDataFile(path));
+        const QString uid = post("api/locations/", QJsonObject{{"name", "Kept"}}).json().value("uid").toString();
+        QVERIFY(m_server->save());
+
+        SimServer restarted;
+        QString error;
+        QVERIFY2(restarted.setDataFile(path, &error), qPrintable(error));
+        const SimState::Project *project = restarted.state().project(m_account.projectUid);
+        QVERIFY(project);
+        QCOMPARE(project->collections.value("locations").first().value("uid").toString(), uid);
+        QVERIFY(restarted.state().tokens.contains(m_account.token));
+
+        // A file that is not ours is refused and left untouched.
+        QFile broken(TestEnvironment::makeTempDir("simbroken") + "/sim.json");
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("{ not json");
+        broken.close();
+        SimServer refused;
+        QVERIFY(!refused.setDataFile(broken.fileName(), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(broken.open(QIODevice::ReadOnly));
+        QCOMPARE(broken.readAll(), QByteArray("{ not json"));
+    }
+};
+
+MORVANDE_TEST_MAIN(TestSimServer)
+#include "tst_simserver.moc"
