@@ -20,6 +20,7 @@ SimNodes::SimNodes(SimState *state, SimStream *stream, QObject *parent)
     connect(m_positionTimer, &QTimer::timeout, this, &SimNodes::onPositionTick);
     connect(m_heartbeatTimer, &QTimer::timeout, this, &SimNodes::onHeartbeatTick);
     registerDefaultParameters();
+    registerDefaultFrameHandlers();
 }
 
 void SimNodes::start()
@@ -62,7 +63,44 @@ void SimNodes::registerParameter(const QString &name, ParameterSource source)
 
 void SimNodes::registerFrameHandler(FrameHandler handler)
 {
-    m_frameHandlers.append(std::move(handler));
+    m_frameHandlers.prepend(std::move(handler));
+}
+
+bool SimNodes::parseFrame(const QString &hex, Frame *frame)
+{
+    // Header "080E", sequence, length, command, then the 16-digit MAC at the end.
+    if (hex.size() < 30 || hex.size() % 2 != 0 || !hex.startsWith(QLatin1String("080E"), Qt::CaseInsensitive))
+        return false;
+    for (const QChar c : hex) {
+        const char ch = c.toLatin1();
+        if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F')))
+            return false;
+    }
+    bool ok = true;
+    Frame out;
+    out.sequence = hex.mid(4, 2).toInt(&ok, 16);
+    out.length = hex.mid(6, 4).toInt(&ok, 16);
+    out.command = hex.mid(10, 4).toInt(&ok, 16);
+    out.payloadHex = hex.mid(14, hex.size() - 14 - 16).toUpper().toLatin1();
+    out.mac = hex.right(16).toUpper();
+    *frame = out;
+    return true;
+}
+
+void SimNodes::registerDefaultFrameHandlers()
+{
+    // A reset node is silent for a moment, then announces itself.
+    registerFrameHandler([this](SimState::Project &project, const Frame &frame) {
+        if (frame.command != Reset)
+            return false;
+        const QString projectUid = project.uid;
+        const QJsonObject *node = findNodeByMac(project, frame.mac);
+        if (!node)
+            return true;
+        const QString mac = node->value(QLatin1String("mac_address")).toString();
+        QTimer::singleShot(m_restartDelayMs, this, [this, projectUid, mac]() { announce(projectUid, mac); });
+        return true;
+    });
 }
 
 void SimNodes::registerTickHandler(TickHandler handler)
@@ -171,7 +209,9 @@ QJsonValue SimNodes::parameterValue(const SimState::Project &project, const QJso
 void SimNodes::handleQueueMessage(SimState::Project &project, const QJsonValue &message)
 {
     if (message.isString()) {
-        const QByteArray frame = QByteArray::fromHex(message.toString().toLatin1());
+        Frame frame;
+        if (!parseFrame(message.toString(), &frame))
+            return;
         for (const FrameHandler &handler : qAsConst(m_frameHandlers)) {
             if (handler(project, frame))
                 break;

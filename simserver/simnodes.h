@@ -25,11 +25,25 @@ class SimNodes : public QObject
 {
     Q_OBJECT
 public:
+    // A generic command frame of the message queue, hex text:
+    // "080E", sequence (2 digits), length (4), command code (4), payload, node MAC (16).
+    struct Frame
+    {
+        int sequence = 0;
+        int length = 0;          // payload bytes + 2, as the frame states it
+        int command = 0;         // 1 reset, 16 firmware page, 17 apply, 0x8000 range report
+        QByteArray payloadHex;
+        QString mac;             // 16 hex digits, upper case
+    };
+    static bool parseFrame(const QString &hex, Frame *frame);
+    enum Command { Reset = 1, OtaPage = 16, OtaApply = 17, RangeReport = 0x8000 };
+
     // Produces the value of one parameter for a node that has none stored.
     using ParameterSource =
         std::function<QJsonValue(const SimState::Project &project, const QJsonObject &node)>;
-    // Handles one hex command frame; returns true when it recognised it.
-    using FrameHandler = std::function<bool(SimState::Project &project, const QByteArray &frame)>;
+    // Handles one command frame; returns true when it took it (later handlers are
+    // then not asked). Handlers registered last are asked first.
+    using FrameHandler = std::function<bool(SimState::Project &project, const Frame &frame)>;
     using TickHandler = std::function<void(qint64 nowMs)>;
 
     SimNodes(SimState *state, SimStream *stream, QObject *parent = nullptr);
@@ -54,7 +68,8 @@ public:
     // The last "pos" report of a tag, empty before the first.
     QJsonObject lastPosition(const QString &projectUid, const QString &mac) const;
 
-    // A message posted to the message queue: {"mac","plist"} or a hex frame text.
+    // A message posted to the message queue: {"mac","plist"} or a hex frame text. A reset
+    // makes the node announce itself again shortly after.
     void handleQueueMessage(SimState::Project &project, const QJsonValue &message);
 
     // Events a node sends by itself.
@@ -97,6 +112,7 @@ private:
     void onPositionTick();
     void onHeartbeatTick();
     void registerDefaultParameters();
+    void registerDefaultFrameHandlers();
     static QString liveKey(const QString &projectUid, const QString &mac);
 
     SimState *m_state;
@@ -106,6 +122,7 @@ private:
     int m_positionIntervalMs = 1000;
     int m_heartbeatIntervalMs = 10000;
     int m_answerDelayMs = 50;
+    int m_restartDelayMs = 300;
     qint64 m_lastTickMs = 0;
     QHash<QString, ParameterSource> m_parameters;
     QVector<FrameHandler> m_frameHandlers;

@@ -1111,6 +1111,7 @@ SimServer::Reply SimServer::associations(const SimRequest &request, SimState::Pr
         if (!SimState::closeAssociationOfOwner(project, anchors, ownerUid, m_state.nowMs()))
             return error(404, QStringLiteral("%1 has no open association").arg(ownerUid));
         markChanged();
+        notifyOwnerSummary(project, anchors, ownerUid, QString());
         return json(200, QJsonObject{{"success", true}});
     }
 
@@ -1144,7 +1145,24 @@ SimServer::Reply SimServer::associations(const SimRequest &request, SimState::Pr
     association.openedMs = m_state.nowMs();
     SimState::associations(project, anchors).append(association);
     markChanged();
+    notifyOwnerSummary(project, anchors, ownerUid, mac);
     return json(201, QJsonObject{{"uid", association.uid}, {"mac_address", mac}, {owner, ownerUid}});
+}
+
+// Tells the project's stream clients which node an anchor or trackable now has; an
+// empty node summary after a close.
+void SimServer::notifyOwnerSummary(const SimState::Project &project, bool anchors,
+                                   const QString &ownerUid, const QString &mac)
+{
+    QJsonObject node;
+    if (!mac.isEmpty()) {
+        node.insert(QStringLiteral("mac_address"), mac);
+        node.insert(QStringLiteral("responsive"), m_nodes->isResponsive(project.uid, mac));
+    }
+    m_stream->notify(project.uid, QStringLiteral("notify"),
+                     QJsonObject{{"action", "updated"},
+                                 {"object", anchors ? "WIN_ANCHOR" : "TRACKABLE_OBJECT"},
+                                 {"plist", QJsonObject{{"uid", ownerUid}, {"node", node}}}});
 }
 
 SimServer::Reply SimServer::tdoaSettings(const SimRequest &request, SimState::Project &project,
@@ -1237,12 +1255,9 @@ SimServer::Reply SimServer::messageQueue(const SimRequest &request, SimState::Pr
     const QJsonValue message = body.value(QLatin1String("message"));
     if (!message.isObject() && !message.isString())
         return error(400, QStringLiteral("\"message\" must be an object or a hex frame"));
-    if (message.isString()) {
-        const QByteArray hex = message.toString().toLatin1();
-        if (hex.isEmpty() || hex.size() % 2 != 0
-            || QByteArray::fromHex(hex).size() != hex.size() / 2)
-            return error(400, QStringLiteral("\"message\" is not a hex frame"));
-    }
+    SimNodes::Frame frame;
+    if (message.isString() && !SimNodes::parseFrame(message.toString(), &frame))
+        return error(400, QStringLiteral("\"message\" is not a command frame"));
     project.messageQueue.append(QJsonObject{{"received", SimNodes::isoUtc(m_state.nowMs())},
                                             {"message", message}});
     markChanged();

@@ -152,6 +152,8 @@ private:
                      const SimState::CollectionKind &kind, const QString &uid);
     Reply associations(const SimRequest &request, SimState::Project &project, bool anchors,
                        bool close);
+    void notifyOwnerSummary(const SimState::Project &project, bool anchors, const QString &ownerUid,
+                            const QString &mac);
     Reply tdoaSettings(const SimRequest &request, SimState::Project &project,
                        const QString &pathProject, const Session &session);
     Reply neighbors(const SimRequest &request, SimState::Project &project);

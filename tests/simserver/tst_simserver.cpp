@@ -1,6 +1,7 @@
 #include "simserver/simnodes.h"
 #include "simserver/simserver.h"
 #include "simserver/simstream.h"
+#include "support/simtls.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
@@ -460,6 +461,29 @@ private slots:
         QCOMPARE(get("api/track_assoc/").json().value("associations").toArray().size(), 0);
     }
 
+    void associationChangesAreAnnounced()
+    {
+        const QString a1 = addAnchor("A1");
+        m_server->nodes()->setHeartbeatIntervalMs(0);
+        QList<QJsonObject> received;
+        auto socket = openStream(QString(), &received);
+        QVERIFY(socket);
+        sendRpc(socket.get(), 13, "add", "subscriptions", QJsonArray{"notify"});
+        QTRY_VERIFY(!findById(received, 13).isEmpty());
+
+        post("api/anchor_assoc/", QJsonObject{{"win_uid", a1}, {"mac_address", "70B3D5FFFE0A0001"}});
+        put("api/anchor_assoc/close", QJsonObject{{"win_uid", a1}});
+        QTRY_COMPARE(notifications(received, "notify").size(), 2);
+        const QJsonObject opened = notifications(received, "notify").at(0).value("params").toObject().value("data").toObject();
+        QCOMPARE(opened.value("action").toString(), QStringLiteral("updated"));
+        QCOMPARE(opened.value("object").toString(), QStringLiteral("WIN_ANCHOR"));
+        QCOMPARE(opened.value("plist").toObject().value("uid").toString(), a1);
+        QCOMPARE(opened.value("plist").toObject().value("node").toObject().value("mac_address").toString(),
+                 QStringLiteral("70B3D5FFFE0A0001"));
+        const QJsonObject closed = notifications(received, "notify").at(1).value("params").toObject().value("data").toObject();
+        QCOMPARE(closed.value("plist").toObject().value("node").toObject(), QJsonObject());
+    }
+
     // --- TDOA settings -------------------------------------------------------------------
 
     void settingsAreUpsertedPerProject()
@@ -664,8 +688,50 @@ private slots:
         QCOMPARE(stored.value("node_parameters").toArray().first().toObject().value("sync_slot").toObject()
                      .value("value").toInt(), 7);
 
-        QCOMPARE(post("api/win_message_que/create.json/", QJsonObject{{"message", "01x"}}).status, 400);
-        QCOMPARE(post("api/win_message_que/create.json/", QJsonObject{{"message", "0100"}}).status, 201);
+    }
+
+    void resetNodeAnnouncesItself_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("announced");
+        // Frames as the client builds them: "080E", sequence, length, command, payload, MAC.
+        QTest::newRow("reset") << "080E05000600010002FFFF%1" << 201 << true;
+        QTest::newRow("range report request") << "080EFF00028000%1" << 201 << false;
+        QTest::newRow("reset of an unknown node") << "080E05000600010002FFFF0011223344556677" << 201 << false;
+        QTest::newRow("not hex") << "080E0500060001ZZ02FFFF%1" << 400 << false;
+        QTest::newRow("too short") << "080E050006" << 400 << false;
+    }
+
+    void resetNodeAnnouncesItself()
+    {
+        QFETCH(QString, frame);
+        QFETCH(int, status);
+        QFETCH(bool, announced);
+        const QString mac = QStringLiteral("0011223344AA5566");
+        m_server->addItem(m_account.projectUid, "nodes",
+                          QJsonObject{{"mac_address", mac}, {"node_type", "WIN"}, {"node_id", 7}});
+        m_server->nodes()->setHeartbeatIntervalMs(0);
+        QList<QJsonObject> received;
+        auto socket = openStream(QString(), &received);
+        QVERIFY(socket);
+        sendRpc(socket.get(), 13, "add", "subscriptions", QJsonArray{"notify"});
+        QTRY_VERIFY(!findById(received, 13).isEmpty());
+
+        if (frame.contains(QLatin1String("%1")))
+            frame = frame.arg(mac);
+        QCOMPARE(post("api/win_message_que/create.json/", QJsonObject{{"message", frame}}).status, status);
+        if (announced) {
+            QTRY_COMPARE(notifications(received, "notify").size(), 1);
+            const QJsonObject data = notifications(received, "notify").first()
+                                         .value("params").toObject().value("data").toObject();
+            QCOMPARE(data.value("action").toString(), QStringLiteral("NA"));
+            QCOMPARE(data.value("mac").toString(), mac);
+            QVERIFY(data.value("ts").toDouble() > 1.6e9);
+        } else {
+            QTest::qWait(600);
+            QCOMPARE(notifications(received, "notify").size(), 0);
+        }
     }
 
     void silentStreamNeverAnswersPings()
@@ -687,6 +753,40 @@ private slots:
                 QCOMPARE(pong.first().at(1).toByteArray(), QByteArray("TEST"));
             }
         }
+    }
+
+    void tlsServesRestAndStream()
+    {
+        QString error;
+        const QSslConfiguration tls = SimTls::selfSigned(&error);
+        if (tls.localCertificate().isNull())
+            QSKIP(qPrintable(error));
+        m_server = std::make_unique<SimServer>();
+        m_server->setTlsConfiguration(tls);
+        QVERIFY(m_server->listen());
+        m_account = m_server->seedTestAccount();
+        QVERIFY(m_server->baseUrl().startsWith(QLatin1String("https://")));
+
+        // Peer verification off, as the client runs.
+        connect(&m_nam, &QNetworkAccessManager::sslErrors, this,
+                [](QNetworkReply *reply, const QList<QSslError> &) { reply->ignoreSslErrors(); });
+        const Answer host = send("GET", "api/wshost", {});
+        QCOMPARE(host.status, 200);
+        QVERIFY(host.json().value("wsHost").toString().startsWith(QLatin1String("wss://127.0.0.1:")));
+        QCOMPARE(get("api/locations/").status, 200);
+
+        QWebSocket socket(QString(), QWebSocketProtocol::Version13);
+        connect(&socket, QOverload<const QList<QSslError> &>::of(&QWebSocket::sslErrors), &socket,
+                [&socket](const QList<QSslError> &) { socket.ignoreSslErrors(); });
+        QList<QJsonObject> received;
+        connect(&socket, &QWebSocket::textMessageReceived, this, [&received](const QString &text) {
+            received.append(QJsonDocument::fromJson(text.toUtf8()).object());
+        });
+        QSignalSpy connected(&socket, &QWebSocket::connected);
+        socket.open(QUrl(host.json().value("wsHost").toString()));
+        QVERIFY(connected.wait(5000));
+        sendRpc(&socket, 13, "get", "channels");
+        QTRY_VERIFY(!findById(received, 13).isEmpty());
     }
 
     // --- persistence ---------------------------------------------------------------------
