@@ -79,6 +79,8 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
 
     SimServer server;
+    // Nobody reads the log of a long run; keep memory flat.
+    server.setRequestLogLimit(1000);
     bool ok = false;
     const int port = parser.value(portOption).toInt(&ok);
     if (!ok || port < 0 || port > 65535) {

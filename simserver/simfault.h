@@ -7,8 +7,9 @@
 // A fault the simulated server plays on requests that match it, so that tests can
 // drive the client's error roads over real HTTP.
 //
-// The route is matched against the decoded path without the query and without the
-// leading "/", e.g. "api/anchors/" or "api/anchors/abc"; an empty method matches any.
+// The route is matched against the decoded path without the query, without the
+// leading "/" and below the server's path prefix, e.g. "api/anchors/" or
+// "api/anchors/abc"; an empty method matches any.
 // A route ending in "*" matches every path starting with the text before it; any other
 // route must match exactly. A route given as a QRegularExpression is matched whole.
 struct SimFault

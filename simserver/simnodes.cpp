@@ -262,6 +262,11 @@ void SimNodes::markHeard(const QString &projectUid, const QString &mac)
     m_lastHeardMs.insert(liveKey(projectUid, mac), m_state->nowMs());
 }
 
+qint64 SimNodes::lastHeardMs(const QString &projectUid, const QString &mac) const
+{
+    return m_lastHeardMs.value(liveKey(projectUid, mac), 0);
+}
+
 bool SimNodes::isResponsive(const QString &projectUid, const QString &mac) const
 {
     const qint64 heard = m_lastHeardMs.value(liveKey(projectUid, mac), 0);

@@ -84,6 +84,8 @@ public:
     void decorateNode(const SimState::Project &project, QJsonObject &node) const;
     bool isResponsive(const QString &projectUid, const QString &mac) const;
     void markHeard(const QString &projectUid, const QString &mac);
+    // When the node was last heard, server clock ms; 0 when never.
+    qint64 lastHeardMs(const QString &projectUid, const QString &mac) const;
 
     // The value a node reports for a parameter: stored, else from its source.
     QJsonValue parameterValue(const SimState::Project &project, const QJsonObject &node,

@@ -207,10 +207,25 @@ QList<SimRequest> SimServer::requests(const QString &method, const QString &rout
     matcher.route = route;
     QList<SimRequest> out;
     for (const SimRequest &request : m_log) {
-        if (matcher.matches(request.method, request.apiPath()))
+        if (matcher.matches(request.method, routePath(request)))
             out.append(request);
     }
     return out;
+}
+
+// The api path below the path prefix, as fault routes are written: "api/anchors/".
+QString SimServer::routePath(const SimRequest &request) const
+{
+    if (!m_prefix.isEmpty() && request.path.startsWith(m_prefix + QLatin1Char('/')))
+        return request.path.mid(m_prefix.size() + 1);
+    return request.apiPath();
+}
+
+void SimServer::appendToLog(const SimRequest &request)
+{
+    m_log.append(request);
+    if (m_logLimit > 0 && m_log.size() > m_logLimit)
+        m_log.erase(m_log.begin(), m_log.begin() + (m_log.size() - m_logLimit));
 }
 
 QStringList SimServer::requestLines() const
@@ -455,7 +470,7 @@ void SimServer::onReadyRead(QTcpSocket *socket)
             request.target = target;
             request.path = path;
             request.receivedUtc = QDateTime::currentDateTimeUtc();
-            request.sequence = m_log.isEmpty() ? 1 : m_log.last().sequence + 1;
+            request.sequence = ++m_sequence;
             for (const QByteArray &line : head.left(end).split('\n').mid(1)) {
                 const int colon = line.indexOf(':');
                 if (colon > 0)
@@ -466,7 +481,7 @@ void SimServer::onReadyRead(QTcpSocket *socket)
             const bool streamPath = path == QLatin1String("/")
                 || path == QLatin1String("/api/wsstream/") || path == QLatin1String("/api/wsstream");
             request.status = streamPath ? 101 : 404;
-            m_log.append(request);
+            appendToLog(request);
             emit requestReceived(request);
             if (streamPath) {
                 m_connections.remove(socket);
@@ -545,13 +560,13 @@ void SimServer::processBuffer(QTcpSocket *socket)
         if (!request.path.startsWith(QLatin1Char('/')))
             request.path.prepend(QLatin1Char('/'));
         request.receivedUtc = QDateTime::currentDateTimeUtc();
-        request.sequence = m_log.isEmpty() ? 1 : m_log.last().sequence + 1;
+        request.sequence = ++m_sequence;
 
         const QByteArray connectionHeader = request.header("Connection").toLower();
         const bool closeAfter = connectionHeader == "close"
             || (requestLine.at(2) == "HTTP/1.0" && connectionHeader != "keep-alive");
 
-        m_log.append(request);
+        appendToLog(request);
         const quint64 sequence = request.sequence;
         emit requestReceived(request);
 
@@ -560,7 +575,7 @@ void SimServer::processBuffer(QTcpSocket *socket)
         bool faulted = false;
         for (int i = 0; i < m_faults.size(); ++i) {
             SimFault &candidate = m_faults[i];
-            if (candidate.times != 0 && candidate.matches(request.method, request.apiPath())) {
+            if (candidate.times != 0 && candidate.matches(request.method, routePath(request))) {
                 fault = candidate;
                 faulted = true;
                 if (candidate.times > 0 && --candidate.times == 0)
@@ -602,20 +617,20 @@ void SimServer::processBuffer(QTcpSocket *socket)
                     if (waitIt == m_connections.end())
                         return;
                     waitIt->waiting = false;
-                    sendReply(guard.data(), int(sequence), reply, closeAfter);
+                    sendReply(guard.data(), sequence, reply, closeAfter);
                     if (!closeAfter)
                         processBuffer(guard.data());
                 });
                 return;
             }
         }
-        sendReply(socket, int(sequence), reply, closeAfter);
+        sendReply(socket, sequence, reply, closeAfter);
         if (closeAfter)
             return;
     }
 }
 
-void SimServer::sendReply(QTcpSocket *socket, int sequence, const Reply &reply, bool closeAfter)
+void SimServer::sendReply(QTcpSocket *socket, quint64 sequence, const Reply &reply, bool closeAfter)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
         + reasonPhrase(reply.status) + "\r\n";
@@ -628,7 +643,7 @@ void SimServer::sendReply(QTcpSocket *socket, int sequence, const Reply &reply, 
 
     if (sequence > 0) {
         for (int i = m_log.size() - 1; i >= 0; --i) {
-            if (m_log.at(i).sequence == quint64(sequence)) {
+            if (m_log.at(i).sequence == sequence) {
                 m_log[i].status = reply.status;
                 emit requestAnswered(m_log.at(i));
                 break;
@@ -1283,13 +1298,17 @@ SimServer::Reply SimServer::hwParams(const SimRequest &request, SimState::Projec
         QJsonObject *node = SimNodes::findNodeByMac(project, mac);
         if (!node)
             continue;
+        // A forced update asks the node now; otherwise the value is as old as the last
+        // time the node was heard. "elapsed" is in seconds.
         if (force)
             m_nodes->markHeard(project.uid, mac);
+        const qint64 heard = m_nodes->lastHeardMs(project.uid, mac);
+        const qint64 elapsedS = heard > 0 ? (m_state.nowMs() - heard) / 1000 : -1;
         QJsonObject entry{{"mac_address", node->value(QLatin1String("mac_address")).toString()}};
         for (const QString &field : fields) {
             const QJsonValue value = m_nodes->parameterValue(project, *node, field);
             if (!value.isUndefined())
-                entry.insert(field, QJsonObject{{"value", value}, {"elapsed", force ? 0 : 5}});
+                entry.insert(field, QJsonObject{{"value", value}, {"elapsed", double(elapsedS)}});
         }
         out.append(entry);
     }

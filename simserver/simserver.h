@@ -52,12 +52,15 @@ public:
 
     // --- request log ---------------------------------------------------------------
     QList<SimRequest> requestLog() const { return m_log; }
-    // Requests whose method matches (empty: any) and whose api path ("api/anchors/")
-    // matches the route as SimFault matches it.
+    // Requests whose method matches (empty: any) and whose api path ("api/anchors/",
+    // below the path prefix) matches the route as SimFault matches it.
     QList<SimRequest> requests(const QString &method, const QString &route) const;
-    // "GET api/locations/" lines, the query included, in arrival order.
+    // "GET api/locations/" lines, the query included, in arrival order; the path as sent,
+    // with any path prefix.
     QStringList requestLines() const;
     void clearRequestLog() { m_log.clear(); }
+    // Keeps only the newest requests (0: all, the default); a long-running server sets it.
+    void setRequestLogLimit(int requests) { m_logLimit = requests; }
 
     // --- faults and switches ---------------------------------------------------------
     void addFault(const SimFault &fault) { m_faults.append(fault); }
@@ -135,8 +138,10 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void processBuffer(QTcpSocket *socket);
-    void sendReply(QTcpSocket *socket, int logIndex, const Reply &reply, bool closeAfter);
+    void sendReply(QTcpSocket *socket, quint64 sequence, const Reply &reply, bool closeAfter);
     void markChanged();
+    void appendToLog(const SimRequest &request);
+    QString routePath(const SimRequest &request) const;
 
     Reply route(const SimRequest &request);
     Reply routeApi(const SimRequest &request, const QString &apiPath);
@@ -181,6 +186,8 @@ private:
     QHash<QTcpSocket *, Connection> m_connections;
     QList<SimRequest> m_log;
     QList<SimFault> m_faults;
+    int m_logLimit = 0;
+    quint64 m_sequence = 0;
     QString m_prefix;
     QString m_dataFile;
     QTimer *m_saveTimer;

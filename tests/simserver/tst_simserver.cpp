@@ -534,6 +534,31 @@ private slots:
         QCOMPARE(m_server->requests(QString(), "api/zones*").size(), 2);
     }
 
+    void pathPrefixIsKept()
+    {
+        m_server->setPathPrefix("base/");
+        QVERIFY(m_server->baseUrl().endsWith(QLatin1String("/base")));
+        QCOMPARE(get("api/locations/").status, 200);
+        QVERIFY(send("GET", "api/wshost", {}).json().value("wsHost").toString()
+                    .endsWith(QLatin1String("/base/api/wsstream/")));
+        QCOMPARE(m_server->requestLog().first().path, QStringLiteral("/base/api/locations/"));
+        QCOMPARE(m_server->requestLines().first(), QStringLiteral("GET base/api/locations/"));
+        // Routes of faults and log queries are written below the prefix.
+        QCOMPARE(m_server->requests("GET", "api/locations/").size(), 1);
+        m_server->addFault(SimFault::unauthorizedOnce("GET", "api/locations/"));
+        QCOMPARE(get("api/locations/").status, 401);
+
+        // Without the prefix nothing is served, the stream included.
+        QNetworkRequest bare{QUrl(QStringLiteral("http://127.0.0.1:%1/api/wshost").arg(m_server->port()))};
+        QNetworkReply *reply = m_nam.get(bare);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+        reply->deleteLater();
+        QList<QJsonObject> received;
+        QVERIFY(openStream("base/api/wsstream/", &received));
+    }
+
     void faultsPlayOnMatchingRequests()
     {
         m_server->addFault(SimFault::unauthorizedOnce("GET", "api/locations/"));
