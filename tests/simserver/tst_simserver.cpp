@@ -759,6 +759,42 @@ private slots:
         }
     }
 
+    void nodesSendHeartbeatsAndCreatedEvents()
+    {
+        m_server->addItem(m_account.projectUid, "nodes",
+                          QJsonObject{{"mac_address", "70B3D5FFFE0A0001"}, {"node_type", "WIN"},
+                                      {"parent_mac_address", "70B3D5FFFE0A0009"}, {"charging", true}});
+        QList<QJsonObject> received;
+        auto socket = openStream(QString(), &received);
+        QVERIFY(socket);
+        sendRpc(socket.get(), 13, "add", "subscriptions", QJsonArray{"notify"});
+        QTRY_VERIFY(!findById(received, 13).isEmpty());
+        m_server->nodes()->setHeartbeatIntervalMs(100);
+        QTRY_VERIFY(!notifications(received, "notify").isEmpty());
+        const QJsonObject heartbeat = notifications(received, "notify").first().value("params").toObject()
+                                          .value("data").toObject();
+        QCOMPARE(heartbeat.value("action").toString(), QStringLiteral("HB"));
+        QCOMPARE(heartbeat.value("plist").toObject(),
+                 (QJsonObject{{"parent", "70B3D5FFFE0A0009"}, {"charging", true}}));
+        QCOMPARE(get("api/nodes/").json().value("nodes").toArray().first().toObject().value("last_heard").isString(),
+                 true);
+
+        m_server->nodes()->setHeartbeatIntervalMs(0);
+        received.clear();
+        const QJsonObject created = m_server->nodes()->createNode(
+            m_account.projectUid, QJsonObject{{"mac_address", "70B3D5FFFE0B0001"}, {"node_type", "TO"}});
+        QTRY_COMPARE(notifications(received, "notify").size(), 1);
+        const QJsonObject event = notifications(received, "notify").first().value("params").toObject()
+                                      .value("data").toObject();
+        QCOMPARE(event.value("action").toString(), QStringLiteral("created"));
+        QCOMPARE(event.value("object").toString(), QStringLiteral("NODE"));
+        QCOMPARE(event.value("plist").toObject().value("uid"), created.value("uid"));
+        QCOMPARE(get("api/nodes/" + created.value("uid").toString()).json().value("mac_address").toString(),
+                 QStringLiteral("70B3D5FFFE0B0001"));
+        // The server keeps one node per MAC.
+        QCOMPARE(post("api/nodes/", QJsonObject{{"mac_address", "70b3d5fffe0b0001"}}).status, 409);
+    }
+
     void silentStreamNeverAnswersPings()
     {
         for (const bool silent : {false, true}) {
