@@ -119,6 +119,18 @@ private:
         socket->sendBinaryMessage(QJsonDocument(message).toJson(QJsonDocument::Compact));
     }
 
+    // Subscribes and waits for the server's answer.
+    bool subscribe(QWebSocket *socket, const QJsonArray &channels, const QList<QJsonObject> &received)
+    {
+        sendRpc(socket, 13, "add", "subscriptions", channels);
+        return QTest::qWaitFor([&]() { return !findById(received, 13).isEmpty(); }, 5000);
+    }
+
+    static QJsonObject dataOf(const QJsonObject &notification)
+    {
+        return notification.value("params").toObject().value("data").toObject();
+    }
+
     static QJsonObject findById(const QList<QJsonObject> &messages, int id)
     {
         for (const QJsonObject &m : messages) {
@@ -468,19 +480,18 @@ private slots:
         QList<QJsonObject> received;
         auto socket = openStream(QString(), &received);
         QVERIFY(socket);
-        sendRpc(socket.get(), 13, "add", "subscriptions", QJsonArray{"notify"});
-        QTRY_VERIFY(!findById(received, 13).isEmpty());
+        QVERIFY(subscribe(socket.get(), QJsonArray{"notify"}, received));
 
         post("api/anchor_assoc/", QJsonObject{{"win_uid", a1}, {"mac_address", "70B3D5FFFE0A0001"}});
         put("api/anchor_assoc/close", QJsonObject{{"win_uid", a1}});
         QTRY_COMPARE(notifications(received, "notify").size(), 2);
-        const QJsonObject opened = notifications(received, "notify").at(0).value("params").toObject().value("data").toObject();
+        const QJsonObject opened = dataOf(notifications(received, "notify").at(0));
         QCOMPARE(opened.value("action").toString(), QStringLiteral("updated"));
         QCOMPARE(opened.value("object").toString(), QStringLiteral("WIN_ANCHOR"));
         QCOMPARE(opened.value("plist").toObject().value("uid").toString(), a1);
         QCOMPARE(opened.value("plist").toObject().value("node").toObject().value("mac_address").toString(),
                  QStringLiteral("70B3D5FFFE0A0001"));
-        const QJsonObject closed = notifications(received, "notify").at(1).value("params").toObject().value("data").toObject();
+        const QJsonObject closed = dataOf(notifications(received, "notify").at(1));
         QCOMPARE(closed.value("plist").toObject().value("node").toObject(), QJsonObject());
     }
 
@@ -684,12 +695,12 @@ private slots:
         QList<QJsonObject> received;
         auto socket = openStream("api/wsstream/", &received);
         QVERIFY(socket);
-        sendRpc(socket.get(), 13, "add", "subscriptions", QJsonArray{"pos", "param_p"});
+        QVERIFY(subscribe(socket.get(), QJsonArray{"pos", "param_p"}, received));
         QTRY_VERIFY(notifications(received, "pos").size() >= 20);
         QSet<QString> macs;
         QHash<QString, QSet<int>> xs;
         for (const QJsonObject &m : notifications(received, "pos")) {
-            const QJsonObject data = m.value("params").toObject().value("data").toObject();
+            const QJsonObject data = dataOf(m);
             macs.insert(data.value("mac").toString());
             xs[data.value("mac").toString()].insert(data.value("x").toInt() * 100000 + data.value("y").toInt());
             QVERIFY(!data.value("sl_id").toString().isEmpty());
@@ -704,7 +715,7 @@ private slots:
                                                                                               {"sync_slot", 7}}}}}});
         QCOMPARE(queued.status, 201);
         QTRY_COMPARE(notifications(received, "param_p").size(), 1);
-        const QJsonObject data = notifications(received, "param_p").first().value("params").toObject().value("data").toObject();
+        const QJsonObject data = dataOf(notifications(received, "param_p").first());
         QCOMPARE(data.value("mac").toString(), anchorMac);
         QCOMPARE(data.value("plist").toObject().value("fw_str").toString(), QStringLiteral("5.7.2"));
         QCOMPARE(data.value("plist").toObject().value("sync_slot").toInt(), 7);
@@ -740,16 +751,14 @@ private slots:
         QList<QJsonObject> received;
         auto socket = openStream(QString(), &received);
         QVERIFY(socket);
-        sendRpc(socket.get(), 13, "add", "subscriptions", QJsonArray{"notify"});
-        QTRY_VERIFY(!findById(received, 13).isEmpty());
+        QVERIFY(subscribe(socket.get(), QJsonArray{"notify"}, received));
 
         if (frame.contains(QLatin1String("%1")))
             frame = frame.arg(mac);
         QCOMPARE(post("api/win_message_que/create.json/", QJsonObject{{"message", frame}}).status, status);
         if (announced) {
             QTRY_COMPARE(notifications(received, "notify").size(), 1);
-            const QJsonObject data = notifications(received, "notify").first()
-                                         .value("params").toObject().value("data").toObject();
+            const QJsonObject data = dataOf(notifications(received, "notify").first());
             QCOMPARE(data.value("action").toString(), QStringLiteral("NA"));
             QCOMPARE(data.value("mac").toString(), mac);
             QVERIFY(data.value("ts").toDouble() > 1.6e9);
@@ -767,12 +776,10 @@ private slots:
         QList<QJsonObject> received;
         auto socket = openStream(QString(), &received);
         QVERIFY(socket);
-        sendRpc(socket.get(), 13, "add", "subscriptions", QJsonArray{"notify"});
-        QTRY_VERIFY(!findById(received, 13).isEmpty());
+        QVERIFY(subscribe(socket.get(), QJsonArray{"notify"}, received));
         m_server->nodes()->setHeartbeatIntervalMs(100);
         QTRY_VERIFY(!notifications(received, "notify").isEmpty());
-        const QJsonObject heartbeat = notifications(received, "notify").first().value("params").toObject()
-                                          .value("data").toObject();
+        const QJsonObject heartbeat = dataOf(notifications(received, "notify").first());
         QCOMPARE(heartbeat.value("action").toString(), QStringLiteral("HB"));
         QCOMPARE(heartbeat.value("plist").toObject(),
                  (QJsonObject{{"parent", "70B3D5FFFE0A0009"}, {"charging", true}}));
@@ -784,8 +791,7 @@ private slots:
         const QJsonObject created = m_server->nodes()->createNode(
             m_account.projectUid, QJsonObject{{"mac_address", "70B3D5FFFE0B0001"}, {"node_type", "TO"}});
         QTRY_COMPARE(notifications(received, "notify").size(), 1);
-        const QJsonObject event = notifications(received, "notify").first().value("params").toObject()
-                                      .value("data").toObject();
+        const QJsonObject event = dataOf(notifications(received, "notify").first());
         QCOMPARE(event.value("action").toString(), QStringLiteral("created"));
         QCOMPARE(event.value("object").toString(), QStringLiteral("NODE"));
         QCOMPARE(event.value("plist").toObject().value("uid"), created.value("uid"));
