@@ -291,6 +291,15 @@ QString SimServer::issueToken(const QString &email, const QString &companyUid)
             token.companyUid = user->companyUid;
     }
     token.expiresMs = m_tokenLifetimeMs > 0 ? m_state.nowMs() + m_tokenLifetimeMs : 0;
+    // Tokens stay refreshable for a day after they expire, then they are forgotten, so
+    // that a long-lived data file does not collect them.
+    const qint64 forgetBefore = m_state.nowMs() - 24 * 3600 * 1000;
+    for (auto it = m_state.tokens.begin(); it != m_state.tokens.end();) {
+        if (it->expiresMs > 0 && it->expiresMs < forgetBefore)
+            it = m_state.tokens.erase(it);
+        else
+            ++it;
+    }
     m_state.tokens.insert(token.token, token);
     markChanged();
     return token.token;
