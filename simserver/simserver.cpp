@@ -863,16 +863,12 @@ bool SimServer::streamAuthorized(const QString &email, const QString &token,
         return false;
     if (projectUid.isEmpty())
         return true;
-    const SimState::Project *project = nullptr;
-    for (const SimState::Project &p : m_state.projects) {
-        if (p.uid == projectUid)
-            project = &p;
-    }
+    const SimState::Project *project = m_state.project(projectUid);
     if (!project)
         return false;
     Session session;
     session.token = *it;
-    session.user = const_cast<SimState &>(m_state).user(it->email);
+    session.user = m_state.user(it->email);
     return mayAccess(session, *project);
 }
 

@@ -132,7 +132,7 @@ private:
     struct Session
     {
         SimState::Token token;
-        SimState::User *user = nullptr;
+        const SimState::User *user = nullptr;
     };
 
     void onNewConnection();

@@ -60,24 +60,34 @@ SimState::Company *SimState::company(const QString &uid)
     return nullptr;
 }
 
-SimState::User *SimState::user(const QString &email)
+const SimState::User *SimState::user(const QString &email) const
 {
-    for (User &u : users) {
+    for (const User &u : users) {
         if (u.email.compare(email, Qt::CaseInsensitive) == 0)
             return &u;
     }
     return nullptr;
 }
 
-SimState::Project *SimState::project(const QString &uid)
+SimState::User *SimState::user(const QString &email)
+{
+    return const_cast<User *>(static_cast<const SimState *>(this)->user(email));
+}
+
+const SimState::Project *SimState::project(const QString &uid) const
 {
     if (uid.isEmpty())
         return nullptr;
-    for (Project &p : projects) {
+    for (const Project &p : projects) {
         if (p.uid == uid)
             return &p;
     }
     return nullptr;
+}
+
+SimState::Project *SimState::project(const QString &uid)
+{
+    return const_cast<Project *>(static_cast<const SimState *>(this)->project(uid));
 }
 
 QJsonObject *SimState::findItem(Project &project, const QString &arrayKey, const QString &uid)

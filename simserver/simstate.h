@@ -102,7 +102,9 @@ public:
 
     Company *company(const QString &uid);
     User *user(const QString &email);
+    const User *user(const QString &email) const;
     Project *project(const QString &uid);
+    const Project *project(const QString &uid) const;
 
     // Items of a project collection.
     static QJsonObject *findItem(Project &project, const QString &arrayKey, const QString &uid);
