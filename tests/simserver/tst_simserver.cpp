@@ -628,6 +628,41 @@ private slots:
         QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
     }
 
+    void malformedRequestsGetAClearAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("statusLine");
+        QTest::newRow("bad length") << QByteArray("POST /api/zones/ HTTP/1.1\r\nContent-Length: ten\r\n\r\n")
+                                    << QByteArray("HTTP/1.1 400");
+        QTest::newRow("negative length") << QByteArray("POST /api/zones/ HTTP/1.1\r\nContent-Length: -5\r\n\r\n")
+                                         << QByteArray("HTTP/1.1 400");
+        QTest::newRow("chunked body") << QByteArray("POST /api/zones/ HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n")
+                                      << QByteArray("HTTP/1.1 501");
+        QTest::newRow("no version") << QByteArray("GET /api/wshost\r\n\r\n") << QByteArray("HTTP/1.1 400");
+        QTest::newRow("head too large") << QByteArray("GET /api/wshost HTTP/1.1\r\nX-Long: ")
+                                               + QByteArray(70 * 1024, 'a')
+                                        << QByteArray("HTTP/1.1 431");
+        QTest::newRow("body too large") << QByteArray("POST /api/zones/ HTTP/1.1\r\nContent-Length: 999999999999\r\n\r\n")
+                                        << QByteArray("HTTP/1.1 413");
+    }
+
+    void malformedRequestsGetAClearAnswer()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, statusLine);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server->port());
+        QTRY_COMPARE(socket.state(), QAbstractSocket::ConnectedState);
+        socket.write(request);
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll()).contains("\r\n\r\n"), 5000);
+        QVERIFY2(received.startsWith(statusLine), received.constData());
+        QVERIFY(received.contains("\"error\""));
+        // The server closes a connection it cannot read on, and goes on serving others.
+        QTRY_COMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(send("GET", "api/wshost", {}).status, 200);
+    }
+
     void nonHttpInputIsDroppedAtOnce()
     {
         QTcpSocket socket;
