@@ -76,6 +76,7 @@ void PlaceModel::clear()
         m_currentObject = nullptr;
         emit NotifyEvent(Select, nullptr);
     }
+    // Receivers may still read every place while they drop their pointers.
     emit NotifyEvent(Clear, nullptr);
     const QList<Location *> sites = m_locations;
     m_locations.clear();
