@@ -42,6 +42,19 @@ private:
     bool *m_destroyed;
 };
 
+// A project read from a file or a server: site S1 with area A1, which gets an empty plan.
+void loadOneArea(PlaceModel &model)
+{
+    QList<Location *> sites{new Location()};
+    sites.first()->insert("uid", "S1");
+    model.takeLocations(sites);
+    QList<SubLocation *> areas{new SubLocation()};
+    areas.first()->parse(QJsonObject{{"uid", "A1"}, {"location_uid", "S1"}});
+    model.takeSubLocations(areas);
+    QList<FloorPlan *> none;
+    model.takeFloorPlans(none);
+}
+
 QJsonObject readStates(const QString &token)
 {
     QSettings settings;
@@ -325,14 +338,7 @@ private slots:
     {
         PlaceModel model;
         QVERIFY(!model.hasSyncChanges());
-        QList<Location *> sites{new Location()};
-        sites.first()->insert("uid", "S1");
-        model.takeLocations(sites);
-        QList<SubLocation *> areas{new SubLocation()};
-        areas.first()->parse(QJsonObject{{"uid", "A1"}, {"location_uid", "S1"}});
-        model.takeSubLocations(areas);
-        QList<FloorPlan *> none;
-        model.takeFloorPlans(none);
+        loadOneArea(model);
         QVERIFY(!model.hasSyncChanges());
         model.getFloorPlans().first()->setDeleteFlag(true);
         QVERIFY(model.hasSyncChanges());
@@ -416,14 +422,7 @@ private slots:
         QSettings().setValue("floor_plans/T",
                              BinaryJson::ToBinaryData(QJsonObject{{"gone-area", "P"}, {"A1", "gone-plan"}}));
         PlaceModel model;
-        QList<Location *> sites{new Location()};
-        sites.first()->insert("uid", "S1");
-        model.takeLocations(sites);
-        QList<SubLocation *> areas{new SubLocation()};
-        areas.first()->parse(QJsonObject{{"uid", "A1"}, {"location_uid", "S1"}});
-        model.takeSubLocations(areas);
-        QList<FloorPlan *> plans;
-        model.takeFloorPlans(plans);
+        loadOneArea(model);
         SubLocation *area = model.findSubLocationByUID("A1");
         FloorPlan *only = area->getFloorPlans().first();
         area->setCurFloorPlan(only);
