@@ -2,6 +2,8 @@
 
 #include "common/log.h"
 #include "common/utils.h"
+#include "document/metatypes.h"
+#include "network/apierror.h"
 #include "network/network.h"
 
 #include <QNetworkAccessManager>
@@ -21,8 +23,12 @@ NetworkManager::~NetworkManager() = default;
 
 NetworkManager *NetworkManager::GetInstance()
 {
-    if (!m_networkManager)
+    if (!m_networkManager) {
+        // Records cross threads in queued signals.
+        registerDocumentMetaTypes();
+        qRegisterMetaType<ApiError>("ApiError");
         m_networkManager = new NetworkManager();
+    }
     return m_networkManager;
 }
 
