@@ -9,21 +9,13 @@ bool SimFixture::start()
 {
     if (!m_server.listen(QHostAddress::LocalHost, 0))
         return false;
-    m_companyUid = m_server.addCompany(QStringLiteral("Kelstane Test"));
-    SimState::User user;
-    user.email = m_email;
-    user.password = m_password;
-    user.companyUid = m_companyUid;
-    user.companyAdmin = true;
-    m_server.addUser(user);
-    m_projectUid = m_server.addProject(m_companyUid, QStringLiteral("Warehouse"));
-    m_token = m_server.issueToken(m_email, m_companyUid);
+    m_account = m_server.seedTestAccount();
     return true;
 }
 
 SimState::Project &SimFixture::project()
 {
-    return *m_server.state().project(m_projectUid);
+    return *m_server.state().project(m_account.projectUid);
 }
 
 QString SimFixture::url() const
@@ -35,15 +27,15 @@ void SimFixture::bindDocument(Document *document) const
 {
     IProperties properties = document->getProperties();
     properties.insert(QStringLiteral("url"), url());
-    properties.insert(QStringLiteral("login"), m_email);
-    properties.insert(QStringLiteral("password"), m_password);
-    properties.insert(QStringLiteral("user_token"), m_token);
-    properties.insert(QStringLiteral("access_login"), m_email);
-    properties.insert(QStringLiteral("access_token"), m_token);
-    properties.insert(QStringLiteral("project_token"), m_projectUid);
-    properties.insert(QStringLiteral("company_uid"), m_companyUid);
+    properties.insert(QStringLiteral("login"), m_account.email);
+    properties.insert(QStringLiteral("password"), m_account.password);
+    properties.insert(QStringLiteral("user_token"), m_account.token);
+    properties.insert(QStringLiteral("access_login"), m_account.email);
+    properties.insert(QStringLiteral("access_token"), m_account.token);
+    properties.insert(QStringLiteral("project_token"), m_account.projectUid);
+    properties.insert(QStringLiteral("company_uid"), m_account.companyUid);
     document->setProperties(properties);
-    document->appendHeader(QStringLiteral("X-User-Email"), m_email);
-    document->appendHeader(QStringLiteral("X-User-Token"), m_token);
-    document->appendHeader(QStringLiteral("X-User-Project"), m_projectUid);
+    document->appendHeader(QStringLiteral("X-User-Email"), m_account.email);
+    document->appendHeader(QStringLiteral("X-User-Token"), m_account.token);
+    document->appendHeader(QStringLiteral("X-User-Project"), m_account.projectUid);
 }

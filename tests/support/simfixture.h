@@ -1,5 +1,6 @@
 #pragma once
 
+#include "simserver/simaccount.h"
 #include "simserver/simserver.h"
 
 #include <QString>
@@ -25,17 +26,13 @@ public:
     SimState::Project &project();
 
     QString url() const;
-    QString companyUid() const { return m_companyUid; }
-    QString projectUid() const { return m_projectUid; }
-    QString email() const { return m_email; }
-    QString password() const { return m_password; }
-    QString token() const { return m_token; }
+    QString companyUid() const { return m_account.companyUid; }
+    QString projectUid() const { return m_account.projectUid; }
+    QString email() const { return m_account.email; }
+    QString password() const { return m_account.password; }
+    QString token() const { return m_account.token; }
 
 private:
     SimServer m_server;
-    QString m_companyUid;
-    QString m_projectUid;
-    QString m_email = QStringLiteral("installer@kelstane.example");
-    QString m_password = QStringLiteral("secret-pass");
-    QString m_token;
+    SimAccount m_account;
 };
