@@ -10,23 +10,55 @@ port="${MORVANDE_SIM_PORT:-8765}"
 sim_pid=""
 xvfb_pid=""
 cleanup() {
-    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    if [ -n "$sim_pid" ]; then
+        kill "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+    fi
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+    fi
 }
 trap cleanup EXIT
 
 if [ -x "$build/bin/morvande-simserver" ]; then
     "$build/bin/morvande-simserver" --listen 127.0.0.1 --port "$port" --demo &
     sim_pid=$!
+    # Wait until it accepts connections, so the application finds it from the start.
+    for _ in $(seq 1 50); do
+        if ! kill -0 "$sim_pid" 2>/dev/null; then
+            echo "The simulated location server did not start (port $port in use? set MORVANDE_SIM_PORT)" >&2
+            exit 1
+        fi
+        if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+            break
+        fi
+        sleep 0.2
+    done
     echo "Simulated location server on http://127.0.0.1:$port (see README for the demo login)"
+else
+    echo "No simulated location server in $build/bin: starting the application alone" >&2
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-    echo "No display found: starting the application under Xvfb on :99"
-    Xvfb :99 -screen 0 1600x1000x24 >/dev/null 2>&1 &
+    display=99
+    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+        display=$((display + 1))
+    done
+    echo "No display found: starting the application under Xvfb on :$display"
+    Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
-    export DISPLAY=:99
-    sleep 1
+    export DISPLAY=":$display"
+    for _ in $(seq 1 50); do
+        [ -e "/tmp/.X11-unix/X$display" ] && break
+        if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+            echo "Xvfb did not start" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
 fi
 
-"$build/bin/morvande" "$@"
+# Not exec'd: the trap above must still stop the server when the application ends.
+status=0
+"$build/bin/morvande" "$@" || status=$?
+exit "$status"

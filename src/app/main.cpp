@@ -1,14 +1,98 @@
-#include <QApplication>
-#include <QLabel>
+#include "app/mainframe.h"
+#include "app/mainwindow.h"
+#include "app/startup.h"
+#include "app/terminationhandler.h"
+#include "common/log.h"
 
+#include <QApplication>
+#include <QSettings>
+#include <QSslSocket>
+#include <QTextCodec>
+#include <QTranslator>
+
+#include <memory>
+
+// The objects of the run are held here rather than as plain locals so that an exception
+// is reported while the application object still exists, and the shut-down below runs
+// in the same order whether the run ended normally or not.
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Kelstane Positioning"));
-    QCoreApplication::setApplicationName(QStringLiteral("Morvande"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("2.8.6"));
-    QLabel label(QStringLiteral("Morvande 2.8.6"));
-    label.resize(480, 240);
-    label.show();
-    return app.exec();
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<TerminationHandler> termination;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<QTranslator> qtTranslator;
+    std::unique_ptr<QTranslator> qtBaseTranslator;
+    std::unique_ptr<QTranslator> appTranslator;
+    std::unique_ptr<MainFrame> frame;
+    std::unique_ptr<QPalette> palette;
+    int exitCode = 0;
+    bool failed = false;
+
+    try {
+        app = std::make_unique<QApplication>(argc, argv);
+        termination = std::make_unique<TerminationHandler>();
+        StartUp::setIdentity();
+        StartUp::registerMetaTypes();
+
+        settings = std::make_unique<QSettings>();
+        const QString language = StartUp::initLanguage(*settings);
+        qtTranslator = std::make_unique<QTranslator>();
+        qtBaseTranslator = std::make_unique<QTranslator>();
+        appTranslator = std::make_unique<QTranslator>();
+        StartUp::installTranslators(*qtTranslator, *qtBaseTranslator, *appTranslator, language);
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+
+        frame = std::make_unique<MainFrame>();
+        termination->setWindow(frame.get());
+        MainWindow *window = frame->getMainWindow();
+
+        palette = std::make_unique<QPalette>(StartUp::withInactiveHighlight(QApplication::palette()));
+        QApplication::setPalette(*palette);
+
+        // Only in first position: "-log" anywhere else is an ordinary argument.
+        const QStringList arguments = QCoreApplication::arguments();
+        if (arguments.size() > 1 && arguments.at(1) == QLatin1String("-log"))
+            window->setDebugFile(true);
+
+        Log::log(LogDebug, QStringLiteral("SSL: ") + QSslSocket::sslLibraryVersionString(),
+                 QStringLiteral("main"), __LINE__, false);
+        Log::log(LogMessage, QStringLiteral("Auto-save: ") + StartUp::autoSaveFolder(),
+                 QStringLiteral("main"), __LINE__, false);
+
+        window->setTitle(nullptr);
+        frame->show();
+        window->start();
+        exitCode = app->exec();
+
+        // The user has normally confirmed already, so this passes without a question.
+        frame->close();
+    } catch (const std::exception &exception) {
+        StartUp::reportStdException(exception);
+        failed = true;
+    } catch (...) {
+        StartUp::reportUnknownException();
+        failed = true;
+    }
+
+    try {
+        Log::clearLogWidgets();
+    } catch (const std::exception &exception) {
+        StartUp::reportStdException(exception);
+        failed = true;
+    } catch (...) {
+        StartUp::reportUnknownException();
+        failed = true;
+    }
+
+    palette.reset();
+    frame.reset();
+    appTranslator.reset();
+    qtBaseTranslator.reset();
+    qtTranslator.reset();
+    settings.reset();
+    termination.reset();
+    app.reset();
+
+    // A failed run keeps its exit code non-zero so that scripts and the session notice it.
+    return failed ? 1 : exitCode;
 }

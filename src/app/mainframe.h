@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QFrame>
+
+class MainWindow;
+
+// The application's only top-level window. It embeds the main window as an ordinary
+// child, carries the platform's window decoration, mirrors the main window's title,
+// keeps its own geometry between runs and asks before the application closes.
+class MainFrame : public QFrame
+{
+public:
+    MainFrame();
+    ~MainFrame() override;
+
+    MainWindow *getMainWindow() const { return m_mainWindow; }
+
+    // Restores the saved geometry; true when one was stored.
+    bool readSettings();
+    void writeSettings();
+
+    // Distance in pixels that the frame's top edge keeps from the bottom of the
+    // available screen area after the user releases it there.
+    static constexpr int kBottomMarginPx = 32;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    MainWindow *m_mainWindow = nullptr;
+    bool m_pressed = false;
+};

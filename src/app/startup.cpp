@@ -1,0 +1,120 @@
+#include "app/startup.h"
+
+#include "common/log.h"
+#include "document/enotify.h"
+#include "document/iproperties.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QMetaType>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTranslator>
+
+namespace {
+const char kLanguageKey[] = "language";
+const char kApplicationTranslation[] = "Morvande_";
+const char kBuiltInTranslations[] = ":/translations";
+
+bool canShowWidgets()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+}
+}
+
+void StartUp::setIdentity()
+{
+    // Resources of a static library are only linked in when something refers to them.
+    Q_INIT_RESOURCE(morvande);
+    Q_INIT_RESOURCE(translations);
+
+    QCoreApplication::setOrganizationName(QStringLiteral("Kelstane Positioning"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("kelstane.example"));
+    QCoreApplication::setApplicationName(QStringLiteral("Morvande"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MORVANDE_VERSION));
+    if (canShowWidgets())
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icon_ktv.ico")));
+}
+
+void StartUp::registerMetaTypes()
+{
+    qRegisterMetaType<eNotify>("eNotify");
+    qRegisterMetaType<IProperties>("IProperties");
+}
+
+QString StartUp::initLanguage(QSettings &settings)
+{
+    QString language = settings.value(QLatin1String(kLanguageKey)).toString();
+    if (language.isEmpty()) {
+        language = QLocale(QLocale::English).name();
+        settings.setValue(QLatin1String(kLanguageKey), language);
+    }
+    return language;
+}
+
+QString StartUp::translationFolder()
+{
+    const QFileInfo local(QStringLiteral("translations"));
+    if (local.exists())
+        return local.absoluteFilePath();
+    return QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+}
+
+bool StartUp::installTranslators(QTranslator &qt, QTranslator &qtBase, QTranslator &application,
+                                 const QString &language)
+{
+    const QString folder = translationFolder();
+
+    // Qt's own catalogues are optional: installed whether they loaded or not.
+    qt.load(QStringLiteral("qt_") + language, folder);
+    QCoreApplication::installTranslator(&qt);
+    qtBase.load(QStringLiteral("qtbase_") + language, folder);
+    QCoreApplication::installTranslator(&qtBase);
+
+    const QString name = QLatin1String(kApplicationTranslation) + language;
+    if (!application.load(name, folder) && !application.load(name, QDir::currentPath()))
+        application.load(name, QLatin1String(kBuiltInTranslations));
+    // Installing an empty translator fails, so this also catches a missing catalogue.
+    if (QCoreApplication::installTranslator(&application))
+        return true;
+    Log::log(LogError,
+             QCoreApplication::translate("main", "Failed to load application_translation %1%2")
+                 .arg(QLatin1String(kApplicationTranslation), language),
+             QStringLiteral("main"), __LINE__, false);
+    return false;
+}
+
+QPalette StartUp::withInactiveHighlight(QPalette palette)
+{
+    palette.setBrush(QPalette::Inactive, QPalette::Highlight,
+                     QBrush(QColor::fromRgba(kInactiveHighlight), Qt::SolidPattern));
+    return palette;
+}
+
+QString StartUp::autoSaveFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+void StartUp::reportStdException(const std::exception &exception)
+{
+    const QString description = QString::fromLocal8Bit(exception.what());
+    Log::log(LogError, QStringLiteral("App std error: ") + description, QStringLiteral("main"),
+             __LINE__, false);
+    if (canShowWidgets())
+        QMessageBox::critical(nullptr, QStringLiteral("App std error"), description, QMessageBox::Ok);
+}
+
+void StartUp::reportUnknownException()
+{
+    Log::log(LogError, QStringLiteral("App critical error"), QStringLiteral("main"), __LINE__,
+             false);
+    if (canShowWidgets())
+        QMessageBox::critical(nullptr, QStringLiteral("App critical error"), QStringLiteral("undefined"),
+                              QMessageBox::Ok);
+}

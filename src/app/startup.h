@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPalette>
+#include <QString>
+
+#include <exception>
+
+class QSettings;
+class QTranslator;
+
+// The steps of the application's start-up that main runs before the main window
+// exists, and the reporting of an exception that reaches main.
+class StartUp
+{
+public:
+    // Organisation and application identity; the default settings store is located by
+    // them, so this runs before anything reads settings.
+    static void setIdentity();
+    // Value types that travel through queued signals or QVariant, under fixed names.
+    static void registerMetaTypes();
+    // The stored "language", or the English locale name (written back) when none is.
+    static QString initLanguage(QSettings &settings);
+    // "translations" in the working folder when it exists, otherwise Qt's own folder.
+    static QString translationFolder();
+    // Installs Qt's, Qt base's and the application's translators for the language; the
+    // application's own translation is looked for in the translation folder, then in the
+    // working folder, then in the copy built into the program. False, with an error
+    // logged, when it could not be installed.
+    static bool installTranslators(QTranslator &qt, QTranslator &qtBase, QTranslator &application,
+                                   const QString &language);
+    // The palette with a light cyan selection in inactive windows, so that a selection
+    // stays visible when its window loses the focus.
+    static QPalette withInactiveHighlight(QPalette palette);
+    // The folder of the auto-save files: the per-user application data folder.
+    static QString autoSaveFolder();
+
+    // Log the exception and show it in a critical message box (when widgets can be shown).
+    static void reportStdException(const std::exception &exception);
+    static void reportUnknownException();
+
+    static const QRgb kInactiveHighlight = 0xFFAAFFFF;
+};

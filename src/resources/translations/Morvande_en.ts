@@ -1,0 +1,237 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>Save  to server</source>
+        <translation>Save  to server</translation>
+    </message>
+    <message>
+        <source>&amp;Debug info</source>
+        <translation>&amp;Debug info</translation>
+    </message>
+    <message>
+        <source>&amp;Export log</source>
+        <translation>&amp;Export log</translation>
+    </message>
+    <message>
+        <source>Save log into file</source>
+        <translation>Save log into file</translation>
+    </message>
+    <message>
+        <source>Start Morvande %1</source>
+        <translation>Start Morvande %1</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Unlimited</source>
+        <translation>Unlimited</translation>
+    </message>
+    <message>
+        <source> 1 Minute</source>
+        <translation> 1 Minute</translation>
+    </message>
+    <message>
+        <source> 3 Minutes</source>
+        <translation> 3 Minutes</translation>
+    </message>
+    <message>
+        <source>10 Minutes</source>
+        <translation>10 Minutes</translation>
+    </message>
+    <message>
+        <source>30 Minutes</source>
+        <translation>30 Minutes</translation>
+    </message>
+    <message>
+        <source> 1 Hour</source>
+        <translation> 1 Hour</translation>
+    </message>
+    <message>
+        <source> 2 Hours</source>
+        <translation> 2 Hours</translation>
+    </message>
+    <message>
+        <source> 4 Hours</source>
+        <translation> 4 Hours</translation>
+    </message>
+    <message>
+        <source> 8 Hours</source>
+        <translation> 8 Hours</translation>
+    </message>
+    <message>
+        <source>12 Hours</source>
+        <translation>12 Hours</translation>
+    </message>
+    <message>
+        <source>16 Hours</source>
+        <translation>16 Hours</translation>
+    </message>
+    <message>
+        <source> 1 Day</source>
+        <translation> 1 Day</translation>
+    </message>
+    <message>
+        <source> 2 Days</source>
+        <translation> 2 Days</translation>
+    </message>
+    <message>
+        <source> 3 Days</source>
+        <translation> 3 Days</translation>
+    </message>
+    <message>
+        <source> 4 Days</source>
+        <translation> 4 Days</translation>
+    </message>
+    <message>
+        <source> 5 Days</source>
+        <translation> 5 Days</translation>
+    </message>
+    <message>
+        <source> 6 Days</source>
+        <translation> 6 Days</translation>
+    </message>
+    <message>
+        <source> 1 Week</source>
+        <translation> 1 Week</translation>
+    </message>
+    <message>
+        <source> 2 Weeks</source>
+        <translation> 2 Weeks</translation>
+    </message>
+    <message>
+        <source> 3 Weeks</source>
+        <translation> 3 Weeks</translation>
+    </message>
+    <message>
+        <source> 1 Month</source>
+        <translation> 1 Month</translation>
+    </message>
+    <message>
+        <source>Wrong MAC address length (should be 12 or 16)</source>
+        <translation>Wrong MAC address length (should be 12 or 16)</translation>
+    </message>
+    <message>
+        <source>Duplicate MAC address (last 4 symbols)</source>
+        <translation>Duplicate MAC address (last 4 symbols)</translation>
+    </message>
+    <message>
+        <source>Duplicate MAC address</source>
+        <translation>Duplicate MAC address</translation>
+    </message>
+    <message>
+        <source>Excluding the last 4 symbols (0000, FFFF, FFFD)</source>
+        <translation>Excluding the last 4 symbols (0000, FFFF, FFFD)</translation>
+    </message>
+    <message>
+        <source>Wrong MAC value ......FFFE....... (length 16 symbols)</source>
+        <translation>Wrong MAC value ......FFFE....... (length 16 symbols)</translation>
+    </message>
+    <message>
+        <source>Wrong symbol(s) (can be 0..9, A..F)</source>
+        <translation>Wrong symbol(s) (can be 0..9, A..F)</translation>
+    </message>
+    <message>
+        <source>Wrong node ID (can be more 0000 and less FFF0)</source>
+        <translation>Wrong node ID (can be more 0000 and less FFF0)</translation>
+    </message>
+    <message>
+        <source>Duplicate Node ID</source>
+        <translation>Duplicate Node ID</translation>
+    </message>
+    <message>
+        <source>Anchor</source>
+        <translation>Anchor</translation>
+    </message>
+    <message>
+        <source>Association</source>
+        <translation>Association</translation>
+    </message>
+    <message>
+        <source>Floorplan</source>
+        <translation>Floorplan</translation>
+    </message>
+    <message>
+        <source>Site</source>
+        <translation>Site</translation>
+    </message>
+    <message>
+        <source>Node</source>
+        <translation>Node</translation>
+    </message>
+    <message>
+        <source>Area</source>
+        <translation>Area</translation>
+    </message>
+    <message>
+        <source>TDOA Parameters</source>
+        <translation>TDOA Parameters</translation>
+    </message>
+    <message>
+        <source>TDOA Schedule</source>
+        <translation>TDOA Schedule</translation>
+    </message>
+    <message>
+        <source>TDOA Schedule Item</source>
+        <translation>TDOA Schedule Item</translation>
+    </message>
+    <message>
+        <source>Trackable</source>
+        <translation>Trackable</translation>
+    </message>
+    <message>
+        <source>Zone</source>
+        <translation>Zone</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Parameter</source>
+        <translation>Parameter</translation>
+    </message>
+    <message>
+        <source>WS Stream</source>
+        <translation>WS Stream</translation>
+    </message>
+    <message>
+        <source>Coverage</source>
+        <translation>Coverage</translation>
+    </message>
+    <message>
+        <source>Coverage Layer</source>
+        <translation>Coverage Layer</translation>
+    </message>
+    <message>
+        <source>Company</source>
+        <translation>Company</translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation>Project</translation>
+    </message>
+    <message>
+        <source>IT Diagram Item</source>
+        <translation>IT Diagram Item</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Failed to load application_translation %1%2</source>
+        <translation>Failed to load application_translation %1%2</translation>
+    </message>
+</context>
+</TS>

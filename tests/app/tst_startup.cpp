@@ -1,0 +1,227 @@
+#include "app/startup.h"
+#include "common/ilog.h"
+#include "common/log.h"
+#include "support/testenvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QMetaType>
+#include <QSettings>
+#include <QTimer>
+#include <QTranslator>
+#include <QtTest>
+
+#include <stdexcept>
+
+namespace {
+// Collects what reaches the logger.
+class RecordingSink : public ILog
+{
+public:
+    void error(const QString &text) override { lines << QStringLiteral("error: ") + text; }
+    void warning(const QString &text) override { lines << QStringLiteral("warning: ") + text; }
+    void message(const QString &text) override { lines << QStringLiteral("message: ") + text; }
+    void debug(const QString &text) override { lines << QStringLiteral("debug: ") + text; }
+    QStringList lines;
+};
+
+// Runs in the working folder given, going back when it ends.
+class WorkingFolder
+{
+public:
+    explicit WorkingFolder(const QString &path) : m_previous(QDir::currentPath()) { QDir::setCurrent(path); }
+    ~WorkingFolder() { QDir::setCurrent(m_previous); }
+
+private:
+    QString m_previous;
+};
+
+// The English catalogue built into the program, written out as a file.
+void copyBuiltInCatalogue(const QString &folder, const QString &name)
+{
+    QDir().mkpath(folder);
+    QFile::remove(folder + QLatin1Char('/') + name);
+    QVERIFY(QFile::copy(QStringLiteral(":/translations/Morvande_en.qm"), folder + QLatin1Char('/') + name));
+}
+}
+
+class TestStartUp : public QObject
+{
+    Q_OBJECT
+private:
+    RecordingSink *m_sink = nullptr;
+
+    // Answers the next modal message box and records what it showed.
+    static void answerNextMessageBox(QString *title, QString *text)
+    {
+        QTimer::singleShot(0, [title, text] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            *title = box->windowTitle();
+            *text = box->text();
+            box->accept();
+        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        StartUp::setIdentity();
+        m_sink = new RecordingSink;
+        Log::appendLogWidget(m_sink);
+    }
+
+    void cleanupTestCase()
+    {
+        Log::removeLogWidget(m_sink);
+        delete m_sink;
+    }
+
+    void init() { m_sink->lines.clear(); }
+
+    void identityLocatesTheSettings()
+    {
+        QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Kelstane Positioning"));
+        QCOMPARE(QCoreApplication::organizationDomain(), QStringLiteral("kelstane.example"));
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Morvande"));
+        QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("2.8.6"));
+        QVERIFY(!QApplication::windowIcon().isNull());
+        QVERIFY(QFile::exists(QStringLiteral(":/eula/eula")));
+    }
+
+    void valueTypesAreRegisteredUnderTheirNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("eNotify") << QStringLiteral("eNotify");
+        QTest::newRow("IProperties") << QStringLiteral("IProperties");
+    }
+
+    void valueTypesAreRegisteredUnderTheirNames()
+    {
+        QFETCH(QString, name);
+        StartUp::registerMetaTypes();
+        const int id = QMetaType::type(name.toLatin1().constData());
+        QVERIFY2(id != QMetaType::UnknownType, qPrintable(name));
+        QCOMPARE(QString::fromLatin1(QMetaType::typeName(id)), name);
+    }
+
+    void languageIsWrittenOnFirstStart_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("absent") << QVariant() << QStringLiteral("en_US");
+        QTest::newRow("empty") << QVariant(QString()) << QStringLiteral("en_US");
+        QTest::newRow("chosen earlier") << QVariant(QStringLiteral("de_DE")) << QStringLiteral("de_DE");
+    }
+
+    void languageIsWrittenOnFirstStart()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, expected);
+        const QString path = TestEnvironment::makeTempDir(QStringLiteral("language")) + QStringLiteral("/s.conf");
+        QSettings settings(path, QSettings::IniFormat);
+        if (stored.isValid())
+            settings.setValue(QStringLiteral("language"), stored);
+
+        QCOMPARE(StartUp::initLanguage(settings), expected);
+        QCOMPARE(settings.value(QStringLiteral("language")).toString(), expected);
+    }
+
+    void translationFolderInTheWorkingFolderWins()
+    {
+        const QString folder = TestEnvironment::makeTempDir(QStringLiteral("work"));
+        {
+            WorkingFolder work(folder);
+            QCOMPARE(StartUp::translationFolder(), QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+        }
+        QDir(folder).mkdir(QStringLiteral("translations"));
+        WorkingFolder work(folder);
+        QCOMPARE(StartUp::translationFolder(), folder + QStringLiteral("/translations"));
+    }
+
+    void englishTranslationLoads()
+    {
+        QTranslator qt, qtBase, application;
+        QVERIFY(StartUp::installTranslators(qt, qtBase, application, QStringLiteral("en_US")));
+        QVERIFY(!application.isEmpty());
+        QCOMPARE(QCoreApplication::translate("MainWindow", "Start Morvande %1"),
+                 QStringLiteral("Start Morvande %1"));
+        QVERIFY2(m_sink->lines.isEmpty(), qPrintable(m_sink->lines.join(QLatin1Char('\n'))));
+    }
+
+    // A catalogue in the working folder's "translations" wins over the built-in copy; so
+    // does one lying in the working folder itself.
+    void applicationCatalogueIsLookedForInTheWorkingFolders_data()
+    {
+        QTest::addColumn<QString>("subfolder");
+        QTest::newRow("translations") << QStringLiteral("translations");
+        QTest::newRow("working folder") << QString();
+    }
+
+    void applicationCatalogueIsLookedForInTheWorkingFolders()
+    {
+        QFETCH(QString, subfolder);
+        const QString work = TestEnvironment::makeTempDir(QStringLiteral("catalogue"));
+        const QString folder = subfolder.isEmpty() ? work : work + QLatin1Char('/') + subfolder;
+        copyBuiltInCatalogue(folder, QStringLiteral("Morvande_xx.qm"));
+
+        WorkingFolder inside(work);
+        QTranslator qt, qtBase, application;
+        QVERIFY(StartUp::installTranslators(qt, qtBase, application, QStringLiteral("xx_YY")));
+        QCOMPARE(QFileInfo(application.filePath()).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    }
+
+    void missingApplicationCatalogueIsLogged()
+    {
+        QTranslator qt, qtBase, application;
+        QVERIFY(!StartUp::installTranslators(qt, qtBase, application, QStringLiteral("zz_ZZ")));
+        QCOMPARE(m_sink->lines,
+                 QStringList{QStringLiteral("error: Failed to load application_translation Morvande_zz_ZZ")});
+    }
+
+    void inactiveSelectionIsLightCyan()
+    {
+        const QPalette palette = StartUp::withInactiveHighlight(QPalette(Qt::darkGray));
+        QCOMPARE(palette.brush(QPalette::Inactive, QPalette::Highlight).color(), QColor(0xAA, 0xFF, 0xFF));
+        QCOMPARE(palette.brush(QPalette::Inactive, QPalette::Highlight).style(), Qt::SolidPattern);
+        QCOMPARE(palette.color(QPalette::Active, QPalette::Highlight),
+                 QPalette(Qt::darkGray).color(QPalette::Active, QPalette::Highlight));
+    }
+
+    void exceptionIsLoggedAndShown_data()
+    {
+        QTest::addColumn<bool>("standard");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("standard") << true << QStringLiteral("error: App std error: disk on fire")
+                                  << QStringLiteral("App std error") << QStringLiteral("disk on fire");
+        QTest::newRow("other") << false << QStringLiteral("error: App critical error")
+                               << QStringLiteral("App critical error") << QStringLiteral("undefined");
+    }
+
+    void exceptionIsLoggedAndShown()
+    {
+        QFETCH(bool, standard);
+        QFETCH(QString, logged);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QString shownTitle, shownText;
+        answerNextMessageBox(&shownTitle, &shownText);
+        if (standard)
+            StartUp::reportStdException(std::runtime_error("disk on fire"));
+        else
+            StartUp::reportUnknownException();
+
+        QCOMPARE(m_sink->lines, QStringList{logged});
+        QCOMPARE(shownTitle, title);
+        QCOMPARE(shownText, text);
+    }
+};
+
+MORVANDE_TEST_MAIN(TestStartUp)
+#include "tst_startup.moc"
