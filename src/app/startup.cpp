@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "common/log.h"
+#include "document/datanode.h"
 #include "document/enotify.h"
 #include "document/iproperties.h"
 
@@ -44,6 +45,7 @@ void StartUp::setIdentity()
 void StartUp::registerMetaTypes()
 {
     qRegisterMetaType<eNotify>("eNotify");
+    qRegisterMetaType<DataNode>("DataNode");
     qRegisterMetaType<IProperties>("IProperties");
 }
 

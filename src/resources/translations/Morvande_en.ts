@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>LogFileWidget</name>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <source>Debug</source>
+        <translation>Debug</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open Log file. Path is: %1</source>
+        <translation>Can&apos;t open Log file. Path is: %1</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>&amp;View</source>
@@ -119,6 +142,30 @@
         <translation> 1 Month</translation>
     </message>
     <message>
+        <source>Area</source>
+        <translation>Area</translation>
+    </message>
+    <message>
+        <source>Anchor</source>
+        <translation>Anchor</translation>
+    </message>
+    <message>
+        <source>Bridge</source>
+        <translation>Bridge</translation>
+    </message>
+    <message>
+        <source>WIN</source>
+        <translation>WIN</translation>
+    </message>
+    <message>
+        <source>Undef</source>
+        <translation>Undef</translation>
+    </message>
+    <message>
+        <source>Tag</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
         <source>Wrong MAC address length (should be 12 or 16)</source>
         <translation>Wrong MAC address length (should be 12 or 16)</translation>
     </message>
@@ -151,10 +198,6 @@
         <translation>Duplicate Node ID</translation>
     </message>
     <message>
-        <source>Anchor</source>
-        <translation>Anchor</translation>
-    </message>
-    <message>
         <source>Association</source>
         <translation>Association</translation>
     </message>
@@ -169,10 +212,6 @@
     <message>
         <source>Node</source>
         <translation>Node</translation>
-    </message>
-    <message>
-        <source>Area</source>
-        <translation>Area</translation>
     </message>
     <message>
         <source>TDOA Parameters</source>
@@ -225,6 +264,54 @@
     <message>
         <source>IT Diagram Item</source>
         <translation>IT Diagram Item</translation>
+    </message>
+    <message>
+        <source>null</source>
+        <translation>null</translation>
+    </message>
+    <message>
+        <source>Mobile</source>
+        <translation>Mobile</translation>
+    </message>
+    <message>
+        <source>Navigation</source>
+        <translation>Navigation</translation>
+    </message>
+    <message>
+        <source>Asset tag</source>
+        <translation>Asset tag</translation>
+    </message>
+    <message>
+        <source>Unspecified</source>
+        <translation>Unspecified</translation>
+    </message>
+    <message>
+        <source>Person</source>
+        <translation>Person</translation>
+    </message>
+    <message>
+        <source>Vehicle</source>
+        <translation>Vehicle</translation>
+    </message>
+    <message>
+        <source>Asset</source>
+        <translation>Asset</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>d</source>
+        <translation>d</translation>
+    </message>
+    <message>
+        <source>h</source>
+        <translation>h</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>m</translation>
     </message>
 </context>
 <context>
