@@ -4,6 +4,8 @@
 #include "document/datanode.h"
 #include "document/enotify.h"
 #include "document/iproperties.h"
+#include "document/metatypes.h"
+#include "network/apierror.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,8 +47,11 @@ void StartUp::setIdentity()
 void StartUp::registerMetaTypes()
 {
     qRegisterMetaType<eNotify>("eNotify");
+    qRegisterMetaType<ApiError>("ApiError");
     qRegisterMetaType<DataNode>("DataNode");
     qRegisterMetaType<IProperties>("IProperties");
+    // The document's own list, so that nothing it adds later is missed.
+    registerDocumentMetaTypes();
 }
 
 QString StartUp::initLanguage(QSettings &settings)

@@ -97,6 +97,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::newRow("eNotify") << QStringLiteral("eNotify");
+        QTest::newRow("ApiError") << QStringLiteral("ApiError");
         QTest::newRow("DataNode") << QStringLiteral("DataNode");
         QTest::newRow("IProperties") << QStringLiteral("IProperties");
     }
