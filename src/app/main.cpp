@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "app/terminationhandler.h"
 #include "common/log.h"
+#include "document/documentsmanager.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -66,6 +67,7 @@ int main(int argc, char *argv[])
 
         // The user has normally confirmed already, so this passes without a question.
         frame->close();
+        DocumentsManager::Shut();
     } catch (const std::exception &exception) {
         StartUp::reportStdException(exception);
         failed = true;
