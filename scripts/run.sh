@@ -34,7 +34,6 @@ if [ -x "$build/bin/morvande-simserver" ]; then
         fi
         sleep 0.2
     done
-    echo "Simulated location server on http://127.0.0.1:$port (see README for the demo login)"
 else
     echo "No simulated location server in $build/bin: starting the application alone" >&2
 fi
