@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>ApiBase</name>
+    <message>
+        <source>Operation Canceled</source>
+        <translation>Operation Canceled</translation>
+    </message>
+    <message>
+        <source>Request Timeout</source>
+        <translation>Request Timeout</translation>
+    </message>
+    <message>
+        <source>Refresh user token: no document</source>
+        <translation>Refresh user token: no document</translation>
+    </message>
+    <message>
+        <source>Refresh user token: success is false</source>
+        <translation>Refresh user token: success is false</translation>
+    </message>
+    <message>
+        <source>Refresh user token: token is empty</source>
+        <translation>Refresh user token: token is empty</translation>
+    </message>
+</context>
+<context>
     <name>LogFileWidget</name>
     <message>
         <source>Error</source>
@@ -53,6 +76,28 @@
     <message>
         <source>Start Morvande %1</source>
         <translation>Start Morvande %1</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkManager</name>
+    <message>
+        <source>status</source>
+        <translation>status</translation>
+    </message>
+</context>
+<context>
+    <name>PlaceModel</name>
+    <message>
+        <source>N/A</source>
+        <translation>N/A</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; (%2 items)</source>
+        <translation>&quot;%1&quot; (%2 items)</translation>
+    </message>
+    <message>
+        <source>New site</source>
+        <translation>New site</translation>
     </message>
 </context>
 <context>
@@ -166,6 +211,34 @@
         <translation>Tag</translation>
     </message>
     <message>
+        <source>Display name</source>
+        <translation>Display name</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Scale</source>
+        <translation>Scale</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Offset X (pixels)</source>
+        <translation>Offset X (pixels)</translation>
+    </message>
+    <message>
+        <source>Offset Y (pixels)</source>
+        <translation>Offset Y (pixels)</translation>
+    </message>
+    <message>
+        <source>Rotation (degrees)</source>
+        <translation>Rotation (degrees)</translation>
+    </message>
+    <message>
         <source>Wrong MAC address length (should be 12 or 16)</source>
         <translation>Wrong MAC address length (should be 12 or 16)</translation>
     </message>
@@ -234,10 +307,6 @@
         <translation>Zone</translation>
     </message>
     <message>
-        <source>Image</source>
-        <translation>Image</translation>
-    </message>
-    <message>
         <source>Parameter</source>
         <translation>Parameter</translation>
     </message>
@@ -266,8 +335,132 @@
         <translation>IT Diagram Item</translation>
     </message>
     <message>
+        <source>An anchor cannot have more than 1 connection to a switch or an injector.</source>
+        <translation>An anchor cannot have more than 1 connection to a switch or an injector.</translation>
+    </message>
+    <message>
+        <source>An anchor cannot have more than 2 connections.</source>
+        <translation>An anchor cannot have more than 2 connections.</translation>
+    </message>
+    <message>
+        <source>An injector cannot have more than 1 connection to an anchor.</source>
+        <translation>An injector cannot have more than 1 connection to an anchor.</translation>
+    </message>
+    <message>
+        <source>An injector cannot have more than 1 connection to a switch.</source>
+        <translation>An injector cannot have more than 1 connection to a switch.</translation>
+    </message>
+    <message>
+        <source>An injector cannot connect to another injector.</source>
+        <translation>An injector cannot connect to another injector.</translation>
+    </message>
+    <message>
+        <source>An injector cannot have more than 1 connection to a splitter.</source>
+        <translation>An injector cannot have more than 1 connection to a splitter.</translation>
+    </message>
+    <message>
+        <source>An injector cannot have more than 2 connections.</source>
+        <translation>An injector cannot have more than 2 connections.</translation>
+    </message>
+    <message>
+        <source>A splitter cannot have more than 1 connection to a switch or an injector.</source>
+        <translation>A splitter cannot have more than 1 connection to a switch or an injector.</translation>
+    </message>
+    <message>
+        <source>A splitter cannot have more than 3 connections.</source>
+        <translation>A splitter cannot have more than 3 connections.</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Geolocation</source>
+        <translation>Geolocation</translation>
+    </message>
+    <message>
+        <source>Latitude</source>
+        <translation>Latitude</translation>
+    </message>
+    <message>
+        <source>Longitude</source>
+        <translation>Longitude</translation>
+    </message>
+    <message>
+        <source>Elevation</source>
+        <translation>Elevation</translation>
+    </message>
+    <message>
+        <source>Address:</source>
+        <translation>Address:</translation>
+    </message>
+    <message>
+        <source>Street 1</source>
+        <translation>Street 1</translation>
+    </message>
+    <message>
+        <source>Street 2</source>
+        <translation>Street 2</translation>
+    </message>
+    <message>
+        <source>City</source>
+        <translation>City</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>ZIP Code</source>
+        <translation>ZIP Code</translation>
+    </message>
+    <message>
+        <source>ZIP + 4</source>
+        <translation>ZIP + 4</translation>
+    </message>
+    <message>
+        <source>Model Name</source>
+        <translation>Model Name</translation>
+    </message>
+    <message>
+        <source>RPL Prefix</source>
+        <translation>RPL Prefix</translation>
+    </message>
+    <message>
+        <source>New area</source>
+        <translation>New area</translation>
+    </message>
+    <message>
         <source>null</source>
         <translation>null</translation>
+    </message>
+    <message>
+        <source>Offset</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Z</source>
+        <translation>Z</translation>
+    </message>
+    <message>
+        <source>Move content</source>
+        <translation>Move content</translation>
+    </message>
+    <message>
+        <source>Objects offset in this area</source>
+        <translation>Objects offset in this area</translation>
     </message>
     <message>
         <source>Mobile</source>
@@ -312,6 +505,77 @@
     <message>
         <source>m</source>
         <translation>m</translation>
+    </message>
+    <message>
+        <source>Keep In</source>
+        <translation>Keep In</translation>
+    </message>
+    <message>
+        <source>Keep Out</source>
+        <translation>Keep Out</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Critical</source>
+        <translation>Critical</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>Read one</source>
+        <translation>Read one</translation>
+    </message>
+    <message>
+        <source>Insert</source>
+        <translation>Insert</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Request</source>
+        <translation>Request</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>Write</translation>
+    </message>
+</context>
+<context>
+    <name>ZoneModel</name>
+    <message>
+        <source>New zone</source>
+        <translation>New zone</translation>
     </message>
 </context>
 <context>
