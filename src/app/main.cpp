@@ -27,9 +27,8 @@ int main(int argc, char *argv[])
     std::unique_ptr<MainFrame> frame;
     std::unique_ptr<QPalette> palette;
     int exitCode = 0;
-    bool failed = false;
 
-    try {
+    const bool ran = StartUp::runGuarded([&] {
         app = std::make_unique<QApplication>(argc, argv);
         termination = std::make_unique<TerminationHandler>();
         StartUp::setIdentity();
@@ -68,23 +67,8 @@ int main(int argc, char *argv[])
         // The user has normally confirmed already, so this passes without a question.
         frame->close();
         DocumentsManager::Shut();
-    } catch (const std::exception &exception) {
-        StartUp::reportStdException(exception);
-        failed = true;
-    } catch (...) {
-        StartUp::reportUnknownException();
-        failed = true;
-    }
-
-    try {
-        Log::clearLogWidgets();
-    } catch (const std::exception &exception) {
-        StartUp::reportStdException(exception);
-        failed = true;
-    } catch (...) {
-        StartUp::reportUnknownException();
-        failed = true;
-    }
+    });
+    const bool cleared = StartUp::runGuarded([] { Log::clearLogWidgets(); });
 
     palette.reset();
     frame.reset();
@@ -96,5 +80,5 @@ int main(int argc, char *argv[])
     app.reset();
 
     // A failed run keeps its exit code non-zero so that scripts and the session notice it.
-    return failed ? 1 : exitCode;
+    return ran && cleared ? exitCode : 1;
 }

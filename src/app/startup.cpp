@@ -108,6 +108,19 @@ QString StartUp::autoSaveFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
+bool StartUp::runGuarded(const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &exception) {
+        reportStdException(exception);
+    } catch (...) {
+        reportUnknownException();
+    }
+    return false;
+}
+
 void StartUp::reportStdException(const std::exception &exception)
 {
     const QString description = QString::fromLocal8Bit(exception.what());

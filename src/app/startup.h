@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 
 class QSettings;
 class QTranslator;
@@ -34,7 +35,9 @@ public:
     // The folder of the auto-save files: the per-user application data folder.
     static QString autoSaveFolder();
 
-    // Log the exception and show it in a critical message box (when widgets can be shown).
+    // Runs the step; an exception that leaves it is logged and shown in a critical
+    // message box (when widgets can be shown). False when that happened.
+    static bool runGuarded(const std::function<void()> &step);
     static void reportStdException(const std::exception &exception);
     static void reportUnknownException();
 

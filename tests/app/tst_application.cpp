@@ -1,8 +1,8 @@
+#include "support/logfiles.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QProcess>
 #include <QSettings>
 #include <QtTest>
@@ -72,31 +72,11 @@ public:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -103;
     }
 
-    QStringList logLines() const
-    {
-        QStringList lines;
-        QDirIterator it(dataFolder() + QStringLiteral("/Log"), {QStringLiteral("*.log")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (file.open(QIODevice::ReadOnly | QIODevice::Text))
-                lines += QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        }
-        return lines;
-    }
+    QStringList logLines() const { return LogFiles::lines(dataFolder() + QStringLiteral("/Log")); }
 
 private:
     QString m_root;
 };
-
-bool anyLineEndsWith(const QStringList &lines, const QString &end)
-{
-    for (const QString &line : lines) {
-        if (line.endsWith(end))
-            return true;
-    }
-    return false;
-}
 }
 
 class TestApplication : public QObject
@@ -130,7 +110,7 @@ private slots:
         QCOMPARE(desk.runAndClose({QStringLiteral("-log")}), 0);
 
         const QStringList lines = desk.logLines();
-        QVERIFY2(anyLineEndsWith(lines, QStringLiteral("Message\t:\tAuto-save: ") + desk.dataFolder()),
+        QVERIFY2(LogFiles::anyLineEndsWith(lines, QStringLiteral("Message\t:\tAuto-save: ") + desk.dataFolder()),
                  qPrintable(lines.join(QLatin1Char('\n'))));
         // Debug logging is on by default, so the SSL library's version is there too.
         bool ssl = false;

@@ -2,12 +2,12 @@
 #include "app/mainwindow.h"
 #include "app/vornsetting.h"
 #include "common/log.h"
+#include "support/logfiles.h"
 #include "support/testenvironment.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QDockWidget>
 #include <QSettings>
 #include <QStandardPaths>
@@ -23,26 +23,9 @@ private:
                + QStringLiteral("/Log");
     }
 
-    // Every line written to the hourly log files so far.
-    static QStringList logLines()
-    {
-        QStringList lines;
-        QDirIterator it(logFolder(), {QStringLiteral("*.log")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (file.open(QIODevice::ReadOnly | QIODevice::Text))
-                lines += QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        }
-        return lines;
-    }
-
     static int countLinesEndingWith(const QString &text)
     {
-        int count = 0;
-        for (const QString &line : logLines())
-            count += line.endsWith(text) ? 1 : 0;
-        return count;
+        return LogFiles::countLinesEndingWith(LogFiles::lines(logFolder()), text);
     }
 
 private slots:

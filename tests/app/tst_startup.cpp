@@ -1,6 +1,6 @@
 #include "app/startup.h"
-#include "common/ilog.h"
 #include "common/log.h"
+#include "support/capturedlog.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
@@ -17,17 +17,6 @@
 #include <stdexcept>
 
 namespace {
-// Collects what reaches the logger.
-class RecordingSink : public ILog
-{
-public:
-    void error(const QString &text) override { lines << QStringLiteral("error: ") + text; }
-    void warning(const QString &text) override { lines << QStringLiteral("warning: ") + text; }
-    void message(const QString &text) override { lines << QStringLiteral("message: ") + text; }
-    void debug(const QString &text) override { lines << QStringLiteral("debug: ") + text; }
-    QStringList lines;
-};
-
 // Runs in the working folder given, going back when it ends.
 class WorkingFolder
 {
@@ -52,7 +41,7 @@ class TestStartUp : public QObject
 {
     Q_OBJECT
 private:
-    RecordingSink *m_sink = nullptr;
+    CapturedLog *m_log = nullptr;
 
     // Answers the next modal message box and records what it showed.
     static void answerNextMessageBox(QString *title, QString *text)
@@ -71,17 +60,16 @@ private slots:
     void initTestCase()
     {
         StartUp::setIdentity();
-        m_sink = new RecordingSink;
-        Log::appendLogWidget(m_sink);
+        m_log = new CapturedLog;
     }
 
-    void cleanupTestCase()
+    void cleanupTestCase() { delete m_log; }
+
+    void init()
     {
-        Log::removeLogWidget(m_sink);
-        delete m_sink;
+        m_log->errors.clear();
+        m_log->warnings.clear();
     }
-
-    void init() { m_sink->lines.clear(); }
 
     void identityLocatesTheSettings()
     {
@@ -152,7 +140,7 @@ private slots:
         QVERIFY(!application.isEmpty());
         QCOMPARE(QCoreApplication::translate("MainWindow", "Start Morvande %1"),
                  QStringLiteral("Start Morvande %1"));
-        QVERIFY2(m_sink->lines.isEmpty(), qPrintable(m_sink->lines.join(QLatin1Char('\n'))));
+        QVERIFY2(m_log->errors.isEmpty(), qPrintable(m_log->errors.join(QLatin1Char('\n'))));
     }
 
     // A catalogue in the working folder's "translations" wins over the built-in copy; so
@@ -181,8 +169,8 @@ private slots:
     {
         QTranslator qt, qtBase, application;
         QVERIFY(!StartUp::installTranslators(qt, qtBase, application, QStringLiteral("zz_ZZ")));
-        QCOMPARE(m_sink->lines,
-                 QStringList{QStringLiteral("error: Failed to load application_translation Morvande_zz_ZZ")});
+        QCOMPARE(m_log->errors,
+                 QStringList{QStringLiteral("Failed to load application_translation Morvande_zz_ZZ")});
     }
 
     void inactiveSelectionIsLightCyan()
@@ -194,32 +182,41 @@ private slots:
                  QPalette(Qt::darkGray).color(QPalette::Active, QPalette::Highlight));
     }
 
-    void exceptionIsLoggedAndShown_data()
+    void guardedStepReportsWhatEscapes_data()
     {
-        QTest::addColumn<bool>("standard");
-        QTest::addColumn<QString>("logged");
+        QTest::addColumn<int>("thrown"); // 0 nothing, 1 a standard exception, 2 anything else
+        QTest::addColumn<QStringList>("logged");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("standard") << true << QStringLiteral("error: App std error: disk on fire")
+        QTest::newRow("nothing") << 0 << QStringList{} << QString() << QString();
+        QTest::newRow("standard") << 1 << QStringList{QStringLiteral("App std error: disk on fire")}
                                   << QStringLiteral("App std error") << QStringLiteral("disk on fire");
-        QTest::newRow("other") << false << QStringLiteral("error: App critical error")
+        QTest::newRow("other") << 2 << QStringList{QStringLiteral("App critical error")}
                                << QStringLiteral("App critical error") << QStringLiteral("undefined");
     }
 
-    void exceptionIsLoggedAndShown()
+    void guardedStepReportsWhatEscapes()
     {
-        QFETCH(bool, standard);
-        QFETCH(QString, logged);
+        QFETCH(int, thrown);
+        QFETCH(QStringList, logged);
         QFETCH(QString, title);
         QFETCH(QString, text);
         QString shownTitle, shownText;
         answerNextMessageBox(&shownTitle, &shownText);
-        if (standard)
-            StartUp::reportStdException(std::runtime_error("disk on fire"));
-        else
-            StartUp::reportUnknownException();
+        bool finished = false;
 
-        QCOMPARE(m_sink->lines, QStringList{logged});
+        const bool ran = StartUp::runGuarded([&] {
+            if (thrown == 1)
+                throw std::runtime_error("disk on fire");
+            if (thrown == 2)
+                throw 42;
+            finished = true;
+        });
+
+        QCOMPARE(ran, thrown == 0);
+        QCOMPARE(finished, thrown == 0);
+        QCOMPARE(m_log->errors, logged);
+        QCoreApplication::processEvents();
         QCOMPARE(shownTitle, title);
         QCOMPARE(shownText, text);
     }
