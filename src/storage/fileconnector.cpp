@@ -1,0 +1,463 @@
+#include "storage/fileconnector.h"
+
+#include "common/log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QtGui/private/qzipwriter_p.h>
+
+#include <atomic>
+#include <zlib.h>
+
+namespace {
+
+constexpr quint32 kEndOfDirectorySignature = 0x06054b50;
+constexpr quint32 kCentralHeaderSignature = 0x02014b50;
+constexpr quint32 kLocalHeaderSignature = 0x04034b50;
+constexpr int kEndOfDirectorySize = 22;
+constexpr int kCentralHeaderSize = 46;
+constexpr int kLocalHeaderSize = 30;
+constexpr int kMaxCommentSize = 0xffff;
+constexpr quint16 kFlagEncrypted = 0x0001;
+constexpr quint16 kFlagUtf8Names = 0x0800;
+constexpr quint16 kMethodStored = 0;
+constexpr quint16 kMethodDeflated = 8;
+constexpr int kHostUnix = 3;
+constexpr quint32 kUnixTypeMask = 0170000;
+constexpr quint32 kUnixDirectory = 0040000;
+constexpr quint32 kUnixSymLink = 0120000;
+constexpr quint32 kDosDirectory = 0x10;
+
+std::atomic<qint64> g_maxJsonBytes{FileConnector::kDefaultMaxJsonBytes};
+std::atomic<qint64> g_maxResourceBytes{FileConnector::kDefaultMaxResourceBytes};
+
+quint16 readU16(const char *p)
+{
+    const auto *u = reinterpret_cast<const uchar *>(p);
+    return quint16(u[0] | (u[1] << 8));
+}
+
+quint32 readU32(const char *p)
+{
+    const auto *u = reinterpret_cast<const uchar *>(p);
+    return quint32(u[0]) | (quint32(u[1]) << 8) | (quint32(u[2]) << 16) | (quint32(u[3]) << 24);
+}
+
+QString errorText(int status)
+{
+    return QCoreApplication::translate("QObject", "Error: %1").arg(status);
+}
+
+void logRefused(const QString &name, const QString &why)
+{
+    Log::warning(QStringLiteral("Project file entry \"%1\" refused: %2").arg(name, why));
+}
+
+} // namespace
+
+FileConnector::FileConnector(const QString &path, eType type)
+{
+    if (type == eRead)
+        openReader(path);
+    else if (type == eWrite)
+        openWriter(path);
+}
+
+FileConnector::FileConnector(const QString &sourcePath, const QString &destinationPath)
+{
+    if (sourcePath.isEmpty() || !QFile::exists(sourcePath)) {
+        if (!destinationPath.isEmpty())
+            openWriter(destinationPath);
+        return;
+    }
+    if (destinationPath.isEmpty()) {
+        openReader(sourcePath);
+        return;
+    }
+    if (sourcePath != destinationPath) {
+        openReader(sourcePath);
+        openWriter(destinationPath);
+        return;
+    }
+
+    // Saving over the source: the previous file becomes the backup and is read from there.
+    // When it cannot be moved aside the destination is written afresh without a source.
+    const QString bakPath = getBakPath(destinationPath);
+    bool moved = false;
+    if (QFile::exists(destinationPath)) {
+        const bool bakCleared = !QFile::exists(bakPath) || QFile::remove(bakPath);
+        moved = bakCleared && QFile::rename(destinationPath, bakPath);
+    }
+    if (moved)
+        openReader(bakPath);
+    openWriter(destinationPath);
+}
+
+FileConnector::~FileConnector()
+{
+    // The reader goes first: it may hold the backup file open. Closing the writer writes
+    // the central directory that makes the destination a complete archive.
+    m_reader.reset();
+    if (m_writer) {
+        m_writer->close();
+        delete m_writer;
+        m_writer = nullptr;
+    }
+}
+
+QString FileConnector::getBakPath(const QString &path) const
+{
+    const QFileInfo info(path);
+    const QString baseName = info.fileName().section(QLatin1Char('.'), 0, 0);
+    return QFileInfo(info.absoluteDir(), baseName + QStringLiteral(".bak")).absoluteFilePath();
+}
+
+bool FileConnector::rename(const QString &from, const QString &to)
+{
+    if (!QFile::exists(from))
+        return false;
+    if (QFile::exists(to) && !QFile::remove(to))
+        return false;
+    return QFile::rename(from, to);
+}
+
+bool FileConnector::rename(const QString &path)
+{
+    return rename(path, getBakPath(path));
+}
+
+QJsonDocument FileConnector::getJsonDocument(const QString &name)
+{
+    if (!m_reader) {
+        m_errorText = QCoreApplication::translate("QObject", "Error: Reader is not init...");
+        return QJsonDocument();
+    }
+    if (m_reader->status != NoError) {
+        m_errorText = errorText(m_reader->status);
+        return QJsonDocument();
+    }
+    const QByteArray bytes = readEntry(name, maxJsonBytes());
+    if (m_reader->status != NoError) {
+        m_errorText = errorText(m_reader->status);
+        return QJsonDocument();
+    }
+    // A missing, damaged or malformed member gives a null document and no error text: the
+    // member reader tells those cases apart from an empty member.
+    return QJsonDocument::fromJson(bytes);
+}
+
+QJsonDocument FileConnector::putJsonDocument(const QString &name, const QJsonDocument &document)
+{
+    if (!m_writer) {
+        m_errorText = QCoreApplication::translate("QObject", "Error: Writer is not init...");
+        return document;
+    }
+    if (writerStatus() != NoError) {
+        m_errorText = errorText(writerStatus());
+        return document;
+    }
+    m_writer->addFile(name, document.toJson(QJsonDocument::Indented));
+    if (writerStatus() != NoError)
+        m_errorText = errorText(writerStatus());
+    m_writtenNames.insert(name);
+    return document;
+}
+
+QJsonDocument FileConnector::postJsonDocument(const QString &name, const QJsonDocument &document)
+{
+    return putJsonDocument(name, document);
+}
+
+QByteArray FileConnector::getResource(const QString &name)
+{
+    if (!m_reader) {
+        m_errorText = QCoreApplication::translate("QObject", "Error: Reader is not init...");
+        return QByteArray();
+    }
+    if (m_reader->status != NoError)
+        return QByteArray();
+    const QByteArray bytes = readEntry(name, maxResourceBytes());
+    if (m_reader->status != NoError)
+        return QByteArray();
+    return bytes;
+}
+
+bool FileConnector::putResource(const QString &name, const QByteArray &data)
+{
+    if (!m_writer) {
+        m_errorText = QCoreApplication::translate("QObject", "Error: Writer is not init...");
+        return false;
+    }
+    if (writerStatus() != NoError) {
+        m_errorText = errorText(writerStatus());
+        return false;
+    }
+    m_writer->addFile(name, data);
+    if (writerStatus() != NoError) {
+        m_errorText = errorText(writerStatus());
+        return false;
+    }
+    m_writtenNames.insert(name);
+    return true;
+}
+
+void FileConnector::copyRest(const QString &filter)
+{
+    if (!m_reader || !m_writer)
+        return;
+    for (int i = 0; i < m_reader->entries.size(); ++i) {
+        const Entry &entry = m_reader->entries.at(i);
+        if (entry.isDir || !entry.name.contains(filter) || m_writtenNames.contains(entry.name))
+            continue;
+        // Reads only ever see the first entry of a name, so a later duplicate is not carried over.
+        if (m_reader->index.value(entry.name, -1) != i)
+            continue;
+        const QByteArray bytes = readEntry(entry, maxResourceBytes());
+        if (bytes.isNull())
+            continue;
+        m_writer->addFile(entry.name, bytes);
+    }
+}
+
+QString FileConnector::readerPath() const
+{
+    return m_reader ? m_reader->file.fileName() : QString();
+}
+
+void FileConnector::setSizeLimitsForTests(qint64 maxJson, qint64 maxResource)
+{
+    g_maxJsonBytes.store(maxJson > 0 ? maxJson : kDefaultMaxJsonBytes);
+    g_maxResourceBytes.store(maxResource > 0 ? maxResource : kDefaultMaxResourceBytes);
+}
+
+qint64 FileConnector::maxJsonBytes()
+{
+    return g_maxJsonBytes.load();
+}
+
+qint64 FileConnector::maxResourceBytes()
+{
+    return g_maxResourceBytes.load();
+}
+
+void FileConnector::openReader(const QString &path)
+{
+    m_reader = std::make_unique<Reader>();
+    m_reader->file.setFileName(path);
+    if (!m_reader->file.open(QIODevice::ReadOnly)) {
+        m_reader->status = m_reader->file.error() == QFileDevice::PermissionsError ? FilePermissionsError
+                                                                                    : FileOpenError;
+        return;
+    }
+    if (!readDirectory(*m_reader)) {
+        Log::warning(QStringLiteral("Project file \"%1\" has no readable zip directory").arg(path));
+        m_reader->status = FileReadError;
+        m_reader->entries.clear();
+        m_reader->index.clear();
+    }
+}
+
+void FileConnector::openWriter(const QString &path)
+{
+    m_writer = new QZipWriter(path, QIODevice::WriteOnly | QIODevice::Truncate);
+    m_writer->setCompressionPolicy(QZipWriter::AutoCompress);
+}
+
+int FileConnector::writerStatus() const
+{
+    return m_writer ? int(m_writer->status()) : NoError;
+}
+
+bool FileConnector::readDirectory(Reader &reader)
+{
+    QFile &file = reader.file;
+    const qint64 fileSize = file.size();
+    if (fileSize < kEndOfDirectorySize)
+        return false;
+
+    // The end record sits in the last 22 bytes plus at most a 64 KiB comment.
+    const qint64 tailSize = qMin<qint64>(fileSize, kEndOfDirectorySize + kMaxCommentSize);
+    if (!file.seek(fileSize - tailSize))
+        return false;
+    const QByteArray tail = file.read(tailSize);
+    if (tail.size() != tailSize)
+        return false;
+    int end = -1;
+    for (int pos = tail.size() - kEndOfDirectorySize; pos >= 0; --pos) {
+        if (readU32(tail.constData() + pos) == kEndOfDirectorySignature) {
+            end = pos;
+            break;
+        }
+    }
+    if (end < 0)
+        return false;
+    const char *eocd = tail.constData() + end;
+    const quint16 entryCount = readU16(eocd + 10);
+    const quint32 directorySize = readU32(eocd + 12);
+    const quint32 directoryOffset = readU32(eocd + 16);
+    // Zip64 archives (the 0xffff / 0xffffffff markers) are beyond any project file.
+    if (entryCount == 0xffff || directorySize == 0xffffffffu || directoryOffset == 0xffffffffu)
+        return false;
+    if (qint64(directoryOffset) + qint64(directorySize) > fileSize)
+        return false;
+    if (!file.seek(directoryOffset))
+        return false;
+    const QByteArray directory = file.read(directorySize);
+    if (directory.size() != qint64(directorySize))
+        return false;
+
+    int pos = 0;
+    for (int i = 0; i < entryCount; ++i) {
+        if (pos + kCentralHeaderSize > directory.size())
+            return false;
+        const char *h = directory.constData() + pos;
+        if (readU32(h) != kCentralHeaderSignature)
+            return false;
+        Entry entry;
+        const quint16 madeBy = readU16(h + 4);
+        entry.flags = readU16(h + 8);
+        entry.method = readU16(h + 10);
+        entry.crc = readU32(h + 16);
+        entry.compressedSize = readU32(h + 20);
+        entry.uncompressedSize = readU32(h + 24);
+        const int nameLength = readU16(h + 28);
+        const int extraLength = readU16(h + 30);
+        const int commentLength = readU16(h + 32);
+        const quint32 externalAttributes = readU32(h + 38);
+        entry.localHeaderOffset = readU32(h + 42);
+        const int recordSize = kCentralHeaderSize + nameLength + extraLength + commentLength;
+        if (pos + recordSize > directory.size())
+            return false;
+        const QByteArray rawName(h + kCentralHeaderSize, nameLength);
+        entry.name = (entry.flags & kFlagUtf8Names) ? QString::fromUtf8(rawName) : QString::fromLocal8Bit(rawName);
+        if ((madeBy >> 8) == kHostUnix) {
+            const quint32 mode = externalAttributes >> 16;
+            entry.isDir = (mode & kUnixTypeMask) == kUnixDirectory;
+            entry.isSymLink = (mode & kUnixTypeMask) == kUnixSymLink;
+        } else {
+            entry.isDir = externalAttributes & kDosDirectory;
+        }
+        entry.isDir = entry.isDir || entry.name.endsWith(QLatin1Char('/'));
+        if (!reader.index.contains(entry.name))
+            reader.index.insert(entry.name, reader.entries.size());
+        reader.entries.append(entry);
+        pos += recordSize;
+    }
+    return true;
+}
+
+QByteArray FileConnector::readEntry(const QString &name, qint64 limit)
+{
+    const int i = m_reader->index.value(name, -1);
+    if (i < 0)
+        return QByteArray();
+    return readEntry(m_reader->entries.at(i), limit);
+}
+
+QByteArray FileConnector::readEntry(const Entry &entry, qint64 limit)
+{
+    if (entry.isDir)
+        return QByteArray();
+    if (entry.flags & kFlagEncrypted) {
+        logRefused(entry.name, QStringLiteral("encrypted"));
+        return QByteArray();
+    }
+    if (entry.method != kMethodStored && entry.method != kMethodDeflated) {
+        logRefused(entry.name, QStringLiteral("compression method %1").arg(entry.method));
+        return QByteArray();
+    }
+    if (qint64(entry.uncompressedSize) > limit) {
+        logRefused(entry.name, QStringLiteral("declares %1 bytes, above the limit").arg(entry.uncompressedSize));
+        return QByteArray();
+    }
+    // Deflate expands incompressible data by a few bytes per 16 KiB block at most.
+    if (qint64(entry.compressedSize) > limit + limit / 1000 + 1024) {
+        logRefused(entry.name, QStringLiteral("compressed size above the limit"));
+        return QByteArray();
+    }
+
+    QFile &file = m_reader->file;
+    const qint64 fileSize = file.size();
+    if (qint64(entry.localHeaderOffset) + kLocalHeaderSize > fileSize || !file.seek(entry.localHeaderOffset)) {
+        logRefused(entry.name, QStringLiteral("local header outside the file"));
+        return QByteArray();
+    }
+    const QByteArray local = file.read(kLocalHeaderSize);
+    if (local.size() != kLocalHeaderSize || readU32(local.constData()) != kLocalHeaderSignature) {
+        logRefused(entry.name, QStringLiteral("damaged local header"));
+        return QByteArray();
+    }
+    const qint64 dataOffset = qint64(entry.localHeaderOffset) + kLocalHeaderSize
+        + readU16(local.constData() + 26) + readU16(local.constData() + 28);
+    if (dataOffset + qint64(entry.compressedSize) > fileSize || !file.seek(dataOffset)) {
+        logRefused(entry.name, QStringLiteral("truncated"));
+        return QByteArray();
+    }
+    const QByteArray compressed = file.read(entry.compressedSize);
+    if (compressed.size() != qint64(entry.compressedSize)) {
+        if (file.error() != QFileDevice::NoError)
+            m_reader->status = FileReadError;
+        logRefused(entry.name, QStringLiteral("truncated"));
+        return QByteArray();
+    }
+
+    QByteArray data;
+    if (entry.method == kMethodStored) {
+        data = compressed;
+    } else {
+        z_stream stream{};
+        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+            return QByteArray();
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData()));
+        stream.avail_in = uInt(compressed.size());
+        // The output grows in chunks and is checked against the cap on what was really
+        // inflated, so an entry that lies about its size cannot blow up memory.
+        constexpr qint64 kChunk = 256 * 1024;
+        data.resize(int(qMin<qint64>(qMax<qint64>(entry.uncompressedSize, 1), kChunk)));
+        qint64 produced = 0;
+        int result = Z_OK;
+        bool refused = false;
+        while (result == Z_OK) {
+            if (produced == data.size()) {
+                if (produced >= limit) {
+                    refused = true;
+                    break;
+                }
+                data.resize(int(qMin<qint64>(limit, produced + qMax<qint64>(kChunk, produced / 2))));
+            }
+            stream.next_out = reinterpret_cast<Bytef *>(data.data() + produced);
+            stream.avail_out = uInt(data.size() - produced);
+            result = inflate(&stream, Z_NO_FLUSH);
+            produced = data.size() - stream.avail_out;
+            if (result == Z_BUF_ERROR && stream.avail_in == 0)
+                break;
+            if (result == Z_BUF_ERROR && stream.avail_out == 0)
+                result = Z_OK;
+        }
+        inflateEnd(&stream);
+        if (refused) {
+            logRefused(entry.name, QStringLiteral("inflates to more than %1 bytes").arg(limit));
+            return QByteArray();
+        }
+        if (result != Z_STREAM_END) {
+            logRefused(entry.name, QStringLiteral("damaged deflate data"));
+            return QByteArray();
+        }
+        data.resize(int(produced));
+    }
+
+    if (data.size() != qint64(entry.uncompressedSize)) {
+        logRefused(entry.name, QStringLiteral("size does not match the directory"));
+        return QByteArray();
+    }
+    const quint32 crc = quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(data.constData()),
+                                      uInt(data.size())));
+    if (crc != entry.crc) {
+        logRefused(entry.name, QStringLiteral("checksum mismatch"));
+        return QByteArray();
+    }
+    if (data.isNull())
+        data = QByteArray("", 0); // an empty entry that was read is not a missing one
+    return data;
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "storage/iconnector.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+class QZipWriter;
+
+// One project file (a zip archive of JSON members and floor-plan images), opened for
+// reading, for writing, or both when a project is saved over the file it came from.
+//
+// Reading never trusts the archive: entries are found by name in the central directory,
+// inflated in memory only (nothing is ever extracted to disk), checked against their CRC
+// and refused once the bytes actually inflated pass a size cap, whatever size the entry
+// declares. A damaged or refused entry reads as if the archive did not hold it, so the
+// member reader reports it like a missing member; only a file that cannot be opened or
+// whose directory cannot be read puts the reader into a failed status.
+//
+// Writing goes through Qt's zip writer; the archive is complete once the connector is
+// destroyed (closing the writer writes the central directory).
+class FileConnector : public IConnector
+{
+public:
+    enum eType {
+        eRead = 0,
+        eWrite = 1
+    };
+
+    // Status codes of the reader and writer, shown as "Error: %1".
+    enum eStatus {
+        NoError = 0,
+        FileReadError = 1,
+        FileOpenError = 2,
+        FilePermissionsError = 3,
+        FileError = 4
+    };
+
+    // Largest member and image a read inflates; larger entries are refused.
+    static constexpr qint64 kDefaultMaxJsonBytes = 256LL * 1024 * 1024;
+    static constexpr qint64 kDefaultMaxResourceBytes = 1024LL * 1024 * 1024;
+
+    FileConnector(const QString &path, eType type);
+    // The save form: reads the source, writes the destination. Saving over the source
+    // first moves it to its backup name and reads the backup.
+    FileConnector(const QString &sourcePath, const QString &destinationPath);
+    ~FileConnector() override;
+
+    FileConnector(const FileConnector &) = delete;
+    FileConnector &operator=(const FileConnector &) = delete;
+
+    // The folder of path joined with the file name up to its first dot and ".bak", absolute.
+    QString getBakPath(const QString &path) const;
+    // Moves a file, replacing the target; false when from does not exist or to cannot go.
+    bool rename(const QString &from, const QString &to);
+    bool rename(const QString &path);
+
+    QJsonDocument getJsonDocument(const QString &name);
+    QJsonDocument putJsonDocument(const QString &name, const QJsonDocument &document);
+    QJsonDocument postJsonDocument(const QString &name, const QJsonDocument &document);
+    QByteArray getResource(const QString &name);
+    bool putResource(const QString &name, const QByteArray &data);
+    // Copies the source entries whose path contains filter and that this connector has not
+    // written (directories never), unchanged, into the destination.
+    void copyRest(const QString &filter);
+
+    bool isReaderOpen() const { return m_reader != nullptr; }
+    bool isWriterOpen() const { return m_writer != nullptr; }
+    // The path the reader was opened on (the backup when saving over the source).
+    QString readerPath() const;
+
+    // Test seam: the caps of getJsonDocument and getResource. Values <= 0 restore the defaults.
+    static void setSizeLimitsForTests(qint64 maxJsonBytes, qint64 maxResourceBytes);
+    static qint64 maxJsonBytes();
+    static qint64 maxResourceBytes();
+
+private:
+    struct Entry {
+        QString name;
+        quint16 method = 0;
+        quint16 flags = 0;
+        quint32 crc = 0;
+        quint32 compressedSize = 0;
+        quint32 uncompressedSize = 0;
+        quint32 localHeaderOffset = 0;
+        bool isDir = false;
+        bool isSymLink = false;
+    };
+
+    // The read side: the archive file and its directory, parsed once when opened.
+    struct Reader {
+        QFile file;
+        int status = NoError;
+        QList<Entry> entries;
+        QHash<QString, int> index; // first entry of each name
+    };
+
+    void openReader(const QString &path);
+    void openWriter(const QString &path);
+    int writerStatus() const;
+    bool readDirectory(Reader &reader);
+    // The entry's bytes, or a null array when it is missing, damaged or above the cap.
+    QByteArray readEntry(const QString &name, qint64 limit);
+    QByteArray readEntry(const Entry &entry, qint64 limit);
+
+    QZipWriter *m_writer = nullptr;
+    std::unique_ptr<Reader> m_reader;
+    QSet<QString> m_writtenNames;
+};

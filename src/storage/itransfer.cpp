@@ -1,0 +1,145 @@
+#include "storage/itransfer.h"
+
+#include "common/log.h"
+#include "common/utils.h"
+#include "document/document.h"
+#include "document/iproperties.h"
+#include "network/apibase.h"
+
+ITransfer::ITransfer(Document *document)
+    : QThread(nullptr)
+    , m_document(document)
+{
+    // Error records cross to the progress dialog through queued connections.
+    qRegisterMetaType<ApiError>("ApiError");
+}
+
+ITransfer::~ITransfer()
+{
+    m_break.store(true, std::memory_order_release);
+    {
+        QMutexLocker locker(&m_apiMutex);
+        if (m_api)
+            m_api->cancelRequest();
+    }
+    wait();
+}
+
+QString ITransfer::getTitle() const
+{
+    if (!m_document)
+        return QString();
+    const QString url = m_document->getProjectProperty(QStringLiteral("url"));
+    QString title = fullHttpUrl(hostFromUrl(url), isSecureUrl(url));
+    if (!title.endsWith(QLatin1Char('/')))
+        title += QLatin1Char('/');
+    return title + m_document->getProjectProperty(QStringLiteral("project"));
+}
+
+QString ITransfer::getAction() const
+{
+    return QString();
+}
+
+bool ITransfer::isBreak()
+{
+    return m_break.load(std::memory_order_acquire);
+}
+
+void ITransfer::stop()
+{
+    m_break.store(true, std::memory_order_release);
+    QMutexLocker locker(&m_apiMutex);
+    if (m_api)
+        m_api->stop();
+}
+
+void ITransfer::onStarted()
+{
+    auto *api = new ApiBase(m_document);
+    QMutexLocker locker(&m_apiMutex);
+    m_api = api;
+    // A stop that came before the client existed still refuses its requests.
+    if (isBreak())
+        m_api->stop();
+}
+
+void ITransfer::onFinished()
+{
+    ApiBase *api = nullptr;
+    {
+        QMutexLocker locker(&m_apiMutex);
+        api = m_api;
+        m_api = nullptr;
+    }
+    delete api;
+}
+
+void ITransfer::sendMessages(const QString &text, bool begin)
+{
+    const QString message = getAction() + QLatin1Char(' ') + text + QStringLiteral("...");
+    sendMessage1(message, begin ? 0 : 1, begin ? 0 : 1);
+    sendMessage2(message, begin);
+}
+
+void ITransfer::sendMessage1(const QString &text, int current, int total)
+{
+    emit Message1(text, current, total);
+    Log::debug(QStringLiteral("    %1/%2 %3").arg(current).arg(total).arg(text));
+}
+
+void ITransfer::sendMessage2(const QString &text, bool begin)
+{
+    if (!begin)
+        ++m_stepCounter;
+    emit Message2(text, m_stepCounter, m_stepTotal);
+    Log::debug(begin ? text + QStringLiteral(" {") : QStringLiteral("}"));
+}
+
+void ITransfer::sendFinished(bool ok)
+{
+    emit Finished(ok);
+}
+
+int ITransfer::sendError(const ApiError &error)
+{
+    const int level = error.getLevel();
+    if (level >= ApiError::Warning)
+        emit Error(error);
+    return level;
+}
+
+int ITransfer::sendErrors(const QList<ApiError> &errors)
+{
+    int highest = ApiError::NoError;
+    for (const ApiError &error : errors)
+        highest = qMax(highest, sendError(error));
+    return highest;
+}
+
+bool ITransfer::handleResult(IProperties *item, const ApiError &error, ApiError::eLevel maxLevel)
+{
+    const int level = sendError(error);
+    const bool ok = level <= maxLevel;
+    if (ok && item && level <= ApiError::Warning)
+        item->setChangedFlags(0);
+    return ok;
+}
+
+bool ITransfer::refreshToken()
+{
+    const QString text = tr("Refresh token...");
+    sendMessage2(text, true);
+    // m_api only changes on this thread, so reading it here needs no lock; holding the lock
+    // through the blocking refresh would stall a stop() on the GUI thread.
+    IError record;
+    if (m_api) {
+        record = m_api->refreshUserToken();
+    } else {
+        record.insert(QStringLiteral("message"), tr("No connection to the server"));
+    }
+    if (!record.getMessage().isEmpty())
+        sendError(ApiError(record, tr("Token"), tr("Refresh token"), ApiError::Error, ApiError::Request));
+    sendMessage2(text, false);
+    return record.getMessage().isEmpty();
+}

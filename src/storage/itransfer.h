@@ -1,0 +1,83 @@
+#pragma once
+
+#include "network/apierror.h"
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+class ApiBase;
+class Document;
+class IProperties;
+
+// Base of the jobs that move a whole project between memory, a project file and the
+// location server. The job object lives on the GUI thread; run() does the work on the
+// job's own thread and reports through queued signals:
+//   Message1 - the current step's progress (text, current, total; 0/0 shows a busy bar),
+//   Message2 - the step line with the step counter and the step total,
+//   Error    - every record of level 1 or more,
+//   Finished - once, at the end of run() (the auto-save job sends none).
+// The break flag is the only state both threads write; the REST client exists only while
+// a server job runs and is reached from the GUI thread by stop() under a lock, so a cancel
+// never meets a client being deleted.
+class ITransfer : public QThread
+{
+    Q_OBJECT
+public:
+    explicit ITransfer(Document *document);
+    ~ITransfer() override;
+
+    Document *getDocument() const { return m_document; }
+
+    // "<server address>/<project>".
+    virtual QString getTitle() const;
+    // The verb of the step messages ("Loading"); empty for the base.
+    virtual QString getAction() const;
+    virtual bool isBreak();
+    // Sets the break flag and stops the REST client: the request in progress ends at once
+    // with status 409 and every later request of this job is refused the same way.
+    virtual void stop();
+    // Server jobs: create the REST client at the start of run() / delete it at its end.
+    virtual void onStarted();
+    virtual void onFinished();
+
+    int getStepCounter() const { return m_stepCounter; }
+    int getStepTotal() const { return m_stepTotal; }
+
+signals:
+    void Message1(const QString &text, int current, int total);
+    void Message2(const QString &text, int current, int total);
+    void Finished(bool ok);
+    void Error(const ApiError &error);
+
+protected:
+    // "<action> <text>..." as a step start (busy bar) or a completed step (full bar,
+    // counter advanced).
+    void sendMessages(const QString &text, bool begin);
+    void sendMessage1(const QString &text, int current, int total);
+    void sendMessage2(const QString &text, bool begin);
+    void sendFinished(bool ok);
+    // Emits Error for level 1 or more; returns the record's level.
+    int sendError(const ApiError &error);
+    // Every record in order; returns the highest level, 0 for none.
+    int sendErrors(const QList<ApiError> &errors);
+    // Reports the record; true when its level is at most maxLevel. An accepted record of
+    // level 1 or less marks the item as synchronised (change flags cleared).
+    bool handleResult(IProperties *item, const ApiError &error, ApiError::eLevel maxLevel);
+    bool refreshToken();
+
+    // The REST client of a running server job; null outside onStarted()..onFinished().
+    ApiBase *getApi() const { return m_api; }
+    void setStepTotal(int total) { m_stepTotal = total; }
+
+private:
+    Document *m_document = nullptr;
+    ApiBase *m_api = nullptr;
+    QMutex m_apiMutex; // guards m_api between stop() on the GUI thread and the worker
+    std::atomic<bool> m_break{false};
+    int m_stepCounter = 0;
+    int m_stepTotal = 13;
+};
