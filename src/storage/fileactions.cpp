@@ -1,0 +1,557 @@
+#include "storage/fileactions.h"
+
+#include "common/utils.h"
+#include "document/anchor.h"
+#include "document/coveragelayer.h"
+#include "document/datanode.h"
+#include "document/floorplan.h"
+#include "document/itdiagramitem.h"
+#include "document/location.h"
+#include "document/nodeassociation.h"
+#include "document/nodeparameters.h"
+#include "document/sublocation.h"
+#include "document/tdoaschedule.h"
+#include "document/tdoasettings.h"
+#include "document/trackableobject.h"
+#include "document/zone.h"
+#include "storage/fileconnector.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+
+const QString FileActions::ProjectInfoMember = QStringLiteral("project_info.json");
+const QString FileActions::LocationsMember = QStringLiteral("locations.json");
+const QString FileActions::SubLocationsMember = QStringLiteral("sublocations.json");
+const QString FileActions::FloorPlansMember = QStringLiteral("floorplans.json");
+const QString FileActions::AnchorsMember = QStringLiteral("win_anchors.json");
+const QString FileActions::TrackablesMember = QStringLiteral("trackable_objects.json");
+const QString FileActions::NodesMember = QStringLiteral("nodes.json");
+const QString FileActions::ParametersMember = QStringLiteral("parameters.json");
+const QString FileActions::NeighborsMember = QStringLiteral("neighbors.json");
+const QString FileActions::AssociationsMember = QStringLiteral("associations") + QStringLiteral(".json");
+const QString FileActions::ZonesMember = QStringLiteral("zones.json");
+const QString FileActions::SchedulesMember = QStringLiteral("tdoa/schedules.json");
+const QString FileActions::SettingsMember = QStringLiteral("tdoa/settings.json");
+const QString FileActions::CoverageMember = QStringLiteral("coverage.json");
+const QString FileActions::ITDiagramMember = QStringLiteral("it_diagram_items.json");
+const QString FileActions::LegacyITDiagramMember = QStringLiteral("infrastructure.json");
+const QString FileActions::ImageFolder = QStringLiteral("uploads/floorplan/image");
+
+namespace {
+
+// Where a list member keeps its elements. Older files put them at the top level or under
+// another key; "holding" keys must hold an array, "present" keys are read as an array
+// whatever they hold (a non-array then gives no elements and no report).
+struct ArrayRule {
+    bool bareArray = false;
+    QStringList holdingKeys;
+    QStringList presentKeys;
+    bool firstKeyOfObject = false; // the alphabetically first key of a non-empty object
+};
+
+std::optional<QJsonArray> findArray(const QJsonDocument &document, const ArrayRule &rule)
+{
+    if (document.isArray())
+        return rule.bareArray ? std::optional<QJsonArray>(document.array()) : std::nullopt;
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    for (const QString &key : rule.holdingKeys) {
+        if (object.value(key).isArray())
+            return object.value(key).toArray();
+    }
+    for (const QString &key : rule.presentKeys) {
+        if (object.contains(key))
+            return object.value(key).toArray();
+    }
+    if (rule.firstKeyOfObject && !object.isEmpty())
+        return object.begin().value().toArray(); // QJsonObject iterates its keys sorted
+    return std::nullopt;
+}
+
+// Levels of one member: unreadable (connector failure), bad element, missing array.
+struct MemberLevels {
+    ApiError::eLevel unreadable;
+    ApiError::eLevel badElement;
+    ApiError::eLevel missingArray;
+};
+
+struct MemberSpec {
+    QString typeText;
+    const char *stepName;
+    MemberLevels levels;
+    ArrayRule rule;
+    const char *missingMessage = QT_TRANSLATE_NOOP("QObject", "Document is not array");
+};
+
+void append(QList<ApiError> *errors, const ApiError &error)
+{
+    if (errors)
+        errors->append(error);
+}
+
+ApiError readRecord(const QString &message, const MemberSpec &spec, ApiError::eLevel level, const QVariant &doc)
+{
+    return ApiError(message, getObjectDisplayName(spec.typeText), QObject::tr(spec.stepName), level,
+                    ApiError::Read, doc);
+}
+
+// The read family: the document, its array, then one item per element.
+template <class Item>
+void readElements(const QJsonDocument &document, const QString &errorText, const MemberSpec &spec,
+                  QList<ApiError> *errors, const std::function<Item *()> &create,
+                  const std::function<void(Item *)> &accept)
+{
+    if (!errorText.isEmpty()) {
+        append(errors, readRecord(errorText, spec, spec.levels.unreadable, QVariant::fromValue(document)));
+        return;
+    }
+    const std::optional<QJsonArray> array = findArray(document, spec.rule);
+    if (!array) {
+        append(errors, readRecord(QObject::tr(spec.missingMessage), spec, spec.levels.missingArray,
+                                  QVariant::fromValue(document)));
+        return;
+    }
+    for (const QJsonValue &value : *array) {
+        const QJsonObject element = value.toObject();
+        Item *item = create();
+        if (!item->parse(element)) {
+            delete item;
+            append(errors, readRecord(QObject::tr("Parse error"), spec, spec.levels.badElement, element));
+            continue;
+        }
+        accept(item);
+    }
+}
+
+// Keyed results: a later element with the same key replaces the earlier one, which is
+// destroyed and reported as a warning so that nothing disappears unnoticed.
+template <class Item>
+QHash<QString, Item *> readKeyed(const QJsonDocument &document, const QString &errorText, const MemberSpec &spec,
+                                 QList<ApiError> *errors, const std::function<Item *()> &create,
+                                 const std::function<QString(Item *)> &key)
+{
+    QHash<QString, Item *> result;
+    readElements<Item>(document, errorText, spec, errors, create, [&](Item *item) {
+        const QString itemKey = key(item);
+        Item *earlier = result.value(itemKey, nullptr);
+        if (earlier) {
+            append(errors, readRecord(QObject::tr("Duplicate key \"%1\": the earlier element is dropped").arg(itemKey),
+                                      spec, ApiError::Warning, earlier->collect(IConnector::ProjectFile)));
+            delete earlier;
+        }
+        result.insert(itemKey, item);
+    });
+    return result;
+}
+
+template <class Item>
+QJsonArray collectAll(const QList<Item *> &items, bool skipDeleted)
+{
+    QJsonArray array;
+    for (const Item *item : items) {
+        if (item && !(skipDeleted && item->isDeleted()))
+            array.append(item->collect(IConnector::ProjectFile));
+    }
+    return array;
+}
+
+ApiError writeRecord(const QString &message, const QString &typeText, const QString &stepName,
+                     ApiError::eLevel level, const QVariant &doc)
+{
+    return ApiError(message, getObjectDisplayName(typeText), stepName, level, ApiError::Write, doc);
+}
+
+const QString kSite = QStringLiteral("Site");
+const QString kArea = QStringLiteral("Area");
+const QString kFloorplan = QStringLiteral("Floorplan");
+const QString kAnchor = QStringLiteral("Anchor");
+const QString kTrackable = QStringLiteral("Trackable");
+const QString kNode = QStringLiteral("Node");
+const QString kAssociation = QStringLiteral("Association");
+const QString kZone = QStringLiteral("Zone");
+const QString kSchedule = QStringLiteral("TDOA schedule");
+const QString kCoverage = QStringLiteral("Coverage layer");
+const QString kITItem = QStringLiteral("IT Diagram Item");
+const QString kImage = QStringLiteral("Image");
+const QString kTDOAParameters = QStringLiteral("TDOA parameters");
+
+const MemberLevels kCriticalMember{ApiError::Critical, ApiError::Warning, ApiError::Critical};
+const MemberLevels kListMember{ApiError::Error, ApiError::Warning, ApiError::Error};
+
+// A whole number stored as a JSON number; anything else reads as 0.
+int wholeNumber(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    if (number != std::floor(number) || number < INT_MIN || number > INT_MAX)
+        return 0;
+    return int(number);
+}
+
+} // namespace
+
+FileActions::FileActions(FileConnector *connector)
+    : m_connector(connector)
+{
+}
+
+FileActions::~FileActions() = default;
+
+QHash<QString, Location *> FileActions::readLocations(QList<ApiError> *errors)
+{
+    const QJsonDocument document = m_connector->getJsonDocument(LocationsMember);
+    const MemberSpec spec{kSite, QT_TRANSLATE_NOOP("QObject", "Read Sites"), kCriticalMember,
+                          {false, {QStringLiteral("locations")}, {}, false}};
+    return readKeyed<Location>(document, m_connector->getErrorText(), spec, errors, [] { return new Location(); },
+                               [](Location *item) { return item->getUID(); });
+}
+
+QHash<QString, SubLocation *> FileActions::readSubLocations(QList<ApiError> *errors)
+{
+    const QJsonDocument document = m_connector->getJsonDocument(SubLocationsMember);
+    const MemberSpec spec{kArea, QT_TRANSLATE_NOOP("QObject", "Read areas"), kCriticalMember,
+                          {true, {QStringLiteral("sublocations")}, {}, false}};
+    return readKeyed<SubLocation>(document, m_connector->getErrorText(), spec, errors,
+                                  [] { return new SubLocation(nullptr); },
+                                  [](SubLocation *item) { return item->getUID(); });
+}
+
+QHash<QString, FloorPlan *> FileActions::readFloorPlans(QList<ApiError> *errors)
+{
+    const QJsonDocument document = m_connector->getJsonDocument(FloorPlansMember);
+    const MemberSpec spec{kFloorplan, QT_TRANSLATE_NOOP("QObject", "Read Floorplans"), kListMember,
+                          {true, {QStringLiteral("floorplans")}, {}, false}};
+    return readKeyed<FloorPlan>(document, m_connector->getErrorText(), spec, errors,
+                                [] { return new FloorPlan(nullptr); },
+                                [](FloorPlan *item) { return item->getUID(); });
+}
+
+QByteArray FileActions::readImageData(const QString &name, ApiError *error)
+{
+    const QByteArray bytes = m_connector->getResource(name);
+    if (error) {
+        const QString object = getObjectDisplayName(kImage);
+        if (!m_connector->getErrorText().isEmpty()) {
+            *error = ApiError(m_connector->getErrorText(), object, imageName(name), ApiError::Warning,
+                              ApiError::Read, name);
+        } else if (bytes.isEmpty()) {
+            *error = ApiError(QObject::tr("Image is invalid"), object, imageName(name), ApiError::Warning,
+                              ApiError::Read, name);
+        }
+    }
+    return bytes;
+}
+
+QHash<QString, Anchor *> FileActions::readAnchors(QList<ApiError> *errors)
+{
+    const QJsonDocument document = m_connector->getJsonDocument(AnchorsMember);
+    const MemberSpec spec{kAnchor, QT_TRANSLATE_NOOP("QObject", "Read Anchors"), kListMember,
+                          {true, {}, {QStringLiteral("win_anchors"), QStringLiteral("anchors")}, false}};
+    return readKeyed<Anchor>(document, m_connector->getErrorText(), spec, errors, [] { return new Anchor(nullptr); },
+                             [](Anchor *item) { return item->getUID(); });
+}
+
+QHash<QString, TrackableObject *> FileActions::readTrackables(QList<ApiError> *errors)
+{
+    const QJsonDocument document = m_connector->getJsonDocument(TrackablesMember);
+    const MemberSpec spec{kTrackable, QT_TRANSLATE_NOOP("QObject", "Read Trackables"), kListMember,
+                          {true, {}, {}, true}};
+    return readKeyed<TrackableObject>(document, m_connector->getErrorText(), spec, errors,
+                                      [] { return new TrackableObject(nullptr); },
+                                      [](TrackableObject *item) { return item->getUID(); });
+}
+
+QHash<QString, DataNode *> FileActions::readNodes(QList<ApiError> *errors)
+{
+    const QJsonDocument document = m_connector->getJsonDocument(NodesMember);
+    const MemberSpec spec{kNode, QT_TRANSLATE_NOOP("QObject", "Read Nodes"), kListMember,
+                          {true, {}, {QStringLiteral("nodes")}, false}};
+    return readKeyed<DataNode>(document, m_connector->getErrorText(), spec, errors,
+                               [] { return new DataNode(nullptr); }, [](DataNode *item) { return item->getMac(); });
+}
+
+ApiError FileActions::readParameters(QHash<QString, DataNode *> &nodes)
+{
+    const QString object = QObject::tr("Node parameters");
+    const QString step = QObject::tr("Read node parameters");
+    const QJsonDocument document = m_connector->getJsonDocument(ParametersMember);
+    if (!m_connector->getErrorText().isEmpty())
+        return ApiError(m_connector->getErrorText(), object, step, ApiError::Warning, ApiError::Read, ParametersMember);
+    if (document.isNull())
+        return ApiError(QObject::tr("File does not exist"), object, step, ApiError::Warning, ApiError::Read,
+                        ParametersMember);
+    const QJsonValue parameters = document.object().value(QStringLiteral("parameters"));
+    if (!parameters.isArray())
+        return ApiError(QObject::tr("Document is not array"), object, step, ApiError::Warning, ApiError::Read,
+                        QVariant::fromValue(document));
+    for (const QJsonValue &value : parameters.toArray()) {
+        const QJsonObject element = value.toObject();
+        DataNode *node = nodes.value(element.value(QStringLiteral("node_mac")).toString(), nullptr);
+        if (!node)
+            continue;
+        const QJsonObject plist = element.value(QStringLiteral("plist")).toObject();
+        NodeParameters *bag = node->getParameters();
+        for (auto it = plist.begin(); it != plist.end(); ++it)
+            bag->insert(it.key(), it.value().toVariant());
+    }
+    return ApiError();
+}
+
+ApiError FileActions::readNeighbors(QJsonDocument &document)
+{
+    const QString object = QObject::tr("Neighbors");
+    const QString step = QObject::tr("Read neighbors");
+    document = m_connector->getJsonDocument(NeighborsMember);
+    if (!m_connector->getErrorText().isEmpty())
+        return ApiError(m_connector->getErrorText(), object, step, ApiError::Warning, ApiError::Read, NeighborsMember);
+    if (document.isNull())
+        return ApiError(QObject::tr("File does not exist"), object, step, ApiError::Warning, ApiError::Read,
+                        NeighborsMember);
+    return ApiError();
+}
+
+QHash<QString, NodeAssociation *> FileActions::readAssociations(QList<ApiError> *errors)
+{
+    const QJsonDocument document = m_connector->getJsonDocument(AssociationsMember);
+    const MemberSpec spec{kAssociation, QT_TRANSLATE_NOOP("QObject", "Read Associations"), kListMember,
+                          {false, {}, {QStringLiteral("associations")}, false}};
+    return readKeyed<NodeAssociation>(document, m_connector->getErrorText(), spec, errors,
+                                      [] { return new NodeAssociation(nullptr); },
+                                      [](NodeAssociation *item) { return item->getString(QStringLiteral("mac_address")); });
+}
+
+QHash<QString, Zone *> FileActions::readZones(QList<ApiError> *errors)
+{
+    const QJsonDocument document = m_connector->getJsonDocument(ZonesMember);
+    const MemberSpec spec{kZone, QT_TRANSLATE_NOOP("QObject", "Read Zones"), kListMember,
+                          {true, {QStringLiteral("zones")}, {}, false}};
+    return readKeyed<Zone>(document, m_connector->getErrorText(), spec, errors, [] { return new Zone(); },
+                           [](Zone *item) { return item->getUID(); });
+}
+
+QHash<QString, TDOASchedule *> FileActions::readTDOASchedules(QList<ApiError> *errors)
+{
+    const QJsonDocument document = m_connector->getJsonDocument(SchedulesMember);
+    MemberSpec spec{kSchedule, QT_TRANSLATE_NOOP("QObject", "Read TDOA Schedules"),
+                    {ApiError::Error, ApiError::Error, ApiError::Error},
+                    {false, {}, {QStringLiteral("tdoa_schedules")}, false}};
+    spec.missingMessage = QT_TRANSLATE_NOOP("QObject", "Wrong structure");
+    return readKeyed<TDOASchedule>(document, m_connector->getErrorText(), spec, errors,
+                                   [] { return new TDOASchedule(); },
+                                   [](TDOASchedule *item) { return item->getUID(); });
+}
+
+TDOASettings FileActions::readTDOASettings(ApiError *error)
+{
+    TDOASettings settings;
+    const QJsonDocument document = m_connector->getJsonDocument(SettingsMember);
+    const QString object = getObjectDisplayName(kTDOAParameters);
+    const QString step = QObject::tr("Read TDOA Settings");
+    if (!m_connector->getErrorText().isEmpty()) {
+        if (error)
+            *error = ApiError(m_connector->getErrorText(), object, step, ApiError::Warning, ApiError::Read,
+                              QVariant::fromValue(document));
+        return settings;
+    }
+    if (!settings.parse(document.object()) && error)
+        *error = ApiError(QObject::tr("Parse error"), object, step, ApiError::Warning, ApiError::Read,
+                          QVariant::fromValue(document));
+    return settings;
+}
+
+CoverageLayers FileActions::readCoverage(QList<ApiError> *errors)
+{
+    CoverageLayers coverage;
+    const QJsonDocument document = m_connector->getJsonDocument(CoverageMember);
+    const QString errorText = m_connector->getErrorText();
+    if (errorText.isEmpty() && document.isObject()) {
+        const QJsonObject object = document.object();
+        if (object.contains(QStringLiteral("max_connector_length_1D")))
+            coverage.maxConnectorLength1DMm = wholeNumber(object.value(QStringLiteral("max_connector_length_1D")));
+        if (object.contains(QStringLiteral("max_connector_length_2D")))
+            coverage.maxConnectorLength2DMm = wholeNumber(object.value(QStringLiteral("max_connector_length_2D")));
+    }
+    const MemberSpec spec{kCoverage, QT_TRANSLATE_NOOP("QObject", "Read Coverage"), kListMember,
+                          {true, {QStringLiteral("location_service_coverage")}, {}, false}};
+    readElements<CoverageLayer>(document, errorText, spec, errors, [] { return new CoverageLayer(nullptr); },
+                                [&](CoverageLayer *item) { coverage.layers.append(item); });
+    return coverage;
+}
+
+QHash<QString, ITDiagramItem *> FileActions::readITDiagramItems(QList<ApiError> *errors)
+{
+    QJsonDocument document = m_connector->getJsonDocument(ITDiagramMember);
+    if (document.isNull())
+        document = m_connector->getJsonDocument(LegacyITDiagramMember);
+    const MemberSpec spec{kITItem, QT_TRANSLATE_NOOP("QObject", "Read IT Infrastructure"), kListMember,
+                          {true, {QStringLiteral("it_diagram_items"), QStringLiteral("infrastructure_items")}, {}, false}};
+    return readKeyed<ITDiagramItem>(document, m_connector->getErrorText(), spec, errors,
+                                    [] { return new ITDiagramItem(); },
+                                    [](ITDiagramItem *item) { return item->getUID(); });
+}
+
+namespace {
+template <class Item>
+ApiError writeList(FileConnector *connector, const QString &member, const QString &key, const QList<Item *> &items,
+                   bool skipDeleted, ApiError::eLevel level, const QString &typeText, const QString &stepName)
+{
+    const QJsonObject object{{key, collectAll(items, skipDeleted)}};
+    connector->putJsonDocument(member, QJsonDocument(object));
+    if (!connector->getErrorText().isEmpty())
+        return writeRecord(connector->getErrorText(), typeText, stepName, level, object);
+    return ApiError();
+}
+} // namespace
+
+ApiError FileActions::writeLocations(const QList<Location *> &items)
+{
+    return writeList(m_connector, LocationsMember, QStringLiteral("locations"), items, true, ApiError::Critical, kSite,
+                     QObject::tr("Write Sites"));
+}
+
+ApiError FileActions::writeSubLocations(const QList<SubLocation *> &items)
+{
+    return writeList(m_connector, SubLocationsMember, QStringLiteral("sublocations"), items, true, ApiError::Critical,
+                     kArea, QObject::tr("Write areas"));
+}
+
+bool FileActions::writeFloorPlans(const QList<FloorPlan *> &items, QList<ApiError> *errors)
+{
+    const int before = errors ? errors->size() : 0;
+    QJsonArray array;
+    QSet<QString> usedNames;
+    for (FloorPlan *plan : items) {
+        if (!plan || plan->isDeleted())
+            continue;
+        const QString url = plan->checkUrl(usedNames);
+        usedNames.insert(url);
+        array.append(plan->collect(IConnector::ProjectFile));
+        const QByteArray bytes = plan->getImageData();
+        const QVariant doc = QVariant(static_cast<const QHash<QString, QVariant> &>(*plan));
+        if (bytes.isEmpty()) {
+            append(errors, writeRecord(QObject::tr("Image is empty"), kImage, url, ApiError::Error, doc));
+        } else if (!m_connector->putResource(url, bytes)) {
+            append(errors, writeRecord(m_connector->getErrorText(), kImage, url, ApiError::Error, doc));
+        }
+    }
+    const QJsonObject object{{QStringLiteral("floorplans"), array}};
+    m_connector->putJsonDocument(FloorPlansMember, QJsonDocument(object));
+    if (!m_connector->getErrorText().isEmpty())
+        append(errors, writeRecord(m_connector->getErrorText(), kFloorplan, QObject::tr("Write Floorplans"),
+                                   ApiError::Error, object));
+    return errors ? errors->size() == before : true;
+}
+
+ApiError FileActions::writeAnchors(const QList<Anchor *> &items)
+{
+    return writeList(m_connector, AnchorsMember, QStringLiteral("win_anchors"), items, true, ApiError::Error, kAnchor,
+                     QObject::tr("Write WIN Anchors"));
+}
+
+ApiError FileActions::writeTrackables(const QList<TrackableObject *> &items)
+{
+    return writeList(m_connector, TrackablesMember, QStringLiteral("trackable_objects"), items, true, ApiError::Error,
+                     kTrackable, QObject::tr("Write trackables"));
+}
+
+ApiError FileActions::writeNodes(const QList<DataNode *> &items)
+{
+    return writeList(m_connector, NodesMember, QStringLiteral("nodes"), items, true, ApiError::Error, kNode,
+                     QObject::tr("Write Nodes"));
+}
+
+ApiError FileActions::writeParameters(const QList<DataNode *> &items)
+{
+    QJsonArray array;
+    for (const DataNode *node : items) {
+        if (!node || node->isDeleted())
+            continue;
+        const NodeParameters *bag = node->getParameters();
+        if (!bag || bag->isEmpty())
+            continue;
+        QJsonObject plist;
+        for (auto it = bag->constBegin(); it != bag->constEnd(); ++it)
+            plist.insert(it.key(), QJsonValue::fromVariant(it.value()));
+        array.append(QJsonObject{{QStringLiteral("node_uid"), node->getUID()},
+                                 {QStringLiteral("node_mac"), node->getMac()},
+                                 {QStringLiteral("plist"), plist}});
+    }
+    const QJsonObject object{{QStringLiteral("parameters"), array}};
+    m_connector->putJsonDocument(ParametersMember, QJsonDocument(object));
+    if (!m_connector->getErrorText().isEmpty())
+        return ApiError(m_connector->getErrorText(), QStringLiteral("Node parameters"),
+                        QStringLiteral("Write node parameters"), ApiError::Error, ApiError::Write, object);
+    return ApiError();
+}
+
+ApiError FileActions::writeNeighbors(const QJsonDocument &document)
+{
+    m_connector->putJsonDocument(NeighborsMember, document);
+    if (!m_connector->getErrorText().isEmpty())
+        return ApiError(m_connector->getErrorText(), QStringLiteral("Neighbors"), QStringLiteral("Write neighbors"),
+                        ApiError::Error, ApiError::Write, QVariant::fromValue(document));
+    return ApiError();
+}
+
+ApiError FileActions::writeAssociations(const QList<NodeAssociation *> &items)
+{
+    return writeList(m_connector, AssociationsMember, QStringLiteral("associations"), items, false, ApiError::Error,
+                     kAssociation, QObject::tr("Write Associations"));
+}
+
+ApiError FileActions::writeZones(const QList<Zone *> &items)
+{
+    return writeList(m_connector, ZonesMember, QStringLiteral("zones"), items, true, ApiError::Error, kZone,
+                     QObject::tr("Write Zones"));
+}
+
+ApiError FileActions::writeTDOASchedules(const QList<TDOASchedule *> &items)
+{
+    return writeList(m_connector, SchedulesMember, QStringLiteral("tdoa_schedules"), items, true, ApiError::Error,
+                     kSchedule, QObject::tr("Write TDOA Schedules"));
+}
+
+ApiError FileActions::writeTDOASettings(const TDOASettings &settings)
+{
+    QJsonObject values = settings.collect(IConnector::ProjectFile);
+    values.remove(QStringLiteral("tdoa_version"));
+    values.remove(QStringLiteral("lsb_version"));
+    const QJsonObject object{{QStringLiteral("tdoa_version"), settings.getTDOAVersion()},
+                             {QStringLiteral("lsb_version"), settings.getLSBVersion()},
+                             {QStringLiteral("tdoa_settings"), QJsonArray{values}}};
+    m_connector->putJsonDocument(SettingsMember, QJsonDocument(object));
+    if (!m_connector->getErrorText().isEmpty())
+        return writeRecord(m_connector->getErrorText(), kTDOAParameters, QObject::tr("Write TDOA Settings"),
+                           ApiError::Error, object);
+    return ApiError();
+}
+
+ApiError FileActions::writeCoverage(const CoverageLayers &coverage)
+{
+    const QJsonObject object{{QStringLiteral("max_connector_length_1D"), coverage.maxConnectorLength1DMm},
+                             {QStringLiteral("max_connector_length_2D"), coverage.maxConnectorLength2DMm},
+                             {QStringLiteral("location_service_coverage"), collectAll(coverage.layers, true)}};
+    m_connector->putJsonDocument(CoverageMember, QJsonDocument(object));
+    if (!m_connector->getErrorText().isEmpty())
+        return writeRecord(m_connector->getErrorText(), kCoverage, QObject::tr("Write Coverage"), ApiError::Error,
+                           object);
+    return ApiError();
+}
+
+ApiError FileActions::writeITDiagramItems(const QList<ITDiagramItem *> &items)
+{
+    return writeList(m_connector, ITDiagramMember, QStringLiteral("it_diagram_items"), items, true, ApiError::Error,
+                     kITItem, QObject::tr("Write IT Infrastructure"));
+}
+
+void FileActions::copyRest(const QString &filter)
+{
+    m_connector->copyRest(filter);
+}
