@@ -4,7 +4,7 @@
 #include "common/utils.h"
 #include "document/document.h"
 #include "document/iproperties.h"
-#include "network/apibase.h"
+#include "network/apiproject.h"
 
 ITransfer::ITransfer(Document *document)
     : QThread(nullptr)
@@ -56,7 +56,7 @@ void ITransfer::stop()
 
 void ITransfer::onStarted()
 {
-    auto *api = new ApiBase(m_document);
+    auto *api = new ApiProject(m_document);
     QMutexLocker locker(&m_apiMutex);
     m_api = api;
     // A stop that came before the client existed still refuses its requests.
@@ -66,7 +66,7 @@ void ITransfer::onStarted()
 
 void ITransfer::onFinished()
 {
-    ApiBase *api = nullptr;
+    ApiProject *api = nullptr;
     {
         QMutexLocker locker(&m_apiMutex);
         api = m_api;

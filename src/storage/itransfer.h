@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-class ApiBase;
+class ApiProject;
 class Document;
 class IProperties;
 
@@ -70,12 +70,12 @@ protected:
     bool refreshToken();
 
     // The REST client of a running server job; null outside onStarted()..onFinished().
-    ApiBase *getApi() const { return m_api; }
+    ApiProject *getApi() const { return m_api; }
     void setStepTotal(int total) { m_stepTotal = total; }
 
 private:
     Document *m_document = nullptr;
-    ApiBase *m_api = nullptr;
+    ApiProject *m_api = nullptr;
     QMutex m_apiMutex; // guards m_api between stop() on the GUI thread and the worker
     std::atomic<bool> m_break{false};
     int m_stepCounter = 0;

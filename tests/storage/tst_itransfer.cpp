@@ -1,7 +1,7 @@
 #include "document/document.h"
 #include "document/iproperties.h"
 #include "document/metatypes.h"
-#include "network/apibase.h"
+#include "network/apiproject.h"
 #include "network/networkmanager.h"
 #include "storage/itransfer.h"
 #include "support/testenvironment.h"
