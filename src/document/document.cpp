@@ -1,10 +1,13 @@
 #include "document/document.h"
 
+#include "document/placemodel.h"
+
 int Document::m_global_number = 0;
 
 Document::Document(QObject *parent)
     : QObject(parent)
     , m_number(++m_global_number)
+    , m_placeModel(new PlaceModel(this))
 {
 }
 

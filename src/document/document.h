@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QVariant>
 
+class PlaceModel;
+
 // One open project: its project properties and the extra headers of every server request made
 // for it. Worker threads (transfers, token refresh) read and write the properties and headers
 // while the GUI thread reads them too, so both are guarded by one lock and handed out as copies.
@@ -28,6 +30,9 @@ public:
     QString getServerIP() const;
     QString getProjectToken() const;
 
+    // Sites, areas and floor plans of the project; created with the document, never replaced.
+    PlaceModel *getPlaceModel() const { return m_placeModel; }
+
     QHash<QString, QVariant> getHeaders() const;
     void setHeaders(const QHash<QString, QVariant> &headers);
     void appendHeader(const QString &name, const QString &value);
@@ -36,6 +41,7 @@ public:
 private:
     static int m_global_number;
     int m_number = 0;
+    PlaceModel *m_placeModel = nullptr;
     mutable QMutex m_mutex;
     IProperties m_properties;
     QHash<QString, QVariant> m_headers;

@@ -1,0 +1,430 @@
+#include "network/websocket.h"
+
+#include "common/log.h"
+#include "common/utils.h"
+#include "network/apibase.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <atomic>
+
+namespace {
+// Message ids are shared by every client of the process: 13 up to 100013, then 13 again.
+constexpr int FirstMessageId = 13;
+constexpr int LastMessageId = 100013;
+std::atomic<int> g_nextMessageId{FirstMessageId};
+std::atomic<int> g_pingIntervalMs{WebSocket::DefaultPingIntervalMs};
+
+// A closed socket is kept until its closing handshake has gone out and the peer has hung up,
+// so the close frame (code 1000) and the last "delete" are not lost with the socket. A peer
+// that never answers the close is cut off after this long.
+constexpr int ClosingSocketGraceMs = 3000;
+
+const QLatin1String KeyMethod("method");
+const QLatin1String KeyParams("params");
+const QLatin1String KeySubscription("subscription");
+const QLatin1String KeyId("id");
+const QLatin1String KeyResult("result");
+const QLatin1String MethodNotify("notify");
+}
+
+WebSocket::WebSocket()
+    : QObject(nullptr)
+{
+}
+
+WebSocket::~WebSocket()
+{
+    close();
+}
+
+bool WebSocket::open(const IProperties &properties)
+{
+    m_serverUrl = properties.value(QStringLiteral("url")).toString();
+    m_accessLogin = properties.value(QStringLiteral("access_login")).toString();
+    m_accessToken = properties.value(QStringLiteral("access_token")).toString();
+    m_projectToken = properties.value(QStringLiteral("project_token")).toString();
+    m_streamHost = properties.value(QStringLiteral("wsstream")).toString();
+    return open();
+}
+
+QString WebSocket::candidateUrl(int index) const
+{
+    const int protocol = getUrlProtocol(m_serverUrl);
+    const bool haveStreamHost = !m_streamHost.isEmpty();
+    QString joined = hostFromUrl(m_serverUrl);
+    if (!joined.endsWith(QLatin1Char('/')))
+        joined += QLatin1Char('/');
+    switch (index) {
+    case 0:
+        return haveStreamHost && protocol != 1 ? fullWsUrl(hostFromUrl(m_streamHost), true) : QString();
+    case 1:
+        return haveStreamHost && protocol != 2 ? fullWsUrl(hostFromUrl(m_streamHost), false) : QString();
+    case 2:
+        return protocol != 1 ? fullWsUrl(joined + pathFromUrl(m_streamHost), true) : QString();
+    case 3:
+        return protocol != 2 ? fullWsUrl(joined + pathFromUrl(m_streamHost), false) : QString();
+    case 4:
+        return protocol != 1 ? fullWsUrl(joined + QStringLiteral("api/wsstream/"), true) : QString();
+    case 5:
+        return protocol != 2 ? fullWsUrl(joined + QStringLiteral("api/wsstream/"), false) : QString();
+    default:
+        return QString();
+    }
+}
+
+void WebSocket::chooseStreamUrl()
+{
+    // At most one full round: candidates 2 to 5 cover every protocol, so one always applies.
+    for (int tries = 0; tries < 12; ++tries) {
+        const QString url = candidateUrl(m_candidateIndex);
+        if (!url.isEmpty()) {
+            m_streamUrl = QUrl(url);
+            return;
+        }
+        ++m_candidateIndex;
+        if (m_candidateIndex >= 6)
+            m_candidateIndex = 0;
+    }
+}
+
+bool WebSocket::open()
+{
+    if (m_candidateIndex >= 6)
+        m_candidateIndex = 1;
+    if (!m_urlConfirmed)
+        chooseStreamUrl();
+
+    Log::log(LogMessage, tr("Open websocket: %1").arg(m_streamUrl.toString()), QStringLiteral("open"), __LINE__);
+
+    if (!m_socket) {
+        m_socket = new QWebSocket(QString(), QWebSocketProtocol::Version13, nullptr);
+        m_socket->setMaxAllowedIncomingMessageSize(MaxIncomingMessageBytes);
+        m_socket->setMaxAllowedIncomingFrameSize(MaxIncomingMessageBytes);
+        connect(m_socket, &QWebSocket::connected, this, &WebSocket::onConnected, Qt::UniqueConnection);
+        connect(m_socket, &QWebSocket::disconnected, this, &WebSocket::onDisconnected, Qt::UniqueConnection);
+        connect(m_socket, QOverload<const QList<QSslError> &>::of(&QWebSocket::sslErrors), this,
+                &WebSocket::onSslErrors, Qt::UniqueConnection);
+    }
+    m_socket->open(m_streamUrl);
+    if (m_socket->error() != QAbstractSocket::UnknownSocketError)
+        Log::log(LogWarning, tr("Socket error: %1").arg(m_socket->errorString()), QStringLiteral("open"), __LINE__);
+
+    createPingTimer();
+    ++m_candidateIndex;
+    return true;
+}
+
+void WebSocket::close()
+{
+    destroyPingTimer();
+    if (m_socket) {
+        QWebSocket *socket = m_socket;
+        // The subscriber set itself stays, so that the next open subscribes the same channels.
+        sendSubscribers(m_subscribers, false);
+        m_socket = nullptr;
+        disconnect(socket, nullptr, this, nullptr);
+        if (socket->state() == QAbstractSocket::UnconnectedState) {
+            socket->deleteLater();
+        } else {
+            connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+            QTimer::singleShot(ClosingSocketGraceMs, socket, &QObject::deleteLater);
+            socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
+        }
+    }
+    Log::log(LogMessage, QStringLiteral("Close websocket..."), QStringLiteral("close"), __LINE__);
+}
+
+void WebSocket::setAccessLogin(const QString &login)
+{
+    m_accessLogin = login;
+}
+
+void WebSocket::setAccessToken(const QString &token)
+{
+    m_accessToken = token;
+}
+
+void WebSocket::setStatus(int status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    emit StatusChanged(status);
+}
+
+void WebSocket::appendSubscriber(const QString &name)
+{
+    if (name.isEmpty()) {
+        sendSubscribers(m_subscribers, true);
+        return;
+    }
+    if (!m_subscribers.contains(name))
+        m_subscribers.append(name);
+    sendSubscribers({name}, true);
+}
+
+void WebSocket::removeSubscriber(const QString &name)
+{
+    if (name.isEmpty()) {
+        sendSubscribers(m_subscribers, false);
+        m_subscribers.clear();
+        return;
+    }
+    m_subscribers.removeAll(name);
+    sendSubscribers({name}, false);
+}
+
+void WebSocket::appendSubscribers(const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (!name.isEmpty() && !m_subscribers.contains(name))
+            m_subscribers.append(name);
+    }
+    sendSubscribers(names, true);
+}
+
+void WebSocket::removeSubscribers(const QStringList &names)
+{
+    for (const QString &name : names)
+        m_subscribers.removeAll(name);
+    sendSubscribers(names, false);
+}
+
+void WebSocket::sendSubscribers(const QStringList &names, bool add)
+{
+    m_subscriptionRequestId = sendMessage(add ? QStringLiteral("add") : QStringLiteral("delete"),
+                                          QStringLiteral("subscriptions"), QJsonArray::fromStringList(names));
+}
+
+void WebSocket::requestChannels()
+{
+    m_channelRequestId = sendMessage(QStringLiteral("get"), QStringLiteral("channels"));
+}
+
+int WebSocket::takeMessageId()
+{
+    int current = g_nextMessageId.load();
+    int next = 0;
+    do {
+        next = current > LastMessageId - 1 ? FirstMessageId : current + 1;
+    } while (!g_nextMessageId.compare_exchange_weak(current, next));
+    return current;
+}
+
+int WebSocket::peekNextMessageId()
+{
+    return g_nextMessageId.load();
+}
+
+void WebSocket::setNextMessageIdForTests(int id)
+{
+    g_nextMessageId.store(id);
+}
+
+void WebSocket::setPingIntervalForTests(int ms)
+{
+    g_pingIntervalMs.store(ms > 0 ? ms : DefaultPingIntervalMs);
+}
+
+int WebSocket::getPingIntervalMs() const
+{
+    return g_pingIntervalMs.load();
+}
+
+int WebSocket::sendMessage(const QString &method, const QString &entity, const QJsonValue &data)
+{
+    if (!isSocketValid())
+        return 0;
+    QJsonObject params;
+    params.insert(QStringLiteral("entity"), entity);
+    if (!data.isNull() && !data.isUndefined())
+        params.insert(QStringLiteral("data"), data);
+    if (!m_projectToken.isEmpty())
+        params.insert(QStringLiteral("project_uid"), m_projectToken);
+    if (!m_accessLogin.isEmpty())
+        params.insert(QStringLiteral("userEmail"), m_accessLogin);
+    if (!m_accessToken.isEmpty())
+        params.insert(QStringLiteral("authToken"), m_accessToken);
+
+    const int id = takeMessageId();
+    QJsonObject envelope;
+    envelope.insert(QStringLiteral("id"), id);
+    envelope.insert(QStringLiteral("jsonrpc"), QStringLiteral("2.0"));
+    envelope.insert(QStringLiteral("method"), method);
+    envelope.insert(QStringLiteral("params"), params);
+    const QByteArray frame = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+    m_socket->sendBinaryMessage(frame);
+    Log::log(LogDebug, QStringLiteral("WebSocket::sendMessage: ") + ApiBase::maskSecrets(QString::fromUtf8(frame)),
+             QStringLiteral("sendMessage"), __LINE__);
+    return id;
+}
+
+bool WebSocket::isSocketValid() const
+{
+    return m_socket && m_socket->isValid();
+}
+
+void WebSocket::createPingTimer()
+{
+    if (!m_pingTimer) {
+        m_pingTimer = new QTimer(this);
+        connect(m_pingTimer, &QTimer::timeout, this, &WebSocket::onPing);
+    }
+    m_pingTimer->start(getPingIntervalMs());
+}
+
+void WebSocket::destroyPingTimer()
+{
+    if (!m_pingTimer)
+        return;
+    m_pingTimer->stop();
+    // The timer may be the sender of the tick that is closing us.
+    m_pingTimer->deleteLater();
+    m_pingTimer = nullptr;
+}
+
+void WebSocket::reopenIfInvalid()
+{
+    if (isSocketValid())
+        return;
+    close();
+    open();
+}
+
+void WebSocket::setPingPong(ePingPong pingPong)
+{
+    if (pingPong == Ping) {
+        if (!m_socket)
+            return;
+        const int before = m_missedPings++;
+        if (before < 4)
+            return;
+        setStatus(isSocketValid() ? 1 : 0);
+    } else {
+        m_missedPings = 0;
+        setStatus(2);
+    }
+    reopenIfInvalid();
+}
+
+void WebSocket::onSignOfLife()
+{
+    m_missedPings = 0;
+    setStatus(2);
+    reopenIfInvalid();
+}
+
+void WebSocket::onConnected()
+{
+    Log::log(LogMessage, QStringLiteral("WebSocket::onConnected..."), QStringLiteral("onConnected"), __LINE__);
+    if (!m_socket)
+        return;
+    connect(m_socket, &QWebSocket::textMessageReceived, this, &WebSocket::onTextMessageReceived,
+            Qt::UniqueConnection);
+    connect(m_socket, &QWebSocket::pong, this, &WebSocket::onPong, Qt::UniqueConnection);
+    m_missedPings = 0;
+    setStatus(2);
+    if (!isSocketValid()) {
+        close();
+        open();
+        return;
+    }
+    requestChannels();
+    sendSubscribers(m_subscribers, true);
+    m_urlConfirmed = true;
+}
+
+void WebSocket::onDisconnected()
+{
+    Log::log(LogMessage, QStringLiteral("WebSocket::onDisconnected..."), QStringLiteral("onDisconnected"), __LINE__);
+    if (m_socket) {
+        disconnect(m_socket, &QWebSocket::textMessageReceived, this, &WebSocket::onTextMessageReceived);
+        disconnect(m_socket, &QWebSocket::pong, this, &WebSocket::onPong);
+    }
+    setStatus(0);
+}
+
+void WebSocket::onSslErrors(const QList<QSslError> &errors)
+{
+    for (const QSslError &error : errors)
+        Log::log(LogWarning, error.errorString(), QStringLiteral("onSslErrors"), __LINE__);
+    // The stream is used with whatever certificate the location server has (often self-signed).
+    if (m_socket)
+        m_socket->ignoreSslErrors();
+}
+
+void WebSocket::onPing()
+{
+    if (isSocketValid())
+        m_socket->ping(QByteArrayLiteral("TEST"));
+    setPingPong(Ping);
+}
+
+void WebSocket::onPong(quint64 elapsedTime, const QByteArray &payload)
+{
+    Q_UNUSED(elapsedTime)
+    Q_UNUSED(payload)
+    onSignOfLife();
+}
+
+void WebSocket::onTextMessageReceived(const QString &text)
+{
+    onSignOfLife();
+    // The socket refuses larger messages already; this also guards direct callers.
+    if (text.size() > MaxIncomingMessageBytes)
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isObject())
+        return;
+    dispatch(document.object());
+}
+
+void WebSocket::dispatch(const QJsonObject &message)
+{
+    if (message.value(KeyMethod).toString() != MethodNotify) {
+        const int id = message.value(KeyId).toInt();
+        if (id == 0)
+            return;
+        const bool channels = id == m_channelRequestId;
+        const bool subscriptions = !channels && id == m_subscriptionRequestId;
+        if (!channels && !subscriptions)
+            return;
+        if (channels) {
+            QStringList list;
+            const QJsonArray result = message.value(KeyResult).toArray();
+            for (const QJsonValue &value : result)
+                list.append(value.toString().remove(QLatin1Char('#')));
+            m_channelRequestId = 0;
+            emit ChannelsSupported(list);
+        } else {
+            m_subscriptionRequestId = 0;
+            emit ChannelsSubscribered(m_subscribers);
+        }
+        Log::log(LogDebug,
+                 QStringLiteral("WebSocket::onTextMessageReceived:\n")
+                     + QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Indented)),
+                 QStringLiteral("onTextMessageReceived"), __LINE__);
+        return;
+    }
+
+    QString subscription = message.value(KeyParams).toObject().value(KeySubscription).toString();
+    if (subscription.isEmpty())
+        return;
+    if (subscription.startsWith(QLatin1Char('#')))
+        subscription.remove(0, 1);
+    emit ReceiveRaw(message);
+    if (subscription == QLatin1String("pos"))
+        emit ReceivePos(message);
+    else if (subscription == QLatin1String("param_p"))
+        emit ReceiveParam(message);
+    else if (subscription == QLatin1String("notify"))
+        emit ReceiveNotify(message);
+    else if (subscription == QLatin1String("alarm"))
+        emit ReceiveAlarm(message);
+    else if (subscription == QLatin1String("ota"))
+        emit ReceiveOta(message);
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "document/iproperties.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QSslError>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QTimer;
+class QWebSocket;
+
+// The client of a project's JSON-RPC 2.0 stream. It finds a working stream address among the
+// candidates derived from the server URL and the stream host the server reported, subscribes
+// the channels it is asked for, keeps the connection alive with a ping every two seconds and
+// hands every notification on as a signal carrying the whole message object.
+//
+// Status: 0 closed or disconnected, 1 connected but silent (five or more pings in a row
+// unanswered), 2 alive. A silent socket that is still connected is never dropped; a socket
+// that is no longer valid is reopened on every ping tick from the fifth unanswered one on.
+// The client lives on the GUI thread.
+class WebSocket : public QObject
+{
+    Q_OBJECT
+public:
+    enum ePingPong {
+        Ping = 0,
+        Pong = 1,
+    };
+
+    // Messages larger than this are refused by the socket and dropped by the handler: a
+    // notification is a few hundred bytes, a node list a few hundred kilobytes.
+    static constexpr qint64 MaxIncomingMessageBytes = 8 * 1024 * 1024;
+    static constexpr int DefaultPingIntervalMs = 2000;
+
+    WebSocket();
+    ~WebSocket() override;
+
+    // Takes "url", "access_login", "access_token", "project_token" and "wsstream" from the
+    // project properties and (re)connects.
+    bool open(const IProperties &properties);
+    bool open();
+    void close();
+
+    void setAccessLogin(const QString &login);
+    void setAccessToken(const QString &token);
+
+    int getStatus() const { return m_status; }
+    void setStatus(int status);
+    QUrl getStreamUrl() const { return m_streamUrl; }
+    int getMissedPings() const { return m_missedPings; }
+
+    QStringList getSubscribers() const { return m_subscribers; }
+    void appendSubscriber(const QString &name);
+    void removeSubscriber(const QString &name);
+    void appendSubscribers(const QStringList &names);
+    void removeSubscribers(const QStringList &names);
+    void sendSubscribers(const QStringList &names, bool add);
+    void requestChannels();
+    // 0 without sending when there is no connected socket.
+    int sendMessage(const QString &method, const QString &entity, const QJsonValue &data = QJsonValue());
+
+    void setPingPong(ePingPong pingPong);
+    void createPingTimer();
+    void destroyPingTimer();
+    int getPingIntervalMs() const;
+
+    // The next message id that the process-wide counter hands out (13 to 100013, then 13).
+    static int peekNextMessageId();
+    // Test seams: the id counter's next value, and a shorter keep-alive period.
+    static void setNextMessageIdForTests(int id);
+    static void setPingIntervalForTests(int ms);
+
+signals:
+    void StatusChanged(int status);
+    void ChannelsSupported(QStringList channels);
+    void ChannelsSubscribered(QStringList channels);
+    void ReceiveAlarm(QJsonObject message);
+    void ReceiveParam(QJsonObject message);
+    void ReceivePos(QJsonObject message);
+    void ReceiveOta(QJsonObject message);
+    void ReceiveNotify(QJsonObject message);
+    void ReceiveRaw(QJsonObject message);
+
+public slots:
+    void onConnected();
+    void onDisconnected();
+    void onTextMessageReceived(const QString &text);
+    void onSslErrors(const QList<QSslError> &errors);
+    void onPing();
+    void onPong(quint64 elapsedTime, const QByteArray &payload);
+
+private:
+    // Candidate stream URL by index, empty when its condition does not hold.
+    QString candidateUrl(int index) const;
+    void chooseStreamUrl();
+    bool isSocketValid() const;
+    // A pong or any received message: the peer is alive.
+    void onSignOfLife();
+    void reopenIfInvalid();
+    void dispatch(const QJsonObject &message);
+    static int takeMessageId();
+
+    QUrl m_streamUrl;
+    QString m_serverUrl;
+    QString m_projectToken;
+    QString m_accessToken;
+    QString m_accessLogin;
+    QString m_streamHost;
+    QWebSocket *m_socket = nullptr;
+    bool m_urlConfirmed = false;
+    int m_candidateIndex = 0;
+    // Kept in the order the channels were added; each name once.
+    QStringList m_subscribers;
+    int m_status = 0;
+    QTimer *m_pingTimer = nullptr;
+    int m_missedPings = 0;
+    int m_subscriptionRequestId = 0;
+    int m_channelRequestId = 0;
+};
