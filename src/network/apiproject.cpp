@@ -10,15 +10,18 @@
 #include "document/itdiagramitem.h"
 #include "document/location.h"
 #include "document/nodeassociation.h"
+#include "document/placemodel.h"
 #include "document/sublocation.h"
 #include "document/tdoaschedule.h"
 #include "document/tdoasettings.h"
 #include "document/trackableobject.h"
 #include "document/zone.h"
+#include "graphics/imagemanager.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThread>
 #include <QUrl>
 
 const QString ApiProject::ApiWshost = QStringLiteral("api/wshost");
@@ -198,6 +201,13 @@ int ApiProject::requestApi(const QString &path)
 int ApiProject::requestNodes()
 {
     return asyncSendRequest(QStringLiteral("api/nodes/"), Network::Get, Network::Nodes);
+}
+
+void ApiProject::requestImages()
+{
+    Document *document = getDocument();
+    if (document)
+        requestImages(document->getPlaceModel()->getFloorPlans());
 }
 
 void ApiProject::requestImages(const QList<FloorPlan *> &floorPlans)
@@ -434,7 +444,19 @@ ApiError ApiProject::deleteITDiagramItem(ITDiagramItem *item) { return deleteIte
 
 ApiError ApiProject::insertFloorPlan(FloorPlan *item)
 {
-    return insertItem(item);
+    const QString formerUid = item ? item->getUID() : QString();
+    const ApiError error = insertItem(item);
+    const QString uid = item ? item->getUID() : QString();
+    if (!formerUid.isEmpty() && uid != formerUid) {
+        // The image store keeps the plan's picture by uid; it lives on the GUI thread while
+        // uploads run here on a worker.
+        auto rename = [formerUid, uid]() { ImageManager::getInstance()->changeFloorPlanUID(formerUid, uid); };
+        if (QThread::currentThread() == qApp->thread())
+            rename();
+        else
+            QMetaObject::invokeMethod(qApp, rename, Qt::QueuedConnection);
+    }
+    return error;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -52,6 +52,8 @@ public:
     // One image request per floor plan that has a url; replies reach the document by
     // NetworkManager::RequestReplyImage with the plan's uid in "parameters".
     void requestImages(const QList<FloorPlan *> &floorPlans);
+    // The same for every floor plan of the document's place model.
+    void requestImages();
 
     // Entities
     QHash<QString, Location *> readLocations(QList<ApiError> *errors);

@@ -1,9 +1,8 @@
-#include "support/livetesting.h"
+#include "support/simfixture.h"
 #include "support/testenvironment.h"
 
 #include "document/document.h"
 #include "network/apiparameters.h"
-#include "simserver/simserver.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -25,8 +24,7 @@ private slots:
     void storedDataPaths();
 
 private:
-    SimServer m_server;
-    SimAccount m_account;
+    SimFixture m_sim;
 };
 
 namespace {
@@ -46,8 +44,7 @@ void nextSeqNoWillBe(quint8 seqNo)
 
 void TestApiParameters::initTestCase()
 {
-    QVERIFY(m_server.listen());
-    m_account = m_server.seedTestAccount();
+    QVERIFY(m_sim.start());
 }
 
 void TestApiParameters::parameterDocuments_data()
@@ -122,36 +119,36 @@ void TestApiParameters::sequenceNumbersSkipZero()
 void TestApiParameters::postsToTheMessageQueue()
 {
     Document document;
-    bindDocumentToServer(&document, m_server, m_account);
-    m_server.clearRequestLog();
+    m_sim.bindDocument(&document);
+    m_sim.server().clearRequestLog();
     ApiParameters client(&document);
     QVERIFY(client.asyncRequestParameter("0011223344AA", "fw_str") > 0);
     client.asyncSendRouterParam("0011223344AA", true);
     nextSeqNoWillBe(9);
     client.asyncRequestRangeReport("0011223344AA");
-    QTRY_COMPARE(m_server.requests("POST", "api/win_message_que/create.json/").size(), 3);
+    QTRY_COMPARE(m_sim.server().requests("POST", "api/win_message_que/create.json/").size(), 3);
 
-    const QList<SimRequest> posts = m_server.requests("POST", "api/win_message_que/create.json/");
+    const QList<SimRequest> posts = m_sim.server().requests("POST", "api/win_message_que/create.json/");
     QCOMPARE(QString::fromUtf8(posts.at(0).body),
              QStringLiteral(R"({"message":{"mac":"0011223344AA","plist":{"fw_str":null}}})"));
     QCOMPARE(QString::fromUtf8(posts.at(1).body),
              QStringLiteral(R"({"message":{"mac":"0011223344AA","plist":{"nwk_cfg":{"router":true}}}})"));
     QCOMPARE(QString::fromUtf8(posts.at(2).body), QStringLiteral(R"({"message":"080E0900028000001122FFFE3344AA"})"));
-    QCOMPARE(posts.at(0).header("X-User-Project"), m_account.projectUid.toUtf8());
+    QCOMPARE(posts.at(0).header("X-User-Project"), m_sim.projectUid().toUtf8());
 }
 
 void TestApiParameters::blockingPostReportsFailure()
 {
     Document document;
-    bindDocumentToServer(&document, m_server, m_account);
+    m_sim.bindDocument(&document);
     ApiParameters client(&document);
     const ApiError ok = client.awaitSendParameter("0011223344AA", "sync_slot", 4);
     QCOMPARE(ok.getLevel(), ApiError::NoError);
     QVERIFY(ok.getMessage().isEmpty());
 
-    m_server.addFault(SimFault::withStatus("POST", "api/win_message_que/create.json/", 500));
+    m_sim.server().addFault(SimFault::withStatus("POST", "api/win_message_que/create.json/", 500));
     const ApiError failed = client.awaitSendParameters("0011223344AA", {{"sync_slot", 4}});
-    m_server.clearFaults();
+    m_sim.server().clearFaults();
     QVERIFY(!failed.getMessage().isEmpty());
     QCOMPARE(failed.getStatusCode(), 500);
     // A refused message fails the step that sent it.
@@ -175,8 +172,8 @@ void TestApiParameters::storedDataPaths()
     QFETCH(QString, call);
     QFETCH(QString, expected);
     Document document;
-    bindDocumentToServer(&document, m_server, m_account);
-    m_server.clearRequestLog();
+    m_sim.bindDocument(&document);
+    m_sim.server().clearRequestLog();
     ApiParameters client(&document);
     ApiError error;
     QJsonDocument answer;
@@ -195,9 +192,9 @@ void TestApiParameters::storedDataPaths()
     QCoreApplication::processEvents();
     if (expected.isEmpty()) {
         QVERIFY(answer.isNull());
-        QVERIFY(m_server.requestLines().isEmpty());
+        QVERIFY(m_sim.server().requestLines().isEmpty());
     } else {
-        QCOMPARE(m_server.requestLines(), QStringList{expected});
+        QCOMPARE(m_sim.server().requestLines(), QStringList{expected});
         QVERIFY2(error.getMessage().isEmpty(), qPrintable(error.getMessage()));
         QVERIFY(!answer.isNull());
     }
