@@ -1,0 +1,1195 @@
+#include "document/nodesmodel.h"
+
+#include "app/vornsetting.h"
+#include "common/utils.h"
+#include "document/anchor.h"
+#include "document/datanode.h"
+#include "document/nodeassociation.h"
+#include "document/sublocation.h"
+#include "document/trackableobject.h"
+
+#include <QCoreApplication>
+#include <QLineF>
+#include <QMap>
+#include <QtMath>
+
+namespace {
+
+const QString kAnchorType = QStringLiteral("Anchor");
+const QString kTrackableType = QStringLiteral("Trackable");
+const QString kNodeType = QStringLiteral("Node");
+const QString kAssociationType = QStringLiteral("Association");
+
+const QString kNeighborKey = QStringLiteral("neighbor");
+const QString kTxKey = QStringLiteral("tx");
+const QString kRxKey = QStringLiteral("rx");
+const QString kAngleKey = QStringLiteral("angle");
+
+// Error bits of a node's MAC check; 64 (node id range) and 128 (node id twice) are defined
+// beside them but nothing sets them, the check only clears them.
+enum MacErrorBit {
+    MacLengthError = 1,
+    MacDuplicateShortError = 2,
+    MacDuplicateError = 4,
+    MacEndingError = 8,
+    MacMiddleError = 16,
+    MacSymbolError = 32,
+    NodeIdRangeError = 64,
+    NodeIdDuplicateError = 128,
+};
+constexpr int kAllNodeErrorBits = MacLengthError | MacDuplicateShortError | MacDuplicateError
+    | MacEndingError | MacMiddleError | MacSymbolError | NodeIdRangeError | NodeIdDuplicateError;
+
+bool isCodeThatMarks(eNotify code)
+{
+    return code == Insert || code == Remove || code == Update;
+}
+
+QVariant positionValue(const Position &position, const QString &key)
+{
+    return position.value(key);
+}
+
+bool isHexDigit(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+        || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
+        || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+}
+
+// One line per name shared by two or more items: the MAC addresses of the items' nodes in
+// list order, then "..." once when some of them have no node.
+template <typename Item>
+QString duplicateNamesText(const QList<Item *> &items)
+{
+    QMap<QString, QList<Item *>> groups;
+    for (Item *item : items) {
+        if (!item || item->isDeleted())
+            continue;
+        QString name = item->value(QStringLiteral("name")).toString();
+        if (name.isEmpty())
+            name = QCoreApplication::translate("QObject", "N/A");
+        groups[name].append(item);
+    }
+
+    QString text;
+    // QMap iterates its keys in QString's case-sensitive order.
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+        const QList<Item *> &group = it.value();
+        if (group.size() < 2)
+            continue;
+        QString line = QCoreApplication::translate("QObject", "\"%1\" (%2 items): ")
+                           .arg(it.key())
+                           .arg(group.size());
+        bool withoutNode = false;
+        for (Item *item : group) {
+            if (DataNode *node = item->getChildNode())
+                line += node->getMac() + QStringLiteral(", ");
+            else
+                withoutNode = true;
+        }
+        if (withoutNode)
+            line += QStringLiteral("..., ");
+        line.chop(2);
+        text += line + QLatin1Char('\n');
+    }
+    return text;
+}
+
+} // namespace
+
+NodesModel::NodesModel(QObject *parent)
+    : IModel(parent)
+{
+}
+
+NodesModel::~NodesModel()
+{
+    m_mainNeighbor = nullptr;
+    m_nodes.clear();
+    m_selectedAnchors.clear();
+    m_selectedTrackables.clear();
+    qDeleteAll(m_anchors);
+    m_anchors.clear();
+    qDeleteAll(m_trackables);
+    m_trackables.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// The model as a whole
+
+void NodesModel::refresh(QObject *)
+{
+    refreshAnchors();
+    refreshTrackables();
+    refreshNodes();
+}
+
+void NodesModel::refreshAnchors()
+{
+    setSelectedAnchors(this, {});
+    emit NotifyAnchorEvent(Refresh, nullptr);
+}
+
+void NodesModel::refreshTrackables()
+{
+    setSelectedTrackables(this, {});
+    emit NotifyTrackEvent(Refresh, nullptr);
+}
+
+void NodesModel::refreshNodes()
+{
+    m_nodes.setSelectedNodes({});
+    emit NotifyNodeEvent(Select, nullptr);
+    emit NotifyNodeEvent(Refresh, nullptr);
+}
+
+bool NodesModel::hasFileChanges() const
+{
+    return m_fileChanges;
+}
+
+void NodesModel::clearFileChanges()
+{
+    m_fileChanges = false;
+}
+
+bool NodesModel::hasSyncChanges() const
+{
+    for (const Anchor *anchor : m_anchors) {
+        if (anchor->getChangedFlags() != 0)
+            return true;
+    }
+    for (const TrackableObject *trackable : m_trackables) {
+        if (trackable->getChangedFlags() != 0)
+            return true;
+    }
+    return m_nodes.hasChanges();
+}
+
+void NodesModel::reindex(SubLocation *area, const QString &oldUid)
+{
+    if (!area)
+        return;
+    const QString newUid = area->value(QStringLiteral("uid")).toString();
+    for (Anchor *anchor : qAsConst(m_anchors)) {
+        if (anchor->getSubLocationUID() == oldUid)
+            anchor->setSubLocationUID(newUid);
+    }
+    for (TrackableObject *trackable : qAsConst(m_trackables))
+        trackable->reindex(oldUid, newUid);
+}
+
+void NodesModel::reindex(DataNode *node, const QString &oldUid)
+{
+    if (node)
+        m_nodes.reindex(node, oldUid);
+}
+
+void NodesModel::moveContent(const QString &areaUid, const QString &offsetKey, int deltaMm)
+{
+    moveContentAnchors(areaUid, offsetKey, deltaMm);
+    moveContentTrackables(areaUid, offsetKey, deltaMm);
+}
+
+void NodesModel::moveContentAnchors(const QString &areaUid, const QString &offsetKey, int deltaMm)
+{
+    QString coordinate;
+    if (offsetKey == QLatin1String("offset_x"))
+        coordinate = QStringLiteral("loc_x");
+    else if (offsetKey == QLatin1String("offset_y"))
+        coordinate = QStringLiteral("loc_y");
+    else if (offsetKey == QLatin1String("offset_z"))
+        coordinate = QStringLiteral("loc_z");
+    else
+        return;
+
+    // Anchors without an area belong to every area, so they move with this one too.
+    const QList<Anchor *> anchors = getAnchors(QSet<QString>{areaUid});
+    for (Anchor *anchor : anchors) {
+        anchor->insert(coordinate, anchor->value(coordinate).toInt() + deltaMm);
+        anchor->setUpdateFlag(true);
+        notifyAnchorEvent(Update, anchor, true);
+    }
+}
+
+void NodesModel::moveContentTrackables(const QString &areaUid, const QString &offsetKey, int deltaMm)
+{
+    QString coordinate;
+    if (offsetKey == QLatin1String("offset_x"))
+        coordinate = QStringLiteral("x");
+    else if (offsetKey == QLatin1String("offset_y"))
+        coordinate = QStringLiteral("y");
+    else if (offsetKey == QLatin1String("offset_z"))
+        coordinate = QStringLiteral("z");
+    else
+        return;
+
+    // Only stationary tags are moved: the others report their own positions.
+    const QList<TrackableObject *> trackables = m_trackables;
+    for (TrackableObject *trackable : trackables) {
+        if (!trackable->isStationary())
+            continue;
+        Position position = trackable->getPosition();
+        if (positionValue(position, QStringLiteral("sl_id")).toString() != areaUid)
+            continue;
+        position.insert(coordinate, positionValue(position, coordinate).toInt() + deltaMm);
+        trackable->setPosition(position);
+        trackable->setUpdateFlag(true);
+        notifyTrackEvent(Update, trackable, true);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Anchors
+
+void NodesModel::setAnchors(const QList<Anchor *> &anchors)
+{
+    releaseAnchors(anchors);
+    m_anchors = anchors;
+}
+
+QList<Anchor *> NodesModel::getAnchors() const
+{
+    return m_anchors;
+}
+
+QList<Anchor *> NodesModel::getAnchors(const QSet<QString> &areaUids) const
+{
+    QList<Anchor *> result;
+    for (Anchor *anchor : m_anchors) {
+        if (anchor->isDeleted())
+            continue;
+        const QString area = anchor->getSubLocationUID();
+        if (area.isEmpty() || areaUids.contains(area))
+            result.append(anchor);
+    }
+    return result;
+}
+
+void NodesModel::insertAnchor(Anchor *anchor, bool mark)
+{
+    if (!anchor)
+        return;
+    if (anchor->getUID().isEmpty())
+        anchor->setUID(createNewUID());
+    if (anchor->getType().isEmpty())
+        anchor->setType(QStringLiteral("ANCHOR"));
+    if (mark)
+        anchor->setInsertFlag(true);
+    m_anchors.append(anchor);
+    notifyAnchorEvent(Insert, anchor, mark);
+}
+
+void NodesModel::updateAnchor(Anchor *anchor, bool mark)
+{
+    if (!anchor)
+        return;
+    if (mark)
+        anchor->setUpdateFlag(true);
+    notifyAnchorEvent(Update, anchor, mark);
+}
+
+void NodesModel::removeAnchor(Anchor *anchor, bool mark)
+{
+    if (!anchor)
+        return;
+    if (mark)
+        anchor->setDeleteFlag(true);
+    deleteAssociation(anchor);
+    notifyAnchorEvent(Remove, anchor, mark);
+}
+
+void NodesModel::deleteAnchor(Anchor *anchor)
+{
+    if (!anchor)
+        return;
+    const int index = m_anchors.indexOf(anchor);
+    if (index < 0)
+        return;
+    m_anchors.removeAt(index);
+    // Silently: the commit's closing refresh announces the selection.
+    m_selectedAnchors.removeAll(anchor);
+    detachNodes(anchor);
+    delete anchor;
+}
+
+void NodesModel::deleteAssociation(Anchor *anchor)
+{
+    if (!anchor)
+        return;
+    if (DataNode *node = m_nodes.getAssociation(anchor)) {
+        m_nodes.deleteAssociation(node);
+        emit NotifyNodeEvent(Update, node);
+        emit EntityChanged(kAssociationType);
+    }
+    if (anchor->contains(QStringLiteral("mac_address"))) {
+        anchor->remove(QStringLiteral("mac_address"));
+        emit NotifyAnchorEvent(Update, anchor);
+    }
+}
+
+void NodesModel::notifyAnchorEvent(eNotify code, Anchor *anchor, bool mark)
+{
+    emit NotifyAnchorEvent(code, anchor);
+    if (!isCodeThatMarks(code))
+        return;
+    m_fileChanges |= mark;
+    if (mark)
+        emit EntityChanged(kAnchorType);
+}
+
+// ---------------------------------------------------------------------------------------
+// Linked selection
+
+void NodesModel::setSelectedAnchors(QObject *sender, const QList<Anchor *> &anchors)
+{
+    if (&anchors != &m_selectedAnchors)
+        m_selectedAnchors = anchors;
+    emit NotifyAnchorEvent(Select, m_selectedAnchors.isEmpty() ? nullptr : m_selectedAnchors.first());
+    if (sender == this)
+        return;
+    m_nodes.setSelectedNodes(collectSelectedNodes(FromAnchors));
+    const QList<DataNode *> &nodes = m_nodes.getSelectedNodes();
+    emit NotifyNodeEvent(Select, nodes.isEmpty() ? nullptr : nodes.first());
+}
+
+const QList<Anchor *> &NodesModel::getSelectedAnchors() const
+{
+    return m_selectedAnchors;
+}
+
+Anchor *NodesModel::getCurrentAnchor() const
+{
+    return m_selectedAnchors.isEmpty() ? nullptr : m_selectedAnchors.first();
+}
+
+void NodesModel::setSelectedNodes(QObject *sender, const QList<DataNode *> &nodes)
+{
+    // Copy first: the argument may be the registry's own selection.
+    const QList<DataNode *> selection = nodes;
+    m_nodes.setSelectedNodes(selection);
+    emit NotifyNodeEvent(Select, selection.isEmpty() ? nullptr : selection.first());
+    if (sender == this)
+        return;
+
+    QList<Anchor *> anchors;
+    QList<TrackableObject *> trackables;
+    for (DataNode *node : selection) {
+        IProperties *parent = node ? node->parent() : nullptr;
+        if (auto *anchor = dynamic_cast<Anchor *>(parent))
+            anchors.append(anchor);
+        else if (auto *trackable = dynamic_cast<TrackableObject *>(parent))
+            trackables.append(trackable);
+    }
+    setSelectedAnchors(this, anchors);
+    m_selectedTrackables = trackables;
+    emit NotifyTrackEvent(Select, trackables.isEmpty() ? nullptr : trackables.first());
+}
+
+QList<DataNode *> NodesModel::collectSelectedNodes(eCallFrom from) const
+{
+    QList<DataNode *> anchorNodes;
+    for (const Anchor *anchor : m_selectedAnchors) {
+        if (DataNode *node = anchor->getChildNode())
+            anchorNodes.append(node);
+    }
+    QList<DataNode *> trackableNodes;
+    for (const TrackableObject *trackable : m_selectedTrackables) {
+        if (DataNode *node = trackable->getChildNode())
+            trackableNodes.append(node);
+    }
+    return from == FromAnchors ? anchorNodes + trackableNodes : trackableNodes + anchorNodes;
+}
+
+// ---------------------------------------------------------------------------------------
+// Anchor lookups and names
+
+Anchor *NodesModel::findAnchorByUID(const QString &uid) const
+{
+    for (Anchor *anchor : m_anchors) {
+        if (!anchor->isDeleted() && anchor->getUID() == uid)
+            return anchor;
+    }
+    return nullptr;
+}
+
+Anchor *NodesModel::findAnchorByMac(const QString &mac) const
+{
+    if (mac.isEmpty())
+        return nullptr;
+    for (Anchor *anchor : m_anchors) {
+        if (!anchor->isDeleted() && anchor->value(QStringLiteral("mac_address")).toString() == mac)
+            return anchor;
+    }
+    return nullptr;
+}
+
+Anchor *NodesModel::findAnchorByAddress(const QString &address) const
+{
+    const QList<DataNode *> nodes = m_nodes.getAllNodes();
+    for (DataNode *node : nodes) {
+        if (node->isDeleted() || !node->parent() || node->getHexAddress() != address)
+            continue;
+        auto *anchor = dynamic_cast<Anchor *>(node->parent());
+        if (anchor && !anchor->isDeleted())
+            return anchor;
+    }
+    return nullptr;
+}
+
+QList<Anchor *> NodesModel::findAnchorsByName(const QString &name) const
+{
+    QList<Anchor *> result;
+    for (Anchor *anchor : m_anchors) {
+        if (anchor->getName() == name)
+            result.append(anchor);
+    }
+    return result;
+}
+
+bool NodesModel::isAnchorNameUnique(Anchor *anchor, const QString &name) const
+{
+    for (const Anchor *other : m_anchors) {
+        if (other != anchor && !other->isDeleted() && other->getName() == name)
+            return false;
+    }
+    return true;
+}
+
+QString NodesModel::findUniqueAnchorName(Anchor *anchor)
+{
+    if (!anchor)
+        return {};
+    return findUniqueName(m_anchors, anchor, QStringLiteral("name"), anchor->getName(), true);
+}
+
+void NodesModel::checkAnchorNameUniqueness(Anchor *anchor)
+{
+    if (anchor)
+        checkUniqueName(m_anchors, anchor, QStringLiteral("name"), true);
+}
+
+QString NodesModel::getDuplicateAnchorsText() const
+{
+    return duplicateNamesText(m_anchors);
+}
+
+void NodesModel::blockAnchors(bool blocked)
+{
+    for (Anchor *anchor : qAsConst(m_anchors)) {
+        if (blocked)
+            anchor->insert(QStringLiteral("blocked"), true);
+        else
+            anchor->remove(QStringLiteral("blocked"));
+        emit NotifyAnchorEvent(Update, anchor);
+    }
+}
+
+void NodesModel::onAnchorPositionChanged(QString uid, QPointF point)
+{
+    Anchor *anchor = findAnchorByUID(uid);
+    if (!anchor)
+        return;
+    anchor->insert(QStringLiteral("loc_x"), point.x());
+    anchor->insert(QStringLiteral("loc_y"), point.y());
+    anchor->setUpdateFlag(true);
+    notifyAnchorEvent(Update, anchor, true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Trackables
+
+void NodesModel::setTrackableObjects(const QList<TrackableObject *> &trackables)
+{
+    releaseTrackables(trackables);
+    m_trackables = trackables;
+}
+
+QList<TrackableObject *> NodesModel::getAllTracks() const
+{
+    return m_trackables;
+}
+
+QList<TrackableObject *> NodesModel::getTracks(const QSet<QString> &areaUids) const
+{
+    QList<TrackableObject *> result;
+    for (TrackableObject *trackable : m_trackables) {
+        if (trackable->isDeleted())
+            continue;
+        const QString area = positionValue(trackable->getPosition(), QStringLiteral("sl_id")).toString();
+        if (area.isEmpty() || areaUids.contains(area))
+            result.append(trackable);
+    }
+    return result;
+}
+
+QList<TrackableObject *> NodesModel::getFreeTracks() const
+{
+    const unsigned int timeoutSecs = qMax(0,
+        VornSetting::getInstance()->value(QStringLiteral("inactivity_timeout")).toInt());
+    QList<TrackableObject *> result;
+    for (TrackableObject *trackable : m_trackables) {
+        if (trackable->isDeleted())
+            continue;
+        DataNode *node = trackable->getChildNode();
+        if (!node || !node->isInactive(timeoutSecs))
+            result.append(trackable);
+    }
+    return result;
+}
+
+TrackableObject *NodesModel::findTrackByUID(const QString &uid) const
+{
+    for (TrackableObject *trackable : m_trackables) {
+        if (!trackable->isDeleted() && trackable->getUID() == uid)
+            return trackable;
+    }
+    return nullptr;
+}
+
+const QList<TrackableObject *> &NodesModel::getSelectedTrackables() const
+{
+    return m_selectedTrackables;
+}
+
+void NodesModel::setSelectedTrackables(QObject *sender, const QList<TrackableObject *> &trackables)
+{
+    if (&trackables != &m_selectedTrackables)
+        m_selectedTrackables = trackables;
+    emit NotifyTrackEvent(Select, m_selectedTrackables.isEmpty() ? nullptr : m_selectedTrackables.first());
+    if (sender == this)
+        return;
+    m_nodes.setSelectedNodes(collectSelectedNodes(FromTrackables));
+    const QList<DataNode *> &nodes = m_nodes.getSelectedNodes();
+    emit NotifyNodeEvent(Select, nodes.isEmpty() ? nullptr : nodes.first());
+}
+
+void NodesModel::notifyTrackEvent(eNotify code, TrackableObject *trackable, bool mark)
+{
+    emit NotifyTrackEvent(code, trackable);
+    if (!isCodeThatMarks(code))
+        return;
+    m_fileChanges |= mark;
+    if (mark)
+        emit EntityChanged(kTrackableType);
+}
+
+void NodesModel::insertTrack(TrackableObject *trackable, bool mark)
+{
+    if (!trackable)
+        return;
+    if (trackable->getType().isEmpty())
+        trackable->setType(QStringLiteral("NAV"));
+    if (trackable->getCategory().isEmpty())
+        trackable->setCategory(QStringLiteral("UNSPECIFIED"));
+    if (trackable->getUID().isEmpty())
+        trackable->insert(QStringLiteral("uid"), createNewUID());
+    if (mark)
+        trackable->setInsertFlag(true);
+    m_trackables.append(trackable);
+    notifyTrackEvent(Insert, trackable, mark);
+}
+
+void NodesModel::updateTrack(TrackableObject *trackable, bool mark)
+{
+    if (!trackable)
+        return;
+    if (mark)
+        trackable->setUpdateFlag(true);
+    notifyTrackEvent(Update, trackable, mark);
+}
+
+void NodesModel::removeTrack(TrackableObject *trackable, bool mark)
+{
+    if (!trackable)
+        return;
+    if (!m_userBadgeUid.isEmpty() && trackable->getUID() == m_userBadgeUid) {
+        m_userBadgeUid.clear();
+        emit UserBadgeChanged(nullptr);
+    }
+    if (mark)
+        trackable->setDeleteFlag(true);
+    deleteAssociation(trackable);
+    notifyTrackEvent(Remove, trackable, mark);
+}
+
+void NodesModel::deleteTrack(TrackableObject *trackable)
+{
+    if (!trackable)
+        return;
+    const int index = m_trackables.indexOf(trackable);
+    if (index < 0)
+        return;
+    if (!m_userBadgeUid.isEmpty() && trackable->getUID() == m_userBadgeUid) {
+        m_userBadgeUid.clear();
+        emit UserBadgeChanged(nullptr);
+    }
+    m_trackables.removeAt(index);
+    // Silently: the commit's closing refresh announces the selection.
+    m_selectedTrackables.removeAll(trackable);
+    detachNodes(trackable);
+    delete trackable;
+}
+
+void NodesModel::deleteAssociation(TrackableObject *trackable)
+{
+    if (!trackable)
+        return;
+    if (DataNode *node = m_nodes.getAssociation(trackable)) {
+        m_nodes.deleteAssociation(node);
+        emit NotifyNodeEvent(Update, node);
+        emit EntityChanged(kAssociationType);
+    }
+    if (trackable->contains(QStringLiteral("mac_address"))) {
+        trackable->remove(QStringLiteral("mac_address"));
+        emit NotifyTrackEvent(Update, trackable);
+    }
+}
+
+void NodesModel::setUserBadge(TrackableObject *trackable)
+{
+    m_userBadgeUid = trackable ? trackable->getUID() : QString();
+    emit UserBadgeChanged(trackable);
+}
+
+QString NodesModel::getUserBadgeUID() const
+{
+    return m_userBadgeUid;
+}
+
+bool NodesModel::isTrackableNameUnique(TrackableObject *trackable, const QString &name) const
+{
+    for (const TrackableObject *other : m_trackables) {
+        if (other != trackable && !other->isDeleted() && other->getName() == name)
+            return false;
+    }
+    return true;
+}
+
+void NodesModel::checkTrackableName(TrackableObject *trackable)
+{
+    if (trackable)
+        checkUniqueName(m_trackables, trackable, QStringLiteral("name"), true);
+}
+
+QString NodesModel::getDuplicateTracablesText() const
+{
+    return duplicateNamesText(m_trackables);
+}
+
+// ---------------------------------------------------------------------------------------
+// Radio nodes
+
+DataNode *NodesModel::findNodeByMac(const QString &mac) const
+{
+    return m_nodes.findNodeByMac(mac);
+}
+
+DataNode *NodesModel::findNodeByUID(const QString &uid) const
+{
+    return m_nodes.findNodeByUID(uid);
+}
+
+DataNode *NodesModel::findNodeByAddr(const QString &address) const
+{
+    return m_nodes.findNodeByAddr(address);
+}
+
+QList<DataNode *> NodesModel::getAllNodes() const
+{
+    return m_nodes.getAllNodes();
+}
+
+const QList<DataNode *> &NodesModel::getSelectedNodes() const
+{
+    return m_nodes.getSelectedNodes();
+}
+
+DataNode *NodesModel::findFirstSelectedNode() const
+{
+    for (const Anchor *anchor : m_selectedAnchors) {
+        if (DataNode *node = anchor->getChildNode())
+            return node;
+    }
+    for (const TrackableObject *trackable : m_selectedTrackables) {
+        if (DataNode *node = trackable->getChildNode())
+            return node;
+    }
+    return nullptr;
+}
+
+void NodesModel::setNodes(const QList<DataNode *> &nodes)
+{
+    m_nodes.setNodes(nodes);
+}
+
+void NodesModel::checkNodeName(DataNode *node)
+{
+    if (node)
+        m_nodes.checkName(node);
+}
+
+void NodesModel::notifyNodeEvent(eNotify code, DataNode *node, bool changed)
+{
+    emit NotifyNodeEvent(code, node);
+    if (!isCodeThatMarks(code))
+        return;
+    m_fileChanges |= changed;
+    if (changed)
+        emit EntityChanged(kNodeType);
+}
+
+void NodesModel::insertNode(DataNode *node, bool changed)
+{
+    if (!node)
+        return;
+    if (node->getUID().isEmpty())
+        node->setUID(createNewUID());
+    if (changed)
+        node->setInsertFlag(true);
+    m_nodes.append(node);
+    notifyNodeEvent(Insert, node, changed);
+}
+
+void NodesModel::updateNode(DataNode *node)
+{
+    if (!node)
+        return;
+    m_nodes.update(node);
+    node->setUpdateFlag(true);
+    notifyNodeEvent(Update, node, true);
+}
+
+void NodesModel::removeNode(DataNode *node)
+{
+    if (!node)
+        return;
+    // The node stays registered, flagged deleted, so that the commit still finds it and
+    // sends its deletion; the registry's lookups pass over it until deleteNode.
+    node->setDeleteFlag(true);
+    notifyNodeEvent(Remove, node, true);
+    updateNodeParent(node);
+}
+
+void NodesModel::updateNodeParent(DataNode *node)
+{
+    if (!node)
+        return;
+    announceItem(node->parent());
+}
+
+void NodesModel::deleteNode(DataNode *node)
+{
+    if (!node)
+        return;
+    if (m_mainNeighbor == node)
+        m_mainNeighbor = nullptr;
+    m_nodes.remove(node);
+    node->setParent(nullptr);
+    delete node;
+}
+
+void NodesModel::updateHB(const QJsonObject &data)
+{
+    DataNode *node = findNodeByMac(data.value(QStringLiteral("mac")).toString());
+    if (!node || !node->updateHB(data))
+        return;
+    emit NotifyNodeEvent(Update, node);
+    if (auto *anchor = dynamic_cast<Anchor *>(node->parent()))
+        emit NotifyAnchorEvent(Update, anchor);
+}
+
+void NodesModel::setNodeIDUsed(bool used)
+{
+    m_nodeIdUsed = used;
+}
+
+bool NodesModel::isNodeIDUsed() const
+{
+    return m_nodeIdUsed;
+}
+
+bool NodesModel::checkNodeMacAddresses()
+{
+    const QList<DataNode *> nodes = m_nodes.getAllNodes();
+    for (DataNode *node : nodes)
+        node->delError(kAllNodeErrorBits);
+
+    int findings = 0;
+    // Key -> nodes that produced it, in registry order. Keys are the full 16-character MAC
+    // when the project uses node ids, else the last four characters (the short address a
+    // node without an id is known by on the radio network).
+    QHash<QString, QList<DataNode *>> byKey;
+    QStringList keyOrder;
+    for (DataNode *node : nodes) {
+        if (node->isDeleted())
+            continue;
+        const QString mac = node->getMac();
+        const int length = mac.size();
+        if (length != 12 && length != 16) {
+            node->addError(MacLengthError);
+            ++findings;
+        }
+        for (QChar c : mac) {
+            if (!isHexDigit(c)) {
+                node->addError(MacSymbolError);
+                ++findings;
+                break;
+            }
+        }
+        if (length < 4)
+            continue;
+        const QString ending = mac.right(4);
+        if (length == 16 && mac.mid(6, 4) != QLatin1String("FFFE")) {
+            node->addError(MacMiddleError);
+            ++findings;
+        }
+        if (ending == QLatin1String("0000") || ending == QLatin1String("FFFF")
+            || ending == QLatin1String("FFFD")) {
+            node->addError(MacEndingError);
+            ++findings;
+        }
+        const QString key = m_nodeIdUsed ? fullMacAddress(mac) : ending;
+        auto it = byKey.find(key);
+        if (it == byKey.end()) {
+            keyOrder.append(key);
+            byKey.insert(key, {node});
+        } else {
+            it->append(node);
+        }
+    }
+
+    for (const QString &key : qAsConst(keyOrder)) {
+        const QList<DataNode *> &sharing = byKey[key];
+        if (sharing.size() < 2)
+            continue;
+        const int bit = key.size() == 4 ? MacDuplicateShortError : MacDuplicateError;
+        for (DataNode *node : sharing)
+            node->addError(bit);
+        ++findings;
+    }
+    return findings == 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Associations
+
+QList<NodeAssociation *> NodesModel::getAssociations()
+{
+    return m_nodes.getAssociations();
+}
+
+DataNode *NodesModel::getAssociation(Anchor *anchor)
+{
+    return anchor ? m_nodes.getAssociation(anchor) : nullptr;
+}
+
+DataNode *NodesModel::getAssociation(TrackableObject *trackable)
+{
+    return trackable ? m_nodes.getAssociation(trackable) : nullptr;
+}
+
+void NodesModel::createAssociation(Anchor *anchor, const QString &mac)
+{
+    if (!anchor)
+        return;
+    if (DataNode *old = m_nodes.getAssociation(anchor)) {
+        m_nodes.deleteAssociation(old);
+        emit NotifyNodeEvent(Update, old);
+    }
+    anchor->remove(QStringLiteral("mac_address"));
+    // A node that another item still holds leaves that item first, so the item does not
+    // keep claiming (and showing) a node it no longer has.
+    if (DataNode *node = m_nodes.findNodeByMac(mac)) {
+        if (node->parent() && node->parent() != anchor)
+            deleteAssociation(node);
+        m_nodes.createAssociation(anchor, node);
+        emit NotifyNodeEvent(Update, node);
+    }
+    emit NotifyAnchorEvent(Update, anchor);
+    emit EntityChanged(kAssociationType);
+}
+
+void NodesModel::createAssociation(TrackableObject *trackable, const QString &mac)
+{
+    if (!trackable)
+        return;
+    if (DataNode *old = m_nodes.getAssociation(trackable)) {
+        m_nodes.deleteAssociation(old);
+        emit NotifyNodeEvent(Update, old);
+    }
+    trackable->remove(QStringLiteral("mac_address"));
+    DataNode *holder = nullptr;
+    for (DataNode *candidate : m_nodes.getAllNodes()) {
+        if (!candidate->isDeleted()
+            && candidate->value(QStringLiteral("mac_address")).toString().compare(mac, Qt::CaseInsensitive) == 0) {
+            holder = candidate;
+            break;
+        }
+    }
+    if (holder && holder->parent() && holder->parent() != trackable)
+        deleteAssociation(holder);
+    if (DataNode *node = m_nodes.createAssociation(trackable, mac))
+        emit NotifyNodeEvent(Update, node);
+    emit NotifyTrackEvent(Update, trackable);
+    emit EntityChanged(kAssociationType);
+}
+
+void NodesModel::createAssociation(Anchor *anchor, DataNode *node)
+{
+    createAssociation(anchor, node ? node->getMac() : QString());
+}
+
+void NodesModel::createAssociation(TrackableObject *trackable, DataNode *node)
+{
+    createAssociation(trackable, node ? node->getMac() : QString());
+}
+
+void NodesModel::deleteAssociation(DataNode *node)
+{
+    if (!node || !node->parent())
+        return;
+    IProperties *former = node->parent();
+    m_nodes.deleteAssociation(node);
+    emit NotifyNodeEvent(Update, node);
+    emit EntityChanged(kAssociationType);
+    former->setUpdateFlag(true);
+    if (dynamic_cast<Anchor *>(former) || dynamic_cast<TrackableObject *>(former)) {
+        former->remove(QStringLiteral("mac_address"));
+        announceItem(former);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Neighbour statistics
+
+DataNode *NodesModel::getMainNeighbor() const
+{
+    return m_mainNeighbor;
+}
+
+void NodesModel::updateNeighbors(DataNode *node)
+{
+    m_mainNeighbor = node;
+    clearNeighbors();
+}
+
+void NodesModel::clearNeighbors()
+{
+    for (Anchor *anchor : qAsConst(m_anchors))
+        clearNeighbor(anchor);
+    for (TrackableObject *trackable : qAsConst(m_trackables))
+        clearNeighbor(trackable);
+}
+
+void NodesModel::clearNeighbor(Anchor *anchor)
+{
+    if (anchor && anchor->contains(kNeighborKey)) {
+        anchor->remove(kNeighborKey);
+        emit NotifyAnchorEvent(Update, anchor);
+    }
+}
+
+void NodesModel::clearNeighbor(TrackableObject *trackable)
+{
+    if (trackable && trackable->contains(kNeighborKey)) {
+        trackable->remove(kNeighborKey);
+        emit NotifyTrackEvent(Update, trackable);
+    }
+}
+
+void NodesModel::updateNeighborsTx(DataNode *main, const QVariant &nbrs)
+{
+    // Of two entries for one address the later one counts.
+    QHash<QString, QVariant> byAddress;
+    const QVariantList entries = nbrs.toList();
+    for (const QVariant &entry : entries) {
+        const QVariantMap fields = entry.toMap();
+        byAddress.insert(fields.value(QStringLiteral("addr")).toString().toUpper(), entry);
+    }
+
+    IProperties *mainItem = main ? main->parent() : nullptr;
+    for (Anchor *anchor : qAsConst(m_anchors)) {
+        if (!anchor || anchor->isDeleted() || (mainItem && anchor == mainItem))
+            continue;
+        DataNode *node = anchor->getChildNode();
+        if (!node)
+            continue;
+        QVariantMap record = anchor->value(kNeighborKey).toMap();
+        const auto entry = byAddress.constFind(node->getHexAddress());
+        if (entry != byAddress.constEnd()) {
+            record.insert(kTxKey, entry.value());
+            const int angle = calcAngle(anchor);
+            if (angle >= 0)
+                record.insert(kAngleKey, angle);
+            else
+                record.remove(kAngleKey);
+        } else if (record.contains(kTxKey)) {
+            record.remove(kTxKey);
+        } else {
+            continue;
+        }
+        anchor->insert(kNeighborKey, record);
+        emit NotifyAnchorEvent(Update, anchor);
+    }
+}
+
+void NodesModel::updateNeighborsRx(DataNode *node, const QVariant &nbrs)
+{
+    if (!m_mainNeighbor || !node || !node->parent())
+        return;
+    const QString mainAddress = m_mainNeighbor->getHexAddress();
+    const QVariantList entries = nbrs.toList();
+    for (const QVariant &entry : entries) {
+        if (entry.toMap().value(QStringLiteral("addr")).toString().toUpper() != mainAddress)
+            continue;
+        IProperties *item = node->parent();
+        auto *anchor = dynamic_cast<Anchor *>(item);
+        auto *trackable = dynamic_cast<TrackableObject *>(item);
+        if (!anchor && !trackable)
+            return;
+        QVariantMap record = item->value(kNeighborKey).toMap();
+        record.insert(kRxKey, entry);
+        const int angle = calcAngle(item);
+        if (angle >= 0)
+            record.insert(kAngleKey, angle);
+        else
+            record.remove(kAngleKey);
+        item->insert(kNeighborKey, record);
+        if (anchor)
+            emit NotifyAnchorEvent(Update, anchor);
+        else
+            emit NotifyTrackEvent(Update, trackable);
+        return;
+    }
+}
+
+void NodesModel::updateStatisticNeighbors(const QHash<QString, QVariant> &stats)
+{
+    if (!m_mainNeighbor)
+        return;
+    const QString mainMac = m_mainNeighbor->getMac();
+    const QHash<QString, QVariant> heardByMain = stats.value(mainMac).toHash();
+
+    for (Anchor *anchor : qAsConst(m_anchors)) {
+        if (!anchor || anchor->isDeleted())
+            continue;
+        DataNode *node = anchor->getChildNode();
+        if (!node)
+            continue;
+        const QString mac = node->getMac();
+        if (mac == mainMac)
+            continue;
+        QHash<QString, QVariant> record = anchor->value(kNeighborKey).toHash();
+
+        bool txChanged = false;
+        if (heardByMain.contains(mac)) {
+            record.insert(kTxKey, heardByMain.value(mac));
+            const int angle = calcAngle(anchor);
+            if (angle >= 0)
+                record.insert(kAngleKey, angle);
+            else
+                record.remove(kAngleKey);
+            txChanged = true;
+        } else if (record.contains(kTxKey)) {
+            record.remove(kTxKey);
+            txChanged = true;
+        }
+
+        bool write = txChanged;
+        const QVariant heardFromMain = stats.value(mac).toHash().value(mainMac);
+        if (heardFromMain.isValid()) {
+            record.insert(kRxKey, heardFromMain);
+            const int angle = calcAngle(anchor);
+            if (angle >= 0)
+                record.insert(kAngleKey, angle);
+            else
+                record.remove(kAngleKey);
+            write = true;
+        } else if (record.contains(kRxKey)) {
+            record.remove(kRxKey);
+            write = true;
+        }
+
+        if (!write)
+            continue;
+        anchor->insert(kNeighborKey, record);
+        emit NotifyAnchorEvent(Update, anchor);
+    }
+}
+
+int NodesModel::calcAngle(IProperties *item) const
+{
+    // Plan point of an anchor or of a trackable's newest position; false for other items.
+    auto planPoint = [](IProperties *source, QPointF *point) {
+        if (dynamic_cast<Anchor *>(source)) {
+            *point = QPointF(source->value(QStringLiteral("loc_x")).toDouble(),
+                             source->value(QStringLiteral("loc_y")).toDouble());
+            return true;
+        }
+        if (auto *trackable = dynamic_cast<TrackableObject *>(source)) {
+            const Position position = trackable->getPosition();
+            *point = QPointF(positionValue(position, QStringLiteral("x")).toDouble(),
+                             positionValue(position, QStringLiteral("y")).toDouble());
+            return true;
+        }
+        return false;
+    };
+
+    if (!item || !m_mainNeighbor)
+        return -1;
+    QPointF from;
+    QPointF to;
+    if (!planPoint(item, &from) || !planPoint(m_mainNeighbor->parent(), &to))
+        return -1;
+    // Degrees counter-clockwise from the x axis with y growing downwards (the plan's axes).
+    const qreal angle = QLineF(from, to).angle();
+    return qFloor(angle + 0.5);
+}
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+void NodesModel::detachNodes(IProperties *item)
+{
+    const QList<IProperties *> children = item->getChildren();
+    for (IProperties *child : children) {
+        if (child->parent() == item)
+            child->setParent(nullptr);
+    }
+}
+
+void NodesModel::releaseAnchors(const QList<Anchor *> &kept)
+{
+    const QList<Anchor *> previous = m_anchors;
+    for (Anchor *anchor : previous) {
+        if (kept.contains(anchor))
+            continue;
+        m_anchors.removeAll(anchor);
+        m_selectedAnchors.removeAll(anchor);
+        detachNodes(anchor);
+        delete anchor;
+    }
+}
+
+void NodesModel::releaseTrackables(const QList<TrackableObject *> &kept)
+{
+    const QList<TrackableObject *> previous = m_trackables;
+    for (TrackableObject *trackable : previous) {
+        if (kept.contains(trackable))
+            continue;
+        m_trackables.removeAll(trackable);
+        m_selectedTrackables.removeAll(trackable);
+        detachNodes(trackable);
+        delete trackable;
+    }
+}
+
+void NodesModel::announceItem(IProperties *item)
+{
+    if (auto *anchor = dynamic_cast<Anchor *>(item))
+        emit NotifyAnchorEvent(Update, anchor);
+    else if (auto *trackable = dynamic_cast<TrackableObject *>(item))
+        emit NotifyTrackEvent(Update, trackable);
+}

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "document/datanodes.h"
+#include "document/imodel.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPointF>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+class Anchor;
+class DataNode;
+class NodeAssociation;
+class SubLocation;
+class TrackableObject;
+
+// The radio side of a project: anchors, trackables and the registry of radio nodes with
+// their associations. The model owns every anchor and trackable in its lists and, through
+// the registry, every node; selections only borrow pointers.
+//
+// Every change is announced with an eNotify code and the item. A bool "mark" argument says
+// whether the change is an edit of the project (the item's change flag is set, the model
+// counts as changed and EntityChanged is emitted) or view/live state only (signal alone).
+//
+// The model takes no lock. The project loaders fill a model that no view sees yet, and the
+// commit destroys confirmed deletions (deleteAnchor, deleteTrack, deleteNode) from its job
+// thread; everything else runs on the GUI thread.
+class NodesModel : public IModel
+{
+    Q_OBJECT
+public:
+    // Which selection drove collectSelectedNodes: its nodes come first in the result.
+    enum eCallFrom { FromAnchors = 0, FromTrackables = 1 };
+
+    explicit NodesModel(QObject *parent = nullptr);
+    ~NodesModel() override;
+
+    // The model as a whole.
+    void refresh(QObject *sender = nullptr);
+    void refreshAnchors();
+    void refreshTrackables();
+    void refreshNodes();
+    bool hasFileChanges() const;
+    void clearFileChanges();
+    bool hasSyncChanges() const;
+    void reindex(SubLocation *area, const QString &oldUid);
+    void reindex(DataNode *node, const QString &oldUid);
+    void moveContent(const QString &areaUid, const QString &offsetKey, int deltaMm);
+    void moveContentAnchors(const QString &areaUid, const QString &offsetKey, int deltaMm);
+    void moveContentTrackables(const QString &areaUid, const QString &offsetKey, int deltaMm);
+
+    // Anchors.
+    void setAnchors(const QList<Anchor *> &anchors);
+    QList<Anchor *> getAnchors() const;
+    QList<Anchor *> getAnchors(const QSet<QString> &areaUids) const;
+    void insertAnchor(Anchor *anchor, bool mark);
+    void updateAnchor(Anchor *anchor, bool mark);
+    void removeAnchor(Anchor *anchor, bool mark);
+    void deleteAnchor(Anchor *anchor);
+    void deleteAssociation(Anchor *anchor);
+    void notifyAnchorEvent(eNotify code, Anchor *anchor, bool mark);
+
+    // Linked selection of anchors, trackables and nodes.
+    void setSelectedAnchors(QObject *sender, const QList<Anchor *> &anchors);
+    const QList<Anchor *> &getSelectedAnchors() const;
+    Anchor *getCurrentAnchor() const;
+    void setSelectedNodes(QObject *sender, const QList<DataNode *> &nodes);
+    QList<DataNode *> collectSelectedNodes(eCallFrom from) const;
+
+    Anchor *findAnchorByUID(const QString &uid) const;
+    Anchor *findAnchorByMac(const QString &mac) const;
+    Anchor *findAnchorByAddress(const QString &address) const;
+    QList<Anchor *> findAnchorsByName(const QString &name) const;
+
+    bool isAnchorNameUnique(Anchor *anchor, const QString &name) const;
+    QString findUniqueAnchorName(Anchor *anchor);
+    void checkAnchorNameUniqueness(Anchor *anchor);
+    QString getDuplicateAnchorsText() const;
+
+    void blockAnchors(bool blocked);
+
+    // Trackables.
+    void setTrackableObjects(const QList<TrackableObject *> &trackables);
+    QList<TrackableObject *> getAllTracks() const;
+    QList<TrackableObject *> getTracks(const QSet<QString> &areaUids) const;
+    QList<TrackableObject *> getFreeTracks() const;
+    TrackableObject *findTrackByUID(const QString &uid) const;
+    const QList<TrackableObject *> &getSelectedTrackables() const;
+    void setSelectedTrackables(QObject *sender, const QList<TrackableObject *> &trackables);
+    void notifyTrackEvent(eNotify code, TrackableObject *trackable, bool mark);
+    void insertTrack(TrackableObject *trackable, bool mark);
+    void updateTrack(TrackableObject *trackable, bool mark);
+    void removeTrack(TrackableObject *trackable, bool mark);
+    void deleteTrack(TrackableObject *trackable);
+    void deleteAssociation(TrackableObject *trackable);
+    void setUserBadge(TrackableObject *trackable);
+    QString getUserBadgeUID() const;
+    bool isTrackableNameUnique(TrackableObject *trackable, const QString &name) const;
+    void checkTrackableName(TrackableObject *trackable);
+    QString getDuplicateTracablesText() const;
+
+    // Radio nodes.
+    DataNode *findNodeByMac(const QString &mac) const;
+    DataNode *findNodeByUID(const QString &uid) const;
+    DataNode *findNodeByAddr(const QString &address) const;
+    QList<DataNode *> getAllNodes() const;
+    const QList<DataNode *> &getSelectedNodes() const;
+    DataNode *findFirstSelectedNode() const;
+    void setNodes(const QList<DataNode *> &nodes);
+    void checkNodeName(DataNode *node);
+    void notifyNodeEvent(eNotify code, DataNode *node, bool changed);
+    void insertNode(DataNode *node, bool changed);
+    void updateNode(DataNode *node);
+    void removeNode(DataNode *node);
+    void updateNodeParent(DataNode *node);
+    void deleteNode(DataNode *node);
+    void updateHB(const QJsonObject &data);
+    void setNodeIDUsed(bool used);
+    bool isNodeIDUsed() const;
+    bool checkNodeMacAddresses();
+
+    // Associations.
+    QList<NodeAssociation *> getAssociations();
+    DataNode *getAssociation(Anchor *anchor);
+    DataNode *getAssociation(TrackableObject *trackable);
+    void createAssociation(Anchor *anchor, const QString &mac);
+    void createAssociation(TrackableObject *trackable, const QString &mac);
+    void createAssociation(Anchor *anchor, DataNode *node);
+    void createAssociation(TrackableObject *trackable, DataNode *node);
+    void deleteAssociation(DataNode *node);
+
+    // Radio links between the main neighbour and every other anchor (and trackable).
+    DataNode *getMainNeighbor() const;
+    void updateNeighbors(DataNode *node);
+    void clearNeighbors();
+    void clearNeighbor(Anchor *anchor);
+    void clearNeighbor(TrackableObject *trackable);
+    void updateNeighborsTx(DataNode *main, const QVariant &nbrs);
+    void updateNeighborsRx(DataNode *node, const QVariant &nbrs);
+    void updateStatisticNeighbors(const QHash<QString, QVariant> &stats);
+    int calcAngle(IProperties *item) const;
+
+signals:
+    void NotifyAnchorEvent(eNotify code, Anchor *anchor);
+    void NotifyTrackEvent(eNotify code, TrackableObject *trackable);
+    void PositionChanged(TrackableObject *trackable);
+    void UserBadgeChanged(TrackableObject *trackable);
+    void NotifyNodeEvent(eNotify code, DataNode *node);
+    void ParameterReceived(DataNode *node, QString key, QJsonValue value, bool changed);
+
+public slots:
+    void onAnchorPositionChanged(QString uid, QPointF point);
+
+private:
+    void detachNodes(IProperties *item);
+    void releaseAnchors(const QList<Anchor *> &kept);
+    void releaseTrackables(const QList<TrackableObject *> &kept);
+    void announceItem(IProperties *item);
+
+    bool m_fileChanges = false;
+    QList<Anchor *> m_anchors;
+    QList<Anchor *> m_selectedAnchors;
+    QList<TrackableObject *> m_trackables;
+    QList<TrackableObject *> m_selectedTrackables;
+    QString m_userBadgeUid;
+    DataNodes m_nodes;
+    bool m_nodeIdUsed = true;
+    DataNode *m_mainNeighbor = nullptr;
+};
