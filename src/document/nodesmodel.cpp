@@ -841,7 +841,7 @@ bool NodesModel::checkNodeMacAddresses()
         if (length < 4)
             continue;
         const QString ending = mac.right(4);
-        if (length == 16 && mac.mid(6, 4) != QLatin1String("FFFE")) {
+        if (length == 16 && mac.midRef(6, 4) != QLatin1String("FFFE")) {
             node->addError(MacMiddleError);
             ++findings;
         }

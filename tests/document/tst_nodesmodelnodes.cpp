@@ -1,0 +1,416 @@
+#include "document/anchor.h"
+#include "document/datanode.h"
+#include "document/nodesmodel.h"
+#include "document/trackableobject.h"
+#include "support/nodeitemfactory.h"
+#include "support/nodesmodelrecorder.h"
+#include "support/testenvironment.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+using F = NodeItemFactory;
+
+} // namespace
+
+// The radio-node side of the nodes model: node edits, associations and the MAC check.
+class TestNodesModelNodes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void insertNodeFillsUidAndMarks_data();
+    void insertNodeFillsUidAndMarks();
+    void selectNeverMarks();
+    void updateNodeRefilesChangedMac();
+    void removedNodeStaysForCommitButIsNotFound();
+    void removedNodeMacCanBeReused();
+    void setNodesKeepsRegisteredNodes();
+    void heartbeatIsLiveData();
+    void updateNodeParentAnnouncesOwner();
+    void createAssociationReplacesPreviousNode();
+    void createAssociationWithUnknownMacStillDissolves();
+    void createAssociationTakesNodeFromOtherItem();
+    void trackableAssociationKeepsCallersText();
+    void deleteAssociationOfNode();
+    void firstSelectedNodePrefersAnchors();
+    void checkNodeMacAddresses_data();
+    void checkNodeMacAddresses();
+    void checkClearsEveryErrorBitFirst();
+};
+
+void TestNodesModelNodes::insertNodeFillsUidAndMarks_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QStringList>("events");
+    QTest::newRow("edit") << true << QStringList{"node:1:N", "entity:Node"};
+    QTest::newRow("from the server") << false << QStringList{"node:1:N"};
+}
+
+void TestNodesModelNodes::insertNodeFillsUidAndMarks()
+{
+    QFETCH(bool, changed);
+    QFETCH(QStringList, events);
+    NodesModel model;
+    NodesModelRecorder recorder(&model);
+    DataNode *node = F::node(QString(), "001122FFFE3344AB");
+    node->insert("name", "N");
+
+    model.insertNode(node, changed);
+
+    QVERIFY(QRegularExpression("^[A-Za-z0-9_-]{21}[AQgw]$").match(node->getUID()).hasMatch());
+    QCOMPARE(recorder.events, events);
+    QCOMPARE(node->isInserted(), changed);
+    QCOMPARE(model.hasFileChanges(), changed);
+    QCOMPARE(model.findNodeByUID(node->getUID()), node);
+    QCOMPARE(model.findNodeByMac("001122fffe3344ab"), node);
+    QCOMPARE(model.findNodeByAddr("44ab"), node);
+}
+
+void TestNodesModelNodes::selectNeverMarks()
+{
+    NodesModel model;
+    DataNode *node = F::node("n", "001122FFFE3344AB");
+    model.setNodes({node});
+    NodesModelRecorder recorder(&model);
+
+    model.notifyNodeEvent(Select, node, true);
+    model.notifyNodeEvent(Refresh, nullptr, true);
+
+    QCOMPARE(recorder.events, (QStringList{"node:0:n", "node:5:null"}));
+    QVERIFY(!model.hasFileChanges());
+}
+
+void TestNodesModelNodes::updateNodeRefilesChangedMac()
+{
+    NodesModel model;
+    DataNode *node = F::node("n", "001122FFFE3344AB");
+    model.setNodes({node});
+    NodesModelRecorder recorder(&model);
+
+    node->insert("mac_address", "001122FFFE3344CD");
+    model.updateNode(node);
+
+    QCOMPARE(model.findNodeByMac("001122FFFE3344CD"), node);
+    QCOMPARE(model.findNodeByMac("001122FFFE3344AB"), nullptr);
+    QCOMPARE(model.findNodeByAddr("44CD"), node);
+    QVERIFY(node->isChanged());
+    QCOMPARE(recorder.events, (QStringList{"node:3:n", "entity:Node"}));
+}
+
+void TestNodesModelNodes::removedNodeStaysForCommitButIsNotFound()
+{
+    NodesModel model;
+    Anchor *anchor = F::anchor("A", "a");
+    DataNode *node = F::node("n", "001122FFFE3344AB", 0x1A);
+    model.setAnchors({anchor});
+    model.setNodes({node});
+    model.createAssociation(anchor, node);
+    anchor->setChangedFlags(0);
+    node->setChangedFlags(0);
+    NodesModelRecorder recorder(&model);
+
+    model.removeNode(node);
+
+    QCOMPARE(recorder.take(), (QStringList{"node:2:n", "entity:Node", "anchor:3:A"}));
+    QVERIFY(node->isDeleted());
+    QCOMPARE(model.getAllNodes(), QList<DataNode *>{node});
+    QVERIFY(model.hasSyncChanges());
+    QCOMPARE(model.findNodeByUID("n"), nullptr);
+    QCOMPARE(model.findNodeByMac("001122FFFE3344AB"), nullptr);
+    QCOMPARE(model.findNodeByAddr("001A"), nullptr);
+    QCOMPARE(model.getAssociation(anchor), nullptr);
+
+    // The commit's confirmation releases it.
+    model.deleteNode(node);
+    QVERIFY(model.getAllNodes().isEmpty());
+    QCOMPARE(anchor->getChildNode(), nullptr);
+    QVERIFY(recorder.events.isEmpty());
+}
+
+void TestNodesModelNodes::removedNodeMacCanBeReused()
+{
+    NodesModel model;
+    DataNode *old = F::node("old", "001122FFFE3344AB");
+    model.setNodes({old});
+    model.removeNode(old);
+
+    DataNode *replacement = F::node("new", "001122FFFE3344AB");
+    model.insertNode(replacement, true);
+
+    QCOMPARE(model.findNodeByMac("001122FFFE3344AB"), replacement);
+    QCOMPARE(model.findNodeByAddr("44AB"), replacement);
+    QCOMPARE(model.getAllNodes().size(), 2);
+    model.deleteNode(old);
+    QCOMPARE(model.findNodeByMac("001122FFFE3344AB"), replacement);
+    QCOMPARE(model.getAllNodes(), QList<DataNode *>{replacement});
+}
+
+void TestNodesModelNodes::setNodesKeepsRegisteredNodes()
+{
+    NodesModel model;
+    DataNode *first = F::node("1", "001122FFFE3344A1");
+    DataNode *second = F::node("2", "001122FFFE3344A2");
+    model.setNodes({first});
+    model.setNodes({second});
+
+    QCOMPARE(model.findNodeByUID("1"), first);
+    QCOMPARE(model.findNodeByUID("2"), second);
+    QCOMPARE(model.getAllNodes().size(), 2);
+}
+
+void TestNodesModelNodes::heartbeatIsLiveData()
+{
+    NodesModel model;
+    Anchor *anchor = F::anchor("A", "a");
+    DataNode *node = F::node("n", "001122FFFE3344AB");
+    model.setAnchors({anchor});
+    model.setNodes({node});
+    model.createAssociation(anchor, node);
+    node->setChangedFlags(0);
+    NodesModelRecorder recorder(&model);
+
+    model.updateHB(QJsonObject{{"mac", "001122fffe3344ab"},
+                               {"plist", QJsonObject{{"parent", "aabb"}, {"charging", true}}}});
+    model.updateHB(QJsonObject{{"mac", "00000000000000"}});
+
+    QCOMPARE(recorder.events, (QStringList{"node:3:n", "anchor:3:A"}));
+    QVERIFY(node->getLastHeard().isValid());
+    QCOMPARE(node->getChangedFlags(), 0);
+    QVERIFY(!model.hasFileChanges());
+}
+
+void TestNodesModelNodes::updateNodeParentAnnouncesOwner()
+{
+    NodesModel model;
+    TrackableObject *trackable = F::trackable("T", "t");
+    DataNode *node = F::node("n", "001122FFFE3344AB");
+    DataNode *free = F::node("f", "001122FFFE3344AC");
+    model.setTrackableObjects({trackable});
+    model.setNodes({node, free});
+    model.createAssociation(trackable, node);
+    NodesModelRecorder recorder(&model);
+
+    model.updateNodeParent(node);
+    model.updateNodeParent(free);
+    model.updateNodeParent(nullptr);
+
+    QCOMPARE(recorder.events, QStringList{"track:3:T"});
+}
+
+void TestNodesModelNodes::createAssociationReplacesPreviousNode()
+{
+    NodesModel model;
+    Anchor *anchor = F::anchor("A", "a");
+    DataNode *first = F::node("first", "001122FFFE3344A1");
+    DataNode *second = F::node("second", "001122FFFE3344A2");
+    second->insert("node_type", "TO");
+    model.setAnchors({anchor});
+    model.setNodes({first, second});
+    model.createAssociation(anchor, first);
+    NodesModelRecorder recorder(&model);
+
+    model.createAssociation(anchor, "001122fffe3344a2");
+
+    QCOMPARE(recorder.events,
+             (QStringList{"node:3:first", "node:3:second", "anchor:3:A", "entity:Association"}));
+    QVERIFY(!first->parent());
+    QCOMPARE(anchor->getChildNode(), second);
+    QCOMPARE(model.getAssociation(anchor), second);
+    QCOMPARE(anchor->value("mac_address").toString(), QStringLiteral("001122FFFE3344A2"));
+    QCOMPARE(second->value("node_type").toString(), QStringLiteral("WIN"));
+    QVERIFY(anchor->isChanged());
+    QVERIFY(!model.hasFileChanges());
+}
+
+void TestNodesModelNodes::createAssociationWithUnknownMacStillDissolves()
+{
+    NodesModel model;
+    Anchor *anchor = F::anchor("A", "a");
+    DataNode *node = F::node("n", "001122FFFE3344A1");
+    model.setAnchors({anchor});
+    model.setNodes({node});
+    model.createAssociation(anchor, node);
+    NodesModelRecorder recorder(&model);
+
+    model.createAssociation(anchor, "FFFFFFFFFFFFFFFF");
+
+    QCOMPARE(recorder.events, (QStringList{"node:3:n", "anchor:3:A", "entity:Association"}));
+    QVERIFY(!anchor->contains("mac_address"));
+    QCOMPARE(anchor->getChildNode(), nullptr);
+}
+
+void TestNodesModelNodes::createAssociationTakesNodeFromOtherItem()
+{
+    NodesModel model;
+    Anchor *holder = F::anchor("Holder", "h");
+    Anchor *anchor = F::anchor("A", "a");
+    DataNode *node = F::node("n", "001122FFFE3344A1");
+    model.setAnchors({holder, anchor});
+    model.setNodes({node});
+    model.createAssociation(holder, node);
+    holder->setChangedFlags(0);
+    NodesModelRecorder recorder(&model);
+
+    model.createAssociation(anchor, node);
+
+    // The former holder is told it lost its node and no longer claims its address.
+    QCOMPARE(recorder.events, (QStringList{"node:3:n", "entity:Association", "anchor:3:Holder", "node:3:n",
+                                           "anchor:3:A", "entity:Association"}));
+    QVERIFY(!holder->contains("mac_address"));
+    QVERIFY(holder->isChanged());
+    QCOMPARE(holder->getChildNode(), nullptr);
+    QCOMPARE(anchor->getChildNode(), node);
+    QCOMPARE(model.findAnchorByMac("001122FFFE3344A1"), anchor);
+}
+
+void TestNodesModelNodes::trackableAssociationKeepsCallersText()
+{
+    NodesModel model;
+    TrackableObject *trackable = F::trackable("T", "t");
+    DataNode *node = F::node("n", "001122FFFE3344A1");
+    model.setTrackableObjects({trackable});
+    model.setNodes({node});
+    NodesModelRecorder recorder(&model);
+
+    model.createAssociation(trackable, "001122fffe3344a1");
+
+    QCOMPARE(recorder.events, (QStringList{"node:3:n", "track:3:T", "entity:Association"}));
+    QCOMPARE(trackable->value("mac_address").toString(), QStringLiteral("001122fffe3344a1"));
+    QCOMPARE(model.getAssociation(trackable), node);
+    QCOMPARE(node->value("node_type").toString(), QStringLiteral("TO"));
+}
+
+void TestNodesModelNodes::deleteAssociationOfNode()
+{
+    NodesModel model;
+    Anchor *anchor = F::anchor("A", "a");
+    DataNode *node = F::node("n", "001122FFFE3344A1");
+    model.setAnchors({anchor});
+    model.setNodes({node});
+    model.createAssociation(anchor, node);
+    anchor->setChangedFlags(0);
+    NodesModelRecorder recorder(&model);
+
+    model.deleteAssociation(node);
+    QCOMPARE(recorder.take(), (QStringList{"node:3:n", "entity:Association", "anchor:3:A"}));
+    QVERIFY(anchor->isChanged());
+    QVERIFY(!anchor->contains("mac_address"));
+    QVERIFY(!model.hasFileChanges());
+
+    model.deleteAssociation(node);
+    model.deleteAssociation(static_cast<DataNode *>(nullptr));
+    QVERIFY(recorder.events.isEmpty());
+}
+
+void TestNodesModelNodes::firstSelectedNodePrefersAnchors()
+{
+    NodesModel model;
+    Anchor *bare = F::anchor("bare", "b");
+    Anchor *anchor = F::anchor("A", "a");
+    TrackableObject *trackable = F::trackable("T", "t");
+    DataNode *anchorNode = F::node("an", "001122FFFE3344A1");
+    DataNode *tagNode = F::node("tn", "001122FFFE3344A2");
+    model.setAnchors({bare, anchor});
+    model.setTrackableObjects({trackable});
+    model.setNodes({anchorNode, tagNode});
+    model.createAssociation(trackable, tagNode);
+    QObject view;
+
+    model.setSelectedTrackables(&view, {trackable});
+    model.setSelectedAnchors(&model, {bare});
+    QCOMPARE(model.findFirstSelectedNode(), tagNode);
+    model.createAssociation(anchor, anchorNode);
+    model.setSelectedAnchors(&model, {bare, anchor});
+    QCOMPARE(model.findFirstSelectedNode(), anchorNode);
+}
+
+void TestNodesModelNodes::checkNodeMacAddresses_data()
+{
+    // A MAC starting with "!" belongs to a node flagged deleted.
+    QTest::addColumn<QStringList>("macs");
+    QTest::addColumn<bool>("nodeIdUsed");
+    QTest::addColumn<QList<int>>("errors");
+
+    QTest::newRow("valid forms") << QStringList{"001122FFFE3344AB", "0011223344AC", "001122fffe3344ad"} << true
+                                 << QList<int>{0, 0, 0};
+    QTest::newRow("middle is not FFFE") << QStringList{"00112200013344AB"} << true
+                                        << QList<int>{16};
+    QTest::newRow("excluded endings") << QStringList{"00112233FFFF", "001122FFFE330000", "00112233FFFD"} << true
+                                      << QList<int>{8, 8, 8};
+    QTest::newRow("FFFE ending is allowed") << QStringList{"00112233FFFE"} << true << QList<int>{0};
+    QTest::newRow("empty") << QStringList{""} << true << QList<int>{1};
+    QTest::newRow("too short") << QStringList{"ABC", "XYZ"} << false << QList<int>{1, 1 | 32};
+    QTest::newRow("wrong length") << QStringList{"0011223344ABC"} << true << QList<int>{1};
+    QTest::newRow("not hexadecimal") << QStringList{"001122FFFE3344AG", "00112233G4AB"} << true
+                                     << QList<int>{32, 32};
+    QTest::newRow("sign or prefix is no digit") << QStringList{"+01122334455", "0X1122334455", " 01122334455"}
+                                                << true << QList<int>{32, 32, 32};
+    QTest::newRow("same ending, ids unused") << QStringList{"0011223344AB", "FFEEDDCC44AB", "0011223344AC"}
+                                             << false << QList<int>{2, 2, 0};
+    QTest::newRow("same ending, ids used") << QStringList{"0011223344AB", "FFEEDDCC44AB"} << true
+                                           << QList<int>{0, 0};
+    QTest::newRow("12 and 16 forms, ids used") << QStringList{"0011223344AB", "001122FFFE3344AB"} << true
+                                               << QList<int>{4, 4};
+    QTest::newRow("12 and 16 forms, ids unused") << QStringList{"0011223344AB", "001122FFFE3344AB"} << false
+                                                 << QList<int>{2, 2};
+    QTest::newRow("letter case does not hide a duplicate")
+        << QStringList{"001122FFFE3344ab", "001122FFFE3344AB"} << true << QList<int>{4, 4};
+    QTest::newRow("deleted nodes never count") << QStringList{"0011223344AB", "!0011223344AB", "!XYZ"} << true
+                                               << QList<int>{0, 0, 0};
+    QTest::newRow("several findings on one node") << QStringList{"00112200013344AB", "00112200013344AB"}
+                                                  << true << QList<int>{16 | 4, 16 | 4};
+}
+
+void TestNodesModelNodes::checkNodeMacAddresses()
+{
+    QFETCH(QStringList, macs);
+    QFETCH(bool, nodeIdUsed);
+    QFETCH(QList<int>, errors);
+    NodesModel model;
+    QList<DataNode *> nodes;
+    for (int i = 0; i < macs.size(); ++i) {
+        QString mac = macs.at(i);
+        const bool deleted = mac.startsWith('!');
+        if (deleted)
+            mac.remove(0, 1);
+        DataNode *node = F::node(QString::number(i), mac);
+        node->setDeleteFlag(deleted);
+        nodes << node;
+    }
+    model.setNodes(nodes);
+    model.setNodeIDUsed(nodeIdUsed);
+
+    const bool ok = model.checkNodeMacAddresses();
+
+    QList<int> actual;
+    for (const DataNode *node : qAsConst(nodes))
+        actual << node->getErrors();
+    QCOMPARE(actual, errors);
+    QCOMPARE(ok, !std::any_of(errors.cbegin(), errors.cend(), [](int bits) { return bits != 0; }));
+}
+
+void TestNodesModelNodes::checkClearsEveryErrorBitFirst()
+{
+    NodesModel model;
+    DataNode *node = F::node("n", "00112233FFFF");
+    DataNode *deleted = F::node("d", "bad");
+    deleted->setDeleteFlag(true);
+    node->addError(255);
+    deleted->addError(255 | 256);
+    model.setNodes({node, deleted});
+
+    QVERIFY(!model.checkNodeMacAddresses());
+    QCOMPARE(node->getErrors(), 8);
+    QCOMPARE(deleted->getErrors(), 256);
+
+    // Once corrected, a second check leaves nothing behind.
+    node->insert("mac_address", "0011223344AB");
+    QVERIFY(model.checkNodeMacAddresses());
+    QCOMPARE(node->getErrors(), 0);
+}
+
+MORVANDE_TEST_MAIN(TestNodesModelNodes)
+#include "tst_nodesmodelnodes.moc"
