@@ -171,7 +171,7 @@ void NodesModel::reindex(SubLocation *area, const QString &oldUid)
 {
     if (!area)
         return;
-    const QString newUid = area->value(QStringLiteral("uid")).toString();
+    const QString newUid = area->getUID();
     for (Anchor *anchor : qAsConst(m_anchors)) {
         if (anchor->getSubLocationUID() == oldUid)
             anchor->setSubLocationUID(newUid);
@@ -526,8 +526,8 @@ QList<TrackableObject *> NodesModel::getTracks(const QSet<QString> &areaUids) co
 
 QList<TrackableObject *> NodesModel::getFreeTracks() const
 {
-    const unsigned int timeoutSecs = qMax(0,
-        VornSetting::getInstance()->value(QStringLiteral("inactivity_timeout")).toInt());
+    const unsigned int timeoutSecs =
+        qMax(0, VornSetting::getInstance()->getInt(QStringLiteral("inactivity_timeout"), 0));
     QList<TrackableObject *> result;
     for (TrackableObject *trackable : m_trackables) {
         if (trackable->isDeleted())
@@ -1162,9 +1162,12 @@ void NodesModel::detachNodes(IProperties *item)
 
 void NodesModel::releaseAnchors(const QList<Anchor *> &kept)
 {
+    if (m_anchors.isEmpty())
+        return;
+    const QSet<Anchor *> keptSet(kept.cbegin(), kept.cend());
     const QList<Anchor *> previous = m_anchors;
     for (Anchor *anchor : previous) {
-        if (kept.contains(anchor))
+        if (keptSet.contains(anchor))
             continue;
         m_anchors.removeAll(anchor);
         m_selectedAnchors.removeAll(anchor);
@@ -1175,9 +1178,12 @@ void NodesModel::releaseAnchors(const QList<Anchor *> &kept)
 
 void NodesModel::releaseTrackables(const QList<TrackableObject *> &kept)
 {
+    if (m_trackables.isEmpty())
+        return;
+    const QSet<TrackableObject *> keptSet(kept.cbegin(), kept.cend());
     const QList<TrackableObject *> previous = m_trackables;
     for (TrackableObject *trackable : previous) {
-        if (kept.contains(trackable))
+        if (keptSet.contains(trackable))
             continue;
         m_trackables.removeAll(trackable);
         m_selectedTrackables.removeAll(trackable);
