@@ -30,6 +30,22 @@ QString addressOf(const DataNode *node)
 {
     return node->getHexAddress();
 }
+
+// A node flagged deleted stays registered only until the commit has sent its deletion, and
+// lookups pass over it. When the index names such a node, a live node filed under the same
+// key before it (the index keeps one node per key) is found instead.
+DataNode *findLive(const QHash<QString, DataNode *> &index, const QList<DataNode *> &nodes,
+                   const QString &key, QString (*keyOf)(const DataNode *))
+{
+    DataNode *node = index.value(key);
+    if (!node || !node->isDeleted())
+        return node;
+    for (DataNode *candidate : nodes) {
+        if (!candidate->isDeleted() && keyOf(candidate) == key)
+            return candidate;
+    }
+    return nullptr;
+}
 } // namespace
 
 DataNodes::DataNodes() = default;
@@ -118,17 +134,17 @@ QList<DataNode *> DataNodes::getAllNodes() const
 
 DataNode *DataNodes::findNodeByUID(const QString &uid) const
 {
-    return m_byUid.value(uid);
+    return findLive(m_byUid, m_nodes, uid, uidOf);
 }
 
 DataNode *DataNodes::findNodeByMac(const QString &mac) const
 {
-    return m_byMac.value(mac.toUpper());
+    return findLive(m_byMac, m_nodes, mac.toUpper(), macOf);
 }
 
 DataNode *DataNodes::findNodeByAddr(const QString &address) const
 {
-    return m_byAddress.value(address.toUpper());
+    return findLive(m_byAddress, m_nodes, address.toUpper(), addressOf);
 }
 
 void DataNodes::update(DataNode *node)
@@ -252,7 +268,7 @@ DataNode *DataNodes::createAssociation(TrackableObject *trackable, const QString
 {
     DataNode *found = nullptr;
     for (DataNode *node : m_nodes) {
-        if (node->value(kMac).toString().compare(mac, Qt::CaseInsensitive) == 0) {
+        if (!node->isDeleted() && node->value(kMac).toString().compare(mac, Qt::CaseInsensitive) == 0) {
             found = node;
             break;
         }

@@ -36,8 +36,9 @@ public:
     // Destroys every registered node.
     void clear();
 
-    // Every registered node, in the order it was appended.
+    // Every registered node, in the order it was appended, nodes flagged deleted included.
     QList<DataNode *> getAllNodes() const;
+    // The lookups never return a node flagged deleted (it only waits for the commit).
     DataNode *findNodeByUID(const QString &uid) const;
     // Any letter case; the 12- and 16-character forms of an address are different keys.
     DataNode *findNodeByMac(const QString &mac) const;

@@ -27,6 +27,7 @@ private slots:
     void updateNodeRefilesChangedMac();
     void removedNodeStaysForCommitButIsNotFound();
     void removedNodeMacCanBeReused();
+    void lookupsFindLiveNodeBehindRemovedOne();
     void setNodesKeepsRegisteredNodes();
     void heartbeatIsLiveData();
     void updateNodeParentAnnouncesOwner();
@@ -146,6 +147,29 @@ void TestNodesModelNodes::removedNodeMacCanBeReused()
     model.deleteNode(old);
     QCOMPARE(model.findNodeByMac("001122FFFE3344AB"), replacement);
     QCOMPARE(model.getAllNodes(), QList<DataNode *>{replacement});
+}
+
+void TestNodesModelNodes::lookupsFindLiveNodeBehindRemovedOne()
+{
+    // Two registered objects for one device: the later one holds the lookups' keys.
+    NodesModel model;
+    DataNode *live = F::node("same", "001122FFFE3344AB");
+    DataNode *stale = F::node("same", "001122FFFE3344AB");
+    model.setNodes({live, stale});
+    QCOMPARE(model.findNodeByMac("001122FFFE3344AB"), stale);
+
+    model.removeNode(stale);
+
+    QCOMPARE(model.findNodeByUID("same"), live);
+    QCOMPARE(model.findNodeByMac("001122FFFE3344AB"), live);
+    QCOMPARE(model.findNodeByAddr("44AB"), live);
+
+    TrackableObject *trackable = F::trackable("T", "t");
+    model.setTrackableObjects({trackable});
+    live->setDeleteFlag(true);
+    stale->setDeleteFlag(false);
+    model.createAssociation(trackable, "001122fffe3344ab");
+    QCOMPARE(trackable->getChildNode(), stale);
 }
 
 void TestNodesModelNodes::setNodesKeepsRegisteredNodes()
