@@ -1,0 +1,466 @@
+#include "document/tdoascheduleview.h"
+
+#include "document/anchor.h"
+#include "document/datanode.h"
+#include "document/nodeparameters.h"
+#include "document/nodesmodel.h"
+#include "document/tdoaschedule.h"
+#include "document/tdoascheduleitem.h"
+
+#include <QJsonArray>
+
+#include <cmath>
+
+namespace {
+
+const QString kItemKind = QStringLiteral("item_kind");
+const QString kAlive = QStringLiteral("alive");
+const QString kSrcUid = QStringLiteral("src_uid");
+const QString kDstUid = QStringLiteral("dst_uid");
+const QString kSrcMac = QStringLiteral("src_mac");
+const QString kDstMac = QStringLiteral("dst_mac");
+const QString kSlotNo = QStringLiteral("slot_no");
+const QString kSlotSect = QStringLiteral("slot_sect");
+const QString kDimension = QStringLiteral("dimension");
+const QString kEdgeType = QStringLiteral("edge_type");
+const QString kMargin = QStringLiteral("margin");
+
+// Bits of "item_kind".
+const int kPlannedBit = 1;
+const int kSeenBit = 2;
+
+// The schedule parameter that anchors report, by TDOA version.
+const QString kParameterV1 = QStringLiteral("tdoa_schd");
+const QString kParameterV2 = QStringLiteral("tdoa_schedule");
+
+QJsonArray toJsonArray(const QVariant &stored)
+{
+    // Parameters are kept either as the JSON value that arrived or as a converted variant.
+    return QJsonValue::fromVariant(stored).toArray();
+}
+
+// A value read as a character: a QChar, a character code or a text's first character.
+QChar toChar(const QVariant &value)
+{
+    return TDOAScheduleItem::toSection(value);
+}
+
+} // namespace
+
+TDOAScheduleView::TDOAScheduleView(QObject *parent, NodesModel *nodesModel)
+    : QObject(parent)
+    , m_nodesModel(nodesModel)
+{
+    // Parameter reports are followed through a queued connection.
+    qRegisterMetaType<DataNode *>("DataNode*");
+    qRegisterMetaType<TDOAScheduleItem *>("TDOAScheduleItem*");
+}
+
+TDOAScheduleView::~TDOAScheduleView()
+{
+    destroyOwnItems(false);
+}
+
+QString TDOAScheduleView::parameterName() const
+{
+    return m_version == 1 ? kParameterV1 : kParameterV2;
+}
+
+void TDOAScheduleView::refresh(TDOASchedule *schedule)
+{
+    setParametersConnection(false);
+    emit NotifyScheduleItemEvent(Clear, nullptr);
+    clear();
+    switch (m_mode) {
+    case Planned:
+        updatePlanSchedule(schedule);
+        emit NotifyScheduleItemEvent(Refresh, nullptr);
+        break;
+    case Live:
+        updateAliveSchedule();
+        emit NotifyScheduleItemEvent(Refresh, nullptr);
+        setParametersConnection(true);
+        break;
+    case Compare:
+        updatePlanSchedule(schedule);
+        updateAliveSchedule();
+        emit NotifyScheduleItemEvent(Refresh, nullptr);
+        setParametersConnection(true);
+        break;
+    case Sniffer:
+        emit NotifyScheduleItemEvent(Refresh, nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
+void TDOAScheduleView::clear()
+{
+    emit NotifyScheduleItemEvent(Clear, nullptr);
+    destroyOwnItems(true);
+}
+
+void TDOAScheduleView::destroyOwnItems(bool notify)
+{
+    bool selectionChanged = false;
+    while (!isEmpty()) {
+        TDOAScheduleItem *item = takeFirst();
+        if (item && !item->parent()) {
+            // Items the view created die here; the selection must not keep them.
+            selectionChanged |= m_selection.removeAll(item) > 0;
+            delete item;
+        }
+    }
+    if (notify && selectionChanged)
+        emit NotifyScheduleItemEvent(Select, m_selection.isEmpty() ? nullptr : m_selection.first());
+}
+
+void TDOAScheduleView::setParametersConnection(bool connected)
+{
+    if (!m_nodesModel)
+        return;
+    disconnect(m_nodesModel, &NodesModel::ParameterReceived, this, &TDOAScheduleView::onParameterReceived);
+    if (connected)
+        connect(m_nodesModel, &NodesModel::ParameterReceived, this, &TDOAScheduleView::onParameterReceived,
+                Qt::QueuedConnection);
+}
+
+void TDOAScheduleView::updatePlanSchedule(TDOASchedule *schedule)
+{
+    if (!schedule)
+        return;
+    for (TDOAScheduleItem *item : schedule->getItems()) {
+        removeAliveProps(item);
+        append(item);
+    }
+}
+
+QList<QJsonObject> TDOAScheduleView::sourceEntries(const QJsonValue &value) const
+{
+    QList<QJsonObject> entries;
+    const QJsonArray array = value.toArray();
+    for (const QJsonValue &element : array) {
+        const QJsonObject entry = element.toObject();
+        // Version-1 anchors report each connector on both ends; only the source's entry counts.
+        if (m_version == 1 && entry.value(QStringLiteral("dir")).toVariant().toString().toUpper() != QLatin1String("S"))
+            continue;
+        entries.append(entry);
+    }
+    return entries;
+}
+
+void TDOAScheduleView::updateAliveSchedule()
+{
+    if (!m_nodesModel)
+        return;
+    const QString name = parameterName();
+    QList<QVariantMap> maps;
+    const QList<Anchor *> anchors = m_nodesModel->getAnchors();
+    for (const Anchor *anchor : anchors) {
+        if (!anchor || anchor->isDeleted())
+            continue;
+        DataNode *node = anchor->getChildNode();
+        if (!node)
+            continue;
+        const QString uid = anchor->getUID();
+        const QString mac = node->getMac();
+        const QJsonArray array = toJsonArray(node->getParameters()->value(name));
+        for (const QJsonObject &entry : sourceEntries(array))
+            maps.append(object2map(entry, uid, mac));
+    }
+
+    const QList<TDOAScheduleItem *> shown = *this;
+    for (TDOAScheduleItem *item : shown) {
+        const int index = findAliveProps(item, maps);
+        if (index < 0) {
+            removeAliveProps(item);
+        } else {
+            appendAliveProps(item, maps.takeAt(index));
+        }
+    }
+    for (const QVariantMap &map : qAsConst(maps))
+        insertAliveProps(map);
+}
+
+void TDOAScheduleView::selectItems(const QList<TDOAScheduleItem *> &items)
+{
+    m_selection = items;
+    emit NotifyScheduleItemEvent(Select, m_selection.isEmpty() ? nullptr : m_selection.first());
+}
+
+void TDOAScheduleView::insertItem(TDOAScheduleItem *item)
+{
+    if (!item)
+        return;
+    item->insert(kItemKind, kPlannedBit);
+    append(item);
+    emit NotifyScheduleItemEvent(Insert, item);
+}
+
+void TDOAScheduleView::removeItem(TDOAScheduleItem *item)
+{
+    if (!item)
+        return;
+    if (m_selection.removeAll(item) > 0)
+        emit NotifyScheduleItemEvent(Select, m_selection.isEmpty() ? nullptr : m_selection.first());
+    if (removeAll(item) > 0)
+        emit NotifyScheduleItemEvent(Remove, item);
+    delete item;
+}
+
+void TDOAScheduleView::forgetSchedule(const TDOASchedule *schedule)
+{
+    if (!schedule)
+        return;
+    bool selectionChanged = false;
+    for (TDOAScheduleItem *item : schedule->getItems()) {
+        removeAll(item);
+        selectionChanged |= m_selection.removeAll(item) > 0;
+    }
+    if (selectionChanged)
+        emit NotifyScheduleItemEvent(Select, m_selection.isEmpty() ? nullptr : m_selection.first());
+}
+
+void TDOAScheduleView::handleSnifferItem(const QVariantMap &record)
+{
+    if (TDOAScheduleItem *item = searchSnifferItem(record)) {
+        updateSnifferItem(item, record);
+        return;
+    }
+    TDOAScheduleItem *item = insertSnifferItem(record);
+    emit NotifyScheduleItemEvent(Insert, item);
+}
+
+TDOAScheduleItem *TDOAScheduleView::searchSnifferItem(const QVariantMap &record) const
+{
+    const QVariant src = record.value(kSrcUid);
+    const QVariant dst = record.value(kDstUid);
+    const int slot = record.value(kSlotNo).toInt();
+    // The sniffer has no slot section of its own and carries the slot number there as well,
+    // so both tests compare slot numbers and a sniffed connector matches a planned one
+    // whatever the planned section.
+    const int sectionCode = toChar(record.value(kSlotSect)).unicode();
+    for (TDOAScheduleItem *item : *this) {
+        if (item->value(kSrcUid) != src || item->value(kDstUid) != dst)
+            continue;
+        const int itemSlot = item->value(kSlotNo).toInt();
+        if (itemSlot == slot && itemSlot == sectionCode)
+            return item;
+    }
+    return nullptr;
+}
+
+void TDOAScheduleView::updateSnifferItem(TDOAScheduleItem *item, const QVariantMap &record)
+{
+    appendAliveProps(item, record);
+}
+
+TDOAScheduleItem *TDOAScheduleView::insertSnifferItem(const QVariantMap &record)
+{
+    auto *item = new TDOAScheduleItem(nullptr);
+    for (const QString &key : {kSrcUid, kDstUid, kSlotNo, kSlotSect, kDimension, kEdgeType, kMargin}) {
+        if (record.contains(key))
+            item->insert(key, record.value(key));
+    }
+    item->insert(kAlive, record);
+    item->insert(kItemKind, kSeenBit);
+    append(item);
+    return item;
+}
+
+QVariantMap TDOAScheduleView::object2map(const QJsonObject &entry, const QString &anchorUid,
+                                         const QString &nodeMac) const
+{
+    QVariantMap map;
+    if (!anchorUid.isEmpty())
+        map.insert(kSrcUid, anchorUid);
+    if (!nodeMac.isEmpty())
+        map.insert(kSrcMac, nodeMac);
+
+    const QString addr = entry.value(QStringLiteral("addr")).toVariant().toString();
+    DataNode *other = m_nodesModel ? m_nodesModel->findNodeByAddr(addr) : nullptr;
+    map.insert(kDstMac, other ? other->getMac() : addr);
+    if (other) {
+        if (const auto *anchor = dynamic_cast<const Anchor *>(other->parent()))
+            map.insert(kDstUid, anchor->getUID());
+    }
+
+    if (m_version == 1) {
+        if (entry.contains(QStringLiteral("b")))
+            map.insert(kEdgeType, entry.value(QStringLiteral("b")).toVariant());
+        if (entry.contains(QStringLiteral("m"))) {
+            // Metres on the node, millimetres here; halves round upwards.
+            const double metres = entry.value(QStringLiteral("m")).toDouble();
+            map.insert(kMargin, static_cast<int>(std::floor(metres * 1000.0 + 0.5)));
+        }
+        if (entry.contains(QStringLiteral("sl")))
+            map.insert(kSlotNo, entry.value(QStringLiteral("sl")).toVariant());
+        const QJsonArray dimensions = entry.value(QStringLiteral("d")).toArray();
+        if (!dimensions.isEmpty())
+            map.insert(kDimension, dimensions.first().toVariant());
+        return map;
+    }
+
+    if (entry.contains(QStringLiteral("et")))
+        map.insert(kEdgeType, entry.value(QStringLiteral("et")).toVariant());
+    if (entry.contains(QStringLiteral("margin")))
+        map.insert(kMargin, entry.value(QStringLiteral("margin")).toVariant());
+    map.insert(kSlotNo, entry.value(QStringLiteral("slot")).toVariant().toInt());
+    if (entry.contains(QStringLiteral("dim"))) {
+        const int dimension = entry.value(QStringLiteral("dim")).toVariant().toInt();
+        map.insert(kDimension, dimension);
+        if (dimension == 0 || dimension == 1) {
+            const bool sectionB = entry.value(QStringLiteral("sect")).toVariant().toInt() == 1;
+            map.insert(kSlotSect, sectionB ? int('B') : int('A'));
+        }
+    }
+    for (const QString &axis : {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}) {
+        if (entry.contains(axis))
+            map.insert(axis, entry.value(axis).toVariant());
+    }
+    return map;
+}
+
+int TDOAScheduleView::findAliveProps(const TDOAScheduleItem *item, const QList<QVariantMap> &maps) const
+{
+    if (!item)
+        return -1;
+    const QString src = item->value(kSrcUid).toString();
+    const QString dst = item->value(kDstUid).toString();
+    const int slot = item->value(kSlotNo).toInt();
+    const QChar section = toChar(item->value(kSlotSect));
+    for (int i = 0; i < maps.size(); ++i) {
+        const QVariantMap &map = maps.at(i);
+        if (map.value(kSrcUid).toString() == src && map.value(kDstUid).toString() == dst
+            && map.value(kSlotNo).toInt() == slot && toChar(map.value(kSlotSect)) == section)
+            return i;
+    }
+    return -1;
+}
+
+namespace {
+
+// One end of a reported connector against one end of a shown item. An end takes part by
+// uid and by MAC where both the entry and the item know it; it matches when at least one
+// of them is known on both sides and none of the known ones differs.
+bool endMatches(const TDOAScheduleItem *item, const QVariantMap &map, const QString &uidKey, const QString &macKey)
+{
+    bool compared = false;
+    for (const QString &key : {uidKey, macKey}) {
+        if (!map.contains(key))
+            continue;
+        const QString itemValue = item->value(key).toString();
+        if (itemValue.isEmpty())
+            continue;
+        if (itemValue.compare(map.value(key).toString(), key == macKey ? Qt::CaseInsensitive : Qt::CaseSensitive) != 0)
+            return false;
+        compared = true;
+    }
+    return compared;
+}
+
+} // namespace
+
+int TDOAScheduleView::findAliveProps(const QList<TDOAScheduleItem *> &items, const QVariantMap &map) const
+{
+    if (!map.contains(kSrcUid) && !map.contains(kSrcMac))
+        return -1;
+    if (!map.contains(kDstUid) && !map.contains(kDstMac))
+        return -1;
+    const int slot = map.value(kSlotNo).toInt();
+    const QChar section = toChar(map.value(kSlotSect));
+    for (int i = 0; i < items.size(); ++i) {
+        const TDOAScheduleItem *item = items.at(i);
+        if (!item || item->value(kSlotNo).toInt() != slot || toChar(item->value(kSlotSect)) != section)
+            continue;
+        if (endMatches(item, map, kSrcUid, kSrcMac) && endMatches(item, map, kDstUid, kDstMac))
+            return i;
+    }
+    return -1;
+}
+
+TDOAScheduleItem *TDOAScheduleView::takeItemByAliveProps(QList<TDOAScheduleItem *> &items,
+                                                         const QVariantMap &map) const
+{
+    const int index = findAliveProps(items, map);
+    return index < 0 ? nullptr : items.takeAt(index);
+}
+
+void TDOAScheduleView::appendAliveProps(TDOAScheduleItem *item, const QVariantMap &map)
+{
+    item->insert(kAlive, map);
+    item->insert(kItemKind, item->value(kItemKind).toInt() | kSeenBit);
+}
+
+TDOAScheduleItem *TDOAScheduleView::insertAliveProps(const QVariantMap &map)
+{
+    auto *item = new TDOAScheduleItem(nullptr);
+    for (const QString &key : {kSrcUid, kSrcMac, kDstUid, kDstMac, kDimension, kEdgeType, kMargin}) {
+        if (map.contains(key))
+            item->insert(key, map.value(key));
+    }
+    if (map.contains(kSlotNo))
+        item->setSlotNumber(map.value(kSlotNo).toInt());
+    if (map.contains(kSlotSect))
+        item->setSlotSection(toChar(map.value(kSlotSect)));
+    item->insert(kAlive, map);
+    item->insert(kItemKind, kSeenBit);
+    append(item);
+    return item;
+}
+
+void TDOAScheduleView::removeAliveProps(TDOAScheduleItem *item)
+{
+    item->remove(kAlive);
+    if (m_mode == Planned)
+        item->remove(kItemKind);
+    else
+        item->insert(kItemKind, kPlannedBit);
+}
+
+QList<TDOAScheduleItem *> TDOAScheduleView::getItemsBySource(const QString &key, const QString &value) const
+{
+    QList<TDOAScheduleItem *> items;
+    for (TDOAScheduleItem *item : *this) {
+        if (item->value(key).toString() == value)
+            items.append(item);
+    }
+    return items;
+}
+
+void TDOAScheduleView::onParameterReceived(DataNode *node, QString name, QJsonValue value, bool changed)
+{
+    Q_UNUSED(changed)
+    if (!node || name != parameterName())
+        return;
+
+    const QString mac = node->getMac();
+    QString uid;
+    QList<TDOAScheduleItem *> candidates;
+    if (const auto *anchor = dynamic_cast<const Anchor *>(node->parent())) {
+        uid = anchor->getUID();
+        candidates = getItemsBySource(kSrcUid, uid);
+    } else {
+        candidates = getItemsBySource(kSrcMac, mac);
+    }
+
+    for (const QJsonObject &entry : sourceEntries(value)) {
+        const QVariantMap map = object2map(entry, uid, mac);
+        if (TDOAScheduleItem *item = takeItemByAliveProps(candidates, map)) {
+            appendAliveProps(item, map);
+            emit NotifyScheduleItemEvent(Update, item);
+        } else {
+            TDOAScheduleItem *created = insertAliveProps(map);
+            emit NotifyScheduleItemEvent(Insert, created);
+        }
+    }
+
+    // Connectors of this source that the node no longer reports.
+    for (TDOAScheduleItem *item : qAsConst(candidates)) {
+        if (item->value(kItemKind).toInt() & kPlannedBit)
+            removeAliveProps(item);
+        else
+            removeItem(item);
+    }
+}
