@@ -105,9 +105,11 @@ void TDOAScheduleView::destroyOwnItems(bool notify)
 {
     bool selectionChanged = false;
     while (!isEmpty()) {
+        // Planned items are left to their schedule without being touched: the view only
+        // dereferences the items it owns.
         TDOAScheduleItem *item = takeFirst();
-        if (item && !item->parent()) {
-            // Items the view created die here; the selection must not keep them.
+        if (m_ownItems.remove(item)) {
+            // The selection must not keep items that die here.
             selectionChanged |= m_selection.removeAll(item) > 0;
             delete item;
         }
@@ -194,6 +196,8 @@ void TDOAScheduleView::insertItem(TDOAScheduleItem *item)
     if (!item)
         return;
     item->insert(kItemKind, kPlannedBit);
+    if (!item->parent())
+        m_ownItems.insert(item);
     append(item);
     emit NotifyScheduleItemEvent(Insert, item);
 }
@@ -206,6 +210,7 @@ void TDOAScheduleView::removeItem(TDOAScheduleItem *item)
         emit NotifyScheduleItemEvent(Select, m_selection.isEmpty() ? nullptr : m_selection.first());
     if (removeAll(item) > 0)
         emit NotifyScheduleItemEvent(Remove, item);
+    m_ownItems.remove(item);
     delete item;
 }
 
@@ -265,6 +270,7 @@ TDOAScheduleItem *TDOAScheduleView::insertSnifferItem(const QVariantMap &record)
     }
     item->insert(kAlive, record);
     item->insert(kItemKind, kSeenBit);
+    m_ownItems.insert(item);
     append(item);
     return item;
 }
@@ -406,6 +412,7 @@ TDOAScheduleItem *TDOAScheduleView::insertAliveProps(const QVariantMap &map)
         item->setSlotSection(toChar(map.value(kSlotSect)));
     item->insert(kAlive, map);
     item->insert(kItemKind, kSeenBit);
+    m_ownItems.insert(item);
     append(item);
     return item;
 }

@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -106,4 +107,7 @@ private:
     int m_version = 1;
     NodesModel *m_nodesModel = nullptr;
     QList<TDOAScheduleItem *> m_selection;
+    // The items this view destroys on clear: those it created and those handed to it
+    // without a schedule.
+    QSet<TDOAScheduleItem *> m_ownItems;
 };
