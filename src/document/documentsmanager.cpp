@@ -24,9 +24,14 @@ Document *DocumentsManager::getCurrentDocument() const
 
 void DocumentsManager::setCurrentDocument(Document *document)
 {
+    // Closing the current document empties its places: making it current again must not.
     if (document == m_current)
         return;
     Document *previous = m_current.data();
+    if (previous)
+        previous->close();
     m_current = document;
+    if (document)
+        document->open();
     emit CurrentDocumentChanged(document, previous);
 }

@@ -5,7 +5,8 @@
 
 class Document;
 
-// The registry of the one current document.
+// The registry of the one current document. Making a document current closes the previous one
+// (its server replies stop, its places are saved and emptied) and opens the new one.
 class DocumentsManager : public QObject
 {
     Q_OBJECT
