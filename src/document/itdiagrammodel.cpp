@@ -1,0 +1,665 @@
+#include "document/itdiagrammodel.h"
+
+#include "common/log.h"
+#include "common/utils.h"
+#include "document/anchor.h"
+#include "document/nodesmodel.h"
+#include "document/plangeometry.h"
+#include "document/sublocation.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+const QString kUid = QStringLiteral("uid");
+const QString kRefType = QStringLiteral("reference_type");
+const QString kRefUid = QStringLiteral("reference_uid");
+
+QString endpointKey(const QString &type, const QString &uid)
+{
+    return type + uid;
+}
+
+// Cables joining one end point, by the type of their other end.
+using EndpointCables = QHash<QString, QList<ITDiagramItem *>>;
+}
+
+ITDiagramModel::ITDiagramModel(QObject *parent, NodesModel *nodes)
+    : IModel(parent)
+    , m_nodes(nodes)
+{
+    if (nodes)
+        connect(nodes, &NodesModel::NotifyAnchorEvent, this, &ITDiagramModel::onNotifyAnchorEvent);
+}
+
+ITDiagramModel::~ITDiagramModel()
+{
+    m_selection.clear();
+    qDeleteAll(m_items);
+    m_items.clear();
+}
+
+void ITDiagramModel::refresh(QObject *sender)
+{
+    emit NotifyITDiagramEvent(sender, eNotify::Refresh, nullptr);
+    validateCables();
+}
+
+bool ITDiagramModel::hasFileChanges() const
+{
+    return m_fileChanges;
+}
+
+void ITDiagramModel::clearFileChanges()
+{
+    m_fileChanges = false;
+}
+
+bool ITDiagramModel::hasSyncChanges() const
+{
+    for (const ITDiagramItem *item : m_items) {
+        if (item->getChangedFlags() != 0)
+            return true;
+    }
+    return false;
+}
+
+void ITDiagramModel::setItems(const QHash<QString, ITDiagramItem *> &items)
+{
+    const QList<ITDiagramItem *> previous = m_items.values();
+    m_items = items;
+    m_flaggedDeleted.clear();
+    for (ITDiagramItem *item : qAsConst(m_items)) {
+        if (item->isDeleted())
+            m_flaggedDeleted.insert(item);
+    }
+    for (ITDiagramItem *old : previous) {
+        if (owns(old))
+            continue;
+        m_selection.removeAll(old);
+        delete old;
+    }
+}
+
+QHash<QString, ITDiagramItem *> ITDiagramModel::getAllItems() const
+{
+    return m_items;
+}
+
+ITDiagramItem *ITDiagramModel::findItemByUID(const QString &uid) const
+{
+    return m_items.value(uid, nullptr);
+}
+
+QList<ITDiagramItem *> ITDiagramModel::getItemsByAreaUID(const QString &areaUid) const
+{
+    QList<ITDiagramItem *> devices;
+    QList<ITDiagramItem *> cables;
+    for (ITDiagramItem *item : m_items) {
+        if (item->isDeleted() || item->getAreaUID() != areaUid)
+            continue;
+        if (item->isCable())
+            cables.append(item);
+        else
+            devices.append(item);
+    }
+    return devices + cables;
+}
+
+bool ITDiagramModel::owns(const ITDiagramItem *item) const
+{
+    if (!item)
+        return false;
+    if (m_items.value(item->getUID(), nullptr) == item)
+        return true;
+    // An item whose uid changed without a reindex is still stored under its old key.
+    for (const ITDiagramItem *stored : m_items) {
+        if (stored == item)
+            return true;
+    }
+    return false;
+}
+
+void ITDiagramModel::insertItem(QObject *sender, ITDiagramItem *item, bool notify)
+{
+    if (!item || owns(item))
+        return;
+
+    m_fileChanges = true;
+    item->setInsertFlag(true);
+    // A uid that another item holds would replace that item in the table and lose it.
+    while (item->getUID().isEmpty() || m_items.contains(item->getUID()))
+        item->setUID(createNewUID());
+    m_items.insert(item->getUID(), item);
+    if (notify)
+        notifyITDiagramEvent(sender, eNotify::Insert, item);
+}
+
+void ITDiagramModel::updateItem(QObject *sender, ITDiagramItem *item, bool notify)
+{
+    if (!item)
+        return;
+    m_fileChanges = true;
+    item->setUpdateFlag(true);
+    if (notify)
+        notifyITDiagramEvent(sender, eNotify::Update, item);
+}
+
+QList<ITDiagramItem *> ITDiagramModel::cablesToDeleteWith(const QString &uid) const
+{
+    QList<ITDiagramItem *> cables;
+    if (uid.isEmpty())
+        return cables;
+    auto follows = [&uid](const ITDiagram::LinkPoint &point) {
+        return point.uid == uid
+            && (ITDiagramItem::IsDeviceType(point.type) || point.type == ITDiagramItem::WinAnchor);
+    };
+    for (ITDiagramItem *item : m_items) {
+        if (!item->isCable() || item->isDeleted() || m_deleting.contains(item))
+            continue;
+        if (follows(item->getLinkPoint1()) || follows(item->getLinkPoint2()))
+            cables.append(item);
+    }
+    return cables;
+}
+
+void ITDiagramModel::deleteItem(QObject *sender, ITDiagramItem *item, bool notify)
+{
+    if (!item || m_deleting.contains(item) || !owns(item))
+        return;
+
+    // The commit clears the flags of an item the server has deleted and then deletes it
+    // here once more: that deletion takes it out of the table.
+    const bool confirmed = !item->isInserted() && !item->isDeleted() && m_flaggedDeleted.contains(item);
+
+    m_deleting.insert(item);
+
+    if (m_selection.contains(item)) {
+        m_selection.removeAll(item);
+        emit NotifyITDiagramEvent(sender, eNotify::Select, getCurrentItem());
+    }
+
+    const QList<ITDiagramItem *> cables = cablesToDeleteWith(item->getUID());
+    for (ITDiagramItem *cable : cables) {
+        if (owns(cable))
+            deleteItem(sender, cable, notify);
+    }
+
+    if (notify)
+        notifyITDiagramEvent(sender, eNotify::Remove, item);
+
+    if (item->isInserted() || confirmed) {
+        const QString key = m_items.key(item);
+        m_items.remove(key);
+        m_flaggedDeleted.remove(item);
+        m_deleting.remove(item);
+        delete item;
+    } else {
+        m_fileChanges = true;
+        item->setDeleteFlag(true);
+        m_flaggedDeleted.insert(item);
+        m_deleting.remove(item);
+    }
+
+    // The run during the removal notice still saw the item; count again without it.
+    if (m_deleting.isEmpty())
+        validateCables();
+}
+
+void ITDiagramModel::cancelProcess()
+{
+    QStringList uids;
+    for (const ITDiagramItem *item : qAsConst(m_items)) {
+        if (item->getInProcessFlag())
+            uids.append(item->getUID());
+    }
+    for (const QString &uid : qAsConst(uids)) {
+        if (ITDiagramItem *item = findItemByUID(uid))
+            deleteItem(this, item, true);
+    }
+}
+
+void ITDiagramModel::notifyITDiagramEvent(QObject *sender, eNotify code, ITDiagramItem *item)
+{
+    emit NotifyITDiagramEvent(sender, code, item);
+    switch (code) {
+    case eNotify::Insert:
+        if (item && item->isCable())
+            validateCables();
+        emit EntityChanged(ITDiagramItem::TypeName);
+        break;
+    case eNotify::Remove:
+        validateCables();
+        emit EntityChanged(ITDiagramItem::TypeName);
+        break;
+    case eNotify::Update:
+        if (item)
+            notifyDependetCables(sender, eNotify::Update, item->getUID());
+        emit EntityChanged(ITDiagramItem::TypeName);
+        break;
+    case eNotify::Refresh:
+        validateCables();
+        break;
+    default:
+        break;
+    }
+}
+
+void ITDiagramModel::notifyDependetCables(QObject *sender, eNotify code, const QString &uid)
+{
+    const QList<ITDiagramItem *> cables = getDependentCables(uid);
+    for (ITDiagramItem *cable : cables)
+        emit NotifyITDiagramEvent(sender, code, cable);
+}
+
+void ITDiagramModel::notifyDependetCables(QObject *sender, eNotify code, ITDiagramItem *item)
+{
+    if (code == eNotify::Update && item)
+        notifyDependetCables(sender, code, item->getUID());
+}
+
+void ITDiagramModel::notifyDependetCables(QObject *sender, eNotify code, Anchor *anchor)
+{
+    if (code == eNotify::Update && anchor)
+        notifyDependetCables(sender, code, anchor->value(kUid).toString());
+}
+
+QList<ITDiagramItem *> ITDiagramModel::getDependentCables(const QString &uid) const
+{
+    QList<ITDiagramItem *> cables;
+    if (uid.isEmpty())
+        return cables;
+    for (ITDiagramItem *item : m_items) {
+        if (item->isCable() && (item->getLinkPoint1().uid == uid || item->getLinkPoint2().uid == uid))
+            cables.append(item);
+    }
+    return cables;
+}
+
+ITDiagramItem *ITDiagramModel::getCurrentItem() const
+{
+    return m_selection.isEmpty() ? nullptr : m_selection.first();
+}
+
+const QList<ITDiagramItem *> &ITDiagramModel::getSelectedItems() const
+{
+    return m_selection;
+}
+
+void ITDiagramModel::selectItem(QObject *sender, ITDiagramItem *item, bool notify)
+{
+    m_selection.clear();
+    if (item)
+        m_selection.append(item);
+    if (notify)
+        emit NotifyITDiagramEvent(sender, eNotify::Select, item);
+}
+
+void ITDiagramModel::setSelectedItems(QObject *sender, const QList<ITDiagramItem *> &items)
+{
+    m_selection = items;
+    emit NotifyITDiagramEvent(sender, eNotify::Select, getCurrentItem());
+}
+
+void ITDiagramModel::appendSelection(QObject *sender, ITDiagramItem *item)
+{
+    if (!item)
+        return;
+    m_selection.removeAll(item);
+    m_selection.prepend(item);
+    emit NotifyITDiagramEvent(sender, eNotify::Select, item);
+}
+
+void ITDiagramModel::removeSelection(QObject *sender, ITDiagramItem *item)
+{
+    if (!item || !m_selection.contains(item))
+        return;
+    m_selection.removeAll(item);
+    emit NotifyITDiagramEvent(sender, eNotify::Select, getCurrentItem());
+}
+
+QString ITDiagramModel::getDefaultName(const QString &type) const
+{
+    QString prefix;
+    if (type == ITDiagramItem::Switch)
+        prefix = tr("Switch");
+    else if (type == ITDiagramItem::Injector)
+        prefix = tr("Injector");
+    else if (type == ITDiagramItem::Splitter)
+        prefix = tr("Splitter");
+    else
+        return QString();
+
+    qint64 highest = 0;
+    for (const ITDiagramItem *item : m_items) {
+        if (item->getType() != type)
+            continue;
+        const QString name = item->getName();
+        if (!name.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        bool ok = false;
+        const int number = name.mid(prefix.size()).trimmed().toInt(&ok, 10);
+        if (ok)
+            highest = qMax<qint64>(highest, number);
+    }
+    return QStringLiteral("%1 %2").arg(prefix).arg(highest + 1);
+}
+
+QString ITDiagramModel::getItemDisplayName(const ITDiagramItem *item) const
+{
+    return displayName(item, 0);
+}
+
+QString ITDiagramModel::getItemDisplayName(const ITDiagram::LinkPoint &point) const
+{
+    return displayName(point, 0);
+}
+
+QString ITDiagramModel::displayName(const ITDiagramItem *item, int depth) const
+{
+    if (!item)
+        return QString();
+    if (item->isDevice())
+        return item->getName();
+    // A cable's ends name devices or anchors; one that names another cable is shown by that
+    // cable's ends only one level deep, so cables naming each other cannot recurse forever.
+    if (depth > 1)
+        return QString();
+    return QStringLiteral("%1 - %2")
+        .arg(displayName(item->getLinkPoint1(), depth + 1), displayName(item->getLinkPoint2(), depth + 1));
+}
+
+QString ITDiagramModel::displayName(const ITDiagram::LinkPoint &point, int depth) const
+{
+    if (point.type != ITDiagramItem::WinAnchor)
+        return displayName(m_items.value(point.uid, nullptr), depth);
+
+    const Anchor *anchor = m_nodes ? m_nodes->findAnchorByUID(point.uid) : nullptr;
+    if (!anchor)
+        return QString();
+    const QString name = anchor->value(QStringLiteral("name")).toString();
+    if (!name.isEmpty())
+        return name;
+    const QString mac = anchor->value(QStringLiteral("mac_address")).toString();
+    if (!mac.isEmpty())
+        return mac;
+    return anchor->value(kUid).toString();
+}
+
+bool ITDiagramModel::getLinkPosition(const ITDiagram::LinkPoint &point, ITDiagram::Position &out) const
+{
+    if (ITDiagramItem::IsDeviceType(point.type)) {
+        const ITDiagramItem *device = m_items.value(point.uid, nullptr);
+        if (!device)
+            return false;
+        const ITDiagram::ObjectPosition p = device->getObjectPosition();
+        out = {p.x, p.y, p.z};
+        return true;
+    }
+    if (point.type == ITDiagramItem::WinAnchor) {
+        const Anchor *anchor = m_nodes ? m_nodes->findAnchorByUID(point.uid) : nullptr;
+        if (!anchor)
+            return false;
+        out.x = PlanGeometry::toMillimetres(anchor->value(QStringLiteral("loc_x")));
+        out.y = PlanGeometry::toMillimetres(anchor->value(QStringLiteral("loc_y")));
+        out.z = PlanGeometry::toMillimetres(anchor->value(QStringLiteral("loc_z")));
+        return true;
+    }
+    return false;
+}
+
+void ITDiagramModel::insertVertex(ITDiagramItem *cable, int index, bool notify)
+{
+    if (!cable)
+        return;
+    QList<ITDiagram::Position> vertices = cable->getLinkVertices();
+    const int n = vertices.size();
+    index = qMax(0, index);
+
+    ITDiagram::Position a;
+    ITDiagram::Position b;
+    if (n == 0) {
+        if (!getLinkPosition(cable->getLinkPoint1(), a) || !getLinkPosition(cable->getLinkPoint2(), b))
+            return;
+        index = 0;
+    } else if (index == 0) {
+        if (!getLinkPosition(cable->getLinkPoint1(), a))
+            return;
+        b = vertices.first();
+    } else if (index < n) {
+        a = vertices.at(index - 1);
+        b = vertices.at(index);
+    } else {
+        a = vertices.last();
+        if (!getLinkPosition(cable->getLinkPoint2(), b))
+            return;
+        index = n;
+    }
+
+    ITDiagram::Position middle;
+    middle.x = PlanGeometry::roundHalfUp((double(a.x) + double(b.x)) / 2.0);
+    middle.y = PlanGeometry::roundHalfUp((double(a.y) + double(b.y)) / 2.0);
+    middle.z = a.z;
+    vertices.insert(index, middle);
+    cable->setLinkVertices(vertices);
+    if (notify)
+        notifyITDiagramEvent(this, eNotify::Update, cable);
+}
+
+void ITDiagramModel::deleteVertices(ITDiagramItem *cable, const QList<int> &indexes, bool notify)
+{
+    if (!cable)
+        return;
+    QList<int> order = indexes;
+    std::sort(order.begin(), order.end(), std::greater<int>());
+    QList<ITDiagram::Position> vertices = cable->getLinkVertices();
+    for (int index : qAsConst(order)) {
+        if (index < 0 || index >= vertices.size())
+            continue;
+        vertices.removeAt(index);
+    }
+    cable->setLinkVertices(vertices);
+    if (notify)
+        notifyITDiagramEvent(this, eNotify::Update, cable);
+}
+
+void ITDiagramModel::reindex(SubLocation *area, const QString &oldUid)
+{
+    if (!area)
+        return;
+    const QString newUid = area->value(kUid).toString();
+    for (ITDiagramItem *item : qAsConst(m_items)) {
+        if (item->getAreaUID() == oldUid)
+            item->setAreaUID(newUid);
+    }
+}
+
+void ITDiagramModel::reindex(Anchor *anchor, const QString &oldUid)
+{
+    if (!anchor)
+        return;
+    const QString newUid = anchor->value(kUid).toString();
+    for (ITDiagramItem *item : qAsConst(m_items)) {
+        QVariantList positions = item->getPositions();
+        bool changed = false;
+        for (QVariant &entry : positions) {
+            QVariantMap map = entry.toMap();
+            if (!map.contains(kRefUid) || map.value(kRefUid).toString() != oldUid)
+                continue;
+            map.insert(kRefUid, newUid);
+            map.insert(kRefType, ITDiagramItem::WinAnchor);
+            entry = map;
+            changed = true;
+        }
+        if (changed)
+            item->setPositions(positions);
+    }
+}
+
+void ITDiagramModel::reindex(ITDiagramItem *item, const QString &oldUid)
+{
+    if (!item)
+        return;
+    const QString newUid = item->getUID();
+    const QString type = item->getType();
+    for (ITDiagramItem *other : qAsConst(m_items)) {
+        QVariantList positions = other->getPositions();
+        bool changed = false;
+        for (QVariant &entry : positions) {
+            QVariantMap map = entry.toMap();
+            if (!map.contains(kRefUid) || map.value(kRefUid).toString() != oldUid)
+                continue;
+            map.insert(kRefUid, newUid);
+            map.insert(kRefType, type);
+            entry = map;
+            changed = true;
+        }
+        if (changed)
+            other->setPositions(positions);
+    }
+
+    ITDiagramItem *stored = m_items.value(oldUid, nullptr);
+    if (!stored || oldUid == stored->getUID())
+        return;
+    ITDiagramItem *holder = m_items.value(stored->getUID(), nullptr);
+    if (holder && holder != stored) {
+        // Re-keying would drop the other item from the table; keep both reachable.
+        Log::log(LogWarning,
+                 QStringLiteral("IT diagram: uid %1 is already taken; item kept under %2")
+                     .arg(stored->getUID(), oldUid),
+                 QStringLiteral(__FILE__), __LINE__, false);
+        return;
+    }
+    m_items.remove(oldUid);
+    m_items.insert(stored->getUID(), stored);
+}
+
+void ITDiagramModel::moveContent(const QString &areaUid, const QString &key, int offsetMm)
+{
+    QString coordinate;
+    if (key == QLatin1String("offset_x"))
+        coordinate = QStringLiteral("x");
+    else if (key == QLatin1String("offset_y"))
+        coordinate = QStringLiteral("y");
+    else if (key == QLatin1String("offset_z"))
+        coordinate = QStringLiteral("z");
+    else
+        return;
+
+    const QList<ITDiagramItem *> items = getItemsByAreaUID(areaUid);
+    for (ITDiagramItem *item : items) {
+        QVariantList positions = item->getPositions();
+        bool changed = false;
+        for (QVariant &entry : positions) {
+            QVariantMap map = entry.toMap();
+            if (!map.contains(coordinate))
+                continue;
+            map.insert(coordinate, PlanGeometry::addClamped(PlanGeometry::toMillimetres(map.value(coordinate)), offsetMm));
+            entry = map;
+            changed = true;
+        }
+        if (changed) {
+            item->setPositions(positions);
+            item->setUpdateFlag(true);
+        }
+    }
+}
+
+void ITDiagramModel::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
+{
+    if (!anchor)
+        return;
+    const QString uid = anchor->value(kUid).toString();
+    if (code == eNotify::Remove) {
+        const QList<ITDiagramItem *> cables = cablesToDeleteWith(uid);
+        for (ITDiagramItem *cable : cables) {
+            if (owns(cable))
+                deleteItem(this, cable, true);
+        }
+    } else if (code == eNotify::Update) {
+        notifyDependetCables(this, eNotify::Update, uid);
+    }
+}
+
+void ITDiagramModel::validateCables()
+{
+    QHash<QString, EndpointCables> connections;
+    for (ITDiagramItem *item : qAsConst(m_items)) {
+        item->setErrors(0);
+        // Flagged-deleted cables are gone for the user; they must not mark the living ones.
+        if (item->isDeleted() || item->getInProcessFlag() || !item->isCable())
+            continue;
+        if (item->getPositions().size() < 2)
+            continue;
+        const ITDiagram::LinkPoint first = item->getLinkPoint1();
+        const ITDiagram::LinkPoint last = item->getLinkPoint2();
+        if (first.type.isEmpty() || first.uid.isEmpty() || last.type.isEmpty() || last.uid.isEmpty())
+            continue;
+        connections[endpointKey(first.type, first.uid)][last.type].append(item);
+        connections[endpointKey(last.type, last.uid)][first.type].append(item);
+    }
+
+    for (auto it = connections.begin(); it != connections.end(); ++it) {
+        const QString &key = it.key();
+        EndpointCables &byType = it.value();
+        QList<ITDiagramItem *> anchors = byType.value(ITDiagramItem::WinAnchor);
+        QList<ITDiagramItem *> switches = byType.value(ITDiagramItem::Switch);
+        QList<ITDiagramItem *> injectors = byType.value(ITDiagramItem::Injector);
+        QList<ITDiagramItem *> splitters = byType.value(ITDiagramItem::Splitter);
+        QList<ITDiagramItem *> uplinks = switches + injectors;
+        QList<ITDiagramItem *> all = anchors + switches + injectors + splitters;
+
+        if (key.startsWith(ITDiagramItem::WinAnchor)) {
+            if (uplinks.size() >= 2)
+                addErrors(uplinks, ITDiagramItem::AnchorOneUplink);
+            if (all.size() >= 3)
+                addErrors(all, ITDiagramItem::AnchorTwoConnections);
+        } else if (key.startsWith(ITDiagramItem::Injector)) {
+            if (anchors.size() >= 2)
+                addErrors(anchors, ITDiagramItem::InjectorOneAnchor);
+            if (switches.size() >= 2)
+                addErrors(switches, ITDiagramItem::InjectorOneSwitch);
+            if (injectors.size() >= 1)
+                addErrors(injectors, ITDiagramItem::InjectorToInjector);
+            if (splitters.size() >= 2)
+                addErrors(splitters, ITDiagramItem::InjectorOneSplitter);
+            if (all.size() >= 3)
+                addErrors(all, ITDiagramItem::InjectorTwoConnections);
+        } else if (key.startsWith(ITDiagramItem::Splitter)) {
+            if (uplinks.size() >= 2)
+                addErrors(uplinks, ITDiagramItem::SplitterOneUplink);
+            if (all.size() >= 4)
+                addErrors(all, ITDiagramItem::SplitterThreeConnections);
+        }
+    }
+}
+
+void ITDiagramModel::addErrors(QList<ITDiagramItem *> &cables, int bits)
+{
+    for (ITDiagramItem *cable : qAsConst(cables))
+        cable->addErrors(bits);
+}
+
+int ITDiagramModel::calcItemCableLength(const ITDiagramItem *item) const
+{
+    if (!item || !item->isCable())
+        return 0;
+    ITDiagram::Position start;
+    ITDiagram::Position end;
+    if (!getLinkPosition(item->getLinkPoint1(), start) || !getLinkPosition(item->getLinkPoint2(), end))
+        return 0;
+
+    QList<ITDiagram::Position> path = item->getLinkVertices();
+    path.prepend(start);
+    path.append(end);
+    // Each segment is rounded before it is added, as installers measure cable runs.
+    qint64 total = 0;
+    for (int i = 1; i < path.size(); ++i)
+        total += calcDistance(path.at(i - 1), path.at(i));
+    return int(qMin<qint64>(total, std::numeric_limits<int>::max()));
+}
+
+int ITDiagramModel::calcDistance(const ITDiagram::Position &a, const ITDiagram::Position &b) const
+{
+    return PlanGeometry::distance(qint64(b.x) - a.x, qint64(b.y) - a.y, qint64(b.z) - a.z);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "document/imodel.h"
+#include "document/itdiagramitem.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+
+class Anchor;
+class NodesModel;
+class SubLocation;
+
+// The IT cabling diagram of every area of a project. Owns its items, keyed by uid;
+// flagged-deleted items stay until the commit. Follows the anchors of the NodesModel so that
+// cables stay attached to them, keeps the selection, numbers default device names, edits
+// cable vertices and applies the connection rules. GUI thread, except that the project
+// transfers call setItems, getAllItems, clearFileChanges and getItemDisplayName from their
+// worker threads while nothing shows the diagram.
+class ITDiagramModel : public IModel
+{
+    Q_OBJECT
+public:
+    ITDiagramModel(QObject *parent, NodesModel *nodes);
+    ~ITDiagramModel() override;
+
+    void refresh(QObject *sender);
+    bool hasFileChanges() const;
+    void clearFileChanges();
+    bool hasSyncChanges() const;
+
+    // Replaces the table (project loading); items it replaces are destroyed.
+    void setItems(const QHash<QString, ITDiagramItem *> &items);
+    QHash<QString, ITDiagramItem *> getAllItems() const;
+    ITDiagramItem *findItemByUID(const QString &uid) const;
+    QList<ITDiagramItem *> getItemsByAreaUID(const QString &areaUid) const;
+
+    void insertItem(QObject *sender, ITDiagramItem *item, bool notify);
+    void updateItem(QObject *sender, ITDiagramItem *item, bool notify);
+    void deleteItem(QObject *sender, ITDiagramItem *item, bool notify);
+    void cancelProcess();
+
+    void notifyITDiagramEvent(QObject *sender, eNotify code, ITDiagramItem *item);
+    void notifyDependetCables(QObject *sender, eNotify code, const QString &uid);
+    void notifyDependetCables(QObject *sender, eNotify code, ITDiagramItem *item);
+    void notifyDependetCables(QObject *sender, eNotify code, Anchor *anchor);
+    QList<ITDiagramItem *> getDependentCables(const QString &uid) const;
+
+    ITDiagramItem *getCurrentItem() const;
+    const QList<ITDiagramItem *> &getSelectedItems() const;
+    void selectItem(QObject *sender, ITDiagramItem *item, bool notify);
+    void setSelectedItems(QObject *sender, const QList<ITDiagramItem *> &items);
+    void appendSelection(QObject *sender, ITDiagramItem *item);
+    void removeSelection(QObject *sender, ITDiagramItem *item);
+
+    QString getDefaultName(const QString &type) const;
+    QString getItemDisplayName(const ITDiagramItem *item) const;
+    QString getItemDisplayName(const ITDiagram::LinkPoint &point) const;
+
+    bool getLinkPosition(const ITDiagram::LinkPoint &point, ITDiagram::Position &out) const;
+    void insertVertex(ITDiagramItem *cable, int index, bool notify);
+    void deleteVertices(ITDiagramItem *cable, const QList<int> &indexes, bool notify);
+
+    void reindex(SubLocation *area, const QString &oldUid);
+    void reindex(Anchor *anchor, const QString &oldUid);
+    void reindex(ITDiagramItem *item, const QString &oldUid);
+    void moveContent(const QString &areaUid, const QString &key, int offsetMm);
+
+    // Connection rules and cable lengths.
+    void validateCables();
+    void addErrors(QList<ITDiagramItem *> &cables, int bits);
+    int calcItemCableLength(const ITDiagramItem *item) const;
+    int calcDistance(const ITDiagram::Position &a, const ITDiagram::Position &b) const;
+
+signals:
+    void NotifyITDiagramEvent(QObject *sender, eNotify code, ITDiagramItem *item);
+
+public slots:
+    void onNotifyAnchorEvent(eNotify code, Anchor *anchor);
+
+private:
+    bool owns(const ITDiagramItem *item) const;
+    // Cables whose ends refer to the uid as a device or an anchor and that are not already
+    // flagged deleted or being deleted: the ones a deletion carries along.
+    QList<ITDiagramItem *> cablesToDeleteWith(const QString &uid) const;
+    QString displayName(const ITDiagramItem *item, int depth) const;
+    QString displayName(const ITDiagram::LinkPoint &point, int depth) const;
+
+    bool m_fileChanges = false;
+    QPointer<NodesModel> m_nodes;
+    QHash<QString, ITDiagramItem *> m_items;
+    QList<ITDiagramItem *> m_selection;
+    // Items in the middle of deleteItem: a deletion never recurses into them again.
+    QSet<ITDiagramItem *> m_deleting;
+    // Items this model flagged deleted. When the commit has deleted one on the server it
+    // clears its flags and deletes it again: that second deletion removes it.
+    QSet<ITDiagramItem *> m_flaggedDeleted;
+};

@@ -1,0 +1,368 @@
+#include "document/itdiagrammodel.h"
+#include "document/anchor.h"
+#include "document/sublocation.h"
+#include "support/itdiagramtesting.h"
+#include "support/testenvironment.h"
+
+#include <QApplication>
+#include <QtTest>
+
+namespace {
+// A cable that has reached the server (no change flags) and a model holding it.
+void commit(ITDiagramItem *item)
+{
+    item->setChangedFlags(0);
+}
+}
+
+class TestITDiagramModel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void defaultNamesFollowTheHighestNumber_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("mixed case and junk") << "SWITCH" << QStringList{"Switch 1", "switch 7", "Switch x", "Switch 12"}
+                                             << "Switch 13";
+        QTest::newRow("none yet") << "SWITCH" << QStringList{} << "Switch 1";
+        QTest::newRow("other types do not count") << "INJECTOR" << QStringList{"Switch 4"} << "Injector 1";
+        QTest::newRow("number too large to read") << "SPLITTER" << QStringList{"Splitter 99999999999", "Splitter 2"}
+                                                  << "Splitter 3";
+        QTest::newRow("largest int") << "SPLITTER" << QStringList{"Splitter 2147483647"} << "Splitter 2147483648";
+        QTest::newRow("cables have no default name") << "CABLE" << QStringList{} << "";
+    }
+
+    void defaultNamesFollowTheHighestNumber()
+    {
+        QFETCH(QString, type);
+        QFETCH(QStringList, names);
+        QFETCH(QString, expected);
+        ITDiagramModel model(nullptr, nullptr);
+        int n = 0;
+        for (const QString &name : names) {
+            const QString itemType = name.startsWith("Switch", Qt::CaseInsensitive) ? "SWITCH" : type;
+            model.insertItem(&model, makeDevice(itemType, QString("d%1").arg(n++), 0, 0, 0, name), false);
+        }
+        QCOMPARE(model.getDefaultName(type), expected);
+    }
+
+    void deletedDevicesStillCountForNames()
+    {
+        ITDiagramModel model(nullptr, nullptr);
+        ITDiagramItem *old = makeDevice("SWITCH", "s", 0, 0, 0, "Switch 5");
+        model.setItems({{"s", old}});
+        model.deleteItem(&model, old, false);
+        QVERIFY(old->isDeleted());
+        QCOMPARE(model.getDefaultName("SWITCH"), QString("Switch 6"));
+    }
+
+    void deletingADeviceTakesItsCablesFirst()
+    {
+        ITDiagramModel model(nullptr, nullptr);
+        ITDiagramItem *sw = makeDevice("SWITCH", "s");
+        ITDiagramItem *committed = makeCable("c1", {"SWITCH", "s"}, {"WIN_ANCHOR", "a"});
+        ITDiagramItem *fresh = makeCable("c2", {"INJECTOR", "i"}, {"SWITCH", "s"});
+        ITDiagramItem *other = makeCable("c3", {"INJECTOR", "i"}, {"WIN_ANCHOR", "a"});
+        model.setItems({{"s", sw}, {"c1", committed}, {"c3", other}});
+        model.insertItem(&model, fresh, false);
+        DiagramEventLog log(&model);
+        QObject caller;
+
+        model.deleteItem(&caller, sw, true);
+        QCOMPARE(log.codes(), (QList<int>{2, 2, 2}));
+        QCOMPARE(log.events.last(), (DiagramEvent{&caller, 2, sw}));
+        QVERIFY(!model.findItemByUID("c2"));
+        QVERIFY(committed->isDeleted());
+        QVERIFY(sw->isDeleted());
+        QVERIFY(!other->isDeleted());
+        QVERIFY(model.hasFileChanges());
+        QCOMPARE(log.entities.size(), 3);
+        QCOMPARE(model.getItemsByAreaUID("A"), QList<ITDiagramItem *>{other});
+    }
+
+    void deletingTheCurrentItemAnnouncesTheSelectionEvenWhenSilent()
+    {
+        ITDiagramModel model(nullptr, nullptr);
+        ITDiagramItem *a = makeDevice("SWITCH", "a");
+        ITDiagramItem *b = makeDevice("SWITCH", "b");
+        model.insertItem(&model, a, false);
+        model.insertItem(&model, b, false);
+        model.setSelectedItems(&model, {a, b});
+        DiagramEventLog log(&model);
+        QObject caller;
+        model.deleteItem(&caller, a, false);
+        QCOMPARE(log.events, (QList<DiagramEvent>{{&caller, 0, b}}));
+        QCOMPARE(model.getSelectedItems(), QList<ITDiagramItem *>{b});
+    }
+
+    void cablesReferringToEachOtherDoNotRecurse_data()
+    {
+        QTest::addColumn<bool>("committed");
+        QTest::newRow("never committed") << false;
+        QTest::newRow("committed") << true;
+    }
+
+    void cablesReferringToEachOtherDoNotRecurse()
+    {
+        QFETCH(bool, committed);
+        ITDiagramModel model(nullptr, nullptr);
+        ITDiagramItem *self = makeCable("self", {"SWITCH", "self"}, {"SWITCH", "self"});
+        ITDiagramItem *ping = makeCable("ping", {"SPLITTER", "pong"}, {"WIN_ANCHOR", "a"});
+        ITDiagramItem *pong = makeCable("pong", {"INJECTOR", "ping"}, {"WIN_ANCHOR", "a"});
+        for (ITDiagramItem *cable : {self, ping, pong}) {
+            model.insertItem(&model, cable, false);
+            if (committed)
+                commit(cable);
+        }
+        model.deleteItem(&model, self, true);
+        model.deleteItem(&model, ping, true);
+        if (committed) {
+            for (ITDiagramItem *cable : {self, ping, pong})
+                QVERIFY(cable->isDeleted());
+        } else {
+            QVERIFY(model.getAllItems().isEmpty());
+        }
+    }
+
+    void aDeletionTheCommitConfirmedRemovesTheItem()
+    {
+        ITDiagramModel model(nullptr, nullptr);
+        ITDiagramItem *sw = makeDevice("SWITCH", "s");
+        ITDiagramItem *cable = makeCable("c", {"SWITCH", "s"}, {"WIN_ANCHOR", "a"});
+        ITDiagramItem *loadedDeleted = makeDevice("INJECTOR", "i");
+        loadedDeleted->setDeleteFlag(true);
+        model.setItems({{"s", sw}, {"c", cable}, {"i", loadedDeleted}});
+        model.deleteItem(&model, sw, true);
+        QCOMPARE(model.getAllItems().size(), 3);
+
+        // The commit deletes each on the server, clears its flags and deletes it again.
+        for (ITDiagramItem *item : {sw, cable, loadedDeleted}) {
+            item->setChangedFlags(0);
+            model.deleteItem(&model, item, true);
+        }
+        QVERIFY(model.getAllItems().isEmpty());
+    }
+
+    void aCommittedItemIsOnlyFlagged()
+    {
+        ITDiagramModel model(nullptr, nullptr);
+        ITDiagramItem *sw = makeDevice("SWITCH", "s");
+        model.setItems({{"s", sw}});
+        model.deleteItem(&model, sw, true);
+        model.deleteItem(&model, sw, true);
+        QCOMPARE(model.findItemByUID("s"), sw);
+        QVERIFY(sw->isDeleted());
+        QVERIFY(model.hasSyncChanges());
+    }
+
+    void insertingKeepsEveryItem()
+    {
+        ITDiagramModel model(nullptr, nullptr);
+        ITDiagramItem *first = makeDevice("SWITCH", "dup");
+        ITDiagramItem *second = makeDevice("SWITCH", "dup");
+        ITDiagramItem *unnamed = makeDevice("SWITCH", "");
+        DiagramEventLog log(&model);
+        model.insertItem(&model, first, true);
+        model.insertItem(&model, second, true);
+        model.insertItem(&model, unnamed, true);
+        QCOMPARE(model.getAllItems().size(), 3);
+        QCOMPARE(model.findItemByUID("dup"), first);
+        QCOMPARE(second->getUID().size(), 22);
+        QCOMPARE(unnamed->getUID().size(), 22);
+        QCOMPARE(model.findItemByUID(second->getUID()), second);
+
+        model.insertItem(&model, first, true);
+        QCOMPARE(model.getAllItems().size(), 3);
+        QCOMPARE(log.codes(), (QList<int>{1, 1, 1}));
+        QVERIFY(first->isInserted() && model.hasFileChanges() && model.hasSyncChanges());
+    }
+
+    void insertVertexSplitsTheChosenSegment_data()
+    {
+        QTest::addColumn<QList<ITDiagram::Position>>("vertices");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QList<ITDiagram::Position>>("expected");
+        QTest::newRow("no vertices, index ignored") << QList<ITDiagram::Position>{} << 5
+                                                    << QList<ITDiagram::Position>{{501, 0, 100}};
+        QTest::newRow("first segment") << QList<ITDiagram::Position>{{0, 2000, 7}} << 0
+                                       << QList<ITDiagram::Position>{{0, 1000, 100}, {0, 2000, 7}};
+        QTest::newRow("between vertices") << QList<ITDiagram::Position>{{0, 2000, 7}, {-3, 2000, 9}} << 1
+                                          << QList<ITDiagram::Position>{{0, 2000, 7}, {-1, 2000, 7}, {-3, 2000, 9}};
+        QTest::newRow("at or beyond the end") << QList<ITDiagram::Position>{{0, 2000, 7}} << 4
+                                              << QList<ITDiagram::Position>{{0, 2000, 7}, {501, 1000, 7}};
+    }
+
+    void insertVertexSplitsTheChosenSegment()
+    {
+        QFETCH(QList<ITDiagram::Position>, vertices);
+        QFETCH(int, index);
+        QFETCH(QList<ITDiagram::Position>, expected);
+        ITDiagramModel model(nullptr, nullptr);
+        model.insertItem(&model, makeDevice("SWITCH", "s", 0, 0, 100), false);
+        model.insertItem(&model, makeDevice("INJECTOR", "i", 1001, 0, 300), false);
+        ITDiagramItem *cable = makeCable("c", {"SWITCH", "s"}, {"INJECTOR", "i"}, vertices);
+        model.insertItem(&model, cable, false);
+        DiagramEventLog log(&model);
+        model.insertVertex(cable, index, true);
+        QCOMPARE(cable->getLinkVertices(), expected);
+        QCOMPARE(log.events, (QList<DiagramEvent>{{&model, 3, cable}}));
+    }
+
+    void insertVertexNeedsPlaceableEnds()
+    {
+        ITDiagramModel model(nullptr, nullptr);
+        model.insertItem(&model, makeDevice("SWITCH", "s"), false);
+        ITDiagramItem *cable = makeCable("c", {"SWITCH", "s"}, {"WIN_ANCHOR", "gone"});
+        model.insertItem(&model, cable, false);
+        const QVariantList before = cable->getPositions();
+        model.insertVertex(cable, 0, true);
+        QCOMPARE(cable->getPositions(), before);
+    }
+
+    void deleteVerticesByIndex()
+    {
+        ITDiagramModel model(nullptr, nullptr);
+        ITDiagramItem *cable =
+            makeCable("c", {"SWITCH", "s"}, {"INJECTOR", "i"}, {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}});
+        model.insertItem(&model, cable, false);
+        model.deleteVertices(cable, {0, 2, -1, 9}, false);
+        QCOMPARE(cable->getLinkVertices(), (QList<ITDiagram::Position>{{2, 0, 0}, {4, 0, 0}}));
+        model.deleteVertices(cable, {0, 0, 0}, false);
+        QVERIFY(cable->getLinkVertices().isEmpty());
+        QVERIFY((cable->getLinkPoint2() == ITDiagram::LinkPoint{"INJECTOR", "i"}));
+    }
+
+    void moveContentShiftsPositionsOfOneArea()
+    {
+        ITDiagramModel model(nullptr, nullptr);
+        ITDiagramItem *sw = makeDevice("SWITCH", "s", 10, 20, 30);
+        ITDiagramItem *cable = makeCable("c", {"SWITCH", "s"}, {"WIN_ANCHOR", "a"}, {{1, 2, 3}});
+        ITDiagramItem *elsewhere = makeDevice("SWITCH", "t", 10, 20, 30);
+        elsewhere->setAreaUID("B");
+        model.setItems({{"s", sw}, {"c", cable}, {"t", elsewhere}});
+
+        model.moveContent("A", "offset_y", 250);
+        QCOMPARE(sw->getObjectPosition().y, 270);
+        QCOMPARE(cable->getLinkVertices(), (QList<ITDiagram::Position>{{1, 252, 3}}));
+        QVERIFY((cable->getLinkPoint1() == ITDiagram::LinkPoint{"SWITCH", "s"}));
+        QCOMPARE(elsewhere->getObjectPosition().y, 20);
+        QVERIFY(sw->isChanged() && cable->isChanged() && !elsewhere->isChanged());
+        QVERIFY(!model.hasFileChanges());
+
+        model.moveContent("A", "offset_z", -30);
+        QCOMPARE(sw->getObjectPosition().z, 0);
+        model.moveContent("A", "rotation", 5);
+        QCOMPARE(sw->getObjectPosition().x, 10);
+    }
+
+    void areaListsDevicesBeforeCables()
+    {
+        ITDiagramModel model(nullptr, nullptr);
+        QHash<QString, ITDiagramItem *> items;
+        for (int i = 0; i < 5; ++i) {
+            items.insert(QString("c%1").arg(i), makeCable(QString("c%1").arg(i), {"SWITCH", "s"}, {"WIN_ANCHOR", "a"}));
+            items.insert(QString("d%1").arg(i), makeDevice("SPLITTER", QString("d%1").arg(i)));
+        }
+        items.value("d3")->setDeleteFlag(true);
+        model.setItems(items);
+        const QList<ITDiagramItem *> listed = model.getItemsByAreaUID("A");
+        QCOMPARE(listed.size(), 9);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(!listed.at(i)->isCable());
+        for (int i = 4; i < 9; ++i)
+            QVERIFY(listed.at(i)->isCable());
+        QVERIFY(model.getItemsByAreaUID("B").isEmpty());
+    }
+
+    void displayNames()
+    {
+        ITDiagramModel model(nullptr, nullptr);
+        model.insertItem(&model, makeDevice("SWITCH", "s", 0, 0, 0, "Core"), false);
+        model.insertItem(&model, makeDevice("INJECTOR", "i", 0, 0, 0, "PoE 1"), false);
+        ITDiagramItem *cable = makeCable("c", {"SWITCH", "s"}, {"INJECTOR", "i"});
+        ITDiagramItem *loop = makeCable("loop", {"CABLE", "loop"}, {"SWITCH", "s"});
+        model.insertItem(&model, cable, false);
+        model.insertItem(&model, loop, false);
+        QCOMPARE(model.getItemDisplayName(cable), QString("Core - PoE 1"));
+        QCOMPARE(model.getItemDisplayName(model.findItemByUID("s")), QString("Core"));
+        QCOMPARE(model.getItemDisplayName(ITDiagram::LinkPoint{"WIN_ANCHOR", "nobody"}), QString());
+        QCOMPARE(model.getItemDisplayName(static_cast<ITDiagramItem *>(nullptr)), QString());
+        QVERIFY(model.getItemDisplayName(loop).endsWith(" - Core"));
+    }
+
+    void updatesReachAttachedCables()
+    {
+        ITDiagramModel model(nullptr, nullptr);
+        ITDiagramItem *sw = makeDevice("SWITCH", "s");
+        ITDiagramItem *cable = makeCable("c", {"SWITCH", "s"}, {"WIN_ANCHOR", "a"});
+        model.setItems({{"s", sw}, {"c", cable}});
+        DiagramEventLog log(&model);
+        QObject editor;
+        model.updateItem(&editor, sw, true);
+        QCOMPARE(log.events, (QList<DiagramEvent>{{&editor, 3, sw}, {&editor, 3, cable}}));
+        QCOMPARE(log.entities.size(), 1);
+        QVERIFY(sw->isChanged() && !cable->isChanged());
+    }
+
+    void reindexRewritesReferencesAndKeys()
+    {
+        ITDiagramModel model(nullptr, nullptr);
+        ITDiagramItem *sw = makeDevice("SWITCH", "local");
+        ITDiagramItem *cable = makeCable("c", {"SWITCH", "local"}, {"WIN_ANCHOR", "a-old"});
+        model.setItems({{"local", sw}, {"c", cable}});
+
+        sw->setUID("server");
+        model.reindex(sw, "local");
+        QCOMPARE(model.findItemByUID("server"), sw);
+        QVERIFY(!model.findItemByUID("local"));
+        QVERIFY((cable->getLinkPoint1() == ITDiagram::LinkPoint{"SWITCH", "server"}));
+
+        Anchor anchor;
+        anchor.insert("uid", "a-new");
+        model.reindex(&anchor, "a-old");
+        QVERIFY((cable->getLinkPoint2() == ITDiagram::LinkPoint{"WIN_ANCHOR", "a-new"}));
+
+        SubLocation area;
+        area.insert("uid", "B");
+        model.reindex(&area, "A");
+        QCOMPARE(sw->getAreaUID(), QString("B"));
+        QCOMPARE(sw->getChangedFlags() | cable->getChangedFlags(), 0);
+    }
+
+    void selection()
+    {
+        ITDiagramModel model(nullptr, nullptr);
+        ITDiagramItem *a = makeDevice("SWITCH", "a");
+        ITDiagramItem *b = makeDevice("SWITCH", "b");
+        model.setItems({{"a", a}, {"b", b}});
+        DiagramEventLog log(&model);
+        model.selectItem(&model, a, false);
+        model.appendSelection(&model, b);
+        model.appendSelection(&model, a);
+        QCOMPARE(model.getSelectedItems(), (QList<ITDiagramItem *>{a, b}));
+        model.removeSelection(&model, a);
+        model.removeSelection(&model, a);
+        QCOMPARE(model.getCurrentItem(), b);
+        QCOMPARE(log.events, (QList<DiagramEvent>{{&model, 0, b}, {&model, 0, a}, {&model, 0, b}}));
+    }
+
+    void cancelProcessRemovesItemsBeingDrawnWithTheirCables()
+    {
+        ITDiagramModel model(nullptr, nullptr);
+        ITDiagramItem *drawing = makeDevice("SWITCH", "new");
+        drawing->setInProcessFlag(true);
+        ITDiagramItem *cable = makeCable("c", {"SWITCH", "new"}, {"WIN_ANCHOR", "a"});
+        cable->setInProcessFlag(true);
+        ITDiagramItem *kept = makeDevice("SWITCH", "old");
+        model.insertItem(&model, drawing, false);
+        model.insertItem(&model, cable, false);
+        model.insertItem(&model, kept, false);
+        model.cancelProcess();
+        QCOMPARE(model.getAllItems().values(), QList<ITDiagramItem *>{kept});
+    }
+};
+
+MORVANDE_TEST_MAIN(TestITDiagramModel)
+#include "tst_itdiagrammodel.moc"
