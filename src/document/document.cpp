@@ -1,8 +1,19 @@
 #include "document/document.h"
 
 #include "common/log.h"
+#include "document/anchor.h"
+#include "document/coveragemodel.h"
+#include "document/datanode.h"
 #include "document/floorplan.h"
+#include "document/itdiagramitem.h"
+#include "document/itdiagrammodel.h"
+#include "document/location.h"
+#include "document/nodesmodel.h"
 #include "document/placemodel.h"
+#include "document/sublocation.h"
+#include "document/tdoamodel.h"
+#include "document/tdoaschedule.h"
+#include "document/zonemodel.h"
 #include "graphics/imagemanager.h"
 #include "network/ierror.h"
 #include "network/networkmanager.h"
@@ -41,8 +52,15 @@ QString imageTypeOfUrl(const QString &url)
 Document::Document(QObject *parent)
     : QObject(parent)
 {
+    m_nodesModel = new NodesModel(this);
     m_placeModel = new PlaceModel(this);
+    m_tdoaModel = new TDOAModel(this, m_nodesModel);
+    m_zoneModel = new ZoneModel(this);
+    m_coverageModel = new CoverageModel(this);
+    m_coverageModel->setPlaceModel(m_placeModel);
+    m_itDiagramModel = new ITDiagramModel(this, m_nodesModel);
     m_number = ++m_global_number;
+    connect(m_placeModel, &PlaceModel::NotifyEvent, this, &Document::onNotifyPlaceEvent);
 }
 
 Document::~Document()
@@ -208,11 +226,145 @@ void Document::removeHeader(const QString &name)
     m_headers.remove(name);
 }
 
+// --- changes ---------------------------------------------------------------------------------
+
+bool Document::hasChanges() const
+{
+    if (isLoadFromFile()) {
+        return m_nodesModel->hasFileChanges() || m_placeModel->hasFileChanges() || m_tdoaModel->hasFileChanges()
+               || m_zoneModel->hasFileChanges() || m_coverageModel->hasFileChanges()
+               || m_itDiagramModel->hasFileChanges();
+    }
+    return m_nodesModel->hasSyncChanges() || m_placeModel->hasSyncChanges() || m_tdoaModel->hasSyncChanges()
+           || m_zoneModel->hasSyncChanges() || m_coverageModel->hasSyncChanges()
+           || m_itDiagramModel->hasSyncChanges();
+}
+
+void Document::clearFileChanges()
+{
+    m_nodesModel->clearFileChanges();
+    m_placeModel->clearFileChanges();
+    m_tdoaModel->clearFileChanges();
+    m_zoneModel->clearFileChanges();
+    m_coverageModel->clearFileChanges();
+    m_itDiagramModel->clearFileChanges();
+}
+
+// --- edits that other models follow ----------------------------------------------------------
+
+void Document::updateObject(IProperties *item, const QString &key, const QVariant &oldValue,
+                            const QVariant &newValue)
+{
+    if (!item)
+        return;
+    if (auto *plan = dynamic_cast<FloorPlan *>(item)) {
+        m_placeModel->updateFloorPlan(plan);
+    } else if (auto *area = dynamic_cast<SubLocation *>(item)) {
+        moveContent(area, key, oldValue, newValue);
+        m_placeModel->updateSubLocation(area);
+    } else if (auto *site = dynamic_cast<Location *>(item)) {
+        m_placeModel->updateLocation(site);
+    }
+}
+
+void Document::moveContent(SubLocation *area, const QString &key, const QVariant &oldValue,
+                           const QVariant &newValue)
+{
+    if (!area || !area->value(QStringLiteral("move_content"), false).toBool())
+        return;
+    const int oldMm = oldValue.toInt();
+    const int newMm = newValue.toInt();
+    if (oldMm == newMm)
+        return;
+    if (key != QLatin1String("offset_x") && key != QLatin1String("offset_y") && key != QLatin1String("offset_z"))
+        return;
+    const int deltaMm = newMm - oldMm;
+    Log::log(LogDebug, QStringLiteral("Move content for %1: %2 to %3 mm").arg(area->getName(), key).arg(deltaMm),
+             QStringLiteral("moveContent"), __LINE__);
+    const QString areaUid = area->getUID();
+    m_nodesModel->moveContent(areaUid, key, deltaMm);
+    m_zoneModel->moveContent(areaUid, key, deltaMm);
+    m_coverageModel->moveContent(areaUid, key, deltaMm);
+    m_itDiagramModel->moveContent(areaUid, key, deltaMm);
+}
+
+void Document::reindex(Location *site, const QString &oldUid)
+{
+    m_placeModel->reindex(site, oldUid);
+}
+
+void Document::reindex(SubLocation *area, const QString &oldUid)
+{
+    m_placeModel->reindex(area, oldUid);
+    m_zoneModel->reindex(area, oldUid);
+    m_nodesModel->reindex(area, oldUid);
+    m_coverageModel->reindex(area, oldUid);
+    m_itDiagramModel->reindex(area, oldUid);
+}
+
+void Document::reindex(Anchor *anchor, const QString &oldUid)
+{
+    m_tdoaModel->reindex(anchor, oldUid);
+    m_itDiagramModel->reindex(anchor, oldUid);
+}
+
+void Document::reindex(DataNode *node, const QString &oldUid)
+{
+    m_nodesModel->reindex(node, oldUid);
+}
+
+void Document::reindex(TDOASchedule *schedule, const QString &oldUid)
+{
+    m_tdoaModel->reindex(schedule, oldUid);
+}
+
+void Document::reindex(ITDiagramItem *item, const QString &oldUid)
+{
+    m_itDiagramModel->reindex(item, oldUid);
+}
+
+// --- current object --------------------------------------------------------------------------
+
+void Document::clearNodeSelections()
+{
+    m_nodesModel->setSelectedAnchors(this, {});
+    m_nodesModel->setSelectedTrackables(this, {});
+}
+
+void Document::onNotifyPlaceEvent(eNotify code, IProperties *item)
+{
+    switch (code) {
+    case Select:
+        clearNodeSelections();
+        m_currentObject = item;
+        emit NotifyCurrentObject(item);
+        break;
+    case Remove:
+        if (item && item == m_currentObject) {
+            clearNodeSelections();
+            m_currentObject = nullptr;
+            emit NotifyCurrentObject(nullptr);
+        }
+        break;
+    case Update:
+        if (item && item == m_currentObject)
+            emit NotifyCurrentObject(item);
+        break;
+    case Refresh:
+        m_currentObject = nullptr;
+        emit NotifyCurrentObject(nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
 // --- server link -----------------------------------------------------------------------------
 
 void Document::open()
 {
     NetworkManager *manager = NetworkManager::GetInstance();
+    connect(manager, &NetworkManager::RequestReplyNodes, this, &Document::onRequestReplyNodes, Qt::UniqueConnection);
     connect(manager, &NetworkManager::RequestReplyImage, this, &Document::onRequestReplyImage, Qt::UniqueConnection);
     const QString token = getProjectToken();
     m_placeModel->loadStates(token);
@@ -222,6 +374,7 @@ void Document::open()
 void Document::close()
 {
     NetworkManager *manager = NetworkManager::GetInstance();
+    disconnect(manager, &NetworkManager::RequestReplyNodes, this, &Document::onRequestReplyNodes);
     disconnect(manager, &NetworkManager::RequestReplyImage, this, &Document::onRequestReplyImage);
     const QString token = getProjectToken();
     m_placeModel->saveStates(token);
@@ -229,6 +382,16 @@ void Document::close()
     m_placeModel->clear();
     QMutexLocker lock(&m_mutex);
     m_neighbors.clear();
+}
+
+void Document::onRequestReplyNodes(const IProperties &reply)
+{
+    const IError error(reply.value(QStringLiteral("error")).toHash());
+    if (!error.getMessage().isEmpty())
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(reply.value(QStringLiteral("result")).toByteArray());
+    if (document.isObject())
+        m_nodesModel->onReceiveNodes(document.object());
 }
 
 void Document::onRequestReplyImage(const IProperties &reply)
@@ -266,7 +429,11 @@ WebSocket *Document::openWebSocket()
     socket->appendSubscriber(QStringLiteral("param_p"));
     socket->appendSubscriber(QStringLiteral("pos"));
     socket->appendSubscriber(QStringLiteral("notify"));
-    // Unique connection: a second call must not deliver every message twice.
+    // Unique connections: a second call must not deliver every message twice. The nodes model
+    // sees a notification before the document passes it on.
+    connect(socket, &WebSocket::ReceiveParam, m_nodesModel, &NodesModel::onReceiveParam, Qt::UniqueConnection);
+    connect(socket, &WebSocket::ReceivePos, m_nodesModel, &NodesModel::onReceivePos, Qt::UniqueConnection);
+    connect(socket, &WebSocket::ReceiveNotify, m_nodesModel, &NodesModel::onReceiveNotify, Qt::UniqueConnection);
     connect(socket, &WebSocket::ReceiveNotify, this, &Document::onReceiveNotify, Qt::UniqueConnection);
     socket->open(properties);
     emit WebSoketOpened(socket);
@@ -286,6 +453,7 @@ void Document::closeWebSocket()
     m_webSocket = nullptr;
     socket->close();
     emit WebSoketClosed(socket);
+    disconnect(socket, nullptr, m_nodesModel, nullptr);
     disconnect(socket, nullptr, this, nullptr);
     socket->deleteLater();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/enotify.h"
 #include "document/iproperties.h"
 
 #include <QHash>
@@ -10,12 +11,24 @@
 #include <QPointer>
 #include <QVariant>
 
+class Anchor;
+class CoverageModel;
+class DataNode;
+class ITDiagramItem;
+class ITDiagramModel;
+class Location;
+class NodesModel;
 class PlaceModel;
+class SubLocation;
+class TDOAModel;
+class TDOASchedule;
 class WebSocket;
+class ZoneModel;
 
-// One open project: its project properties, its place model, the extra headers of every server
-// request made for it, the anchors' neighbour records and, while it is current, the link to its
-// location server (floor-plan image replies, the JSON-RPC stream).
+// One open project: its project properties, its six models with every item of the project,
+// the extra headers of every server request made for it, the anchors' neighbour records and,
+// while it is current, the link to its location server (node-list and floor-plan image
+// replies, the JSON-RPC stream).
 //
 // Worker threads (transfers, token refresh) read and write the properties, headers and
 // neighbour records while the GUI thread reads them too, so these are guarded by one lock and
@@ -60,8 +73,33 @@ public:
     void appendHeader(const QString &name, const QString &value);
     void removeHeader(const QString &name);
 
-    // Sites, areas and floor plans of the project; created with the document, never replaced.
+    // Models: created with the document, never replaced.
+    NodesModel *getNodesModel() const { return m_nodesModel; }
     PlaceModel *getPlaceModel() const { return m_placeModel; }
+    TDOAModel *getTDOAModel() const { return m_tdoaModel; }
+    ZoneModel *getZoneModel() const { return m_zoneModel; }
+    CoverageModel *getCoverageModel() const { return m_coverageModel; }
+    ITDiagramModel *getITDiagramModel() const { return m_itDiagramModel; }
+
+    // File projects compare with the project file, server projects with the server.
+    bool hasChanges() const;
+    void clearFileChanges();
+
+    // A property of a site, area or floor plan was edited.
+    void updateObject(IProperties *item, const QString &key, const QVariant &oldValue, const QVariant &newValue);
+    // An area whose "move_content" is on takes its anchors, trackables, zones, coverage and
+    // diagram items along when its offset changes.
+    void moveContent(SubLocation *area, const QString &key, const QVariant &oldValue, const QVariant &newValue);
+
+    // The server gave the item a new uid: references to the former uid are rewritten.
+    void reindex(Location *site, const QString &oldUid);
+    void reindex(SubLocation *area, const QString &oldUid);
+    void reindex(Anchor *anchor, const QString &oldUid);
+    void reindex(DataNode *node, const QString &oldUid);
+    void reindex(TDOASchedule *schedule, const QString &oldUid);
+    void reindex(ITDiagramItem *item, const QString &oldUid);
+
+    IProperties *getCurrentObject() const { return m_currentObject; }
 
     // While current: server replies for the whole project reach the document.
     void open();
@@ -78,15 +116,19 @@ public:
     void setNeighbors(const QJsonDocument &document);
 
 signals:
+    void NotifyCurrentObject(IProperties *item);
     void WebSoketOpened(WebSocket *socket);
     void WebSoketClosed(WebSocket *socket);
     void ReceiveNotify(QJsonObject message);
 
 public slots:
+    void onNotifyPlaceEvent(eNotify code, IProperties *item);
+    void onRequestReplyNodes(const IProperties &reply);
     void onRequestReplyImage(const IProperties &reply);
     void onReceiveNotify(QJsonObject message);
 
 private:
+    void clearNodeSelections();
     void passCredentialsToStream();
     void addNeighborsLocked(const QJsonDocument &document);
 
@@ -94,7 +136,13 @@ private:
     int m_number = 0;
     mutable QMutex m_mutex;
     IProperties m_properties;
+    NodesModel *m_nodesModel = nullptr;
     PlaceModel *m_placeModel = nullptr;
+    TDOAModel *m_tdoaModel = nullptr;
+    ZoneModel *m_zoneModel = nullptr;
+    CoverageModel *m_coverageModel = nullptr;
+    ITDiagramModel *m_itDiagramModel = nullptr;
+    IProperties *m_currentObject = nullptr;
     QHash<QString, QVariant> m_headers;
     bool m_loadFromFile = true;
     QPointer<WebSocket> m_webSocket;

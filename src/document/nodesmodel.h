@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class Anchor;
@@ -154,7 +155,27 @@ signals:
 public slots:
     void onAnchorPositionChanged(QString uid, QPointF point);
 
+    // Live data from the server's stream and the parameter loaders. It is written into the
+    // items without change flags and without EntityChanged: it never makes the project count
+    // as changed.
+    void onReceivePos(QJsonObject message);
+    void onReceiveParam(QJsonObject message);
+    void onReceiveNotify(QJsonObject message);
+    void onReceiveNodes(QJsonObject reply);
+    // Safe from worker threads: the value is applied on the model's own thread.
+    void onLoaderHandleByMac(const QString &mac, const QString &key, const QJsonValue &value, bool);
+    void onLoaderHandleByNode(DataNode *node, const QString &key, const QJsonValue &value, bool);
+
+public:
+    // A node's "nbrs" report updates the radio links toward the main neighbour.
+    void handleNeighborsParam(DataNode *node, const QString &key, const QVariant &value);
+    // The parameters every node is asked for when it appears or restarts.
+    static const QStringList &announceParameters();
+
 private:
+    // Stores one reported value and tells the listeners; false when it was already stored.
+    bool applyParameter(DataNode *node, const QString &key, const QJsonValue &value);
+    void requestAnnounceParameters(const QString &mac);
     void detachNodes(IProperties *item);
     void releaseAnchors(const QList<Anchor *> &kept);
     void releaseTrackables(const QList<TrackableObject *> &kept);

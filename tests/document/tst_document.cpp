@@ -1,13 +1,21 @@
 #include "support/simfixture.h"
+#include "support/nodeitemfactory.h"
 #include "support/testenvironment.h"
 
+#include "common/ilog.h"
+#include "common/log.h"
+#include "document/anchor.h"
+#include "document/datanode.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/floorplan.h"
 #include "document/location.h"
 #include "document/metatypes.h"
+#include "document/nodesmodel.h"
 #include "document/placemodel.h"
 #include "document/sublocation.h"
+#include "document/zone.h"
+#include "document/zonemodel.h"
 #include "graphics/imagemanager.h"
 #include "network/websocket.h"
 #include "simserver/simserver.h"
@@ -18,6 +26,19 @@
 #include <QTest>
 
 namespace {
+// Collects the log entries of a test.
+class LogLines : public ILog
+{
+public:
+    LogLines() { Log::appendLogWidget(this); }
+    ~LogLines() override { Log::removeLogWidget(this); }
+    void error(const QString &text) override { lines << text; }
+    void warning(const QString &text) override { lines << text; }
+    void message(const QString &text) override { lines << text; }
+    void debug(const QString &text) override { lines << text; }
+    QStringList lines;
+};
+
 SubLocation *addArea(Document &document, const QString &name, bool moveContent)
 {
     PlaceModel *places = document.getPlaceModel();
@@ -52,9 +73,14 @@ private slots:
     void shortTitle_data();
     void shortTitle();
     void currentDocumentChanges();
+    void moveContentFollowsAreaOffsets_data();
+    void moveContentFollowsAreaOffsets();
+    void serverProjectCountsOnlySyncChanges();
+    void currentObjectFollowsPlaceNotifications();
     void neighbourStore();
     void imageReplies_data();
     void imageReplies();
+    void nodeListReplies();
     void openWebSocketNeedsUrlAndToken_data();
     void openWebSocketNeedsUrlAndToken();
     void streamIsConnectedOnceAndClosedWithTheDocument();
@@ -76,6 +102,7 @@ void TestDocument::initTestCase()
 void TestDocument::cleanup()
 {
     DocumentsManager::Instance()->setCurrentDocument(nullptr);
+    Log::setDebug(false);
 }
 
 void TestDocument::shortTitle_data()
@@ -146,6 +173,83 @@ void TestDocument::currentDocumentChanges()
     QVERIFY(b.getPlaceModel()->getFloorPlans().isEmpty());
 }
 
+void TestDocument::moveContentFollowsAreaOffsets_data()
+{
+    QTest::addColumn<bool>("moveContent");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("expectedDy");
+    QTest::newRow("offset_y moves") << true << "offset_y" << 500;
+    QTest::newRow("move_content off") << false << "offset_y" << 0;
+    QTest::newRow("other key") << true << "name" << 0;
+}
+
+void TestDocument::moveContentFollowsAreaOffsets()
+{
+    QFETCH(bool, moveContent);
+    QFETCH(QString, key);
+    QFETCH(int, expectedDy);
+    Document document;
+    SubLocation *area = addArea(document, "Hall", moveContent);
+    Anchor *anchor = NodeItemFactory::anchor("A1", "anchor-1", area->getUID(), 100, 200);
+    document.getNodesModel()->insertAnchor(anchor, false);
+    auto *zone = new Zone();
+    zone->setAreaUID(area->getUID());
+    zone->setPoints({QPointF(0, 0), QPointF(1000, 0), QPointF(0, 1000)});
+    document.getZoneModel()->insertZone(zone);
+    const int anchorY = anchor->value("loc_y").toInt();
+
+    Log::setDebug(true);
+    LogLines log;
+    document.updateObject(area, key, 1000, 1500);
+    QCOMPARE(anchor->value("loc_y").toInt(), anchorY + expectedDy);
+    QCOMPARE(zone->getPoints().at(2), QPointF(0, 1000 + expectedDy));
+    QCOMPARE(log.lines.contains("Move content for Hall: offset_y to 500 mm"), expectedDy != 0);
+}
+
+void TestDocument::serverProjectCountsOnlySyncChanges()
+{
+    Document document;
+    document.getNodesModel()->insertAnchor(NodeItemFactory::anchor("A1", "anchor-1"), false);
+    document.getNodesModel()->updateAnchor(document.getNodesModel()->getAnchors().first(), true);
+    QVERIFY(document.hasChanges());
+
+    Document server;
+    server.setLoadFromServer();
+    Anchor *anchor = NodeItemFactory::anchor("A1", "anchor-1");
+    server.getNodesModel()->insertAnchor(anchor, true);
+    anchor->setChangedFlags(0);
+    QVERIFY(server.getNodesModel()->hasFileChanges());
+    QVERIFY(!server.hasChanges());
+    document.clearFileChanges();
+    QVERIFY(!document.hasChanges());
+}
+
+void TestDocument::currentObjectFollowsPlaceNotifications()
+{
+    Document document;
+    SubLocation *hall = addArea(document, "Hall", false);
+    SubLocation *store = addArea(document, "Store", false);
+    QList<IProperties *> current;
+    connect(&document, &Document::NotifyCurrentObject, this, [&](IProperties *item) { current << item; });
+    PlaceModel *places = document.getPlaceModel();
+
+    emit places->NotifyEvent(Select, hall);
+    QCOMPARE(document.getCurrentObject(), hall);
+    emit places->NotifyEvent(Update, store);
+    emit places->NotifyEvent(Remove, store);
+    emit places->NotifyEvent(Insert, store);
+    QCOMPARE(current.count(), 1);
+    emit places->NotifyEvent(Update, hall);
+    QCOMPARE(current.count(), 2);
+    emit places->NotifyEvent(Remove, hall);
+    QCOMPARE(document.getCurrentObject(), nullptr);
+    QCOMPARE(current.count(), 3);
+    emit places->NotifyEvent(Select, store);
+    emit places->NotifyEvent(Refresh, nullptr);
+    QCOMPARE(document.getCurrentObject(), nullptr);
+    QCOMPARE(current.last(), nullptr);
+}
+
 void TestDocument::neighbourStore()
 {
     Document document;
@@ -213,6 +317,26 @@ void TestDocument::imageReplies()
     ImageManager::destroy();
 }
 
+void TestDocument::nodeListReplies()
+{
+    Document document;
+    const QByteArray nodes =
+        R"({"nodes":[{"uid":"n1","mac_address":"0011223344AA","node_type":"WIN","name":"N1"}]})";
+    IProperties reply;
+    reply.insert("result", nodes);
+    reply.insert("error", QVariantHash{{"message", "Internal Server Error"}});
+    document.onRequestReplyNodes(reply);
+    QVERIFY(document.getNodesModel()->getAllNodes().isEmpty());
+    reply.insert("error", QVariantHash{});
+    reply.insert("result", QByteArray("[1,2]"));
+    document.onRequestReplyNodes(reply);
+    QVERIFY(document.getNodesModel()->getAllNodes().isEmpty());
+    reply.insert("result", nodes);
+    document.onRequestReplyNodes(reply);
+    QCOMPARE(document.getNodesModel()->getAllNodes().size(), 1);
+    QVERIFY(!document.hasChanges());
+}
+
 void TestDocument::openWebSocketNeedsUrlAndToken_data()
 {
     QTest::addColumn<QString>("url");
@@ -245,6 +369,8 @@ void TestDocument::streamIsConnectedOnceAndClosedWithTheDocument()
     SimServer &server = sim.server();
     auto *document = new Document();
     sim.bindDocument(document);
+    DataNode *node = NodeItemFactory::node("n1", "0011223344AA");
+    document->getNodesModel()->insertNode(node, false);
 
     WebSocket *socket = document->openWebSocket();
     QVERIFY(socket);
@@ -252,10 +378,13 @@ void TestDocument::streamIsConnectedOnceAndClosedWithTheDocument()
     QCOMPARE(socket->getSubscribers(), QStringList({"param_p", "pos", "notify"}));
     QTRY_COMPARE(server.stream()->subscriptions(sim.projectUid()).size(), 3);
 
+    QSignalSpy parameters(document->getNodesModel(), &NodesModel::ParameterReceived);
     QSignalSpy notifications(document, &Document::ReceiveNotify);
+    server.notify(sim.projectUid(), "param_p",
+                  QJsonObject{{"mac", "0011223344AA"}, {"plist", QJsonObject{{"fw_str", "5.7.2"}}}});
     server.notify(sim.projectUid(), "notify", QJsonObject{{"action", "other"}});
     QVERIFY(notifications.wait(5000));
-    QTest::qWait(100);
+    QCOMPARE(parameters.count(), 1);
     QCOMPARE(notifications.count(), 1);
 
     // The credentials of a token refresh reach the open stream.

@@ -128,13 +128,19 @@ void TestApiParameters::postsToTheMessageQueue()
     client.asyncRequestRangeReport("0011223344AA");
     QTRY_COMPARE(m_sim.server().requests("POST", "api/win_message_que/create.json/").size(), 3);
 
+    // Asynchronous posts may travel on parallel connections, so their arrival order is free.
     const QList<SimRequest> posts = m_sim.server().requests("POST", "api/win_message_que/create.json/");
-    QCOMPARE(QString::fromUtf8(posts.at(0).body),
-             QStringLiteral(R"({"message":{"mac":"0011223344AA","plist":{"fw_str":null}}})"));
-    QCOMPARE(QString::fromUtf8(posts.at(1).body),
-             QStringLiteral(R"({"message":{"mac":"0011223344AA","plist":{"nwk_cfg":{"router":true}}}})"));
-    QCOMPARE(QString::fromUtf8(posts.at(2).body), QStringLiteral(R"({"message":"080E0900028000001122FFFE3344AA"})"));
-    QCOMPARE(posts.at(0).header("X-User-Project"), m_sim.projectUid().toUtf8());
+    QStringList bodies;
+    for (const SimRequest &post : posts) {
+        bodies.append(QString::fromUtf8(post.body));
+        QCOMPARE(post.header("X-User-Project"), m_sim.projectUid().toUtf8());
+    }
+    bodies.sort();
+    QStringList expected{QStringLiteral(R"({"message":{"mac":"0011223344AA","plist":{"fw_str":null}}})"),
+                         QStringLiteral(R"({"message":{"mac":"0011223344AA","plist":{"nwk_cfg":{"router":true}}}})"),
+                         QStringLiteral(R"({"message":"080E0900028000001122FFFE3344AA"})")};
+    expected.sort();
+    QCOMPARE(bodies, expected);
 }
 
 void TestApiParameters::blockingPostReportsFailure()
