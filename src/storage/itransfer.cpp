@@ -4,6 +4,8 @@
 #include "common/utils.h"
 #include "document/document.h"
 #include "document/iproperties.h"
+#include "document/nodesmodel.h"
+#include "document/placemodel.h"
 #include "network/apiproject.h"
 
 ITransfer::ITransfer(Document *document)
@@ -124,6 +126,39 @@ bool ITransfer::handleResult(IProperties *item, const ApiError &error, ApiError:
     if (ok && item && level <= ApiError::Warning)
         item->setChangedFlags(0);
     return ok;
+}
+
+void ITransfer::checkDuplication(ApiError::eAction action)
+{
+    Log::message(tr("Test duplications (%1):\n").arg(ApiError::actionName(action)));
+    PlaceModel *places = m_document ? m_document->getPlaceModel() : nullptr;
+    NodesModel *nodes = m_document ? m_document->getNodesModel() : nullptr;
+    if (!places || !nodes)
+        return;
+    const struct {
+        QString text;
+        QString sentence;
+        QString typeName;
+    } kinds[] = {
+        {places->getDuplicateLocationsText(), tr("The following sites have duplicate names"), QStringLiteral("Site")},
+        {places->getDuplicateSubLocationsText(), tr("The following areas have duplicate names"), QStringLiteral("Area")},
+        {places->getDuplicateFloorPlansText(), tr("The following floorplans have duplicate names"),
+         QStringLiteral("Floorplan")},
+        {nodes->getDuplicateAnchorsText(), tr("The following anchors have duplicate names"), QStringLiteral("Anchor")},
+        {nodes->getDuplicateTracablesText(), tr("The following trackables have duplicate names"),
+         QStringLiteral("Trackable")},
+    };
+    bool any = false;
+    for (const auto &kind : kinds) {
+        if (kind.text.isEmpty())
+            continue;
+        any = true;
+        sendError(ApiError(kind.sentence, getObjectDisplayName(kind.typeName), tr("Duplication"), ApiError::Warning,
+                           action, QVariant(kind.text)));
+        Log::warning(kind.sentence + QStringLiteral(":\n") + kind.text);
+    }
+    if (!any)
+        Log::message(QStringLiteral("OK"));
 }
 
 bool ITransfer::refreshToken()

@@ -67,6 +67,9 @@ protected:
     // Reports the record; true when its level is at most maxLevel. An accepted record of
     // level 1 or less marks the item as synchronised (change flags cleared).
     bool handleResult(IProperties *item, const ApiError &error, ApiError::eLevel maxLevel);
+    // Reports duplicate names of sites, areas, floor plans, anchors and trackables as
+    // warnings; never fails the job and never changes the data.
+    void checkDuplication(ApiError::eAction action);
     bool refreshToken();
 
     // The REST client of a running server job; null outside onStarted()..onFinished().

@@ -1,0 +1,497 @@
+#include "storage/loadfiletransfer.h"
+
+#include "document/anchor.h"
+#include "document/coveragelayer.h"
+#include "document/coveragemodel.h"
+#include "document/datanode.h"
+#include "document/document.h"
+#include "document/floorplan.h"
+#include "document/itdiagramitem.h"
+#include "document/itdiagrammodel.h"
+#include "document/location.h"
+#include "document/nodeassociation.h"
+#include "document/nodesmodel.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
+#include "document/tdoamodel.h"
+#include "document/tdoaschedule.h"
+#include "document/trackableobject.h"
+#include "document/zone.h"
+#include "document/zonemodel.h"
+#include "project/autosaveservice.h"
+#include "storage/fileactions.h"
+#include "storage/fileconnector.h"
+
+#include <QJsonObject>
+
+#include <memory>
+
+namespace {
+
+const QString kChangedFlags = QStringLiteral("changed_flags");
+
+// An auto-saved project keeps each item's change flags in its bag; they go back to the
+// item and the entry never stays behind.
+void restoreChangedFlags(IProperties *item)
+{
+    const int flags = item->take(kChangedFlags).toInt();
+    if (flags != 0)
+        item->setChangedFlags(flags);
+}
+
+template <class Item>
+void restoreChangedFlags(const QHash<QString, Item *> &items)
+{
+    for (Item *item : items)
+        restoreChangedFlags(item);
+}
+
+QVariant bagOf(const IProperties *item)
+{
+    return QVariant(static_cast<const QHash<QString, QVariant> &>(*item));
+}
+
+} // namespace
+
+LoadFileTransfer::LoadFileTransfer(Document *document)
+    : ITransfer(document)
+{
+    setStepTotal(15);
+}
+
+LoadFileTransfer::~LoadFileTransfer()
+{
+    // The base destructor waits for run(); wait here first so the tables are not torn down
+    // under a running load.
+    stop();
+    wait();
+    delete m_actions;
+    m_actions = nullptr;
+}
+
+QString LoadFileTransfer::getTitle() const
+{
+    return tr("Loading project: ") + ITransfer::getTitle();
+}
+
+QString LoadFileTransfer::getAction() const
+{
+    return tr("Loading");
+}
+
+void LoadFileTransfer::run()
+{
+    const QString path = getDocument()->getProjectProperty(QStringLiteral("filepath"));
+    auto connector = std::make_unique<FileConnector>(path, FileConnector::eRead);
+    m_actions = new FileActions(connector.get());
+
+    bool ok = true;
+    const auto step = [&](bool (LoadFileTransfer::*load)()) {
+        if (!ok)
+            return;
+        ok = !isBreak() && (this->*load)();
+    };
+    step(&LoadFileTransfer::loadLocations);
+    step(&LoadFileTransfer::loadSubLocations);
+    step(&LoadFileTransfer::loadFloorPlans);
+    step(&LoadFileTransfer::loadImages);
+    step(&LoadFileTransfer::loadAnchors);
+    step(&LoadFileTransfer::loadTrackables);
+    step(&LoadFileTransfer::loadAssociations);
+    step(&LoadFileTransfer::loadNodes);
+    step(&LoadFileTransfer::loadParameters);
+    if (ok && !isBreak()) {
+        loadNeighbors();
+        openAssociations();
+        checkDuplication(ApiError::Read);
+    } else {
+        ok = false;
+    }
+    step(&LoadFileTransfer::loadZones);
+    step(&LoadFileTransfer::loadCoverage);
+    step(&LoadFileTransfer::loadITDiagram);
+    step(&LoadFileTransfer::loadTDOASchedules);
+    step(&LoadFileTransfer::loadTDOASettings);
+
+    if (ok)
+        loadProjectInfo(connector->getJsonDocument(FileActions::ProjectInfoMember).object());
+
+    qDeleteAll(m_associations);
+    m_associations.clear();
+    sendFinished(ok);
+    delete m_actions;
+    m_actions = nullptr;
+}
+
+void LoadFileTransfer::loadProjectInfo(const QJsonObject &info)
+{
+    Document *document = getDocument();
+    IProperties properties = document->getProperties();
+    for (const char *key : {"url", "project", "company", "login", "location"})
+        properties.insert(QString::fromLatin1(key), info.value(QLatin1String(key)).toString());
+    document->setProperties(properties);
+    document->setLoadFromFile();
+}
+
+void LoadFileTransfer::dropItem(IProperties *item, const QString &message, const QString &name)
+{
+    sendError(ApiError(message, item->getDisplayTypeName(), name, ApiError::Warning, ApiError::Read, bagOf(item)));
+    delete item;
+}
+
+bool LoadFileTransfer::loadLocations()
+{
+    const QString title = tr("Sites");
+    sendMessages(title, true);
+    QList<ApiError> errors;
+    m_locations = m_actions->readLocations(&errors);
+    if (sendErrors(errors) >= ApiError::Critical) {
+        qDeleteAll(m_locations);
+        m_locations.clear();
+        return false;
+    }
+    restoreChangedFlags(m_locations);
+    QList<Location *> list = m_locations.values();
+    getDocument()->getPlaceModel()->takeLocations(list);
+    sendMessages(title, false);
+    return true;
+}
+
+bool LoadFileTransfer::loadSubLocations()
+{
+    const QString title = tr("Areas");
+    sendMessages(title, true);
+    QList<ApiError> errors;
+    m_subLocations = m_actions->readSubLocations(&errors);
+    if (sendErrors(errors) >= ApiError::Critical) {
+        qDeleteAll(m_subLocations);
+        m_subLocations.clear();
+        return false;
+    }
+    restoreChangedFlags(m_subLocations);
+    QList<SubLocation *> orphans = m_subLocations.values();
+    getDocument()->getPlaceModel()->takeSubLocations(orphans);
+    for (SubLocation *area : orphans) {
+        m_subLocations.remove(area->getUID());
+        dropItem(area, tr("Parent (site) is not found"), area->getName());
+    }
+    sendMessages(title, false);
+    return true;
+}
+
+bool LoadFileTransfer::loadFloorPlans()
+{
+    const QString title = tr("Floorplans");
+    sendMessages(title, true);
+    QList<ApiError> errors;
+    m_floorPlans = m_actions->readFloorPlans(&errors);
+    if (sendErrors(errors) >= ApiError::Critical) {
+        qDeleteAll(m_floorPlans);
+        m_floorPlans.clear();
+        return false;
+    }
+    restoreChangedFlags(m_floorPlans);
+    QList<FloorPlan *> orphans = m_floorPlans.values();
+    getDocument()->getPlaceModel()->takeFloorPlans(orphans);
+    for (FloorPlan *plan : orphans) {
+        m_floorPlans.remove(plan->getUID());
+        dropItem(plan, tr("Parent (area) is not found"), plan->getDisplayName());
+    }
+    sendMessages(title, false);
+    return true;
+}
+
+bool LoadFileTransfer::loadImages()
+{
+    const QString title = tr("Loading Images...");
+    const int total = m_floorPlans.size();
+    sendMessage1(title, 0, total);
+    sendMessage2(title, true);
+    int i = 0;
+    for (FloorPlan *plan : qAsConst(m_floorPlans)) {
+        sendMessage1(tr("Image: ") + plan->getDisplayName(), i++, total);
+        const QString url = plan->getUrl();
+        if (url.isEmpty())
+            continue;
+        ApiError error;
+        const QByteArray bytes = m_actions->readImageData(url, &error);
+        if (sendError(error) >= ApiError::Critical)
+            return false;
+        plan->setImageData(bytes);
+        QString type;
+        if (url.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            type = QStringLiteral("pdf");
+        else if (url.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+            type = QStringLiteral("svg");
+        emit imageDataReceived(plan->getUID(), bytes, type, QSize(plan->getWidth(), plan->getHeight()));
+    }
+    sendMessage1(title, total, total);
+    sendMessage2(title, false);
+    return true;
+}
+
+bool LoadFileTransfer::loadAnchors()
+{
+    const QString title = tr("WIN Anchors");
+    sendMessages(title, true);
+    QList<ApiError> errors;
+    m_anchors = m_actions->readAnchors(&errors);
+    if (sendErrors(errors) >= ApiError::Critical) {
+        qDeleteAll(m_anchors);
+        m_anchors.clear();
+        return false;
+    }
+    restoreChangedFlags(m_anchors);
+    for (auto it = m_anchors.begin(); it != m_anchors.end();) {
+        Anchor *anchor = it.value();
+        if (m_subLocations.contains(anchor->getSubLocationUID())) {
+            ++it;
+            continue;
+        }
+        it = m_anchors.erase(it);
+        dropItem(anchor, tr("Parent (area) is not found"), anchor->getName());
+    }
+    getDocument()->getNodesModel()->setAnchors(m_anchors.values());
+    sendMessages(title, false);
+    return true;
+}
+
+bool LoadFileTransfer::loadTrackables()
+{
+    const QString title = tr("Trackables");
+    sendMessages(title, true);
+    QList<ApiError> errors;
+    m_trackables = m_actions->readTrackables(&errors);
+    if (sendErrors(errors) >= ApiError::Critical) {
+        qDeleteAll(m_trackables);
+        m_trackables.clear();
+        return false;
+    }
+    restoreChangedFlags(m_trackables);
+    getDocument()->getNodesModel()->setTrackableObjects(m_trackables.values());
+    sendMessages(title, false);
+    return true;
+}
+
+bool LoadFileTransfer::loadAssociations()
+{
+    const QString title = tr("Associations");
+    sendMessages(title, true);
+    QList<ApiError> errors;
+    m_associations = m_actions->readAssociations(&errors);
+    if (sendErrors(errors) >= ApiError::Critical)
+        return false; // the table is emptied at the end of run()
+    sendMessages(title, false);
+    return true;
+}
+
+bool LoadFileTransfer::loadNodes()
+{
+    const QString title = tr("Nodes");
+    sendMessages(title, true);
+    QList<ApiError> errors;
+    m_nodes = m_actions->readNodes(&errors);
+    if (sendErrors(errors) >= ApiError::Critical) {
+        qDeleteAll(m_nodes);
+        m_nodes.clear();
+        return false;
+    }
+    restoreChangedFlags(m_nodes);
+
+    int with = 0;
+    int without = 0;
+    for (const DataNode *node : qAsConst(m_nodes))
+        (node->getNodeID() > 0 ? with : without)++;
+    const QString nodeObject = getObjectDisplayName(QStringLiteral("Node"));
+    if (with > 0 && without > 0) {
+        const QString message = QObject::tr("%1 node(s) without Node ID").arg(without);
+        sendError(ApiError(message, nodeObject, QObject::tr("Read nodes"), ApiError::Error, ApiError::Read,
+                           QJsonObject{{QStringLiteral("message"), message}}));
+    }
+    NodesModel *model = getDocument()->getNodesModel();
+    model->setNodeIDUsed(with > 0);
+    model->setNodes(m_nodes.values());
+    if (!model->checkNodeMacAddresses())
+        sendError(ApiError(tr("The loaded nodes have errors in MAC addresses"), nodeObject, tr("MAC addresses"),
+                           ApiError::Warning, ApiError::Read));
+    sendMessages(title, false);
+    return true;
+}
+
+bool LoadFileTransfer::loadParameters()
+{
+    if (AutoSaveService::GetInstance()->isAutoSaveFile(getDocument()))
+        return true; // the auto-save file holds no parameters
+    const QString title = tr("Parameters");
+    sendMessages(title, true);
+    if (sendError(m_actions->readParameters(m_nodes)) >= ApiError::Critical)
+        return false;
+    sendMessages(title, false);
+    return true;
+}
+
+bool LoadFileTransfer::loadNeighbors()
+{
+    if (AutoSaveService::GetInstance()->isAutoSaveFile(getDocument()))
+        return true; // nor neighbours
+    const QString title = tr("Neighbors");
+    sendMessages(title, true);
+    QJsonDocument neighbors;
+    // A missing or unreadable neighbours member is not worth a report: the lists are
+    // collected again from the nodes.
+    const ApiError error = m_actions->readNeighbors(neighbors);
+    if (error.getLevel() == ApiError::NoError && !neighbors.isEmpty())
+        getDocument()->setNeighbors(neighbors);
+    sendMessages(title, false);
+    return true;
+}
+
+void LoadFileTransfer::openAssociations()
+{
+    const QString object = getObjectDisplayName(QStringLiteral("Association"));
+    for (NodeAssociation *association : qAsConst(m_associations)) {
+        const QString mac = association->getString(QStringLiteral("mac_address"));
+        const QString name = tr("Node (%1)").arg(mac);
+        const QVariant doc = bagOf(association);
+        DataNode *node = m_nodes.value(mac, nullptr);
+        if (!node)
+            sendError(ApiError(tr("Association: Node (MAC: %1) is not found").arg(mac), object, name,
+                               ApiError::Warning, ApiError::Read, doc));
+
+        const auto attach = [&](IProperties *owner) {
+            owner->insert(QStringLiteral("mac_address"), mac);
+            owner->insert(QStringLiteral("assoc_uid"), association->getString(QStringLiteral("uid")));
+            if (node)
+                node->setParent(owner);
+        };
+        const QString anchorUid = association->getString(QStringLiteral("win_uid"));
+        if (!anchorUid.isEmpty()) {
+            if (Anchor *anchor = m_anchors.value(anchorUid, nullptr)) {
+                attach(anchor);
+                continue;
+            }
+            sendError(ApiError(tr("Parent (win anchor) for node (mac: %1) is not found").arg(mac), object, name,
+                               ApiError::Warning, ApiError::Read, doc));
+        }
+        const QString trackableUid = association->getString(QStringLiteral("obj_uid"));
+        if (!trackableUid.isEmpty()) {
+            if (TrackableObject *trackable = m_trackables.value(trackableUid, nullptr))
+                attach(trackable);
+            else
+                sendError(ApiError(tr("Parent (Trackable) for node (mac: %1) is not found").arg(mac), object, name,
+                                   ApiError::Warning, ApiError::Read, doc));
+        }
+    }
+}
+
+bool LoadFileTransfer::loadZones()
+{
+    const QString title = tr("Zones");
+    sendMessages(title, true);
+    QList<ApiError> errors;
+    QHash<QString, Zone *> zones = m_actions->readZones(&errors);
+    if (sendErrors(errors) >= ApiError::Critical) {
+        qDeleteAll(zones);
+        return false;
+    }
+    restoreChangedFlags(zones);
+    const QString zoneObject = getObjectDisplayName(QStringLiteral("Zone"));
+    for (auto it = zones.begin(); it != zones.end();) {
+        Zone *zone = it.value();
+        if (zone->isDynamic()) {
+            ++it;
+            continue;
+        }
+        if (!m_subLocations.contains(zone->getSubLocationUID())) {
+            it = zones.erase(it);
+            dropItem(zone, tr("Parent (area) is not found"), zone->getName());
+            continue;
+        }
+        if (zone->getPoints().size() < 3)
+            sendError(ApiError(tr("Count of vertices less then 3"), zoneObject, zone->getName(), ApiError::Warning,
+                               ApiError::Read, bagOf(zone)));
+        ++it;
+    }
+    getDocument()->getZoneModel()->setZones(zones);
+    sendMessages(title, false);
+    return true;
+}
+
+bool LoadFileTransfer::loadCoverage()
+{
+    const QString title = tr("Coverage");
+    sendMessages(title, true);
+    QList<ApiError> errors;
+    const CoverageLayers coverage = m_actions->readCoverage(&errors);
+    if (sendErrors(errors) >= ApiError::Critical) {
+        qDeleteAll(coverage.layers);
+        return false;
+    }
+    CoverageModel *model = getDocument()->getCoverageModel();
+    model->setMaxConnectorLength1D(coverage.maxConnectorLength1DMm);
+    model->setMaxConnectorLength2D(coverage.maxConnectorLength2DMm);
+    for (CoverageLayer *layer : coverage.layers) {
+        restoreChangedFlags(layer);
+        if (!m_subLocations.contains(layer->getString(QStringLiteral("sublocation_uid")))) {
+            dropItem(layer, tr("Parent (area) is not found"), layer->getString(QStringLiteral("type")));
+            continue;
+        }
+        model->insertLayer(this, layer, false);
+    }
+    model->clearFileChanges();
+    sendMessages(title, false);
+    return true;
+}
+
+bool LoadFileTransfer::loadITDiagram()
+{
+    const QString title = tr("IT Infrastructure");
+    sendMessages(title, true);
+    QList<ApiError> errors;
+    const QHash<QString, ITDiagramItem *> items = m_actions->readITDiagramItems(&errors);
+    if (sendErrors(errors) >= ApiError::Critical) {
+        qDeleteAll(items);
+        return false;
+    }
+    restoreChangedFlags(items);
+    ITDiagramModel *model = getDocument()->getITDiagramModel();
+    model->clearFileChanges();
+    model->setItems(items);
+    sendMessages(title, false);
+    return true;
+}
+
+bool LoadFileTransfer::loadTDOASchedules()
+{
+    const QString title = tr("TDOA Schedules");
+    sendMessages(title, true);
+    QList<ApiError> errors;
+    const QHash<QString, TDOASchedule *> schedules = m_actions->readTDOASchedules(&errors);
+    if (sendErrors(errors) >= ApiError::Critical) {
+        qDeleteAll(schedules);
+        return false;
+    }
+    restoreChangedFlags(schedules);
+    getDocument()->getTDOAModel()->setSchedules(schedules.values());
+    sendMessages(title, false);
+    return true;
+}
+
+bool LoadFileTransfer::loadTDOASettings()
+{
+    const QString title = tr("TDOA Settings");
+    sendMessages(title, true);
+    ApiError error;
+    m_settings = m_actions->readTDOASettings(&error);
+    if (sendError(error) >= ApiError::Critical)
+        return false;
+    TDOAModel *model = getDocument()->getTDOAModel();
+    model->setSettings(m_settings, false);
+    const QString object = getObjectDisplayName(QStringLiteral("TDOA parameters"));
+    for (const QString &text : model->validate())
+        sendError(ApiError(text, object, tr("Read TDOA settings"), ApiError::Warning, ApiError::Read));
+    m_settings = model->getSettings();
+    m_settings.anchorsFromDevices(m_anchors.values());
+    sendMessages(title, false);
+    return true;
+}
