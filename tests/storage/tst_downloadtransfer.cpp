@@ -49,7 +49,8 @@ Run download(Document *document, DownloadTransfer *job = nullptr, const std::fun
     job->start();
     if (whileRunning)
         whileRunning();
-    QTest::qWaitFor([&] { return job->isFinished(); }, 60000);
+    if (!QTest::qWaitFor([&] { return job->isFinished(); }, 60000))
+        run.errors << QStringLiteral("the job did not finish within 60 s");
     QCoreApplication::processEvents();
     return run;
 }
