@@ -1,0 +1,492 @@
+#include "storage/savefiletransfer.h"
+
+#include "common/log.h"
+#include "document/anchor.h"
+#include "document/coveragelayer.h"
+#include "document/coveragelayers.h"
+#include "document/coveragemodel.h"
+#include "document/datanode.h"
+#include "document/document.h"
+#include "document/floorplan.h"
+#include "document/itdiagramitem.h"
+#include "document/itdiagrammodel.h"
+#include "document/location.h"
+#include "document/nodeassociation.h"
+#include "document/nodesmodel.h"
+#include "document/placemodel.h"
+#include "document/position.h"
+#include "document/sublocation.h"
+#include "document/tdoamodel.h"
+#include "document/tdoaschedule.h"
+#include "document/tdoasettings.h"
+#include "document/trackableobject.h"
+#include "document/zone.h"
+#include "document/zonemodel.h"
+#include "storage/fileactions.h"
+#include "storage/fileconnector.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtGui/private/qzipreader_p.h>
+
+#include <cstdio>
+
+namespace {
+const QString kUid = QStringLiteral("uid");
+const QString kSubLocationUid = QStringLiteral("sublocation_uid");
+const QString kLocationUid = QStringLiteral("location_uid");
+
+bool samePath(const QString &a, const QString &b)
+{
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// The backup name of a project file: its folder, the name up to the first dot, ".bak".
+QString backupPathOf(const QString &path)
+{
+    const QFileInfo info(path);
+    return QFileInfo(info.absoluteDir(), info.fileName().section(QLatin1Char('.'), 0, 0) + QStringLiteral(".bak"))
+        .absoluteFilePath();
+}
+} // namespace
+
+SaveFileTransfer::SaveFileTransfer(Document *document, const QString &source, const QString &destination)
+    : ITransfer(document)
+    , m_sourcePath(source)
+    , m_destinationPath(destination)
+{
+    setStepTotal(kStepCount);
+}
+
+SaveFileTransfer::~SaveFileTransfer()
+{
+    stop();
+    wait();
+}
+
+QString SaveFileTransfer::getTitle() const
+{
+    return tr("Saving project: ") + ITransfer::getTitle();
+}
+
+QString SaveFileTransfer::getAction() const
+{
+    return tr("Saving");
+}
+
+QString SaveFileTransfer::temporaryPath(const QString &destination)
+{
+    return destination + QStringLiteral(".saving");
+}
+
+void SaveFileTransfer::run()
+{
+    Document *document = getDocument();
+    if (!document || m_destinationPath.isEmpty()) {
+        sendFinished(false);
+        return;
+    }
+
+    // Where the archive goes and what it reads from. Saving over the opened file moves it
+    // to its backup first; when that is impossible the previous file stays where it is, is
+    // read in place and replaced only by a complete new archive.
+    QString readPath = m_sourcePath;
+    QString writePath = m_destinationPath;
+    bool replaceAtEnd = false;
+    if (!m_sourcePath.isEmpty() && samePath(m_sourcePath, m_destinationPath) && QFile::exists(m_destinationPath)) {
+        const QString bakPath = backupPathOf(m_destinationPath);
+        bool moved = false;
+        if (!samePath(bakPath, m_destinationPath)) {
+            const bool cleared = !QFile::exists(bakPath) || QFile::remove(bakPath);
+            moved = cleared && QFile::rename(m_destinationPath, bakPath);
+        }
+        if (moved) {
+            readPath = bakPath;
+        } else {
+            readPath = m_destinationPath;
+            writePath = temporaryPath(m_destinationPath);
+            replaceAtEnd = true;
+        }
+    }
+
+    m_failed = false;
+    m_removedPlaces.clear();
+    bool success = true;
+    {
+        FileConnector connector(readPath, writePath);
+        FileActions actions(&connector);
+        m_connector = &connector;
+        m_actions = &actions;
+
+        if (!isBreak())
+            checkDuplication();
+
+        using Step = bool (SaveFileTransfer::*)();
+        const Step steps[] = {&SaveFileTransfer::saveLocations,     &SaveFileTransfer::saveSubLocations,
+                              &SaveFileTransfer::saveFloorPlans,    &SaveFileTransfer::saveAnchors,
+                              &SaveFileTransfer::saveTrackables,    &SaveFileTransfer::saveNodes,
+                              &SaveFileTransfer::saveParameters,    &SaveFileTransfer::saveNeighbors,
+                              &SaveFileTransfer::saveAssociations,  &SaveFileTransfer::saveZones,
+                              &SaveFileTransfer::saveTDOASchedules, &SaveFileTransfer::saveTDOASettings,
+                              &SaveFileTransfer::saveCoverage,      &SaveFileTransfer::saveITDiagram};
+        for (Step step : steps) {
+            if (isBreak()) {
+                success = false;
+                break;
+            }
+            if (!(this->*step)())
+                success = false;
+        }
+
+        if (success && !isBreak()) {
+            QJsonObject info;
+            for (const char *key : {"url", "project", "company", "login", "location"})
+                info.insert(QLatin1String(key), document->getProjectProperty(QLatin1String(key)));
+            connector.putJsonDocument(FileActions::ProjectInfoMember, QJsonDocument(info));
+            if (!connector.getErrorText().isEmpty()) {
+                sendError(ApiError(connector.getErrorText(), getObjectDisplayName(QStringLiteral("Project")),
+                                   FileActions::ProjectInfoMember, ApiError::Error, ApiError::Write,
+                                   QVariant(info)));
+                m_failed = true;
+            }
+        }
+        actions.copyRest(QStringLiteral("json"));
+        if (!connector.getErrorText().isEmpty())
+            m_failed = true;
+        m_actions = nullptr;
+        m_connector = nullptr;
+        // The connector's destruction closes the archive (writes its directory).
+    }
+
+    // The closed archive is read back: a directory that could not be written shows here.
+    if (!verifyArchive(writePath)) {
+        sendError(ApiError(tr("The project file could not be completed: %1").arg(QDir::toNativeSeparators(writePath)),
+                           getObjectDisplayName(QStringLiteral("Project")), QFileInfo(m_destinationPath).fileName(),
+                           ApiError::Error, ApiError::Write));
+        m_failed = true;
+    }
+    if (m_failed)
+        success = false;
+
+    if (replaceAtEnd) {
+        // rename(2) replaces the destination in one step, so it is either the previous or
+        // the complete new file, never a partial one.
+        if (success && std::rename(QFile::encodeName(writePath).constData(),
+                                   QFile::encodeName(m_destinationPath).constData())
+                           != 0) {
+            sendError(ApiError(tr("The project file could not be replaced: %1")
+                                   .arg(QDir::toNativeSeparators(m_destinationPath)),
+                               getObjectDisplayName(QStringLiteral("Project")),
+                               QFileInfo(m_destinationPath).fileName(), ApiError::Error, ApiError::Write));
+            success = false;
+        }
+        if (!success)
+            QFile::remove(writePath);
+    }
+
+    // Left-out places of a file project leave the model for good; this is done on the
+    // model's own thread so that views never meet an item after it has been destroyed.
+    if (document->isLoadFromFile() && !m_removedPlaces.isEmpty()) {
+        QList<FloorPlan *> plans;
+        QList<SubLocation *> areas;
+        QList<Location *> sites;
+        for (IProperties *place : qAsConst(m_removedPlaces)) {
+            if (auto *plan = dynamic_cast<FloorPlan *>(place))
+                plans.append(plan);
+            else if (auto *area = dynamic_cast<SubLocation *>(place))
+                areas.append(area);
+            else if (auto *site = dynamic_cast<Location *>(place))
+                sites.append(site);
+        }
+        // Floor plans first, then areas, then sites: each leaves its parent before the
+        // parent goes, so nothing is destroyed twice.
+        auto removePlaces = [document, plans, areas, sites]() {
+            PlaceModel *model = document->getPlaceModel();
+            for (FloorPlan *plan : plans) {
+                model->removeFloorPlan(plan);
+                delete plan;
+            }
+            for (SubLocation *area : areas) {
+                model->removeSubLocation(area);
+                delete area;
+            }
+            for (Location *site : sites) {
+                model->removeLocation(site);
+                delete site;
+            }
+        };
+        if (QThread::currentThread() == document->thread())
+            removePlaces();
+        else
+            QMetaObject::invokeMethod(document, removePlaces, Qt::BlockingQueuedConnection);
+    }
+    m_removedPlaces.clear();
+
+    sendFinished(success);
+    if (success)
+        document->clearFileChanges();
+}
+
+bool SaveFileTransfer::verifyArchive(const QString &path) const
+{
+    QZipReader reader(path);
+    if (reader.status() != QZipReader::NoError)
+        return false;
+    return reader.count() > 0;
+}
+
+bool SaveFileTransfer::writeFailed() const
+{
+    return m_connector && !m_connector->getErrorText().isEmpty();
+}
+
+bool SaveFileTransfer::finishStep(const QString &word, const QList<ApiError> &records)
+{
+    const int level = sendErrors(records);
+    if (writeFailed())
+        m_failed = true;
+    if (level >= ApiError::Critical)
+        return false;
+    sendMessages(word, false);
+    return true;
+}
+
+void SaveFileTransfer::checkDuplication()
+{
+    Document *document = getDocument();
+    Log::message(tr("Test duplications (%1):\n").arg(ApiError::actionName(ApiError::Write)));
+    PlaceModel *places = document->getPlaceModel();
+    NodesModel *nodes = document->getNodesModel();
+    const struct {
+        QString text;
+        QString sentence;
+        QString typeName;
+    } kinds[] = {
+        {places->getDuplicateLocationsText(), tr("The following sites have duplicate names"), "Site"},
+        {places->getDuplicateSubLocationsText(), tr("The following areas have duplicate names"), "Area"},
+        {places->getDuplicateFloorPlansText(), tr("The following floorplans have duplicate names"), "Floorplan"},
+        {nodes->getDuplicateAnchorsText(), tr("The following anchors have duplicate names"), "Anchor"},
+        {nodes->getDuplicateTracablesText(), tr("The following trackables have duplicate names"), "Trackable"},
+    };
+    bool any = false;
+    for (const auto &kind : kinds) {
+        if (kind.text.isEmpty())
+            continue;
+        any = true;
+        sendError(ApiError(kind.sentence, getObjectDisplayName(kind.typeName), tr("Duplication"), ApiError::Warning,
+                           ApiError::Write, QVariant(kind.text)));
+        Log::warning(kind.sentence + QStringLiteral(":\n") + kind.text);
+    }
+    if (!any)
+        Log::message(QStringLiteral("OK"));
+}
+
+void SaveFileTransfer::leaveOutPlace(IProperties *place)
+{
+    m_removedPlaces.insert(place->getString(kUid), place);
+}
+
+bool SaveFileTransfer::saveLocations()
+{
+    const QString word = tr("sites");
+    sendMessages(word, true);
+    QList<Location *> items;
+    for (Location *site : getDocument()->getPlaceModel()->getLocations()) {
+        if (site->isDeleted())
+            leaveOutPlace(site);
+        else
+            items.append(site);
+    }
+    return finishStep(word, {m_actions->writeLocations(items)});
+}
+
+bool SaveFileTransfer::saveSubLocations()
+{
+    const QString word = tr("areas");
+    sendMessages(word, true);
+    QList<SubLocation *> items;
+    for (SubLocation *area : getDocument()->getPlaceModel()->getSubLocations()) {
+        if (area->isDeleted() || isLeftOutPlace(area->getString(kLocationUid)))
+            leaveOutPlace(area);
+        else
+            items.append(area);
+    }
+    return finishStep(word, {m_actions->writeSubLocations(items)});
+}
+
+bool SaveFileTransfer::saveFloorPlans()
+{
+    const QString word = tr("floorplans");
+    sendMessages(word, true);
+    QList<FloorPlan *> items;
+    for (FloorPlan *plan : getDocument()->getPlaceModel()->getFloorPlans()) {
+        if (plan->isDeleted() || isLeftOutPlace(plan->getString(kSubLocationUid)))
+            leaveOutPlace(plan);
+        else
+            items.append(plan);
+    }
+    QList<ApiError> records;
+    m_actions->writeFloorPlans(items, &records);
+    return finishStep(word, records);
+}
+
+bool SaveFileTransfer::saveAnchors()
+{
+    const QString word = tr("win anchors");
+    sendMessages(word, true);
+    m_deletedAnchors.clear();
+    QList<Anchor *> items;
+    for (Anchor *anchor : getDocument()->getNodesModel()->getAnchors()) {
+        if (anchor->isDeleted() || isLeftOutPlace(anchor->getString(kSubLocationUid)))
+            m_deletedAnchors.insert(anchor->getString(kUid));
+        else
+            items.append(anchor);
+    }
+    return finishStep(word, {m_actions->writeAnchors(items)});
+}
+
+bool SaveFileTransfer::saveTrackables()
+{
+    const QString word = tr("trackables");
+    sendMessages(word, true);
+    m_deletedTrackables.clear();
+    QList<TrackableObject *> items;
+    for (TrackableObject *trackable : getDocument()->getNodesModel()->getAllTracks()) {
+        const bool leftOutArea = trackable->isStationary()
+                                 && isLeftOutPlace(trackable->getPosition().value(QStringLiteral("sl_uid")).toString());
+        if (trackable->isDeleted() || leftOutArea)
+            m_deletedTrackables.insert(trackable->getString(kUid));
+        else
+            items.append(trackable);
+    }
+    return finishStep(word, {m_actions->writeTrackables(items)});
+}
+
+bool SaveFileTransfer::saveNodes()
+{
+    const QString word = tr("nodes");
+    sendMessages(word, true);
+    m_deletedNodes.clear();
+    QList<DataNode *> items;
+    for (DataNode *node : getDocument()->getNodesModel()->getAllNodes()) {
+        if (node->isDeleted())
+            m_deletedNodes.insert(node->getMac());
+        else
+            items.append(node);
+    }
+    return finishStep(word, {m_actions->writeNodes(items)});
+}
+
+bool SaveFileTransfer::saveParameters()
+{
+    const QString word = tr("parameters");
+    sendMessages(word, true);
+    return finishStep(word, {m_actions->writeParameters(getDocument()->getNodesModel()->getAllNodes())});
+}
+
+bool SaveFileTransfer::saveNeighbors()
+{
+    const QString word = tr("neighbors");
+    sendMessages(word, true);
+    const QJsonDocument neighbors = getDocument()->getNeighbors();
+    if (!neighbors.isEmpty()) {
+        m_actions->writeNeighbors(neighbors);
+        if (writeFailed())
+            m_failed = true;
+    }
+    sendMessages(word, false);
+    return true;
+}
+
+bool SaveFileTransfer::saveAssociations()
+{
+    const QString word = tr("associations");
+    sendMessages(word, true);
+    const QList<NodeAssociation *> records = getDocument()->getNodesModel()->getAssociations();
+    QList<NodeAssociation *> items;
+    for (NodeAssociation *record : records) {
+        const bool leftOut = record->isDeleted()
+                             || m_deletedNodes.contains(record->getString(QStringLiteral("mac_address")))
+                             || m_deletedAnchors.contains(record->getString(QStringLiteral("win_uid")))
+                             || m_deletedTrackables.contains(record->getString(QStringLiteral("obj_uid")));
+        if (!leftOut)
+            items.append(record);
+    }
+    const ApiError record = m_actions->writeAssociations(items);
+    qDeleteAll(records);
+    return finishStep(word, {record});
+}
+
+bool SaveFileTransfer::saveZones()
+{
+    const QString word = tr("zones");
+    sendMessages(word, true);
+    QList<Zone *> items;
+    for (Zone *zone : getDocument()->getZoneModel()->getZones()) {
+        const bool leftOut = zone->isDeleted() || isLeftOutPlace(zone->getString(kSubLocationUid))
+                             || (zone->getBool(QStringLiteral("dynamic"))
+                                 && m_deletedTrackables.contains(zone->getString(QStringLiteral("trackable_object_uid"))));
+        if (!leftOut)
+            items.append(zone);
+    }
+    return finishStep(word, {m_actions->writeZones(items)});
+}
+
+bool SaveFileTransfer::saveTDOASchedules()
+{
+    const QString word = tr("TDOA schedules");
+    sendMessages(word, true);
+    return finishStep(word, {m_actions->writeTDOASchedules(getDocument()->getTDOAModel()->getAllSchedules())});
+}
+
+bool SaveFileTransfer::saveTDOASettings()
+{
+    const QString word = tr("TDOA settings");
+    sendMessages(word, true);
+    TDOAModel *model = getDocument()->getTDOAModel();
+    const int level = sendError(m_actions->writeTDOASettings(model->getSettings()));
+    if (writeFailed())
+        m_failed = true;
+    if (level >= ApiError::Critical)
+        return false;
+    for (const QString &text : model->validate())
+        sendError(ApiError(text, getObjectDisplayName(QStringLiteral("TDOA parameters")), tr("Write TDOA settings"),
+                           ApiError::Warning, ApiError::Write));
+    sendMessages(word, false);
+    return true;
+}
+
+bool SaveFileTransfer::saveCoverage()
+{
+    const QString word = tr("coverage");
+    sendMessages(word, true);
+    CoverageModel *model = getDocument()->getCoverageModel();
+    CoverageLayers coverage;
+    coverage.maxConnectorLength1DMm = model->getMaxConnectorLength1D();
+    coverage.maxConnectorLength2DMm = model->getMaxConnectorLength2D();
+    for (CoverageLayer *layer : model->getAllLayers()) {
+        if (!layer->isDeleted() && !isLeftOutPlace(layer->getString(kSubLocationUid)))
+            coverage.layers.append(layer);
+    }
+    const int level = sendError(m_actions->writeCoverage(coverage));
+    if (writeFailed())
+        m_failed = true;
+    if (level >= ApiError::Critical)
+        return false;
+    model->onDataSaved();
+    sendMessages(word, false);
+    return true;
+}
+
+bool SaveFileTransfer::saveITDiagram()
+{
+    const QString word = tr("IT infrastructure");
+    sendMessages(word, true);
+    QList<ITDiagramItem *> items;
+    for (ITDiagramItem *item : getDocument()->getITDiagramModel()->getAllItems()) {
+        if (!item->isDeleted() && !isLeftOutPlace(item->getAreaUID()))
+            items.append(item);
+    }
+    return finishStep(word, {m_actions->writeITDiagramItems(items)});
+}
