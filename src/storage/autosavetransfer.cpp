@@ -1,0 +1,265 @@
+#include "storage/autosavetransfer.h"
+
+#include "common/log.h"
+#include "document/anchor.h"
+#include "document/coveragelayer.h"
+#include "document/coveragemodel.h"
+#include "document/datanode.h"
+#include "document/document.h"
+#include "document/floorplan.h"
+#include "document/itdiagramitem.h"
+#include "document/itdiagrammodel.h"
+#include "document/location.h"
+#include "document/nodeassociation.h"
+#include "document/nodesmodel.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
+#include "document/tdoamodel.h"
+#include "document/tdoaschedule.h"
+#include "document/tdoasettings.h"
+#include "document/trackableobject.h"
+#include "document/zone.h"
+#include "document/zonemodel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtGui/private/qzipreader_p.h>
+#include <QtGui/private/qzipwriter_p.h>
+
+namespace {
+const QString kChangedFlags = QStringLiteral("changed_flags");
+
+QByteArray memberText(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+} // namespace
+
+AutoSaveTransfer::AutoSaveTransfer(Document *document, const QString &path)
+    : ITransfer(document)
+    , m_autoSavePath(path)
+{
+    if (document && !path.isEmpty())
+        takeSnapshot();
+}
+
+AutoSaveTransfer::~AutoSaveTransfer()
+{
+    // The base's destructor waits too, but run() must not outlive this part of the object.
+    stop();
+    wait();
+}
+
+QList<ApiError> AutoSaveTransfer::getErrors() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_errors;
+}
+
+QString AutoSaveTransfer::temporaryPath(const QString &path)
+{
+    return path + QStringLiteral(".part");
+}
+
+QString AutoSaveTransfer::backupPath(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.dir().absoluteFilePath(info.completeBaseName() + QStringLiteral(".bak"));
+}
+
+void AutoSaveTransfer::discard()
+{
+    QMutexLocker locker(&m_mutex);
+    m_discarded = true;
+}
+
+bool AutoSaveTransfer::isCommitted() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_committed;
+}
+
+void AutoSaveTransfer::addMember(const QString &name, const QString &key, const QJsonArray &items,
+                                 const QString &word)
+{
+    const QJsonObject object{{key, items}};
+    m_entries.append({name, memberText(object), word, word, QVariant(object)});
+}
+
+template<class Item>
+void AutoSaveTransfer::addItems(const QString &name, const QString &key, const QList<Item *> &items,
+                                const QString &word)
+{
+    QJsonArray array;
+    for (const Item *item : items) {
+        if (!item)
+            continue;
+        QJsonObject object = item->collect(IConnector::ProjectFile);
+        if (item->getChangedFlags() != 0)
+            object.insert(kChangedFlags, item->getChangedFlags());
+        array.append(object);
+    }
+    addMember(name, key, array, word);
+}
+
+void AutoSaveTransfer::takeSnapshot()
+{
+    Document *document = getDocument();
+    PlaceModel *places = document->getPlaceModel();
+    NodesModel *nodes = document->getNodesModel();
+
+    // Everything is written, deleted items and items under deleted places included: the
+    // flags tell a reopened project what it still has to save or commit.
+    addItems(QStringLiteral("locations.json"), QStringLiteral("locations"), places->getLocations(),
+             QStringLiteral("Site"));
+    addItems(QStringLiteral("sublocations.json"), QStringLiteral("sublocations"), places->getSubLocations(),
+             QStringLiteral("Area"));
+    addItems(QStringLiteral("floorplans.json"), QStringLiteral("floorplans"), places->getFloorPlans(),
+             QStringLiteral("Floorplan"));
+    addImages();
+    addItems(QStringLiteral("win_anchors.json"), QStringLiteral("win_anchors"), nodes->getAnchors(),
+             QStringLiteral("Anchor"));
+    addItems(QStringLiteral("trackable_objects.json"), QStringLiteral("trackable_objects"), nodes->getAllTracks(),
+             QStringLiteral("Trackable"));
+    addItems(QStringLiteral("nodes.json"), QStringLiteral("nodes"), nodes->getAllNodes(), QStringLiteral("Node"));
+    const QList<NodeAssociation *> associations = nodes->getAssociations();
+    addItems(QStringLiteral("associations") + QStringLiteral(".json"), QStringLiteral("associations"), associations,
+             QStringLiteral("Association"));
+    qDeleteAll(associations);
+    addItems(QStringLiteral("coverage.json"), QStringLiteral("location_service_coverage"),
+             document->getCoverageModel()->getAllLayers(), QStringLiteral("Coverage layer"));
+    addItems(QStringLiteral("it_diagram_items.json"), QStringLiteral("it_diagram_items"),
+             document->getITDiagramModel()->getAllItems().values(), QStringLiteral("IT Diagram Item"));
+    addItems(QStringLiteral("zones.json"), QStringLiteral("zones"), document->getZoneModel()->getZones(),
+             QStringLiteral("Zone"));
+    addItems(QStringLiteral("tdoa/schedules.json"), QStringLiteral("tdoa_schedules"),
+             document->getTDOAModel()->getAllSchedules(), QStringLiteral("TDOA schedule"));
+    addTDOASettings();
+    addProjectProperties();
+}
+
+void AutoSaveTransfer::addImages()
+{
+    const QString word = QStringLiteral("Image");
+    for (const FloorPlan *plan : getDocument()->getPlaceModel()->getFloorPlans()) {
+        const QByteArray data = plan->getImageData();
+        if (data.isEmpty())
+            continue;
+        const QVariantHash properties(*plan);
+        m_entries.append({plan->getUrl(), data, word, plan->getUrl(), QVariant(properties)});
+    }
+}
+
+void AutoSaveTransfer::addTDOASettings()
+{
+    const TDOASettings settings = getDocument()->getTDOAModel()->getSettings();
+    QJsonObject values = settings.collect(IConnector::ProjectFile);
+    values.remove(QStringLiteral("tdoa_version"));
+    values.remove(QStringLiteral("lsb_version"));
+    const QJsonObject object{{QStringLiteral("tdoa_version"), settings.getTDOAVersion()},
+                             {QStringLiteral("lsb_version"), settings.getLSBVersion()},
+                             {QStringLiteral("tdoa_settings"), QJsonArray{values}}};
+    const QString word = QStringLiteral("TDOA parameters");
+    m_entries.append({QStringLiteral("tdoa/settings.json"), memberText(object), word, word, QVariant(object)});
+}
+
+void AutoSaveTransfer::addProjectProperties()
+{
+    QJsonObject object;
+    for (const char *key : {"url", "project", "company", "login", "location"})
+        object.insert(QLatin1String(key), getDocument()->getProjectProperty(QLatin1String(key)));
+    const QString word = QStringLiteral("Project");
+    m_entries.append({QStringLiteral("project_info.json"), memberText(object), word, word, QVariant(object)});
+}
+
+void AutoSaveTransfer::addEntryError(const Entry &entry, int status)
+{
+    const ApiError error(QObject::tr("Error: %1").arg(status), getObjectDisplayName(entry.word), entry.label,
+                         ApiError::Error, ApiError::Write, entry.doc);
+    QMutexLocker locker(&m_mutex);
+    m_errors.append(error);
+}
+
+void AutoSaveTransfer::run()
+{
+    if (!getDocument() || m_autoSavePath.isEmpty())
+        return;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_errors.clear();
+        m_committed = false;
+    }
+
+    const QString partPath = temporaryPath(m_autoSavePath);
+    QFile::remove(partPath);
+    {
+        QZipWriter writer(partPath, QIODevice::WriteOnly | QIODevice::Truncate);
+        for (const Entry &entry : m_entries) {
+            if (isBreak())
+                break;
+            writer.addFile(entry.name, entry.data);
+            if (writer.status() != QZipWriter::NoError)
+                addEntryError(entry, int(writer.status()));
+        }
+        writer.close();
+        if (writer.status() != QZipWriter::NoError && getErrors().isEmpty()) {
+            const ApiError error(QObject::tr("Error: %1").arg(int(writer.status())), getObjectDisplayName("Project"),
+                                 QFileInfo(m_autoSavePath).fileName(), ApiError::Error, ApiError::Write);
+            QMutexLocker locker(&m_mutex);
+            m_errors.append(error);
+        }
+    }
+
+    if (!replaceTarget())
+        QFile::remove(partPath);
+}
+
+bool AutoSaveTransfer::replaceTarget()
+{
+    const QString partPath = temporaryPath(m_autoSavePath);
+    if (isBreak() || !getErrors().isEmpty())
+        return false;
+
+    // The closing write of the directory can fail without the writer noticing (a full
+    // disk): read the archive back and compare its entries with what was written.
+    {
+        QZipReader reader(partPath);
+        const QVector<QZipReader::FileInfo> infos = reader.fileInfoList();
+        bool complete = reader.status() == QZipReader::NoError && infos.size() == m_entries.size();
+        for (int i = 0; complete && i < infos.size(); ++i)
+            complete = infos.at(i).filePath == m_entries.at(i).name
+                       && infos.at(i).size == m_entries.at(i).data.size();
+        if (!complete) {
+            const ApiError error(QObject::tr("Error: %1").arg(int(QZipWriter::FileWriteError)),
+                                 getObjectDisplayName("Project"), QFileInfo(m_autoSavePath).fileName(),
+                                 ApiError::Error, ApiError::Write);
+            QMutexLocker locker(&m_mutex);
+            m_errors.append(error);
+            return false;
+        }
+    }
+
+    // Held across the renames so that discard() either comes first (nothing renamed) or
+    // waits until the files are in place, where the deleting caller then finds them.
+    QMutexLocker locker(&m_mutex);
+    if (m_discarded)
+        return false;
+    const QString bakPath = backupPath(m_autoSavePath);
+    if (QFile::exists(m_autoSavePath)) {
+        QFile::remove(bakPath);
+        if (!QFile::rename(m_autoSavePath, bakPath))
+            QFile::remove(m_autoSavePath);
+    }
+    if (!QFile::rename(partPath, m_autoSavePath)) {
+        m_errors.append(ApiError(QObject::tr("Error: %1").arg(int(QZipWriter::FileOpenError)),
+                                 getObjectDisplayName("Project"), QFileInfo(m_autoSavePath).fileName(),
+                                 ApiError::Error, ApiError::Write));
+        return false;
+    }
+    m_committed = true;
+    return true;
+}

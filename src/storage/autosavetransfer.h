@@ -1,0 +1,76 @@
+#pragma once
+
+#include "storage/itransfer.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QVariant>
+
+class QZipWriter;
+
+// Writes the current project, every item of every model with its change flags, to the
+// auto-save archive so that a crashed session can be reopened with its unsaved and
+// uncommitted work.
+//
+// The models are read only on the GUI thread: the constructor turns them into the
+// archive's entries (member JSON texts and image bytes), and run() on the worker thread
+// only writes those entries. The archive goes to a temporary file beside the target; only
+// a complete, checked archive replaces the target, after the previous target has been
+// moved to the backup name. A stopped or discarded write never touches the target or the
+// backup. The job sends no progress, error or finished signals: the auto-save service
+// follows the thread's started/finished and reads getErrors() afterwards.
+class AutoSaveTransfer : public ITransfer
+{
+    Q_OBJECT
+public:
+    // Must be called on the thread that owns the document's models (the GUI thread).
+    AutoSaveTransfer(Document *document, const QString &path);
+    ~AutoSaveTransfer() override;
+
+    // The failures of the last write, in the order they occurred.
+    QList<ApiError> getErrors() const;
+
+    // The file the archive is written to before it replaces path.
+    static QString temporaryPath(const QString &path);
+    // The name the previous archive is kept under: the target with its suffix replaced by
+    // ".bak" ("auto-save.ktv" -> "auto-save.bak").
+    static QString backupPath(const QString &path);
+
+    // From now on the write leaves no trace: its temporary file is removed and nothing is
+    // renamed. Safe from any thread; once it returns the job no longer renames files.
+    void discard();
+    // True once the last run replaced the target with a complete archive.
+    bool isCommitted() const;
+
+protected:
+    void run() override;
+
+private:
+    // One archive entry, prepared on the GUI thread.
+    struct Entry {
+        QString name;
+        QByteArray data;
+        QString word;  // item word of the error record ("Site", "Image", ...)
+        QString label; // record's "name": the word, or the plan's url for an image
+        QVariant doc;  // what the error record carries
+    };
+
+    void takeSnapshot();
+    void addMember(const QString &name, const QString &key, const QJsonArray &items, const QString &word);
+    template<class Item>
+    void addItems(const QString &name, const QString &key, const QList<Item *> &items, const QString &word);
+    void addImages();
+    void addTDOASettings();
+    void addProjectProperties();
+    void addEntryError(const Entry &entry, int status);
+    bool replaceTarget();
+
+    QString m_autoSavePath;
+    QList<Entry> m_entries;
+    mutable QMutex m_mutex; // guards m_errors, m_discarded and m_committed
+    QList<ApiError> m_errors;
+    bool m_discarded = false;
+    bool m_committed = false;
+};
