@@ -81,7 +81,7 @@ struct MemberLevels {
     ApiError::eLevel missingArray;
 };
 
-struct MemberSpec {
+struct MemberRules {
     QString typeText;
     const char *stepName;
     MemberLevels levels;
@@ -95,25 +95,25 @@ void append(QList<ApiError> *errors, const ApiError &error)
         errors->append(error);
 }
 
-ApiError readRecord(const QString &message, const MemberSpec &spec, ApiError::eLevel level, const QVariant &doc)
+ApiError readRecord(const QString &message, const MemberRules &rules, ApiError::eLevel level, const QVariant &doc)
 {
-    return ApiError(message, getObjectDisplayName(spec.typeText), QObject::tr(spec.stepName), level,
+    return ApiError(message, getObjectDisplayName(rules.typeText), QObject::tr(rules.stepName), level,
                     ApiError::Read, doc);
 }
 
 // The read family: the document, its array, then one item per element.
 template <class Item>
-void readElements(const QJsonDocument &document, const QString &errorText, const MemberSpec &spec,
+void readElements(const QJsonDocument &document, const QString &errorText, const MemberRules &rules,
                   QList<ApiError> *errors, const std::function<Item *()> &create,
                   const std::function<void(Item *)> &accept)
 {
     if (!errorText.isEmpty()) {
-        append(errors, readRecord(errorText, spec, spec.levels.unreadable, QVariant::fromValue(document)));
+        append(errors, readRecord(errorText, rules, rules.levels.unreadable, QVariant::fromValue(document)));
         return;
     }
-    const std::optional<QJsonArray> array = findArray(document, spec.rule);
+    const std::optional<QJsonArray> array = findArray(document, rules.rule);
     if (!array) {
-        append(errors, readRecord(QObject::tr(spec.missingMessage), spec, spec.levels.missingArray,
+        append(errors, readRecord(QObject::tr(rules.missingMessage), rules, rules.levels.missingArray,
                                   QVariant::fromValue(document)));
         return;
     }
@@ -122,7 +122,7 @@ void readElements(const QJsonDocument &document, const QString &errorText, const
         Item *item = create();
         if (!item->parse(element)) {
             delete item;
-            append(errors, readRecord(QObject::tr("Parse error"), spec, spec.levels.badElement, element));
+            append(errors, readRecord(QObject::tr("Parse error"), rules, rules.levels.badElement, element));
             continue;
         }
         accept(item);
@@ -132,17 +132,17 @@ void readElements(const QJsonDocument &document, const QString &errorText, const
 // Keyed results: a later element with the same key replaces the earlier one, which is
 // destroyed and reported as a warning so that nothing disappears unnoticed.
 template <class Item>
-QHash<QString, Item *> readKeyed(const QJsonDocument &document, const QString &errorText, const MemberSpec &spec,
+QHash<QString, Item *> readKeyed(const QJsonDocument &document, const QString &errorText, const MemberRules &rules,
                                  QList<ApiError> *errors, const std::function<Item *()> &create,
                                  const std::function<QString(Item *)> &key)
 {
     QHash<QString, Item *> result;
-    readElements<Item>(document, errorText, spec, errors, create, [&](Item *item) {
+    readElements<Item>(document, errorText, rules, errors, create, [&](Item *item) {
         const QString itemKey = key(item);
         Item *earlier = result.value(itemKey, nullptr);
         if (earlier) {
             append(errors, readRecord(QObject::tr("Duplicate key \"%1\": the earlier element is dropped").arg(itemKey),
-                                      spec, ApiError::Warning, earlier->collect(IConnector::ProjectFile)));
+                                      rules, ApiError::Warning, earlier->collect(IConnector::ProjectFile)));
             delete earlier;
         }
         result.insert(itemKey, item);
@@ -207,18 +207,18 @@ FileActions::~FileActions() = default;
 QHash<QString, Location *> FileActions::readLocations(QList<ApiError> *errors)
 {
     const QJsonDocument document = m_connector->getJsonDocument(LocationsMember);
-    const MemberSpec spec{kSite, QT_TRANSLATE_NOOP("QObject", "Read Sites"), kCriticalMember,
+    const MemberRules rules{kSite, QT_TRANSLATE_NOOP("QObject", "Read Sites"), kCriticalMember,
                           {false, {QStringLiteral("locations")}, {}, false}};
-    return readKeyed<Location>(document, m_connector->getErrorText(), spec, errors, [] { return new Location(); },
+    return readKeyed<Location>(document, m_connector->getErrorText(), rules, errors, [] { return new Location(); },
                                [](Location *item) { return item->getUID(); });
 }
 
 QHash<QString, SubLocation *> FileActions::readSubLocations(QList<ApiError> *errors)
 {
     const QJsonDocument document = m_connector->getJsonDocument(SubLocationsMember);
-    const MemberSpec spec{kArea, QT_TRANSLATE_NOOP("QObject", "Read areas"), kCriticalMember,
+    const MemberRules rules{kArea, QT_TRANSLATE_NOOP("QObject", "Read areas"), kCriticalMember,
                           {true, {QStringLiteral("sublocations")}, {}, false}};
-    return readKeyed<SubLocation>(document, m_connector->getErrorText(), spec, errors,
+    return readKeyed<SubLocation>(document, m_connector->getErrorText(), rules, errors,
                                   [] { return new SubLocation(nullptr); },
                                   [](SubLocation *item) { return item->getUID(); });
 }
@@ -226,9 +226,9 @@ QHash<QString, SubLocation *> FileActions::readSubLocations(QList<ApiError> *err
 QHash<QString, FloorPlan *> FileActions::readFloorPlans(QList<ApiError> *errors)
 {
     const QJsonDocument document = m_connector->getJsonDocument(FloorPlansMember);
-    const MemberSpec spec{kFloorplan, QT_TRANSLATE_NOOP("QObject", "Read Floorplans"), kListMember,
+    const MemberRules rules{kFloorplan, QT_TRANSLATE_NOOP("QObject", "Read Floorplans"), kListMember,
                           {true, {QStringLiteral("floorplans")}, {}, false}};
-    return readKeyed<FloorPlan>(document, m_connector->getErrorText(), spec, errors,
+    return readKeyed<FloorPlan>(document, m_connector->getErrorText(), rules, errors,
                                 [] { return new FloorPlan(nullptr); },
                                 [](FloorPlan *item) { return item->getUID(); });
 }
@@ -252,18 +252,18 @@ QByteArray FileActions::readImageData(const QString &name, ApiError *error)
 QHash<QString, Anchor *> FileActions::readAnchors(QList<ApiError> *errors)
 {
     const QJsonDocument document = m_connector->getJsonDocument(AnchorsMember);
-    const MemberSpec spec{kAnchor, QT_TRANSLATE_NOOP("QObject", "Read Anchors"), kListMember,
+    const MemberRules rules{kAnchor, QT_TRANSLATE_NOOP("QObject", "Read Anchors"), kListMember,
                           {true, {}, {QStringLiteral("win_anchors"), QStringLiteral("anchors")}, false}};
-    return readKeyed<Anchor>(document, m_connector->getErrorText(), spec, errors, [] { return new Anchor(nullptr); },
+    return readKeyed<Anchor>(document, m_connector->getErrorText(), rules, errors, [] { return new Anchor(nullptr); },
                              [](Anchor *item) { return item->getUID(); });
 }
 
 QHash<QString, TrackableObject *> FileActions::readTrackables(QList<ApiError> *errors)
 {
     const QJsonDocument document = m_connector->getJsonDocument(TrackablesMember);
-    const MemberSpec spec{kTrackable, QT_TRANSLATE_NOOP("QObject", "Read Trackables"), kListMember,
+    const MemberRules rules{kTrackable, QT_TRANSLATE_NOOP("QObject", "Read Trackables"), kListMember,
                           {true, {}, {}, true}};
-    return readKeyed<TrackableObject>(document, m_connector->getErrorText(), spec, errors,
+    return readKeyed<TrackableObject>(document, m_connector->getErrorText(), rules, errors,
                                       [] { return new TrackableObject(nullptr); },
                                       [](TrackableObject *item) { return item->getUID(); });
 }
@@ -271,9 +271,9 @@ QHash<QString, TrackableObject *> FileActions::readTrackables(QList<ApiError> *e
 QHash<QString, DataNode *> FileActions::readNodes(QList<ApiError> *errors)
 {
     const QJsonDocument document = m_connector->getJsonDocument(NodesMember);
-    const MemberSpec spec{kNode, QT_TRANSLATE_NOOP("QObject", "Read Nodes"), kListMember,
+    const MemberRules rules{kNode, QT_TRANSLATE_NOOP("QObject", "Read Nodes"), kListMember,
                           {true, {}, {QStringLiteral("nodes")}, false}};
-    return readKeyed<DataNode>(document, m_connector->getErrorText(), spec, errors,
+    return readKeyed<DataNode>(document, m_connector->getErrorText(), rules, errors,
                                [] { return new DataNode(nullptr); }, [](DataNode *item) { return item->getMac(); });
 }
 
@@ -320,9 +320,9 @@ ApiError FileActions::readNeighbors(QJsonDocument &document)
 QHash<QString, NodeAssociation *> FileActions::readAssociations(QList<ApiError> *errors)
 {
     const QJsonDocument document = m_connector->getJsonDocument(AssociationsMember);
-    const MemberSpec spec{kAssociation, QT_TRANSLATE_NOOP("QObject", "Read Associations"), kListMember,
+    const MemberRules rules{kAssociation, QT_TRANSLATE_NOOP("QObject", "Read Associations"), kListMember,
                           {false, {}, {QStringLiteral("associations")}, false}};
-    return readKeyed<NodeAssociation>(document, m_connector->getErrorText(), spec, errors,
+    return readKeyed<NodeAssociation>(document, m_connector->getErrorText(), rules, errors,
                                       [] { return new NodeAssociation(nullptr); },
                                       [](NodeAssociation *item) { return item->getString(QStringLiteral("mac_address")); });
 }
@@ -330,20 +330,20 @@ QHash<QString, NodeAssociation *> FileActions::readAssociations(QList<ApiError> 
 QHash<QString, Zone *> FileActions::readZones(QList<ApiError> *errors)
 {
     const QJsonDocument document = m_connector->getJsonDocument(ZonesMember);
-    const MemberSpec spec{kZone, QT_TRANSLATE_NOOP("QObject", "Read Zones"), kListMember,
+    const MemberRules rules{kZone, QT_TRANSLATE_NOOP("QObject", "Read Zones"), kListMember,
                           {true, {QStringLiteral("zones")}, {}, false}};
-    return readKeyed<Zone>(document, m_connector->getErrorText(), spec, errors, [] { return new Zone(); },
+    return readKeyed<Zone>(document, m_connector->getErrorText(), rules, errors, [] { return new Zone(); },
                            [](Zone *item) { return item->getUID(); });
 }
 
 QHash<QString, TDOASchedule *> FileActions::readTDOASchedules(QList<ApiError> *errors)
 {
     const QJsonDocument document = m_connector->getJsonDocument(SchedulesMember);
-    MemberSpec spec{kSchedule, QT_TRANSLATE_NOOP("QObject", "Read TDOA Schedules"),
+    MemberRules rules{kSchedule, QT_TRANSLATE_NOOP("QObject", "Read TDOA Schedules"),
                     {ApiError::Error, ApiError::Error, ApiError::Error},
                     {false, {}, {QStringLiteral("tdoa_schedules")}, false}};
-    spec.missingMessage = QT_TRANSLATE_NOOP("QObject", "Wrong structure");
-    return readKeyed<TDOASchedule>(document, m_connector->getErrorText(), spec, errors,
+    rules.missingMessage = QT_TRANSLATE_NOOP("QObject", "Wrong structure");
+    return readKeyed<TDOASchedule>(document, m_connector->getErrorText(), rules, errors,
                                    [] { return new TDOASchedule(); },
                                    [](TDOASchedule *item) { return item->getUID(); });
 }
@@ -378,9 +378,9 @@ CoverageLayers FileActions::readCoverage(QList<ApiError> *errors)
         if (object.contains(QStringLiteral("max_connector_length_2D")))
             coverage.maxConnectorLength2DMm = wholeNumber(object.value(QStringLiteral("max_connector_length_2D")));
     }
-    const MemberSpec spec{kCoverage, QT_TRANSLATE_NOOP("QObject", "Read Coverage"), kListMember,
+    const MemberRules rules{kCoverage, QT_TRANSLATE_NOOP("QObject", "Read Coverage"), kListMember,
                           {true, {QStringLiteral("location_service_coverage")}, {}, false}};
-    readElements<CoverageLayer>(document, errorText, spec, errors, [] { return new CoverageLayer(nullptr); },
+    readElements<CoverageLayer>(document, errorText, rules, errors, [] { return new CoverageLayer(nullptr); },
                                 [&](CoverageLayer *item) { coverage.layers.append(item); });
     return coverage;
 }
@@ -390,9 +390,9 @@ QHash<QString, ITDiagramItem *> FileActions::readITDiagramItems(QList<ApiError> 
     QJsonDocument document = m_connector->getJsonDocument(ITDiagramMember);
     if (document.isNull())
         document = m_connector->getJsonDocument(LegacyITDiagramMember);
-    const MemberSpec spec{kITItem, QT_TRANSLATE_NOOP("QObject", "Read IT Infrastructure"), kListMember,
+    const MemberRules rules{kITItem, QT_TRANSLATE_NOOP("QObject", "Read IT Infrastructure"), kListMember,
                           {true, {QStringLiteral("it_diagram_items"), QStringLiteral("infrastructure_items")}, {}, false}};
-    return readKeyed<ITDiagramItem>(document, m_connector->getErrorText(), spec, errors,
+    return readKeyed<ITDiagramItem>(document, m_connector->getErrorText(), rules, errors,
                                     [] { return new ITDiagramItem(); },
                                     [](ITDiagramItem *item) { return item->getUID(); });
 }

@@ -10,9 +10,9 @@ namespace {
 // "2D 0 0 1000": an inclusive square at (0, 0) with side 1000; "2D 0 0 1000 200" a rectangle
 // 1000 wide and 200 high. "EX" is an exclusion, other types ("0D", "1D", "3D") are taken as
 // they are.
-CoverageLayer *layerFromSpec(const QString &spec)
+CoverageLayer *layerFromText(const QString &description)
 {
-    const QStringList parts = spec.split(' ');
+    const QStringList parts = description.split(' ');
     const QString kind = parts.at(0);
     const int x = parts.at(1).toInt();
     const int y = parts.at(2).toInt();
@@ -23,11 +23,11 @@ CoverageLayer *layerFromSpec(const QString &spec)
 }
 
 // Puts the layers into the model (committed, so deletions flag them) and selects them in order.
-QList<CoverageLayer *> selectLayers(CoverageModel &model, const QStringList &specs)
+QList<CoverageLayer *> selectLayers(CoverageModel &model, const QStringList &descriptions)
 {
     QList<CoverageLayer *> layers;
-    for (const QString &spec : specs) {
-        CoverageLayer *layer = layerFromSpec(spec);
+    for (const QString &description : descriptions) {
+        CoverageLayer *layer = layerFromText(description);
         layer->insert("uid", QString("L%1").arg(layers.size() + 1));
         layers.append(layer);
     }
