@@ -1,6 +1,8 @@
 #include "app/mainframe.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
+#include "graphics/imagemanager.h"
+#include "project/autosaveservice.h"
 #include "app/terminationhandler.h"
 #include "common/log.h"
 #include "document/documentsmanager.h"
@@ -66,6 +68,7 @@ int main(int argc, char *argv[])
 
         // The user has normally confirmed already, so this passes without a question.
         frame->close();
+        ImageManager::destroy();
         DocumentsManager::Shut();
     });
     const bool cleared = StartUp::runGuarded([] { Log::clearLogWidgets(); });
@@ -77,6 +80,10 @@ int main(int argc, char *argv[])
     qtTranslator.reset();
     settings.reset();
     termination.reset();
+    // After a failed run the auto-save files stay, so that the next start offers recovery.
+    if (ran)
+        StartUp::runGuarded([] { AutoSaveService::GetInstance()->deleteFile(); });
+    StartUp::runGuarded([] { AutoSaveService::Shut(); });
     app.reset();
 
     // A failed run keeps its exit code non-zero so that scripts and the session notice it.

@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "project/autosaveservice.h"
+
 #include "common/log.h"
 #include "document/datanode.h"
 #include "document/enotify.h"
@@ -105,7 +107,7 @@ QPalette StartUp::withInactiveHighlight(QPalette palette)
 
 QString StartUp::autoSaveFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return AutoSaveService::GetInstance()->getDir();
 }
 
 bool StartUp::runGuarded(const std::function<void()> &step)
