@@ -25,11 +25,6 @@
 
 namespace {
 
-QVariant bagOf(const IProperties *item)
-{
-    return QVariant(static_cast<const QHash<QString, QVariant> &>(*item));
-}
-
 // The "ts" of a trackable's newest position: an ISO text with a fraction of a second
 // (the server writes a blank between date and time and may leave out the zone), or whole
 // seconds since 1970. Anything else gives an invalid time.
@@ -123,12 +118,6 @@ bool DownloadTransfer::reportRead(const QList<ApiError> &errors)
         }
     }
     return highest < ApiError::Critical;
-}
-
-void DownloadTransfer::dropItem(IProperties *item, const QString &message, const QString &name)
-{
-    sendError(ApiError(message, item->getDisplayTypeName(), name, ApiError::Warning, ApiError::Read, bagOf(item)));
-    delete item;
 }
 
 bool DownloadTransfer::loadLocations()
@@ -282,7 +271,7 @@ bool DownloadTransfer::openAssociations()
             break;
         const QString mac = association->getString(QStringLiteral("mac_address"));
         const QString name = tr("Node (%1)").arg(mac);
-        const QVariant doc = bagOf(association);
+        const QVariant doc = itemRecord(association);
         const QString notFound = tr("Association: Node (MAC: %1) is not found").arg(mac);
         DataNode *node = m_nodes.value(mac, nullptr);
         if (!node)
@@ -324,23 +313,7 @@ bool DownloadTransfer::loadZones()
         qDeleteAll(zones);
         return false;
     }
-    const QString zoneObject = getObjectDisplayName(QStringLiteral("Zone"));
-    for (auto it = zones.begin(); it != zones.end() && !isBreak();) {
-        Zone *zone = it.value();
-        if (zone->isDynamic()) {
-            ++it;
-            continue;
-        }
-        if (!m_subLocations.contains(zone->getSubLocationUID())) {
-            it = zones.erase(it);
-            dropItem(zone, tr("Parent (area) is not found"), zone->getName());
-            continue;
-        }
-        if (zone->getPoints().size() < 3)
-            sendError(ApiError(tr("Count of vertices less then 3"), zoneObject, zone->getName(), ApiError::Warning,
-                               ApiError::Read, bagOf(zone)));
-        ++it;
-    }
+    checkZones(zones, m_subLocations);
     getDocument()->getZoneModel()->setZones(zones);
     sendMessages(title, false);
     return true;

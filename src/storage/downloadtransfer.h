@@ -58,7 +58,6 @@ private:
     // level) is raised to critical, except after a stop, whose cancel record is reported
     // as it came. Returns false when the step must end the run.
     bool reportRead(const QList<ApiError> &errors);
-    void dropItem(IProperties *item, const QString &message, const QString &name);
 
     QHash<QString, Location *> m_locations;
     QHash<QString, SubLocation *> m_subLocations;

@@ -6,6 +6,8 @@
 #include "document/iproperties.h"
 #include "document/nodesmodel.h"
 #include "document/placemodel.h"
+#include "document/sublocation.h"
+#include "document/zone.h"
 #include "network/apiproject.h"
 
 ITransfer::ITransfer(Document *document)
@@ -177,4 +179,37 @@ bool ITransfer::refreshToken()
         sendError(ApiError(record, tr("Token"), tr("Refresh token"), ApiError::Error, ApiError::Request));
     sendMessage2(text, false);
     return record.getMessage().isEmpty();
+}
+
+QVariant ITransfer::itemRecord(const IProperties *item)
+{
+    return QVariant(static_cast<const QHash<QString, QVariant> &>(*item));
+}
+
+void ITransfer::dropItem(IProperties *item, const QString &message, const QString &name)
+{
+    sendError(ApiError(message, item->getDisplayTypeName(), name, ApiError::Warning, ApiError::Read,
+                       itemRecord(item)));
+    delete item;
+}
+
+void ITransfer::checkZones(QHash<QString, Zone *> &zones, const QHash<QString, SubLocation *> &areas)
+{
+    const QString zoneObject = getObjectDisplayName(QStringLiteral("Zone"));
+    for (auto it = zones.begin(); it != zones.end() && !isBreak();) {
+        Zone *zone = it.value();
+        if (zone->isDynamic()) {
+            ++it;
+            continue;
+        }
+        if (!areas.contains(zone->getSubLocationUID())) {
+            it = zones.erase(it);
+            dropItem(zone, tr("Parent (area) is not found"), zone->getName());
+            continue;
+        }
+        if (zone->getPoints().size() < 3)
+            sendError(ApiError(tr("Count of vertices less then 3"), zoneObject, zone->getName(), ApiError::Warning,
+                               ApiError::Read, itemRecord(zone)));
+        ++it;
+    }
 }

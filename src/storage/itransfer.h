@@ -2,6 +2,7 @@
 
 #include "network/apierror.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -12,6 +13,8 @@
 class ApiProject;
 class Document;
 class IProperties;
+class SubLocation;
+class Zone;
 
 // Base of the jobs that move a whole project between memory, a project file and the
 // location server. The job object lives on the GUI thread; run() does the work on the
@@ -71,6 +74,14 @@ protected:
     // warnings; never fails the job and never changes the data.
     void checkDuplication(ApiError::eAction action);
     bool refreshToken();
+
+    // An item's properties as the "doc" of a report record.
+    static QVariant itemRecord(const IProperties *item);
+    // Reports an item read without its parent as a warning and destroys it.
+    void dropItem(IProperties *item, const QString &message, const QString &name);
+    // Drops the read zones whose area is not among the areas read (dynamic zones need none)
+    // and warns about zones with fewer than three vertices, which stay loaded.
+    void checkZones(QHash<QString, Zone *> &zones, const QHash<QString, SubLocation *> &areas);
 
     // The REST client of a running server job; null outside onStarted()..onFinished().
     ApiProject *getApi() const { return m_api; }

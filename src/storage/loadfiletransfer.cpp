@@ -46,11 +46,6 @@ void restoreChangedFlags(const QHash<QString, Item *> &items)
         restoreChangedFlags(item);
 }
 
-QVariant bagOf(const IProperties *item)
-{
-    return QVariant(static_cast<const QHash<QString, QVariant> &>(*item));
-}
-
 } // namespace
 
 LoadFileTransfer::LoadFileTransfer(Document *document)
@@ -131,12 +126,6 @@ void LoadFileTransfer::loadProjectInfo(const QJsonObject &info)
         properties.insert(QString::fromLatin1(key), info.value(QLatin1String(key)).toString());
     document->setProperties(properties);
     document->setLoadFromFile();
-}
-
-void LoadFileTransfer::dropItem(IProperties *item, const QString &message, const QString &name)
-{
-    sendError(ApiError(message, item->getDisplayTypeName(), name, ApiError::Warning, ApiError::Read, bagOf(item)));
-    delete item;
 }
 
 bool LoadFileTransfer::loadLocations()
@@ -352,7 +341,7 @@ void LoadFileTransfer::openAssociations()
     for (NodeAssociation *association : qAsConst(m_associations)) {
         const QString mac = association->getString(QStringLiteral("mac_address"));
         const QString name = tr("Node (%1)").arg(mac);
-        const QVariant doc = bagOf(association);
+        const QVariant doc = itemRecord(association);
         DataNode *node = m_nodes.value(mac, nullptr);
         if (!node)
             sendError(ApiError(tr("Association: Node (MAC: %1) is not found").arg(mac), object, name,
@@ -395,23 +384,7 @@ bool LoadFileTransfer::loadZones()
         return false;
     }
     restoreChangedFlags(zones);
-    const QString zoneObject = getObjectDisplayName(QStringLiteral("Zone"));
-    for (auto it = zones.begin(); it != zones.end();) {
-        Zone *zone = it.value();
-        if (zone->isDynamic()) {
-            ++it;
-            continue;
-        }
-        if (!m_subLocations.contains(zone->getSubLocationUID())) {
-            it = zones.erase(it);
-            dropItem(zone, tr("Parent (area) is not found"), zone->getName());
-            continue;
-        }
-        if (zone->getPoints().size() < 3)
-            sendError(ApiError(tr("Count of vertices less then 3"), zoneObject, zone->getName(), ApiError::Warning,
-                               ApiError::Read, bagOf(zone)));
-        ++it;
-    }
+    checkZones(zones, m_subLocations);
     getDocument()->getZoneModel()->setZones(zones);
     sendMessages(title, false);
     return true;

@@ -60,7 +60,6 @@ private:
     void loadProjectInfo(const QJsonObject &info);
 
     // Reports an orphan at warning level and destroys it.
-    void dropItem(IProperties *item, const QString &message, const QString &name);
 
     QHash<QString, Location *> m_locations;
     QHash<QString, SubLocation *> m_subLocations;
