@@ -45,6 +45,14 @@ QString ITransfer::getAction() const
     return QString();
 }
 
+void ITransfer::runOnDocumentThread(const std::function<void()> &work)
+{
+    if (!m_document || QThread::currentThread() == m_document->thread())
+        work();
+    else
+        QMetaObject::invokeMethod(m_document, work, Qt::BlockingQueuedConnection);
+}
+
 bool ITransfer::isBreak()
 {
     return m_break.load(std::memory_order_acquire);

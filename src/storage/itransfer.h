@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 class ApiProject;
 class Document;
@@ -82,6 +83,12 @@ protected:
     // Drops the read zones whose area is not among the areas read (dynamic zones need none)
     // and warns about zones with fewer than three vertices, which stay loaded.
     void checkZones(QHash<QString, Zone *> &zones, const QHash<QString, SubLocation *> &areas);
+
+    // Runs work that changes the document's models on the document's (GUI) thread and
+    // waits for it, so that views see model signals on their own thread. Called from the
+    // document's thread it runs at once. The GUI thread must not be blocked waiting for
+    // this job meanwhile (wait on Finished, not on the thread).
+    void runOnDocumentThread(const std::function<void()> &work);
 
     // The REST client of a running server job; null outside onStarted()..onFinished().
     ApiProject *getApi() const { return m_api; }

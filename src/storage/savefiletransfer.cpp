@@ -216,10 +216,7 @@ void SaveFileTransfer::run()
                 delete site;
             }
         };
-        if (QThread::currentThread() == document->thread())
-            removePlaces();
-        else
-            QMetaObject::invokeMethod(document, removePlaces, Qt::BlockingQueuedConnection);
+        runOnDocumentThread(removePlaces);
     }
     m_removedPlaces.clear();
 
