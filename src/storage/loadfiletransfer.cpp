@@ -18,6 +18,7 @@
 #include "document/trackableobject.h"
 #include "document/zone.h"
 #include "document/zonemodel.h"
+#include "graphics/imagemanager.h"
 #include "project/autosaveservice.h"
 #include "storage/fileactions.h"
 #include "storage/fileconnector.h"
@@ -52,6 +53,9 @@ LoadFileTransfer::LoadFileTransfer(Document *document)
     : ITransfer(document)
 {
     setStepTotal(15);
+    // Emitted on the job's thread; the store takes the bytes on its own (GUI) thread.
+    connect(this, &LoadFileTransfer::imageDataReceived, ImageManager::getInstance(),
+            &ImageManager::onDataReceived);
 }
 
 LoadFileTransfer::~LoadFileTransfer()

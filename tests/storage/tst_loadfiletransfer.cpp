@@ -13,6 +13,7 @@
 #include "document/trackableobject.h"
 #include "document/zone.h"
 #include "document/zonemodel.h"
+#include "graphics/imagemanager.h"
 #include "project/autosaveservice.h"
 #include "storage/fileconnector.h"
 #include "storage/loadfiletransfer.h"
@@ -115,6 +116,11 @@ private slots:
         registerDocumentMetaTypes();
     }
 
+    void cleanupTestCase()
+    {
+        ImageManager::destroy();
+    }
+
     // A file written by a zip tool, stored or deflated, current or older member forms:
     // every item arrives, orphans are reported and dropped, associations are opened.
     void loadsEveryMember_data()
@@ -141,6 +147,10 @@ private slots:
         QCOMPARE(document.getPlaceModel()->getSubLocations().size(), 1);
         QCOMPARE(document.getPlaceModel()->getFloorPlans().size(), 1);
         QCOMPARE(document.getPlaceModel()->getFloorPlans().first()->getImageData(), QByteArray("%PDF-1.4 bytes"));
+        // The image store receives the plan's bytes, typed by the stored name's suffix.
+        const QString planUid = document.getPlaceModel()->getFloorPlans().first()->getUID();
+        QTRY_COMPARE(ImageManager::getInstance()->getOriginalData(planUid), QByteArray("%PDF-1.4 bytes"));
+        QCOMPARE(ImageManager::getInstance()->getDataType(planUid), QStringLiteral("pdf"));
         NodesModel *nodes = document.getNodesModel();
         QCOMPARE(nodes->getAnchors().size(), 1);
         Anchor *anchor = nodes->getAnchors().first();
