@@ -1,0 +1,663 @@
+#include "document/anchor.h"
+#include "document/coveragemodel.h"
+#include "document/datanode.h"
+#include "document/document.h"
+#include "document/coveragelayer.h"
+#include "document/floorplan.h"
+#include "document/itdiagramitem.h"
+#include "document/itdiagrammodel.h"
+#include "document/location.h"
+#include "document/metatypes.h"
+#include "document/nodesmodel.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
+#include "document/tdoamodel.h"
+#include "document/tdoaschedule.h"
+#include "document/trackableobject.h"
+#include "document/zone.h"
+#include "document/zonemodel.h"
+#include "network/networkmanager.h"
+#include "project/autosaveservice.h"
+#include "storage/autosavetransfer.h"
+#include "storage/autouploadtransfer.h"
+#include "storage/downloadtransfer.h"
+#include "storage/loadfiletransfer.h"
+#include "support/coveragetesting.h"
+#include "support/itdiagramtesting.h"
+#include "support/simfixture.h"
+#include "support/testenvironment.h"
+
+#include <QApplication>
+#include <QMutex>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const int kInserted = IProperties::InsertedFlag;
+const int kUpdated = IProperties::UpdatedFlag;
+const int kDeleted = IProperties::DeletedFlag;
+
+struct Run {
+    bool finished = false;
+    bool ok = false;
+    QStringList lines;  // Message1 as "<text> <current>/<total>"
+    QStringList steps;  // Message2 texts, once per step
+    QStringList errors; // "<level> <name>: <message>"
+    int highestLevel = 0;
+};
+
+// Runs a job on its thread while this thread serves the network access point and the
+// job's model changes; whileRunning runs once the job has started.
+Run runJob(ITransfer *job, const std::function<void()> &whileRunning = {})
+{
+    Run run;
+    QObject::connect(job, &ITransfer::Finished, [&](bool ok) {
+        run.finished = true;
+        run.ok = ok;
+    });
+    QObject::connect(job, &ITransfer::Message1, [&](const QString &text, int current, int total) {
+        run.lines << QStringLiteral("%1 %2/%3").arg(text).arg(current).arg(total);
+    });
+    QObject::connect(job, &ITransfer::Message2, [&](const QString &text, int, int) {
+        if (run.steps.isEmpty() || run.steps.last() != text)
+            run.steps << text;
+    });
+    QObject::connect(job, &ITransfer::Error, [&](const ApiError &e) {
+        run.errors << QStringLiteral("%1 %2: %3").arg(e.getLevel()).arg(e.getName(), e.getMessage());
+        run.highestLevel = qMax(run.highestLevel, int(e.getLevel()));
+    });
+    job->start();
+    if (whileRunning)
+        whileRunning();
+    if (!QTest::qWaitFor([&] { return job->isFinished(); }, 60000))
+        run.errors << QStringLiteral("the job did not finish within 60 s");
+    QCoreApplication::processEvents();
+    return run;
+}
+
+// The requests that change the server: every one but the reads and the settings write,
+// which every upload sends. Sorted, since the models keep downloaded items in no set order.
+QStringList changeRequests(SimServer &server)
+{
+    QStringList list;
+    for (const SimRequest &request : server.requestLog()) {
+        if (request.method != "GET" && !request.path.startsWith("/api/tdoa/settings"))
+            list << request.method + " " + request.path;
+    }
+    list.sort();
+    return list;
+}
+
+bool wroteSettings(SimServer &server)
+{
+    return !server.requests("PUT", "api/tdoa/settings/*").isEmpty()
+           || !server.requests("POST", "api/tdoa/settings/").isEmpty();
+}
+
+// Collects what reaches Qt's debug channel from any thread.
+class DebugCapture
+{
+public:
+    DebugCapture()
+    {
+        s_messages.clear();
+        m_previous = qInstallMessageHandler(&DebugCapture::handle);
+        s_previous = m_previous;
+    }
+    ~DebugCapture() { qInstallMessageHandler(m_previous); }
+
+    QStringList messages() const
+    {
+        QMutexLocker locker(&s_mutex);
+        return s_messages;
+    }
+    // The messages written by the upload's steps.
+    QStringList uploadMessages() const { return messages().filter(QStringLiteral("AutoUploadTransfer::")); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtDebugMsg) {
+            QMutexLocker locker(&s_mutex);
+            s_messages << text;
+            return;
+        }
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    QtMessageHandler m_previous = nullptr;
+    static QtMessageHandler s_previous;
+    static QMutex s_mutex;
+    static QStringList s_messages;
+};
+QtMessageHandler DebugCapture::s_previous = nullptr;
+QMutex DebugCapture::s_mutex;
+QStringList DebugCapture::s_messages;
+
+// A server project with one site "Plant" (S1), its area "Hall" (A1), anchors a1 (W1) and
+// a2 (W2) in it, a trackable t1 (T1), three nodes n1..n3 (MAC M1..M3) of which M1 is
+// associated with W1, and a document downloaded from it: every item without change flags.
+class RecoveredProject
+{
+public:
+    static const QString M1, M2, M3;
+
+    bool start()
+    {
+        if (!sim.start())
+            return false;
+        SimServer &server = sim.server();
+        const QString project = sim.projectUid();
+        server.addItem(project, "locations", {{"uid", "S1"}, {"name", "Plant"}});
+        server.addItem(project, "sublocations", {{"uid", "A1"}, {"name", "Hall"}, {"location_uid", "S1"}});
+        for (const char *uid : {"W1", "W2"}) {
+            server.addItem(project, "win_anchors", {{"uid", uid}, {"name", QString(uid).replace('W', 'a')},
+                                                    {"position", QJsonObject{{"sl_uid", "A1"}}}});
+        }
+        server.addItem(project, "trackable_objects", {{"uid", "T1"}, {"name", "t1"}, {"type", "MOBILE"}});
+        const QStringList macs{M1, M2, M3};
+        for (int i = 0; i < macs.size(); ++i) {
+            server.addItem(project, "nodes", {{"uid", QStringLiteral("N%1").arg(i + 1)},
+                                              {"name", QStringLiteral("n%1").arg(i + 1)},
+                                              {"mac_address", macs.at(i)}, {"node_type", "WIN"}});
+        }
+        return server.openAssociation(project, true, "W1", M1);
+    }
+
+    // A floor plan of the hall on the server, named and with a file.
+    void addPlan(const QString &uid, const QString &name)
+    {
+        sim.server().addItem(sim.projectUid(), "floorplans",
+                             {{"uid", uid}, {"display_name", name}, {"sublocation_uid", "A1"},
+                              {"url", "uploads/floorplan/image/" + uid + ".png"}});
+    }
+
+    // Downloads the server project into a fresh document and clears the request log.
+    bool download()
+    {
+        document = std::make_unique<Document>();
+        sim.bindDocument(document.get());
+        DownloadTransfer job(document.get());
+        const Run run = runJob(&job);
+        sim.server().clearRequestLog();
+        return run.ok;
+    }
+
+    Run upload(const std::function<void(AutoUploadTransfer &)> &whileRunning = {})
+    {
+        sim.server().clearRequestLog();
+        AutoUploadTransfer job(document.get());
+        return runJob(&job, whileRunning ? [&] { whileRunning(job); } : std::function<void()>());
+    }
+
+    NodesModel *nodes() const { return document->getNodesModel(); }
+    PlaceModel *places() const { return document->getPlaceModel(); }
+    Anchor *anchor(const QString &uid) const { return nodes()->findAnchorByUID(uid); }
+    SubLocation *hall() const { return places()->findSubLocationByUID("A1"); }
+    QJsonObject onServer(const QString &arrayKey, const QString &uid)
+    {
+        const QJsonObject *item = SimState::findItem(sim.project(), arrayKey, uid);
+        return item ? *item : QJsonObject();
+    }
+    // A new anchor in the hall, flagged inserted as an edit would leave it.
+    Anchor *insertAnchor(const QString &name)
+    {
+        auto *anchor = new Anchor();
+        anchor->insert("name", name);
+        anchor->setSubLocationUID("A1");
+        nodes()->insertAnchor(anchor, true);
+        return anchor;
+    }
+
+    SimFixture sim;
+    std::unique_ptr<Document> document;
+};
+const QString RecoveredProject::M1 = QStringLiteral("00124B00FFFE0001");
+const QString RecoveredProject::M2 = QStringLiteral("00124B00FFFE0002");
+const QString RecoveredProject::M3 = QStringLiteral("00124B00FFFE0003");
+
+} // namespace
+
+class TestAutoUploadTransfer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        registerDocumentMetaTypes();
+        NetworkManager::GetInstance();
+    }
+
+    void recoveryRoadSendsWhatTheFlagsMark();
+    void unflaggedProjectSendsOnlyReadsAndSettings();
+    void deletedSitePassesOverItsChildren();
+    void failedSiteInsertPassesOverItsChildren();
+    void associationsFollowTheFlaggedItems_data();
+    void associationsFollowTheFlaggedItems();
+    void failuresKeepTheRecoveredDocument_data();
+    void failuresKeepTheRecoveredDocument();
+    void flaggedZonesAreReportedNotSent_data();
+    void flaggedZonesAreReportedNotSent();
+    void breakEndsEveryStepAndFails();
+};
+
+// Edits, a crash, the auto-save file reopened, the upload: the server gets a request for
+// every flagged item and none for the others, and the flags stay on the recovered items.
+void TestAutoUploadTransfer::recoveryRoadSendsWhatTheFlagsMark()
+{
+    RecoveredProject p;
+    QVERIFY(p.start());
+    QVERIFY(p.download());
+
+    p.hall()->setChangedFlags(kUpdated);
+    Location *annex = p.places()->insertLocation();
+    annex->insert("name", "Annex");
+    SubLocation *yard = p.places()->insertSubLocation(annex);
+    yard->insert("name", "Yard");
+    p.anchor("W1")->setChangedFlags(kUpdated);
+    p.nodes()->createAssociation(p.anchor("W1"), RecoveredProject::M3);
+    p.insertAnchor("a4");
+    p.anchor("W2")->setChangedFlags(kDeleted);
+    p.nodes()->findTrackByUID("T1")->setChangedFlags(kUpdated);
+    auto *ghost = new TrackableObject();
+    ghost->insert("name", "ghost");
+    p.nodes()->insertTrack(ghost, true);
+    ghost->setChangedFlags(kInserted | kDeleted);
+    p.nodes()->findNodeByUID("N1")->setChangedFlags(kUpdated);
+
+    // The run that ended abnormally left its auto-save file; the next start reopens it.
+    const QString path = AutoSaveService::GetInstance()->getPath(AutoSaveService::AutoSaveFile);
+    AutoSaveTransfer save(p.document.get(), path);
+    save.start();
+    QVERIFY(save.wait(20000));
+    QVERIFY(save.isCommitted());
+    p.document = std::make_unique<Document>();
+    p.document->setProjectProperty("filepath", path);
+    LoadFileTransfer load(p.document.get());
+    QVERIFY(runJob(&load).ok);
+    QFile::remove(path);
+    QCOMPARE(p.anchor("W1")->getChangedFlags(), kUpdated);
+    QCOMPARE(p.anchor("W1")->getChildNode()->getMac(), RecoveredProject::M3);
+    p.sim.bindDocument(p.document.get());
+
+    const Run run = p.upload();
+    QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+    SimServer &server = p.sim.server();
+    const Anchor *a4 = p.nodes()->findAnchorsByName("a4").value(0);
+    QVERIFY(a4);
+    const QStringList expected{"DELETE /api/anchors/W2",
+                               "POST /api/anchor_assoc/",
+                               "POST /api/anchors/",
+                               "POST /api/locations/",
+                               "POST /api/sublocations/",
+                               "PUT /api/anchor_assoc/close",
+                               "PUT /api/anchors/W1",
+                               "PUT /api/nodes/N1",
+                               "PUT /api/sublocations/A1",
+                               "PUT /api/track_obj/T1"};
+    QCOMPARE(changeRequests(server), expected);
+    QVERIFY(!server.requests("GET", "api/anchor_assoc/").isEmpty());
+    QVERIFY(!server.requests("GET", "api/track_assoc/").isEmpty());
+    QVERIFY(wroteSettings(server));
+
+    // The new area went to the server under the uid the server gave the new site.
+    const Location *annexNow = nullptr;
+    for (const Location *site : p.places()->getLocations()) {
+        if (site->getName() == "Annex")
+            annexNow = site;
+    }
+    QVERIFY(annexNow);
+    QVERIFY(!p.onServer("locations", annexNow->getUID()).isEmpty());
+    const SubLocation *yardNow = annexNow->getSubLocations().value(0);
+    QVERIFY(yardNow);
+    QCOMPARE(p.onServer("sublocations", yardNow->getUID()).value("location_uid").toString(), annexNow->getUID());
+    // W1 now carries its new node; the new anchor has the server's uid; nothing is unflagged.
+    const QJsonObject open = server.requests("POST", "api/anchor_assoc/").first().json().object();
+    QCOMPARE(open.value("win_uid").toString(), QStringLiteral("W1"));
+    QCOMPARE(open.value("mac_address").toString(), RecoveredProject::M3);
+    QVERIFY(!p.onServer("win_anchors", a4->getUID()).isEmpty());
+    QCOMPARE(p.anchor("W1")->getChangedFlags(), kUpdated);
+    QCOMPARE(annexNow->getChangedFlags(), kInserted);
+}
+
+// Nothing flagged: each step shows its start, one line per item and its end; only the
+// association reads and the settings write reach the server. A plan without a picture
+// cannot be sent and takes no place in the count.
+void TestAutoUploadTransfer::unflaggedProjectSendsOnlyReadsAndSettings()
+{
+    RecoveredProject p;
+    QVERIFY(p.start());
+    p.addPlan("P1", "Ground");
+    p.addPlan("P2", "Upper");
+    QVERIFY(p.download());
+    p.places()->findFloorPlanByUID("P1")->setImageData("PNG");
+
+    const Run run = p.upload();
+    QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+    SimServer &server = p.sim.server();
+    QCOMPARE(changeRequests(server), QStringList());
+    QVERIFY(!server.requests("GET", "api/anchor_assoc/").isEmpty());
+    QVERIFY(wroteSettings(server));
+
+    QStringList expected;
+    const auto step = [&](const QStringList &names) {
+        expected << "start 0/0";
+        for (int i = 0; i < names.size(); ++i)
+            expected << QStringLiteral("%1 %2/%3").arg(names.at(i)).arg(i).arg(names.size());
+        expected << QStringLiteral("complited %1/%1").arg(names.size());
+    };
+    step({"Plant"});
+    step({"Hall"});
+    step({"Ground"});
+    QStringList names;
+    for (const Anchor *anchor : p.nodes()->getAnchors())
+        names << anchor->getName();
+    step(names);
+    step({"t1"});
+    names.clear();
+    for (const DataNode *node : p.nodes()->getAllNodes())
+        names << node->getString("name");
+    step(names);
+    step({}); // associations
+    step({}); // coverage
+    step({}); // IT diagram
+    names.clear();
+    for (const TDOASchedule *schedule : p.document->getTDOAModel()->getAllSchedules())
+        names << schedule->getName();
+    step(names);
+    expected << "start 0/0" << "complited 1/1"; // settings
+    QCOMPARE(run.lines, expected);
+    QCOMPARE(run.steps, (QStringList{"Upload sites...", "Upload areas...", "Upload floor plans...",
+                                     "Upload anchors...", "Upload trackables...", "Upload nodes...",
+                                     "Upload associations...", "Upload coverage...", "Upload IT diagram...",
+                                     "Upload TDOA schedules...", "Upload TDOA settings..."}));
+}
+
+// A deleted site is deleted; nothing inside it is sent, whatever its flags, and each
+// child passed over leaves a debug message.
+void TestAutoUploadTransfer::deletedSitePassesOverItsChildren()
+{
+    RecoveredProject p;
+    QVERIFY(p.start());
+    p.addPlan("P1", "Ground");
+    QVERIFY(p.download());
+    p.places()->getLocations().first()->setChangedFlags(kDeleted);
+    p.hall()->setChangedFlags(kDeleted);
+    FloorPlan *plan = p.places()->findFloorPlanByUID("P1");
+    plan->setImageData("PNG");
+    plan->setChangedFlags(kUpdated);
+    p.anchor("W1")->setChangedFlags(kUpdated);
+    CoverageLayer *layer = makeCoverageLayer("2D", squareAt(0, 0, 1000), "A1");
+    p.document->getCoverageModel()->insertLayer(nullptr, layer, false);
+    ITDiagramItem *device = makeDevice("SWITCH", "D1", 0, 0, 0, "sw");
+    device->setAreaUID("A1");
+    p.document->getITDiagramModel()->insertItem(nullptr, device, false);
+    device->setChangedFlags(kDeleted);
+
+    DebugCapture capture;
+    const Run run = p.upload();
+    QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+    QCOMPARE(changeRequests(p.sim.server()), QStringList{"DELETE /api/locations/S1"});
+    QCOMPARE(capture.uploadMessages(),
+             (QStringList{
+                 R"(AutoUploadTransfer::uploadSubLocations: Area site not found , Area: "Hall" , Site UID: "S1")",
+                 R"(AutoUploadTransfer::uploadFloorPlans: Floor plan area not found, Floor plan: "Ground" , Area UID: "A1")",
+                 R"(AutoUploadTransfer::uploadAnchors: Anchor area not found , Anchor: "a1" , Area UID: "A1")",
+                 R"(AutoUploadTransfer::uploadCoverage: Coverage area not found , Coverage: "2D" , Area UID: "A1")",
+                 R"(AutoUploadTransfer::uploadITDiagram: IT Diagram area not found , Item: "sw" , Area UID: "A1")"}));
+    QCOMPARE(plan->getChangedFlags(), kUpdated);
+}
+
+// A new site the server refuses keeps its local uid, and its new area and anchor are not
+// sent; the job ends unsuccessfully so that the recovered document is kept.
+void TestAutoUploadTransfer::failedSiteInsertPassesOverItsChildren()
+{
+    RecoveredProject p;
+    QVERIFY(p.start());
+    QVERIFY(p.download());
+    Location *annex = p.places()->insertLocation();
+    annex->insert("name", "Annex");
+    SubLocation *yard = p.places()->insertSubLocation(annex);
+    yard->insert("name", "Yard");
+    Anchor *anchor = p.insertAnchor("a9");
+    anchor->setSubLocationUID(yard->getUID());
+    const QString localUid = annex->getUID();
+    p.sim.server().addFault(SimFault::withStatus("POST", "api/locations/", 500));
+
+    DebugCapture capture;
+    const Run run = p.upload();
+    QVERIFY(run.finished);
+    QVERIFY(!run.ok);
+    QCOMPARE(run.highestLevel, int(ApiError::Critical));
+    QCOMPARE(changeRequests(p.sim.server()), QStringList{"POST /api/locations/"});
+    QCOMPARE(annex->getUID(), localUid);
+    QCOMPARE(yard->getLocationUID(), localUid);
+    QCOMPARE(capture.uploadMessages(),
+             (QStringList{QStringLiteral(R"(AutoUploadTransfer::uploadSubLocations: Area site not found , Area: "Yard" , Site UID: "%1")").arg(localUid),
+                          QStringLiteral(R"(AutoUploadTransfer::uploadAnchors: Anchor area not found , Anchor: "a9" , Area UID: "%1")").arg(yard->getUID())}));
+}
+
+// Associations are closed and reopened only for flagged, kept items whose node differs
+// from the server's; "%1" stands for the owner's uid after the upload.
+void TestAutoUploadTransfer::associationsFollowTheFlaggedItems_data()
+{
+    QTest::addColumn<bool>("anchor");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("localMac");
+    QTest::addColumn<QString>("serverMac");
+    QTest::addColumn<QStringList>("expected");
+    const QString m1 = RecoveredProject::M1;
+    const QString m2 = RecoveredProject::M2;
+    const QString m3 = RecoveredProject::M3;
+    QTest::newRow("unflagged anchor, server has another node") << true << 0 << m2 << m1 << QStringList{};
+    QTest::newRow("updated anchor, same node") << true << kUpdated << m1 << m1
+                                               << QStringList{"PUT /api/anchors/%1"};
+    QTest::newRow("updated anchor, node swapped")
+        << true << kUpdated << m2 << m1
+        << QStringList{"POST /api/anchor_assoc/", "PUT /api/anchor_assoc/close", "PUT /api/anchors/%1"};
+    QTest::newRow("updated anchor, node removed")
+        << true << kUpdated << QString() << m1 << QStringList{"PUT /api/anchor_assoc/close", "PUT /api/anchors/%1"};
+    QTest::newRow("deleted anchor with a node") << true << kDeleted << m2 << m1
+                                                << QStringList{"DELETE /api/anchors/%1"};
+    QTest::newRow("inserted anchor with a node")
+        << true << kInserted << m2 << QString()
+        << QStringList{"POST /api/anchor_assoc/", "POST /api/anchors/", "PUT /api/anchor_assoc/close"};
+    QTest::newRow("updated trackable, node removed")
+        << false << kUpdated << QString() << m3 << QStringList{"PUT /api/track_assoc/close", "PUT /api/track_obj/%1"};
+    QTest::newRow("unflagged trackable, node removed") << false << 0 << QString() << m3 << QStringList{};
+    QTest::newRow("inserted trackable with a node")
+        << false << kInserted << m2 << QString()
+        << QStringList{"POST /api/track_assoc/", "POST /api/track_obj/", "PUT /api/track_assoc/close"};
+}
+
+void TestAutoUploadTransfer::associationsFollowTheFlaggedItems()
+{
+    QFETCH(bool, anchor);
+    QFETCH(int, flags);
+    QFETCH(QString, localMac);
+    QFETCH(QString, serverMac);
+    QFETCH(QStringList, expected);
+    RecoveredProject p;
+    QVERIFY(p.start());
+    if (!anchor && !serverMac.isEmpty())
+        QVERIFY(p.sim.server().openAssociation(p.sim.projectUid(), false, "T1", serverMac));
+    QVERIFY(p.download());
+
+    IProperties *owner = nullptr;
+    if (flags == kInserted && anchor) {
+        owner = p.insertAnchor("a-new");
+    } else if (flags == kInserted) {
+        auto *trackable = new TrackableObject();
+        trackable->insert("name", "t-new");
+        trackable->insert("type", "MOBILE");
+        p.nodes()->insertTrack(trackable, true);
+        owner = trackable;
+    } else {
+        owner = anchor ? static_cast<IProperties *>(p.anchor("W1")) : p.nodes()->findTrackByUID("T1");
+    }
+    const QString localUid = owner->value("uid").toString();
+    if (anchor) {
+        auto *a = static_cast<Anchor *>(owner);
+        localMac.isEmpty() ? p.nodes()->deleteAssociation(a) : p.nodes()->createAssociation(a, localMac);
+    } else {
+        auto *t = static_cast<TrackableObject *>(owner);
+        localMac.isEmpty() ? p.nodes()->deleteAssociation(t) : p.nodes()->createAssociation(t, localMac);
+    }
+    if (flags != kInserted)
+        owner->setChangedFlags(flags);
+    // Only the owner's flags are under test: an association edit may flag its node too.
+    for (DataNode *node : p.nodes()->getAllNodes())
+        node->setChangedFlags(0);
+
+    const Run run = p.upload();
+    QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+    const QString uid = owner->value("uid").toString();
+    if (flags == kInserted)
+        QVERIFY(uid != localUid); // the server's uid, under which the association is sent
+    for (QString &line : expected)
+        line = line.arg(uid);
+    SimServer &server = p.sim.server();
+    QCOMPARE(changeRequests(server), expected);
+    const QString ownerKey = anchor ? "win_uid" : "obj_uid";
+    const QString assoc = anchor ? "api/anchor_assoc/" : "api/track_assoc/";
+    for (const SimRequest &request : server.requests("PUT", assoc + "close"))
+        QCOMPARE(request.json().object().value(ownerKey).toString(), uid);
+    for (const SimRequest &request : server.requests("POST", assoc)) {
+        QCOMPARE(request.json().object().value(ownerKey).toString(), uid);
+        QCOMPARE(request.json().object().value("mac_address").toString(), localMac);
+        QVERIFY(run.lines.contains(localMac + " 0/1"));
+    }
+}
+
+// Any insert, update, delete or association open that fails keeps the recovered document
+// (Finished(false)); a DELETE of something already gone and a failed close do not.
+void TestAutoUploadTransfer::failuresKeepTheRecoveredDocument_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("swapNode");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("carriedOut"); // the server did the work but answered the status
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("level");
+    QTest::newRow("insert fails") << kInserted << false << "POST" << "api/anchors/" << 500 << false << false << 3;
+    QTest::newRow("update fails") << kUpdated << false << "PUT" << "api/anchors/W1" << 500 << false << false << 2;
+    QTest::newRow("delete fails") << kDeleted << false << "DELETE" << "api/anchors/W1" << 503 << false << false
+                                  << 2;
+    QTest::newRow("delete answered 404") << kDeleted << false << "DELETE" << "api/anchors/W1" << 404 << false
+                                         << true << 1;
+    QTest::newRow("delete answered 410") << kDeleted << false << "DELETE" << "api/anchors/W1" << 410 << false
+                                         << true << 1;
+    QTest::newRow("open fails") << kUpdated << true << "POST" << "api/anchor_assoc/" << 500 << false << false << 2;
+    // The node then stays with the server's anchor and the open is refused in turn.
+    QTest::newRow("close refused") << kUpdated << true << "PUT" << "api/anchor_assoc/close" << 500 << false
+                                   << false << 2;
+    QTest::newRow("close done, answer lost") << kUpdated << true << "PUT" << "api/anchor_assoc/close" << 500
+                                             << true << true << 2;
+}
+
+void TestAutoUploadTransfer::failuresKeepTheRecoveredDocument()
+{
+    QFETCH(int, flags);
+    QFETCH(bool, swapNode);
+    QFETCH(QString, method);
+    QFETCH(QString, route);
+    QFETCH(int, status);
+    QFETCH(bool, carriedOut);
+    QFETCH(bool, ok);
+    QFETCH(int, level);
+    RecoveredProject p;
+    QVERIFY(p.start());
+    QVERIFY(p.download());
+    Anchor *anchor = flags == kInserted ? p.insertAnchor("a-new") : p.anchor("W1");
+    if (swapNode)
+        p.nodes()->createAssociation(anchor, RecoveredProject::M2);
+    anchor->setChangedFlags(flags);
+    SimFault fault = SimFault::withStatus(method, route, status);
+    fault.carryOut = carriedOut;
+    p.sim.server().addFault(fault);
+
+    const Run run = p.upload();
+    QVERIFY(run.finished);
+    QCOMPARE(run.ok, ok);
+    QCOMPARE(run.highestLevel, level);
+    QVERIFY(!p.sim.server().requests(method, route).isEmpty());
+    QVERIFY(p.nodes()->getAnchors().contains(anchor));
+    QCOMPARE(anchor->getChangedFlags(), flags);
+}
+
+// Zones are not sent: their pending changes are reported and keep the recovered document,
+// while an inserted zone that was deleted again owes the server nothing.
+void TestAutoUploadTransfer::flaggedZonesAreReportedNotSent_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("updated") << kUpdated << false;
+    QTest::newRow("deleted") << kDeleted << false;
+    QTest::newRow("inserted and deleted") << (kInserted | kDeleted) << true;
+    QTest::newRow("unflagged") << 0 << true;
+}
+
+void TestAutoUploadTransfer::flaggedZonesAreReportedNotSent()
+{
+    QFETCH(int, flags);
+    QFETCH(bool, ok);
+    RecoveredProject p;
+    QVERIFY(p.start());
+    QVERIFY(p.download());
+    auto *zone = new Zone();
+    zone->setName("Dock");
+    zone->setAreaUID("A1");
+    zone->setPoints({QPointF(0, 0), QPointF(1000, 0), QPointF(0, 1000)});
+    p.document->getZoneModel()->insertZone(zone);
+    zone->setChangedFlags(flags);
+
+    const Run run = p.upload();
+    QVERIFY(run.finished);
+    QCOMPARE(run.ok, ok);
+    QCOMPARE(run.errors.contains("2 Upload zones: The changes of 1 zone(s) were not uploaded"), !ok);
+    QVERIFY(p.sim.server().requests(QString(), "api/zones/*").isEmpty());
+    QCOMPARE(zone->getChangedFlags(), flags);
+}
+
+// A stop during the floor plans: every later step shows only its start and end, the
+// association read and the settings write are not made, and the job reports no success.
+void TestAutoUploadTransfer::breakEndsEveryStepAndFails()
+{
+    RecoveredProject p;
+    QVERIFY(p.start());
+    p.addPlan("P1", "Ground");
+    p.addPlan("P2", "Upper");
+    QVERIFY(p.download());
+    for (FloorPlan *plan : p.places()->getFloorPlans()) {
+        plan->setImageData("PNG");
+        plan->setChangedFlags(kUpdated);
+    }
+    p.anchor("W1")->setChangedFlags(kUpdated);
+    SimServer &server = p.sim.server();
+    server.addFault(SimFault::delay("PUT", "api/floorplans/*", 3000));
+
+    const Run run = p.upload([&](AutoUploadTransfer &job) {
+        QTRY_VERIFY_WITH_TIMEOUT(!server.requests("PUT", "api/floorplans/*").isEmpty(), 30000);
+        job.stop();
+    });
+    QVERIFY(run.finished);
+    QVERIFY(!run.ok);
+    QCOMPARE(server.requests("PUT", "api/floorplans/*").size(), 1);
+    QCOMPARE(changeRequests(server).size(), 1);
+    QVERIFY(server.requests("GET", "api/anchor_assoc/").isEmpty());
+    QVERIFY(!wroteSettings(server));
+    const int schedules = p.document->getTDOAModel()->getAllSchedules().size();
+    QCOMPARE(run.lines.mid(8), (QStringList{"complited 2/2", "start 0/0", "complited 2/2", "start 0/0", "complited 1/1",
+                                            "start 0/0", "complited 3/3", "start 0/0", "complited 0/0", "start 0/0",
+                                            "complited 0/0", "start 0/0", "complited 0/0", "start 0/0",
+                                            QStringLiteral("complited %1/%1").arg(schedules)}));
+    QVERIFY(!run.steps.contains("Upload TDOA settings..."));
+    QCOMPARE(run.steps.last(), QStringLiteral("Upload TDOA schedules..."));
+}
+
+MORVANDE_TEST_MAIN(TestAutoUploadTransfer)
+#include "tst_autouploadtransfer.moc"
