@@ -13,6 +13,7 @@
 #include "document/sublocation.h"
 #include "document/tdoamodel.h"
 #include "document/tdoaschedule.h"
+#include "document/tdoascheduleitem.h"
 #include "document/trackableobject.h"
 #include "document/zone.h"
 #include "document/zonemodel.h"
@@ -25,6 +26,7 @@
 #include "support/coveragetesting.h"
 #include "support/itdiagramtesting.h"
 #include "support/simfixture.h"
+#include "support/tdoafixture.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
@@ -486,8 +488,14 @@ void TestAutoUploadTransfer::associationsFollowTheFlaggedItems()
     QVERIFY(p.download());
 
     IProperties *owner = nullptr;
+    TDOAScheduleItem *connector = nullptr;
     if (flags == kInserted && anchor) {
         owner = p.insertAnchor("a-new");
+        // A connector from the new anchor follows it to the server's uid.
+        auto *schedule = new TDOASchedule;
+        schedule->insert("name", "Main");
+        connector = TDOAFixture::addConnector(*schedule, owner->value("uid").toString(), "W1", "1");
+        p.document->getTDOAModel()->setSchedules({schedule});
     } else if (flags == kInserted) {
         auto *trackable = new TrackableObject();
         trackable->insert("name", "t-new");
@@ -516,6 +524,8 @@ void TestAutoUploadTransfer::associationsFollowTheFlaggedItems()
     const QString uid = owner->value("uid").toString();
     if (flags == kInserted)
         QVERIFY(uid != localUid); // the server's uid, under which the association is sent
+    if (connector)
+        QCOMPARE(connector->getString("src_uid"), uid);
     for (QString &line : expected)
         line = line.arg(uid);
     SimServer &server = p.sim.server();
