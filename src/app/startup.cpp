@@ -7,7 +7,9 @@
 #include "document/enotify.h"
 #include "document/iproperties.h"
 #include "document/metatypes.h"
+#include "graphics/graphicsgroupmanager.h"
 #include "network/apierror.h"
+#include "sniffer/websocketdata.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,6 +54,8 @@ void StartUp::registerMetaTypes()
     qRegisterMetaType<ApiError>("ApiError");
     qRegisterMetaType<DataNode>("DataNode");
     qRegisterMetaType<IProperties>("IProperties");
+    qRegisterMetaType<GraphicsGroupManager::GroupList>("GroupList");
+    qRegisterMetaType<WebSocketData::PropetiesList>("WebSocketData::PropetiesList");
     // The document's own list, so that nothing it adds later is missed.
     registerDocumentMetaTypes();
 }

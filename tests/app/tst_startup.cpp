@@ -83,20 +83,28 @@ private slots:
 
     void valueTypesAreRegisteredUnderTheirNames_data()
     {
+        // A queued signal finds its argument types by the names written in its signature,
+        // so each name must resolve; a name given to a type Qt already knows under another
+        // name resolves to that type.
         QTest::addColumn<QString>("name");
-        QTest::newRow("eNotify") << QStringLiteral("eNotify");
-        QTest::newRow("ApiError") << QStringLiteral("ApiError");
-        QTest::newRow("DataNode") << QStringLiteral("DataNode");
-        QTest::newRow("IProperties") << QStringLiteral("IProperties");
+        QTest::addColumn<QString>("typeName");
+        QTest::newRow("eNotify") << QStringLiteral("eNotify") << QStringLiteral("eNotify");
+        QTest::newRow("ApiError") << QStringLiteral("ApiError") << QStringLiteral("ApiError");
+        QTest::newRow("DataNode") << QStringLiteral("DataNode") << QStringLiteral("DataNode");
+        QTest::newRow("IProperties") << QStringLiteral("IProperties") << QStringLiteral("IProperties");
+        QTest::newRow("GroupList") << QStringLiteral("GroupList") << QStringLiteral("GroupList");
+        QTest::newRow("WebSocketData::PropetiesList") << QStringLiteral("WebSocketData::PropetiesList")
+                                                      << QStringLiteral("QList<IProperties>");
     }
 
     void valueTypesAreRegisteredUnderTheirNames()
     {
         QFETCH(QString, name);
+        QFETCH(QString, typeName);
         StartUp::registerMetaTypes();
         const int id = QMetaType::type(name.toLatin1().constData());
         QVERIFY2(id != QMetaType::UnknownType, qPrintable(name));
-        QCOMPARE(QString::fromLatin1(QMetaType::typeName(id)), name);
+        QCOMPARE(QString::fromLatin1(QMetaType::typeName(id)), typeName);
     }
 
     void languageIsWrittenOnFirstStart_data()

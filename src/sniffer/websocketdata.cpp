@@ -1,0 +1,120 @@
+#include "sniffer/websocketdata.h"
+
+#include "common/clock.h"
+#include "network/websocket.h"
+
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QMutexLocker>
+
+namespace {
+const char kDateTimeFormat[] = "yyyy-MM-dd HH:mm:ss.zzz";
+
+QString stringMember(const QJsonObject &object, const char *key)
+{
+    // A member that is not a string counts as absent.
+    return object.value(QLatin1String(key)).toString();
+}
+
+// Devices name themselves in different members depending on the message kind; the first
+// non-empty one wins.
+QString deviceMac(const QJsonObject &params)
+{
+    const QJsonObject data = params.value(QLatin1String("data")).toObject();
+    const QString candidates[] = {
+        stringMember(data, "mac"),
+        stringMember(data, "mac_address"),
+        stringMember(data.value(QLatin1String("plist")).toObject(), "mac_address"),
+        stringMember(data.value(QLatin1String("sensor_data")).toObject(), "mac_address"),
+    };
+    for (const QString &mac : candidates) {
+        if (!mac.isEmpty())
+            return mac.toUpper();
+    }
+    return QString();
+}
+
+// The row a message gives; false when it gives none (no "params", a subscription shorter
+// than two characters or a channel not monitored).
+bool messageToRow(const QJsonObject &message, const QStringList &channels, IProperties &row)
+{
+    const QJsonObject params = message.value(QLatin1String("params")).toObject();
+    if (params.isEmpty())
+        return false;
+    QString channel = stringMember(params, "subscription");
+    // A lone "#" or a one-letter name is never a channel.
+    if (channel.size() < 2)
+        return false;
+    // The server writes some of its channel names with one leading "#".
+    if (channel.startsWith(QLatin1Char('#')))
+        channel.remove(0, 1);
+    if (!channels.contains(channel, Qt::CaseSensitive))
+        return false;
+
+    row.clear();
+    row.insert(QStringLiteral("channel"), channel);
+    row.insert(QStringLiteral("text"),
+               QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact)));
+    row.insert(QStringLiteral("object"), message);
+    row.insert(QStringLiteral("mac"), deviceMac(params));
+    row.insert(QStringLiteral("date_time"),
+               Clock::currentDateTimeUtc().toString(QLatin1String(kDateTimeFormat)));
+    return true;
+}
+}
+
+WebSocketData::WebSocketData(QObject *parent, WebSocket *socket, const QStringList &channels)
+    : QThread(parent)
+    , m_socket(socket)
+    , m_channels(channels)
+{
+}
+
+WebSocketData::~WebSocketData()
+{
+    m_stopRequested.store(true, std::memory_order_release);
+    wait();
+}
+
+void WebSocketData::setChannels(const QStringList &channels)
+{
+    QMutexLocker locker(&m_mutex);
+    m_channels = channels;
+}
+
+void WebSocketData::onReceiveRaw(QJsonObject message)
+{
+    QStringList channels;
+    {
+        QMutexLocker locker(&m_mutex);
+        channels = m_channels;
+    }
+    IProperties row;
+    if (!messageToRow(message, channels, row))
+        return;
+    QMutexLocker locker(&m_mutex);
+    m_pending.append(row);
+}
+
+void WebSocketData::run()
+{
+    // Queued to this object's own thread: messages are parsed where the stream client
+    // lives, never on this worker.
+    const QPointer<WebSocket> socket = m_socket;
+    if (socket)
+        connect(socket, &WebSocket::ReceiveRaw, this, &WebSocketData::onReceiveRaw, Qt::QueuedConnection);
+
+    while (!m_stopRequested.load(std::memory_order_acquire)) {
+        PropetiesList batch;
+        {
+            QMutexLocker locker(&m_mutex);
+            batch.swap(m_pending);
+        }
+        if (!batch.isEmpty())
+            emit ReceiveItems(batch);
+        msleep(BatchIntervalMs);
+    }
+
+    if (socket)
+        disconnect(socket, &WebSocket::ReceiveRaw, this, &WebSocketData::onReceiveRaw);
+}
