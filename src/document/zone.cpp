@@ -85,7 +85,13 @@ QString Zone::getTypeName() const
 
 bool Zone::parse(const QJsonObject &object)
 {
-    IProperties::parse(object);
+    // The vertices are kept in m_points only, so the bag is filled without them rather
+    // than turning every vertex into a variant map that would be dropped at once.
+    QJsonObject properties = object;
+    properties.remove(kPoints);
+    properties.remove(kPointsAttributes);
+    properties.remove(kGeometry);
+    IProperties::parse(properties);
     m_points.clear();
     if (!isDynamic()) {
         const QString x = QStringLiteral("x");
@@ -97,9 +103,6 @@ bool Zone::parse(const QJsonObject &object)
         if (m_points.isEmpty())
             m_points = readPoints(object.value(kPoints), x, y);
     }
-    remove(kPoints);
-    remove(kPointsAttributes);
-    remove(kGeometry);
     return true;
 }
 

@@ -411,10 +411,15 @@ QByteArray FileConnector::readEntry(const Entry &entry, qint64 limit)
             return QByteArray();
         stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData()));
         stream.avail_in = uInt(compressed.size());
-        // The output grows in chunks and is checked against the cap on what was really
-        // inflated, so an entry that lies about its size cannot blow up memory.
+        // The output is checked against the cap on what was really inflated, so an entry
+        // that lies about its size cannot blow up memory. The first buffer takes the
+        // declared size (plus a byte, so that inflate reaches the end of the stream without
+        // a last grow) as far as the compressed bytes could ever inflate to: a true size
+        // costs one allocation, a false one no more than the data itself could produce.
         constexpr qint64 kChunk = 256 * 1024;
-        data.resize(int(qMin<qint64>(qMax<qint64>(entry.uncompressedSize, 1), kChunk)));
+        constexpr qint64 kMaxDeflateRatio = 1032;
+        const qint64 reachable = qMax<qint64>(qint64(compressed.size()) * kMaxDeflateRatio, kChunk);
+        data.resize(int(qMin(limit, qMin<qint64>(qint64(entry.uncompressedSize) + 1, reachable))));
         qint64 produced = 0;
         int result = Z_OK;
         bool refused = false;
