@@ -1,0 +1,679 @@
+#include "storage/committransfer.h"
+
+#include "common/log.h"
+#include "document/anchor.h"
+#include "document/coveragelayer.h"
+#include "document/coveragemodel.h"
+#include "document/datanode.h"
+#include "document/document.h"
+#include "document/floorplan.h"
+#include "document/itdiagramitem.h"
+#include "document/itdiagrammodel.h"
+#include "document/location.h"
+#include "document/nodeassociation.h"
+#include "document/nodesmodel.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
+#include "document/tdoamodel.h"
+#include "document/tdoaschedule.h"
+#include "document/tdoasettings.h"
+#include "document/trackableobject.h"
+#include "document/zone.h"
+#include "document/zonemodel.h"
+#include "network/apiproject.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const QString kUid = QStringLiteral("uid");
+const QString kMacAddress = QStringLiteral("mac_address");
+const QString kWinUid = QStringLiteral("win_uid");
+const QString kObjUid = QStringLiteral("obj_uid");
+
+// The steps a complete commit ends: project check, ten collections, associations read and
+// opened, TDOA settings.
+constexpr int kStepCount = 14;
+
+QString uidOf(const IProperties *item)
+{
+    return item->getString(kUid);
+}
+
+// Whether the area an item belongs to is gone or about to be: its items cannot stay on the
+// server without it.
+bool areaGone(const PlaceModel *places, const QString &areaUid)
+{
+    const SubLocation *area = places->findSubLocationByUID(areaUid);
+    return !area || area->isDeleted();
+}
+
+QString macOf(const DataNode *node)
+{
+    return node ? node->getMac() : QString();
+}
+
+} // namespace
+
+CommitTransfer::CommitTransfer(Document *document)
+    : ITransfer(document)
+{
+    setStepTotal(kStepCount);
+}
+
+CommitTransfer::~CommitTransfer()
+{
+    stop();
+    wait();
+}
+
+QString CommitTransfer::getTitle() const
+{
+    return tr("Commit project: ") + ITransfer::getTitle();
+}
+
+void CommitTransfer::run()
+{
+    onStarted();
+    if (!isBreak())
+        checkDuplication(ApiError::Write);
+
+    bool ok = true;
+    const auto step = [&](bool (CommitTransfer::*commit)()) {
+        if (ok)
+            ok = !isBreak() && (this->*commit)();
+    };
+    step(&CommitTransfer::checkProject);
+    step(&CommitTransfer::commitLocations);
+    step(&CommitTransfer::commitSubLocations);
+    step(&CommitTransfer::commitFloorPlans);
+    step(&CommitTransfer::commitZones);
+    step(&CommitTransfer::readAssociations);
+    step(&CommitTransfer::commitAnchors);
+    step(&CommitTransfer::commitTrackableObjects);
+    step(&CommitTransfer::commitNodes);
+    step(&CommitTransfer::openAssociations);
+    step(&CommitTransfer::commitSchedules);
+    // The settings write never stops the commit: its outcome is only reported.
+    if (ok && !isBreak())
+        commitSettings();
+    else
+        ok = false;
+    step(&CommitTransfer::commitCoverage);
+    step(&CommitTransfer::commitITDiagram);
+
+    m_serverAssociations.clear();
+    m_pendingOpen.clear();
+    m_destroyed.clear();
+    sendFinished(ok);
+    onFinished();
+}
+
+// --- project check ---------------------------------------------------------------------------
+
+bool CommitTransfer::checkProject()
+{
+    const QString title = tr("Check projects...");
+    sendMessage2(title, true);
+    const QString token = getDocument()->getProjectProperty(QStringLiteral("project_token"));
+
+    sendMessage1(tr("Read projects"), 0, 0);
+    ApiError readError;
+    const QJsonDocument answer = getApi()->readProjects(&readError);
+    Log::log(LogType(0), QStringLiteral("Check project (projects): ") + QString::fromUtf8(answer.toJson()),
+             QStringLiteral("checkProject"), __LINE__, false);
+
+    bool found = false;
+    if (handleResult(nullptr, readError, ApiError::Warning)) {
+        const QJsonArray projects = answer.object().value(QStringLiteral("projects")).toArray();
+        for (const QJsonValue &project : projects) {
+            if (project.toObject().value(kUid).toString() == token) {
+                found = true;
+                break;
+            }
+        }
+        // Only a list that was read can tell that the project is gone; a failed read has
+        // already been reported as it is and fails the commit by itself.
+        if (!found) {
+            const QString name = getDocument()->getProjectName();
+            handleResult(nullptr,
+                         ApiError(tr("Project '%1' no longer exists, use 'Save offline' action if you want keep "
+                                     "loaded project.")
+                                      .arg(name),
+                                  tr("Project"), name, ApiError::Critical, ApiError::Read),
+                         ApiError::Warning);
+        }
+    }
+    sendMessage2(title, false);
+    return found;
+}
+
+// --- item steps ------------------------------------------------------------------------------
+
+template <class T>
+bool CommitTransfer::commitItems(const QString &title, const QList<T *> &items, const ItemStep<T> &step)
+{
+    sendMessage2(title, true);
+    if (step.beforeLoop && !step.beforeLoop()) {
+        sendMessage2(title, false);
+        return true;
+    }
+    const int total = items.size();
+    int index = 0;
+    for (T *item : items) {
+        ++index;
+        if (isBreak())
+            return false;
+        if (m_destroyed.contains(item))
+            continue;
+        QString line;
+        const ItemRule rule = step.rule ? step.rule(item, &line) : ItemRule::ByFlags;
+        if (rule == ItemRule::Skip) {
+            sendMessage1(line, index, total);
+            continue;
+        }
+        const QString label = step.label(item);
+        bool ok = true;
+        if (rule == ItemRule::Delete || item->isDeleted()) {
+            sendMessage1(tr("Delete: ") + label, index, total);
+            ok = deleteItem(item);
+        } else if (item->isInserted()) {
+            sendMessage1(tr("Insert: ") + label, index, total);
+            ok = insertItem(item);
+        } else if (!item->isChanged()) {
+            sendMessage1(tr("Skip: ") + label, index, total);
+        } else {
+            sendMessage1(tr("Update: ") + label, index, total);
+            ok = updateItem(item);
+        }
+        if (!ok)
+            return false;
+    }
+    if (step.beforeEnd)
+        step.beforeEnd();
+    sendMessage2(title, false);
+    return true;
+}
+
+bool CommitTransfer::commitLocations()
+{
+    ItemStep<Location> step;
+    step.label = [](const Location *site) { return site->getName(); };
+    return commitItems(tr("Commit sites..."), getDocument()->getPlaceModel()->getLocations(), step);
+}
+
+bool CommitTransfer::commitSubLocations()
+{
+    ItemStep<SubLocation> step;
+    step.label = [](const SubLocation *area) { return area->getName(); };
+    return commitItems(tr("Commit areas..."), getDocument()->getPlaceModel()->getSubLocations(), step);
+}
+
+bool CommitTransfer::commitFloorPlans()
+{
+    ItemStep<FloorPlan> step;
+    step.label = [](const FloorPlan *plan) { return plan->getDisplayName(); };
+    // Only plans of an area exist on the server; a site's own plans stay local.
+    step.rule = [](const FloorPlan *plan, QString *line) {
+        if (dynamic_cast<const SubLocation *>(plan->parent()))
+            return ItemRule::ByFlags;
+        *line = tr("Skip floorplan");
+        return ItemRule::Skip;
+    };
+    return commitItems(tr("Commit floorplans..."), getDocument()->getPlaceModel()->getFloorPlans(), step);
+}
+
+bool CommitTransfer::commitZones()
+{
+    const PlaceModel *places = getDocument()->getPlaceModel();
+    ItemStep<Zone> step;
+    step.label = [](const Zone *zone) { return zone->getName(); };
+    // A zone without a live area (personal zones have none) is not sent and keeps its flags.
+    step.rule = [places](const Zone *zone, QString *line) {
+        if (!areaGone(places, zone->getSubLocationUID()))
+            return ItemRule::ByFlags;
+        *line = tr("Skip deleted area / personal: ") + zone->getName();
+        return ItemRule::Skip;
+    };
+    return commitItems(tr("Commit zones..."), getDocument()->getZoneModel()->getZones(), step);
+}
+
+bool CommitTransfer::commitNodes()
+{
+    ItemStep<DataNode> step;
+    step.label = [](const DataNode *node) { return node->getName(); };
+    return commitItems(tr("Commit nodes..."), getDocument()->getNodesModel()->getAllNodes(), step);
+}
+
+bool CommitTransfer::commitSchedules()
+{
+    ItemStep<TDOASchedule> step;
+    step.label = [](const TDOASchedule *schedule) { return schedule->getName(); };
+    return commitItems(tr("Commit schedules..."), getDocument()->getTDOAModel()->getAllSchedules(), step);
+}
+
+bool CommitTransfer::commitCoverage()
+{
+    const PlaceModel *places = getDocument()->getPlaceModel();
+    CoverageModel *coverage = getDocument()->getCoverageModel();
+    ItemStep<CoverageLayer> step;
+    step.label = [](const CoverageLayer *layer) { return layer->getType(); };
+    // A layer cannot outlive its area on the server.
+    step.rule = [places](const CoverageLayer *layer, QString *) {
+        return areaGone(places, layer->getAreaUID()) ? ItemRule::Delete : ItemRule::ByFlags;
+    };
+    step.beforeEnd = [this, coverage] { runOnDocumentThread([coverage] { coverage->onDataSaved(); }); };
+    return commitItems(tr("Commit coverage..."), coverage->getAllLayers(), step);
+}
+
+bool CommitTransfer::commitITDiagram()
+{
+    const QString title = tr("Commit IT Infrastructure...");
+    const PlaceModel *places = getDocument()->getPlaceModel();
+    ITDiagramModel *diagram = getDocument()->getITDiagramModel();
+
+    // Cables after the devices they join, each group in its own order.
+    QList<ITDiagramItem *> devices;
+    QList<ITDiagramItem *> cables;
+    bool flagged = false;
+    const QHash<QString, ITDiagramItem *> all = diagram->getAllItems();
+    for (ITDiagramItem *item : all) {
+        (item->getType() == ITDiagramItem::Cable ? cables : devices).append(item);
+        flagged = flagged || item->getChangedFlags() != 0;
+    }
+    const QList<ITDiagramItem *> items = devices + cables;
+
+    ItemStep<ITDiagramItem> step;
+    step.label = [diagram](const ITDiagramItem *item) { return diagram->getItemDisplayName(item); };
+    step.rule = [places](const ITDiagramItem *item, QString *) {
+        return areaGone(places, item->getAreaUID()) ? ItemRule::Delete : ItemRule::ByFlags;
+    };
+    if (flagged) {
+        step.beforeLoop = [this] {
+            const ApiError probe = getApi()->checkITDiagramItems();
+            if (probe.getStatusCode() != 404)
+                return true;
+            // The server keeps no IT diagram: nothing of it can be sent.
+            sendError(probe);
+            return false;
+        };
+    }
+    return commitItems(title, items, step);
+}
+
+// --- associations ----------------------------------------------------------------------------
+
+bool CommitTransfer::readAssociations()
+{
+    const QString title = tr("Read associations...");
+    sendMessage2(title, true);
+    QList<ApiError> errors;
+    QHash<QString, NodeAssociation *> associations = getApi()->readAssociations(&errors);
+    if (sendErrors(errors) >= ApiError::Critical) {
+        qDeleteAll(associations);
+        return false;
+    }
+    const int total = associations.size();
+    int index = 0;
+    bool ok = true;
+    for (const NodeAssociation *association : qAsConst(associations)) {
+        if (isBreak()) {
+            ok = false;
+            break;
+        }
+        const QString mac = association->getString(kMacAddress).toUpper();
+        sendMessage1(tr("Read: ") + mac, index++, total);
+        const QString winUid = association->getString(kWinUid);
+        const QString objUid = association->getString(kObjUid);
+        if (!winUid.isEmpty())
+            m_serverAssociations.insert(winUid, mac);
+        else if (!objUid.isEmpty())
+            m_serverAssociations.insert(objUid, mac);
+    }
+    qDeleteAll(associations);
+    if (!ok)
+        return false;
+    sendMessage2(title, false);
+    return true;
+}
+
+template <class T>
+bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items, const QString &ownerKey)
+{
+    sendMessage2(title, true);
+    const int total = items.size();
+    int index = -1;
+    for (T *item : items) {
+        ++index;
+        if (isBreak())
+            return false;
+        const QString name = item->getName();
+        if (item->getChangedFlags() == 0) {
+            sendMessage1(tr("Skip: ") + name, index, total);
+            continue;
+        }
+        if (item->isDeleted()) {
+            sendMessage1(tr("Delete: ") + name, index, total);
+            if (!deleteItem(item))
+                return false;
+            continue;
+        }
+        bool ok = true;
+        if (item->isInserted()) {
+            sendMessage1(tr("Insert: ") + name, index, total);
+            ok = insertItem(item);
+        } else if (item->isChanged()) {
+            sendMessage1(tr("Update: ") + name, index, total);
+            ok = updateItem(item);
+        }
+        if (!ok)
+            return false;
+
+        // The uid may be the server's new one by now.
+        const QString uid = uidOf(item);
+        const QString serverMac = m_serverAssociations.value(uid);
+        const QString localMac = macOf(item->getChildNode());
+        if (serverMac == localMac)
+            continue;
+        if (!serverMac.isEmpty()) {
+            sendMessage1(tr("Close association: ") + name, index, total);
+            // The server may have closed it already: the outcome is reported, never fatal.
+            sendError(ownerKey == kWinUid ? getApi()->closeWinAssociation(uid) : getApi()->closeToAssociation(uid));
+        }
+        if (!localMac.isEmpty())
+            m_pendingOpen.append(IProperties{{ownerKey, uid}, {kMacAddress, localMac}});
+    }
+    sendMessage2(title, false);
+    return true;
+}
+
+bool CommitTransfer::commitAnchors()
+{
+    return commitOwners(tr("Commit win anchors..."), getDocument()->getNodesModel()->getAnchors(), kWinUid);
+}
+
+bool CommitTransfer::commitTrackableObjects()
+{
+    return commitOwners(tr("Commit trackables..."), getDocument()->getNodesModel()->getAllTracks(), kObjUid);
+}
+
+bool CommitTransfer::openAssociations()
+{
+    const QString title = tr("Open associations...");
+    sendMessage2(title, true);
+    const int total = m_pendingOpen.size();
+    int index = 0;
+    for (const IProperties &record : qAsConst(m_pendingOpen)) {
+        if (isBreak())
+            return false;
+        const QString mac = record.getString(kMacAddress);
+        const QString winUid = record.getString(kWinUid);
+        const QString objUid = record.getString(kObjUid);
+        if (!winUid.isEmpty()) {
+            sendMessage1(tr("Open WIN association: ") + mac, index, total);
+            sendError(getApi()->openWinAssociation(winUid, mac));
+        } else if (!objUid.isEmpty()) {
+            sendMessage1(tr("Open TO association: ") + mac, index, total);
+            sendError(getApi()->openToAssociation(objUid, mac));
+        }
+        ++index;
+    }
+    sendMessage2(title, false);
+    return true;
+}
+
+// --- TDOA settings ---------------------------------------------------------------------------
+
+bool CommitTransfer::commitSettings()
+{
+    const QString title = tr("Commit TDOA settings...");
+    sendMessage2(title, true);
+    sendMessage1(title, 0, 1);
+    TDOAModel *tdoa = getDocument()->getTDOAModel();
+    TDOASettings settings;
+    runOnDocumentThread([&] { settings = tdoa->getSettings(); });
+    // Written on every commit, changed or not.
+    handleResult(nullptr, getApi()->writeTDOASettings(settings), ApiError::Error);
+
+    QStringList findings;
+    runOnDocumentThread([&] { findings = tdoa->validate(); });
+    const QString object = getObjectDisplayName(QStringLiteral("TDOA parameters"));
+    for (const QString &text : qAsConst(findings))
+        sendError(ApiError(text, object, tr("Write TDOA settings"), ApiError::Warning, ApiError::Write));
+
+    sendMessage1(title, 1, 1);
+    sendMessage2(title, false);
+    return true;
+}
+
+// --- item operations -------------------------------------------------------------------------
+
+bool CommitTransfer::deleteWith(IProperties *item, const std::function<ApiError()> &serverDelete,
+                                const std::function<void()> &removeLocally)
+{
+    if (!item->isInserted()) {
+        ApiError record = serverDelete();
+        const int status = record.getStatusCode();
+        // Already gone from the server: what the delete was meant to reach.
+        if (!record.getMessage().isEmpty() && (status == 404 || status == 410))
+            record = ApiError(record, record.getObject(), record.getName(), ApiError::Warning, ApiError::Delete,
+                              record.getDoc());
+        if (!handleResult(item, record, ApiError::Error))
+            return false;
+        // Not confirmed (time-out, server error, cancel): the item stays flagged deleted so
+        // that the next commit sends the DELETE again.
+        if (record.getLevel() > ApiError::Warning)
+            return true;
+    }
+    runOnDocumentThread(removeLocally);
+    return true;
+}
+
+bool CommitTransfer::insertWith(IProperties *item, const std::function<ApiError()> &serverInsert,
+                                const std::function<void(const QString &)> &reindex)
+{
+    const QString oldUid = uidOf(item);
+    const bool accepted = handleResult(item, serverInsert(), ApiError::Error);
+    if (accepted && reindex && uidOf(item) != oldUid)
+        runOnDocumentThread([&] { reindex(oldUid); });
+    return accepted;
+}
+
+bool CommitTransfer::updateWith(IProperties *item, const std::function<ApiError()> &serverUpdate)
+{
+    return handleResult(item, serverUpdate(), ApiError::Error);
+}
+
+bool CommitTransfer::deleteItem(Location *item)
+{
+    PlaceModel *places = getDocument()->getPlaceModel();
+    return deleteWith(item, [=] { return getApi()->deleteLocation(item); }, [=] { places->deleteLocation(item); });
+}
+
+bool CommitTransfer::insertItem(Location *item)
+{
+    Document *document = getDocument();
+    return insertWith(item, [=] { return getApi()->insertLocation(item); },
+                      [=](const QString &oldUid) { document->reindex(item, oldUid); });
+}
+
+bool CommitTransfer::updateItem(Location *item)
+{
+    return updateWith(item, [=] { return getApi()->updateLocation(item); });
+}
+
+bool CommitTransfer::deleteItem(SubLocation *item)
+{
+    PlaceModel *places = getDocument()->getPlaceModel();
+    return deleteWith(item, [=] { return getApi()->deleteSubLocation(item); },
+                      [=] { places->deleteSubLocation(item); });
+}
+
+bool CommitTransfer::insertItem(SubLocation *item)
+{
+    Document *document = getDocument();
+    return insertWith(item, [=] { return getApi()->insertSubLocation(item); },
+                      [=](const QString &oldUid) { document->reindex(item, oldUid); });
+}
+
+bool CommitTransfer::updateItem(SubLocation *item)
+{
+    return updateWith(item, [=] { return getApi()->updateSubLocation(item); });
+}
+
+bool CommitTransfer::deleteItem(FloorPlan *item)
+{
+    PlaceModel *places = getDocument()->getPlaceModel();
+    return deleteWith(item, [=] { return getApi()->deleteFloorPlan(item); }, [=] { places->deleteFloorPlan(item); });
+}
+
+bool CommitTransfer::insertItem(FloorPlan *item)
+{
+    return insertWith(item, [=] { return getApi()->insertFloorPlan(item); }, {});
+}
+
+bool CommitTransfer::updateItem(FloorPlan *item)
+{
+    return updateWith(item, [=] { return getApi()->updateFloorPlan(item); });
+}
+
+bool CommitTransfer::deleteItem(Anchor *item)
+{
+    NodesModel *nodes = getDocument()->getNodesModel();
+    return deleteWith(item, [=] { return getApi()->deleteAnchor(item); }, [=] { nodes->deleteAnchor(item); });
+}
+
+bool CommitTransfer::insertItem(Anchor *item)
+{
+    Document *document = getDocument();
+    return insertWith(item, [=] { return getApi()->insertAnchor(item); },
+                      [=](const QString &oldUid) { document->reindex(item, oldUid); });
+}
+
+bool CommitTransfer::updateItem(Anchor *item)
+{
+    return updateWith(item, [=] { return getApi()->updateAnchor(item); });
+}
+
+bool CommitTransfer::deleteItem(TrackableObject *item)
+{
+    NodesModel *nodes = getDocument()->getNodesModel();
+    return deleteWith(item, [=] { return getApi()->deleteTrackable(item); }, [=] { nodes->deleteTrack(item); });
+}
+
+bool CommitTransfer::insertItem(TrackableObject *item)
+{
+    return insertWith(item, [=] { return getApi()->insertTrackable(item); }, {});
+}
+
+bool CommitTransfer::updateItem(TrackableObject *item)
+{
+    return updateWith(item, [=] { return getApi()->updateTrackable(item); });
+}
+
+bool CommitTransfer::deleteItem(DataNode *item)
+{
+    NodesModel *nodes = getDocument()->getNodesModel();
+    return deleteWith(item, [=] { return getApi()->deleteNode(item); }, [=] { nodes->deleteNode(item); });
+}
+
+bool CommitTransfer::insertItem(DataNode *item)
+{
+    Document *document = getDocument();
+    return insertWith(item, [=] { return getApi()->insertNode(item); },
+                      [=](const QString &oldUid) { document->reindex(item, oldUid); });
+}
+
+bool CommitTransfer::updateItem(DataNode *item)
+{
+    return updateWith(item, [=] { return getApi()->updateNode(item); });
+}
+
+bool CommitTransfer::deleteItem(Zone *item)
+{
+    ZoneModel *zones = getDocument()->getZoneModel();
+    return deleteWith(item, [=] { return getApi()->deleteZone(item); }, [=] { zones->deleteZone(item); });
+}
+
+bool CommitTransfer::insertItem(Zone *item)
+{
+    return insertWith(item, [=] { return getApi()->insertZone(item); }, {});
+}
+
+bool CommitTransfer::updateItem(Zone *item)
+{
+    return updateWith(item, [=] { return getApi()->updateZone(item); });
+}
+
+bool CommitTransfer::deleteItem(TDOASchedule *item)
+{
+    TDOAModel *tdoa = getDocument()->getTDOAModel();
+    return deleteWith(item, [=] { return getApi()->deleteSchedule(item); }, [=] { tdoa->deleteSchedule(item); });
+}
+
+bool CommitTransfer::insertItem(TDOASchedule *item)
+{
+    Document *document = getDocument();
+    return insertWith(item, [=] { return getApi()->insertSchedule(item); },
+                      [=](const QString &oldUid) { document->reindex(item, oldUid); });
+}
+
+bool CommitTransfer::updateItem(TDOASchedule *item)
+{
+    return updateWith(item, [=] { return getApi()->updateSchedule(item); });
+}
+
+bool CommitTransfer::deleteItem(CoverageLayer *item)
+{
+    CoverageModel *coverage = getDocument()->getCoverageModel();
+    return deleteWith(item, [=] { return getApi()->deleteCoverageLayer(item); },
+                      [=] {
+                          // The model destroys a layer at once only when it is not on the
+                          // server; a flagged or committed one would just be flagged again.
+                          item->setChangedFlags(IProperties::InsertedFlag);
+                          coverage->deleteLayer(this, item, true);
+                      });
+}
+
+bool CommitTransfer::insertItem(CoverageLayer *item)
+{
+    return insertWith(item, [=] { return getApi()->insertCoverageLayer(item); }, {});
+}
+
+bool CommitTransfer::updateItem(CoverageLayer *item)
+{
+    return updateWith(item, [=] { return getApi()->updateCoverageLayer(item); });
+}
+
+bool CommitTransfer::deleteItem(ITDiagramItem *item)
+{
+    ITDiagramModel *diagram = getDocument()->getITDiagramModel();
+    return deleteWith(item, [=] { return getApi()->deleteITDiagramItem(item); },
+                      [=] {
+                          // As for coverage layers: only an item not on the server leaves the
+                          // model at once. Its removal may take cables along (destroying those
+                          // never sent), which the step must then pass over.
+                          const QHash<QString, ITDiagramItem *> before = diagram->getAllItems();
+                          item->setChangedFlags(IProperties::InsertedFlag);
+                          diagram->deleteItem(this, item, true);
+                          const QHash<QString, ITDiagramItem *> after = diagram->getAllItems();
+                          for (auto it = before.cbegin(); it != before.cend(); ++it) {
+                              if (after.value(it.key()) != it.value())
+                                  m_destroyed.insert(it.value());
+                          }
+                      });
+}
+
+bool CommitTransfer::insertItem(ITDiagramItem *item)
+{
+    Document *document = getDocument();
+    return insertWith(item, [=] { return getApi()->insertITDiagramItem(item); },
+                      [=](const QString &oldUid) { document->reindex(item, oldUid); });
+}
+
+bool CommitTransfer::updateItem(ITDiagramItem *item)
+{
+    return updateWith(item, [=] { return getApi()->updateITDiagramItem(item); });
+}

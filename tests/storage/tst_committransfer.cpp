@@ -1,0 +1,555 @@
+#include "document/anchor.h"
+#include "document/coveragelayer.h"
+#include "document/coveragemodel.h"
+#include "document/datanode.h"
+#include "document/document.h"
+#include "document/itdiagramitem.h"
+#include "document/itdiagrammodel.h"
+#include "document/location.h"
+#include "document/metatypes.h"
+#include "document/nodesmodel.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
+#include "document/tdoamodel.h"
+#include "document/tdoaschedule.h"
+#include "document/trackableobject.h"
+#include "document/zone.h"
+#include "document/zonemodel.h"
+#include "network/networkmanager.h"
+#include "storage/committransfer.h"
+#include "storage/downloadtransfer.h"
+#include "support/coveragetesting.h"
+#include "support/itdiagramtesting.h"
+#include "support/nodeitemfactory.h"
+#include "support/simfixture.h"
+#include "support/testenvironment.h"
+#include "support/transferrun.h"
+
+#include <QThread>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+const QString kMac1 = QStringLiteral("00124B0000000001");
+const QString kMac2 = QStringLiteral("00124B0000000002");
+const QString kMac3 = QStringLiteral("00124B0000000003");
+
+QJsonArray triangle()
+{
+    return QJsonArray{QJsonObject{{"x", 0}, {"y", 0}}, QJsonObject{{"x", 1}, {"y", 0}},
+                      QJsonObject{{"x", 0}, {"y", 1}}};
+}
+
+// A server project with one item of every collection, all in area A1 of site S1, downloaded
+// into a bound document: anchor W1 holds node MAC1, anchor W2 none, trackable T1 holds MAC3,
+// node N2 (MAC2) is free. The request log starts empty.
+class ServerProject
+{
+public:
+    // extra: more server data before the download.
+    bool start(const std::function<void(SimState::Project &)> &extra = {})
+    {
+        if (!sim.start())
+            return false;
+        SimServer &server = sim.server();
+        const QString p = sim.projectUid();
+        server.addItem(p, "locations", {{"uid", "S1"}, {"name", "Plant"}});
+        server.addItem(p, "sublocations", {{"uid", "A1"}, {"name", "Hall"}, {"location_uid", "S1"}});
+        server.addItem(p, "win_anchors", {{"uid", "W1"}, {"name", "a1"}, {"position", QJsonObject{{"sl_uid", "A1"}}}});
+        server.addItem(p, "win_anchors", {{"uid", "W2"}, {"name", "a2"}, {"position", QJsonObject{{"sl_uid", "A1"}}}});
+        server.addItem(p, "trackable_objects", {{"uid", "T1"}, {"name", "t1"}});
+        server.addItem(p, "nodes", {{"uid", "N1"}, {"name", "n1"}, {"mac_address", kMac1}});
+        server.addItem(p, "nodes", {{"uid", "N2"}, {"name", "n2"}, {"mac_address", kMac2}});
+        server.addItem(p, "nodes", {{"uid", "N3"}, {"name", "n3"}, {"mac_address", kMac3}});
+        server.addItem(p, "zones", {{"uid", "Z1"}, {"name", "Dock"}, {"sublocation_uid", "A1"},
+                                    {"zone_geometry", triangle()}});
+        server.addItem(p, "location_service_coverage",
+                       {{"uid", "L1"}, {"type", "2D"}, {"sublocation_uid", "A1"},
+                        {"geometry", QJsonObject{{"shape", "POLYGON"}, {"points", triangle()}}}});
+        server.addItem(p, "it_diagram_items", {{"uid", "D1"}, {"type", "SWITCH"}, {"sublocation_uid", "A1"}});
+        server.openAssociation(p, true, "W1", kMac1);
+        server.openAssociation(p, false, "T1", kMac3);
+        if (extra)
+            extra(sim.project());
+
+        sim.bindDocument(&document);
+        document.setProjectName(QStringLiteral("Plant project"));
+        DownloadTransfer download(&document);
+        const TransferRun run = runTransfer(&download);
+        if (!run.ok) {
+            qWarning() << run.errors;
+            return false;
+        }
+        server.clearRequestLog();
+        return true;
+    }
+
+    TransferRun commit()
+    {
+        CommitTransfer job(&document);
+        return runTransfer(&job);
+    }
+
+    // "METHOD /path" of every request since the log was last cleared.
+    QStringList requests() const
+    {
+        QStringList list;
+        for (const SimRequest &request : const_cast<SimFixture &>(sim).server().requestLog())
+            list << request.method + QLatin1Char(' ') + request.path;
+        return list;
+    }
+
+    QStringList requestsMatching(const QString &text) const { return requests().filter(text); }
+
+    SimServer &server() { return sim.server(); }
+    Anchor *anchor(const QString &uid) const { return document.getNodesModel()->findAnchorByUID(uid); }
+    DataNode *node(const QString &mac) const { return document.getNodesModel()->findNodeByMac(mac); }
+    SubLocation *area() const { return document.getPlaceModel()->findSubLocationByUID("A1"); }
+    Zone *zone() const { return document.getZoneModel()->getZones().value(0); }
+    CoverageLayer *layer() const { return document.getCoverageModel()->findLayerByUID("L1"); }
+    ITDiagramItem *device() const { return document.getITDiagramModel()->findItemByUID("D1"); }
+
+    SimFixture sim;
+    Document document;
+};
+
+// The threads on which a model announced something.
+class ThreadLog : public QObject
+{
+public:
+    template <class Sender, class Signal>
+    void watch(Sender *sender, Signal signal)
+    {
+        connect(sender, signal, this, [this] { threads.insert(QThread::currentThread()); }, Qt::DirectConnection);
+    }
+    QSet<QThread *> threads;
+};
+
+void removeProject(SimState &state, const QString &uid)
+{
+    state.projects.erase(std::remove_if(state.projects.begin(), state.projects.end(),
+                                        [&](const SimState::Project &p) { return p.uid == uid; }),
+                         state.projects.end());
+}
+
+} // namespace
+
+class TestCommitTransfer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        registerDocumentMetaTypes();
+        NetworkManager::GetInstance();
+    }
+
+    // Without flags only the project list, the associations and the TDOA settings travel;
+    // the settings are written whether or not they changed.
+    void unflaggedProjectSendsOnlyChecksAndSettings_data()
+    {
+        QTest::addColumn<bool>("serverHasSettings");
+        QTest::addColumn<QString>("settingsWrite");
+        QTest::newRow("settings on the server") << true << "PUT /api/tdoa/settings/%1";
+        QTest::newRow("no settings yet") << false << "POST /api/tdoa/settings/";
+    }
+
+    void unflaggedProjectSendsOnlyChecksAndSettings()
+    {
+        QFETCH(bool, serverHasSettings);
+        QFETCH(QString, settingsWrite);
+        ServerProject project;
+        QVERIFY(project.start([&](SimState::Project &server) {
+            server.hasTdoaSettings = serverHasSettings;
+            server.tdoaSettings = QJsonObject{{"tdoa_version", 1}, {"lsb_version", 1}};
+        }));
+
+        const TransferRun run = project.commit();
+        QVERIFY(run.finished);
+        QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+        QCOMPARE(project.requests(),
+                 (QStringList{"GET /api/projects/", "GET /api/anchor_assoc/", "GET /api/track_assoc/",
+                              "GET /api/tdoa/settings/", settingsWrite.arg(project.sim.projectUid())}));
+        QCOMPARE(run.steps.size(), 14);
+        for (const QString &name : QStringList{"Plant", "Hall", "a1", "a2", "t1", "n1", "Dock", "2D"})
+            QVERIFY2(run.lines.contains("Skip: " + name), qPrintable(name));
+        QVERIFY(run.lines.filter(QRegularExpression("^(Insert|Update|Delete|Close association): ")).isEmpty());
+        QVERIFY(run.errorsAt(2).isEmpty() && run.errorsAt(3).isEmpty());
+    }
+
+    // Only a project list that was read and lacks the project says it is gone; any failed
+    // project read stops the commit before anything is sent.
+    void projectCheckStopsTheCommit_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("saysGone");
+        QTest::newRow("removed from the server") << 0 << true;
+        QTest::newRow("unauthorised") << 401 << false;
+        QTest::newRow("server error") << 503 << false;
+    }
+
+    void projectCheckStopsTheCommit()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, saysGone);
+        ServerProject project;
+        QVERIFY(project.start());
+        Anchor *anchor = project.anchor("W2");
+        project.document.getNodesModel()->updateAnchor(anchor, true);
+        if (status)
+            project.server().addFault(SimFault::withStatus("GET", "api/projects/", status));
+        else
+            removeProject(project.server().state(), project.sim.projectUid());
+
+        const TransferRun run = project.commit();
+        QVERIFY(run.finished);
+        QVERIFY(!run.ok);
+        const QString gone = QStringLiteral("3 Plant project: Project 'Plant project' no longer exists, use 'Save "
+                                            "offline' action if you want keep loaded project.");
+        QCOMPARE(run.errors.contains(gone), saysGone);
+        QVERIFY(!run.errors.isEmpty());
+        for (const QString &request : project.requests())
+            QVERIFY2(request.endsWith("/api/projects/") || request.contains("refresh_token"), qPrintable(request));
+        QVERIFY(anchor->isChanged());
+    }
+
+    // The site is posted first; the server's uid reaches the area before it is posted, and
+    // every model change is announced on the GUI thread.
+    void newAreaCarriesTheNewSiteUid()
+    {
+        SimFixture sim;
+        QVERIFY(sim.start());
+        Document document;
+        sim.bindDocument(&document);
+        PlaceModel *places = document.getPlaceModel();
+        Location *site = places->insertLocation();
+        SubLocation *area = places->insertSubLocation(site);
+        const QString localSiteUid = site->getString("uid");
+        ThreadLog threads;
+        threads.watch(places, &PlaceModel::NotifyEvent);
+        sim.server().clearRequestLog();
+
+        CommitTransfer job(&document);
+        const TransferRun run = runTransfer(&job);
+        QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+
+        const QList<SimRequest> posts = sim.server().requests("POST", "api/*");
+        QVERIFY(posts.size() >= 2);
+        QCOMPARE(posts.at(0).path, QStringLiteral("/api/locations/"));
+        QCOMPARE(posts.at(1).path, QStringLiteral("/api/sublocations/"));
+        const QString serverSiteUid = sim.project().collections.value("locations").value(0).value("uid").toString();
+        QVERIFY(serverSiteUid != localSiteUid);
+        QCOMPARE(posts.at(1).json().object().value("location_uid").toString(), serverSiteUid);
+        QCOMPARE(site->getString("uid"), serverSiteUid);
+        QCOMPARE(area->getString("location_uid"), serverSiteUid);
+        QCOMPARE(area->getString("uid"),
+                 sim.project().collections.value("sublocations").value(0).value("uid").toString());
+        QCOMPARE(site->getChangedFlags() | area->getChangedFlags(), 0);
+        QCOMPARE(threads.threads, QSet<QThread *>{QThread::currentThread()});
+    }
+
+    // A changed anchor whose node was swapped: the anchor is put, its old association closed
+    // at once and the new one opened after the nodes. An unchanged anchor is not examined.
+    void swappedNodeMovesTheAssociation_data()
+    {
+        QTest::addColumn<bool>("anchorChanged");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("anchor changed") << true
+                                        << QStringList{"PUT /api/anchors/W1", "PUT /api/anchor_assoc/close",
+                                                       "POST /api/anchor_assoc/"};
+        QTest::newRow("anchor unchanged") << false << QStringList{};
+    }
+
+    void swappedNodeMovesTheAssociation()
+    {
+        QFETCH(bool, anchorChanged);
+        QFETCH(QStringList, expected);
+        ServerProject project;
+        QVERIFY(project.start());
+        NodesModel *nodes = project.document.getNodesModel();
+        Anchor *anchor = project.anchor("W1");
+        QCOMPARE(anchor->getChildNode(), project.node(kMac1));
+        nodes->createAssociation(anchor, project.node(kMac2));
+        anchor->setChangedFlags(anchorChanged ? IProperties::UpdatedFlag : 0);
+
+        const TransferRun run = project.commit();
+        QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+        QStringList sent = project.requests().filter(QRegularExpression("/api/anchors/|/api/anchor_assoc/"));
+        sent.removeAll("GET /api/anchor_assoc/");
+        QCOMPARE(sent, expected);
+        const SimState::Association *open =
+            SimState::openAssociationForOwner(project.sim.project(), true, QStringLiteral("W1"));
+        QVERIFY(open);
+        QCOMPARE(open->macAddress.toUpper(), anchorChanged ? kMac2 : kMac1);
+        if (anchorChanged) {
+            const QJsonObject body = project.server().requests("POST", "api/anchor_assoc/").value(0).json().object();
+            QCOMPARE(body.value("win_uid").toString(), QStringLiteral("W1"));
+        }
+    }
+
+    // A node moved from one changed anchor to another: the first one's association is
+    // closed, the second one's opened.
+    void nodeMovedBetweenChangedAnchors()
+    {
+        ServerProject project;
+        QVERIFY(project.start());
+        NodesModel *nodes = project.document.getNodesModel();
+        Anchor *from = project.anchor("W1");
+        Anchor *to = project.anchor("W2");
+        nodes->createAssociation(to, project.node(kMac1));
+        QVERIFY(!from->getChildNode());
+        nodes->updateAnchor(from, true);
+        nodes->updateAnchor(to, true);
+
+        const TransferRun run = project.commit();
+        QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+        const QList<SimRequest> closes = project.server().requests("PUT", "api/anchor_assoc/close");
+        QCOMPARE(closes.size(), 1);
+        QCOMPARE(closes.at(0).json().object().value("win_uid").toString(), QStringLiteral("W1"));
+        QVERIFY(!SimState::openAssociationForOwner(project.sim.project(), true, QStringLiteral("W1")));
+        const SimState::Association *open =
+            SimState::openAssociationForOwner(project.sim.project(), true, QStringLiteral("W2"));
+        QVERIFY(open);
+        QCOMPARE(open->macAddress.toUpper(), kMac1);
+    }
+
+    // Items created and deleted again before the commit never reached the server: they
+    // leave their models without a request.
+    void insertedThenDeletedSendsNothing()
+    {
+        ServerProject project;
+        QVERIFY(project.start());
+        Document &document = project.document;
+        const int schedules = document.getTDOAModel()->getAllSchedules().size();
+        const auto flagBoth = [](IProperties *item) {
+            item->setChangedFlags(IProperties::InsertedFlag | IProperties::DeletedFlag);
+        };
+        Location *site = document.getPlaceModel()->insertLocation();
+        flagBoth(site);
+        Anchor *anchor = NodeItemFactory::anchor("a9", QString(), "A1");
+        document.getNodesModel()->insertAnchor(anchor, true);
+        document.getNodesModel()->removeAnchor(anchor, true);
+        TrackableObject *trackable = NodeItemFactory::trackable("t9");
+        document.getNodesModel()->insertTrack(trackable, true);
+        document.getNodesModel()->removeTrack(trackable, true);
+        auto *zone = new Zone;
+        zone->insert("sublocation_uid", "A1");
+        document.getZoneModel()->insertZone(zone);
+        document.getZoneModel()->removeZone(zone);
+        auto *schedule = new TDOASchedule;
+        document.getTDOAModel()->insertSchedule(schedule);
+        document.getTDOAModel()->removeSchedule(schedule);
+        CoverageLayer *layer = makeCoverageLayer("2D", squareAt(0, 0, 1000), "A1");
+        document.getCoverageModel()->insertLayer(nullptr, layer, true);
+        flagBoth(layer);
+        ITDiagramItem *device = makeDevice("SWITCH", QString());
+        device->setAreaUID("A1");
+        document.getITDiagramModel()->insertItem(nullptr, device, true);
+        flagBoth(device);
+        for (IProperties *item : QList<IProperties *>{site, anchor, trackable, zone, schedule})
+            QCOMPARE(item->getChangedFlags(), IProperties::InsertedFlag | IProperties::DeletedFlag);
+
+        const TransferRun run = project.commit();
+        QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+        const QStringList writes = project.requests().filter(QRegularExpression("^(POST|PUT|DELETE) "));
+        QCOMPARE(writes.size(), 1);
+        QVERIFY(writes.at(0).contains("/api/tdoa/settings/"));
+        QCOMPARE(document.getPlaceModel()->getLocations().size(), 1);
+        QCOMPARE(document.getNodesModel()->getAnchors().size(), 2);
+        QCOMPARE(document.getNodesModel()->getAllTracks().size(), 1);
+        QCOMPARE(document.getZoneModel()->getZones().size(), 1);
+        QCOMPARE(document.getTDOAModel()->getAllSchedules().size(), schedules);
+        QCOMPARE(document.getCoverageModel()->getAllLayers().size(), 1);
+        QCOMPARE(document.getITDiagramModel()->getAllItems().size(), 1);
+    }
+
+    // A deleted area takes the coverage layers and diagram items in it off the server, while
+    // its zones are skipped and keep their flags for later.
+    void itemsOfADeletedArea()
+    {
+        ServerProject project;
+        QVERIFY(project.start());
+        project.area()->setDeleteFlag(true);
+        project.document.getZoneModel()->updateZone(project.zone());
+
+        const TransferRun run = project.commit();
+        QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+        const QStringList writes = project.requests().filter(QRegularExpression("^(POST|PUT|DELETE) "));
+        QVERIFY(writes.contains("DELETE /api/sublocations/A1"));
+        QVERIFY(writes.contains("DELETE /api/location_service_coverage/L1"));
+        QVERIFY(writes.contains("DELETE /api/it_diagram_items/D1"));
+        QVERIFY(project.requestsMatching("/api/zones/").isEmpty());
+        QVERIFY(run.lines.contains("Skip deleted area / personal: Dock"));
+        QVERIFY(!project.area());
+        QVERIFY(project.zone()->isChanged());
+        QVERIFY(!project.layer());
+        QVERIFY(!project.device());
+    }
+
+    // Cables go after the devices they join, carrying the uid the server gave the device.
+    void cableIsSentAfterItsSwitch()
+    {
+        ServerProject project;
+        QVERIFY(project.start());
+        ITDiagramModel *diagram = project.document.getITDiagramModel();
+        ITDiagramItem *device = makeDevice("SWITCH", "localSwitch");
+        device->setAreaUID("A1");
+        ITDiagramItem *cable =
+            makeCable("localCable", {"SWITCH", "localSwitch"}, {ITDiagramItem::WinAnchor, "W1"});
+        cable->setAreaUID("A1");
+        diagram->insertItem(nullptr, cable, true);
+        diagram->insertItem(nullptr, device, true);
+
+        const TransferRun run = project.commit();
+        QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+        const QList<SimRequest> posts = project.server().requests("POST", "api/it_diagram_items/");
+        QCOMPARE(posts.size(), 2);
+        QCOMPARE(posts.at(0).json().object().value("type").toString(), QStringLiteral("SWITCH"));
+        QCOMPARE(posts.at(1).json().object().value("type").toString(), ITDiagramItem::Cable);
+        QVERIFY(device->getUID() != "localSwitch");
+        QCOMPARE(cable->getLinkPoint1().uid, device->getUID());
+        QVERIFY(QString::fromUtf8(posts.at(1).body).contains(device->getUID()));
+        QCOMPARE(device->getChangedFlags() | cable->getChangedFlags(), 0);
+    }
+
+    // A server without IT diagram answers the probe with 404: reported, nothing of the
+    // diagram is sent, and the commit still succeeds with everything else committed.
+    void serverWithoutITDiagram()
+    {
+        ServerProject project;
+        QVERIFY(project.start());
+        project.server().setItDiagramSupported(false);
+        ITDiagramItem *device = makeDevice("SWITCH", QString());
+        device->setAreaUID("A1");
+        project.document.getITDiagramModel()->insertItem(nullptr, device, true);
+        project.document.getZoneModel()->updateZone(project.zone());
+
+        const TransferRun run = project.commit();
+        QVERIFY(run.finished);
+        QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+        QVERIFY2(run.errors.contains("1 Support: The server does not support the IT infrastructure feature. [404]"),
+                 qPrintable(run.errors.join('\n')));
+        QCOMPARE(project.server().requests("POST", "api/it_diagram_items/").size(), 0);
+        QCOMPARE(project.server().requests("PUT", "api/zones/Z1").size(), 1);
+        QVERIFY(device->isInserted());
+        QVERIFY(!project.zone()->isChanged());
+    }
+
+    // How one refused or failed request of an anchor ends: a failed update or delete is
+    // reported and the item keeps its flags; a delete of something already gone counts as
+    // done; a failed insert stops the commit.
+    void failedRequests_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<int>("flags");
+        QTest::newRow("update refused") << "update" << 500 << true << 2 << true << int(IProperties::UpdatedFlag);
+        QTest::newRow("delete refused") << "delete" << 503 << true << 2 << true << int(IProperties::DeletedFlag);
+        QTest::newRow("delete, already gone") << "delete" << 404 << true << 1 << false << 0;
+        QTest::newRow("delete, gone for good") << "delete" << 410 << true << 1 << false << 0;
+        QTest::newRow("insert refused") << "insert" << 500 << false << 3 << true << int(IProperties::InsertedFlag);
+    }
+
+    void failedRequests()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, status);
+        QFETCH(bool, ok);
+        QFETCH(int, level);
+        QFETCH(bool, kept);
+        QFETCH(int, flags);
+        ServerProject project;
+        QVERIFY(project.start());
+        NodesModel *nodes = project.document.getNodesModel();
+        Anchor *anchor = project.anchor("W2");
+        QString method = "PUT";
+        QString route = "api/anchors/W2";
+        if (change == "update") {
+            nodes->updateAnchor(anchor, true);
+        } else if (change == "delete") {
+            nodes->removeAnchor(anchor, true);
+            method = "DELETE";
+        } else {
+            anchor = NodeItemFactory::anchor("a9", QString(), "A1");
+            nodes->insertAnchor(anchor, true);
+            method = "POST";
+            route = "api/anchors/";
+        }
+        project.server().addFault(SimFault::withStatus(method, route, status));
+
+        const TransferRun run = project.commit();
+        QVERIFY(run.finished);
+        QCOMPARE(run.ok, ok);
+        QCOMPARE(run.errorsAt(level).filter(QStringLiteral("[%1]").arg(status)).size(), 1);
+        QCOMPARE(nodes->getAnchors().contains(anchor), kept);
+        if (kept)
+            QCOMPARE(anchor->getChangedFlags(), flags);
+        // A failed insert ends the run: the settings are never written.
+        QCOMPARE(project.requestsMatching("/api/tdoa/settings/").isEmpty(), !ok);
+    }
+
+    // A delete the server did not confirm is sent again by the next commit.
+    void refusedDeleteIsSentAgain()
+    {
+        ServerProject project;
+        QVERIFY(project.start());
+        NodesModel *nodes = project.document.getNodesModel();
+        Anchor *anchor = project.anchor("W2");
+        nodes->removeAnchor(anchor, true);
+        SimFault fault = SimFault::withStatus("DELETE", "api/anchors/W2", 500);
+        fault.times = 1;
+        project.server().addFault(fault);
+
+        QVERIFY(project.commit().ok);
+        QVERIFY(nodes->getAnchors().contains(anchor));
+        QVERIFY(anchor->isDeleted());
+        QVERIFY(project.sim.server().state().findItem(project.sim.project(), "win_anchors", "W2"));
+
+        QVERIFY(project.commit().ok);
+        QCOMPARE(project.server().requests("DELETE", "api/anchors/W2").size(), 2);
+        QVERIFY(!nodes->getAnchors().contains(anchor));
+        QVERIFY(!project.sim.server().state().findItem(project.sim.project(), "win_anchors", "W2"));
+    }
+
+    // Confirmed deletes leave their models for good, on the GUI thread: a second commit
+    // sends no DELETE again, coverage layers and diagram items included.
+    void confirmedDeletesAreNotRepeated()
+    {
+        ServerProject project;
+        QVERIFY(project.start());
+        Document &document = project.document;
+        CoverageModel *coverage = document.getCoverageModel();
+        ITDiagramModel *diagram = document.getITDiagramModel();
+        coverage->deleteLayer(nullptr, project.layer(), true);
+        diagram->deleteItem(nullptr, project.device(), true);
+        document.getNodesModel()->removeAnchor(project.anchor("W2"), true);
+        document.getZoneModel()->removeZone(project.zone());
+        ThreadLog threads;
+        threads.watch(coverage, &CoverageModel::NotifyCoverageEvent);
+        threads.watch(diagram, &ITDiagramModel::NotifyITDiagramEvent);
+
+        const TransferRun first = project.commit();
+        QVERIFY2(first.ok, qPrintable(first.errors.join('\n')));
+        QCOMPARE(project.requests().filter("DELETE "),
+                 (QStringList{"DELETE /api/zones/Z1", "DELETE /api/anchors/W2", "DELETE /api/location_service_coverage/L1",
+                              "DELETE /api/it_diagram_items/D1"}));
+        QVERIFY(coverage->getAllLayers().isEmpty());
+        QVERIFY(diagram->getAllItems().isEmpty());
+        QVERIFY(document.getZoneModel()->getZones().isEmpty());
+        QVERIFY(!project.anchor("W2"));
+        QCOMPARE(threads.threads, QSet<QThread *>{QThread::currentThread()});
+
+        project.server().clearRequestLog();
+        const TransferRun second = project.commit();
+        QVERIFY2(second.ok, qPrintable(second.errors.join('\n')));
+        QVERIFY(project.requests().filter("DELETE ").isEmpty());
+    }
+};
+
+MORVANDE_TEST_MAIN(TestCommitTransfer)
+#include "tst_committransfer.moc"

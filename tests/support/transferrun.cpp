@@ -1,0 +1,44 @@
+#include "support/transferrun.h"
+
+#include "storage/itransfer.h"
+
+#include <QCoreApplication>
+#include <QtTest>
+
+QStringList TransferRun::errorsAt(int level) const
+{
+    QStringList found;
+    const QString prefix = QString::number(level) + QLatin1Char(' ');
+    for (const QString &error : errors) {
+        if (error.startsWith(prefix))
+            found << error;
+    }
+    return found;
+}
+
+TransferRun runTransfer(ITransfer *job, int timeoutMs)
+{
+    TransferRun run;
+    QObject context;
+    QObject::connect(job, &ITransfer::Finished, &context, [&](bool ok) {
+        run.finished = true;
+        run.ok = ok;
+    });
+    QObject::connect(job, &ITransfer::Message1, &context,
+                     [&](const QString &text, int, int) { run.lines << text; });
+    QObject::connect(job, &ITransfer::Message2, &context, [&](const QString &text, int, int) {
+        if (run.steps.isEmpty() || run.steps.last() != text)
+            run.steps << text;
+    });
+    QObject::connect(job, &ITransfer::Error, &context, [&](const ApiError &e) {
+        run.errors << QStringLiteral("%1 %2: %3").arg(e.getLevel()).arg(e.getName(), e.getMessage());
+        if (e.getStatusCode())
+            run.errors.last() += QStringLiteral(" [%1]").arg(e.getStatusCode());
+    });
+    job->start();
+    if (!QTest::qWaitFor([&] { return job->isFinished(); }, timeoutMs))
+        run.errors << QStringLiteral("the job did not finish within %1 ms").arg(timeoutMs);
+    // Queued signals sent just before the thread ended.
+    QCoreApplication::processEvents();
+    return run;
+}

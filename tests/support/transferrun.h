@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class ITransfer;
+
+// What a transfer job reported while it ran, in arrival order.
+struct TransferRun
+{
+    bool finished = false;
+    bool ok = false;
+    QStringList steps;  // Message2 texts, a repeated text (start and end line) kept once
+    QStringList lines;  // Message1 texts
+    // "<level> <name>: <message>", followed by " [<status>]" for a transport failure.
+    QStringList errors;
+
+    // The errors of one level.
+    QStringList errorsAt(int level) const;
+};
+
+// Starts the job and serves this (GUI) thread's events, so that the network access point
+// and the job's blocking calls onto the document's thread keep going, until the job's
+// thread has ended or timeoutMs has passed (then an error line says so).
+TransferRun runTransfer(ITransfer *job, int timeoutMs = 60000);
