@@ -26,9 +26,9 @@ class TrackableObject;
 // whether the change is an edit of the project (the item's change flag is set, the model
 // counts as changed and EntityChanged is emitted) or view/live state only (signal alone).
 //
-// The model takes no lock. The project loaders fill a model that no view sees yet, and the
-// commit destroys confirmed deletions (deleteAnchor, deleteTrack, deleteNode) from its job
-// thread; everything else runs on the GUI thread.
+// The model takes no lock. The project loaders fill a model that no view sees yet; everything
+// else, the commit's removal of confirmed deletions (deleteAnchor, deleteTrack, deleteNode)
+// included, runs on the GUI thread.
 class NodesModel : public IModel
 {
     Q_OBJECT
