@@ -516,6 +516,32 @@ private slots:
         QVERIFY(!project.sim.server().state().findItem(project.sim.project(), "win_anchors", "W2"));
     }
 
+    // A stop during a request ends the run as failed: the item in flight and every later
+    // collection keep their flags for the next commit, and nothing more is sent.
+    void stopEndsTheRunAsFailed()
+    {
+        ServerProject project;
+        QVERIFY(project.start());
+        Anchor *anchor = project.anchor("W2");
+        project.document.getNodesModel()->updateAnchor(anchor, true);
+        project.document.getZoneModel()->updateZone(project.zone());
+        project.server().addFault(SimFault::delay("PUT", "api/anchors/W2", 2000));
+        CommitTransfer job(&project.document);
+        QObject::connect(&project.server(), &SimServer::requestReceived, &job, [&](const SimRequest &request) {
+            if (request.method == "PUT" && request.path == "/api/anchors/W2")
+                job.stop();
+        });
+
+        const TransferRun run = runTransfer(&job);
+        QVERIFY(run.finished);
+        QVERIFY(!run.ok);
+        QVERIFY(anchor->isChanged());
+        QVERIFY(!project.zone()->isChanged());
+        const QStringList requests = project.requests();
+        QCOMPARE(requests.last(), QStringLiteral("PUT /api/anchors/W2"));
+        QVERIFY(requests.filter("/api/tdoa/settings/").isEmpty());
+    }
+
     // Confirmed deletes leave their models for good, on the GUI thread: a second commit
     // sends no DELETE again, coverage layers and diagram items included.
     void confirmedDeletesAreNotRepeated()
