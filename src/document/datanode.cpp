@@ -310,7 +310,7 @@ void DataNode::update(const DataNode *other)
 bool DataNode::updateHB(const QJsonObject &heartbeat)
 {
     setHB(heartbeat);
-    setLastHeard(Clock::currentDateTime());
+    setLastHeard(Clock::currentDateTimeCoarse());
     return true;
 }
 
@@ -318,7 +318,11 @@ void DataNode::setHB(const QJsonObject &heartbeat)
 {
     m_lastHeartbeat = heartbeat;
     const QJsonObject plist = heartbeat.value(QStringLiteral("plist")).toObject();
-    insert(kParentMac, plist.value(QStringLiteral("parent")).toString().toUpper());
+    // Replaced only when it changed: a node keeps its parent across most heartbeats.
+    const QString parentMac = plist.value(QStringLiteral("parent")).toString().toUpper();
+    const auto stored = constFind(kParentMac);
+    if (stored == constEnd() || stored.value().userType() != QMetaType::QString || stored.value().toString() != parentMac)
+        insert(kParentMac, parentMac);
     setCharging(plist.value(QStringLiteral("charging")).toBool());
 }
 
@@ -329,7 +333,9 @@ QJsonObject DataNode::getHB() const
 
 bool DataNode::setCharging(bool charging)
 {
-    if (IProperties::contains(kCharging) && value(kCharging).toBool() == charging)
+    // Heartbeats repeat the state every few seconds: one lookup when it has not changed.
+    const auto stored = constFind(kCharging);
+    if (stored != constEnd() && stored.value().toBool() == charging)
         return false;
     insert(kCharging, charging);
     return true;

@@ -1224,28 +1224,6 @@ QJsonObject notificationData(const QJsonObject &message)
     return message.value(kParamsKey).toObject().value(kDataKey).toObject();
 }
 
-// "Now" in local time for last-heard stamps. Live messages arrive by the thousand per second;
-// every local-time conversion reads the time zone again, and each stamp with an offset is an
-// allocation. The offset is taken once a minute and a stamp is reused for 100 ms, far finer
-// than the seconds in which inactivity is counted.
-QDateTime liveTimestamp()
-{
-    thread_local qint64 offsetValidUntilMs = 0;
-    thread_local int offsetSeconds = 0;
-    thread_local qint64 stampMs = 0;
-    thread_local QDateTime stamp;
-    const qint64 nowMs = Clock::currentMSecsSinceEpoch();
-    if (nowMs >= stampMs && nowMs - stampMs < 100 && stamp.isValid())
-        return stamp;
-    if (nowMs >= offsetValidUntilMs || nowMs < stampMs) {
-        offsetSeconds = Clock::currentDateTime().offsetFromUtc();
-        offsetValidUntilMs = nowMs + 60 * 1000;
-    }
-    stampMs = nowMs;
-    stamp = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::OffsetFromUTC, offsetSeconds);
-    return stamp;
-}
-
 QString indentedJson(const QJsonObject &object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
@@ -1279,13 +1257,20 @@ void NodesModel::handleNeighborsParam(DataNode *node, const QString &key, const 
 bool NodesModel::applyParameter(DataNode *node, const QString &key, const QJsonValue &value)
 {
     NodeParameters *parameters = node->getParameters();
-    const auto stored = parameters->constFind(key);
-    if (stored != parameters->constEnd() && NodeParameters::jsonValue(stored.value()) == value) {
+    const auto stored = parameters->find(key);
+    const bool known = stored != parameters->end();
+    if (known && NodeParameters::jsonValue(stored.value()) == value) {
         emit ParameterReceived(node, key, value, false);
         return false;
     }
-    parameters->insert(key, QVariant::fromValue(value));
-    handleNeighborsParam(node, key, value.toVariant());
+    if (known)
+        stored.value() = QVariant::fromValue(value);
+    else
+        parameters->insert(key, QVariant::fromValue(value));
+    // Only neighbour lists feed the radio links; converting every value to a variant for
+    // the hook would cost an allocation per parameter (objects become whole maps).
+    if (key == QLatin1String("nbrs"))
+        handleNeighborsParam(node, key, value.toVariant());
     return true;
 }
 
@@ -1297,7 +1282,7 @@ void NodesModel::onReceiveParam(QJsonObject message)
     DataNode *node = findNodeByMac(data.value(kMacKey).toString());
     if (!node)
         return;
-    node->setLastHeard(liveTimestamp());
+    node->setLastHeard(Clock::currentDateTimeCoarse());
     const QJsonObject plist = data.value(kPlistKey).toObject();
     for (auto it = plist.constBegin(); it != plist.constEnd(); ++it) {
         const QString key = it.key();
@@ -1352,7 +1337,7 @@ void NodesModel::onReceivePos(QJsonObject message)
     DataNode *node = findNodeByMac(data.value(kMacKey).toString());
     if (!node)
         return;
-    node->setLastHeard(liveTimestamp());
+    node->setLastHeard(Clock::currentDateTimeCoarse());
     if (auto *trackable = dynamic_cast<TrackableObject *>(node->parent())) {
         trackable->setPosition(data);
         emit PositionChanged(trackable);

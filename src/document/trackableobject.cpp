@@ -41,16 +41,21 @@ QJsonObject disabledTagToTag()
     return QJsonObject{{kRole, kRoleDisabled}};
 }
 
-Position stamped(Position position)
+qint64 currentSecs()
 {
-    position.insert(kDateTime, Clock::currentMSecsSinceEpoch() / 1000);
+    // Whole seconds: the coarse clock is precise enough, and positions come by the thousand.
+    return Clock::currentMSecsSinceEpochCoarse() / 1000;
+}
+
+Position stamped(Position position, qint64 secs = currentSecs())
+{
+    position.insert(kDateTime, secs);
     return position;
 }
 } // namespace
 
 const double TrackableObject::DefaultUpdateInterval = 1.0;
 const int TrackableObject::DefaultDefaultHeight = 1000;
-const int TrackableObject::m_maxTraceLength = 10;
 
 TrackableObject::TrackableObject(IProperties *parent)
     : IProperties(parent)
@@ -261,11 +266,36 @@ void TrackableObject::checkObject(QJsonObject &object) const
     object.insert(kTagConfig, tagConfig);
 }
 
+Position TrackableObject::toPosition(const ReportedPosition &reported)
+{
+    return stamped(Position(reported.source.toVariantHash()), reported.storedSecs);
+}
+
+void TrackableObject::convertReported() const
+{
+    if (m_reportedCount == 0)
+        return;
+    // Oldest first, so that each lands ahead of the older ones.
+    for (int age = m_reportedCount - 1; age >= 0; --age) {
+        ReportedPosition &reported = m_reported[(m_reportedNewest - age + m_maxTraceLength) % m_maxTraceLength];
+        m_trace.prepend(toPosition(reported));
+        reported.source = QJsonObject();
+    }
+    m_reportedCount = 0;
+    trimTrace();
+}
+
+void TrackableObject::trimTrace() const
+{
+    while (!m_trace.isEmpty() && m_trace.size() + m_reportedCount > m_maxTraceLength)
+        m_trace.removeLast();
+}
+
 void TrackableObject::pushPosition(const Position &position)
 {
+    convertReported();
     m_trace.prepend(position);
-    while (m_trace.size() > m_maxTraceLength)
-        m_trace.removeLast();
+    trimTrace();
 }
 
 bool TrackableObject::setPosition(const Position &position)
@@ -278,22 +308,33 @@ bool TrackableObject::setPosition(const QJsonObject &position)
 {
     if (position.isEmpty())
         return false;
-    pushPosition(stamped(Position(position.toVariantHash())));
+    // A full ring means the trace holds nothing else: the oldest report is overwritten.
+    m_reportedNewest = (m_reportedNewest + 1) % m_maxTraceLength;
+    ReportedPosition &slot = m_reported[m_reportedNewest];
+    slot.source = position;
+    slot.storedSecs = currentSecs();
+    m_reportedCount = qMin(m_reportedCount + 1, m_maxTraceLength);
+    trimTrace();
     return true;
 }
 
 Position TrackableObject::getPosition() const
 {
+    // Read-only on purpose: the project writer asks for it from its own thread.
+    if (m_reportedCount > 0)
+        return toPosition(m_reported[m_reportedNewest]);
     return m_trace.isEmpty() ? Position() : m_trace.first();
 }
 
 const QList<Position> &TrackableObject::getTrace() const
 {
+    convertReported();
     return m_trace;
 }
 
 void TrackableObject::reindex(const QString &oldAreaUid, const QString &newAreaUid)
 {
+    convertReported();
     for (Position &position : m_trace) {
         if (position.value(kSlId).toString() == oldAreaUid && position.contains(kSlId))
             position.insert(kSlId, newAreaUid);
@@ -368,8 +409,12 @@ void TrackableObject::set(const IProperties *other)
     const QString mac = value(kMac).toString();
 
     IProperties::operator=(*other);
-    if (const auto *trackable = dynamic_cast<const TrackableObject *>(other))
+    if (const auto *trackable = dynamic_cast<const TrackableObject *>(other)) {
+        m_reported = trackable->m_reported;
+        m_reportedNewest = trackable->m_reportedNewest;
+        m_reportedCount = trackable->m_reportedCount;
         m_trace = trackable->m_trace;
+    }
     insert(kMac, mac);
 
     // Assignment keeps or replaces the children list depending on the copy rules of the

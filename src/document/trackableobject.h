@@ -3,19 +3,26 @@
 #include "document/iproperties.h"
 #include "document/position.h"
 
+#include <QJsonObject>
 #include <QList>
+
+#include <array>
 
 class DataNode;
 
 // A carrier of a tag (person, vehicle or asset) whose position the server computes. The
 // associated radio node is its child item (owned by the node registry). Besides the bag it
 // keeps the trace of its last positions, newest first, in memory only.
+//
+// Live positions arrive far more often than anyone reads the trace, so a position reported
+// as JSON is kept as received and turned into a Position only when the trace or the newest
+// position is read. Reading the trace converts them in place; getPosition only reads.
 class TrackableObject : public IProperties
 {
 public:
     static const double DefaultUpdateInterval; // seconds
     static const int DefaultDefaultHeight;     // millimetres
-    static const int m_maxTraceLength;
+    static constexpr int m_maxTraceLength = 10;
 
     explicit TrackableObject(IProperties *parent = nullptr);
     ~TrackableObject() override;
@@ -53,6 +60,7 @@ public:
     // Stores a non-empty position stamped with the current time; false for an empty one.
     bool setPosition(const QJsonObject &position);
     Position getPosition() const;
+    // Valid until the trace next changes.
     const QList<Position> &getTrace() const;
     // Rewrites the area uid of the trace entries after an area got a new uid.
     void reindex(const QString &oldAreaUid, const QString &newAreaUid);
@@ -69,7 +77,26 @@ public:
     bool setNodeObject(const QJsonValue &node);
 
 private:
-    void pushPosition(const Position &position);
+    // A position as the stream reported it, with the time it was stored (seconds since the
+    // epoch).
+    struct ReportedPosition
+    {
+        QJsonObject source;
+        qint64 storedSecs = 0;
+    };
 
-    QList<Position> m_trace;
+    static Position toPosition(const ReportedPosition &reported);
+    void pushPosition(const Position &position);
+    // Converts the reported positions into trace entries.
+    void convertReported() const;
+    void trimTrace() const;
+
+    // The trace, newest first, is the reported positions (newest first) followed by
+    // m_trace; together they hold at most m_maxTraceLength entries. The reported ones sit
+    // in a ring inside the object (no allocation per report): m_reportedNewest is the slot
+    // of the newest, the older ones precede it.
+    mutable std::array<ReportedPosition, m_maxTraceLength> m_reported;
+    mutable int m_reportedNewest = m_maxTraceLength - 1;
+    mutable int m_reportedCount = 0;
+    mutable QList<Position> m_trace;
 };

@@ -4,6 +4,8 @@
 #include "common/utils.h"
 #include "network/apibase.h"
 
+#include <QCborMap>
+#include <QCborValue>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
@@ -385,7 +387,11 @@ void WebSocket::onTextMessageReceived(const QString &text)
 
 void WebSocket::dispatch(const QJsonObject &message)
 {
-    if (message.value(KeyMethod).toString() != MethodNotify) {
+    // Read through a CBOR view of the same data (shared, not converted): its values compare
+    // with the names below without a string being made for every message.
+    static const QCborValue notifyMethod(MethodNotify);
+    const QCborMap fields = QCborMap::fromJsonObject(message);
+    if (fields.value(KeyMethod) != notifyMethod) {
         const int id = message.value(KeyId).toInt();
         if (id == 0)
             return;
@@ -411,20 +417,46 @@ void WebSocket::dispatch(const QJsonObject &message)
         return;
     }
 
-    QString subscription = message.value(KeyParams).toObject().value(KeySubscription).toString();
-    if (subscription.isEmpty())
-        return;
-    if (subscription.startsWith(QLatin1Char('#')))
-        subscription.remove(0, 1);
+    // The channels, as the server names them (a leading '#' is dropped).
+    enum Channel { Pos, Param, Notify, Alarm, Ota, Other };
+    static const QCborValue channelNames[] = {QCborValue(QLatin1String("pos")), QCborValue(QLatin1String("param_p")),
+                                              QCborValue(QLatin1String("notify")), QCborValue(QLatin1String("alarm")),
+                                              QCborValue(QLatin1String("ota"))};
+    const QCborValue name = fields.value(KeyParams).toMap().value(KeySubscription);
+    int channel = Pos;
+    while (channel < Other && name != channelNames[channel])
+        ++channel;
+    if (channel == Other) {
+        // Rare forms: anything but a plain channel name goes through the text.
+        QString subscription = name.isString() ? name.toString() : QString();
+        if (subscription.isEmpty())
+            return;
+        if (subscription.startsWith(QLatin1Char('#')))
+            subscription.remove(0, 1);
+        const QCborValue plain(subscription);
+        channel = Pos;
+        while (channel < Other && plain != channelNames[channel])
+            ++channel;
+    }
+
     emit ReceiveRaw(message);
-    if (subscription == QLatin1String("pos"))
+    switch (channel) {
+    case Pos:
         emit ReceivePos(message);
-    else if (subscription == QLatin1String("param_p"))
+        break;
+    case Param:
         emit ReceiveParam(message);
-    else if (subscription == QLatin1String("notify"))
+        break;
+    case Notify:
         emit ReceiveNotify(message);
-    else if (subscription == QLatin1String("alarm"))
+        break;
+    case Alarm:
         emit ReceiveAlarm(message);
-    else if (subscription == QLatin1String("ota"))
+        break;
+    case Ota:
         emit ReceiveOta(message);
+        break;
+    default:
+        break;
+    }
 }
