@@ -107,7 +107,19 @@ void DataNode::setUID(const QString &uid)
 
 QString DataNode::getMac() const
 {
-    return value(kMac).toString().toUpper();
+    return normalizedMac(value(kMac).toString());
+}
+
+QString DataNode::normalizedMac(const QString &mac)
+{
+    // The general case mapping walks Unicode tables for every character; a MAC is hex
+    // digits, so a scan for anything it could change decides whether it is needed at all.
+    for (const QChar c : mac) {
+        const ushort u = c.unicode();
+        if (u >= 0x80 || (u >= 'a' && u <= 'z'))
+            return mac.toUpper();
+    }
+    return mac;
 }
 
 void DataNode::setMac(const QString &mac)
@@ -319,7 +331,7 @@ void DataNode::setHB(const QJsonObject &heartbeat)
     m_lastHeartbeat = heartbeat;
     const QJsonObject plist = heartbeat.value(QStringLiteral("plist")).toObject();
     // Replaced only when it changed: a node keeps its parent across most heartbeats.
-    const QString parentMac = plist.value(QStringLiteral("parent")).toString().toUpper();
+    const QString parentMac = normalizedMac(plist.value(QStringLiteral("parent")).toString());
     const auto stored = constFind(kParentMac);
     if (stored == constEnd() || stored.value().userType() != QMetaType::QString || stored.value().toString() != parentMac)
         insert(kParentMac, parentMac);

@@ -32,6 +32,9 @@ public:
     void setUID(const QString &uid);
     // Always upper case, whatever case the bag holds; MAC lookups compare upper-case text.
     QString getMac() const;
+    // The upper-case form MACs are compared in. Cheap for text that is upper case already
+    // (the usual case): it is returned as it is, without a case-mapping pass.
+    static QString normalizedMac(const QString &mac);
     void setMac(const QString &mac);
     QString getName() const;
     void setName(const QString &name);

@@ -139,7 +139,7 @@ DataNode *DataNodes::findNodeByUID(const QString &uid) const
 
 DataNode *DataNodes::findNodeByMac(const QString &mac) const
 {
-    return findLive(m_byMac, m_nodes, mac.toUpper(), macOf);
+    return findLive(m_byMac, m_nodes, DataNode::normalizedMac(mac), macOf);
 }
 
 DataNode *DataNodes::findNodeByAddr(const QString &address) const

@@ -1337,8 +1337,9 @@ void NodesModel::onReceivePos(QJsonObject message)
     DataNode *node = findNodeByMac(data.value(kMacKey).toString());
     if (!node)
         return;
+    auto *trackable = dynamic_cast<TrackableObject *>(node->parent());
     node->setLastHeard(Clock::currentDateTimeCoarse());
-    if (auto *trackable = dynamic_cast<TrackableObject *>(node->parent())) {
+    if (trackable) {
         trackable->setPosition(data);
         emit PositionChanged(trackable);
     }
