@@ -20,6 +20,25 @@ private slots:
         QVERIFY(Clock::currentDateTime().toMSecsSinceEpoch() < before);
     }
 
+    // Live stamps come from a cheaper clock and are reused for a short while; they still
+    // follow the test offset in both directions and carry the local offset from UTC.
+    void coarseReadingsFollowTheOffset()
+    {
+        constexpr qint64 hourMs = 3600 * 1000;
+        constexpr qint64 slackMs = 150;
+        const QDateTime now = Clock::currentDateTimeCoarse();
+        QVERIFY(qAbs(now.toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch()) < slackMs);
+        QCOMPARE(now.offsetFromUtc(), QDateTime::currentDateTime().offsetFromUtc());
+
+        Clock::setOffsetMs(hourMs);
+        QVERIFY(qAbs(Clock::currentMSecsSinceEpochCoarse() - QDateTime::currentMSecsSinceEpoch() - hourMs) < slackMs);
+        QVERIFY(qAbs(Clock::currentDateTimeCoarse().toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch() - hourMs)
+                < slackMs);
+        Clock::advanceMs(-2 * hourMs);
+        QVERIFY(qAbs(Clock::currentDateTimeCoarse().toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch() + hourMs)
+                < slackMs);
+    }
+
     void testsRunInTheirOwnFolders()
     {
         const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);

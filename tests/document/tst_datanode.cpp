@@ -248,6 +248,61 @@ private slots:
         QVERIFY(node.isCharging());
     }
 
+    // A heartbeat repeats the parent MAC; the bag holds it as upper-case text, whatever
+    // was stored before.
+    void heartbeatParentMac_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("heartbeat");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("first") << QVariant() << R"({"plist":{"parent":"00112233aabb"}})"
+                               << QVariant(QStringLiteral("00112233AABB"));
+        QTest::newRow("same parent") << QVariant(QStringLiteral("00112233AABB"))
+                                     << R"({"plist":{"parent":"00112233aabb"}})"
+                                     << QVariant(QStringLiteral("00112233AABB"));
+        QTest::newRow("new parent") << QVariant(QStringLiteral("00112233AABB"))
+                                    << R"({"plist":{"parent":"0011223344CC"}})"
+                                    << QVariant(QStringLiteral("0011223344CC"));
+        QTest::newRow("number stored") << QVariant(5) << R"({"plist":{"parent":"5"}})"
+                                       << QVariant(QStringLiteral("5"));
+        QTest::newRow("no parent reported") << QVariant(QStringLiteral("AA")) << R"({"plist":{}})"
+                                            << QVariant(QString());
+    }
+    void heartbeatParentMac()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, heartbeat);
+        QFETCH(QVariant, expected);
+        DataNode node;
+        if (stored.isValid())
+            node.insert("parent_mac_address", stored);
+        node.setHB(object(heartbeat.toUtf8()));
+        const QVariant parent = node.value("parent_mac_address");
+        QCOMPARE(parent.userType(), int(QMetaType::QString));
+        QCOMPARE(parent, expected);
+    }
+
+    void normalizedMac_data()
+    {
+        QTest::addColumn<QString>("mac");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("upper case") << "001122FFFE3344AB" << "001122FFFE3344AB";
+        QTest::newRow("lower case") << "001122fffe3344ab" << "001122FFFE3344AB";
+        QTest::newRow("mixed") << "0011223344aB" << "0011223344AB";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("not hex") << "00:11-zz" << "00:11-ZZ";
+        QTest::newRow("beyond ASCII") << QString::fromUtf8("0011\u00e4\u00df") << QString::fromUtf8("0011\u00c4SS");
+    }
+    void normalizedMac()
+    {
+        QFETCH(QString, mac);
+        QFETCH(QString, expected);
+        QCOMPARE(DataNode::normalizedMac(mac), expected);
+        DataNode node;
+        node.setMac(mac);
+        QCOMPARE(node.getMac(), expected);
+    }
+
     void charging_data()
     {
         QTest::addColumn<QString>("power");

@@ -122,6 +122,86 @@ private slots:
         QVERIFY(trackable.getPosition().contains("date_time"));
     }
 
+    // Positions arrive either as server JSON (the stream) or as ready records (loaders);
+    // whatever the mix and whenever the trace is read, it holds the ten newest, newest
+    // first. In "pushes", 'j' is a JSON report, 'p' a record and 'r' a read of the trace
+    // in between; every push carries the next x.
+    void traceKeepsTheNewestOfAnyMix_data()
+    {
+        QTest::addColumn<QString>("pushes");
+        QTest::newRow("reports only") << "jjjjjjjjjjjjjjj";
+        QTest::newRow("records then reports") << "ppppppjjjjjjjjjjj";
+        QTest::newRow("reports then records") << "jjjjjjjjjjjpppp";
+        QTest::newRow("alternating") << "jpjpjpjpjpjpjpjp";
+        QTest::newRow("reads in between") << "jjjrjjjjjjjjjjrjjpjr";
+        QTest::newRow("fewer than ten") << "jjpj";
+        QTest::newRow("exactly ten reports") << "jjjjjjjjjj";
+    }
+    void traceKeepsTheNewestOfAnyMix()
+    {
+        QFETCH(QString, pushes);
+        TrackableObject trackable;
+        int x = 0;
+        for (const QChar step : pushes) {
+            if (step == QLatin1Char('r')) {
+                trackable.getTrace();
+                continue;
+            }
+            ++x;
+            if (step == QLatin1Char('j'))
+                QVERIFY(trackable.setPosition(QJsonObject{{"x", x}, {"sl_id", "S1"}}));
+            else
+                QVERIFY(trackable.setPosition(at(x)));
+        }
+        QList<int> expected;
+        for (int newest = x; newest > 0 && expected.size() < TrackableObject::m_maxTraceLength; --newest)
+            expected << newest;
+        QList<int> trace;
+        for (const Position &position : trackable.getTrace())
+            trace << position.value("x").toInt();
+        QCOMPARE(trace, expected);
+        QCOMPARE(trackable.getPosition().value("x").toInt(), x);
+        QCOMPARE(trackable.getPosition(), trackable.getTrace().first());
+    }
+
+    // A reported position is the report's whole object with its values as the JSON
+    // reader gives them, plus the time it was stored.
+    void reportedPositionKeepsEveryMember()
+    {
+        TrackableObject trackable;
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        const QJsonObject report = object(R"({"mac":"001122000200","x":120,"y":-5,"z":1200,
+            "sl_id":"area-1","quality":0.93,"flags":{"moving":true}})");
+        trackable.setPosition(report);
+        Position expected(report.toVariantHash());
+        const Position position = trackable.getPosition();
+        QVERIFY(position.contains("date_time"));
+        const qint64 stamped = position.value("date_time").toLongLong();
+        QVERIFY(stamped >= before - 1 && stamped <= QDateTime::currentSecsSinceEpoch());
+        expected.insert("date_time", position.value("date_time"));
+        QCOMPARE(position, expected);
+        QCOMPARE(position.value("quality").toDouble(), 0.93);
+        QCOMPARE(position.value("flags").toMap().value("moving").toBool(), true);
+    }
+
+    void reportsNotYetReadFollowCopiesAndAreaUids()
+    {
+        TrackableObject answer;
+        answer.setPosition(object(R"({"x":1,"sl_id":"old"})"));
+        answer.setPosition(object(R"({"x":2,"sl_id":"other"})"));
+        TrackableObject trackable;
+        trackable.set(&answer);
+        trackable.setPosition(object(R"({"x":3,"sl_id":"old"})"));
+        trackable.reindex("old", "new");
+        QStringList areas;
+        for (const Position &p : trackable.getTrace())
+            areas << QStringLiteral("%1:%2").arg(p.value("x").toInt()).arg(p.value("sl_id").toString());
+        QCOMPARE(areas, (QStringList{"3:new", "2:other", "1:new"}));
+        // The source keeps its own trace.
+        QCOMPARE(answer.getTrace().size(), 2);
+        QCOMPARE(answer.getTrace().last().value("sl_id").toString(), QStringLiteral("old"));
+    }
+
     void reindexRewritesOnlyTheOldArea()
     {
         TrackableObject trackable;

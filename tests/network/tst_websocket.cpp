@@ -206,6 +206,16 @@ void TestWebSocket::dispatchesBySubscription_data()
     QTest::newRow("method in other case") << compact(QJsonObject{{"method", "Notify"},
                                                                  {"params", QJsonObject{{"subscription", "pos"}}}})
                                           << QStringList{};
+    QTest::newRow("escaped name") << compact(notification("pos")).replace("\"pos\"", "\"p\\u006fs\"")
+                                  << QStringList{"raw", "pos"};
+    QTest::newRow("name beyond ASCII") << compact(notification(QString::fromUtf8("p\u00f6s"))) << QStringList{"raw"};
+    QTest::newRow("only a hash") << compact(notification("#")) << QStringList{"raw"};
+    QTest::newRow("name not text") << compact(QJsonObject{{"method", "notify"},
+                                                          {"params", QJsonObject{{"subscription", 7}}}})
+                                   << QStringList{};
+    QTest::newRow("method not text") << compact(QJsonObject{{"method", 1},
+                                                            {"params", QJsonObject{{"subscription", "pos"}}}})
+                                     << QStringList{};
     QTest::newRow("array") << "[1,2,3]" << QStringList{};
     QTest::newRow("garbage") << "{\"method\":\"notify\",\"params\":" << QStringList{};
 }
