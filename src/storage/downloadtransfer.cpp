@@ -102,24 +102,6 @@ void DownloadTransfer::run()
     onFinished();
 }
 
-bool DownloadTransfer::reportRead(const QList<ApiError> &errors)
-{
-    if (isBreak()) {
-        sendErrors(errors);
-        return false;
-    }
-    int highest = ApiError::NoError;
-    for (const ApiError &error : errors) {
-        if (error.getLevel() >= ApiError::Error) {
-            highest = qMax(highest, sendError(ApiError(error, error.getObject(), error.getName(), ApiError::Critical,
-                                                       ApiError::Read, error.getDoc())));
-        } else {
-            highest = qMax(highest, sendError(error));
-        }
-    }
-    return highest < ApiError::Critical;
-}
-
 bool DownloadTransfer::loadLocations()
 {
     const QString title = tr("Sites");

@@ -54,11 +54,6 @@ private:
     bool updateLastHeard();
     bool loadWsHost();
 
-    // Reports the records of one collection read. A failed read (any record above warning
-    // level) is raised to critical, except after a stop, whose cancel record is reported
-    // as it came. Returns false when the step must end the run.
-    bool reportRead(const QList<ApiError> &errors);
-
     QHash<QString, Location *> m_locations;
     QHash<QString, SubLocation *> m_subLocations;
     QHash<QString, FloorPlan *> m_floorPlans;

@@ -221,3 +221,21 @@ void ITransfer::checkZones(QHash<QString, Zone *> &zones, const QHash<QString, S
         ++it;
     }
 }
+
+bool ITransfer::reportRead(const QList<ApiError> &errors)
+{
+    if (isBreak()) {
+        sendErrors(errors);
+        return false;
+    }
+    int highest = ApiError::NoError;
+    for (const ApiError &error : errors) {
+        if (error.getLevel() >= ApiError::Error) {
+            highest = qMax(highest, sendError(ApiError(error, error.getObject(), error.getName(), ApiError::Critical,
+                                                       ApiError::Read, error.getDoc())));
+        } else {
+            highest = qMax(highest, sendError(error));
+        }
+    }
+    return highest < ApiError::Critical;
+}

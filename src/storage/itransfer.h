@@ -76,6 +76,12 @@ protected:
     void checkDuplication(ApiError::eAction action);
     bool refreshToken();
 
+    // Reports the records of one collection read. A failed read (any record above warning
+    // level) is raised to critical, except after a stop, whose cancel record is reported
+    // as it came. Returns false when the read must end the run: a partial list must never
+    // pass for the whole collection.
+    bool reportRead(const QList<ApiError> &errors);
+
     // An item's properties as the "doc" of a report record.
     static QVariant itemRecord(const IProperties *item);
     // Reports an item read without its parent as a warning and destroys it.
