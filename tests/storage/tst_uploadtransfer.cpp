@@ -7,6 +7,7 @@
 #include "document/nodesmodel.h"
 #include "document/placemodel.h"
 #include "document/sublocation.h"
+#include "document/tdoamodel.h"
 #include "document/trackableobject.h"
 #include "document/zone.h"
 #include "document/zonemodel.h"
@@ -91,6 +92,15 @@ QJsonObject lastBody(SimServer &server, const QString &method, const QString &ro
     return found.isEmpty() ? QJsonObject() : found.last().json().object();
 }
 
+// A TDOA settings record as the server keeps it.
+QJsonObject settingsRecord(int tdoaVersion, int lsbVersion)
+{
+    const QJsonObject versions{{"tdoa_version", tdoaVersion}, {"lsb_version", lsbVersion}};
+    QJsonObject record = versions;
+    record.insert("values", versions);
+    return record;
+}
+
 // A simulated server whose project already has TDOA settings in the versions a new
 // document uses, so that the upload reports nothing about them.
 bool startWithSettings(SimFixture &sim)
@@ -98,7 +108,7 @@ bool startWithSettings(SimFixture &sim)
     if (!sim.start())
         return false;
     sim.project().hasTdoaSettings = true;
-    sim.project().tdoaSettings = QJsonObject{{"tdoa_version", 1}, {"lsb_version", 1}};
+    sim.project().tdoaSettings = settingsRecord(1, 1);
     return true;
 }
 
@@ -318,6 +328,46 @@ private slots:
         QVERIFY(hasLine(run, "Skip zone: around t1"));
         QVERIFY(trackable->contains("buffer"));
         QVERIFY(!trackable->contains("self_zone_uid"));
+    }
+
+    // A trackable already on the server is updated like any item and keeps naming its zone,
+    // which then goes through the zones step.
+    void trackableOnTheServerKeepsItsZoneUid()
+    {
+        SimFixture sim;
+        QVERIFY(startWithSettings(sim));
+        sim.server().addItem(sim.projectUid(), "trackable_objects", {{"uid", "T1"}, {"name", "t1 before"}});
+        Document document;
+        sim.bindDocument(&document);
+        SubLocation *area = newArea(document);
+        addZone(document, "Z1", "around t1", area->getUID());
+        TrackableObject *trackable = NodeItemFactory::trackable("t1", "T1");
+        trackable->insert("self_zone_uid", "Z1");
+        document.getNodesModel()->insertTrack(trackable, true);
+
+        const Run run = upload(&document);
+        QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+        QCOMPARE(sim.server().requests("PUT", "api/track_obj/T1").size(), 1);
+        QCOMPARE(trackable->getString("self_zone_uid"), QStringLiteral("Z1"));
+        QVERIFY(!trackable->contains("buffer"));
+        QCOMPARE(sim.server().requests("POST", "api/zones/").size(), 1);
+    }
+
+    // The document takes the server's configuration version before its settings are written.
+    void settingsFollowTheServerVersion()
+    {
+        SimFixture sim;
+        QVERIFY(sim.start());
+        sim.project().hasTdoaSettings = true;
+        sim.project().tdoaSettings = settingsRecord(1, 2);
+        Document document;
+        sim.bindDocument(&document);
+        QCOMPARE(document.getTDOAModel()->getLSBVersion(), 1);
+
+        const Run run = upload(&document);
+        QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+        QCOMPARE(document.getTDOAModel()->getLSBVersion(), 2);
+        QCOMPARE(sim.project().tdoaSettings.value("lsb_version").toInt(), 2);
     }
 
     // A trackable the server refused keeps naming its zone, with whatever "buffer" it had.
