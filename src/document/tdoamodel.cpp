@@ -53,6 +53,8 @@ TDOAModel::~TDOAModel()
 
 void TDOAModel::notifyScheduleEvent(eNotify code, TDOASchedule *schedule)
 {
+    if (isEdit(code))
+        dropAnchorReferences();
     emit NotifyScheduleEvent(code, schedule);
     if (isEdit(code)) {
         m_fileChanges = true;
@@ -62,6 +64,8 @@ void TDOAModel::notifyScheduleEvent(eNotify code, TDOASchedule *schedule)
 
 void TDOAModel::notifyScheduleItemEvent(eNotify code, TDOAScheduleItem *item)
 {
+    if (isEdit(code))
+        dropAnchorReferences();
     emit NotifyScheduleItemEvent(code, item);
     if (isEdit(code)) {
         m_fileChanges = true;
@@ -90,6 +94,7 @@ void TDOAModel::emitTDOAchanged()
 
 void TDOAModel::setSchedules(const QList<TDOASchedule *> &schedules)
 {
+    dropAnchorReferences();
     // A model that already holds schedules lets go of those the new list does not keep.
     const QList<TDOASchedule *> previous = m_schedules;
     m_schedules = schedules;
@@ -303,14 +308,63 @@ void TDOAModel::reindex(Anchor *anchor, const QString &oldUid)
     if (!anchor)
         return;
     const QString uid = anchor->getUID();
+    if (uid == oldUid)
+        return;
+    // A commit re-keys every anchor it inserts: through the index this costs the connectors
+    // of that anchor, not every connector of the project. Each listed item is checked, so an
+    // entry that went stale is passed over.
+    anchorReferences();
+    const QList<TDOAScheduleItem *> items = m_anchorReferences.take(oldUid);
+    for (TDOAScheduleItem *item : items) {
+        bool moved = false;
+        if (item->getString(kSrcUid) == oldUid) {
+            item->insert(kSrcUid, uid);
+            moved = true;
+        }
+        if (item->getString(kDstUid) == oldUid) {
+            item->insert(kDstUid, uid);
+            moved = true;
+        }
+        if (moved)
+            m_anchorReferences[uid].append(item);
+    }
+}
+
+quint64 TDOAModel::itemsStamp() const
+{
+    // Which items the schedules hold, in which order: a walk over pointers only.
+    quint64 stamp = 1469598103934665603ULL;
+    const auto mix = [&stamp](quint64 value) {
+        stamp ^= value;
+        stamp *= 1099511628211ULL;
+    };
+    for (const TDOASchedule *schedule : m_schedules) {
+        mix(quintptr(schedule));
+        mix(quint64(schedule->getItems().size()));
+        for (const TDOAScheduleItem *item : schedule->getItems())
+            mix(quintptr(item));
+    }
+    return stamp;
+}
+
+const QHash<QString, QList<TDOAScheduleItem *>> &TDOAModel::anchorReferences()
+{
+    const quint64 stamp = itemsStamp();
+    if (m_anchorReferencesBuilt && stamp == m_anchorReferencesStamp)
+        return m_anchorReferences;
+    m_anchorReferences.clear();
     for (TDOASchedule *schedule : qAsConst(m_schedules)) {
         for (TDOAScheduleItem *item : schedule->getItems()) {
-            if (item->getString(kSrcUid) == oldUid)
-                item->insert(kSrcUid, uid);
-            if (item->getString(kDstUid) == oldUid)
-                item->insert(kDstUid, uid);
+            const QString src = item->getString(kSrcUid);
+            const QString dst = item->getString(kDstUid);
+            m_anchorReferences[src].append(item);
+            if (dst != src)
+                m_anchorReferences[dst].append(item);
         }
     }
+    m_anchorReferencesStamp = stamp;
+    m_anchorReferencesBuilt = true;
+    return m_anchorReferences;
 }
 
 void TDOAModel::reindex(TDOASchedule *schedule, const QString &oldUid)
@@ -390,6 +444,7 @@ void TDOAModel::setTDOAVersion(int version)
 
 void TDOAModel::convertSchedules()
 {
+    dropAnchorReferences();
     const int version = getTDOAVersion();
     m_view.setVersion(version);
     for (TDOASchedule *schedule : qAsConst(m_schedules))

@@ -113,6 +113,12 @@ private:
     QList<Anchor *> allAnchors() const;
     void makeNameUnique(TDOASchedule *schedule);
     bool nameTaken(const QString &name, const TDOASchedule *exclude) const;
+    // The schedule items by the anchor uid at either end, for re-keying anchors: built on
+    // first use and rebuilt once the schedules hold other items (itemsStamp changed) or an
+    // item was announced as changed.
+    const QHash<QString, QList<TDOAScheduleItem *>> &anchorReferences();
+    quint64 itemsStamp() const;
+    void dropAnchorReferences() { m_anchorReferencesBuilt = false; }
 
     TDOASettings m_settings;
     QList<TDOASchedule *> m_schedules;
@@ -120,4 +126,7 @@ private:
     NodesModel *m_nodesModel = nullptr;
     TDOASchedule *m_selectedSchedule = nullptr;
     bool m_fileChanges = false;
+    QHash<QString, QList<TDOAScheduleItem *>> m_anchorReferences;
+    quint64 m_anchorReferencesStamp = 0;
+    bool m_anchorReferencesBuilt = false;
 };

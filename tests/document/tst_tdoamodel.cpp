@@ -317,6 +317,41 @@ private slots:
         QCOMPARE(model.getSettings().getActiveScheduleUID(), QStringLiteral("server"));
     }
 
+    // A commit re-keys one new anchor after the other; connectors added or edited between two
+    // re-keyings follow as well, and so does an anchor re-keyed twice.
+    void reindexFollowsConnectorsChangedBetweenCalls()
+    {
+        NodesModel nodes;
+        TDOAModel model(nullptr, &nodes);
+        TDOASchedule *schedule = newSchedule("S");
+        TDOAScheduleItem *ring = addConnector(*schedule, "a1", "a2", "1");
+        TDOAScheduleItem *single = addConnector(*schedule, "a5", "a5", "2");
+        model.insertSchedule(schedule);
+
+        model.reindex(addAnchor(nodes, "s1"), "a1");
+        QCOMPARE(ring->getString("src_uid"), QStringLiteral("s1"));
+
+        // Added to the schedule without a word to the model.
+        TDOAScheduleItem *added = addConnector(*schedule, "a3", "s1", "3");
+        model.reindex(addAnchor(nodes, "s3"), "a3");
+        QCOMPARE(added->getString("src_uid"), QStringLiteral("s3"));
+
+        // Edited and announced.
+        ring->insert("dst_uid", "a4");
+        model.notifyScheduleItemEvent(Update, ring);
+        model.reindex(addAnchor(nodes, "s4"), "a4");
+        QCOMPARE(ring->getString("dst_uid"), QStringLiteral("s4"));
+
+        model.reindex(addAnchor(nodes, "t1"), "s1");
+        QCOMPARE(ring->getString("src_uid"), QStringLiteral("t1"));
+        QCOMPARE(added->getString("dst_uid"), QStringLiteral("t1"));
+
+        model.reindex(addAnchor(nodes, "s5"), "a5");
+        QCOMPARE(single->getString("src_uid"), QStringLiteral("s5"));
+        QCOMPARE(single->getString("dst_uid"), QStringLiteral("s5"));
+        QCOMPARE(ring->getString("dst_uid"), QStringLiteral("s4"));
+    }
+
     void cloneIsANewScheduleWithAFreeName()
     {
         NodesModel nodes;
