@@ -351,7 +351,7 @@ bool SaveFileTransfer::saveTrackables()
     QList<TrackableObject *> items;
     for (TrackableObject *trackable : getDocument()->getNodesModel()->getAllTracks()) {
         const bool leftOutArea = trackable->isStationary()
-                                 && isLeftOutPlace(trackable->getPosition().value(QStringLiteral("sl_uid")).toString());
+                                 && isLeftOutPlace(trackable->getPosition().value(QStringLiteral("sl_id")).toString());
         if (trackable->isDeleted() || leftOutArea)
             m_deletedTrackables.insert(trackable->getString(kUid));
         else

@@ -1,8 +1,11 @@
 #include "document/document.h"
 #include "document/floorplan.h"
 #include "document/location.h"
+#include "document/nodesmodel.h"
 #include "document/placemodel.h"
+#include "document/position.h"
 #include "document/sublocation.h"
+#include "document/trackableobject.h"
 #include "storage/savefiletransfer.h"
 #include "support/ktvbuilder.h"
 #include "support/testenvironment.h"
@@ -210,6 +213,16 @@ void TestSaveFileTransfer::deletedSiteLeavesTheFileAndTheModel()
     gone->insert("name", "Gone");
     SubLocation *area = places->insertSubLocation(gone);
     places->insertFloorPlan(area, false);
+    // Stationary trackables stand in the area their newest position names.
+    const auto placeTrackable = [this](const QString &name, const QString &areaUid) {
+        auto *trackable = new TrackableObject;
+        trackable->insert("name", name);
+        trackable->setStationary(true);
+        trackable->setPosition(Position({{"x", 1}, {"y", 2}, {"z", 0}, {"sl_id", areaUid}}));
+        m_document->getNodesModel()->insertTrack(trackable, false);
+    };
+    placeTrackable("Left", area->getUID());
+    placeTrackable("Kept", places->getSubLocations().first()->getUID());
     gone->setDeleteFlag(true);
     const QString path = QDir(TestEnvironment::makeTempDir("deleted")).absoluteFilePath("site.ktv");
 
@@ -217,6 +230,10 @@ void TestSaveFileTransfer::deletedSiteLeavesTheFileAndTheModel()
     QZipReader reader(path);
     const QJsonObject areas = QJsonDocument::fromJson(reader.fileData("sublocations.json")).object();
     QCOMPARE(areas.value("sublocations").toArray().size(), 1);
+    const QJsonArray trackables =
+        QJsonDocument::fromJson(reader.fileData("trackable_objects.json")).object().value("trackable_objects").toArray();
+    QCOMPARE(trackables.size(), 1);
+    QCOMPARE(trackables.first().toObject().value("name").toString(), QStringLiteral("Kept"));
     QCOMPARE(places->getLocations().size(), 1);
     QCOMPARE(places->getSubLocations().size(), 1);
     QCOMPARE(places->getFloorPlans().size(), plansBefore);
