@@ -18,7 +18,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTextStream>
 #include <QtGui/private/qzipreader_p.h>
@@ -62,7 +64,10 @@ Best compare(const std::function<void()> &setup, const std::function<bool()> &pr
     return best;
 }
 
-bool unzipAndParse(const QString &path, int *members)
+// With toBags, every element of the members' lists is also turned into a variant hash, the
+// form items keep their properties in: not a floor, but it shows how much of the load's
+// time the item storage itself asks for.
+bool unzipAndParse(const QString &path, int *members, bool toBags = false)
 {
     QZipReader reader(path);
     if (reader.status() != QZipReader::NoError)
@@ -71,9 +76,18 @@ bool unzipAndParse(const QString &path, int *members)
     for (const QZipReader::FileInfo &info : reader.fileInfoList()) {
         const QByteArray bytes = reader.fileData(info.filePath);
         if (info.filePath.endsWith(QLatin1String(".json"))) {
-            if (QJsonDocument::fromJson(bytes).isNull())
+            const QJsonDocument document = QJsonDocument::fromJson(bytes);
+            if (document.isNull())
                 return false;
             ++parsed;
+            if (!toBags)
+                continue;
+            const QJsonObject object = document.object();
+            for (auto member = object.begin(); member != object.end(); ++member) {
+                const QJsonArray elements = member.value().toArray();
+                for (const QJsonValue &element : elements)
+                    element.toObject().toVariantHash();
+            }
         } else if (bytes.isEmpty()) {
             return false;
         }
@@ -152,6 +166,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    const Best bags = compare(nullptr, [&] { return unzipAndParse(sourcePath, &members, true); },
+                              [&] { return unzipAndParse(sourcePath, &members); }, &ok);
+
     // Saves over the file the document was opened from, as the save command does.
     const QString savePath = dir.absoluteFilePath(QStringLiteral("saved.ktv"));
     QFile::copy(sourcePath, savePath);
@@ -167,6 +184,8 @@ int main(int argc, char *argv[])
     out << "load (LoadFileTransfer): " << load.productMs << " ms\n";
     out << "  floor, unzip and parse " << members << " members: " << load.floorMs << " ms\n";
     out << "  ratio: " << ratio(load.productMs, load.floorMs) << " (goal <= 1.50)\n";
+    out << "  for reference, unzip, parse and turn every list element into a variant hash: "
+        << bags.productMs << " ms (" << ratio(bags.productMs, bags.floorMs) << " x the floor)\n";
     out << "save (SaveFileTransfer over the file): " << save.productMs << " ms, file "
         << megabytes(QFileInfo(savePath).size()) << "\n";
     out << "  floor, serialise and zip the same members: " << save.floorMs << " ms, file "
