@@ -225,63 +225,15 @@ bool DownloadTransfer::loadNodes()
         m_nodes.clear();
         return false;
     }
-    int with = 0;
-    int without = 0;
-    for (const DataNode *node : qAsConst(m_nodes))
-        (node->getNodeID() > 0 ? with : without)++;
-    const QString nodeObject = getObjectDisplayName(QStringLiteral("Node"));
-    if (with > 0 && without > 0) {
-        const QString message = QObject::tr("%1 node(s) without Node ID").arg(without);
-        sendError(ApiError(message, nodeObject, QObject::tr("Read nodes"), ApiError::Error, ApiError::Read,
-                           QJsonObject{{QStringLiteral("message"), message}}));
-    }
-    NodesModel *model = getDocument()->getNodesModel();
-    model->setNodeIDUsed(with > 0);
-    model->setNodes(m_nodes.values());
-    if (!model->checkNodeMacAddresses())
-        sendError(ApiError(tr("The loaded nodes have errors in MAC addresses"), nodeObject, tr("MAC addresses"),
-                           ApiError::Warning, ApiError::Read));
+    handOverNodes(m_nodes);
     sendMessages(title, false);
     return true;
 }
 
 bool DownloadTransfer::openAssociations()
 {
-    const QString object = getObjectDisplayName(QStringLiteral("Association"));
-    for (NodeAssociation *association : qAsConst(m_associations)) {
-        if (isBreak())
-            break;
-        const QString mac = association->getString(QStringLiteral("mac_address"));
-        const QString name = tr("Node (%1)").arg(mac);
-        const QVariant doc = itemRecord(association);
-        const QString notFound = tr("Association: Node (MAC: %1) is not found").arg(mac);
-        DataNode *node = m_nodes.value(mac, nullptr);
-        if (!node)
-            sendError(ApiError(notFound, object, name, ApiError::Warning, ApiError::Read, doc));
-
-        const auto attach = [&](IProperties *owner) {
-            owner->insert(QStringLiteral("mac_address"), mac);
-            owner->insert(QStringLiteral("assoc_uid"), association->getString(QStringLiteral("uid")));
-            if (node)
-                node->setParent(owner);
-        };
-        const QString anchorUid = association->getString(QStringLiteral("win_uid"));
-        if (!anchorUid.isEmpty()) {
-            if (Anchor *anchor = m_anchors.value(anchorUid, nullptr)) {
-                attach(anchor);
-                continue;
-            }
-            sendError(ApiError(notFound, object, name, ApiError::Warning, ApiError::Read, doc));
-        }
-        const QString trackableUid = association->getString(QStringLiteral("obj_uid"));
-        if (!trackableUid.isEmpty()) {
-            if (TrackableObject *trackable = m_trackables.value(trackableUid, nullptr))
-                attach(trackable);
-            else
-                sendError(ApiError(tr("Parent (Trackable) for node (mac: %1) is not found").arg(mac), object, name,
-                                   ApiError::Warning, ApiError::Read, doc));
-        }
-    }
+    attachAssociations({m_associations, m_nodes, m_anchors, m_trackables},
+                       tr("Association: Node (MAC: %1) is not found"));
     return true;
 }
 

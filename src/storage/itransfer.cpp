@@ -2,11 +2,15 @@
 
 #include "common/log.h"
 #include "common/utils.h"
+#include "document/anchor.h"
+#include "document/datanode.h"
 #include "document/document.h"
 #include "document/iproperties.h"
+#include "document/nodeassociation.h"
 #include "document/nodesmodel.h"
 #include "document/placemodel.h"
 #include "document/sublocation.h"
+#include "document/trackableobject.h"
 #include "document/zone.h"
 #include "network/apiproject.h"
 
@@ -238,4 +242,63 @@ bool ITransfer::reportRead(const QList<ApiError> &errors)
         }
     }
     return highest < ApiError::Critical;
+}
+
+void ITransfer::handOverNodes(const QHash<QString, DataNode *> &nodes)
+{
+    int with = 0;
+    int without = 0;
+    for (const DataNode *node : nodes)
+        (node->getNodeID() > 0 ? with : without)++;
+    const QString nodeObject = getObjectDisplayName(QStringLiteral("Node"));
+    if (with > 0 && without > 0) {
+        const QString message = tr("%1 node(s) without Node ID").arg(without);
+        sendError(ApiError(message, nodeObject, tr("Read nodes"), ApiError::Error, ApiError::Read,
+                           QJsonObject{{QStringLiteral("message"), message}}));
+    }
+    NodesModel *model = m_document->getNodesModel();
+    model->setNodeIDUsed(with > 0);
+    model->setNodes(nodes.values());
+    if (!model->checkNodeMacAddresses())
+        sendError(ApiError(tr("The loaded nodes have errors in MAC addresses"), nodeObject, tr("MAC addresses"),
+                           ApiError::Warning, ApiError::Read));
+}
+
+void ITransfer::attachAssociations(const ReadNodeTables &tables, const QString &missingAnchorMessage)
+{
+    const QString object = getObjectDisplayName(QStringLiteral("Association"));
+    for (NodeAssociation *association : tables.associations) {
+        if (isBreak())
+            break;
+        const QString mac = association->getString(QStringLiteral("mac_address"));
+        const QString name = tr("Node (%1)").arg(mac);
+        const QVariant doc = itemRecord(association);
+        DataNode *node = tables.nodes.value(mac, nullptr);
+        if (!node)
+            sendError(ApiError(tr("Association: Node (MAC: %1) is not found").arg(mac), object, name,
+                               ApiError::Warning, ApiError::Read, doc));
+
+        const auto attach = [&](IProperties *owner) {
+            owner->insert(QStringLiteral("mac_address"), mac);
+            owner->insert(QStringLiteral("assoc_uid"), association->getString(QStringLiteral("uid")));
+            if (node)
+                node->setParent(owner);
+        };
+        const QString anchorUid = association->getString(QStringLiteral("win_uid"));
+        if (!anchorUid.isEmpty()) {
+            if (Anchor *anchor = tables.anchors.value(anchorUid, nullptr)) {
+                attach(anchor);
+                continue;
+            }
+            sendError(ApiError(missingAnchorMessage.arg(mac), object, name, ApiError::Warning, ApiError::Read, doc));
+        }
+        const QString trackableUid = association->getString(QStringLiteral("obj_uid"));
+        if (!trackableUid.isEmpty()) {
+            if (TrackableObject *trackable = tables.trackables.value(trackableUid, nullptr))
+                attach(trackable);
+            else
+                sendError(ApiError(tr("Parent (Trackable) for node (mac: %1) is not found").arg(mac), object, name,
+                                   ApiError::Warning, ApiError::Read, doc));
+        }
+    }
 }

@@ -11,9 +11,13 @@
 #include <atomic>
 #include <functional>
 
+class Anchor;
 class ApiProject;
+class DataNode;
 class Document;
 class IProperties;
+class NodeAssociation;
+class TrackableObject;
 class SubLocation;
 class Zone;
 
@@ -95,6 +99,23 @@ protected:
     // document's thread it runs at once. The GUI thread must not be blocked waiting for
     // this job meanwhile (wait on Finished, not on the thread).
     void runOnDocumentThread(const std::function<void()> &work);
+
+    // The read tables of a whole-project load, joined by its associations.
+    struct ReadNodeTables
+    {
+        const QHash<QString, NodeAssociation *> &associations;
+        const QHash<QString, DataNode *> &nodes; // by MAC address
+        const QHash<QString, Anchor *> &anchors;
+        const QHash<QString, TrackableObject *> &trackables;
+    };
+    // Hands the read nodes to the nodes model: node ids count as used when any node has
+    // one (a mix is reported as an error, since ids must be all or none), then the MAC
+    // addresses are checked.
+    void handOverNodes(const QHash<QString, DataNode *> &nodes);
+    // Gives each read association's anchor (else trackable) its "mac_address" and
+    // "assoc_uid" and attaches the node. An association whose anchor is missing is reported
+    // with missingAnchorMessage ("%1" = MAC) and still tried on its trackable.
+    void attachAssociations(const ReadNodeTables &tables, const QString &missingAnchorMessage);
 
     // The REST client of a running server job; null outside onStarted()..onFinished().
     ApiProject *getApi() const { return m_api; }

@@ -59,8 +59,6 @@ private:
     bool loadTDOASettings();
     void loadProjectInfo(const QJsonObject &info);
 
-    // Reports an orphan at warning level and destroys it.
-
     QHash<QString, Location *> m_locations;
     QHash<QString, SubLocation *> m_subLocations;
     QHash<QString, FloorPlan *> m_floorPlans;
