@@ -130,12 +130,7 @@ bool DownloadTransfer::loadSubLocations()
         m_subLocations.clear();
         return false;
     }
-    QList<SubLocation *> orphans = m_subLocations.values();
-    getDocument()->getPlaceModel()->takeSubLocations(orphans);
-    for (SubLocation *area : orphans) {
-        m_subLocations.remove(area->getUID());
-        dropItem(area, tr("Parent (location) is not found"), area->getName());
-    }
+    handOverSubLocations(m_subLocations, tr("Parent (location) is not found"));
     sendMessages(title, false);
     return true;
 }
@@ -151,12 +146,7 @@ bool DownloadTransfer::loadFloorPlans()
         m_floorPlans.clear();
         return false;
     }
-    QList<FloorPlan *> orphans = m_floorPlans.values();
-    getDocument()->getPlaceModel()->takeFloorPlans(orphans);
-    for (FloorPlan *plan : orphans) {
-        m_floorPlans.remove(plan->getUID());
-        dropItem(plan, tr("Parent (area) is not found"), plan->getDisplayName());
-    }
+    handOverFloorPlans(m_floorPlans);
     sendMessages(title, false);
     return true;
 }
@@ -172,16 +162,7 @@ bool DownloadTransfer::loadAnchors()
         m_anchors.clear();
         return false;
     }
-    for (auto it = m_anchors.begin(); it != m_anchors.end() && !isBreak();) {
-        Anchor *anchor = it.value();
-        if (m_subLocations.contains(anchor->getSubLocationUID())) {
-            ++it;
-            continue;
-        }
-        it = m_anchors.erase(it);
-        dropItem(anchor, tr("Parent (area) is not found"), anchor->getName());
-    }
-    getDocument()->getNodesModel()->setAnchors(m_anchors.values());
+    handOverAnchors(m_anchors, m_subLocations);
     sendMessages(title, false);
     return true;
 }

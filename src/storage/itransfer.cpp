@@ -5,6 +5,7 @@
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/document.h"
+#include "document/floorplan.h"
 #include "document/iproperties.h"
 #include "document/nodeassociation.h"
 #include "document/nodesmodel.h"
@@ -301,4 +302,38 @@ void ITransfer::attachAssociations(const ReadNodeTables &tables, const QString &
                                    ApiError::Warning, ApiError::Read, doc));
         }
     }
+}
+
+void ITransfer::handOverSubLocations(QHash<QString, SubLocation *> &areas, const QString &parentMissing)
+{
+    QList<SubLocation *> orphans = areas.values();
+    m_document->getPlaceModel()->takeSubLocations(orphans);
+    for (SubLocation *area : orphans) {
+        areas.remove(area->getUID());
+        dropItem(area, parentMissing, area->getName());
+    }
+}
+
+void ITransfer::handOverFloorPlans(QHash<QString, FloorPlan *> &plans)
+{
+    QList<FloorPlan *> orphans = plans.values();
+    m_document->getPlaceModel()->takeFloorPlans(orphans);
+    for (FloorPlan *plan : orphans) {
+        plans.remove(plan->getUID());
+        dropItem(plan, tr("Parent (area) is not found"), plan->getDisplayName());
+    }
+}
+
+void ITransfer::handOverAnchors(QHash<QString, Anchor *> &anchors, const QHash<QString, SubLocation *> &areas)
+{
+    for (auto it = anchors.begin(); it != anchors.end() && !isBreak();) {
+        Anchor *anchor = it.value();
+        if (areas.contains(anchor->getSubLocationUID())) {
+            ++it;
+            continue;
+        }
+        it = anchors.erase(it);
+        dropItem(anchor, tr("Parent (area) is not found"), anchor->getName());
+    }
+    m_document->getNodesModel()->setAnchors(anchors.values());
 }

@@ -15,6 +15,7 @@ class Anchor;
 class ApiProject;
 class DataNode;
 class Document;
+class FloorPlan;
 class IProperties;
 class NodeAssociation;
 class TrackableObject;
@@ -108,6 +109,13 @@ protected:
         const QHash<QString, Anchor *> &anchors;
         const QHash<QString, TrackableObject *> &trackables;
     };
+    // Hand the read areas / floor plans to the place model; those whose parent is missing
+    // leave the table, are reported with parentMissing and destroyed.
+    void handOverSubLocations(QHash<QString, SubLocation *> &areas, const QString &parentMissing);
+    void handOverFloorPlans(QHash<QString, FloorPlan *> &plans);
+    // Hands the read anchors to the nodes model; those whose area is not among the read
+    // areas leave the table, are reported and destroyed.
+    void handOverAnchors(QHash<QString, Anchor *> &anchors, const QHash<QString, SubLocation *> &areas);
     // Hands the read nodes to the nodes model: node ids count as used when any node has
     // one (a mix is reported as an error, since ids must be all or none), then the MAC
     // addresses are checked.

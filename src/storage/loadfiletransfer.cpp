@@ -162,12 +162,7 @@ bool LoadFileTransfer::loadSubLocations()
         return false;
     }
     restoreChangedFlags(m_subLocations);
-    QList<SubLocation *> orphans = m_subLocations.values();
-    getDocument()->getPlaceModel()->takeSubLocations(orphans);
-    for (SubLocation *area : orphans) {
-        m_subLocations.remove(area->getUID());
-        dropItem(area, tr("Parent (site) is not found"), area->getName());
-    }
+    handOverSubLocations(m_subLocations, tr("Parent (site) is not found"));
     sendMessages(title, false);
     return true;
 }
@@ -184,12 +179,7 @@ bool LoadFileTransfer::loadFloorPlans()
         return false;
     }
     restoreChangedFlags(m_floorPlans);
-    QList<FloorPlan *> orphans = m_floorPlans.values();
-    getDocument()->getPlaceModel()->takeFloorPlans(orphans);
-    for (FloorPlan *plan : orphans) {
-        m_floorPlans.remove(plan->getUID());
-        dropItem(plan, tr("Parent (area) is not found"), plan->getDisplayName());
-    }
+    handOverFloorPlans(m_floorPlans);
     sendMessages(title, false);
     return true;
 }
@@ -235,16 +225,7 @@ bool LoadFileTransfer::loadAnchors()
         return false;
     }
     restoreChangedFlags(m_anchors);
-    for (auto it = m_anchors.begin(); it != m_anchors.end();) {
-        Anchor *anchor = it.value();
-        if (m_subLocations.contains(anchor->getSubLocationUID())) {
-            ++it;
-            continue;
-        }
-        it = m_anchors.erase(it);
-        dropItem(anchor, tr("Parent (area) is not found"), anchor->getName());
-    }
-    getDocument()->getNodesModel()->setAnchors(m_anchors.values());
+    handOverAnchors(m_anchors, m_subLocations);
     sendMessages(title, false);
     return true;
 }
