@@ -6,11 +6,13 @@
 #include "network/apierror.h"
 #include "network/network.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QSslSocket>
+#include <QThread>
 
 NetworkManager *NetworkManager::m_networkManager = nullptr;
 
@@ -28,6 +30,11 @@ NetworkManager *NetworkManager::GetInstance()
         registerDocumentMetaTypes();
         qRegisterMetaType<ApiError>("ApiError");
         m_networkManager = new NetworkManager();
+        // The access point must live on the GUI thread: created on a transfer job's
+        // thread it would die with that thread and every later request would time out.
+        QThread *gui = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;
+        if (gui && m_networkManager->thread() != gui)
+            m_networkManager->moveToThread(gui);
     }
     return m_networkManager;
 }

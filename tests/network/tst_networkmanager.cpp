@@ -104,6 +104,24 @@ private slots:
         QCOMPARE(nodes.count(), 0);
     }
 
+    // Whoever asks first, the access point lives on the GUI thread and keeps serving
+    // after the asking thread has ended.
+    void accessPointFirstAskedForOnAWorkerServesLaterRequests()
+    {
+        NetworkManager::Shut();
+        NetworkManager *created = nullptr;
+        QScopedPointer<QThread> worker(QThread::create([&created] { created = NetworkManager::GetInstance(); }));
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        worker.reset();
+        QCOMPARE(created, NetworkManager::GetInstance());
+        QCOMPARE(created->thread(), QCoreApplication::instance()->thread());
+        QSignalSpy replies(created, &NetworkManager::RequestReply);
+        created->sendRequest(record(m_sim.url(), QStringLiteral("api/wshost"), Network::Get));
+        QVERIFY(replies.wait(5000));
+        QCOMPARE(IError(replies.first().first().value<IProperties>().value("error").toHash()).getStatusCode(), 200);
+    }
+
     void unknownSendTypeSendsNothing()
     {
         NetworkManager *manager = NetworkManager::GetInstance();
