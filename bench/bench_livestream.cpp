@@ -154,31 +154,36 @@ int main(int argc, char *argv[])
         for (const QString &text : frames)
             socket->onTextMessageReceived(text);
     });
+    const int positionsPerRound = positions / kRounds;
     int objects = 0;
     const qint64 parseNs = bestNs([&] {
         for (const QString &text : frames)
             objects += QJsonDocument::fromJson(text.toUtf8()).isObject() ? 1 : 0;
     });
+    const int objectsPerRound = objects / kRounds;
 
-    // Per kind, to see where the time goes.
-    for (const char *kind : {"\"pos\"", "\"param_p\"", "\"notify\""}) {
+    // Per kind, to see where the time goes. Every frame names the method "notify", so a
+    // kind is told by its channel (compact JSON: no blanks around the colon).
+    for (const char *kind : {"pos", "param_p", "notify"}) {
+        const QString channel = QStringLiteral("\"subscription\":\"%1\"").arg(QLatin1String(kind));
         QStringList subset;
         for (const QString &text : frames) {
-            if (text.contains(QLatin1String(kind)))
+            if (text.contains(channel))
                 subset << text;
         }
         const qint64 ns = bestNs([&] {
             for (const QString &text : subset)
                 socket->onTextMessageReceived(text);
         });
+        int parsed = 0;
         const qint64 floor = bestNs([&] {
             for (const QString &text : subset)
-                objects += QJsonDocument::fromJson(text.toUtf8()).isObject() ? 1 : 0;
+                parsed += QJsonDocument::fromJson(text.toUtf8()).isObject() ? 1 : 0;
         });
-        out << "  " << kind << ": " << QString::number(double(ns) / subset.size() / 1000, 'f', 2) << " us/message, parse "
+        out << "  \"" << kind << "\" (" << parsed / kRounds << " frames): "
+            << QString::number(double(ns) / subset.size() / 1000, 'f', 2) << " us/message, parse "
             << QString::number(double(floor) / subset.size() / 1000, 'f', 2) << " us\n";
     }
-    objects = 0;
 
     const double count = frames.size();
     const double handlerRate = count / (handlerNs / 1e9);
@@ -186,7 +191,7 @@ int main(int argc, char *argv[])
     out << "stream handler into nodes model: " << qRound64(handlerRate) << " messages/s\n";
     out << "QJsonDocument parse alone (floor): " << qRound64(parseRate) << " messages/s\n";
     out << "ratio: " << QString::number(handlerRate / parseRate, 'f', 2) << " (goal >= 0.50)\n";
-    out << "(" << positions / kRounds << " positions applied per round, " << objects / kRounds
+    out << "(" << positionsPerRound << " positions applied per round, " << objectsPerRound
         << " frames parsed per round)\n";
     document.closeWebSocket();
     return 0;
