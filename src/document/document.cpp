@@ -458,7 +458,7 @@ void Document::closeWebSocket()
     socket->deleteLater();
 }
 
-void Document::onReceiveNotify(QJsonObject message)
+void Document::onReceiveNotify(const QJsonObject &message)
 {
     emit ReceiveNotify(message);
     const QJsonObject data =

@@ -125,7 +125,7 @@ public slots:
     void onNotifyPlaceEvent(eNotify code, IProperties *item);
     void onRequestReplyNodes(const IProperties &reply);
     void onRequestReplyImage(const IProperties &reply);
-    void onReceiveNotify(QJsonObject message);
+    void onReceiveNotify(const QJsonObject &message);
 
 private:
     void clearNodeSelections();

@@ -1274,7 +1274,7 @@ bool NodesModel::applyParameter(DataNode *node, const QString &key, const QJsonV
     return true;
 }
 
-void NodesModel::onReceiveParam(QJsonObject message)
+void NodesModel::onReceiveParam(const QJsonObject &message)
 {
     const QJsonObject data = notificationData(message);
     if (data.isEmpty())
@@ -1329,7 +1329,7 @@ void NodesModel::onLoaderHandleByNode(DataNode *node, const QString &key, const 
         emit ParameterReceived(node, key, value, true);
 }
 
-void NodesModel::onReceivePos(QJsonObject message)
+void NodesModel::onReceivePos(const QJsonObject &message)
 {
     const QJsonObject data = notificationData(message);
     if (data.isEmpty())
@@ -1345,7 +1345,7 @@ void NodesModel::onReceivePos(QJsonObject message)
     }
 }
 
-void NodesModel::onReceiveNotify(QJsonObject message)
+void NodesModel::onReceiveNotify(const QJsonObject &message)
 {
     const QJsonObject data = notificationData(message);
     if (data.isEmpty())

@@ -158,9 +158,9 @@ public slots:
     // Live data from the server's stream and the parameter loaders. It is written into the
     // items without change flags and without EntityChanged: it never makes the project count
     // as changed.
-    void onReceivePos(QJsonObject message);
-    void onReceiveParam(QJsonObject message);
-    void onReceiveNotify(QJsonObject message);
+    void onReceivePos(const QJsonObject &message);
+    void onReceiveParam(const QJsonObject &message);
+    void onReceiveNotify(const QJsonObject &message);
     void onReceiveNodes(QJsonObject reply);
     // Safe from worker threads: the value is applied on the model's own thread.
     void onLoaderHandleByMac(const QString &mac, const QString &key, const QJsonValue &value, bool);
