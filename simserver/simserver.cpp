@@ -15,6 +15,12 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#ifdef Q_OS_UNIX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 namespace {
 
 // Longest request head (request line and headers) and body the server takes.
@@ -433,6 +439,23 @@ void SimServer::markChanged()
 
 // --- HTTP transport -------------------------------------------------------------------------
 
+// Clients send a request's head and body in two writes; with the kernel's delayed
+// acknowledgement the body would wait about 40 ms for the head's ACK (Nagle on the client).
+// A real server answers that quickly enough; ask the kernel to acknowledge at once. The
+// option does not stick, so it is set again after every read.
+void SimServer::acknowledgeAtOnce(QTcpSocket *socket)
+{
+#ifdef TCP_QUICKACK
+    const qintptr descriptor = socket->socketDescriptor();
+    if (descriptor >= 0) {
+        const int on = 1;
+        ::setsockopt(int(descriptor), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof(on));
+    }
+#else
+    Q_UNUSED(socket)
+#endif
+}
+
 void SimServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_tcp->nextPendingConnection()) {
@@ -450,6 +473,7 @@ void SimServer::onReadyRead(QTcpSocket *socket)
     auto it = m_connections.find(socket);
     if (it == m_connections.end())
         return;
+    acknowledgeAtOnce(socket);
     if (it->hung) {
         socket->readAll();
         return;

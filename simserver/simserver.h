@@ -137,6 +137,7 @@ private:
 
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
+    static void acknowledgeAtOnce(QTcpSocket *socket);
     void processBuffer(QTcpSocket *socket);
     void sendReply(QTcpSocket *socket, quint64 sequence, const Reply &reply, bool closeAfter);
     void markChanged();
