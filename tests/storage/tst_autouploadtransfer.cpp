@@ -28,6 +28,7 @@
 #include "support/simfixture.h"
 #include "support/tdoafixture.h"
 #include "support/testenvironment.h"
+#include "support/transferrun.h"
 
 #include <QApplication>
 #include <QMutex>
@@ -41,42 +42,13 @@ const int kInserted = IProperties::InsertedFlag;
 const int kUpdated = IProperties::UpdatedFlag;
 const int kDeleted = IProperties::DeletedFlag;
 
-struct Run {
-    bool finished = false;
-    bool ok = false;
-    QStringList lines;  // Message1 as "<text> <current>/<total>"
-    QStringList steps;  // Message2 texts, once per step
-    QStringList errors; // "<level> <name>: <message>"
-    int highestLevel = 0;
-};
+using Run = TransferRun;
 
 // Runs a job on its thread while this thread serves the network access point and the
 // job's model changes; whileRunning runs once the job has started.
 Run runJob(ITransfer *job, const std::function<void()> &whileRunning = {})
 {
-    Run run;
-    QObject::connect(job, &ITransfer::Finished, [&](bool ok) {
-        run.finished = true;
-        run.ok = ok;
-    });
-    QObject::connect(job, &ITransfer::Message1, [&](const QString &text, int current, int total) {
-        run.lines << QStringLiteral("%1 %2/%3").arg(text).arg(current).arg(total);
-    });
-    QObject::connect(job, &ITransfer::Message2, [&](const QString &text, int, int) {
-        if (run.steps.isEmpty() || run.steps.last() != text)
-            run.steps << text;
-    });
-    QObject::connect(job, &ITransfer::Error, [&](const ApiError &e) {
-        run.errors << QStringLiteral("%1 %2: %3").arg(e.getLevel()).arg(e.getName(), e.getMessage());
-        run.highestLevel = qMax(run.highestLevel, int(e.getLevel()));
-    });
-    job->start();
-    if (whileRunning)
-        whileRunning();
-    if (!QTest::qWaitFor([&] { return job->isFinished(); }, 60000))
-        run.errors << QStringLiteral("the job did not finish within 60 s");
-    QCoreApplication::processEvents();
-    return run;
+    return runTransfer(job, 60000, whileRunning);
 }
 
 // The requests that change the server: every one but the reads and the settings write,
@@ -370,7 +342,7 @@ void TestAutoUploadTransfer::unflaggedProjectSendsOnlyReadsAndSettings()
         names << schedule->getName();
     step(names);
     expected << "start 0/0" << "complited 1/1"; // settings
-    QCOMPARE(run.lines, expected);
+    QCOMPARE(run.progress, expected);
     QCOMPARE(run.steps, (QStringList{"Upload sites...", "Upload areas...", "Upload floor plans...",
                                      "Upload anchors...", "Upload trackables...", "Upload nodes...",
                                      "Upload associations...", "Upload coverage...", "Upload IT diagram...",
@@ -537,7 +509,7 @@ void TestAutoUploadTransfer::associationsFollowTheFlaggedItems()
     for (const SimRequest &request : server.requests("POST", assoc)) {
         QCOMPARE(request.json().object().value(ownerKey).toString(), uid);
         QCOMPARE(request.json().object().value("mac_address").toString(), localMac);
-        QVERIFY(run.lines.contains(localMac + " 0/1"));
+        QVERIFY(run.progress.contains(localMac + " 0/1"));
     }
 }
 
@@ -661,7 +633,7 @@ void TestAutoUploadTransfer::breakEndsEveryStepAndFails()
     QVERIFY(server.requests("GET", "api/anchor_assoc/").isEmpty());
     QVERIFY(!wroteSettings(server));
     const int schedules = p.document->getTDOAModel()->getAllSchedules().size();
-    QCOMPARE(run.lines.mid(8), (QStringList{"complited 2/2", "start 0/0", "complited 2/2", "start 0/0", "complited 1/1",
+    QCOMPARE(run.progress.mid(8), (QStringList{"complited 2/2", "start 0/0", "complited 2/2", "start 0/0", "complited 1/1",
                                             "start 0/0", "complited 3/3", "start 0/0", "complited 0/0", "start 0/0",
                                             "complited 0/0", "start 0/0", "complited 0/0", "start 0/0",
                                             QStringLiteral("complited %1/%1").arg(schedules)}));

@@ -12,17 +12,13 @@
 #include "storage/downloadtransfer.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
+#include "support/transferrun.h"
 
 #include <QApplication>
 #include <QtTest>
 
 namespace {
-struct Run {
-    bool finished = false;
-    bool ok = false;
-    QStringList steps;
-    QStringList errors; // "<level> <name>: <message>" or, for transport errors, "<level> <status>"
-};
+using Run = TransferRun;
 
 // Runs the job on its thread while this thread serves the network access point.
 Run download(Document *document, DownloadTransfer *job = nullptr, const std::function<void()> &whileRunning = {})
@@ -32,27 +28,7 @@ Run download(Document *document, DownloadTransfer *job = nullptr, const std::fun
         owned = std::make_unique<DownloadTransfer>(document);
         job = owned.get();
     }
-    Run run;
-    QObject::connect(job, &ITransfer::Finished, [&](bool ok) {
-        run.finished = true;
-        run.ok = ok;
-    });
-    QObject::connect(job, &ITransfer::Message2, [&](const QString &text, int, int) {
-        if (run.steps.isEmpty() || run.steps.last() != text)
-            run.steps << text;
-    });
-    QObject::connect(job, &ITransfer::Error, [&](const ApiError &e) {
-        run.errors << QStringLiteral("%1 %2: %3").arg(e.getLevel()).arg(e.getName(), e.getMessage());
-        if (e.getStatusCode())
-            run.errors.last() += QStringLiteral(" [%1]").arg(e.getStatusCode());
-    });
-    job->start();
-    if (whileRunning)
-        whileRunning();
-    if (!QTest::qWaitFor([&] { return job->isFinished(); }, 60000))
-        run.errors << QStringLiteral("the job did not finish within 60 s");
-    QCoreApplication::processEvents();
-    return run;
+    return runTransfer(job, 60000, whileRunning);
 }
 
 QStringList paths(SimServer &server)

@@ -16,7 +16,7 @@ QStringList TransferRun::errorsAt(int level) const
     return found;
 }
 
-TransferRun runTransfer(ITransfer *job, int timeoutMs)
+TransferRun runTransfer(ITransfer *job, int timeoutMs, const std::function<void()> &whileRunning)
 {
     TransferRun run;
     QObject context;
@@ -25,7 +25,10 @@ TransferRun runTransfer(ITransfer *job, int timeoutMs)
         run.ok = ok;
     });
     QObject::connect(job, &ITransfer::Message1, &context,
-                     [&](const QString &text, int, int) { run.lines << text; });
+                     [&](const QString &text, int current, int total) {
+                         run.lines << text;
+                         run.progress << QStringLiteral("%1 %2/%3").arg(text).arg(current).arg(total);
+                     });
     QObject::connect(job, &ITransfer::Message2, &context, [&](const QString &text, int, int) {
         if (run.steps.isEmpty() || run.steps.last() != text)
             run.steps << text;
@@ -34,8 +37,11 @@ TransferRun runTransfer(ITransfer *job, int timeoutMs)
         run.errors << QStringLiteral("%1 %2: %3").arg(e.getLevel()).arg(e.getName(), e.getMessage());
         if (e.getStatusCode())
             run.errors.last() += QStringLiteral(" [%1]").arg(e.getStatusCode());
+        run.highestLevel = qMax(run.highestLevel, int(e.getLevel()));
     });
     job->start();
+    if (whileRunning)
+        whileRunning();
     if (!QTest::qWaitFor([&] { return job->isFinished(); }, timeoutMs))
         run.errors << QStringLiteral("the job did not finish within %1 ms").arg(timeoutMs);
     // Queued signals sent just before the thread ended.

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class ITransfer;
 
 // What a transfer job reported while it ran, in arrival order.
@@ -12,8 +14,10 @@ struct TransferRun
     bool ok = false;
     QStringList steps;  // Message2 texts, a repeated text (start and end line) kept once
     QStringList lines;  // Message1 texts
+    QStringList progress; // Message1 as "<text> <current>/<total>"
     // "<level> <name>: <message>", followed by " [<status>]" for a transport failure.
     QStringList errors;
+    int highestLevel = 0;
 
     // The errors of one level.
     QStringList errorsAt(int level) const;
@@ -21,5 +25,6 @@ struct TransferRun
 
 // Starts the job and serves this (GUI) thread's events, so that the network access point
 // and the job's blocking calls onto the document's thread keep going, until the job's
-// thread has ended or timeoutMs has passed (then an error line says so).
-TransferRun runTransfer(ITransfer *job, int timeoutMs = 60000);
+// thread has ended or timeoutMs has passed (then an error line says so). whileRunning, when
+// given, runs once the job has started.
+TransferRun runTransfer(ITransfer *job, int timeoutMs = 60000, const std::function<void()> &whileRunning = {});
