@@ -10,7 +10,7 @@ public:
     static QDateTime currentDateTime();
     // Local "now" for stamping live data. Accurate to about 100 ms (a stamp is reused that
     // long), with the zone offset read at most once a minute; the result carries a fixed UTC
-    // offset instead of the local-time spec. Use currentDateTime() wherever the time zone
+    // offset instead of local time (Qt::LocalTime). Use currentDateTime() wherever the time zone
     // rules themselves matter.
     static QDateTime currentDateTimeCoarse();
     static QDateTime currentDateTimeUtc();
