@@ -8,6 +8,7 @@
 //   save  - SaveFileTransfer over the opened file (the previous one becomes the ".bak"),
 //           beside serialising the same member documents and zipping them with the images.
 // Rounds of the product and of its floor alternate. The goal is a ratio of at most 1.5 for each.
+// The load reads the members side by side on the machine's cores; the floor uses one.
 
 #include "document/document.h"
 #include "storage/savefiletransfer.h"
@@ -23,6 +24,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTextStream>
+#include <QThread>
 #include <QtGui/private/qzipreader_p.h>
 #include <QtGui/private/qzipwriter_p.h>
 
@@ -181,7 +183,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    out << "load (LoadFileTransfer): " << load.productMs << " ms\n";
+    out << "load (LoadFileTransfer, members read on up to " << QThread::idealThreadCount()
+        << " threads): " << load.productMs << " ms\n";
     out << "  floor, unzip and parse " << members << " members: " << load.floorMs << " ms\n";
     out << "  ratio: " << ratio(load.productMs, load.floorMs) << " (goal <= 1.50)\n";
     out << "  for reference, unzip, parse and turn every list element into a variant hash: "

@@ -17,7 +17,9 @@
 #include <QJsonDocument>
 #include <QLineF>
 #include <QMap>
+#include <QPair>
 #include <QThread>
+#include <QVector>
 #include <QtMath>
 
 namespace {
@@ -69,14 +71,30 @@ bool isHexDigit(QChar c)
 template <typename Item>
 QString duplicateNamesText(const QList<Item *> &items)
 {
-    QMap<QString, QList<Item *>> groups;
+    // Names are counted first: most projects have no duplicates at all, and only the
+    // shared names need their items gathered in order.
+    const QString nameKey = QStringLiteral("name");
+    const QString unnamed = QCoreApplication::translate("QObject", "N/A");
+    QVector<QPair<QString, Item *>> named;
+    named.reserve(items.size());
+    QHash<QString, int> counts;
+    counts.reserve(items.size());
+    bool shared = false;
     for (Item *item : items) {
         if (!item || item->isDeleted())
             continue;
-        QString name = item->value(QStringLiteral("name")).toString();
+        QString name = item->value(nameKey).toString();
         if (name.isEmpty())
-            name = QCoreApplication::translate("QObject", "N/A");
-        groups[name].append(item);
+            name = unnamed;
+        shared = ++counts[name] > 1 || shared;
+        named.append({name, item});
+    }
+    if (!shared)
+        return QString();
+    QMap<QString, QList<Item *>> groups;
+    for (const auto &entry : qAsConst(named)) {
+        if (counts.value(entry.first) > 1)
+            groups[entry.first].append(entry.second);
     }
 
     QString text;

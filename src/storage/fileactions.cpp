@@ -279,6 +279,15 @@ QHash<QString, DataNode *> FileActions::readNodes(QList<ApiError> *errors)
 
 ApiError FileActions::readParameters(QHash<QString, DataNode *> &nodes)
 {
+    QVector<NodeParameterRecord> records;
+    const ApiError error = readParameterRecords(&records);
+    if (error.getLevel() == ApiError::NoError)
+        applyParameters(records, nodes);
+    return error;
+}
+
+ApiError FileActions::readParameterRecords(QVector<NodeParameterRecord> *records)
+{
     const QString object = QObject::tr("Node parameters");
     const QString step = QObject::tr("Read node parameters");
     const QJsonDocument document = m_connector->getJsonDocument(ParametersMember);
@@ -291,17 +300,31 @@ ApiError FileActions::readParameters(QHash<QString, DataNode *> &nodes)
     if (!parameters.isArray())
         return ApiError(QObject::tr("Document is not array"), object, step, ApiError::Warning, ApiError::Read,
                         QVariant::fromValue(document));
-    for (const QJsonValue &value : parameters.toArray()) {
+    const QString macKey = QStringLiteral("node_mac");
+    const QString plistKey = QStringLiteral("plist");
+    const QJsonArray elements = parameters.toArray();
+    records->reserve(records->size() + elements.size());
+    for (const QJsonValue &value : elements) {
         const QJsonObject element = value.toObject();
-        DataNode *node = nodes.value(element.value(QStringLiteral("node_mac")).toString(), nullptr);
-        if (!node)
-            continue;
-        const QJsonObject plist = element.value(QStringLiteral("plist")).toObject();
-        NodeParameters *bag = node->getParameters();
-        for (auto it = plist.begin(); it != plist.end(); ++it)
-            bag->insert(it.key(), it.value().toVariant());
+        records->append({element.value(macKey).toString(), element.value(plistKey).toObject().toVariantHash()});
     }
     return ApiError();
+}
+
+void FileActions::applyParameters(const QVector<NodeParameterRecord> &records, const QHash<QString, DataNode *> &nodes)
+{
+    for (const NodeParameterRecord &record : records) {
+        DataNode *node = nodes.value(record.mac, nullptr);
+        if (!node)
+            continue;
+        NodeParameters *bag = node->getParameters();
+        if (bag->isEmpty()) {
+            static_cast<QHash<QString, QVariant> &>(*bag) = record.values;
+            continue;
+        }
+        for (auto it = record.values.cbegin(); it != record.values.cend(); ++it)
+            bag->insert(it.key(), it.value());
+    }
 }
 
 ApiError FileActions::readNeighbors(QJsonDocument &document)

@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QList>
 #include <QString>
+#include <QVariant>
+#include <QVector>
 
 class Anchor;
 class CoverageLayer;
@@ -66,8 +68,17 @@ public:
     QHash<QString, TrackableObject *> readTrackables(QList<ApiError> *errors);
     // Keyed by upper-case MAC address.
     QHash<QString, DataNode *> readNodes(QList<ApiError> *errors);
+    // One element of the parameters member: a node's MAC address and its values.
+    struct NodeParameterRecord {
+        QString mac;
+        QHash<QString, QVariant> values;
+    };
     // Fills the parameter bags of the given nodes (keyed by MAC address).
     ApiError readParameters(QHash<QString, DataNode *> &nodes);
+    // The same in two halves: reading the member, then filling the bags (in file order, a
+    // later element's value of a key winning over an earlier one's).
+    ApiError readParameterRecords(QVector<NodeParameterRecord> *records);
+    static void applyParameters(const QVector<NodeParameterRecord> &records, const QHash<QString, DataNode *> &nodes);
     ApiError readNeighbors(QJsonDocument &document);
     // Keyed by "mac_address".
     QHash<QString, NodeAssociation *> readAssociations(QList<ApiError> *errors);

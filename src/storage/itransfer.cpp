@@ -272,12 +272,14 @@ void ITransfer::attachAssociations(const ReadNodeTables &tables, const QString &
         if (isBreak())
             break;
         const QString mac = association->getString(QStringLiteral("mac_address"));
-        const QString name = tr("Node (%1)").arg(mac);
-        const QVariant doc = itemRecord(association);
+        // Only a record needs the texts; a good association costs no translation.
+        const auto report = [&](const QString &message) {
+            sendError(ApiError(message, object, tr("Node (%1)").arg(mac), ApiError::Warning, ApiError::Read,
+                               itemRecord(association)));
+        };
         DataNode *node = tables.nodes.value(mac, nullptr);
         if (!node)
-            sendError(ApiError(tr("Association: Node (MAC: %1) is not found").arg(mac), object, name,
-                               ApiError::Warning, ApiError::Read, doc));
+            report(tr("Association: Node (MAC: %1) is not found").arg(mac));
 
         const auto attach = [&](IProperties *owner) {
             owner->insert(QStringLiteral("mac_address"), mac);
@@ -291,15 +293,14 @@ void ITransfer::attachAssociations(const ReadNodeTables &tables, const QString &
                 attach(anchor);
                 continue;
             }
-            sendError(ApiError(missingAnchorMessage.arg(mac), object, name, ApiError::Warning, ApiError::Read, doc));
+            report(missingAnchorMessage.arg(mac));
         }
         const QString trackableUid = association->getString(QStringLiteral("obj_uid"));
         if (!trackableUid.isEmpty()) {
             if (TrackableObject *trackable = tables.trackables.value(trackableUid, nullptr))
                 attach(trackable);
             else
-                sendError(ApiError(tr("Parent (Trackable) for node (mac: %1) is not found").arg(mac), object, name,
-                                   ApiError::Warning, ApiError::Read, doc));
+                report(tr("Parent (Trackable) for node (mac: %1) is not found").arg(mac));
         }
     }
 }

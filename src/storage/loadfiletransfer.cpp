@@ -22,6 +22,7 @@
 #include "project/autosaveservice.h"
 #include "storage/fileactions.h"
 #include "storage/fileconnector.h"
+#include "storage/filereadahead.h"
 
 #include <QJsonObject>
 
@@ -81,6 +82,9 @@ QString LoadFileTransfer::getAction() const
 void LoadFileTransfer::run()
 {
     const QString path = getDocument()->getProjectProperty(QStringLiteral("filepath"));
+    // The members and the images are read side by side in pool threads while this thread
+    // hands them over in order.
+    m_readAhead = std::make_unique<FileReadAhead>(path);
     auto connector = std::make_unique<FileConnector>(path, FileConnector::eRead);
     m_actions = new FileActions(connector.get());
 
@@ -117,6 +121,8 @@ void LoadFileTransfer::run()
 
     qDeleteAll(m_associations);
     m_associations.clear();
+    // Waits for readers still running after a stop and destroys what was not taken.
+    m_readAhead.reset();
     sendFinished(ok);
     delete m_actions;
     m_actions = nullptr;
@@ -137,7 +143,7 @@ bool LoadFileTransfer::loadLocations()
     const QString title = tr("Sites");
     sendMessages(title, true);
     QList<ApiError> errors;
-    m_locations = m_actions->readLocations(&errors);
+    m_locations = m_readAhead->takeLocations(&errors);
     if (sendErrors(errors) >= ApiError::Critical) {
         qDeleteAll(m_locations);
         m_locations.clear();
@@ -155,7 +161,7 @@ bool LoadFileTransfer::loadSubLocations()
     const QString title = tr("Areas");
     sendMessages(title, true);
     QList<ApiError> errors;
-    m_subLocations = m_actions->readSubLocations(&errors);
+    m_subLocations = m_readAhead->takeSubLocations(&errors);
     if (sendErrors(errors) >= ApiError::Critical) {
         qDeleteAll(m_subLocations);
         m_subLocations.clear();
@@ -172,7 +178,7 @@ bool LoadFileTransfer::loadFloorPlans()
     const QString title = tr("Floorplans");
     sendMessages(title, true);
     QList<ApiError> errors;
-    m_floorPlans = m_actions->readFloorPlans(&errors);
+    m_floorPlans = m_readAhead->takeFloorPlans(&errors);
     if (sendErrors(errors) >= ApiError::Critical) {
         qDeleteAll(m_floorPlans);
         m_floorPlans.clear();
@@ -197,7 +203,9 @@ bool LoadFileTransfer::loadImages()
         if (url.isEmpty())
             continue;
         ApiError error;
-        const QByteArray bytes = m_actions->readImageData(url, &error);
+        QByteArray bytes;
+        if (!m_readAhead->takeImage(url, &bytes, &error))
+            bytes = m_actions->readImageData(url, &error);
         if (sendError(error) >= ApiError::Critical)
             return false;
         plan->setImageData(bytes);
@@ -218,7 +226,7 @@ bool LoadFileTransfer::loadAnchors()
     const QString title = tr("WIN Anchors");
     sendMessages(title, true);
     QList<ApiError> errors;
-    m_anchors = m_actions->readAnchors(&errors);
+    m_anchors = m_readAhead->takeAnchors(&errors);
     if (sendErrors(errors) >= ApiError::Critical) {
         qDeleteAll(m_anchors);
         m_anchors.clear();
@@ -235,7 +243,7 @@ bool LoadFileTransfer::loadTrackables()
     const QString title = tr("Trackables");
     sendMessages(title, true);
     QList<ApiError> errors;
-    m_trackables = m_actions->readTrackables(&errors);
+    m_trackables = m_readAhead->takeTrackables(&errors);
     if (sendErrors(errors) >= ApiError::Critical) {
         qDeleteAll(m_trackables);
         m_trackables.clear();
@@ -252,7 +260,7 @@ bool LoadFileTransfer::loadAssociations()
     const QString title = tr("Associations");
     sendMessages(title, true);
     QList<ApiError> errors;
-    m_associations = m_actions->readAssociations(&errors);
+    m_associations = m_readAhead->takeAssociations(&errors);
     if (sendErrors(errors) >= ApiError::Critical)
         return false; // the table is emptied at the end of run()
     sendMessages(title, false);
@@ -264,7 +272,7 @@ bool LoadFileTransfer::loadNodes()
     const QString title = tr("Nodes");
     sendMessages(title, true);
     QList<ApiError> errors;
-    m_nodes = m_actions->readNodes(&errors);
+    m_nodes = m_readAhead->takeNodes(&errors);
     if (sendErrors(errors) >= ApiError::Critical) {
         qDeleteAll(m_nodes);
         m_nodes.clear();
@@ -282,8 +290,10 @@ bool LoadFileTransfer::loadParameters()
         return true; // the auto-save file holds no parameters
     const QString title = tr("Parameters");
     sendMessages(title, true);
-    if (sendError(m_actions->readParameters(m_nodes)) >= ApiError::Critical)
+    QVector<FileActions::NodeParameterRecord> records;
+    if (sendError(m_readAhead->takeParameters(&records)) >= ApiError::Critical)
         return false;
+    FileActions::applyParameters(records, m_nodes);
     sendMessages(title, false);
     return true;
 }
@@ -297,7 +307,7 @@ bool LoadFileTransfer::loadNeighbors()
     QJsonDocument neighbors;
     // A missing or unreadable neighbours member is not worth a report: the lists are
     // collected again from the nodes.
-    const ApiError error = m_actions->readNeighbors(neighbors);
+    const ApiError error = m_readAhead->takeNeighbors(&neighbors);
     if (error.getLevel() == ApiError::NoError && !neighbors.isEmpty())
         getDocument()->setNeighbors(neighbors);
     sendMessages(title, false);
@@ -315,7 +325,7 @@ bool LoadFileTransfer::loadZones()
     const QString title = tr("Zones");
     sendMessages(title, true);
     QList<ApiError> errors;
-    QHash<QString, Zone *> zones = m_actions->readZones(&errors);
+    QHash<QString, Zone *> zones = m_readAhead->takeZones(&errors);
     if (sendErrors(errors) >= ApiError::Critical) {
         qDeleteAll(zones);
         return false;
@@ -332,7 +342,7 @@ bool LoadFileTransfer::loadCoverage()
     const QString title = tr("Coverage");
     sendMessages(title, true);
     QList<ApiError> errors;
-    const CoverageLayers coverage = m_actions->readCoverage(&errors);
+    const CoverageLayers coverage = m_readAhead->takeCoverage(&errors);
     if (sendErrors(errors) >= ApiError::Critical) {
         qDeleteAll(coverage.layers);
         return false;
@@ -358,7 +368,7 @@ bool LoadFileTransfer::loadITDiagram()
     const QString title = tr("IT Infrastructure");
     sendMessages(title, true);
     QList<ApiError> errors;
-    const QHash<QString, ITDiagramItem *> items = m_actions->readITDiagramItems(&errors);
+    const QHash<QString, ITDiagramItem *> items = m_readAhead->takeITDiagramItems(&errors);
     if (sendErrors(errors) >= ApiError::Critical) {
         qDeleteAll(items);
         return false;
@@ -376,7 +386,7 @@ bool LoadFileTransfer::loadTDOASchedules()
     const QString title = tr("TDOA Schedules");
     sendMessages(title, true);
     QList<ApiError> errors;
-    const QHash<QString, TDOASchedule *> schedules = m_actions->readTDOASchedules(&errors);
+    const QHash<QString, TDOASchedule *> schedules = m_readAhead->takeTDOASchedules(&errors);
     if (sendErrors(errors) >= ApiError::Critical) {
         qDeleteAll(schedules);
         return false;
@@ -392,7 +402,7 @@ bool LoadFileTransfer::loadTDOASettings()
     const QString title = tr("TDOA Settings");
     sendMessages(title, true);
     ApiError error;
-    m_settings = m_actions->readTDOASettings(&error);
+    m_settings = m_readAhead->takeTDOASettings(&error);
     if (sendError(error) >= ApiError::Critical)
         return false;
     TDOAModel *model = getDocument()->getTDOAModel();

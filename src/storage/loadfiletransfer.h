@@ -8,9 +8,12 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
+
 class Anchor;
 class DataNode;
 class FileActions;
+class FileReadAhead;
 class FloorPlan;
 class IProperties;
 class Location;
@@ -68,4 +71,5 @@ private:
     QHash<QString, NodeAssociation *> m_associations;
     TDOASettings m_settings;
     FileActions *m_actions = nullptr;
+    std::unique_ptr<FileReadAhead> m_readAhead;
 };

@@ -240,6 +240,25 @@ private slots:
 
     // Damaged archives never crash and never change the file: the load fails with a
     // message or goes on with a record for each member it could not read.
+    // A load stopped at its first step ends as a failure, hands over nothing after that step
+    // and leaves no reader behind: the members read ahead are dropped.
+    void stopAfterFirstStep()
+    {
+        const QString path = writeProject(demoProject());
+        Document document;
+        document.setProjectProperty("filepath", path);
+        LoadFileTransfer job(&document);
+        QObject::connect(
+            &job, &ITransfer::Message2, &job, [&job](const QString &, int, int) { job.stop(); }, Qt::DirectConnection);
+        QSignalSpy finished(&job, &ITransfer::Finished);
+        job.start();
+        QVERIFY(finished.wait(10000));
+        job.wait();
+        QCOMPARE(finished.first().first().toBool(), false);
+        QVERIFY(document.getNodesModel()->getAnchors().isEmpty());
+        QVERIFY(document.getNodesModel()->getAllNodes().isEmpty());
+    }
+
     void damagedArchives()
     {
         const QByteArray good = demoProject().bytes();
