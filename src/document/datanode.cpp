@@ -159,7 +159,13 @@ QDateTime DataNode::getLastHeard() const
 
 void DataNode::setLastHeard(const QDateTime &time)
 {
-    insert(kLastHeard, time);
+    // Every live message stamps its node: a stored time is overwritten in place, without a
+    // new variant per message.
+    const auto stored = find(kLastHeard);
+    if (stored != end() && stored.value().userType() == QMetaType::QDateTime)
+        stored.value().setValue(time);
+    else
+        insert(kLastHeard, time);
 }
 
 bool DataNode::isCharging() const
