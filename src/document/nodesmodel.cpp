@@ -1276,15 +1276,23 @@ bool NodesModel::applyParameter(DataNode *node, const QString &key, const QJsonV
 {
     NodeParameters *parameters = node->getParameters();
     const auto stored = parameters->find(key);
-    const bool known = stored != parameters->end();
-    if (known && NodeParameters::jsonValue(stored.value()) == value) {
-        emit ParameterReceived(node, key, value, false);
-        return false;
-    }
-    if (known)
-        stored.value() = QVariant::fromValue(value);
-    else
+    if (stored == parameters->end()) {
         parameters->insert(key, QVariant::fromValue(value));
+    } else if (stored.value().userType() == QMetaType::QJsonValue) {
+        // The form live values are stored in: compared and replaced in place, without a
+        // copy to compare with and a new variant for every report.
+        if (*static_cast<const QJsonValue *>(stored.value().constData()) == value) {
+            emit ParameterReceived(node, key, value, false);
+            return false;
+        }
+        stored.value().setValue(value);
+    } else {
+        if (NodeParameters::jsonValue(stored.value()) == value) {
+            emit ParameterReceived(node, key, value, false);
+            return false;
+        }
+        stored.value() = QVariant::fromValue(value);
+    }
     // Only neighbour lists feed the radio links; converting every value to a variant for
     // the hook would cost an allocation per parameter (objects become whole maps).
     if (key == QLatin1String("nbrs"))
