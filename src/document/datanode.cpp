@@ -110,16 +110,21 @@ QString DataNode::getMac() const
     return normalizedMac(value(kMac).toString());
 }
 
-QString DataNode::normalizedMac(const QString &mac)
+bool DataNode::isNormalizedMac(const QString &mac)
 {
     // The general case mapping walks Unicode tables for every character; a MAC is hex
     // digits, so a scan for anything it could change decides whether it is needed at all.
     for (const QChar c : mac) {
         const ushort u = c.unicode();
         if (u >= 0x80 || (u >= 'a' && u <= 'z'))
-            return mac.toUpper();
+            return false;
     }
-    return mac;
+    return true;
+}
+
+QString DataNode::normalizedMac(const QString &mac)
+{
+    return isNormalizedMac(mac) ? mac : mac.toUpper();
 }
 
 void DataNode::setMac(const QString &mac)

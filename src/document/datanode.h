@@ -35,6 +35,8 @@ public:
     // The upper-case form MACs are compared in. Cheap for text that is upper case already
     // (the usual case): it is returned as it is, without a case-mapping pass.
     static QString normalizedMac(const QString &mac);
+    // True when normalizedMac would return the text unchanged.
+    static bool isNormalizedMac(const QString &mac);
     void setMac(const QString &mac);
     QString getName() const;
     void setName(const QString &name);

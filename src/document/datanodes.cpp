@@ -139,7 +139,10 @@ DataNode *DataNodes::findNodeByUID(const QString &uid) const
 
 DataNode *DataNodes::findNodeByMac(const QString &mac) const
 {
-    return findLive(m_byMac, m_nodes, DataNode::normalizedMac(mac), macOf);
+    // Text in upper case already (what the stream sends) is looked up as it is, not copied.
+    if (DataNode::isNormalizedMac(mac))
+        return findLive(m_byMac, m_nodes, mac, macOf);
+    return findLive(m_byMac, m_nodes, mac.toUpper(), macOf);
 }
 
 DataNode *DataNodes::findNodeByAddr(const QString &address) const
