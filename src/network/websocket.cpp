@@ -13,6 +13,10 @@
 
 #include <atomic>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 // Message ids are shared by every client of the process: 13 up to 100013, then 13 again.
 constexpr int FirstMessageId = 13;
@@ -31,6 +35,35 @@ const QLatin1String KeySubscription("subscription");
 const QLatin1String KeyId("id");
 const QLatin1String KeyResult("result");
 const QLatin1String MethodNotify("notify");
+
+// Copies text into bytes when every character is ASCII (then the bytes are its UTF-8 form
+// as they stand) and says whether it was; bytes keeps its capacity from call to call.
+bool narrowAscii(const QString &text, QByteArray &bytes)
+{
+    const int length = text.size();
+    bytes.resize(length);
+    const ushort *in = text.utf16();
+    char *out = bytes.data();
+    int i = 0;
+#ifdef __SSE2__
+    // Sixteen characters a step: none may have a bit above 0x7f set.
+    const __m128i nonAscii = _mm_set1_epi16(short(0xff80));
+    for (; i + 16 <= length; i += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 8));
+        const __m128i outside = _mm_and_si128(_mm_or_si128(low, high), nonAscii);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, _mm_setzero_si128())) != 0xffff)
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < length; ++i) {
+        if (in[i] >= 0x80)
+            return false;
+        out[i] = char(in[i]);
+    }
+    return true;
+}
 }
 
 WebSocket::WebSocket()
@@ -379,7 +412,9 @@ void WebSocket::onTextMessageReceived(const QString &text)
     // The socket refuses larger messages already; this also guards direct callers.
     if (text.size() > MaxIncomingMessageBytes)
         return;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    // Stream frames are ASCII as a rule: those skip the allocation of a UTF-8 copy per message.
+    const bool reused = text.size() <= ReusedFrameBytes && narrowAscii(text, m_frameBytes);
+    const QJsonDocument document = QJsonDocument::fromJson(reused ? m_frameBytes : text.toUtf8());
     if (!document.isObject())
         return;
     dispatch(document.object());

@@ -2,6 +2,7 @@
 
 #include "document/iproperties.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -121,4 +122,8 @@ private:
     int m_missedPings = 0;
     int m_subscriptionRequestId = 0;
     int m_channelRequestId = 0;
+    // The UTF-8 form of the text message being handled, reused from message to message
+    // (notifications only: larger messages get a copy of their own).
+    static constexpr int ReusedFrameBytes = 64 * 1024;
+    QByteArray m_frameBytes;
 };
