@@ -77,6 +77,7 @@ private slots:
     void dispatchesBySubscription_data();
     void dispatchesBySubscription();
     void oversizedMessageIsRefused();
+    void messagesAreReadWhateverTheirCharacters();
     void answersFeedOnlyTheirRequests();
     void subscriberSetChanges();
     void silentPeerShowsStatusOneWithoutReconnect();
@@ -258,6 +259,43 @@ void TestWebSocket::oversizedMessageIsRefused()
     // The socket refuses the message and ends the connection; nothing is delivered.
     QTRY_COMPARE_WITH_TIMEOUT(socket.getStatus(), 0, 10000);
     QCOMPARE(raw.count(), 0);
+}
+
+void TestWebSocket::messagesAreReadWhateverTheirCharacters()
+{
+    // One socket for all, long and short messages mixed, so that each is read on its own and
+    // nothing of an earlier message shows through: characters beyond ASCII (two-byte,
+    // three-byte, a surrogate pair, a lone surrogate) at every offset of a frame.
+    QStringList texts;
+    const QStringList specials{QString::fromUtf8("\u00e9"), QString::fromUtf8("\u20ac"),
+                               QString::fromUtf8("\U0001F600"), QString(QChar(0xD800))};
+    for (const QString &special : specials) {
+        for (int padding = 0; padding < 40; ++padding) {
+            QJsonObject message = notification("pos");
+            // Last in the frame (members are sorted): the character ends up both in whole
+            // sixteen-character steps and in the remainder behind them.
+            message.insert("zpadding", QString(padding, QLatin1Char('a')) + special);
+            texts << QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+        }
+    }
+    for (int length : {5000, 300, 17, 16, 15, 1, 0, 70000, 40}) {
+        QJsonObject message = notification("pos");
+        message.insert("padding", QString(length, QLatin1Char('z')));
+        texts << QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    }
+    texts << QStringLiteral("{\"method\":\"notify\",\"params\":{\"subscription\":\"pos\",\"data\":{\"x\":\"\u00e9\"}}}");
+
+    FramePeer peer;
+    WebSocket socket;
+    socket.open(streamProperties(peer.url()));
+    QTRY_COMPARE(socket.getStatus(), 2);
+    QList<QJsonObject> received;
+    connect(&socket, &WebSocket::ReceiveRaw, this, [&](const QJsonObject &message) { received << message; });
+    for (const QString &text : qAsConst(texts))
+        peer.send(text);
+    QTRY_COMPARE(received.size(), texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+        QCOMPARE(received.at(i), QJsonDocument::fromJson(texts.at(i).toUtf8()).object());
 }
 
 void TestWebSocket::answersFeedOnlyTheirRequests()
