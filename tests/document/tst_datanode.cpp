@@ -282,6 +282,38 @@ private slots:
         QCOMPARE(parent, expected);
     }
 
+    // Live messages stamp a node over and over; the bag always ends up holding the time
+    // given, whatever it held before, and copies of the node keep their own.
+    void lastHeardStamp_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QDateTime>("heard");
+        const QDateTime offset = QDateTime::fromMSecsSinceEpoch(1765540000000, Qt::OffsetFromUTC, 3600);
+        const QDateTime utc = QDateTime::fromMSecsSinceEpoch(1765540000000, Qt::UTC);
+        QTest::newRow("nothing stored") << QVariant() << offset;
+        QTest::newRow("older time") << QVariant(offset.addSecs(-5)) << offset;
+        QTest::newRow("same time") << QVariant(offset) << offset;
+        QTest::newRow("same instant, other zone") << QVariant(utc) << offset;
+        QTest::newRow("text stored") << QVariant(QStringLiteral("2025-12-12T11:46:40Z")) << utc;
+        QTest::newRow("cleared") << QVariant(offset) << QDateTime();
+    }
+    void lastHeardStamp()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QDateTime, heard);
+        DataNode node;
+        if (stored.isValid())
+            node.insert("last_heard", stored);
+        const DataNode copy = node;
+        node.setLastHeard(heard);
+        const QVariant value = node.value("last_heard");
+        QCOMPARE(value.userType(), int(QMetaType::QDateTime));
+        QCOMPARE(value.toDateTime(), heard);
+        QCOMPARE(value.toDateTime().timeSpec(), heard.timeSpec());
+        QCOMPARE(value.toDateTime().offsetFromUtc(), heard.offsetFromUtc());
+        QCOMPARE(copy.value("last_heard"), stored);
+    }
+
     void normalizedMac_data()
     {
         QTest::addColumn<QString>("mac");
@@ -298,6 +330,7 @@ private slots:
         QFETCH(QString, mac);
         QFETCH(QString, expected);
         QCOMPARE(DataNode::normalizedMac(mac), expected);
+        QCOMPARE(DataNode::isNormalizedMac(mac), mac == expected);
         DataNode node;
         node.setMac(mac);
         QCOMPARE(node.getMac(), expected);

@@ -61,6 +61,8 @@ private slots:
     void cleanup();
     void positionsMoveTheTrace();
     void parameterReportsAreStoredOnce();
+    void parameterReportsReplaceAnyStoredForm_data();
+    void parameterReportsReplaceAnyStoredForm();
     void usbPowerChangesChargingOnly();
     void announcementAsksTheNode();
     void createdNodesJoinTheRegistry();
@@ -187,6 +189,57 @@ void TestLiveStream::parameterReportsAreStoredOnce()
     send("param_p", QJsonObject{{"mac", AnchorMac}, {"plist", QJsonObject{}}});
     QTRY_VERIFY(node->getLastHeard().isValid());
     QCOMPARE(m_received.size(), 2);
+}
+
+void TestLiveStream::parameterReportsReplaceAnyStoredForm_data()
+{
+    // Readers store a value either as it came (a JSON value) or converted to a variant; a
+    // report is compared with either form and leaves the value in the reported form.
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QJsonValue>("reported");
+    QTest::addColumn<bool>("changed");
+    const QJsonObject battery{{"pr", 50}};
+    QTest::newRow("nothing stored") << QVariant() << QJsonValue("5.7.2") << true;
+    QTest::newRow("same text as JSON") << QVariant::fromValue(QJsonValue("5.7.2")) << QJsonValue("5.7.2") << false;
+    QTest::newRow("other text as JSON") << QVariant::fromValue(QJsonValue("5.7.1")) << QJsonValue("5.7.2") << true;
+    QTest::newRow("same text converted") << QVariant(QStringLiteral("5.7.2")) << QJsonValue("5.7.2") << false;
+    QTest::newRow("other text converted") << QVariant(QStringLiteral("5.7.1")) << QJsonValue("5.7.2") << true;
+    QTest::newRow("same object as JSON") << QVariant::fromValue(QJsonValue(battery)) << QJsonValue(battery) << false;
+    QTest::newRow("other object as JSON") << QVariant::fromValue(QJsonValue(battery))
+                                          << QJsonValue(QJsonObject{{"pr", 49}}) << true;
+    QTest::newRow("same object converted") << QVariant(battery.toVariantHash()) << QJsonValue(battery) << false;
+    QTest::newRow("object stored as object") << QVariant(battery) << QJsonValue(battery) << false;
+    QTest::newRow("number becomes text") << QVariant::fromValue(QJsonValue(3)) << QJsonValue("3") << true;
+    QTest::newRow("null becomes number") << QVariant::fromValue(QJsonValue()) << QJsonValue(0) << true;
+}
+
+void TestLiveStream::parameterReportsReplaceAnyStoredForm()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QJsonValue, reported);
+    QFETCH(bool, changed);
+    DataNode *node = m_nodes->findNodeByMac(AnchorMac);
+    NodeParameters *parameters = node->getParameters();
+    if (stored.isValid())
+        parameters->insert("fw_str", stored);
+    // A copy taken before (a project being saved, say) keeps what it had.
+    const NodeParameters before = *parameters;
+    const QJsonValue storedJson = NodeParameters::jsonValue(stored);
+
+    m_nodes->onReceiveParam(message(QJsonObject{{"mac", AnchorMac}, {"plist", QJsonObject{{"fw_str", reported}}}}));
+    QCOMPARE(m_received.size(), 1);
+    QCOMPARE(m_received.first().value, reported);
+    QCOMPARE(m_received.first().changed, changed);
+    QCOMPARE(NodeParameters::jsonValue(parameters->value("fw_str")), reported);
+    if (changed)
+        QCOMPARE(parameters->value("fw_str"), QVariant::fromValue(reported));
+    QCOMPARE(before.contains("fw_str"), stored.isValid());
+    QCOMPARE(NodeParameters::jsonValue(before.value("fw_str")), storedJson);
+
+    // The next report of the same value is no change.
+    m_nodes->onReceiveParam(message(QJsonObject{{"mac", AnchorMac}, {"plist", QJsonObject{{"fw_str", reported}}}}));
+    QCOMPARE(m_received.size(), 2);
+    QCOMPARE(m_received.last().changed, false);
 }
 
 void TestLiveStream::usbPowerChangesChargingOnly()
