@@ -26,16 +26,15 @@ class TDOASchedule;
 class TrackableObject;
 class Zone;
 
-// Reads the JSON members of a project file ahead of a load. Every member is unzipped,
-// parsed and turned into items in a pool thread of its own, through its own connector, so
-// that the members are read side by side while the load hands the earlier ones to the
-// models. Each take* waits for its member and hands over what FileActions would have
+// Reads the JSON members of a project file, and the floor plans' images, ahead of a load.
+// Every member is unzipped, parsed and turned into items in a pool thread of its own,
+// through its own connector, so that the members are read side by side while the load
+// hands the earlier ones to the models. Each take* waits for its member and hands over what FileActions would have
 // returned for it (items and error records alike); a member is taken at most once.
 // Whatever is not taken is destroyed with the read-ahead, after its readers are done.
 //
-// The readers run in the application's shared thread pool, whose threads outlive one
-// load: a later load then finds the memory the earlier one freed where its threads
-// allocate, instead of fresh pages.
+// The readers run in the application's shared thread pool, so a load neither starts nor
+// ends threads of its own.
 class FileReadAhead
 {
 public:
