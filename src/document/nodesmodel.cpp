@@ -1300,15 +1300,22 @@ bool NodesModel::applyParameter(DataNode *node, const QString &key, const QJsonV
     return true;
 }
 
+DataNode *NodesModel::heardNode(const QJsonObject &data)
+{
+    if (data.isEmpty())
+        return nullptr;
+    DataNode *node = findNodeByMac(data.value(kMacKey).toString());
+    if (node)
+        node->setLastHeard(Clock::currentDateTimeCoarse());
+    return node;
+}
+
 void NodesModel::onReceiveParam(const QJsonObject &message)
 {
     const QJsonObject data = notificationData(message);
-    if (data.isEmpty())
-        return;
-    DataNode *node = findNodeByMac(data.value(kMacKey).toString());
+    DataNode *node = heardNode(data);
     if (!node)
         return;
-    node->setLastHeard(Clock::currentDateTimeCoarse());
     const QJsonObject plist = data.value(kPlistKey).toObject();
     for (auto it = plist.constBegin(); it != plist.constEnd(); ++it) {
         const QString key = it.key();
@@ -1358,14 +1365,10 @@ void NodesModel::onLoaderHandleByNode(DataNode *node, const QString &key, const 
 void NodesModel::onReceivePos(const QJsonObject &message)
 {
     const QJsonObject data = notificationData(message);
-    if (data.isEmpty())
-        return;
-    DataNode *node = findNodeByMac(data.value(kMacKey).toString());
+    DataNode *node = heardNode(data);
     if (!node)
         return;
-    auto *trackable = dynamic_cast<TrackableObject *>(node->parent());
-    node->setLastHeard(Clock::currentDateTimeCoarse());
-    if (trackable) {
+    if (auto *trackable = dynamic_cast<TrackableObject *>(node->parent())) {
         trackable->setPosition(data);
         emit PositionChanged(trackable);
     }

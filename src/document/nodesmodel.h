@@ -173,6 +173,8 @@ public:
     static const QStringList &announceParameters();
 
 private:
+    // The node a live notification's data names, stamped as heard now; null for none.
+    DataNode *heardNode(const QJsonObject &data);
     // Stores one reported value and tells the listeners; false when it was already stored.
     bool applyParameter(DataNode *node, const QString &key, const QJsonValue &value);
     void requestAnnounceParameters(const QString &mac);
