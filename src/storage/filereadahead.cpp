@@ -114,36 +114,27 @@ FileReadAhead::~FileReadAhead()
     // Members not begun yet are skipped, running ones finish; then what nobody took is
     // destroyed.
     m_cancelled->store(true);
-    wait(m_locations);
-    wait(m_subLocations);
-    wait(m_floorPlans);
-    wait(m_anchors);
-    wait(m_trackables);
-    wait(m_associations);
-    wait(m_nodes);
-    wait(m_parameters);
-    wait(m_neighbors);
-    wait(m_zones);
-    wait(m_coverage);
-    wait(m_itDiagram);
-    wait(m_schedules);
-    wait(m_settings);
-    wait(m_images);
-    dispose(m_locations);
-    dispose(m_subLocations);
-    dispose(m_floorPlans);
-    dispose(m_anchors);
-    dispose(m_trackables);
-    dispose(m_associations);
-    dispose(m_nodes);
-    dispose(m_parameters);
-    dispose(m_neighbors);
-    dispose(m_zones);
-    dispose(m_coverage);
-    dispose(m_itDiagram);
-    dispose(m_schedules);
-    dispose(m_settings);
-    dispose(m_images);
+    forEachMember([](auto &member) { release(member); });
+}
+
+template <class Visit>
+void FileReadAhead::forEachMember(Visit visit)
+{
+    visit(m_locations);
+    visit(m_subLocations);
+    visit(m_floorPlans);
+    visit(m_anchors);
+    visit(m_trackables);
+    visit(m_associations);
+    visit(m_nodes);
+    visit(m_parameters);
+    visit(m_neighbors);
+    visit(m_zones);
+    visit(m_coverage);
+    visit(m_itDiagram);
+    visit(m_schedules);
+    visit(m_settings);
+    visit(m_images);
 }
 
 template <class T>
@@ -177,14 +168,7 @@ T FileReadAhead::take(Member<T> &member, QList<ApiError> *errors)
 }
 
 template <class T>
-void FileReadAhead::wait(Member<T> &member)
-{
-    if (!member.taken && member.result.valid())
-        member.result.wait();
-}
-
-template <class T>
-void FileReadAhead::dispose(Member<T> &member)
+void FileReadAhead::release(Member<T> &member)
 {
     if (member.taken || !member.result.valid())
         return;

@@ -84,10 +84,11 @@ private:
     void start(Member<T> &member, std::function<T(FileActions &, QList<ApiError> *)> read);
     template <class T>
     T take(Member<T> &member, QList<ApiError> *errors);
+    // Waits for a member's reader and destroys its items unless they were taken.
     template <class T>
-    static void dispose(Member<T> &member);
-    template <class T>
-    static void wait(Member<T> &member);
+    static void release(Member<T> &member);
+    template <class Visit>
+    void forEachMember(Visit visit);
 
     QString m_path;
     // Set when the read-ahead goes: readers that have not begun yet skip their member.
