@@ -1,5 +1,6 @@
 #include "document/anchor.h"
 
+#include "common/log.h"
 #include "document/datanode.h"
 
 #include <QJsonArray>
@@ -28,11 +29,23 @@ const QString kNeighbor = QStringLiteral("neighbor");
 const QString kResponsive = QStringLiteral("responsive");
 const QString kAnchorsPath = QStringLiteral("api/anchors/");
 
-// Whole millimetres for the wire; absent or non-numeric values give 0.
-qint64 wholeMillimetres(const QVariant &value)
+// Whole millimetres for the wire; absent or non-numeric values give 0, and so do values
+// beyond what a 64-bit count holds, with a warning naming the anchor and the field.
+qint64 wholeMillimetres(const Anchor &anchor, const QString &key, const QString &field)
 {
+    const QVariant value = anchor.value(key);
     const double mm = value.toDouble();
-    return std::isfinite(mm) ? qRound64(mm) : 0;
+    // 2^63: the first double past the largest 64-bit integer.
+    const double limit = 9223372036854775808.0;
+    if (std::fabs(mm) < limit)
+        return qRound64(mm);
+    if (!value.isNull() && value.isValid()) {
+        Log::log(LogWarning,
+                 QStringLiteral("Anchor \"%1\" (%2): %3 %4 is out of range and is written as 0")
+                         .arg(anchor.getName(), anchor.getUID(), field, value.toString()),
+                 QStringLiteral("Anchor"), __LINE__, false);
+    }
+    return 0;
 }
 
 QJsonObject row(const QString &name, const QString &display, const QString &type)
@@ -100,10 +113,10 @@ QJsonObject Anchor::collect(IConnector::SendType type) const
     object.insert(kType, getType());
     object.insert(kLocked, value(kLocked).toBool());
     object.insert(kPosition, QJsonObject{
-                                 {QStringLiteral("x"), wholeMillimetres(value(kLocX))},
-                                 {QStringLiteral("y"), wholeMillimetres(value(kLocY))},
-                                 {QStringLiteral("z"), wholeMillimetres(value(kLocZ))},
-                                 {QStringLiteral("yaw"), wholeMillimetres(value(kYaw))},
+                                 {QStringLiteral("x"), wholeMillimetres(*this, kLocX, QStringLiteral("position x"))},
+                                 {QStringLiteral("y"), wholeMillimetres(*this, kLocY, QStringLiteral("position y"))},
+                                 {QStringLiteral("z"), wholeMillimetres(*this, kLocZ, QStringLiteral("position z"))},
+                                 {QStringLiteral("yaw"), wholeMillimetres(*this, kYaw, QStringLiteral("position yaw"))},
                                  {QStringLiteral("sl_uid"), getSubLocationUID()},
                              });
     return object;

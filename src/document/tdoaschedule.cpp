@@ -1,5 +1,6 @@
 #include "document/tdoaschedule.h"
 
+#include "common/log.h"
 #include "common/utils.h"
 #include "document/tdoascheduleitem.h"
 
@@ -7,6 +8,8 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <limits>
 
 namespace {
 
@@ -274,11 +277,20 @@ QString TDOASchedule::getNewSlot(int tdoaVersion, int dimension) const
     }
     // Only connectors of dimension 0 and 1 under version 2 share a number as its A and B
     // halves.
-    if (tdoaVersion <= 1 || dimension > 1)
-        return QString::number(max + 1);
-    if (maxSection == QLatin1Char('A'))
+    const bool wholeNumber = tdoaVersion <= 1 || dimension > 1;
+    if (!wholeNumber && maxSection == QLatin1Char('A'))
         return TDOAScheduleItem::collectSlot(max, QLatin1Char('B'));
-    return TDOAScheduleItem::collectSlot(max + 1, QLatin1Char('A'));
+    int next = max + 1;
+    if (max == std::numeric_limits<int>::max()) {
+        // No number follows the largest integer: the new connector takes the largest slot its
+        // row can carry.
+        next = tdoaVersion <= 1 ? TDOAScheduleItem::MaxSlotV1 : TDOAScheduleItem::MaxSlotV2;
+        Log::log(LogWarning,
+                 QStringLiteral("TDOA schedule \"%1\": slot %2 has no successor; the new connector gets slot %3")
+                         .arg(getName(), QString::number(max), QString::number(next)),
+                 QStringLiteral("getNewSlot"), __LINE__, false);
+    }
+    return wholeNumber ? QString::number(next) : TDOAScheduleItem::collectSlot(next, QLatin1Char('A'));
 }
 
 int TDOASchedule::getMaxNumber(QChar *section) const

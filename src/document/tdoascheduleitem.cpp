@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include <cmath>
-#include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -24,10 +24,9 @@ const char *const kMargin = "margin";
 const int kMarginStepMm = 250;
 const int kMaxMarginStepsV1 = 127;
 const int kMaxMarginStepsV2 = 255;
-const int kMaxSlotV1 = 127;
-// 255 is reserved on the nodes.
-const int kMaxSlotV2 = 254;
 const int kDefaultMarginMm1D = 3000;
+static_assert(TDOAScheduleItem::MaxMarginMmV1 == kMaxMarginStepsV1 * kMarginStepMm, "version-1 margin limit");
+static_assert(TDOAScheduleItem::MaxMarginMmV2 == kMaxMarginStepsV2 * kMarginStepMm, "version-2 margin limit");
 
 // A row split at every comma, empty fields kept, white space around each field dropped.
 QStringList splitRow(const QString &line)
@@ -41,6 +40,12 @@ QStringList splitRow(const QString &line)
 int fieldToInt(const QString &field)
 {
     return field.toInt(); // 0 for anything that is not an integer
+}
+
+// The size of a stored margin; the widest negative integer has no positive counterpart.
+qint64 marginMagnitude(int marginMm)
+{
+    return qAbs(qint64(marginMm));
 }
 
 } // namespace
@@ -110,15 +115,26 @@ QString TDOAScheduleItem::getSlot() const
 
 void TDOAScheduleItem::setSlot(const QString &slot)
 {
+    const int maxNumber = std::numeric_limits<int>::max();
     int number = 0;
+    bool tooLong = false;
     QChar section;
     for (const QChar c : slot) {
         if (c.isLetter()) {
             section = c;
             break;
         }
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            number = number * 10 + (c.unicode() - '0');
+        if (c < QLatin1Char('0') || c > QLatin1Char('9') || tooLong)
+            continue;
+        const int digit = c.unicode() - '0';
+        if (number > (maxNumber - digit) / 10)
+            tooLong = true;
+        else
+            number = number * 10 + digit;
+    }
+    if (tooLong) {
+        number = MaxSlotV2;
+        warnOutOfRange(connectorText(), QStringLiteral("slot"), slot, QString::number(number));
     }
     setSlotNumber(number);
     setSlotSection(section);
@@ -164,6 +180,35 @@ QChar TDOAScheduleItem::toSection(const QVariant &value)
     bool ok = false;
     const int code = value.toInt(&ok);
     return ok && code > 0 && code <= 0xFFFF ? QChar(code) : QChar();
+}
+
+int TDOAScheduleItem::marginMmFromMetres(double metres, const QString &connector)
+{
+    const double millimetres = std::floor(metres * 1000.0 + 0.5);
+    if (millimetres >= std::numeric_limits<int>::min() && millimetres <= std::numeric_limits<int>::max())
+        return static_cast<int>(millimetres);
+    const QString value = QString::number(metres, 'g', 9) + QStringLiteral(" m");
+    if (std::isnan(millimetres)) {
+        warnOutOfRange(connector, QStringLiteral("margin"), value, QStringLiteral("no margin"));
+        return 0;
+    }
+    const int marginMm = millimetres < 0 ? -MaxMarginMmV1 : MaxMarginMmV1;
+    warnOutOfRange(connector, QStringLiteral("margin"), value, QString::number(marginMm / 1000.0) + QStringLiteral(" m"));
+    return marginMm;
+}
+
+void TDOAScheduleItem::warnOutOfRange(const QString &connector, const QString &field, const QString &value,
+                                      const QString &stored)
+{
+    Log::log(LogWarning,
+             QStringLiteral("TDOA connector %1: %2 %3 is out of range and is read as %4")
+                     .arg(connector, field, value, stored),
+             QStringLiteral("TDOAScheduleItem"), __LINE__, false);
+}
+
+QString TDOAScheduleItem::connectorText() const
+{
+    return QStringLiteral("%1 -> %2").arg(getString(kSrcUid), getString(kDstUid));
 }
 
 bool TDOAScheduleItem::isValid() const
@@ -227,7 +272,7 @@ bool TDOAScheduleItem::parse1(const QString &line)
     if (fields.size() >= 7) {
         // Metres in single precision, as the nodes hold them; halves round upwards.
         const float metres = fields.at(6).toFloat();
-        marginMm = static_cast<int>(std::floor(static_cast<double>(metres) * 1000.0 + 0.5));
+        marginMm = marginMmFromMetres(static_cast<double>(metres), connectorText());
     }
     insert(kMargin, marginMm);
     remove(kSlotSect);
@@ -236,9 +281,9 @@ bool TDOAScheduleItem::parse1(const QString &line)
 
 QString TDOAScheduleItem::collect1() const
 {
-    const int slot = qBound(0, getSlotNumber(), kMaxSlotV1);
-    const int steps = qMin(std::abs(getInt(kMargin, 0)) / kMarginStepMm, kMaxMarginStepsV1);
-    warnIfClamped(kMaxSlotV1, kMaxMarginStepsV1);
+    const int slot = qBound(0, getSlotNumber(), MaxSlotV1);
+    const qint64 steps = qMin(marginMagnitude(getInt(kMargin, 0)) / kMarginStepMm, qint64(kMaxMarginStepsV1));
+    warnIfClamped(MaxSlotV1, kMaxMarginStepsV1);
     return QStringList{getString(kSrcUid), getString(kDstUid), QString::number(slot),
                        QString::number(getInt(kDimension, 0)), QString::number(getInt(kEdgeType, 0)),
                        QString::number(steps * 0.25, 'g', 6)}
@@ -266,9 +311,9 @@ bool TDOAScheduleItem::parse2(const QString &line)
 
 QString TDOAScheduleItem::collect2() const
 {
-    const int slot = qBound(0, getSlotNumber(), kMaxSlotV2);
-    const int steps = qMin(std::abs(getInt(kMargin, 0)) / kMarginStepMm, kMaxMarginStepsV2);
-    warnIfClamped(kMaxSlotV2, kMaxMarginStepsV2);
+    const int slot = qBound(0, getSlotNumber(), MaxSlotV2);
+    const qint64 steps = qMin(marginMagnitude(getInt(kMargin, 0)) / kMarginStepMm, qint64(kMaxMarginStepsV2));
+    warnIfClamped(MaxSlotV2, kMaxMarginStepsV2);
     return QStringList{getString(kSrcUid), getString(kDstUid), QString::number(slot),
                        QString::number(getSlotSection() == QLatin1Char('B') ? 1 : 0),
                        QString::number(getInt(kDimension, 0)), QString::number(getInt(kEdgeType, 0)),
@@ -278,7 +323,7 @@ QString TDOAScheduleItem::collect2() const
 
 void TDOAScheduleItem::warnIfClamped(int maxSlot, int maxMarginSteps) const
 {
-    const QString connector = QStringLiteral("%1 -> %2").arg(getString(kSrcUid), getString(kDstUid));
+    const QString connector = connectorText();
     const int slot = getSlotNumber();
     if (slot < 0 || slot > maxSlot) {
         Log::log(LogWarning,
@@ -288,7 +333,7 @@ void TDOAScheduleItem::warnIfClamped(int maxSlot, int maxMarginSteps) const
                  QStringLiteral("warnIfClamped"), __LINE__, false);
     }
     const int marginMm = getInt(kMargin, 0);
-    if (std::abs(marginMm) > maxMarginSteps * kMarginStepMm) {
+    if (marginMagnitude(marginMm) > maxMarginSteps * kMarginStepMm) {
         const QString maxMetres = QString::number(maxMarginSteps * 0.25, 'g', 6);
         Log::log(LogWarning,
                  QStringLiteral("TDOA connector %1: margin %2 mm is above %3 m and is written as %3 m")

@@ -27,6 +27,14 @@ public:
     // connectors start with a 3 m margin, the others with none. It has no slot.
     explicit TDOAScheduleItem(IProperties *parent = nullptr);
 
+    // The largest slot number a row of each TDOA version carries.
+    static const int MaxSlotV1 = 127;
+    static const int MaxSlotV2 = 254;
+    // The largest margin a row or report carries: 127 quarter metres under version 1,
+    // 255 under version 2.
+    static const int MaxMarginMmV1 = 31750;
+    static const int MaxMarginMmV2 = 63750;
+
     QString getTypeName() const override;
 
     // Values above 2 store 2, values below 1 are ignored.
@@ -44,7 +52,8 @@ public:
     // The slot as text: the number followed by the section letter when there is one
     // ("12", "12A"); empty when the connector has neither.
     QString getSlot() const;
-    // Reads a slot text; always stores both the number and the section.
+    // Reads a slot text; always stores both the number and the section. A number too long
+    // for an integer is stored as the largest slot a row carries, with a warning.
     void setSlot(const QString &slot);
 
     static int parseSlotNumber(const QString &slot);
@@ -52,6 +61,17 @@ public:
     static QString collectSlot(int number, QChar section);
     // A stored section (character, character code or text) as a character.
     static QChar toSection(const QVariant &value);
+
+    // A margin given in metres as whole millimetres, halves rounded upwards. Metres beyond
+    // what a millimetre count holds give the largest version-1 margin with their sign, and
+    // a value that is no number gives no margin (0); both log a warning naming the
+    // connector, e.g. "a -> b".
+    static int marginMmFromMetres(double metres, const QString &connector);
+    // "a -> b": the connector as warnings name it.
+    QString connectorText() const;
+    // Logs that a field of the connector held a value out of range and what is kept instead.
+    static void warnOutOfRange(const QString &connector, const QString &field, const QString &value,
+                               const QString &stored);
 
     bool isValid() const;
 

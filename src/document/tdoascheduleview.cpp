@@ -10,6 +10,7 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -43,6 +44,19 @@ QJsonArray toJsonArray(const QVariant &stored)
 QChar toChar(const QVariant &value)
 {
     return TDOAScheduleItem::toSection(value);
+}
+
+// A reported number as an integer the way a variant converts it (rounded), or nothing when
+// it lies beyond what an integer holds.
+bool reportedInt(const QJsonValue &value, int *number)
+{
+    if (value.isDouble()) {
+        const double rounded = std::floor(value.toDouble() + 0.5);
+        if (!(rounded >= std::numeric_limits<int>::min() && rounded <= std::numeric_limits<int>::max()))
+            return false;
+    }
+    *number = value.toVariant().toInt();
+    return true;
 }
 
 } // namespace
@@ -292,13 +306,19 @@ QVariantMap TDOAScheduleView::object2map(const QJsonObject &entry, const QString
             map.insert(kDstUid, anchor->getUID());
     }
 
+    // Warnings name the connector by what is known of its ends.
+    const auto connector = [&map]() {
+        return QStringLiteral("%1 -> %2").arg(map.value(kSrcUid, map.value(kSrcMac)).toString(),
+                                             map.value(kDstUid, map.value(kDstMac)).toString());
+    };
+
     if (m_version == 1) {
         if (entry.contains(QStringLiteral("b")))
             map.insert(kEdgeType, entry.value(QStringLiteral("b")).toVariant());
         if (entry.contains(QStringLiteral("m"))) {
             // Metres on the node, millimetres here; halves round upwards.
             const double metres = entry.value(QStringLiteral("m")).toDouble();
-            map.insert(kMargin, static_cast<int>(std::floor(metres * 1000.0 + 0.5)));
+            map.insert(kMargin, TDOAScheduleItem::marginMmFromMetres(metres, connector()));
         }
         if (entry.contains(QStringLiteral("sl")))
             map.insert(kSlotNo, entry.value(QStringLiteral("sl")).toVariant());
@@ -310,15 +330,39 @@ QVariantMap TDOAScheduleView::object2map(const QJsonObject &entry, const QString
 
     if (entry.contains(QStringLiteral("et")))
         map.insert(kEdgeType, entry.value(QStringLiteral("et")).toVariant());
-    if (entry.contains(QStringLiteral("margin")))
-        map.insert(kMargin, entry.value(QStringLiteral("margin")).toVariant());
-    map.insert(kSlotNo, entry.value(QStringLiteral("slot")).toVariant().toInt());
+    int number = 0;
+    if (entry.contains(QStringLiteral("margin"))) {
+        const QJsonValue margin = entry.value(QStringLiteral("margin"));
+        if (reportedInt(margin, &number)) {
+            map.insert(kMargin, margin.toVariant());
+        } else {
+            const int marginMm = margin.toDouble() < 0 ? -TDOAScheduleItem::MaxMarginMmV2
+                                                       : TDOAScheduleItem::MaxMarginMmV2;
+            TDOAScheduleItem::warnOutOfRange(connector(), QStringLiteral("margin"),
+                                             QString::number(margin.toDouble()) + QStringLiteral(" mm"),
+                                             QString::number(marginMm) + QStringLiteral(" mm"));
+            map.insert(kMargin, marginMm);
+        }
+    }
+    const QJsonValue slot = entry.value(QStringLiteral("slot"));
+    if (!reportedInt(slot, &number)) {
+        number = slot.toDouble() < 0 ? 0 : TDOAScheduleItem::MaxSlotV2;
+        TDOAScheduleItem::warnOutOfRange(connector(), QStringLiteral("slot"), QString::number(slot.toDouble()),
+                                         QString::number(number));
+    }
+    map.insert(kSlotNo, number);
     if (entry.contains(QStringLiteral("dim"))) {
-        const int dimension = entry.value(QStringLiteral("dim")).toVariant().toInt();
-        map.insert(kDimension, dimension);
-        if (dimension == 0 || dimension == 1) {
-            const bool sectionB = entry.value(QStringLiteral("sect")).toVariant().toInt() == 1;
-            map.insert(kSlotSect, sectionB ? int('B') : int('A'));
+        const QJsonValue dim = entry.value(QStringLiteral("dim"));
+        if (reportedInt(dim, &number)) {
+            map.insert(kDimension, number);
+            if (number == 0 || number == 1) {
+                int section = 0;
+                const bool sectionB = reportedInt(entry.value(QStringLiteral("sect")), &section) && section == 1;
+                map.insert(kSlotSect, sectionB ? int('B') : int('A'));
+            }
+        } else {
+            TDOAScheduleItem::warnOutOfRange(connector(), QStringLiteral("dimension"), QString::number(dim.toDouble()),
+                                             QStringLiteral("none"));
         }
     }
     for (const QString &axis : {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}) {

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QtTest>
 
+#include <limits>
+
 class TestTDOAScheduleItem : public QObject
 {
     Q_OBJECT
@@ -128,6 +130,8 @@ private slots:
                                                 << "a,b,1,0,1,0,40000" << 1 << 0;
         QTest::newRow("margin above both") << 1 << QChar() << 70000 << "a,b,1,1,0,31.75" << "a,b,1,0,1,0,63750"
                                            << 1 << 1;
+        QTest::newRow("widest negative margin") << 1 << QChar() << std::numeric_limits<int>::min() << "a,b,1,1,0,31.75"
+                                                << "a,b,1,0,1,0,63750" << 1 << 1;
     }
 
     void rowsClampToTheFormat()
@@ -195,6 +199,48 @@ private slots:
         QTEST(item.getInt("margin"), "marginMm");
         if (version == 1)
             QVERIFY(!item.contains("slot_sect"));
+    }
+
+    // A number beyond the field's integer: the nearest value the row format allows (or no
+    // margin for a value that is no number), a warning naming the connector and the field;
+    // values in range read as before.
+    void outOfRangeNumbersInRows_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("slotText");
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<int>("marginMm");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("largest margin in range") << "0,a,b,1,2,0,2147483" << "" << "1" << 2147483000 << "";
+        QTest::newRow("margin beyond an integer") << ",a,b,,,,7515050" << "" << "0" << 31750 << "a -> b: margin 7515050 m";
+        QTest::newRow("negative margin beyond") << "0,a,b,1,2,0,-1e9" << "" << "1" << -31750 << "a -> b: margin -1e+09 m";
+        QTest::newRow("infinite margin") << "0,a,b,1,2,0,inf" << "" << "1" << 31750 << "a -> b: margin inf m";
+        QTest::newRow("margin that is no number") << "0,a,b,1,2,0,nan" << "" << "1" << 0 << "a -> b: margin nan m";
+        QTest::newRow("largest slot text") << "0,a,b" << "2147483647B" << "2147483647B" << 0 << "";
+        QTest::newRow("slot text beyond an integer") << "0,a,b" << "2147483648A" << "254A" << 0
+                                                     << "a -> b: slot 2147483648A";
+        QTest::newRow("long run of digits") << "0,a,b" << "-99999999999999999999" << "254" << 0
+                                            << "a -> b: slot -99999999999999999999";
+    }
+
+    void outOfRangeNumbersInRows()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, slotText);
+        QFETCH(QString, warning);
+        CapturedLog log;
+        TDOAScheduleItem item;
+        QVERIFY(item.parse1(line));
+        if (!slotText.isEmpty())
+            item.setSlot(slotText);
+        QTEST(item.getSlot(), "slot");
+        QTEST(item.getInt("margin"), "marginMm");
+        if (warning.isEmpty()) {
+            QCOMPARE(log.warnings, QStringList());
+        } else {
+            QCOMPARE(log.warnings.size(), 1);
+            QVERIFY2(log.warnings.first().contains(warning), qPrintable(log.warnings.first()));
+        }
     }
 
     void fixDimension_data()

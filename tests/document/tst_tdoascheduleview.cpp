@@ -5,6 +5,7 @@
 #include "document/tdoaschedule.h"
 #include "document/tdoascheduleitem.h"
 #include "document/tdoascheduleview.h"
+#include "support/capturedlog.h"
 #include "support/tdoafixture.h"
 #include "support/testenvironment.h"
 
@@ -172,6 +173,51 @@ private slots:
         QCOMPARE(item->getInt("edge_type"), 1);
         QCOMPARE(item->getDimension(), 1);
         QCOMPARE(item->getSlot(), QStringLiteral("4"));
+    }
+
+    // Reported numbers beyond an integer keep the nearest value a row carries, or none, with
+    // a warning naming the connector and the field.
+    void outOfRangeReports_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QJsonObject>("entry");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("v1 margin in range") << 1 << QJsonObject{{"dir", "S"}, {"addr", "00BB"}, {"m", 2147483.6}}
+                                            << "margin" << QVariant(2147483600) << "";
+        QTest::newRow("v1 margin beyond") << 1 << QJsonObject{{"dir", "S"}, {"addr", "00BB"}, {"m", 1e12}} << "margin"
+                                          << QVariant(31750) << "A -> B: margin 1e+12 m";
+        QTest::newRow("v1 negative margin beyond") << 1 << QJsonObject{{"dir", "S"}, {"addr", "00BB"}, {"m", -1e12}}
+                                                   << "margin" << QVariant(-31750) << "A -> B: margin -1e+12 m";
+        QTest::newRow("v2 margin beyond") << 2 << QJsonObject{{"addr", "00BB"}, {"margin", 1e12}} << "margin"
+                                          << QVariant(63750) << "A -> B: margin 1e+12 mm";
+        QTest::newRow("v2 slot beyond") << 2 << QJsonObject{{"addr", "00BB"}, {"slot", 1e12}} << "slot_no"
+                                        << QVariant(254) << "A -> B: slot 1e+12";
+        QTest::newRow("v2 negative slot beyond") << 2 << QJsonObject{{"addr", "00EE"}, {"slot", -1e12}} << "slot_no"
+                                                 << QVariant(0) << "A -> 00EE: slot -1e+12";
+        QTest::newRow("v2 dimension beyond") << 2 << QJsonObject{{"addr", "00BB"}, {"dim", 1e12}} << "dimension"
+                                             << QVariant() << "A -> B: dimension 1e+12";
+    }
+
+    void outOfRangeReports()
+    {
+        QFETCH(int, version);
+        QFETCH(QJsonObject, entry);
+        QFETCH(QString, key);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, warning);
+        Site site;
+        site.view.setVersion(version);
+        CapturedLog log;
+        const QVariantMap map = site.view.object2map(entry, "A", "0011223300AA");
+        QCOMPARE(map.value(key), stored);
+        if (warning.isEmpty()) {
+            QCOMPARE(log.warnings, QStringList());
+        } else {
+            QCOMPARE(log.warnings.size(), 1);
+            QVERIFY2(log.warnings.first().contains(warning), qPrintable(log.warnings.first()));
+        }
     }
 
     void version2Sections_data()
