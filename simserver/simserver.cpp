@@ -531,6 +531,82 @@ void SimServer::onReadyRead(QTcpSocket *socket)
     processBuffer(socket);
 }
 
+SimServer::Parsed SimServer::parseRequest(const QByteArray &buffer, SimRequest *request, int *consumed,
+                                          int *refusalStatus, QString *refusal, bool *closeAfter)
+{
+    if (!startsLikeHttp(buffer)) {
+        *refusalStatus = 400;
+        *refusal = QStringLiteral("Malformed request");
+        return Parsed::Refused;
+    }
+    const int end = buffer.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (buffer.size() <= kMaxHeadBytes)
+            return Parsed::Incomplete;
+        *refusalStatus = 431;
+        *refusal = QStringLiteral("Request head too large");
+        return Parsed::Refused;
+    }
+    const QByteArray head = buffer.left(end);
+    const QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    if (requestLine.size() != 3 || !requestLine.at(2).startsWith("HTTP/1.")) {
+        *refusalStatus = 400;
+        *refusal = QStringLiteral("Malformed request line");
+        return Parsed::Refused;
+    }
+    request->method = QString::fromLatin1(requestLine.at(0));
+    request->target = QString::fromLatin1(requestLine.at(1));
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const int colon = line.indexOf(':');
+        if (colon > 0)
+            request->headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    if (!request->header("Transfer-Encoding").isEmpty()) {
+        *refusalStatus = 501;
+        *refusal = QStringLiteral("Chunked bodies are not accepted");
+        return Parsed::Refused;
+    }
+    bool lengthOk = true;
+    const QByteArray lengthText = request->header("Content-Length");
+    const qint64 length = lengthText.isEmpty() ? 0 : lengthText.toLongLong(&lengthOk);
+    if (!lengthOk || length < 0) {
+        *refusalStatus = 400;
+        *refusal = QStringLiteral("Bad Content-Length");
+        return Parsed::Refused;
+    }
+    if (length > kMaxBodyBytes) {
+        *refusalStatus = 413;
+        *refusal = QStringLiteral("Body too large");
+        return Parsed::Refused;
+    }
+    if (buffer.size() < end + 4 + length)
+        return Parsed::Incomplete;
+    request->body = buffer.mid(end + 4, int(length));
+    *consumed = end + 4 + int(length);
+
+    const int question = request->target.indexOf(QLatin1Char('?'));
+    const QString rawPath = question < 0 ? request->target : request->target.left(question);
+    request->query = question < 0 ? QString() : request->target.mid(question + 1);
+    request->path = QUrl::fromPercentEncoding(rawPath.toLatin1());
+    if (!request->path.startsWith(QLatin1Char('/')))
+        request->path.prepend(QLatin1Char('/'));
+
+    const QByteArray connectionHeader = request->header("Connection").toLower();
+    *closeAfter = connectionHeader == "close"
+        || (requestLine.at(2) == "HTTP/1.0" && connectionHeader != "keep-alive");
+    return Parsed::Complete;
+}
+
+int SimServer::answer(const SimRequest &request, QByteArray *body)
+{
+    const Reply reply = route(request);
+    if (body)
+        *body = reply.body;
+    return reply.status;
+}
+
 void SimServer::processBuffer(QTcpSocket *socket)
 {
     for (;;) {
@@ -540,64 +616,21 @@ void SimServer::processBuffer(QTcpSocket *socket)
         QByteArray &buffer = it->buffer;
         if (buffer.isEmpty())
             return;
-        if (!startsLikeHttp(buffer)) {
-            sendReply(socket, 0, error(400, QStringLiteral("Malformed request")), true);
-            return;
-        }
-        const int end = buffer.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (buffer.size() > kMaxHeadBytes)
-                sendReply(socket, 0, error(431, QStringLiteral("Request head too large")), true);
-            return;
-        }
-        const QByteArray head = buffer.left(end);
-        const QList<QByteArray> lines = head.split('\n');
-        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-        if (requestLine.size() != 3 || !requestLine.at(2).startsWith("HTTP/1.")) {
-            sendReply(socket, 0, error(400, QStringLiteral("Malformed request line")), true);
-            return;
-        }
         SimRequest request;
-        request.method = QString::fromLatin1(requestLine.at(0));
-        request.target = QString::fromLatin1(requestLine.at(1));
-        for (int i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines.at(i).trimmed();
-            const int colon = line.indexOf(':');
-            if (colon > 0)
-                request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-        }
-        if (!request.header("Transfer-Encoding").isEmpty()) {
-            sendReply(socket, 0, error(501, QStringLiteral("Chunked bodies are not accepted")), true);
+        int consumed = 0;
+        int refusalStatus = 0;
+        QString refusal;
+        bool closeAfter = false;
+        const Parsed parsed = parseRequest(buffer, &request, &consumed, &refusalStatus, &refusal, &closeAfter);
+        if (parsed == Parsed::Incomplete)
+            return;
+        if (parsed == Parsed::Refused) {
+            sendReply(socket, 0, error(refusalStatus, refusal), true);
             return;
         }
-        bool lengthOk = true;
-        const QByteArray lengthText = request.header("Content-Length");
-        const qint64 length = lengthText.isEmpty() ? 0 : lengthText.toLongLong(&lengthOk);
-        if (!lengthOk || length < 0) {
-            sendReply(socket, 0, error(400, QStringLiteral("Bad Content-Length")), true);
-            return;
-        }
-        if (length > kMaxBodyBytes) {
-            sendReply(socket, 0, error(413, QStringLiteral("Body too large")), true);
-            return;
-        }
-        if (buffer.size() < end + 4 + length)
-            return;  // wait for the rest of the body
-        request.body = buffer.mid(end + 4, int(length));
-        buffer.remove(0, end + 4 + int(length));
-
-        const int question = request.target.indexOf(QLatin1Char('?'));
-        const QString rawPath = question < 0 ? request.target : request.target.left(question);
-        request.query = question < 0 ? QString() : request.target.mid(question + 1);
-        request.path = QUrl::fromPercentEncoding(rawPath.toLatin1());
-        if (!request.path.startsWith(QLatin1Char('/')))
-            request.path.prepend(QLatin1Char('/'));
+        buffer.remove(0, consumed);
         request.receivedUtc = QDateTime::currentDateTimeUtc();
         request.sequence = ++m_sequence;
-
-        const QByteArray connectionHeader = request.header("Connection").toLower();
-        const bool closeAfter = connectionHeader == "close"
-            || (requestLine.at(2) == "HTTP/1.0" && connectionHeader != "keep-alive");
 
         appendToLog(request);
         const quint64 sequence = request.sequence;

@@ -107,6 +107,19 @@ public:
     int sendStreamMessage(const QJsonObject &message, const QString &projectUid = QString());
     int streamClientCount() const;
 
+    // --- requests without a connection -------------------------------------------------
+    // The first request in the bytes a connection has sent. Incomplete: more bytes are
+    // needed. Refused: they are no request this server takes; the status and text of the
+    // error it answers before closing the connection are given. Complete: the request with
+    // its decoded path and query, the bytes it took and whether the connection closes after
+    // its answer.
+    enum class Parsed { Incomplete, Complete, Refused };
+    static Parsed parseRequest(const QByteArray &buffer, SimRequest *request, int *consumed, int *refusalStatus,
+                               QString *refusal, bool *closeAfter);
+    // Carries out a parsed request as a connection would (faults aside, nothing logged) and
+    // returns the status answered, with the body when asked.
+    int answer(const SimRequest &request, QByteArray *body = nullptr);
+
     // --- persistence ----------------------------------------------------------------
     // Loads the file when it exists and saves every change to it from then on.
     bool setDataFile(const QString &path, QString *error = nullptr);
