@@ -1,0 +1,167 @@
+#include "document/anchor.h"
+#include "document/document.h"
+#include "document/nodesmodel.h"
+#include "document/tdoamodel.h"
+#include "document/tdoaschedule.h"
+#include "document/tdoascheduleitem.h"
+#include "document/tdoascheduleview.h"
+#include "support/capturedlog.h"
+#include "support/fuzzentries.h"
+#include "support/testenvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+QByteArray keptInput(const QString &relative)
+{
+    QFile file(TestEnvironment::fixturePath(QStringLiteral("fuzz/") + relative));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The text form a schedule's JSON carries: Base64 under version 1, plain otherwise.
+QString scheduleText(const QJsonObject &schedule)
+{
+    const QString content = schedule.value(QStringLiteral("content")).toString();
+    if (schedule.value(QStringLiteral("tdoa_version")).toInt() != 1)
+        return content;
+    return QString::fromUtf8(QByteArray::fromBase64(content.toLatin1()));
+}
+
+bool anyContains(const QStringList &lines, const QStringList &parts)
+{
+    for (const QString &line : lines) {
+        bool all = true;
+        for (const QString &part : parts)
+            all = all && line.contains(part);
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Inputs that once found a fault, kept under tests/fixtures/fuzz/<target>/ and replayed
+// through the same entry points the fuzz targets drive.
+class TestFindings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { FuzzEntries::prepare(); }
+
+    void everyKeptInputRuns_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("file");
+        const QDir root(TestEnvironment::fixturePath(QStringLiteral("fuzz")));
+        for (const QString &target : FuzzEntries::targetNames()) {
+            const QStringList files = QDir(root.filePath(target)).entryList(QDir::Files, QDir::Name);
+            for (const QString &file : files)
+                QTest::newRow(qPrintable(target + QLatin1Char('/') + file)) << target << target + QLatin1Char('/') + file;
+        }
+    }
+
+    // Under the sanitizer build this is where a fault that came back would be reported.
+    void everyKeptInputRuns()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, file);
+        const QByteArray input = keptInput(file);
+        QVERIFY(!input.isEmpty());
+        QVERIFY(FuzzEntries::run(target, input));
+    }
+
+    // A version-1 row whose margin in metres is beyond what a millimetre count holds, from
+    // a shared file or a server's schedule list: the largest row margin is kept and written.
+    void scheduleRowMarginBeyondAnInteger_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("project file") << "projectfile/schedule-row-margin-beyond-int";
+        QTest::newRow("server schedule list") << "serveranswer/schedule-row-margin-beyond-int";
+    }
+
+    void scheduleRowMarginBeyondAnInteger()
+    {
+        QFETCH(QString, file);
+        CapturedLog log;
+        QList<QJsonObject> written;
+        QList<int> marginsMm;
+        const QByteArray input = keptInput(file);
+        if (file.startsWith(QLatin1String("projectfile/"))) {
+            FuzzEntries::projectFile(input, [&](Document *document) {
+                for (const TDOASchedule *schedule : document->getTDOAModel()->getAllSchedules()) {
+                    written << schedule->collect(IConnector::ProjectFile);
+                    for (const TDOAScheduleItem *item : schedule->getItems())
+                        marginsMm << item->getInt(QStringLiteral("margin"));
+                }
+            });
+        } else {
+            FuzzEntries::serverAnswer(input, [&](const QJsonObject &object) { written << object; });
+        }
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(scheduleText(written.first()).split('\n').last(), QStringLiteral("0,,,0,2,0,31.75"));
+        if (!marginsMm.isEmpty())
+            QCOMPARE(marginsMm, QList<int>{TDOAScheduleItem::MaxMarginMmV1});
+        QVERIFY2(anyContains(log.warnings, {"TDOA connector", "margin 7515050 m"}), qPrintable(log.warnings.join('\n')));
+    }
+
+    // A coordinate beyond what whole millimetres on the wire hold is written as an absent
+    // one, read from a member or met by the duplicate report of a load.
+    void anchorCoordinateBeyondInt64()
+    {
+        CapturedLog log;
+        QList<QJsonObject> written;
+        FuzzEntries::member(keptInput(QStringLiteral("member/anchor-z-beyond-int64")),
+                            [&](const QJsonObject &object) { written << object; });
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first().value("position").toObject().value("z"), QJsonValue(0));
+        QVERIFY2(anyContains(log.warnings, {"Anchor", "position z"}), qPrintable(log.warnings.join('\n')));
+
+        log.warnings.clear();
+        QList<double> kept;
+        FuzzEntries::projectFile(keptInput(QStringLiteral("projectfile/duplicate-anchor-z-beyond-int64")),
+                                 [&](Document *document) {
+                                     for (const Anchor *anchor : document->getNodesModel()->getAnchors())
+                                         kept << anchor->value(QStringLiteral("loc_z")).toDouble();
+                                 });
+        QCOMPARE(kept, QList<double>{2500});
+        QVERIFY2(anyContains(log.warnings, {"Anchor \"Dropped\" (A1)", "position z"}), qPrintable(log.warnings.join('\n')));
+    }
+
+    // A live version-1 report with a margin of 1e12 m keeps the largest version-1 margin.
+    void liveMarginBeyondAnInteger()
+    {
+        CapturedLog log;
+        QList<int> marginsMm;
+        FuzzEntries::streamFrames(keptInput(QStringLiteral("stream/tdoa-schd-margin-1e12")), [&](Document *document) {
+            for (const TDOAScheduleItem *item : *document->getTDOAModel()->getScheduleView())
+                marginsMm << item->getInt(QStringLiteral("margin"));
+        });
+        QCOMPARE(marginsMm, QList<int>{TDOAScheduleItem::MaxMarginMmV1});
+        QVERIFY2(anyContains(log.warnings, {"anchor-1 -> ", "margin 1e+12 m"}), qPrintable(log.warnings.join('\n')));
+    }
+
+    // A connector added after slot 2147483647 takes the largest slot its row carries.
+    void connectorAfterTheLargestSlot()
+    {
+        CapturedLog log;
+        QStringList slotTexts;
+        QString written;
+        FuzzEntries::scheduleText(keptInput(QStringLiteral("schedule/largest-slot-then-insert")),
+                                  [&](TDOASchedule *schedule) {
+                                      for (const TDOAScheduleItem *item : schedule->getItems())
+                                          slotTexts << item->getSlot();
+                                      written = schedule->collectCSV();
+                                  });
+        QCOMPARE(slotTexts, (QStringList{"2147483647", "127", "127"}));
+        QCOMPARE(written, QStringLiteral("#version 2\n0,a,b,127,2,0,0\n1,fuzz-a,fuzz-b,127,1,0,3\n2,fuzz-a,fuzz-b,127,2,0,0"));
+        QVERIFY2(anyContains(log.warnings, {"slot 2147483647", "slot 127"}), qPrintable(log.warnings.join('\n')));
+    }
+};
+
+MORVANDE_TEST_MAIN(TestFindings)
+#include "tst_findings.moc"

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+
+class Document;
+class TDOASchedule;
+
+// The readers of outside input that the fuzz targets under fuzz/ drive, one function per
+// target, each taking one input as bytes and throwing everything away afterwards. The
+// replay test runs the inputs kept under tests/fixtures/fuzz/ through the same functions,
+// and an inspector, when given, sees the result before it goes.
+//
+// Call prepare() once the QApplication exists.
+namespace FuzzEntries {
+
+void prepare();
+
+// The targets by name ("projectfile", "member", ...), as fuzz/ and the fixtures name them.
+QStringList targetNames();
+// Runs one input through the named target; false for an unknown name.
+bool run(const QString &target, const QByteArray &input);
+
+// A project file opened by the load job into a fresh document, which the save job then
+// writes to a new file. Input starting with "PK" is the file's bytes; otherwise lines
+// "== <member name>" split it into the members of an archive built around them.
+void projectFile(const QByteArray &input, const std::function<void(Document *)> &inspect = {});
+
+// One member of a project file through its reader: the first line names the member
+// ("win_anchors.json", "tdoa/schedules.json", ...), the rest is its content. Every item
+// read is collected back into its file form, which the inspector sees.
+void member(const QByteArray &input, const std::function<void(const QJsonObject &)> &inspect = {});
+
+// A schedule's text form read into a version-1 schedule (a "#version" line switches), then
+// written back and read again; in the TDOA model a connector of each dimension is inserted
+// under the schedule's own version (then the inspector sees it), under the other version
+// and under its own again.
+void scheduleText(const QByteArray &input, const std::function<void(TDOASchedule *)> &inspect = {});
+
+// Stream text frames, one a line, into a document whose nodes model holds an anchor on its
+// node and a trackable on its tag, with the live schedule view following parameter reports
+// of version 1 (the inspector sees the document then); a view of version 2 is then built
+// from the parameters the reports left.
+void streamFrames(const QByteArray &input, const std::function<void(Document *)> &inspect = {});
+
+// One answer of the server to the REST client: the first line names the request ("login",
+// "companies", "projects", "wshost", "packages", or a collection read by a download:
+// "locations", "anchors", "tdoa/schedules", ...), the rest is the body the simulated server
+// answers with. Every item read is collected back into its update form, which the
+// inspector sees.
+void serverAnswer(const QByteArray &input, const std::function<void(const QJsonObject &)> &inspect = {});
+
+// The bytes a connection sends to the simulated server, parsed request by request; each
+// complete request is carried out against a fresh test account.
+void simRequest(const QByteArray &input);
+
+} // namespace FuzzEntries
