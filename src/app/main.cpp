@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "graphics/imagemanager.h"
 #include "project/autosaveservice.h"
+#include "project/recentdatamanager.h"
 #include "app/terminationhandler.h"
 #include "common/log.h"
 #include "document/documentsmanager.h"
@@ -69,6 +70,7 @@ int main(int argc, char *argv[])
         // The user has normally confirmed already, so this passes without a question.
         frame->close();
         ImageManager::destroy();
+        RecentDataManager::Shut();
         DocumentsManager::Shut();
     });
     const bool cleared = StartUp::runGuarded([] { Log::clearLogWidgets(); });

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "network/apierror.h"
+
+#include <QDialog>
+
+class ApiProject;
+class Document;
+class QLineEdit;
+
+namespace Ui {
+class ProjectTokenDialog;
+}
+
+// "Synchronize Project": renews the server access of a document bound to a server project.
+// It refreshes the access token, or logs in again with the document's login and password,
+// and leaves "access_login", "access_token" and the request headers "X-User-Email" and
+// "X-User-Token" in the document.
+//
+// Without the form (before a commit) exec() shows only the busy window and opens the form
+// only when both silent attempts fail; with it (the login command) the form opens at once.
+// exec() gives 1 when the document holds working access, 0 when the user cancelled.
+class ProjectTokenDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    ProjectTokenDialog(QWidget *parent, Document *document, bool showForm);
+    ~ProjectTokenDialog() override;
+
+    int exec() override;
+    // Builds the form (once) and fills it from the document, the last error and the
+    // remembered credentials.
+    void init();
+
+    // Refreshes the document's access token; true when the server gave a new one.
+    bool refreshAccessToken();
+    // Logs in with the document's "login" and "password" and takes the access credentials
+    // for the project's company; true on success.
+    bool createAccessToken();
+
+    ApiError getLastError() const { return m_error; }
+
+    void showMessage(const QString &text) const;
+    void showMessage(const ApiError &error) const;
+    // The edit's text trimmed (and written back trimmed); an empty one shows the message
+    // and takes the focus.
+    QString checkField(QLineEdit *edit, const QString &message) const;
+
+public slots:
+    void hideMessage();
+
+private slots:
+    void on_buttons_accepted();
+    void on_buttons_rejected();
+    void on_field_login_currentIndexChanged(const QString &text);
+    void on_button_show_pressed();
+    void on_button_show_released();
+
+private:
+    void readSettings();
+    void writeSettings();
+
+    Ui::ProjectTokenDialog *ui = nullptr;
+    Document *m_document = nullptr;
+    ApiProject *m_api = nullptr;
+    bool m_showForm = false;
+    ApiError m_error;
+};

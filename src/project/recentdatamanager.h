@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// Remembers the location servers and the logins a user has used, so that the login screens
+// can offer them again. Read once when the instance is made, written once at Shut.
+//
+// Servers and logins live in the settings store ("RecentManager"/"data"); their passwords
+// never go there (the blob carries them as ""), but into an owner-only file in the per-user
+// application data folder, keyed by the login and the trimmed site.
+//
+// GUI thread only.
+class RecentDataManager
+{
+public:
+    struct Credential
+    {
+        QString login;
+        QString site;      // TrimUrl form; empty in entries without a server
+        QString password;  // empty when the user chose not to save it
+
+        bool operator==(const Credential &other) const
+        {
+            return login == other.login && site == other.site && password == other.password;
+        }
+    };
+
+    static RecentDataManager *GetInstance();
+    // Writes the lists and destroys the instance; nothing when there is none.
+    static void Shut();
+
+    QStringList getServers() const;
+    QList<Credential> getCredentials() const;
+    // The entry of the login for that server; else the last entry of the login without a
+    // server; else three empty texts. Logins compare exactly.
+    Credential getCredential(const QString &login, const QString &site) const;
+
+    // The comparable form of a server address: no blanks, lower case, no scheme, no
+    // trailing slashes or backslashes.
+    static QString TrimUrl(const QString &url);
+
+    void setServer(const QString &server);
+    // An empty password forgets the saved one of that login and site.
+    void setCredential(const QString &login, const QString &site, const QString &password);
+
+    bool loadNew();
+    void loadOld();
+    void saveNew();
+
+    // The file that holds the saved passwords.
+    static QString passwordFilePath();
+
+private:
+    using Key = QPair<QString, QString>;  // login, trimmed site
+
+    RecentDataManager();
+    ~RecentDataManager();
+    RecentDataManager(const RecentDataManager &) = delete;
+    RecentDataManager &operator=(const RecentDataManager &) = delete;
+
+    Credential withPassword(const Credential &credential) const;
+    void loadPasswords();
+    bool savePasswords() const;
+
+    static RecentDataManager *m_this;
+
+    QStringList m_servers;
+    // Login and site of each entry; the password field is not used here.
+    QList<Credential> m_credentials;
+    QHash<Key, QString> m_passwords;
+};

@@ -1,0 +1,315 @@
+#include "project/binaryjson.h"
+#include "project/recentdatamanager.h"
+#include "support/capturedlog.h"
+#include "support/testenvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSettings>
+#include <QtTest>
+
+using Credential = RecentDataManager::Credential;
+Q_DECLARE_METATYPE(RecentDataManager::Credential)
+
+namespace {
+constexpr QFileDevice::Permissions kOthersAndGroup =
+    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+    | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+void writeBlob(const QString &group, const QByteArray &bytes)
+{
+    QSettings settings;
+    settings.setValue(group + QStringLiteral("/data"), bytes);
+}
+
+void writeBlob(const QString &group, const QJsonObject &object)
+{
+    writeBlob(group, BinaryJson::ToBinaryData(QJsonDocument(object)).toBase64());
+}
+
+QJsonObject readStoredBlob()
+{
+    QSettings settings;
+    const QByteArray bytes = QByteArray::fromBase64(settings.value(QStringLiteral("RecentManager/data")).toByteArray());
+    return BinaryJson::FromBinaryData(bytes).object();
+}
+
+QJsonObject credentialJson(const QString &login, const QString &site, const QString &password)
+{
+    return QJsonObject{{"login", login}, {"site", site}, {"password", password}};
+}
+
+QByteArray passwordFileBytes()
+{
+    QFile file(RecentDataManager::passwordFilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A new process's view of the store: what the last one wrote at its end.
+RecentDataManager *restart()
+{
+    RecentDataManager::Shut();
+    return RecentDataManager::GetInstance();
+}
+} // namespace
+
+class TestRecentDataManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { clearStore(); }
+    void cleanup() { clearStore(); }
+
+    void trimUrl_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("scheme, capitals, blanks, slashes") << "  HTTPS://Srv.Example:8443// " << "srv.example:8443";
+        QTest::newRow("bare host") << "Host.Example" << "host.example";
+        QTest::newRow("backslashes and slashes") << "host/\\/" << "host";
+        QTest::newRow("only the first scheme goes") << "http://a://b" << "a://b";
+        QTest::newRow("path stays") << "http://host/base/" << "host/base";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void trimUrl()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, expected);
+        QCOMPARE(RecentDataManager::TrimUrl(url), expected);
+    }
+
+    void emptyStoreHasNothing()
+    {
+        RecentDataManager *store = RecentDataManager::GetInstance();
+        QVERIFY(store->getServers().isEmpty());
+        QVERIFY(store->getCredentials().isEmpty());
+        QCOMPARE(store->getCredential(QStringLiteral("a@b"), QStringLiteral("host")), Credential());
+    }
+
+    void sameLoginAndSiteAgainReplacesTheEntryAtTheFront()
+    {
+        RecentDataManager *store = RecentDataManager::GetInstance();
+        store->setCredential(QStringLiteral("a@b"), QStringLiteral("HTTPS://Srv.Example/"), QStringLiteral("one"));
+        store->setCredential(QStringLiteral("c@d"), QStringLiteral("srv.example"), QStringLiteral("x"));
+        store->setCredential(QStringLiteral("a@b"), QStringLiteral("srv.example"), QStringLiteral("two"));
+        const QList<Credential> expected{{"a@b", "srv.example", "two"}, {"c@d", "srv.example", "x"}};
+        QCOMPARE(store->getCredentials(), expected);
+        QCOMPARE(store->getCredential(QStringLiteral("a@b"), QStringLiteral("http://SRV.example//")),
+                 Credential({"a@b", "srv.example", "two"}));
+    }
+
+    void credentialLookup_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<Credential>("expected");
+        // Stored, most recent first: a@b on host, then a@b twice without a site.
+        QTest::newRow("the site's entry") << "a@b" << "https://HOST/" << Credential{"a@b", "host", "p1"};
+        QTest::newRow("any other site: the last site-less entry")
+            << "a@b" << "elsewhere" << Credential{"a@b", "", "p3"};
+        QTest::newRow("no site: the last site-less entry") << "a@b" << "" << Credential{"a@b", "", "p3"};
+        QTest::newRow("login in other capitals") << "A@b" << "host" << Credential();
+        QTest::newRow("unknown login") << "x@y" << "host" << Credential();
+    }
+
+    void credentialLookup()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, site);
+        QFETCH(Credential, expected);
+        writeBlob(QStringLiteral("RecentManager"),
+                  QJsonObject{{"servers", QJsonArray()},
+                              {"credentials", QJsonArray{credentialJson("a@b", "host", "p1"),
+                                                         credentialJson("a@b", "", ""),
+                                                         credentialJson("a@b", "", "p3")}}});
+        QCOMPARE(RecentDataManager::GetInstance()->getCredential(login, site), expected);
+    }
+
+    void setServerMovesAListedTextToTheFront()
+    {
+        RecentDataManager *store = RecentDataManager::GetInstance();
+        for (const char *server : {"c", "b", "a"})
+            store->setServer(QString::fromLatin1(server));
+        store->setServer(QStringLiteral("b"));
+        QCOMPARE(store->getServers(), QStringList({"b", "a", "c"}));
+        store->setServer(QStringLiteral("B"));
+        QCOMPARE(store->getServers(), QStringList({"B", "b", "a", "c"}));
+    }
+
+    void storedForms_data()
+    {
+        QTest::addColumn<QByteArray>("recent");  // base64 text under "RecentManager"/"data"; empty: absent
+        QTest::addColumn<bool>("legacy");
+        QTest::addColumn<QStringList>("servers");
+        QTest::addColumn<QList<Credential>>("credentials");
+
+        const QByteArray emptyArrays =
+            BinaryJson::ToBinaryData(QJsonObject{{"servers", QJsonArray()}, {"credentials", QJsonArray()}}).toBase64();
+        const QByteArray current =
+            BinaryJson::ToBinaryData(QJsonObject{{"servers", QJsonArray{"new"}},
+                                                 {"credentials", QJsonArray{credentialJson("n@m", "new", "")}}})
+                .toBase64();
+        const QByteArray corrupt = QByteArray("not a binary json form").toBase64();
+        const QList<Credential> legacyCredentials{{"a@b", "host", ""}, {"c@d", "", ""}};
+
+        QTest::newRow("only the legacy form") << QByteArray() << true << QStringList{"legacy"} << legacyCredentials;
+        QTest::newRow("two empty arrays: legacy form")
+            << emptyArrays << true << QStringList{"legacy"} << legacyCredentials;
+        QTest::newRow("corrupt: legacy form") << corrupt << true << QStringList{"legacy"} << legacyCredentials;
+        QTest::newRow("corrupt, no legacy form") << corrupt << false << QStringList() << QList<Credential>();
+        QTest::newRow("current form wins") << current << true << QStringList{"new"}
+                                           << QList<Credential>{{"n@m", "new", ""}};
+    }
+
+    void storedForms()
+    {
+        QFETCH(QByteArray, recent);
+        QFETCH(bool, legacy);
+        QFETCH(QStringList, servers);
+        QFETCH(QList<Credential>, credentials);
+        if (!recent.isEmpty())
+            writeBlob(QStringLiteral("RecentManager"), recent);
+        if (legacy)
+            writeBlob(QStringLiteral("TransferWizard"),
+                      QJsonObject{{"servers", QJsonArray{"legacy"}}, {"logins", QJsonArray{"a@b/host", "c@d"}}});
+        RecentDataManager *store = RecentDataManager::GetInstance();
+        QCOMPARE(store->getServers(), servers);
+        QCOMPARE(store->getCredentials(), credentials);
+    }
+
+    void passwordsLiveInAnOwnerOnlyFile()
+    {
+        RecentDataManager *store = RecentDataManager::GetInstance();
+        store->setServer(QStringLiteral("https://srv.example"));
+        store->setCredential(QStringLiteral("a@b"), QStringLiteral("https://srv.example"), QStringLiteral(" pass word "));
+        store->setCredential(QStringLiteral("c@d"), QString(), QString());
+        RecentDataManager::Shut();
+
+        const QJsonObject expected{
+            {"servers", QJsonArray{"https://srv.example"}},
+            {"credentials", QJsonArray{credentialJson("c@d", "", ""), credentialJson("a@b", "srv.example", "")}}};
+        QCOMPARE(readStoredBlob(), expected);
+        QFile settingsFile(QSettings().fileName());
+        QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+        QVERIFY(!settingsFile.readAll().contains("pass word"));
+
+        const QFileInfo file(RecentDataManager::passwordFilePath());
+        QVERIFY(file.exists());
+        QCOMPARE(file.absolutePath(),
+                 QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).absolutePath());
+        QCOMPARE(file.permissions() & kOthersAndGroup, QFileDevice::Permissions());
+        QVERIFY(passwordFileBytes().contains(" pass word "));
+
+        store = RecentDataManager::GetInstance();
+        QCOMPARE(store->getCredential(QStringLiteral("a@b"), QStringLiteral("srv.example")).password,
+                 QStringLiteral(" pass word "));
+        QCOMPARE(store->getCredentials().last().password, QStringLiteral(" pass word "));
+    }
+
+    void aWorldReadableFileIsReplacedOwnerOnly()
+    {
+        QDir().mkpath(QFileInfo(RecentDataManager::passwordFilePath()).absolutePath());
+        QFile old(RecentDataManager::passwordFilePath());
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("{\"passwords\":[{\"login\":\"a@b\",\"site\":\"host\",\"password\":\"old\"}]}");
+        old.close();
+        QVERIFY(old.setPermissions(old.permissions() | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+
+        writeBlob(QStringLiteral("RecentManager"),
+                  QJsonObject{{"servers", QJsonArray()}, {"credentials", QJsonArray{credentialJson("a@b", "host", "")}}});
+        QCOMPARE(RecentDataManager::GetInstance()->getCredential(QStringLiteral("a@b"), QStringLiteral("host")).password,
+                 QStringLiteral("old"));
+        RecentDataManager::Shut();
+        QCOMPARE(QFileInfo(RecentDataManager::passwordFilePath()).permissions() & kOthersAndGroup,
+                 QFileDevice::Permissions());
+        QVERIFY(passwordFileBytes().contains("\"old\""));
+    }
+
+    void anOlderBlobsPasswordsMoveToTheFile()
+    {
+        writeBlob(QStringLiteral("RecentManager"),
+                  QJsonObject{{"servers", QJsonArray{"host"}},
+                              {"credentials", QJsonArray{credentialJson("a@b", "host", "clear"),
+                                                         credentialJson("c@d", "", "")}}});
+        QCOMPARE(RecentDataManager::GetInstance()->getCredential(QStringLiteral("a@b"), QStringLiteral("host")).password,
+                 QStringLiteral("clear"));
+        RecentDataManager *store = restart();
+
+        const QJsonArray credentials = readStoredBlob().value(QStringLiteral("credentials")).toArray();
+        QCOMPARE(credentials, QJsonArray({credentialJson("a@b", "host", ""), credentialJson("c@d", "", "")}));
+        QVERIFY(passwordFileBytes().contains("\"clear\""));
+        QCOMPARE(store->getCredential(QStringLiteral("a@b"), QStringLiteral("host")).password, QStringLiteral("clear"));
+    }
+
+    void anEmptyPasswordForgetsTheSavedOne()
+    {
+        RecentDataManager *store = RecentDataManager::GetInstance();
+        store->setCredential(QStringLiteral("a@b"), QStringLiteral("host"), QStringLiteral("secret"));
+        store = restart();
+        store->setCredential(QStringLiteral("a@b"), QStringLiteral("HOST"), QString());
+        QCOMPARE(store->getCredential(QStringLiteral("a@b"), QStringLiteral("host")), Credential({"a@b", "host", ""}));
+        store = restart();
+        QVERIFY(!passwordFileBytes().contains("secret"));
+        QCOMPARE(store->getCredential(QStringLiteral("a@b"), QStringLiteral("host")), Credential({"a@b", "host", ""}));
+    }
+
+    void anUnusablePasswordFile_data()
+    {
+        QTest::addColumn<bool>("folder");  // a folder where the file should be: it can be neither read nor written
+        QTest::newRow("not JSON") << false;
+        QTest::newRow("a folder in its place") << true;
+    }
+
+    // Credentials come without passwords, and a password that cannot be written goes nowhere.
+    void anUnusablePasswordFile()
+    {
+        QFETCH(bool, folder);
+        const QString path = RecentDataManager::passwordFilePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (folder) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{\"passwords\": [ broken");
+        }
+        writeBlob(QStringLiteral("RecentManager"),
+                  QJsonObject{{"servers", QJsonArray()}, {"credentials", QJsonArray{credentialJson("a@b", "host", "")}}});
+
+        CapturedLog log;
+        RecentDataManager *store = RecentDataManager::GetInstance();
+        QCOMPARE(store->getCredentials(), QList<Credential>({{"a@b", "host", ""}}));
+        QCOMPARE(log.warnings.size(), 1);
+        store->setCredential(QStringLiteral("a@b"), QStringLiteral("host"), QStringLiteral("typed"));
+        RecentDataManager::Shut();
+
+        QCOMPARE(readStoredBlob().value(QStringLiteral("credentials")).toArray(),
+                 QJsonArray({credentialJson("a@b", "host", "")}));
+        if (folder) {
+            QCOMPARE(log.warnings.size(), 2);
+            QVERIFY(log.warnings.last().contains(path));
+        } else {
+            QVERIFY(passwordFileBytes().contains("\"typed\""));
+        }
+    }
+
+private:
+    static void clearStore()
+    {
+        RecentDataManager::Shut();
+        QSettings().clear();
+        const QString path = RecentDataManager::passwordFilePath();
+        if (QFileInfo(path).isDir())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+};
+
+MORVANDE_TEST_MAIN(TestRecentDataManager)
+#include "tst_recentdatamanager.moc"
