@@ -1,0 +1,79 @@
+#include "common/promptservice.h"
+
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
+
+namespace {
+PromptService *s_installed = nullptr;
+}
+
+PromptService::~PromptService()
+{
+    if (s_installed == this)
+        s_installed = nullptr;
+}
+
+PromptService *PromptService::getInstance()
+{
+    if (s_installed)
+        return s_installed;
+    static PromptService interactive;
+    return &interactive;
+}
+
+PromptService *PromptService::setInstance(PromptService *service)
+{
+    PromptService *previous = s_installed;
+    s_installed = service;
+    return previous;
+}
+
+QMessageBox::StandardButton PromptService::message(QMessageBox::Icon icon, QWidget *parent, const QString &title,
+                                                   const QString &text, QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::StandardButton defaultButton)
+{
+    // Built as QMessageBox's static functions build theirs, so that a box asked through here
+    // looks and behaves the same: without a default button given, the first button of the
+    // accept role (Ok, Save, Open, ...) becomes the default.
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    auto *buttonBox = box.findChild<QDialogButtonBox *>();
+    for (uint mask = QMessageBox::FirstButton; mask <= QMessageBox::LastButton; mask <<= 1) {
+        const uint standard = uint(buttons) & mask;
+        if (!standard)
+            continue;
+        QPushButton *button = box.addButton(QMessageBox::StandardButton(standard));
+        if (box.defaultButton())
+            continue;
+        if (defaultButton == QMessageBox::NoButton
+                ? buttonBox && buttonBox->buttonRole(button) == QDialogButtonBox::AcceptRole
+                : standard == uint(defaultButton))
+            box.setDefaultButton(button);
+    }
+    if (box.exec() == -1)
+        return QMessageBox::Cancel;
+    return box.standardButton(box.clickedButton());
+}
+
+QString PromptService::openFile(QWidget *parent, const QString &title, const QString &startPath, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, title, startPath, filter);
+}
+
+QString PromptService::saveFile(QWidget *parent, const QString &title, const QString &startPath, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, title, startPath, filter);
+}
+
+QString PromptService::folder(QWidget *parent, const QString &title, const QString &startPath)
+{
+    return QFileDialog::getExistingDirectory(parent, title, startPath);
+}
+
+QColor PromptService::colour(QWidget *parent, const QString &title, const QColor &initial, bool alphaAllowed)
+{
+    const QColorDialog::ColorDialogOptions options =
+        alphaAllowed ? QColorDialog::ShowAlphaChannel : QColorDialog::ColorDialogOptions();
+    return QColorDialog::getColor(initial, parent, title, options);
+}

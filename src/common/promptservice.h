@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QColor>
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+// The one way the application asks the user something or lets them pick a file, a folder
+// or a colour. Code never opens QMessageBox, QFileDialog or QColorDialog itself; it asks
+//
+//     PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Deleting..."),
+//                                           text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+//
+// and a test installs a scripted service (tests/support/scriptedprompts.h) that answers
+// without a person. This class itself is the real, interactive service. Every call blocks
+// in a modal window until the user answers and must be made on the GUI thread; a worker
+// thread that needs an answer hands the question to the GUI thread (a blocking queued call).
+class PromptService
+{
+public:
+    PromptService() = default;
+    virtual ~PromptService();
+
+    // The service in use: the one installed, else the interactive one.
+    static PromptService *getInstance();
+    // Makes service the one in use (nullptr: the interactive one again) and returns the one
+    // it replaces. The caller keeps ownership; uninstall a service before destroying it.
+    static PromptService *setInstance(PromptService *service);
+
+    // A message box with the given icon, title, text and standard buttons. defaultButton is
+    // the button Return presses (NoButton: Qt's choice). Returns the button pressed; a box
+    // closed without a button (Escape, the window's close button) returns its escape button,
+    // else Cancel, like QMessageBox's own static functions.
+    virtual QMessageBox::StandardButton message(QMessageBox::Icon icon, QWidget *parent, const QString &title,
+                                                const QString &text,
+                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+    // File choosers. startPath is the folder shown first, or a file in it proposed by name;
+    // filter is a QFileDialog filter ("Data Project (*.ktv);;All files (*.*)"). Return the
+    // chosen path, empty when cancelled. The save chooser asks before replacing a file.
+    virtual QString openFile(QWidget *parent, const QString &title, const QString &startPath,
+                             const QString &filter = QString());
+    virtual QString saveFile(QWidget *parent, const QString &title, const QString &startPath,
+                             const QString &filter = QString());
+    // An existing folder; empty when cancelled.
+    virtual QString folder(QWidget *parent, const QString &title, const QString &startPath);
+
+    // A colour, starting at initial; alphaAllowed offers the alpha channel too. Returns an
+    // invalid colour (QColor::isValid() false) when cancelled.
+    virtual QColor colour(QWidget *parent, const QString &title, const QColor &initial, bool alphaAllowed = false);
+
+private:
+    Q_DISABLE_COPY(PromptService)
+};

@@ -1,0 +1,325 @@
+#include "common/promptservice.h"
+#include "support/scriptedprompts.h"
+#include "support/testenvironment.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+// Runs handle on the next modal window of type T once it is shown (the real service's
+// boxes and choosers are modal and block in their own loop).
+template<typename T>
+void whenShown(const std::function<void(T *)> &handle)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, handle] {
+        auto *window = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!window || !window->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        handle(window);
+    });
+    timer->start();
+}
+
+QString touch(const QString &folder, const QString &name)
+{
+    QFile file(folder + QLatin1Char('/') + name);
+    file.open(QIODevice::WriteOnly);
+    return QFileInfo(file).absoluteFilePath();
+}
+} // namespace
+
+Q_DECLARE_METATYPE(QMessageBox::Icon)
+Q_DECLARE_METATYPE(QMessageBox::StandardButton)
+Q_DECLARE_METATYPE(QMessageBox::StandardButtons)
+
+class TestPromptService : public QObject
+{
+    Q_OBJECT
+private slots:
+    void messageBoxShowsTheQuestionAndReturnsTheButton_data()
+    {
+        QTest::addColumn<QMessageBox::Icon>("icon");
+        QTest::addColumn<QMessageBox::StandardButtons>("buttons");
+        QTest::addColumn<QMessageBox::StandardButton>("defaultButton");
+        QTest::addColumn<QMessageBox::StandardButton>("expectedDefault"); // NoButton: none
+        QTest::addColumn<int>("press"); // a button, or Qt::Key_Escape
+        QTest::addColumn<QMessageBox::StandardButton>("expected");
+        const QMessageBox::StandardButtons yesNo = QMessageBox::Yes | QMessageBox::No;
+        QTest::newRow("warning, No default, Yes clicked")
+            << QMessageBox::Warning << yesNo << QMessageBox::No << QMessageBox::No << int(QMessageBox::Yes)
+            << QMessageBox::Yes;
+        QTest::newRow("critical, no default, Escape")
+            << QMessageBox::Critical << yesNo << QMessageBox::NoButton << QMessageBox::NoButton << int(Qt::Key_Escape)
+            << QMessageBox::No;
+        QTest::newRow("question, Ok picked as default by its role")
+            << QMessageBox::Question << (QMessageBox::Ok | QMessageBox::Cancel) << QMessageBox::NoButton
+            << QMessageBox::Ok << int(QMessageBox::Ok) << QMessageBox::Ok;
+        QTest::newRow("information, Ok alone, Escape")
+            << QMessageBox::Information << QMessageBox::StandardButtons(QMessageBox::Ok) << QMessageBox::NoButton
+            << QMessageBox::Ok << int(Qt::Key_Escape) << QMessageBox::Ok;
+        QTest::newRow("three buttons, Cancel default, Return")
+            << QMessageBox::Warning << (QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel)
+            << QMessageBox::Cancel << QMessageBox::Cancel << int(Qt::Key_Return) << QMessageBox::Cancel;
+    }
+
+    void messageBoxShowsTheQuestionAndReturnsTheButton()
+    {
+        QFETCH(QMessageBox::Icon, icon);
+        QFETCH(QMessageBox::StandardButtons, buttons);
+        QFETCH(QMessageBox::StandardButton, defaultButton);
+        QFETCH(QMessageBox::StandardButton, expectedDefault);
+        QFETCH(int, press);
+        QFETCH(QMessageBox::StandardButton, expected);
+
+        QWidget parent;
+        parent.show();
+        QString title, text;
+        QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons shownButtons;
+        QMessageBox::StandardButton shownDefault = QMessageBox::NoButton;
+        QWidget *shownParent = nullptr;
+        whenShown<QMessageBox>([&](QMessageBox *box) {
+            title = box->windowTitle();
+            text = box->text();
+            shownIcon = box->icon();
+            shownButtons = box->standardButtons();
+            shownParent = box->parentWidget();
+            if (box->defaultButton())
+                shownDefault = box->standardButton(box->defaultButton());
+            if (press == Qt::Key_Escape || press == Qt::Key_Return)
+                QTest::keyClick(box, Qt::Key(press));
+            else
+                box->button(QMessageBox::StandardButton(press))->click();
+        });
+        const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+            icon, &parent, QStringLiteral("Title"), QStringLiteral("Line one\nLine two"), buttons, defaultButton);
+
+        QCOMPARE(answer, expected);
+        QCOMPARE(title, QStringLiteral("Title"));
+        QCOMPARE(text, QStringLiteral("Line one\nLine two"));
+        QCOMPARE(shownIcon, icon);
+        QCOMPARE(shownButtons, buttons);
+        QCOMPARE(shownDefault, expectedDefault);
+        QCOMPARE(shownParent, &parent);
+    }
+
+    void fileChoosersStartWhereAskedAndReturnTheChoice_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("open, chosen") << int(ScriptedPrompts::Kind::OpenFile) << true;
+        QTest::newRow("open, cancelled") << int(ScriptedPrompts::Kind::OpenFile) << false;
+        QTest::newRow("save, chosen") << int(ScriptedPrompts::Kind::SaveFile) << true;
+        QTest::newRow("save, cancelled") << int(ScriptedPrompts::Kind::SaveFile) << false;
+        QTest::newRow("folder, chosen") << int(ScriptedPrompts::Kind::Folder) << true;
+        QTest::newRow("folder, cancelled") << int(ScriptedPrompts::Kind::Folder) << false;
+    }
+
+    void fileChoosersStartWhereAskedAndReturnTheChoice()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, accept);
+        const auto chooser = ScriptedPrompts::Kind(kind);
+        const QString folder = TestEnvironment::makeTempDir(QStringLiteral("choosers"));
+        const QString existing = touch(folder, QStringLiteral("plan.ktv"));
+        QDir(folder).mkdir(QStringLiteral("sub"));
+        const QString filter = QStringLiteral("Data Project (*.ktv);;All files (*.*)");
+        QString wanted;
+        switch (chooser) {
+        case ScriptedPrompts::Kind::OpenFile:
+            wanted = existing;
+            break;
+        case ScriptedPrompts::Kind::SaveFile:
+            wanted = folder + QStringLiteral("/new.ktv");
+            break;
+        default:
+            wanted = folder + QStringLiteral("/sub");
+        }
+
+        QString title, shownFolder;
+        QStringList filters;
+        whenShown<QFileDialog>([&](QFileDialog *dialog) {
+            title = dialog->windowTitle();
+            shownFolder = dialog->directory().absolutePath();
+            filters = dialog->nameFilters();
+            if (!accept) {
+                dialog->reject();
+                return;
+            }
+            // Typed into the name box, as a person would.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(chooser == ScriptedPrompts::Kind::Folder ? QStringLiteral("sub") : QFileInfo(wanted).fileName());
+            static_cast<QDialog *>(dialog)->accept(); // the chooser's own accept
+        });
+        PromptService *prompts = PromptService::getInstance();
+        QString answer;
+        switch (chooser) {
+        case ScriptedPrompts::Kind::OpenFile:
+            answer = prompts->openFile(nullptr, QStringLiteral("Open project"), folder, filter);
+            break;
+        case ScriptedPrompts::Kind::SaveFile:
+            answer = prompts->saveFile(nullptr, QStringLiteral("Open project"), folder, filter);
+            break;
+        default:
+            answer = prompts->folder(nullptr, QStringLiteral("Open project"), folder);
+        }
+
+        QCOMPARE(title, QStringLiteral("Open project"));
+        QCOMPARE(QDir(shownFolder), QDir(folder));
+        if (chooser != ScriptedPrompts::Kind::Folder)
+            QCOMPARE(filters, filter.split(QStringLiteral(";;")));
+        QCOMPARE(QDir::cleanPath(answer), accept ? QDir::cleanPath(wanted) : QString());
+    }
+
+    void colourChooserReturnsTheChoiceOrInvalid_data()
+    {
+        QTest::addColumn<bool>("alpha");
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("opaque, chosen") << false << true;
+        QTest::newRow("alpha, chosen") << true << true;
+        QTest::newRow("cancelled") << false << false;
+    }
+
+    void colourChooserReturnsTheChoiceOrInvalid()
+    {
+        QFETCH(bool, alpha);
+        QFETCH(bool, accept);
+        QString title;
+        QColor shownInitial;
+        bool shownAlpha = !alpha;
+        const QColor chosen(10, 20, 30, alpha ? 40 : 255);
+        whenShown<QColorDialog>([&](QColorDialog *dialog) {
+            title = dialog->windowTitle();
+            shownInitial = dialog->currentColor();
+            shownAlpha = dialog->testOption(QColorDialog::ShowAlphaChannel);
+            if (!accept) {
+                dialog->reject();
+                return;
+            }
+            dialog->setCurrentColor(chosen);
+            dialog->accept();
+        });
+        const QColor answer =
+            PromptService::getInstance()->colour(nullptr, QStringLiteral("Zone colour"), QColor(200, 0, 0), alpha);
+
+        QCOMPARE(title, QStringLiteral("Zone colour"));
+        QCOMPARE(shownInitial, QColor(200, 0, 0));
+        QCOMPARE(shownAlpha, alpha);
+        QCOMPARE(answer.isValid(), accept);
+        if (accept)
+            QCOMPARE(answer, chosen);
+    }
+
+    void scriptedAnswersInOrderAndRecordsEachCall()
+    {
+        QWidget parent;
+        ScriptedPrompts prompts;
+        QCOMPARE(PromptService::getInstance(), &prompts);
+        bool openAtAnswer = false;
+        prompts.answerMessage(QMessageBox::Yes, [&](const ScriptedPrompts::Call &call) {
+            openAtAnswer = prompts.calls().size() == 1 && call.title == QLatin1String("Deleting...");
+        });
+        prompts.answerOpenFile(QStringLiteral("/tmp/a.ktv"));
+        prompts.answerSaveFile(QString());
+        prompts.answerFolder(QStringLiteral("/tmp"));
+        prompts.answerColour(QColor());
+        prompts.answerColour(Qt::red);
+
+        PromptService *service = PromptService::getInstance();
+        QCOMPARE(service->message(QMessageBox::Warning, &parent, QStringLiteral("Deleting..."), QStringLiteral("Sure?"),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No),
+                 QMessageBox::Yes);
+        QVERIFY(openAtAnswer);
+        QCOMPARE(service->openFile(&parent, QStringLiteral("Open"), QStringLiteral("/home"), QStringLiteral("K (*.ktv)")),
+                 QStringLiteral("/tmp/a.ktv"));
+        QCOMPARE(service->saveFile(nullptr, QStringLiteral("Save"), QStringLiteral("/home/x.ktv")), QString());
+        QCOMPARE(service->folder(nullptr, QStringLiteral("Folder"), QString()), QStringLiteral("/tmp"));
+        QVERIFY(!service->colour(nullptr, QStringLiteral("Colour"), Qt::blue, true).isValid());
+        QCOMPARE(service->colour(nullptr, QStringLiteral("Colour"), Qt::blue), QColor(Qt::red));
+        QCOMPARE(prompts.pendingAnswers(), 0);
+
+        const QList<ScriptedPrompts::Call> &calls = prompts.calls();
+        QCOMPARE(calls.size(), 6);
+        QCOMPARE(calls[0].kind, ScriptedPrompts::Kind::Message);
+        QCOMPARE(calls[0].icon, QMessageBox::Warning);
+        QCOMPARE(calls[0].parent, &parent);
+        QCOMPARE(calls[0].text, QStringLiteral("Sure?"));
+        QCOMPARE(calls[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(calls[0].defaultButton, QMessageBox::No);
+        QCOMPARE(calls[1].kind, ScriptedPrompts::Kind::OpenFile);
+        QCOMPARE(calls[1].path, QStringLiteral("/home"));
+        QCOMPARE(calls[1].filter, QStringLiteral("K (*.ktv)"));
+        QCOMPARE(calls[2].kind, ScriptedPrompts::Kind::SaveFile);
+        QCOMPARE(calls[3].kind, ScriptedPrompts::Kind::Folder);
+        QCOMPARE(calls[4].kind, ScriptedPrompts::Kind::Colour);
+        QCOMPARE(calls[4].initialColour, QColor(Qt::blue));
+        QVERIFY(calls[4].alphaAllowed);
+        QVERIFY(!calls[5].alphaAllowed);
+    }
+
+    void scriptedServiceIsInUseOnlyWhileItLives()
+    {
+        PromptService *interactive = PromptService::getInstance();
+        {
+            ScriptedPrompts outer;
+            {
+                ScriptedPrompts inner;
+                QCOMPARE(PromptService::getInstance(), &inner);
+            }
+            QCOMPARE(PromptService::getInstance(), &outer);
+        }
+        QCOMPARE(PromptService::getInstance(), interactive);
+    }
+
+    // The scripted service must fail the test on a question nobody expected, and the code
+    // under test must see that question as cancelled.
+    void unexpectedCallFailsTheTestAndCancels_data()
+    {
+        QTest::addColumn<bool>("queueOther");
+        QTest::newRow("nothing queued") << false;
+        QTest::newRow("a chooser queued") << true;
+    }
+
+    void unexpectedCallFailsTheTestAndCancels()
+    {
+        QFETCH(bool, queueOther);
+        ScriptedPrompts prompts;
+        if (queueOther)
+            prompts.answerOpenFile(QStringLiteral("/tmp/a.ktv"));
+        QEXPECT_FAIL("", "the scripted service fails the test on this call", Continue);
+        const QMessageBox::StandardButton answer = prompts.message(
+            QMessageBox::Warning, nullptr, QStringLiteral("T"), QStringLiteral("Q"), QMessageBox::Yes | QMessageBox::No,
+            QMessageBox::No);
+        QCOMPARE(answer, QMessageBox::NoButton);
+        QCOMPARE(prompts.calls().size(), 1);
+        QCOMPARE(prompts.pendingAnswers(), queueOther ? 1 : 0);
+        while (prompts.pendingAnswers())
+            prompts.openFile(nullptr, QString(), QString(), QString());
+    }
+
+    void answerNeverAskedForFailsTheTest()
+    {
+        auto *prompts = new ScriptedPrompts;
+        prompts->answerMessage(QMessageBox::Yes);
+        QEXPECT_FAIL("", "the scripted service fails the test on an unused answer", Continue);
+        delete prompts;
+    }
+};
+
+MORVANDE_TEST_MAIN(TestPromptService)
+#include "tst_promptservice.moc"
