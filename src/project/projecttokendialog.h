@@ -38,8 +38,6 @@ public:
     // for the project's company; true on success.
     bool createAccessToken();
 
-    ApiError getLastError() const { return m_error; }
-
     void showMessage(const QString &text) const;
     void showMessage(const ApiError &error) const;
     // The edit's text trimmed (and written back trimmed); an empty one shows the message
