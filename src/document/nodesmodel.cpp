@@ -467,7 +467,7 @@ QList<Anchor *> NodesModel::findAnchorsByName(const QString &name) const
 {
     QList<Anchor *> result;
     for (Anchor *anchor : m_anchors) {
-        if (anchor->getName() == name)
+        if (!anchor->isDeleted() && anchor->getName() == name)
             result.append(anchor);
     }
     return result;

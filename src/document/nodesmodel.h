@@ -71,6 +71,7 @@ public:
     void setSelectedNodes(QObject *sender, const QList<DataNode *> &nodes);
     QList<DataNode *> collectSelectedNodes(eCallFrom from) const;
 
+    // The look-ups pass over anchors flagged deleted.
     Anchor *findAnchorByUID(const QString &uid) const;
     Anchor *findAnchorByMac(const QString &mac) const;
     Anchor *findAnchorByAddress(const QString &address) const;

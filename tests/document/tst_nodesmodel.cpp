@@ -281,12 +281,16 @@ void TestNodesModel::lookupsSkipDeletedAnchors()
     deleted->setDeleteFlag(true);
     Anchor *live = F::anchor("Hall", "same");
     live->insert("mac_address", "AA");
-    model.setAnchors({deleted, live});
+    Anchor *gone = F::anchor("Gone", "gone");
+    gone->setDeleteFlag(true);
+    model.setAnchors({deleted, live, gone});
 
     QCOMPARE(model.findAnchorByUID("same"), live);
     QCOMPARE(model.findAnchorByUID("SAME"), nullptr);
     QCOMPARE(model.findAnchorByMac("AA"), live);
     QCOMPARE(model.findAnchorByMac(""), nullptr);
+    QCOMPARE(model.findAnchorsByName("Hall"), QList<Anchor *>{live});
+    QCOMPARE(model.findAnchorsByName("Gone"), QList<Anchor *>{});
     QVERIFY(model.isAnchorNameUnique(live, "Hall"));
     QVERIFY(!model.isAnchorNameUnique(nullptr, "Hall"));
 }
