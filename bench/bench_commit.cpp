@@ -5,7 +5,8 @@
 // CommitTransfer to the in-process simulated server on loopback. Two projects are run:
 //   empty - one site, one area and its floor plan, nothing else;
 //   large - the generated project of tests/support/largeproject.h (5,000 anchors, 10,000
-//           nodes, 5,000 trackables, 500 zones, 20 schedules of 500 connectors, ...).
+//           nodes, 5,000 trackables, 500 zones, 20 schedules of 500 connectors, 5,000 IT
+//           diagram items, ...).
 // The simulator runs on this (GUI) thread: the time from its receipt of each request to its
 // answer is summed and taken out, which leaves the client's share (the job, its REST client,
 // the model work on the GUI thread, the network stack). The same is done for a commit of the
@@ -20,6 +21,7 @@
 #include "common/utils.h"
 #include "document/anchor.h"
 #include "document/document.h"
+#include "document/itdiagrammodel.h"
 #include "document/nodesmodel.h"
 #include "network/networkmanager.h"
 #include "storage/committransfer.h"
@@ -181,10 +183,12 @@ int main(int argc, char *argv[])
     emptySize.anchors = emptySize.nodes = emptySize.trackables = 0;
     emptySize.zones = emptySize.schedules = 0;
     emptySize.imageBytes = 1024;
+    LargeProject::Size largeSize;
+    largeSize.itDiagramItems = 5000;
     const struct {
         const char *name;
         LargeProject project;
-    } projects[] = {{"empty", LargeProject(emptySize)}, {"large", LargeProject()}};
+    } projects[] = {{"empty", LargeProject(emptySize)}, {"large", LargeProject(largeSize)}};
 
     const QDir dir(TestEnvironment::makeTempDir(QStringLiteral("commit")));
     double cpuPerInsertNs[2] = {0, 0};
@@ -208,7 +212,8 @@ int main(int argc, char *argv[])
         cpuPerInsertNs[p] = double(inserts.clientCpuNs() - idle.clientCpuNs()) / kInserts;
         const double wallPerInsertNs = double(inserts.clientWallNs() - idle.clientWallNs()) / kInserts;
         out << projects[p].name << " project, " << document.getNodesModel()->getAnchors().size()
-            << " anchors before the inserts:\n";
+            << " anchors and " << document.getITDiagramModel()->getAllItems().size()
+            << " IT diagram items before the inserts:\n";
         for (const auto &row : {qMakePair(QStringLiteral("with %1 inserts").arg(kInserts), inserts),
                                 qMakePair(QStringLiteral("with nothing to insert"), idle)}) {
             out << "  commit " << row.first << ": wall " << row.second.wallNs / 1000000 << " ms, CPU "

@@ -22,6 +22,18 @@ QString endpointKey(const QString &type, const QString &uid)
 
 // Cables joining one end point, by the type of their other end.
 using EndpointCables = QHash<QString, QList<ITDiagramItem *>>;
+
+// The uids an item's positions refer to, each once.
+QStringList referencedUids(const ITDiagramItem *item)
+{
+    QStringList uids;
+    for (const QVariant &entry : item->getPositions()) {
+        const QString uid = entry.toMap().value(kRefUid).toString();
+        if (!uid.isEmpty() && !uids.contains(uid))
+            uids.append(uid);
+    }
+    return uids;
+}
 }
 
 ITDiagramModel::ITDiagramModel(QObject *parent, NodesModel *nodes)
@@ -34,6 +46,7 @@ ITDiagramModel::ITDiagramModel(QObject *parent, NodesModel *nodes)
 
 ITDiagramModel::~ITDiagramModel()
 {
+    dropReferences();
     m_selection.clear();
     qDeleteAll(m_items);
     m_items.clear();
@@ -67,6 +80,7 @@ bool ITDiagramModel::hasSyncChanges() const
 void ITDiagramModel::setItems(const QHash<QString, ITDiagramItem *> &items)
 {
     const QList<ITDiagramItem *> previous = m_items.values();
+    dropReferences();
     m_items = items;
     m_flaggedDeleted.clear();
     for (ITDiagramItem *item : qAsConst(m_items)) {
@@ -106,6 +120,14 @@ QList<ITDiagramItem *> ITDiagramModel::getItemsByAreaUID(const QString &areaUid)
     return devices + cables;
 }
 
+QString ITDiagramModel::keyOf(const ITDiagramItem *item) const
+{
+    const QString uid = item->getUID();
+    if (m_items.value(uid, nullptr) == item)
+        return uid;
+    return m_items.key(const_cast<ITDiagramItem *>(item));
+}
+
 bool ITDiagramModel::owns(const ITDiagramItem *item) const
 {
     if (!item)
@@ -131,6 +153,7 @@ void ITDiagramModel::insertItem(QObject *sender, ITDiagramItem *item, bool notif
     while (item->getUID().isEmpty() || m_items.contains(item->getUID()))
         item->setUID(createNewUID());
     m_items.insert(item->getUID(), item);
+    indexReferences(item);
     if (notify)
         notifyITDiagramEvent(sender, eNotify::Insert, item);
 }
@@ -141,26 +164,38 @@ void ITDiagramModel::updateItem(QObject *sender, ITDiagramItem *item, bool notif
         return;
     m_fileChanges = true;
     item->setUpdateFlag(true);
+    refreshReferences(item);
     if (notify)
         notifyITDiagramEvent(sender, eNotify::Update, item);
 }
 
-QList<ITDiagramItem *> ITDiagramModel::cablesToDeleteWith(const QString &uid) const
+QStringList ITDiagramModel::cablesToDeleteWith(const QString &uid) const
 {
-    QList<ITDiagramItem *> cables;
+    QStringList keys;
     if (uid.isEmpty())
-        return cables;
+        return keys;
     auto follows = [&uid](const ITDiagram::LinkPoint &point) {
         return point.uid == uid
             && (ITDiagramItem::IsDeviceType(point.type) || point.type == ITDiagramItem::WinAnchor);
     };
-    for (ITDiagramItem *item : m_items) {
+    for (ITDiagramItem *item : referringItems(uid)) {
         if (!item->isCable() || item->isDeleted() || m_deleting.contains(item))
             continue;
         if (follows(item->getLinkPoint1()) || follows(item->getLinkPoint2()))
-            cables.append(item);
+            keys.append(keyOf(item));
     }
-    return cables;
+    return keys;
+}
+
+void ITDiagramModel::deleteCables(QObject *sender, const QStringList &keys, bool notify)
+{
+    for (const QString &key : keys) {
+        // An earlier cable's deletion may have flagged, or destroyed, this one already.
+        ITDiagramItem *cable = m_items.value(key, nullptr);
+        if (!cable || cable->isDeleted() || m_deleting.contains(cable))
+            continue;
+        deleteItem(sender, cable, notify);
+    }
 }
 
 void ITDiagramModel::deleteItem(QObject *sender, ITDiagramItem *item, bool notify)
@@ -179,18 +214,14 @@ void ITDiagramModel::deleteItem(QObject *sender, ITDiagramItem *item, bool notif
         emit NotifyITDiagramEvent(sender, eNotify::Select, getCurrentItem());
     }
 
-    const QList<ITDiagramItem *> cables = cablesToDeleteWith(item->getUID());
-    for (ITDiagramItem *cable : cables) {
-        if (owns(cable))
-            deleteItem(sender, cable, notify);
-    }
+    deleteCables(sender, cablesToDeleteWith(item->getUID()), notify);
 
     if (notify)
         notifyITDiagramEvent(sender, eNotify::Remove, item);
 
     if (item->isInserted() || confirmed) {
-        const QString key = m_items.key(item);
-        m_items.remove(key);
+        unindexReferences(item);
+        m_items.remove(keyOf(item));
         m_flaggedDeleted.remove(item);
         m_deleting.remove(item);
         delete item;
@@ -221,6 +252,8 @@ void ITDiagramModel::cancelProcess()
 
 void ITDiagramModel::notifyITDiagramEvent(QObject *sender, eNotify code, ITDiagramItem *item)
 {
+    if (item && (code == eNotify::Insert || code == eNotify::Update))
+        refreshReferences(item);
     emit NotifyITDiagramEvent(sender, code, item);
     switch (code) {
     case eNotify::Insert:
@@ -269,11 +302,66 @@ QList<ITDiagramItem *> ITDiagramModel::getDependentCables(const QString &uid) co
     QList<ITDiagramItem *> cables;
     if (uid.isEmpty())
         return cables;
-    for (ITDiagramItem *item : m_items) {
+    for (ITDiagramItem *item : referringItems(uid)) {
         if (item->isCable() && (item->getLinkPoint1().uid == uid || item->getLinkPoint2().uid == uid))
             cables.append(item);
     }
     return cables;
+}
+
+const QList<ITDiagramItem *> &ITDiagramModel::referringItems(const QString &uid) const
+{
+    static const QList<ITDiagramItem *> none;
+    if (!m_referencesBuilt) {
+        m_referencesBuilt = true;
+        for (ITDiagramItem *item : m_items)
+            indexReferences(item);
+    }
+    const auto it = m_referrers.constFind(uid);
+    return it == m_referrers.constEnd() ? none : it.value();
+}
+
+void ITDiagramModel::indexReferences(ITDiagramItem *item) const
+{
+    if (!m_referencesBuilt || m_referencesOf.contains(item))
+        return;
+    const QStringList uids = referencedUids(item);
+    for (const QString &uid : uids)
+        m_referrers[uid].append(item);
+    m_referencesOf.insert(item, uids);
+}
+
+void ITDiagramModel::unindexReferences(ITDiagramItem *item) const
+{
+    if (!m_referencesBuilt)
+        return;
+    const QStringList uids = m_referencesOf.take(item);
+    for (const QString &uid : uids) {
+        auto it = m_referrers.find(uid);
+        if (it == m_referrers.end())
+            continue;
+        it.value().removeOne(item);
+        if (it.value().isEmpty())
+            m_referrers.erase(it);
+    }
+}
+
+void ITDiagramModel::refreshReferences(ITDiagramItem *item) const
+{
+    // Only items of the table are indexed; they all are once the index exists.
+    if (!m_referencesBuilt || !m_referencesOf.contains(item))
+        return;
+    if (m_referencesOf.value(item) == referencedUids(item))
+        return;
+    unindexReferences(item);
+    indexReferences(item);
+}
+
+void ITDiagramModel::dropReferences() const
+{
+    m_referrers.clear();
+    m_referencesOf.clear();
+    m_referencesBuilt = false;
 }
 
 ITDiagramItem *ITDiagramModel::getCurrentItem() const
@@ -479,7 +567,9 @@ void ITDiagramModel::reindex(Anchor *anchor, const QString &oldUid)
     if (!anchor)
         return;
     const QString newUid = anchor->value(kUid).toString();
-    for (ITDiagramItem *item : qAsConst(m_items)) {
+    // A commit re-keys every anchor it inserts: the index keeps that to the anchor's cables.
+    const QList<ITDiagramItem *> items = referringItems(oldUid);
+    for (ITDiagramItem *item : items) {
         QVariantList positions = item->getPositions();
         bool changed = false;
         for (QVariant &entry : positions) {
@@ -491,8 +581,10 @@ void ITDiagramModel::reindex(Anchor *anchor, const QString &oldUid)
             entry = map;
             changed = true;
         }
-        if (changed)
+        if (changed) {
             item->setPositions(positions);
+            refreshReferences(item);
+        }
     }
 }
 
@@ -502,7 +594,8 @@ void ITDiagramModel::reindex(ITDiagramItem *item, const QString &oldUid)
         return;
     const QString newUid = item->getUID();
     const QString type = item->getType();
-    for (ITDiagramItem *other : qAsConst(m_items)) {
+    const QList<ITDiagramItem *> others = referringItems(oldUid);
+    for (ITDiagramItem *other : others) {
         QVariantList positions = other->getPositions();
         bool changed = false;
         for (QVariant &entry : positions) {
@@ -514,8 +607,10 @@ void ITDiagramModel::reindex(ITDiagramItem *item, const QString &oldUid)
             entry = map;
             changed = true;
         }
-        if (changed)
+        if (changed) {
             other->setPositions(positions);
+            refreshReferences(other);
+        }
     }
 
     ITDiagramItem *stored = m_items.value(oldUid, nullptr);
@@ -571,11 +666,7 @@ void ITDiagramModel::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
         return;
     const QString uid = anchor->value(kUid).toString();
     if (code == eNotify::Remove) {
-        const QList<ITDiagramItem *> cables = cablesToDeleteWith(uid);
-        for (ITDiagramItem *cable : cables) {
-            if (owns(cable))
-                deleteItem(this, cable, true);
-        }
+        deleteCables(this, cablesToDeleteWith(uid), true);
     } else if (code == eNotify::Update) {
         notifyDependetCables(this, eNotify::Update, uid);
     }

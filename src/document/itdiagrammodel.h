@@ -81,9 +81,25 @@ public slots:
 
 private:
     bool owns(const ITDiagramItem *item) const;
-    // Cables whose ends refer to the uid as a device or an anchor and that are not already
-    // flagged deleted or being deleted: the ones a deletion carries along.
-    QList<ITDiagramItem *> cablesToDeleteWith(const QString &uid) const;
+    // The key the item is stored under: its uid, unless the uid changed without a reindex.
+    QString keyOf(const ITDiagramItem *item) const;
+    // Table keys of the cables whose ends refer to the uid as a device or an anchor and that
+    // are not already flagged deleted or being deleted: the ones a deletion carries along.
+    // Keys, not pointers: a deletion that follows one of them may destroy another.
+    QStringList cablesToDeleteWith(const QString &uid) const;
+    // Deletes the cables of cablesToDeleteWith that are still to be deleted when their turn comes.
+    void deleteCables(QObject *sender, const QStringList &keys, bool notify);
+
+    // The items whose positions refer to a uid (the ends of a cable, a device standing on
+    // another item), by that uid. Built on first use and then kept up to date by the model's
+    // own edits (insert, update, removal, reindex), so that following an anchor or a re-keyed
+    // item costs its own references, not a read of the whole diagram. References changed on
+    // an item without telling the model are seen after its next update.
+    const QList<ITDiagramItem *> &referringItems(const QString &uid) const;
+    void indexReferences(ITDiagramItem *item) const;
+    void unindexReferences(ITDiagramItem *item) const;
+    void refreshReferences(ITDiagramItem *item) const;
+    void dropReferences() const;
     QString displayName(const ITDiagramItem *item, int depth) const;
     QString displayName(const ITDiagram::LinkPoint &point, int depth) const;
 
@@ -93,6 +109,9 @@ private:
     QList<ITDiagramItem *> m_selection;
     // Items in the middle of deleteItem: a deletion never recurses into them again.
     QSet<ITDiagramItem *> m_deleting;
+    mutable QHash<QString, QList<ITDiagramItem *>> m_referrers;
+    mutable QHash<const ITDiagramItem *, QStringList> m_referencesOf;
+    mutable bool m_referencesBuilt = false;
     // Items this model flagged deleted. When the commit has deleted one on the server it
     // clears its flags and deletes it again: that second deletion removes it.
     QSet<ITDiagramItem *> m_flaggedDeleted;

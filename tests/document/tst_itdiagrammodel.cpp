@@ -126,6 +126,39 @@ private slots:
         }
     }
 
+    void aRingOfCablesIsRemovedOnce_data()
+    {
+        QTest::addColumn<bool>("committed");
+        QTest::newRow("never committed") << false;
+        QTest::newRow("committed") << true;
+    }
+
+    // c2 and c3 hang on c1 and on each other: deleting c1 reaches the second of them twice,
+    // whichever comes first.
+    void aRingOfCablesIsRemovedOnce()
+    {
+        QFETCH(bool, committed);
+        ITDiagramModel model(nullptr, nullptr);
+        ITDiagramItem *c1 = makeCable("c1", {"SWITCH", "s"}, {"WIN_ANCHOR", "a"});
+        ITDiagramItem *c2 = makeCable("c2", {"SWITCH", "c1"}, {"INJECTOR", "c3"});
+        ITDiagramItem *c3 = makeCable("c3", {"SWITCH", "c1"}, {"INJECTOR", "c2"});
+        for (ITDiagramItem *cable : {c1, c2, c3}) {
+            model.insertItem(&model, cable, false);
+            if (committed)
+                commit(cable);
+        }
+        DiagramEventLog log(&model);
+        model.deleteItem(&model, c1, true);
+
+        QCOMPARE(log.codes(), (QList<int>{2, 2, 2}));
+        QSet<ITDiagramItem *> announced;
+        for (const DiagramEvent &event : qAsConst(log.events))
+            announced.insert(event.item);
+        QCOMPARE(announced.size(), 3);
+        QCOMPARE(log.entities, (QStringList{ITDiagramItem::TypeName, ITDiagramItem::TypeName, ITDiagramItem::TypeName}));
+        QCOMPARE(model.getAllItems().size(), committed ? 3 : 0);
+    }
+
     void aDeletionTheCommitConfirmedRemovesTheItem()
     {
         ITDiagramModel model(nullptr, nullptr);
@@ -329,6 +362,44 @@ private slots:
         model.reindex(&area, "A");
         QCOMPARE(sw->getAreaUID(), QString("B"));
         QCOMPARE(sw->getChangedFlags() | cable->getChangedFlags(), 0);
+    }
+
+    // Look-ups by reference go through an index built on first use: every later edit of the
+    // model must keep it right.
+    void referencesFollowTheEdits()
+    {
+        ITDiagramModel model(nullptr, nullptr);
+        ITDiagramItem *sw = makeDevice("SWITCH", "s");
+        ITDiagramItem *cable = makeCable("c", {"SWITCH", "s"}, {"WIN_ANCHOR", "a"});
+        model.setItems({{"s", sw}, {"c", cable}});
+        QCOMPARE(model.getDependentCables("a"), QList<ITDiagramItem *>{cable});
+
+        cable->setLinkPoint2({"WIN_ANCHOR", "b"});
+        model.updateItem(&model, cable, false);
+        QCOMPARE(model.getDependentCables("a"), QList<ITDiagramItem *>{});
+        QCOMPARE(model.getDependentCables("b"), QList<ITDiagramItem *>{cable});
+
+        Anchor anchor;
+        anchor.insert("uid", "b-server");
+        model.reindex(&anchor, "b");
+        QCOMPARE(model.getDependentCables("b"), QList<ITDiagramItem *>{});
+        QCOMPARE(model.getDependentCables("b-server"), QList<ITDiagramItem *>{cable});
+
+        ITDiagramItem *fresh = makeCable("f", {"SWITCH", "s"}, {"WIN_ANCHOR", "b-server"});
+        model.insertItem(&model, fresh, false);
+        QCOMPARE(model.getDependentCables("b-server").size(), 2);
+        sw->setUID("s-server");
+        model.reindex(sw, "s");
+        QCOMPARE(model.getDependentCables("s").size(), 0);
+        QCOMPARE(model.getDependentCables("s-server").size(), 2);
+
+        model.deleteItem(&model, fresh, false); // never committed: destroyed
+        QCOMPARE(model.getDependentCables("b-server"), QList<ITDiagramItem *>{cable});
+        model.onNotifyAnchorEvent(eNotify::Remove, &anchor);
+        QVERIFY(cable->isDeleted());
+
+        model.setItems({});
+        QCOMPARE(model.getDependentCables("s-server"), QList<ITDiagramItem *>{});
     }
 
     void selection()

@@ -3,11 +3,13 @@
 #include "document/anchor.h"
 #include "document/document.h"
 #include "document/floorplan.h"
+#include "document/itdiagramitem.h"
 #include "document/tdoaschedule.h"
 #include "document/tdoasettings.h"
 #include "document/trackableobject.h"
 #include "document/zone.h"
 #include "storage/loadfiletransfer.h"
+#include "support/itdiagramtesting.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -17,6 +19,7 @@
 #include <QtGui/private/qzipwriter_p.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -214,6 +217,24 @@ void LargeProject::generate()
                                                         {"content", lines.join(QLatin1Char('\n'))}}));
     }
 
+    // Even items are switches, each odd one a cable from the switch before it to an anchor.
+    QJsonArray itDiagramItems;
+    for (int i = 0; i < s.itDiagramItems; ++i) {
+        const int pair = i / 2;
+        const int area = pair % areas;
+        std::unique_ptr<ITDiagramItem> item;
+        if (i % 2 == 0 || s.anchors == 0) {
+            item.reset(makeDevice(ITDiagramItem::Switch, QStringLiteral("it-%1").arg(i), 1000 + pair % 50 * 2000,
+                                  1000 + pair / 50 % 50 * 2000, 2500, QStringLiteral("Switch %1").arg(pair + 1)));
+        } else {
+            const int anchor = qMin(area * perArea + pair / areas % perArea, s.anchors - 1);
+            item.reset(makeCable(QStringLiteral("it-%1").arg(i), {ITDiagramItem::Switch, QStringLiteral("it-%1").arg(i - 1)},
+                                 {ITDiagramItem::WinAnchor, anchorUid(anchor)}, {{500, 500, 2500}}));
+        }
+        item->setAreaUID(areaUid(area));
+        itDiagramItems.append(item->collect(IConnector::ProjectFile));
+    }
+
     TDOASettings settings;
     QJsonObject values = settings.collect(IConnector::ProjectFile);
     values.remove(QStringLiteral("tdoa_version"));
@@ -239,7 +260,7 @@ void LargeProject::generate()
          QJsonDocument(QJsonObject{{"max_connector_length_1D", 70000},
                                    {"max_connector_length_2D", 50000},
                                    {"location_service_coverage", QJsonArray()}})},
-        {QStringLiteral("it_diagram_items.json"), listMember("it_diagram_items", QJsonArray())},
+        {QStringLiteral("it_diagram_items.json"), listMember("it_diagram_items", itDiagramItems)},
         {QStringLiteral("project_info.json"),
          QJsonDocument(QJsonObject{{"url", ""},
                                    {"project", "Large site"},

@@ -16,7 +16,8 @@ class Document;
 // Layout: the sites split the areas between them, each area has one floor plan and an
 // equal share of the anchors, zones and schedules; every anchor has its own WIN node and
 // every trackable its own tag node, both associated; each schedule links anchors of one
-// area in a ring. Identifiers and MAC addresses are fixed (see anchorUid, nodeMac), so a
+// area in a ring; the IT diagram, when asked for, pairs a switch with a cable to an anchor
+// of the switch's area. Identifiers and MAC addresses are fixed (see anchorUid, nodeMac), so a
 // caller can refer to the items without reading the file.
 class LargeProject
 {
@@ -31,6 +32,8 @@ public:
         int zoneVertices = 100;
         int schedules = 20;
         int connectorsPerSchedule = 500;
+        // Pairs of a switch and a cable from it to an anchor, in the areas in turn.
+        int itDiagramItems = 0;
         int imageBytes = 2 * 1024 * 1024;
     };
 
