@@ -94,13 +94,51 @@ void SimNodes::registerDefaultFrameHandlers()
         if (frame.command != Reset)
             return false;
         const QString projectUid = project.uid;
-        const QJsonObject *node = findNodeByMac(project, frame.mac);
+        const QJsonObject *node = findNodeByFrameMac(project, frame.mac);
         if (!node)
             return true;
         const QString mac = node->value(QLatin1String("mac_address")).toString();
         QTimer::singleShot(m_restartDelayMs, this, [this, projectUid, mac]() { announce(projectUid, mac); });
         return true;
     });
+    // A range-report request: the node measures its neighbours and reports on "notify".
+    registerFrameHandler([this](SimState::Project &project, const Frame &frame) {
+        if (frame.command != RangeReport)
+            return false;
+        const QJsonObject *node = findNodeByFrameMac(project, frame.mac);
+        if (!node)
+            return true;
+        const QString projectUid = project.uid;
+        const QString mac = node->value(QLatin1String("mac_address")).toString();
+        markHeard(projectUid, mac);
+        if (isNodeSilent(projectUid, mac))
+            return true;
+        const QJsonArray ranges = rangeList(project, mac);
+        QPointer<SimStream> stream(m_stream);
+        QTimer::singleShot(m_answerDelayMs, this, [this, stream, projectUid, mac, ranges]() {
+            if (!stream)
+                return;
+            stream->notify(projectUid, QStringLiteral("notify"),
+                           QJsonObject{{"action", "RNG_RPT"},
+                                       {"mac", mac},
+                                       {"rnglist", ranges},
+                                       {"ts", double(m_state->nowMs() / 1000)}});
+        });
+        return true;
+    });
+}
+
+void SimNodes::setNodeSilent(const QString &projectUid, const QString &mac, bool silent)
+{
+    if (silent)
+        m_silent.insert(liveKey(projectUid, mac));
+    else
+        m_silent.remove(liveKey(projectUid, mac));
+}
+
+bool SimNodes::isNodeSilent(const QString &projectUid, const QString &mac) const
+{
+    return m_silent.contains(liveKey(projectUid, mac));
 }
 
 void SimNodes::registerTickHandler(TickHandler handler)
@@ -129,6 +167,63 @@ QJsonObject *SimNodes::findNodeByMac(SimState::Project &project, const QString &
             return &node;
     }
     return nullptr;
+}
+
+QJsonObject *SimNodes::findNodeByFrameMac(SimState::Project &project, const QString &frameMac)
+{
+    if (QJsonObject *node = findNodeByMac(project, frameMac))
+        return node;
+    if (frameMac.size() == 16 && frameMac.midRef(6, 4).compare(QLatin1String("FFFE"), Qt::CaseInsensitive) == 0)
+        return findNodeByMac(project, frameMac.left(6) + frameMac.right(6));
+    return nullptr;
+}
+
+namespace {
+// A neighbour record's short address: its node id as four upper-case hex digits.
+QString shortAddress(const QJsonObject &neighbor)
+{
+    return QStringLiteral("%1")
+        .arg(neighbor.value(QLatin1String("node_id")).toInt() & 0xffff, 4, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+// The position of the anchor a node is associated with; false when there is none.
+bool anchorPosition(const SimState::Project &project, const QString &mac, double *x, double *y, double *z)
+{
+    const SimState::Association *association = SimState::openAssociationForMac(project, mac);
+    if (!association)
+        return false;
+    for (const QJsonObject &anchor : project.collections.value(QStringLiteral("win_anchors"))) {
+        if (anchor.value(QLatin1String("uid")).toString() != association->ownerUid)
+            continue;
+        const QJsonObject position = anchor.value(QLatin1String("position")).toObject();
+        *x = position.value(QLatin1String("x")).toDouble();
+        *y = position.value(QLatin1String("y")).toDouble();
+        *z = position.value(QLatin1String("z")).toDouble();
+        return true;
+    }
+    return false;
+}
+}
+
+QJsonArray SimNodes::rangeList(const SimState::Project &project, const QString &mac)
+{
+    QJsonArray out;
+    const SimState::Association *association = SimState::openAssociationForMac(project, mac);
+    if (!association)
+        return out;
+    double x = 0, y = 0, z = 0;
+    const bool placed = anchorPosition(project, mac, &x, &y, &z);
+    for (const QJsonValue &value : project.neighbors.value(association->ownerUid)) {
+        const QJsonObject neighbor = value.toObject();
+        double nx = 0, ny = 0, nz = 0;
+        int range = 0;
+        if (placed && anchorPosition(project, neighbor.value(QLatin1String("mac")).toString(), &nx, &ny, &nz))
+            range = qRound(std::sqrt((nx - x) * (nx - x) + (ny - y) * (ny - y) + (nz - z) * (nz - z)));
+        // A deviation of a few centimetres that stays the same from one report to the next.
+        out.append(QJsonObject{{"dst", shortAddress(neighbor)}, {"range", range}, {"delta", 5 + range % 16}});
+    }
+    return out;
 }
 
 void SimNodes::registerDefaultParameters()
@@ -183,12 +278,7 @@ void SimNodes::registerDefaultParameters()
                 lqi = samples.isEmpty() ? QJsonValue(0)
                                         : samples.last().toObject().value(QLatin1String("lqi"));
             }
-            out.append(QJsonObject{
-                {"addr", QStringLiteral("%1")
-                             .arg(n.value(QLatin1String("node_id")).toInt() & 0xffff, 4, 16,
-                                  QLatin1Char('0'))
-                             .toUpper()},
-                {"lqi", lqi}});
+            out.append(QJsonObject{{"addr", shortAddress(n)}, {"lqi", lqi}});
         }
         return QJsonValue(out);
     });
@@ -244,7 +334,7 @@ void SimNodes::handleQueueMessage(SimState::Project &project, const QJsonValue &
         emit stateChanged();
     }
     markHeard(project.uid, mac);
-    if (answers.isEmpty())
+    if (answers.isEmpty() || isNodeSilent(project.uid, node->value(QLatin1String("mac_address")).toString()))
         return;
 
     const QJsonObject data{{"mac", node->value(QLatin1String("mac_address")).toString()},

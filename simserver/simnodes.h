@@ -3,10 +3,12 @@
 #include "simserver/simstate.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointF>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -56,6 +58,11 @@ public:
     void setHeartbeatIntervalMs(int ms);   // 0 switches heartbeats off
     void setAnswerDelayMs(int ms) { m_answerDelayMs = ms; }
 
+    // A silent node still takes every message (writes are stored, it counts as heard) but
+    // never answers on the stream: no "param_p", no "RNG_RPT". Heartbeats go on.
+    void setNodeSilent(const QString &projectUid, const QString &mac, bool silent);
+    bool isNodeSilent(const QString &projectUid, const QString &mac) const;
+
     void registerParameter(const QString &name, ParameterSource source);
     void registerFrameHandler(FrameHandler handler);
     void registerTickHandler(TickHandler handler);
@@ -92,6 +99,13 @@ public:
                               const QString &name) const;
 
     static QJsonObject *findNodeByMac(SimState::Project &project, const QString &mac);
+    // The node a command frame names: frames carry the 16-digit form, in which a 12-digit
+    // MAC has "FFFE" in the middle.
+    static QJsonObject *findNodeByFrameMac(SimState::Project &project, const QString &frameMac);
+    // What a node measures on a range-report request: one entry {"dst","range","delta"} per
+    // neighbour record of the anchor holding it, the range being the distance in mm between
+    // the two anchors' positions.
+    static QJsonArray rangeList(const SimState::Project &project, const QString &mac);
     static QString isoUtc(qint64 ms);
 
 signals:
@@ -132,4 +146,5 @@ private:
     QVector<MovingTag> m_tags;
     QHash<QString, qint64> m_lastHeardMs;   // by liveKey
     QHash<QString, qint64> m_announcedMs;   // by liveKey
+    QSet<QString> m_silent;                 // by liveKey
 };

@@ -1385,9 +1385,9 @@ SimServer::Reply SimServer::rangeMeasurement(const SimRequest &request, SimState
             sources.append(item.second.toUpper());
     }
     QJsonArray out;
-    for (auto it = project.rangeMeasurements.constBegin(); it != project.rangeMeasurements.constEnd(); ++it) {
-        if (sources.isEmpty() || sources.contains(it.key().toUpper()))
-            out.append(it.value());
+    for (const QJsonObject &record : qAsConst(project.rangeMeasurements)) {
+        if (sources.isEmpty() || sources.contains(record.value(QLatin1String("source")).toString().toUpper()))
+            out.append(record);
     }
     return json(200, QJsonObject{{"range_measurement", out}});
 }

@@ -225,9 +225,9 @@ QJsonObject SimState::toJson() const
         QJsonObject neighbors;
         for (auto it = p.neighbors.constBegin(); it != p.neighbors.constEnd(); ++it)
             neighbors.insert(it.key(), it.value());
-        QJsonObject ranges;
-        for (auto it = p.rangeMeasurements.constBegin(); it != p.rangeMeasurements.constEnd(); ++it)
-            ranges.insert(it.key(), it.value());
+        QJsonArray ranges;
+        for (const QJsonObject &record : p.rangeMeasurements)
+            ranges.append(record);
         QJsonArray messages;
         for (const QJsonObject &m : p.messageQueue)
             messages.append(m);
@@ -323,9 +323,20 @@ bool SimState::fromJson(const QJsonObject &json, QString *error)
         const QJsonObject neighbors = o.value("neighbors").toObject();
         for (auto it = neighbors.constBegin(); it != neighbors.constEnd(); ++it)
             p.neighbors.insert(it.key(), it.value().toArray());
-        const QJsonObject ranges = o.value("range_measurements").toObject();
-        for (auto it = ranges.constBegin(); it != ranges.constEnd(); ++it)
-            p.rangeMeasurements.insert(it.key(), it.value().toObject());
+        // Files written before a node could have several records keep one per source.
+        const QJsonValue ranges = o.value("range_measurements");
+        if (ranges.isArray()) {
+            for (const QJsonValue &record : ranges.toArray())
+                p.rangeMeasurements.append(record.toObject());
+        } else {
+            const QJsonObject bySource = ranges.toObject();
+            for (auto it = bySource.constBegin(); it != bySource.constEnd(); ++it) {
+                QJsonObject record = it.value().toObject();
+                if (!record.contains(QLatin1String("source")))
+                    record.insert(QStringLiteral("source"), it.key());
+                p.rangeMeasurements.append(record);
+            }
+        }
         for (const QJsonValue &m : o.value("message_queue").toArray())
             p.messageQueue.append(m.toObject());
         p.hasTdoaSettings = o.contains("tdoa_settings");

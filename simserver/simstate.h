@@ -63,8 +63,9 @@ public:
         QJsonObject tdoaSettings;
         // Neighbour lists by anchor uid: [{"mac","node_id","lqi","ts"}].
         QHash<QString, QJsonArray> neighbors;
-        // Range reports answered by api/range_measurement, by source MAC.
-        QHash<QString, QJsonObject> rangeMeasurements;
+        // Range records answered by api/range_measurement, in the order stored; each
+        // names its measuring node in "source", and a node may have several.
+        QVector<QJsonObject> rangeMeasurements;
         QVector<QJsonObject> messageQueue;  // every message posted, in order
     };
 

@@ -80,15 +80,27 @@ private:
         return send("PUT", path, projectHeaders(), QJsonDocument(body).toJson(QJsonDocument::Compact));
     }
 
-    QString addAnchor(const QString &name, const QString &areaUid = QStringLiteral("area-1"))
+    QString addAnchor(const QString &name, const QString &areaUid = QStringLiteral("area-1"), int xMm = 0,
+                      int yMm = 0, int zMm = 0)
     {
         return m_server
             ->addItem(m_account.projectUid, QStringLiteral("win_anchors"),
                       QJsonObject{{"name", name},
                                   {"type", "ANCHOR"},
-                                  {"position", QJsonObject{{"x", 0}, {"y", 0}, {"sl_uid", areaUid}}}})
+                                  {"position",
+                                   QJsonObject{{"x", xMm}, {"y", yMm}, {"z", zMm}, {"sl_uid", areaUid}}}})
             .value("uid")
             .toString();
+    }
+
+    // An anchor at the given place carrying a node of that MAC and node id.
+    QString addAnchorWithNode(const QString &name, const QString &mac, int nodeId, int xMm, int yMm, int zMm)
+    {
+        const QString uid = addAnchor(name, QStringLiteral("area-1"), xMm, yMm, zMm);
+        m_server->addItem(m_account.projectUid, "nodes",
+                          QJsonObject{{"mac_address", mac}, {"node_type", "WIN"}, {"node_id", nodeId}});
+        m_server->openAssociation(m_account.projectUid, true, uid, mac);
+        return uid;
     }
 
     // A stream client of the test account's project, connected and answered.
@@ -791,16 +803,139 @@ private slots:
         if (frame.contains(QLatin1String("%1")))
             frame = frame.arg(mac);
         QCOMPARE(post("api/win_message_que/create.json/", QJsonObject{{"message", frame}}).status, status);
+        const auto announcements = [&received]() {
+            QList<QJsonObject> out;
+            for (const QJsonObject &message : notifications(received, "notify")) {
+                if (dataOf(message).value("action").toString() == QLatin1String("NA"))
+                    out.append(message);
+            }
+            return out;
+        };
         if (announced) {
-            QTRY_COMPARE(notifications(received, "notify").size(), 1);
-            const QJsonObject data = dataOf(notifications(received, "notify").first());
-            QCOMPARE(data.value("action").toString(), QStringLiteral("NA"));
+            QTRY_COMPARE(announcements().size(), 1);
+            const QJsonObject data = dataOf(announcements().first());
             QCOMPARE(data.value("mac").toString(), mac);
             QVERIFY(data.value("ts").toDouble() > 1.6e9);
         } else {
             QTest::qWait(600);
-            QCOMPARE(notifications(received, "notify").size(), 0);
+            QCOMPARE(announcements().size(), 0);
         }
+    }
+
+    void rangeReportRequestReportsDistancesToNeighbours()
+    {
+        // Node MACs of twelve digits: the frame carries them with "FFFE" in the middle.
+        const QString first = addAnchorWithNode("A1", "0011223344AA", 0x12ab, 1000, 2000, 3000);
+        const QString second = addAnchorWithNode("A2", "0011223344BB", 0x34cd, 4000, 6000, 3000);
+        addAnchorWithNode("A3", "0011223344CC", 0x56ef, 1000, 2000, 15000);
+        SimState::Project *project = m_server->state().project(m_account.projectUid);
+        project->neighbors.insert(first, QJsonArray{QJsonObject{{"mac", "0011223344BB"}, {"node_id", 0x34cd}},
+                                                    QJsonObject{{"mac", "0011223344CC"}, {"node_id", 0x56ef}},
+                                                    QJsonObject{{"mac", "001122334499"}, {"node_id", 9}}});
+        Q_UNUSED(second)
+        m_server->nodes()->setHeartbeatIntervalMs(0);
+        QList<QJsonObject> received;
+        auto socket = openStream(QString(), &received);
+        QVERIFY(socket);
+        QVERIFY(subscribe(socket.get(), QJsonArray{"notify"}, received));
+
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        QCOMPARE(post("api/win_message_que/create.json/", QJsonObject{{"message", "080E0100028000001122FFFE3344AA"}})
+                     .status,
+                 201);
+        QTRY_COMPARE(notifications(received, "notify").size(), 1);
+        const QJsonObject data = dataOf(notifications(received, "notify").first());
+        QCOMPARE(data.value("action").toString(), QStringLiteral("RNG_RPT"));
+        QCOMPARE(data.value("mac").toString(), QStringLiteral("0011223344AA"));
+        const double ts = data.value("ts").toDouble();
+        QVERIFY(ts >= before && ts <= QDateTime::currentSecsSinceEpoch());
+        QCOMPARE(ts, double(qint64(ts)));
+        const QJsonArray ranges = data.value("rnglist").toArray();
+        QCOMPARE(ranges.size(), 3);
+        // 3 m by 4 m apart, 12 m above, and a neighbour no anchor holds.
+        QCOMPARE(ranges.at(0).toObject().value("dst").toString(), QStringLiteral("34CD"));
+        QCOMPARE(ranges.at(0).toObject().value("range").toInt(), 5000);
+        QCOMPARE(ranges.at(1).toObject().value("dst").toString(), QStringLiteral("56EF"));
+        QCOMPARE(ranges.at(1).toObject().value("range").toInt(), 12000);
+        QCOMPARE(ranges.at(2).toObject().value("dst").toString(), QStringLiteral("0009"));
+        QCOMPARE(ranges.at(2).toObject().value("range").toInt(), 0);
+        for (const QJsonValue &range : ranges) {
+            const int delta = range.toObject().value("delta").toInt();
+            QVERIFY(delta > 0 && delta < 50);
+        }
+
+        // A node on no anchor has nothing to measure, and says so.
+        m_server->addItem(m_account.projectUid, "nodes",
+                          QJsonObject{{"mac_address", "0011223344DD5566"}, {"node_type", "WIN"}});
+        post("api/win_message_que/create.json/", QJsonObject{{"message", "080E02000280000011223344DD5566"}});
+        QTRY_COMPARE(notifications(received, "notify").size(), 2);
+        QCOMPARE(dataOf(notifications(received, "notify").at(1)).value("rnglist").toArray(), QJsonArray());
+    }
+
+    void silentNodeTakesMessagesWithoutAnswering()
+    {
+        addAnchorWithNode("A1", "0011223344AA", 1, 0, 0, 0);
+        addAnchorWithNode("A2", "0011223344BB", 2, 0, 0, 0);
+        m_server->nodes()->setHeartbeatIntervalMs(0);
+        m_server->nodes()->setNodeSilent(m_account.projectUid, "0011223344aa", true);
+        QVERIFY(m_server->nodes()->isNodeSilent(m_account.projectUid, "0011223344AA"));
+        QList<QJsonObject> received;
+        auto socket = openStream(QString(), &received);
+        QVERIFY(socket);
+        QVERIFY(subscribe(socket.get(), QJsonArray{"notify", "param_p"}, received));
+
+        for (const QString mac : {"0011223344AA", "0011223344BB"}) {
+            post("api/win_message_que/create.json/",
+                 QJsonObject{{"message", QJsonObject{{"mac", mac}, {"plist", QJsonObject{{"fw_str", QJsonValue::Null},
+                                                                                        {"sync_slot", 4}}}}}});
+            post("api/win_message_que/create.json/",
+                 QJsonObject{{"message", QStringLiteral("080E0100028000") + mac.left(6) + "FFFE" + mac.mid(6)}});
+        }
+        // Only the other node answers, both ways.
+        QTRY_COMPARE(notifications(received, "param_p").size() + notifications(received, "notify").size(), 2);
+        QTest::qWait(200);
+        QCOMPARE(notifications(received, "param_p").size(), 1);
+        QCOMPARE(dataOf(notifications(received, "param_p").first()).value("mac").toString(),
+                 QStringLiteral("0011223344BB"));
+        QCOMPARE(notifications(received, "notify").size(), 1);
+        QCOMPARE(dataOf(notifications(received, "notify").first()).value("mac").toString(),
+                 QStringLiteral("0011223344BB"));
+        // The silent node took its write and was heard.
+        const QJsonObject stored = get("api/hw_params.json?mac=0011223344AA&fields=sync_slot").json();
+        const QJsonObject entry = stored.value("node_parameters").toArray().first().toObject();
+        QCOMPARE(entry.value("sync_slot").toObject().value("value").toInt(), 4);
+        QVERIFY(m_server->nodes()->isResponsive(m_account.projectUid, "0011223344AA"));
+
+        m_server->nodes()->setNodeSilent(m_account.projectUid, "0011223344AA", false);
+        post("api/win_message_que/create.json/",
+             QJsonObject{{"message", QJsonObject{{"mac", "0011223344AA"}, {"plist", QJsonObject{{"fw_str", QJsonValue::Null}}}}}});
+        QTRY_COMPARE(notifications(received, "param_p").size(), 2);
+    }
+
+    void storedRangeRecordsInOrderBySource_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("every record") << QString() << QStringList{"a1", "b", "a2"};
+        QTest::newRow("one source, any case, both records") << "?source=0011223344aa" << QStringList{"a1", "a2"};
+        QTest::newRow("two sources") << "?source=0011223344BB&source=0011223344AA" << QStringList{"a1", "b", "a2"};
+        QTest::newRow("unknown source") << "?source=FFFFFFFFFFFF" << QStringList{};
+    }
+
+    void storedRangeRecordsInOrderBySource()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        SimState::Project *project = m_server->state().project(m_account.projectUid);
+        project->rangeMeasurements = {QJsonObject{{"source", "0011223344AA"}, {"ts", "a1"}},
+                                      QJsonObject{{"source", "0011223344BB"}, {"ts", "b"}},
+                                      QJsonObject{{"source", "0011223344AA"}, {"ts", "a2"}}};
+        const Answer answer = get("api/range_measurement" + query);
+        QCOMPARE(answer.status, 200);
+        QStringList stamps;
+        for (const QJsonValue &record : answer.json().value("range_measurement").toArray())
+            stamps.append(record.toObject().value("ts").toString());
+        QCOMPARE(stamps, expected);
     }
 
     void nodesSendHeartbeatsAndCreatedEvents()
@@ -898,6 +1033,9 @@ private slots:
         const QString path = TestEnvironment::makeTempDir("simdata") + "/sim.json";
         QVERIFY(m_server->setDataFile(path));
         const QString uid = post("api/locations/", QJsonObject{{"name", "Kept"}}).json().value("uid").toString();
+        const QVector<QJsonObject> ranges{QJsonObject{{"source", "0011223344AA"}, {"ts", "first"}},
+                                          QJsonObject{{"source", "0011223344AA"}, {"ts", "second"}}};
+        m_server->state().project(m_account.projectUid)->rangeMeasurements = ranges;
         QVERIFY(m_server->save());
 
         SimServer restarted;
@@ -907,6 +1045,30 @@ private slots:
         QVERIFY(project);
         QCOMPARE(project->collections.value("locations").first().value("uid").toString(), uid);
         QVERIFY(restarted.state().tokens.contains(m_account.token));
+        QCOMPARE(project->rangeMeasurements, ranges);
+
+        // A file that kept one range record per source, by source, still loads.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonObject state = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        QJsonArray projects = state.value("projects").toArray();
+        for (int i = 0; i < projects.size(); ++i) {
+            QJsonObject item = projects.at(i).toObject();
+            if (item.value("uid").toString() == m_account.projectUid)
+                item.insert("range_measurements", QJsonObject{{"0011223344BB", QJsonObject{{"ts", "old"}}}});
+            projects.replace(i, item);
+        }
+        state.insert("projects", projects);
+        const QString oldPath = TestEnvironment::makeTempDir("simold") + "/sim.json";
+        QFile oldFile(oldPath);
+        QVERIFY(oldFile.open(QIODevice::WriteOnly));
+        oldFile.write(QJsonDocument(state).toJson());
+        oldFile.close();
+        SimServer older;
+        QVERIFY2(older.setDataFile(oldPath, &error), qPrintable(error));
+        QCOMPARE(older.state().project(m_account.projectUid)->rangeMeasurements,
+                 (QVector<QJsonObject>{QJsonObject{{"source", "0011223344BB"}, {"ts", "old"}}}));
 
         // A file that is not ours is refused and left untouched.
         QFile broken(TestEnvironment::makeTempDir("simbroken") + "/sim.json");
