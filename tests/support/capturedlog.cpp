@@ -2,7 +2,8 @@
 
 #include "common/log.h"
 
-CapturedLog::CapturedLog()
+CapturedLog::CapturedLog(bool keepDebug)
+    : m_keepDebug(keepDebug)
 {
     Log::appendLogWidget(this);
 }
@@ -10,4 +11,36 @@ CapturedLog::CapturedLog()
 CapturedLog::~CapturedLog()
 {
     Log::removeLogWidget(this);
+}
+
+void CapturedLog::error(const QString &text)
+{
+    QMutexLocker lock(&m_mutex);
+    errors.append(text);
+}
+
+void CapturedLog::warning(const QString &text)
+{
+    QMutexLocker lock(&m_mutex);
+    warnings.append(text);
+}
+
+void CapturedLog::debug(const QString &text)
+{
+    if (!m_keepDebug)
+        return;
+    QMutexLocker lock(&m_mutex);
+    m_debug.append(text);
+}
+
+QStringList CapturedLog::debugEntries() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_debug;
+}
+
+QStringList CapturedLog::errorEntries() const
+{
+    QMutexLocker lock(&m_mutex);
+    return errors;
 }

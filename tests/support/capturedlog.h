@@ -2,21 +2,32 @@
 
 #include "common/ilog.h"
 
+#include <QMutex>
 #include <QStringList>
 
 // A log sink that keeps the warnings and errors written while it is alive, so a test can
-// check what was reported.
+// check what was reported. With keepDebug it keeps the debug entries too (they reach sinks
+// only while debug logging is on, Log::setDebug).
 class CapturedLog : public ILog
 {
 public:
-    CapturedLog();
+    explicit CapturedLog(bool keepDebug = false);
     ~CapturedLog() override;
 
-    void error(const QString &text) override { errors.append(text); }
-    void warning(const QString &text) override { warnings.append(text); }
+    void error(const QString &text) override;
+    void warning(const QString &text) override;
     void message(const QString &) override {}
-    void debug(const QString &) override {}
+    void debug(const QString &text) override;
+
+    // Entries may come from any thread: read them through these while work still runs.
+    QStringList debugEntries() const;
+    QStringList errorEntries() const;
 
     QStringList errors;
     QStringList warnings;
+
+private:
+    mutable QMutex m_mutex;
+    bool m_keepDebug = false;
+    QStringList m_debug;
 };
