@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QMetaObject>
+#include <QMutex>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+class ApiBase;
+class ApiParameters;
+class DataNode;
+class Document;
+class QEventLoop;
+class QJsonDocument;
+
+// Collects two parameters of a set of radio nodes: the neighbour list "nbrs" and the range
+// report "range_report". It can first take what the server stored for them (the database
+// step) and then asks the nodes themselves, through the server's message queue, in up to
+// three passes of request groups; the nodes answer on the server's stream. Every value ends
+// among the node's parameters in the nodes model.
+//
+// The loader is created, owned and deleted on the GUI thread; run() and the database step
+// work on the worker thread, the two stream slots on the GUI thread. One lock guards the
+// break flag, the outstanding lists, the pending set, the open wait and the run's REST
+// clients; it is never held while a signal is emitted or a request is made.
+//
+// The worker never waits for the GUI thread: a stop (or the destruction, or another document
+// becoming current) ends the wait in progress and the blocking read in progress at once, so
+// the GUI thread may wait for the run to return.
+class NodeRangesLoader : public QThread
+{
+    Q_OBJECT
+public:
+    enum eOptions {
+        Neighbors = 1,
+        NewRanges = 2,   // range reports of nodes that send the newer form
+        OldRanges = 4,   // range reports of nodes that send the older form
+    };
+
+    NodeRangesLoader(QObject *parent, const QList<DataNode *> &nodes, int options);
+    ~NodeRangesLoader() override;
+
+    void stop();
+    bool isBreak() const;
+
+    // Set between construction and start.
+    void setTotalAnchors(int anchors);
+    void setAreaUID(const QString &uid);
+    void setDatabaseFlag(bool on);
+
+    QStringList getNodeMacs() const;
+    int getNodesCount() const;
+    int getParamsCount(eOptions option) const;
+    bool isParamsContain(eOptions option, const QString &mac) const;
+    void removeParamInfo(eOptions option, const QString &mac);
+
+    // Request groups: all of groupSize but the last, each a random sample of what is left;
+    // the last holds the remainder in list order. A group size of 1 keeps the list order.
+    static QList<QStringList> generateMacs(const QStringList &macs, int groupSize);
+    // The wait of one request group in ms for the option bits given, n the anchors.
+    static int calcInterval(int option, int anchors);
+
+    void emitProgress();
+
+    // The database step's merging of the server's answers.
+    void updateNeighbors(const QJsonDocument &answer);
+    QJsonValue updateNeighborsFromCollector(DataNode *node, const QJsonObject &entry);
+    QJsonValue updateNeighborsFromParameter(DataNode *node, const QJsonObject &entry);
+    void updateRanges(const QJsonDocument &answer);
+
+    // Test seams: group waits last calcInterval() / divisor (the log still names the full
+    // interval); the document answers are merged into when no run has taken one.
+    static void setWaitDivisorForTests(int divisor);
+    void setDocumentForTests(Document *document);
+
+signals:
+    // Nodes whose neighbour list, and nodes whose range report, is no longer outstanding,
+    // and all nodes.
+    void Progress(int neighbors, int ranges, int total);
+    // A range report that arrived live from an outstanding node, as written for it.
+    void ResponseRangeReport(QString mac, QJsonObject report);
+
+public slots:
+    void onReceiveParam(const QJsonObject &message);
+    void onReceiveRange(const QJsonObject &message);
+
+protected:
+    void run() override;
+
+private slots:
+    void onCurrentDocumentChanged();
+
+private:
+    // One outstanding list: the MACs in list order (settled ones are dropped lazily) and how
+    // often each outstanding MAC stands in it, so that lookups and removals do not scan.
+    struct Outstanding
+    {
+        QStringList order;
+        QHash<QString, int> count;
+        int size = 0;
+    };
+    friend class ClientRegistration;
+
+    static int listIndex(eOptions option);
+    QStringList outstandingCopy(eOptions option);
+    // Removes every occurrence under the lock; true when the MAC was outstanding.
+    bool takeOutstanding(eOptions option, const QString &mac);
+    // Under the lock: ends the open wait, if any.
+    void endWaitLocked();
+    void stopLocked(bool abandon);
+    void attachClient(ApiBase *client);
+    void detachClient(ApiBase *client);
+    Document *document() const;
+
+    void requestNeighbors();
+    void requestRanges(eOptions option, int groupSize);
+    void loadNeighbors();
+    void loadRanges();
+
+    QPointer<Document> m_document;
+    ApiParameters *m_parameters = nullptr;
+    Outstanding m_lists[3];
+    QMap<QString, DataNode *> m_nodes;
+    bool m_break = false;
+    // Set by the destruction and by another document becoming current: unlike a stop, a run
+    // that starts afterwards does not clear it and ends at once.
+    bool m_abandoned = false;
+    mutable QMutex m_mutex;
+    QSet<QString> m_pending;
+    QEventLoop *m_waitLoop = nullptr;
+    QList<ApiBase *> m_clients;
+    int m_options = 0;
+    int m_totalAnchors = 0;
+    int m_maxGroupSize = 10;
+    bool m_databaseFlag = false;
+    QString m_areaUid;
+    QMetaObject::Connection m_paramConnection;
+    QMetaObject::Connection m_notifyConnection;
+};
