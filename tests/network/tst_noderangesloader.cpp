@@ -88,6 +88,7 @@ private slots:
     void storedRangesInGroupsOfFifty();
     void storedNeighbours();
     void failedNeighbourGroupIsLoggedAndSkipped();
+    void malformedStoredAnswersAreReadSafely();
 
     void stopEndsTheWait_data();
     void stopEndsTheWait();
@@ -769,6 +770,60 @@ void TestNodeRangesLoader::failedNeighbourGroupIsLoggedAndSkipped()
     QCOMPARE(second.size(), 10);
     for (const QString &item : second)
         QVERIFY(!loader.isParamsContain(NodeRangesLoader::Neighbors, item.mid(4)));
+}
+
+void TestNodeRangesLoader::malformedStoredAnswersAreReadSafely()
+{
+    const QList<DataNode *> nodes = addNodes(4, true);
+    const auto answer = [this](const QString &route, const QJsonObject &body) {
+        SimFault fault = SimFault::withStatus("GET", route, 200);
+        fault.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        m_sim->server().addFault(fault);
+    };
+    answer("api/anchors/neighbors",
+           QJsonObject{{"anchors", QJsonArray{5, QJsonObject{{"mac", 7}},
+                                              QJsonObject{{"mac", macOf(1)}, {"neighbors", "none"}},
+                                              QJsonObject{{"mac", macOf(2)},
+                                                          {"neighbors", QJsonArray{5, QJsonObject{{"mac", macOf(4)},
+                                                                                                  {"lqi", "high"},
+                                                                                                  {"ts", 12}}}}}}}});
+    answer("api/hw_params.json",
+           QJsonObject{{"node_parameters",
+                        QJsonArray{"text", QJsonObject{{"mac_address", macOf(3)}, {"nbrs", "not a record"}},
+                                   QJsonObject{{"mac_address", macOf(4)},
+                                               {"nbrs", QJsonObject{{"value", QJsonArray{1}}, {"elapsed", "99999"}}}}}}});
+    answer("api/range_measurement",
+           QJsonObject{{"range_measurement",
+                        QJsonArray{5,
+                                   QJsonObject{{"source", macOf(1)},
+                                               {"ts", 12},
+                                               {"ranges", QJsonArray{7, QJsonObject{{"dest_node_id", "26"},
+                                                                                    {"destination", 5},
+                                                                                    {"range", "1"},
+                                                                                    {"delta", 1.5}}}}},
+                                   QJsonObject{{"source", macOf(2)}, {"ts", "garbage"}, {"ranges", "none"}},
+                                   QJsonObject{{"source", macOf(3)}},
+                                   QJsonObject{{"source", QJsonArray{macOf(4)}}}}}});
+    NodeRangesLoader::setWaitDivisorForTests(100);
+    NodeRangesLoader loader(nullptr, nodes, NodeRangesLoader::Neighbors | NodeRangesLoader::NewRanges);
+    loader.setDatabaseFlag(true);
+    loader.setAreaUID("area-1");
+    runToEnd(loader);
+
+    const auto nbrsOf = [this](int index) {
+        return NodeParameters::jsonValue(m_nodes->findNodeByMac(macOf(index))->getParameters()->value("nbrs"));
+    };
+    QCOMPARE(nbrsOf(1), QJsonValue(QJsonArray()));
+    QCOMPARE(nbrsOf(2), QJsonValue(QJsonArray{QJsonObject{{"addr", "0104"}, {"lqi", 0}, {"ts", ""}}}));
+    QCOMPARE(nbrsOf(4), QJsonValue(QJsonArray{1}));
+    QCOMPARE(loader.getParamsCount(NodeRangesLoader::Neighbors), 1);
+    QVERIFY(loader.isParamsContain(NodeRangesLoader::Neighbors, macOf(3)));
+    QCOMPARE(rangeReportOf(macOf(1)),
+             (QJsonObject{{"ts", 12}, {"ranges", QJsonArray{QJsonObject{{"addr", ""}, {"range", 0}, {"std", 0}}}}}));
+    QCOMPARE(rangeReportOf(macOf(2)), (QJsonObject{{"ts", "garbage"}, {"ranges", QJsonArray()}}));
+    QCOMPARE(rangeReportOf(macOf(3)), (QJsonObject{{"ranges", QJsonArray()}}));
+    QCOMPARE(loader.getParamsCount(NodeRangesLoader::NewRanges), 1);
+    QVERIFY(loader.isParamsContain(NodeRangesLoader::NewRanges, macOf(4)));
 }
 
 // --- stopping ------------------------------------------------------------------------------
