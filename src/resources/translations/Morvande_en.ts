@@ -585,4 +585,63 @@
         <translation>Failed to load application_translation %1%2</translation>
     </message>
 </context>
+<context>
+    <name>IAutoScheduleModule</name>
+    <message>
+        <source>Auto-schedule</source>
+        <translation>Auto-schedule</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source> (default)</source>
+        <translation> (default)</translation>
+    </message>
+    <message>
+        <source>Schedule:</source>
+        <translation>Schedule:</translation>
+    </message>
+    <message>
+        <source>Site:</source>
+        <translation>Site:</translation>
+    </message>
+    <message>
+        <source>Area(s):</source>
+        <translation>Area(s):</translation>
+    </message>
+    <message>
+        <source>Coverage segments:</source>
+        <translation>Coverage segments:</translation>
+    </message>
+    <message>
+        <source>Anchors:</source>
+        <translation>Anchors:</translation>
+    </message>
+    <message>
+        <source>Connectors:</source>
+        <translation>Connectors:</translation>
+    </message>
+    <message>
+        <source>Original max. slot number:</source>
+        <translation>Original max. slot number:</translation>
+    </message>
+    <message>
+        <source>, 0D - %1</source>
+        <translation>, 0D - %1</translation>
+    </message>
+    <message>
+        <source>, 1D - %1</source>
+        <translation>, 1D - %1</translation>
+    </message>
+    <message>
+        <source>, 2D - %1</source>
+        <translation>, 2D - %1</translation>
+    </message>
+    <message>
+        <source>Calculate slot numbers</source>
+        <translation>Calculate slot numbers</translation>
+    </message>
+</context>
 </TS>
