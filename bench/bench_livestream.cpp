@@ -14,6 +14,7 @@
 #include "document/trackableobject.h"
 #include "network/websocket.h"
 #include "simserver/simserver.h"
+#include "support/benchtiming.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
@@ -109,14 +110,7 @@ void fillProject(NodesModel *model)
 template <typename Work>
 qint64 bestNs(Work work)
 {
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int round = 0; round < kRounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed());
-    }
-    return best;
+    return bestOfRoundsNs(kRounds, work);
 }
 
 } // namespace

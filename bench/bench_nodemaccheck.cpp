@@ -7,6 +7,7 @@
 
 #include "document/datanode.h"
 #include "document/nodesmodel.h"
+#include "support/benchtiming.h"
 #include "support/testenvironment.h"
 
 #include <QCoreApplication>
@@ -39,14 +40,7 @@ QString macFor(int index)
 
 qint64 bestNs(const std::function<void()> &work)
 {
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int round = 0; round < kRounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed());
-    }
-    return best;
+    return bestOfRoundsNs(kRounds, work);
 }
 
 } // namespace

@@ -10,15 +10,13 @@
 
 #include "autoschedule/schedulerenumberer.h"
 #include "document/tdoascheduleitem.h"
+#include "support/benchtiming.h"
 #include "support/testenvironment.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTextStream>
 
 #include <algorithm>
-#include <functional>
-#include <limits>
 #include <vector>
 
 namespace {
@@ -78,18 +76,6 @@ QList<Connector> makeConnectors(const QHash<QString, ScheduleRenumberer::Anchor>
     return connectors;
 }
 
-qint64 bestNs(int rounds, const std::function<void()> &work)
-{
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed());
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -115,7 +101,7 @@ int main(int argc, char *argv[])
         prepared.calculateRadii(kRadiusM);
         prepared.calculateDegrees();
         std::vector<char> adjacency(size_t(count) * count, 0);
-        const qint64 floorNs = bestNs(rounds, [&] {
+        const qint64 floorNs = bestOfRoundsNs(rounds, [&] {
             for (int i = 0; i < count; ++i) {
                 for (int j = i + 1; j < count; ++j) {
                     const char adjacent = prepared.isAdjacent(connectors.at(i), connectors.at(j)) ? 1 : 0;
@@ -127,7 +113,7 @@ int main(int argc, char *argv[])
 
         QList<Connector> coloured;
         int colours = 0;
-        const qint64 renumberNs = bestNs(rounds, [&] {
+        const qint64 renumberNs = bestOfRoundsNs(rounds, [&] {
             ScheduleRenumberer renumberer(anchors, connectors);
             renumberer.run(kRadiusM);
             coloured = renumberer.getConnectors();
