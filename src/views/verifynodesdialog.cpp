@@ -45,6 +45,8 @@ VerifyNodesDialog::VerifyNodesDialog(QWidget *parent, Document *document)
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // Qt's default sort indicator is descending; a saved header state overrides this.
+    ui->tree->sortByColumn(0, Qt::AscendingOrder);
     refresh();
     const bool restored = loadSettings();
     ui->tree->setColumnHidden(1, false);
