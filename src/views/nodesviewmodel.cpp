@@ -37,6 +37,21 @@ int errorBitsOf(int column)
     return 0;
 }
 
+// The property a column shows and edits as stored; empty for the computed columns.
+QString editedKey(int column)
+{
+    switch (column) {
+    case NodesViewModel::ColumnMac:
+        return kMac;
+    case NodesViewModel::ColumnType:
+        return kNodeType;
+    case NodesViewModel::ColumnName:
+        return kName;
+    default:
+        return QString();
+    }
+}
+
 // A payload item is delimited by "," and ";" and read up to the first zero byte, so a
 // text holding any of them cannot be carried.
 bool isPayloadText(const QString &text)
@@ -297,20 +312,12 @@ QVariant NodesViewModel::dataSortRole(int column, DataNode *node) const
 {
     if (!node)
         return QVariant();
-    switch (column) {
-    case ColumnMac:
-        return node->value(kMac);
-    case ColumnType:
-        return node->value(kNodeType);
-    case ColumnName:
-        return node->value(kName);
-    case ColumnLastHeard:
+    if (column == ColumnLastHeard)
         return node->getLastHeard();
-    case ColumnNodeId:
+    if (column == ColumnNodeId)
         return node->value(kNodeId);
-    default:
-        return dataDisplayRole(column, node);
-    }
+    const QString key = editedKey(column);
+    return key.isEmpty() ? dataDisplayRole(column, node) : node->value(key);
 }
 
 int NodesViewModel::rowCount(const QModelIndex &parent) const
@@ -357,16 +364,8 @@ QVariant NodesViewModel::dataDisplayRole(const QModelIndex &index, DataNode *nod
 
 QVariant NodesViewModel::dataEditRole(const QModelIndex &index, DataNode *node) const
 {
-    switch (index.column()) {
-    case ColumnMac:
-        return node->value(kMac);
-    case ColumnType:
-        return node->value(kNodeType);
-    case ColumnName:
-        return node->value(kName);
-    default:
-        return dataDisplayRole(index.column(), node);
-    }
+    const QString key = editedKey(index.column());
+    return key.isEmpty() ? dataDisplayRole(index.column(), node) : node->value(key);
 }
 
 QVariant NodesViewModel::dataToolTipRole(const QModelIndex &index, DataNode *node) const
@@ -420,23 +419,14 @@ bool NodesViewModel::setData(const QModelIndex &index, const QVariant &value, in
     if (role != Qt::EditRole || !nodes || !index.isValid() || !(flags(index) & Qt::ItemIsEditable))
         return false;
     const int column = index.column();
+    const QString key = editedKey(column);
     QString text = value.toString().trimmed();
-    QString key;
-    switch (column) {
-    case ColumnMac:
+    if (key.isEmpty())
+        return false;
+    if (column == ColumnMac) {
         if (text.isEmpty())
             return false;
         text = text.toUpper();
-        key = kMac;
-        break;
-    case ColumnType:
-        key = kNodeType;
-        break;
-    case ColumnName:
-        key = kName;
-        break;
-    default:
-        return false;
     }
 
     DataNode *node = nodeAt(index.row());
@@ -556,26 +546,9 @@ NodesModel *NodesViewModel::nodesModel() const
 
 QString NodesViewModel::columnTitle(int column) const
 {
-    switch (column) {
-    case ColumnMac:
-        return tr("MAC");
-    case ColumnType:
-        return tr("Type");
-    case ColumnName:
-        return tr("Name");
-    case ColumnLastHeard:
-        return tr("Last Heard");
-    case ColumnSwVersion:
-        return tr("SW Version");
-    case ColumnHwVersion:
-        return tr("HW Version");
-    case ColumnAssociation:
-        return tr("Association");
-    case ColumnDeviceType:
-        return tr("Device Type");
-    case ColumnNodeId:
-        return tr("Node ID");
-    default:
-        return QString();
-    }
+    static const char *const titles[ColumnCount] = {
+        QT_TR_NOOP("MAC"),        QT_TR_NOOP("Type"),        QT_TR_NOOP("Name"),
+        QT_TR_NOOP("Last Heard"), QT_TR_NOOP("SW Version"),  QT_TR_NOOP("HW Version"),
+        QT_TR_NOOP("Association"), QT_TR_NOOP("Device Type"), QT_TR_NOOP("Node ID")};
+    return column >= 0 && column < ColumnCount ? tr(titles[column]) : QString();
 }

@@ -241,14 +241,15 @@ void TestNodesViewModel::filterByTypeAndAssociation_data()
     QTest::addColumn<int>("filter");
     QTest::addColumn<QStringList>("shown");
     const QStringList freeOtherTypes{"0000000000A4", "0000000000A5"};
-    QTest::newRow("no filter") << 0 << QStringList{"0000000000A1", "0000000000A2", "0000000000A3", "0000000000A4", "0000000000A5", "0000000000A6"};
-    QTest::newRow("negative") << -1 << QStringList{"0000000000A1", "0000000000A2", "0000000000A3", "0000000000A4", "0000000000A5", "0000000000A6"};
+    const QStringList everyNode{"0000000000A1", "0000000000A2", "0000000000A3", "0000000000A4", "0000000000A5", "0000000000A6"};
+    QTest::newRow("no filter") << 0 << everyNode;
+    QTest::newRow("negative") << -1 << everyNode;
     QTest::newRow("WIN") << 1 << QStringList{"0000000000A1"} + freeOtherTypes;
     QTest::newRow("TO") << 2 << QStringList{"0000000000A2"} + freeOtherTypes;
     QTest::newRow("CP") << 4 << QStringList{"0000000000A3"} + freeOtherTypes;
     QTest::newRow("associated only") << 8 << freeOtherTypes;
     QTest::newRow("associated CP") << 12 << QStringList{"0000000000A3"} + freeOtherTypes + QStringList{"0000000000A6"};
-    QTest::newRow("all bits") << 15 << QStringList{"0000000000A1", "0000000000A2", "0000000000A3", "0000000000A4", "0000000000A5", "0000000000A6"};
+    QTest::newRow("all bits") << 15 << everyNode;
 }
 
 void TestNodesViewModel::filterByTypeAndAssociation()
