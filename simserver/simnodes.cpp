@@ -20,6 +20,7 @@ SimNodes::SimNodes(SimState *state, SimStream *stream, QObject *parent)
     connect(m_positionTimer, &QTimer::timeout, this, &SimNodes::onPositionTick);
     connect(m_heartbeatTimer, &QTimer::timeout, this, &SimNodes::onHeartbeatTick);
     registerDefaultParameters();
+    registerDefaultParameterWrites();
     registerDefaultFrameHandlers();
 }
 
@@ -59,6 +60,11 @@ void SimNodes::setHeartbeatIntervalMs(int ms)
 void SimNodes::registerParameter(const QString &name, ParameterSource source)
 {
     m_parameters.insert(name, std::move(source));
+}
+
+void SimNodes::registerParameterWrite(const QString &name, ParameterWrite write)
+{
+    m_parameterWrites.insert(name, std::move(write));
 }
 
 void SimNodes::registerFrameHandler(FrameHandler handler)
@@ -250,6 +256,12 @@ void SimNodes::registerDefaultParameters()
                       });
     registerParameter(QStringLiteral("sync_slot"),
                       [](const SimState::Project &, const QJsonObject &) { return QJsonValue(0); });
+    // An anchor that was never sent a TDOA schedule runs no connectors.
+    for (const QString &name : {QStringLiteral("tdoa_schd"), QStringLiteral("tdoa_schedule")}) {
+        registerParameter(name, [](const SimState::Project &, const QJsonObject &) {
+            return QJsonValue(QJsonArray());
+        });
+    }
     registerParameter(QStringLiteral("range_report"),
                       [](const SimState::Project &, const QJsonObject &) { return QJsonValue(0); });
     registerParameter(QStringLiteral("usb"), [](const SimState::Project &, const QJsonObject &node) {
@@ -282,6 +294,17 @@ void SimNodes::registerDefaultParameters()
         }
         return QJsonValue(out);
     });
+}
+
+void SimNodes::registerDefaultParameterWrites()
+{
+    // An anchor's part of the TDOA schedule is a list of connectors; anything else written
+    // there (the clearing value, an object) leaves the anchor without connectors.
+    for (const QString &name : {QStringLiteral("tdoa_schd"), QStringLiteral("tdoa_schedule")}) {
+        registerParameterWrite(name, [](const QJsonValue &written) {
+            return written.isArray() ? written : QJsonValue(QJsonArray());
+        });
+    }
 }
 
 QJsonValue SimNodes::parameterValue(const SimState::Project &project, const QJsonObject &node,
@@ -324,8 +347,10 @@ void SimNodes::handleQueueMessage(SimState::Project &project, const QJsonValue &
             if (!value.isUndefined())
                 answers.insert(it.key(), value);
         } else {
-            stored.insert(it.key(), it.value());
-            answers.insert(it.key(), it.value());
+            const auto write = m_parameterWrites.constFind(it.key());
+            const QJsonValue kept = write != m_parameterWrites.constEnd() ? (*write)(it.value()) : it.value();
+            stored.insert(it.key(), kept);
+            answers.insert(it.key(), kept);
             wrote = true;
         }
     }

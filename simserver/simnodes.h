@@ -21,8 +21,9 @@ class SimStream;
 // collection is on the air: it sends heartbeats, answers parameter requests and
 // writes posted to the message queue on "param_p", and tags follow their paths and
 // report "pos". Further behaviour plugs in through the register* hooks: a parameter
-// source answers one parameter name, a frame handler takes the hex command frames of
-// the message queue, a tick handler runs on every position tick.
+// source answers one parameter name, a parameter write turns a written value into the
+// one the node keeps, a frame handler takes the hex command frames of the message queue,
+// a tick handler runs on every position tick.
 class SimNodes : public QObject
 {
     Q_OBJECT
@@ -43,6 +44,8 @@ public:
     // Produces the value of one parameter for a node that has none stored.
     using ParameterSource =
         std::function<QJsonValue(const SimState::Project &project, const QJsonObject &node)>;
+    // The value a node keeps (and reports back) when the given value is written to it.
+    using ParameterWrite = std::function<QJsonValue(const QJsonValue &written)>;
     // Handles one command frame; returns true when it took it (later handlers are
     // then not asked). Handlers registered last are asked first.
     using FrameHandler = std::function<bool(SimState::Project &project, const Frame &frame)>;
@@ -64,6 +67,7 @@ public:
     bool isNodeSilent(const QString &projectUid, const QString &mac) const;
 
     void registerParameter(const QString &name, ParameterSource source);
+    void registerParameterWrite(const QString &name, ParameterWrite write);
     void registerFrameHandler(FrameHandler handler);
     void registerTickHandler(TickHandler handler);
 
@@ -128,6 +132,7 @@ private:
     void onPositionTick();
     void onHeartbeatTick();
     void registerDefaultParameters();
+    void registerDefaultParameterWrites();
     void registerDefaultFrameHandlers();
     static QString liveKey(const QString &projectUid, const QString &mac);
 
@@ -141,6 +146,7 @@ private:
     int m_restartDelayMs = 300;
     qint64 m_lastTickMs = 0;
     QHash<QString, ParameterSource> m_parameters;
+    QHash<QString, ParameterWrite> m_parameterWrites;
     QVector<FrameHandler> m_frameHandlers;
     QVector<TickHandler> m_tickHandlers;
     QVector<MovingTag> m_tags;

@@ -938,6 +938,48 @@ private slots:
         QCOMPARE(stamps, expected);
     }
 
+    void anchorsKeepTheScheduleWrittenToThem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QJsonObject>("element");
+        QTest::addColumn<QJsonObject>("cleared");
+        QTest::newRow("version 1")
+            << "tdoa_schd"
+            << QJsonObject{{"dir", "S"}, {"addr", "34CD"}, {"sl", 5}, {"b", 1}, {"d", QJsonArray{2}}, {"m", 1.5}}
+            << QJsonObject{{"dir", QJsonValue::Null}, {"addr", QJsonValue::Null}, {"sl", QJsonValue::Null},
+                           {"b", QJsonValue::Null},   {"d", QJsonValue::Null},    {"m", QJsonValue::Null}};
+        QTest::newRow("later versions")
+            << "tdoa_schedule"
+            << QJsonObject{{"slot", 5}, {"dim", 2}, {"et", 1},  {"sect", 1},    {"margin", 1500},
+                           {"addr", "34CD"}, {"x", 1000}, {"y", 2000}, {"z", 3000}}
+            << QJsonObject{};
+    }
+
+    void anchorsKeepTheScheduleWrittenToThem()
+    {
+        QFETCH(QString, name);
+        QFETCH(QJsonObject, element);
+        QFETCH(QJsonObject, cleared);
+        const QString mac = QStringLiteral("0011223312AB");
+        m_server->addItem(m_account.projectUid, "nodes", QJsonObject{{"mac_address", mac}, {"node_type", "WIN"}});
+        QList<QJsonObject> received;
+        auto socket = openStream(QString(), &received);
+        QVERIFY(socket);
+        QVERIFY(subscribe(socket.get(), QJsonArray{"param_p"}, received));
+
+        // What the node answers on the stream to each message, in turn.
+        const QList<QJsonValue> messages{QJsonValue::Null, QJsonArray{element}, QJsonValue::Null, cleared};
+        const QList<QJsonArray> answers{QJsonArray{}, QJsonArray{element}, QJsonArray{element}, QJsonArray{}};
+        for (int i = 0; i < messages.size(); ++i) {
+            const QJsonObject message{{"mac", mac}, {"plist", QJsonObject{{name, messages.at(i)}}}};
+            QCOMPARE(post("api/win_message_que/create.json/", QJsonObject{{"message", message}}).status, 201);
+            QTRY_COMPARE(notifications(received, "param_p").size(), i + 1);
+            const QJsonObject plist = dataOf(notifications(received, "param_p").at(i)).value("plist").toObject();
+            QVERIFY2(plist == (QJsonObject{{name, answers.at(i)}}),
+                     QJsonDocument(plist).toJson(QJsonDocument::Compact).constData());
+        }
+    }
+
     void nodesSendHeartbeatsAndCreatedEvents()
     {
         m_server->addItem(m_account.projectUid, "nodes",
