@@ -2,7 +2,13 @@
 
 #include "common/log.h"
 #include "common/utils.h"
+#include "document/anchor.h"
+#include "document/datanode.h"
+#include "document/tdoascheduleitem.h"
 
+#include <QHash>
+#include <QVector>
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <atomic>
@@ -28,6 +34,153 @@ QJsonDocument messageDocument(const QString &mac, const QJsonObject &plist)
     QJsonObject body;
     body.insert(KeyMessage, message);
     return QJsonDocument(body);
+}
+
+// The anchors' schedule parameter: version 1 puts each connector on both of its anchors,
+// later versions on its source only, with the destination's position.
+const QString ScheduleParameterV1 = QStringLiteral("tdoa_schd");
+const QString ScheduleParameterV2 = QStringLiteral("tdoa_schedule");
+
+const QString KeyUid = QStringLiteral("uid");
+const QString KeyAnchorMac = QStringLiteral("mac_address");
+const QString KeyLocX = QStringLiteral("loc_x");
+const QString KeyLocY = QStringLiteral("loc_y");
+const QString KeyLocZ = QStringLiteral("loc_z");
+const QString KeySrcUid = QStringLiteral("src_uid");
+const QString KeyDstUid = QStringLiteral("dst_uid");
+const QString KeyEdgeType = QStringLiteral("edge_type");
+const QString KeyDimension = QStringLiteral("dimension");
+const QString KeyMargin = QStringLiteral("margin");
+
+const QString KeyDir = QStringLiteral("dir");
+const QString KeyAddr = QStringLiteral("addr");
+
+// The MAC an anchor records for its node: the key that matches it to its connectors.
+QString recordedMac(const Anchor *anchor)
+{
+    return anchor->value(KeyAnchorMac).toString().trimmed().toUpper();
+}
+
+QString nodeAddress(const Anchor *anchor)
+{
+    const DataNode *node = anchor->getChildNode();
+    return node ? node->getHexAddress() : QString();
+}
+
+const Anchor *firstAnchorWithUid(const QList<Anchor *> &anchors, const QString &uid)
+{
+    if (uid.isEmpty())
+        return nullptr;
+    for (const Anchor *anchor : anchors) {
+        if (anchor && anchor->value(KeyUid).toString() == uid)
+            return anchor;
+    }
+    return nullptr;
+}
+
+// The first anchor of the list for every uid, with its recorded MAC: a schedule names each
+// anchor several times, so the list is walked once, not once per connector.
+struct ResolvedAnchor
+{
+    const Anchor *anchor = nullptr;
+    QString mac;
+};
+
+QHash<QString, ResolvedAnchor> resolveAnchors(const QList<Anchor *> &anchors)
+{
+    QHash<QString, ResolvedAnchor> byUid;
+    byUid.reserve(anchors.size());
+    for (const Anchor *anchor : anchors) {
+        if (!anchor)
+            continue;
+        const QString uid = anchor->value(KeyUid).toString();
+        if (uid.isEmpty() || byUid.contains(uid))
+            continue;
+        byUid.insert(uid, ResolvedAnchor{anchor, recordedMac(anchor)});
+    }
+    return byUid;
+}
+
+// One connector as one of its anchors receives it.
+struct AnchorConnector
+{
+    const TDOAScheduleItem *item = nullptr;
+    // Version 1: the other end's MAC; later versions: the destination's node address.
+    QString otherKey;
+    // Later versions: the destination, whose position the element carries.
+    const Anchor *destination = nullptr;
+    bool source = true;
+};
+
+// The elements of the schedule parameter. A schedule of thousands of anchors makes tens of
+// thousands of them, so each is a copy of one prototype with its values written in, which
+// costs far fewer allocations than building every object key by key.
+class ScheduleElements
+{
+public:
+    explicit ScheduleElements(bool version1)
+        : m_version1(version1)
+    {
+        const QStringList keys = version1 ? QStringList{"dir", "addr", "sl", "b", "d", "m"}
+                                          : QStringList{"slot", "dim", "et", "sect", "margin", "addr", "x", "y", "z"};
+        for (const QString &key : keys)
+            m_prototype.insert(key, 0);
+    }
+
+    QJsonObject element(const AnchorConnector &connector)
+    {
+        const TDOAScheduleItem *item = connector.item;
+        const int dimension = item->value(KeyDimension).toInt();
+        const int edgeType = item->value(KeyEdgeType).toInt();
+        const double marginMm = item->value(KeyMargin).toDouble();
+        QJsonObject element = m_prototype;
+        if (m_version1) {
+            element[KeyDir] = connector.source ? QStringLiteral("S") : QStringLiteral("D");
+            element[KeyAddr] = connector.otherKey.right(4);
+            element[QStringLiteral("sl")] = item->getSlotNumber();
+            element[QStringLiteral("b")] = edgeType;
+            element[QStringLiteral("d")] = dimensionBits(dimension);
+            // Metres on the node.
+            element[QStringLiteral("m")] = marginMm / 1000.0;
+        } else {
+            const Anchor *destination = connector.destination;
+            element[QStringLiteral("slot")] = item->getSlotNumber();
+            element[QStringLiteral("dim")] = dimension;
+            element[QStringLiteral("et")] = edgeType;
+            element[QStringLiteral("sect")] = item->getSlotSection() == QLatin1Char('B') ? 1 : 0;
+            element[KeyMargin] = marginMm;
+            element[KeyAddr] = connector.otherKey;
+            element[QStringLiteral("x")] = qRound64(destination->value(KeyLocX).toDouble());
+            element[QStringLiteral("y")] = qRound64(destination->value(KeyLocY).toDouble());
+            element[QStringLiteral("z")] = qRound64(destination->value(KeyLocZ).toDouble());
+        }
+        return element;
+    }
+
+private:
+    // The list of set bit positions, one per connector; a schedule uses a handful of
+    // dimensions, so the lists are shared.
+    QJsonArray dimensionBits(int dimension)
+    {
+        auto found = m_dimensionBits.constFind(dimension);
+        if (found == m_dimensionBits.constEnd())
+            found = m_dimensionBits.insert(dimension, QJsonArray{dimension});
+        return *found;
+    }
+
+    bool m_version1;
+    QJsonObject m_prototype;
+    QHash<int, QJsonArray> m_dimensionBits;
+};
+
+QJsonObject scheduleClearingValue(int tdoaVersion)
+{
+    if (tdoaVersion != 1)
+        return QJsonObject();
+    QJsonObject cleared;
+    for (const char *key : {"dir", "addr", "sl", "b", "d", "m"})
+        cleared.insert(QLatin1String(key), QJsonValue::Null);
+    return cleared;
 }
 
 // A failed exchange fails its step: the transport's record with the caller's keys.
@@ -168,6 +321,74 @@ ApiError ApiParameters::awaitSendParameters(const QString &mac, const ParameterL
 ApiError ApiParameters::awaitPostGenericMessage(const QString &mac, eGenericCommand command, const QString &payload)
 {
     return awaitPostMessage(getGenericMessageDocument(mac, command, payload));
+}
+
+QString ApiParameters::findMac(const QList<Anchor *> &anchors, const QString &uid) const
+{
+    const Anchor *anchor = firstAnchorWithUid(anchors, uid);
+    return anchor ? recordedMac(anchor) : QString();
+}
+
+QString ApiParameters::findAddress(const QList<Anchor *> &anchors, const QString &uid) const
+{
+    const Anchor *anchor = firstAnchorWithUid(anchors, uid);
+    return anchor ? nodeAddress(anchor) : QString();
+}
+
+void ApiParameters::setScheduleToAnchors(const QList<Anchor *> &anchors, const QList<TDOAScheduleItem *> &items,
+                                         int tdoaVersion)
+{
+    const bool version1 = tdoaVersion == 1;
+    const QHash<QString, ResolvedAnchor> byUid = resolveAnchors(anchors);
+
+    // Each anchor's connectors by the MAC it records, in item order. The elements are made
+    // only when the anchor's write is posted, so they do not all live at once.
+    QHash<QString, QVector<AnchorConnector>> connectors;
+    connectors.reserve(anchors.size());
+    for (const TDOAScheduleItem *item : items) {
+        if (!item)
+            continue;
+        const ResolvedAnchor src = byUid.value(item->value(KeySrcUid).toString());
+        const ResolvedAnchor dst = byUid.value(item->value(KeyDstUid).toString());
+        if (src.mac.isEmpty() || !dst.anchor)
+            continue;
+        if (version1) {
+            if (dst.mac.isEmpty())
+                continue;
+            connectors[src.mac].append(AnchorConnector{item, dst.mac, nullptr, true});
+            // A connector from an anchor to itself is only its source's.
+            if (dst.mac != src.mac)
+                connectors[dst.mac].append(AnchorConnector{item, src.mac, nullptr, false});
+        } else {
+            const QString dstAddress = nodeAddress(dst.anchor);
+            if (dstAddress.isEmpty())
+                continue;
+            connectors[src.mac].append(AnchorConnector{item, dstAddress, dst.anchor, true});
+        }
+    }
+
+    const QString name = version1 ? ScheduleParameterV1 : ScheduleParameterV2;
+    const QJsonValue cleared = scheduleClearingValue(tdoaVersion);
+    ScheduleElements elements(version1);
+    for (const Anchor *anchor : anchors) {
+        if (!anchor || anchor->isDeleted() || anchor->isInactive())
+            continue;
+        const DataNode *node = anchor->getChildNode();
+        if (!node)
+            continue;
+        const QString mac = node->getMac();
+        if (mac.isEmpty())
+            continue;
+        const auto found = connectors.constFind(mac);
+        if (found == connectors.constEnd()) {
+            asyncSendParameter(mac, name, cleared);
+            continue;
+        }
+        QJsonArray value;
+        for (const AnchorConnector &connector : *found)
+            value.append(elements.element(connector));
+        asyncSendParameter(mac, name, value);
+    }
 }
 
 QJsonDocument ApiParameters::awaitGet(const QString &path, ApiError *error)

@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+class Anchor;
+class TDOAScheduleItem;
+
 // The client of every message to a radio node. Nodes are never reached directly: a message is
 // posted to the server's message queue and the node answers later on the stream ("param_p").
 // Each user creates its own instance, on the thread that uses it.
@@ -57,6 +60,22 @@ public:
     ApiError awaitSendParameter(const QString &mac, const QString &name, const QJsonValue &value);
     ApiError awaitSendParameters(const QString &mac, const ParameterList &values);
     ApiError awaitPostGenericMessage(const QString &mac, eGenericCommand command, const QString &payload);
+
+    // Sends every active anchor with a radio node its part of a TDOA schedule, one parameter
+    // write each, in list order: "tdoa_schd" for TDOA version 1, "tdoa_schedule" for every
+    // other version. An anchor that no item concerns gets the parameter's clearing value, so
+    // an empty item list clears the schedule of them all. Deleted and inactive anchors and
+    // anchors without a node get nothing; items whose anchors cannot be resolved are
+    // skipped. Returns at once; the posts are not awaited.
+    void setScheduleToAnchors(const QList<Anchor *> &anchors, const QList<TDOAScheduleItem *> &items,
+                              int tdoaVersion);
+    // The first anchor of the list with that uid, deleted and inactive ones included: its
+    // recorded "mac_address" trimmed and upper-cased; empty when it has none or no anchor
+    // has the uid.
+    QString findMac(const QList<Anchor *> &anchors, const QString &uid) const;
+    // The first anchor of the list with that uid: its radio node's short address
+    // (DataNode::getHexAddress); empty without a node or when no anchor has the uid.
+    QString findAddress(const QList<Anchor *> &anchors, const QString &uid) const;
 
     // What the server has stored: a null document when the reply is not JSON or nothing was
     // asked; transport and server errors go into error when given.
