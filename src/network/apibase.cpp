@@ -15,7 +15,23 @@ namespace {
 // Shared by every client of every thread: ids run 13..10000, then 1..10000 again.
 std::atomic<int> g_seqNo{12};
 std::atomic<int> g_timeOutDivisor{1};
+
+// Whether a request path (with or without a leading "/" or a query) names the log-in or the
+// token refresh.
+bool isLogInPath(const QString &path)
+{
+    QStringRef bare(&path);
+    while (bare.startsWith(QLatin1Char('/')))
+        bare = bare.mid(1);
+    const int query = bare.indexOf(QLatin1Char('?'));
+    if (query >= 0)
+        bare = bare.left(query);
+    return bare == ApiBase::LogInPath || bare == ApiBase::RefreshTokenPath;
 }
+}
+
+const QString ApiBase::LogInPath = QStringLiteral("api/auth/log_in.json");
+const QString ApiBase::RefreshTokenPath = QStringLiteral("api/auth/refresh_token/");
 
 ApiBase::ApiBase(Document *document, QObject *parent)
     : QObject(parent)
@@ -187,7 +203,7 @@ QByteArray ApiBase::awaitSendRequest(const QString &path, Network::eSendType typ
     IError local;
     QByteArray result = awaitSendRequest_(path, type, customer, data, &local);
     Document *document = getDocument();
-    if (local.getStatusCode() == 401 && !m_refresh && document
+    if (local.getStatusCode() == 401 && !m_refresh && document && !isLogInPath(path)
         && document->getProperties().contains(QStringLiteral("access_token"))) {
         m_refresh = true;
         const IError refreshed = refreshUserToken();
@@ -256,7 +272,7 @@ IError ApiBase::refreshUserToken()
 
     IError error;
     const QJsonDocument answer =
-        QJsonDocument::fromJson(awaitSendRequest_(QStringLiteral("api/auth/refresh_token/"), Network::Post,
+        QJsonDocument::fromJson(awaitSendRequest_(RefreshTokenPath, Network::Post,
                                                   Network::General, data, &error));
     const QString answerText = maskSecrets(QString::fromUtf8(answer.toJson(QJsonDocument::Indented)));
     if (!error.getMessage().isEmpty()) {

@@ -15,11 +15,16 @@ class Document;
 // Base of the REST clients. A client is bound to one document (its server URL and request
 // headers) and sends either fire-and-forget or blocking: the calling thread waits in a local
 // event loop until its reply, a time-out or a cancel. A blocking send repairs an expired login
-// once: on 401 it refreshes the access token and repeats the request.
+// once: on 401 it refreshes the access token and repeats the request (not for the log-in and
+// token-refresh requests themselves, whose 401 is passed on as it came).
 class ApiBase : public QObject
 {
     Q_OBJECT
 public:
+    // The endpoints that give a login: their 401 is a refused login, never an expired one.
+    static const QString LogInPath;        // "api/auth/log_in.json"
+    static const QString RefreshTokenPath; // "api/auth/refresh_token/"
+
     explicit ApiBase(Document *document = nullptr, QObject *parent = nullptr);
     ~ApiBase() override;
 

@@ -80,7 +80,7 @@ ApiError ApiProject::authorization()
     body.insert(QStringLiteral("password"), properties.getString(QStringLiteral("password"), QString()));
     IError sendError;
     const QJsonDocument answer =
-        awaitPostJson(QStringLiteral("api/auth/log_in.json"), Network::Project, QJsonDocument(body), &sendError);
+        awaitPostJson(LogInPath, Network::Project, QJsonDocument(body), &sendError);
     if (!sendError.getMessage().isEmpty()) {
         Log::log(LogType(3), QStringLiteral("Authorization: ") + sendError.getMessage() + indented(answer),
                  QStringLiteral("authorization"), __LINE__, false);

@@ -115,6 +115,32 @@ private slots:
         QCOMPARE(m_sim.server().requestLines(), QStringList({"GET api/projects/"}));
     }
 
+    // A refused log-in or refresh is not an expired token: no refresh, no second try, and the
+    // token held from the earlier login stays.
+    void refusedLogInIsPassedOnAsItCame_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("log-in, wrong password") << "api/auth/log_in.json" << "password";
+        QTest::newRow("refresh, unknown token") << "api/auth/refresh_token/" << "token";
+    }
+
+    void refusedLogInIsPassedOnAsItCame()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, field);
+        const QString token = m_document->getProperties().getString(QStringLiteral("access_token"));
+        QVERIFY(!token.isEmpty());
+        ApiBase client(m_document);
+        IError error;
+        const QJsonObject body{{"email", m_sim.email()}, {field, "wrong"}};
+        client.awaitPostJson(path, Network::Project, QJsonDocument(body), &error);
+        QCOMPARE(error.getStatusCode(), 401);
+        QCOMPARE(m_sim.server().requestLines(), QStringList{"POST " + path});
+        QCOMPARE(m_document->getProperties().getString(QStringLiteral("access_token")), token);
+        QCOMPARE(m_document->getHeaders().value(QStringLiteral("X-User-Token")).toString(), token);
+    }
+
     void unansweredRequestTimesOut()
     {
         // The wait is scaled down here; the table itself is checked above.
