@@ -577,7 +577,9 @@ TDOASettings ApiProject::readTDOASettingsChecked(ApiError *error, bool *absent)
             *error = ApiError(sendError, object, action, ApiError::Warning, ApiError::Read, QVariant::fromValue(answer));
         return settings;
     }
-    if (!settings.parse(answer.object()) && error)
+    // A body that is not an object holds no settings at all; reading it as the defaults
+    // would pass a broken answer for a project without settings.
+    if ((!answer.isObject() || !settings.parse(answer.object())) && error)
         *error = ApiError(tr("Parse error"), object, action, ApiError::Warning, ApiError::Read,
                           QVariant::fromValue(answer));
     return settings;

@@ -304,9 +304,7 @@ bool DownloadTransfer::loadTDOASettings()
 {
     const QString title = tr("TDOA Settings");
     sendMessages(title, true);
-    ApiError error;
-    m_settings = getApi()->readTDOASettings(&error);
-    if (sendError(error) >= ApiError::Critical || isBreak())
+    if (!readServerSettings(&m_settings, true) || isBreak())
         return false;
     TDOAModel *model = getDocument()->getTDOAModel();
     model->setSettings(m_settings, false);

@@ -11,6 +11,7 @@
 #include "document/nodesmodel.h"
 #include "document/placemodel.h"
 #include "document/sublocation.h"
+#include "document/tdoasettings.h"
 #include "document/trackableobject.h"
 #include "document/zone.h"
 #include "network/apiproject.h"
@@ -225,6 +226,22 @@ void ITransfer::checkZones(QHash<QString, Zone *> &zones, const QHash<QString, S
                                ApiError::Read, itemRecord(zone)));
         ++it;
     }
+}
+
+bool ITransfer::readServerSettings(TDOASettings *settings, bool reportAbsent)
+{
+    ApiError error;
+    *settings = getApi()->readTDOASettings(&error);
+    if (error.getLevel() == ApiError::NoError)
+        return true;
+    if (error.getStatusCode() == 404) {
+        if (reportAbsent)
+            sendError(error);
+        return true;
+    }
+    sendError(ApiError(error, error.getObject(), error.getName(), ApiError::Critical, ApiError::Read,
+                       error.getDoc()));
+    return false;
 }
 
 bool ITransfer::reportRead(const QList<ApiError> &errors)

@@ -20,6 +20,7 @@ class IProperties;
 class NodeAssociation;
 class TrackableObject;
 class SubLocation;
+class TDOASettings;
 class Zone;
 
 // Base of the jobs that move a whole project between memory, a project file and the
@@ -86,6 +87,13 @@ protected:
     // as it came. Returns false when the read must end the run: a partial list must never
     // pass for the whole collection.
     bool reportRead(const QList<ApiError> &errors);
+    // Reads the project's TDOA settings from the server. Only a 404 means the project has
+    // none yet: the settings are then the defaults, and the record is reported when
+    // reportAbsent. Any other failure (an error answer, a time-out, a body that is not a
+    // JSON object) is reported as critical and gives false: default settings taken for the
+    // server's would be written over them by the next commit, and local schedules would be
+    // converted to versions the server never stated.
+    bool readServerSettings(TDOASettings *settings, bool reportAbsent);
 
     // An item's properties as the "doc" of a report record.
     static QVariant itemRecord(const IProperties *item);

@@ -392,22 +392,6 @@ bool UploadTransfer::saveZones()
     return ok;
 }
 
-bool UploadTransfer::readServerSettings(TDOASettings *settings, bool reportAbsent)
-{
-    ApiError error;
-    *settings = getApi()->readTDOASettings(&error);
-    if (error.getLevel() == ApiError::NoError)
-        return true;
-    if (error.getStatusCode() == 404) {
-        if (reportAbsent)
-            sendError(error);
-        return true;
-    }
-    sendError(ApiError(error, error.getObject(), error.getName(), ApiError::Critical, ApiError::Read,
-                       error.getDoc()));
-    return false;
-}
-
 bool UploadTransfer::saveTDOASchedules()
 {
     const StepTexts texts{tr("Upload TDOA schedules..."),    tr("Read TDOA schedules..."),

@@ -70,10 +70,6 @@ private:
     bool sendItems(const StepTexts &texts, const QList<T *> &items, const QHash<QString, T *> &server,
                    const ItemRules<T> &rules);
     ApiError insertTrackable(TrackableObject *trackable);
-    // The server's TDOA settings. A project without settings (404) gives the defaults; any
-    // other failed read is reported and gives false, so that the local schedules and sync
-    // configuration are never converted to versions the server did not state.
-    bool readServerSettings(TDOASettings *settings, bool reportAbsent);
     void clearServerLists();
 
     QHash<QString, Location *> serverLocations;

@@ -5,6 +5,8 @@
 #include "document/nodesmodel.h"
 #include "document/placemodel.h"
 #include "document/sublocation.h"
+#include "document/tdoamodel.h"
+#include "document/tdoasettings.h"
 #include "document/zone.h"
 #include "document/zonemodel.h"
 #include "network/apibase.h"
@@ -126,6 +128,59 @@ private slots:
         QCOMPARE(run.errors.size(), 1);
         QVERIFY2(run.errors.first().startsWith(record), qPrintable(run.errors.first()));
         QVERIFY(document.getProjectProperty("wsstream").isEmpty());
+    }
+
+    // Only a 404 means "no settings yet"; any other failed settings read ends the download,
+    // so no document with default settings can be committed over the server's.
+    void settingsReadDecidesTheDownload_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("500") << "500" << false;
+        QTest::newRow("503") << "503" << false;
+        QTest::newRow("broken body") << "broken" << false;
+        QTest::newRow("time-out") << "silence" << false;
+        QTest::newRow("404: no settings yet") << "404" << true;
+    }
+
+    void settingsReadDecidesTheDownload()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, ok);
+        SimFixture sim;
+        QVERIFY(sim.start());
+        const QString route = QStringLiteral("api/tdoa/settings/");
+        SimState::Project &project = sim.project();
+        project.hasTdoaSettings = true;
+        project.tdoaSettings = QJsonObject{{"values", QJsonObject{{"lsb_version", 1},
+                                                                  {"active_schedule_uid", "SCH1"},
+                                                                  {"autostart", true}}}};
+        const QJsonObject serverSettings = project.tdoaSettings;
+        if (fault == "broken")
+            sim.server().addFault(SimFault::malformed("GET", route));
+        else if (fault == "silence")
+            sim.server().addFault(SimFault::silence("GET", route));
+        else
+            sim.server().addFault(SimFault::withStatus("GET", route, fault.toInt()));
+        // A GET waits a minute; a fortieth of it keeps the time-out row short.
+        ApiBase::setTimeOutDivisorForTests(fault == "silence" ? 40 : 1);
+        Document document;
+        sim.bindDocument(&document);
+        const Run run = download(&document);
+        ApiBase::setTimeOutDivisorForTests(1);
+
+        QVERIFY(run.finished);
+        QCOMPARE(run.ok, ok);
+        const QStringList settingsRecords = run.errors.filter("Read TDOA settings");
+        QCOMPARE(settingsRecords.size(), 1);
+        QVERIFY2(settingsRecords.first().startsWith(ok ? "1 " : "3 "), qPrintable(settingsRecords.first()));
+        QCOMPARE(run.highestLevel, ok ? 1 : 3);
+        QCOMPARE(sim.server().requests("GET", "api/wshost").isEmpty(), !ok);
+        if (ok)
+            QVERIFY(document.getTDOAModel()->getSettings().getActiveScheduleUID().isEmpty());
+        QVERIFY(sim.server().requests("PUT", route + "*").isEmpty());
+        QVERIFY(sim.server().requests("POST", route).isEmpty());
+        QCOMPARE(sim.project().tdoaSettings, serverSettings);
     }
 
     void serverWithoutITDiagram()
