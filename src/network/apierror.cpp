@@ -31,6 +31,11 @@ ApiError::eLevel ApiError::getLevel() const
     return eLevel(m_values.value(QStringLiteral("level")).toInt());
 }
 
+void ApiError::setLevel(eLevel level)
+{
+    m_values.insert(QStringLiteral("level"), int(level));
+}
+
 QString ApiError::getLevelName() const
 {
     return levelName(getLevel());

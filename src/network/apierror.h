@@ -37,6 +37,8 @@ public:
              eAction action, const QVariant &doc = QVariant());
 
     eLevel getLevel() const;
+    // Raises or lowers the record's level where a caller weighs the failure differently.
+    void setLevel(eLevel level);
     QString getLevelName() const;
     QString getName() const;
     QString getObject() const;

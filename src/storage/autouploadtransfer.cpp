@@ -428,6 +428,13 @@ void AutoUploadTransfer::uploadTDOASettings()
     const QString text = tr("Upload TDOA settings...");
     sendMessagesStart(text, 0);
     const TDOASettings settings(getDocument()->getTDOAModel()->getSettings());
-    sendError(getApi()->writeTDOASettings(settings));
+    // The client reports a settings write that did not happen as a warning. Here the
+    // recovered settings exist nowhere else: the upload has failed, so that the shell keeps
+    // the recovered document instead of downloading the server's settings over it.
+    ApiError error = getApi()->writeTDOASettings(settings);
+    if (error.getLevel() != ApiError::NoError)
+        error.setLevel(ApiError::Error);
+    if (sendError(error) >= ApiError::Error)
+        m_failed = true;
     sendMessagesFinish(text, 1);
 }

@@ -539,6 +539,9 @@ void TestAutoUploadTransfer::failuresKeepTheRecoveredDocument_data()
                                    << false << 2;
     QTest::newRow("close done, answer lost") << kUpdated << true << "PUT" << "api/anchor_assoc/close" << 500
                                              << true << true << 2;
+    // The recovered settings did not reach the server: a download would replace them.
+    QTest::newRow("settings write fails") << 0 << false << "POST" << "api/tdoa/settings/" << 500 << false << false
+                                          << 2;
 }
 
 void TestAutoUploadTransfer::failuresKeepTheRecoveredDocument()
