@@ -1,0 +1,206 @@
+#include "project/transferdialog.h"
+
+#include "common/promptservice.h"
+#include "network/apierror.h"
+#include "storage/itransfer.h"
+
+#include "ui_transferdialog.h"
+
+#include <QEventLoop>
+
+TransferDialog::TransferDialog(QWidget *parent, ITransfer *transfer)
+    : QDialog(parent)
+    , ui(new Ui::TransferDialog)
+    , m_transfer(transfer)
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    if (m_transfer) {
+        setWindowTitle(m_transfer->getTitle());
+        connect(m_transfer, &ITransfer::Message1, this, &TransferDialog::onMessage1);
+        connect(m_transfer, &ITransfer::Message2, this, &TransferDialog::onMessage2);
+        connect(m_transfer, &ITransfer::Finished, this, &TransferDialog::onFinished);
+        connect(m_transfer, &ITransfer::Error, this, &TransferDialog::onError);
+    }
+    updateCounters();
+    ui->widget_details->setVisible(ui->button_details->isChecked());
+    adjustSize();
+}
+
+TransferDialog::~TransferDialog()
+{
+    if (m_transfer) {
+        m_ignoreJob = true;
+        waitForTransfer();
+        m_transfer->deleteLater();
+        m_transfer = nullptr;
+    }
+    delete ui;
+}
+
+int TransferDialog::exec()
+{
+    show();
+    if (m_transfer)
+        m_transfer->start(QThread::InheritPriority);
+    return QDialog::exec();
+}
+
+void TransferDialog::reject()
+{
+    if (m_asking)
+        return;
+    if (!m_transfer || !m_transfer->isRunning()) {
+        QDialog::reject();
+        return;
+    }
+    // The job has reported its end and its thread is finishing: the dialog decides then.
+    if (m_finished)
+        return;
+
+    m_asking = true;
+    const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+        QMessageBox::Warning, nullptr, tr("Transfering..."), tr("Do you want to break this process?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    m_asking = false;
+
+    if (answer == QMessageBox::Yes) {
+        m_ignoreJob = true;
+        m_transfer->stop();
+        waitForTransfer();
+        QDialog::reject();
+    } else if (m_pendingFinish >= 0) {
+        const bool ok = m_pendingFinish;
+        m_pendingFinish = -1;
+        finish(ok);
+    }
+}
+
+void TransferDialog::updateCounters()
+{
+    ui->label_errors->setText(QString::number(m_errors));
+    ui->label_warnings->setText(QString::number(m_warnings));
+}
+
+void TransferDialog::onMessage1(const QString &text, int current, int total)
+{
+    showProgress(ui->label_state_1, ui->progress_state_1, text, current, total);
+}
+
+void TransferDialog::onMessage2(const QString &text, int current, int total)
+{
+    showProgress(ui->label_state_2, ui->progress_state_2, text, current, total);
+}
+
+void TransferDialog::showProgress(QLabel *label, QProgressBar *bar, const QString &text, int current, int total)
+{
+    // After the end the lines keep saying how it ended.
+    if (m_finished || m_ignoreJob)
+        return;
+    bar->setRange(0, total);
+    bar->setValue(current);
+    label->setText(text);
+}
+
+void TransferDialog::onError(const ApiError &error)
+{
+    // Signals sent before a confirmed break may still be queued; they change nothing.
+    if (m_ignoreJob)
+        return;
+    ui->widget_details->onError(error);
+    const int level = error.getLevel();
+    if (level == ApiError::NoError)
+        return;
+    if (level == ApiError::Warning)
+        ++m_warnings;
+    else
+        ++m_errors;
+    updateCounters();
+}
+
+void TransferDialog::onFinished(bool ok)
+{
+    if (m_finished || m_ignoreJob)
+        return;
+    m_finished = true;
+    if (ok) {
+        ui->progress_state_1->setRange(0, 1);
+        ui->progress_state_1->setValue(1);
+        ui->label_state_1->clear();
+        ui->progress_state_2->setRange(0, 1);
+        ui->progress_state_2->setValue(1);
+        ui->label_state_2->setText(tr("Complete"));
+        ui->button_finish->setEnabled(true);
+    } else {
+        ui->progress_state_1->setRange(0, 1);
+        ui->progress_state_1->setValue(0);
+        ui->label_state_2->setText(tr("Process aborted..."));
+        ui->button_finish->setEnabled(false);
+    }
+    // The user is deciding whether to break the job; the answer decides what the end means.
+    if (m_asking) {
+        m_pendingFinish = ok;
+        return;
+    }
+    finish(ok);
+}
+
+void TransferDialog::finish(bool ok)
+{
+    // A job may still work after reporting its end (a save clears the change flags then):
+    // its outcome is only complete, and the dialog only closes, once its thread is done.
+    waitForTransfer();
+    if (m_ignoreJob)
+        return;
+
+    if (ok && m_errors == 0 && m_warnings == 0) {
+        accept();
+        return;
+    }
+    const QString question = ok ? tr("Some errors or warnings occurred during the process.")
+                                : tr("Process aborted due to a critical error!");
+    const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+        ok ? QMessageBox::Warning : QMessageBox::Critical, this, windowTitle(),
+        question + QLatin1Char('\n') + tr("Do you want to see the details?"), QMessageBox::Yes | QMessageBox::No,
+        ok ? QMessageBox::No : QMessageBox::NoButton);
+    if (answer == QMessageBox::Yes)
+        showDetails();
+    else if (ok)
+        accept();
+    else
+        QDialog::reject();
+}
+
+void TransferDialog::on_button_details_clicked()
+{
+    ui->widget_details->setVisible(ui->button_details->isChecked());
+    adjustSize();
+}
+
+void TransferDialog::on_button_cancel_clicked()
+{
+    reject();
+}
+
+void TransferDialog::on_button_finish_clicked()
+{
+    accept();
+}
+
+void TransferDialog::showDetails()
+{
+    if (ui->button_details->isChecked())
+        return;
+    ui->button_details->setChecked(true);
+    on_button_details_clicked();
+}
+
+void TransferDialog::waitForTransfer()
+{
+    if (!m_transfer)
+        return;
+    QEventLoop loop;
+    connect(m_transfer, &QThread::finished, &loop, &QEventLoop::quit);
+    if (m_transfer->isRunning())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDialog>
+
+class ApiError;
+class ITransfer;
+class QLabel;
+class QProgressBar;
+
+namespace Ui {
+class TransferDialog;
+}
+
+// The modal window in which one project transfer job runs: its two progress lines, the
+// count of errors and warnings it reports, their details, and the break of the job. exec()
+// returns Accepted only after a job that succeeded and was not cancelled: the caller uses
+// the job's outcome only then.
+//
+// The job reaches the GUI thread through blocking queued calls, so this dialog never blocks
+// in QThread::wait(): where it must wait for the job's thread it serves the GUI thread's
+// events (user input excluded) until the thread has ended.
+class TransferDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // Takes ownership of transfer; the job starts with exec().
+    TransferDialog(QWidget *parent, ITransfer *transfer);
+    ~TransferDialog() override;
+
+    int exec() override;
+    // Cancel, Escape and the window's close button: while the job runs, asks whether to
+    // break it, and on Yes stops it and closes once its thread has ended.
+    void reject() override;
+
+    void updateCounters();
+
+public slots:
+    void onMessage1(const QString &text, int current, int total);
+    void onMessage2(const QString &text, int current, int total);
+    void onFinished(bool ok);
+    void onError(const ApiError &error);
+
+private slots:
+    void on_button_details_clicked();
+    void on_button_cancel_clicked();
+    void on_button_finish_clicked();
+
+private:
+    void showProgress(QLabel *label, QProgressBar *bar, const QString &text, int current, int total);
+    void finish(bool ok);
+    void showDetails();
+    // Serves events until the job's thread has ended; at once when it does not run.
+    void waitForTransfer();
+
+    Ui::TransferDialog *ui;
+    ITransfer *m_transfer = nullptr;
+    int m_errors = 0;
+    int m_warnings = 0;
+    bool m_finished = false;     // Finished arrived
+    // Set by a confirmed break and by the dialog's destruction: the job's later signals,
+    // even those queued already, change nothing and ask nothing.
+    bool m_ignoreJob = false;
+    bool m_asking = false;       // the break question is open
+    int m_pendingFinish = -1;    // Finished that came while the break question was open
+};
