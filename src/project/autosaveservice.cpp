@@ -237,6 +237,13 @@ void AutoSaveService::checkStatus()
 void AutoSaveService::deleteFile()
 {
     setStatus(NotSaved);
+    dropWriter();
+    QFile::remove(getPath(AutoSaveFile));
+    QFile::remove(getPath(BackupFile));
+}
+
+void AutoSaveService::dropWriter()
+{
     m_writePending = false;
     if (m_writer) {
         // The running write is dropped: it removes its temporary file and renames nothing,
@@ -251,8 +258,6 @@ void AutoSaveService::deleteFile()
         else
             connect(writer, &QThread::finished, writer, &QObject::deleteLater);
     }
-    QFile::remove(getPath(AutoSaveFile));
-    QFile::remove(getPath(BackupFile));
 }
 
 void AutoSaveService::onCurrentDocumentChanged(Document *current, Document *previous)
@@ -262,7 +267,15 @@ void AutoSaveService::onCurrentDocumentChanged(Document *current, Document *prev
             disconnect(model, &IModel::EntityChanged, this, &AutoSaveService::onEntityChanged);
     }
     if (current) {
-        deleteFile();
+        if (isAutoSaveFile(current)) {
+            // A document recovered from the auto-save files is their content: until its
+            // next write they are its only copy on disk, so they stay. A write still running
+            // for the document before is dropped, as it would replace them.
+            dropWriter();
+            setStatus(Saved);
+        } else {
+            deleteFile();
+        }
         for (IModel *model : modelsOf(current))
             connect(model, &IModel::EntityChanged, this, &AutoSaveService::onEntityChanged);
     }

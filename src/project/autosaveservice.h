@@ -22,7 +22,9 @@ class QWidget;
 // the last change of a burst) and, when it is not running, a hard timer (a write at the
 // latest this long after the first change). One writer runs at a time; a request that
 // arrives while it runs is remembered and served by one follow-up write. A status for the
-// status bar is refreshed every second while something is auto-saved.
+// status bar is refreshed every second while something is auto-saved. A document that
+// becomes current removes both files, unless it was recovered from them: then they are its
+// only copy on disk and stay until its next write rotates them.
 class AutoSaveService : public QObject
 {
     Q_OBJECT
@@ -99,6 +101,9 @@ private:
     void onStartCreateFile();
     void onFinishCreateFile();
     static void stopTimer(AutoSaveService *service, std::atomic<int> &id);
+    // Stops a running write, which then removes its temporary file and renames nothing, and
+    // forgets a pending one.
+    void dropWriter();
 
     static AutoSaveService *m_service;
     QString m_dir;

@@ -3,7 +3,9 @@
 #include "document/location.h"
 #include "document/placemodel.h"
 #include "project/autosaveservice.h"
+#include "storage/loadfiletransfer.h"
 #include "support/testenvironment.h"
+#include "support/transferrun.h"
 
 #include <QApplication>
 #include <QFile>
@@ -29,6 +31,7 @@ private slots:
     void recoveryPrompt_data();
     void recoveryPrompt();
     void recognisesOnlyFileProjects();
+    void recoveredProjectKeepsItsFiles();
 
 private:
     void writeFile(const QString &path, const QByteArray &bytes);
@@ -204,6 +207,61 @@ void TestAutoSaveServiceTimers::recognisesOnlyFileProjects()
     QVERIFY(service->isAutoSaveFile(&document));
     document.setLoadFromServer();
     QVERIFY(!service->isAutoSaveFile(&document));
+}
+
+// Two writes, a crash, recovery accepted at the next start: the recovered document keeps
+// both files, so a second crash before any edit recovers the same work again.
+void TestAutoSaveServiceTimers::recoveredProjectKeepsItsFiles()
+{
+    AutoSaveService *service = AutoSaveService::GetInstance();
+    QSignalSpy writes(service, &AutoSaveService::WriteFinished);
+    m_document->getPlaceModel()->insertLocation()->insert("name", "First");
+    QVERIFY(writes.wait(5000));
+    m_document->getPlaceModel()->insertLocation()->insert("name", "Second");
+    QVERIFY(writes.wait(5000));
+    const QString ktvPath = service->getPath(AutoSaveService::AutoSaveFile);
+    const QString bakPath = service->getPath(AutoSaveService::BackupFile);
+    const auto bytesOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray ktv = bytesOf(ktvPath);
+    const QByteArray bak = bytesOf(bakPath);
+    QVERIFY(!ktv.isEmpty() && !bak.isEmpty());
+
+    std::vector<std::unique_ptr<Document>> recoveredDocuments;
+    for (int start = 1; start <= 2; ++start) {
+        // The session ends without shut-down: nothing deletes the files.
+        AutoSaveService::Shut();
+        service = AutoSaveService::GetInstance();
+        service->setIntervals(kSoftMs, kHardMs);
+        service->setPromptForTests([] { return true; });
+        QVERIFY(service->checkAutoSave(nullptr));
+        recoveredDocuments.push_back(std::make_unique<Document>());
+        Document *recovered = recoveredDocuments.back().get();
+        recovered->setProjectProperty("filepath", ktvPath);
+        LoadFileTransfer load(recovered);
+        QVERIFY(runTransfer(&load).ok);
+        QStringList names;
+        for (const Location *site : recovered->getPlaceModel()->getLocations())
+            names << site->getName();
+        names.sort();
+        QCOMPARE(names, (QStringList{"First", "Second"}));
+
+        DocumentsManager::Instance()->setCurrentDocument(recovered);
+        QCOMPARE(bytesOf(ktvPath), ktv);
+        QCOMPARE(bytesOf(bakPath), bak);
+        QCOMPARE(service->getStatus(), AutoSaveService::Saved);
+        QTest::qWait(AutoSaveService::kCheckIntervalMs + 200);
+        QCOMPARE(service->getStatus(), AutoSaveService::Saved);
+    }
+
+    // The first edit's write rotates them as usual.
+    QSignalSpy nextWrite(service, &AutoSaveService::WriteFinished);
+    recoveredDocuments.back()->getPlaceModel()->insertLocation();
+    QVERIFY(nextWrite.wait(5000));
+    QCOMPARE(bytesOf(bakPath), ktv);
+    DocumentsManager::Instance()->setCurrentDocument(nullptr);
 }
 
 MORVANDE_TEST_MAIN(TestAutoSaveServiceTimers)
