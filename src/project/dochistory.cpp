@@ -1,0 +1,172 @@
+#include "project/dochistory.h"
+
+#include "document/document.h"
+#include "project/autosaveservice.h"
+#include "project/binaryjson.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSettings>
+
+const char *const DocHistory::SettingsGroup = "DocHistory";
+const char *const DocHistory::RecentKey = "recent";
+const char *const DocHistory::UrlsKey = "urls";
+
+namespace {
+const QString kCompany = QStringLiteral("company");
+const QString kFilePath = QStringLiteral("filepath");
+const QString kLocation = QStringLiteral("location");
+const QString kLogin = QStringLiteral("login");
+const QString kProject = QStringLiteral("project");
+const QString kProjectToken = QStringLiteral("project_token");
+const QString kUrl = QStringLiteral("url");
+
+QString text(const IProperties &properties, const QString &key)
+{
+    return properties.value(key).toString();
+}
+}
+
+bool DocHistory::load()
+{
+    QSettings settings;
+    settings.beginGroup(QLatin1String(SettingsGroup));
+    const QByteArray recent = settings.value(QLatin1String(RecentKey)).toByteArray();
+    m_urls = settings.value(QLatin1String(UrlsKey)).toStringList();
+    settings.endGroup();
+    if (recent.isEmpty())
+        return false;
+    // An object, or bytes that are no binary JSON at all, read as an empty array.
+    const QJsonArray array = BinaryJson::FromBinaryData(recent).array();
+    m_items.clear();
+    for (const QJsonValue &value : array) {
+        const QVariantHash hash = value.toObject().toVariantHash();
+        if (hash.isEmpty())
+            continue;
+        IProperties item;
+        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+            item.insert(it.key(), it.value());
+        m_items.append(item);
+    }
+    return true;
+}
+
+bool DocHistory::save() const
+{
+    QJsonArray array;
+    for (int i = 0; i < m_items.size() && i < kMaxSavedItems; ++i)
+        array.append(QJsonObject::fromVariantHash(m_items.at(i)));
+    QSettings settings;
+    settings.beginGroup(QLatin1String(SettingsGroup));
+    settings.setValue(QLatin1String(RecentKey), BinaryJson::ToBinaryData(array));
+    settings.setValue(QLatin1String(UrlsKey), m_urls);
+    settings.endGroup();
+    return true;
+}
+
+bool DocHistory::insertDocument(const Document *document)
+{
+    if (!document)
+        return false;
+    const IProperties properties = document->getProperties();
+    if (properties.isEmpty())
+        return false;
+    if (!text(properties, kFilePath).isEmpty()) {
+        // The auto-save service renames and deletes that file: a card for it would reopen
+        // some later crash copy, or nothing.
+        if (AutoSaveService::GetInstance()->isAutoSaveFile(document))
+            return false;
+        insertFileItem(properties);
+    } else if (!text(properties, kUrl).isEmpty() && !text(properties, kLogin).isEmpty()
+               && !text(properties, kProject).isEmpty()) {
+        insertServerItem(properties);
+    } else {
+        return false;
+    }
+    save();
+    return true;
+}
+
+void DocHistory::insertFileItem(const IProperties &properties)
+{
+    insertItem(properties, true);
+}
+
+void DocHistory::insertServerItem(const IProperties &properties)
+{
+    insertItem(properties, false);
+}
+
+void DocHistory::insertItem(const IProperties &properties, bool file)
+{
+    const int found = file ? findFileItem(properties) : findServerItem(properties);
+    if (found >= 0)
+        m_items.removeAt(found);
+    IProperties item;
+    for (const QString &key : {kCompany, kLocation, kLogin, kProject, kProjectToken, kUrl})
+        item.insert(key, text(properties, key));
+    if (file)
+        item.insert(kFilePath, text(properties, kFilePath));
+    m_items.prepend(item);
+}
+
+void DocHistory::insertServer(const Document *document)
+{
+    if (!document)
+        return;
+    const QString url = document->getServerIP();
+    if (url.isEmpty())
+        return;
+    m_urls.removeAll(url);
+    m_urls.prepend(url);
+}
+
+void DocHistory::remove(const IProperties &properties)
+{
+    const int found = findItem(properties);
+    if (found >= 0)
+        m_items.removeAt(found);
+}
+
+void DocHistory::clear()
+{
+    m_items.clear();
+}
+
+int DocHistory::findMatching(const IProperties &properties, const QStringList &keys, bool serverOnly) const
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        const IProperties &item = m_items.at(i);
+        if (serverOnly && !text(item, kFilePath).isEmpty())
+            continue;
+        bool same = true;
+        for (const QString &key : keys)
+            same = same && text(item, key) == text(properties, key);
+        if (same)
+            return i;
+    }
+    return -1;
+}
+
+int DocHistory::findItem(const IProperties &properties) const
+{
+    return findMatching(properties, {kFilePath, kUrl, kLogin, kProject}, false);
+}
+
+int DocHistory::findFileItem(const IProperties &properties) const
+{
+    return findMatching(properties, {kFilePath}, false);
+}
+
+int DocHistory::findServerItem(const IProperties &properties) const
+{
+    return findMatching(properties, {kUrl, kLogin, kProject}, true);
+}
+
+IProperties DocHistory::unit(const IProperties &a, const IProperties &b) const
+{
+    IProperties result(a);
+    for (auto it = b.cbegin(); it != b.cend(); ++it)
+        result.insert(it.key(), it.value());
+    return result;
+}
