@@ -60,7 +60,7 @@ Document *ApiBase::getDocument() const
     return DocumentsManager::Instance()->getCurrentDocument();
 }
 
-int ApiBase::getSeqNo() const
+int ApiBase::getSeqNo()
 {
     int current = g_seqNo.load();
     int next = 0;

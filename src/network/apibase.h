@@ -31,7 +31,9 @@ public:
     void setDocument(Document *document);
     Document *getDocument() const;
 
-    int getSeqNo() const;
+    // The next request id, shared by every requester of the process so that replies are
+    // told apart by id.
+    static int getSeqNo();
     int getTimeOut(Network::eSendType type) const;
 
     int asyncSendRequest(const QString &path, Network::eSendType type, Network::eCustomer customer,
