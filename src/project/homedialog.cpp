@@ -2,15 +2,14 @@
 #include "ui_homedialog.h"
 
 #include "common/promptservice.h"
+#include "common/windowgeometry.h"
 #include "project/delegate.h"
 #include "project/dochistory.h"
 
 #include <QMenu>
-#include <QSettings>
 
 namespace {
 const QString kFilePath = QStringLiteral("filepath");
-const QString kGeometry = QStringLiteral("geometry");
 
 bool isFileItem(const QVariantHash &item)
 {
@@ -47,18 +46,12 @@ HomeDialog::~HomeDialog()
 
 void HomeDialog::loadSettings()
 {
-    QSettings settings;
-    settings.beginGroup(objectName());
-    restoreGeometry(settings.value(kGeometry).toByteArray());
-    settings.endGroup();
+    WindowGeometry::restore(this);
 }
 
 void HomeDialog::saveSettings()
 {
-    QSettings settings;
-    settings.beginGroup(objectName());
-    settings.setValue(kGeometry, saveGeometry());
-    settings.endGroup();
+    WindowGeometry::save(this);
 }
 
 void HomeDialog::choose(int result, const IProperties &properties)

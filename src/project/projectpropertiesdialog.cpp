@@ -2,16 +2,15 @@
 #include "ui_projectpropertiesdialog.h"
 
 #include "common/promptservice.h"
+#include "common/windowgeometry.h"
 #include "document/document.h"
 #include "document/nodesmodel.h"
 #include "document/tdoamodel.h"
 
 #include <QApplication>
 #include <QPushButton>
-#include <QSettings>
 
 namespace {
-const QString kGeometry = QStringLiteral("geometry");
 
 // The location-service dialog exists only while it is open.
 bool isLsbDialogOpen()
@@ -62,18 +61,12 @@ ProjectPropertiesDialog::~ProjectPropertiesDialog()
 
 void ProjectPropertiesDialog::readSettings()
 {
-    QSettings settings;
-    settings.beginGroup(objectName());
-    restoreGeometry(settings.value(kGeometry).toByteArray());
-    settings.endGroup();
+    WindowGeometry::restore(this);
 }
 
 void ProjectPropertiesDialog::writeSettings()
 {
-    QSettings settings;
-    settings.beginGroup(objectName());
-    settings.setValue(kGeometry, saveGeometry());
-    settings.endGroup();
+    WindowGeometry::save(this);
 }
 
 void ProjectPropertiesDialog::on_buttonBox_accepted()

@@ -1,5 +1,6 @@
 #include "project/projecttokendialog.h"
 
+#include "common/windowgeometry.h"
 #include "document/document.h"
 #include "network/apiproject.h"
 #include "project/logincombobox.h"
@@ -8,7 +9,6 @@
 #include "ui_projecttokendialog.h"
 
 #include <QJsonObject>
-#include <QSettings>
 #include <QSignalBlocker>
 
 namespace {
@@ -24,7 +24,6 @@ const QString kAccessLogin = QStringLiteral("access_login");
 const QString kAccessToken = QStringLiteral("access_token");
 const QString kHeaderEmail = QStringLiteral("X-User-Email");
 const QString kHeaderToken = QStringLiteral("X-User-Token");
-const QString kGeometry = QStringLiteral("geometry");
 // Super administrators and system users act for a company with access credentials of its own.
 constexpr int kSystemRole = 2;
 
@@ -250,16 +249,10 @@ void ProjectTokenDialog::on_button_show_released()
 
 void ProjectTokenDialog::readSettings()
 {
-    QSettings settings;
-    settings.beginGroup(objectName());
-    restoreGeometry(settings.value(kGeometry).toByteArray());
-    settings.endGroup();
+    WindowGeometry::restore(this);
 }
 
 void ProjectTokenDialog::writeSettings()
 {
-    QSettings settings;
-    settings.beginGroup(objectName());
-    settings.setValue(kGeometry, saveGeometry());
-    settings.endGroup();
+    WindowGeometry::save(this);
 }

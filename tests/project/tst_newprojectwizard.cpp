@@ -4,6 +4,7 @@
 #include "project/newprojectwizard.h"
 #include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
+#include "support/widgetlookup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,15 +16,6 @@
 #include <QtTest>
 
 namespace {
-template <class T>
-T *child(QWidget *parent, const char *name)
-{
-    T *widget = parent->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
-}
-
 void retype(QLineEdit *edit, const QString &text)
 {
     edit->clear();

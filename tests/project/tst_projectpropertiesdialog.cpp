@@ -3,6 +3,7 @@
 #include "project/projectpropertiesdialog.h"
 #include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
+#include "support/widgetlookup.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -16,15 +17,6 @@
 #include <memory>
 
 namespace {
-template <class T>
-T *child(QWidget *parent, const char *name)
-{
-    T *widget = parent->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
-}
-
 void retype(QWidget *dialog, const char *name, const QString &text)
 {
     auto *edit = child<QLineEdit>(dialog, name);

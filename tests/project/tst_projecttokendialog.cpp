@@ -7,6 +7,7 @@
 #include "project/waitdialog.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
+#include "support/widgetlookup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,15 +47,6 @@ struct FormState
     QString password;
     bool save = false;
 };
-
-template <class T>
-T *child(QWidget *dialog, const char *name)
-{
-    T *widget = dialog->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
-}
 
 FormState readForm(QWidget *dialog)
 {

@@ -7,6 +7,7 @@
 #include "support/simfixture.h"
 #include "support/simtls.h"
 #include "support/testenvironment.h"
+#include "support/widgetlookup.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -82,15 +83,6 @@ private:
     QList<Received> m_received;
     quint16 m_dialogPort = 0;
 };
-
-template <class T>
-T *child(QWidget *parent, const char *name)
-{
-    T *widget = parent->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
-}
 
 QStringList listed(QWidget *dialog)
 {
