@@ -478,3 +478,9 @@ bool IAutoScheduleModule::imitation(int count, const QString &topic)
     }
     return isStopped();
 }
+
+void IAutoScheduleModule::passStep()
+{
+    ++m_step;
+    emit StepPassed(m_step);
+}

@@ -203,6 +203,10 @@ protected:
     // Emits TopicChanged(topic), then up to count StepPassed steps 5 ms apart, ending early
     // on a stop request. Returns whether the run was stopped.
     bool imitation(int count, const QString &topic);
+    // The step counter (reset by beginRun); passStep() increments it and emits StepPassed
+    // with the new value. Module thread.
+    int getStep() const { return m_step; }
+    void passStep();
 
     void setSourceSchedule(TDOASchedule *schedule) { m_sourceSchedule = schedule; }
     void setResultSchedule(TDOASchedule *schedule) { m_resultSchedule = schedule; }

@@ -390,6 +390,24 @@ void TDOAModel::insertScheduleItem(TDOAScheduleItem *item)
     m_view.insertItem(item);
 }
 
+void TDOAModel::insertScheduleItem(TDOAScheduleItem *item, TDOASchedule *schedule)
+{
+    if (!item || !schedule)
+        return;
+    if (schedule == m_selectedSchedule) {
+        insertScheduleItem(item);
+        return;
+    }
+    item->fixDimension();
+    if (item->hasSlot())
+        item->fixSection(schedule->getTDOAVersion());
+    else
+        item->setSlot(schedule->getNewSlot(schedule->getTDOAVersion(), item->getDimension()));
+    schedule->appendItem(item);
+    schedule->setUpdateFlag(true);
+    notifyScheduleEvent(Update, schedule);
+}
+
 void TDOAModel::updateScheduleItem(TDOAScheduleItem *item)
 {
     if (!item || !m_selectedSchedule)

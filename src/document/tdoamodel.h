@@ -73,6 +73,9 @@ public:
 
     // Connectors of the selected schedule.
     void insertScheduleItem(TDOAScheduleItem *item);
+    // The same into the given schedule, whichever is selected: the views take the item only
+    // when that schedule is the selected one. A null schedule takes nothing.
+    void insertScheduleItem(TDOAScheduleItem *item, TDOASchedule *schedule);
     void updateScheduleItem(TDOAScheduleItem *item);
     void removeScheduleItem(TDOAScheduleItem *item);
     QList<TDOAScheduleItem *> getSelectedScheduleItems() const;

@@ -191,6 +191,43 @@ private slots:
         QCOMPARE(model.getScheduleView()->size(), dimensions.size());
     }
 
+    void connectorsGoIntoTheNamedSchedule()
+    {
+        NodesModel nodes;
+        TDOAModel model(nullptr, &nodes);
+        model.setSettings(TDOASettings(), false);
+        TDOASchedule *shown = newSchedule("Shown");
+        TDOASchedule *other = newSchedule("Other");
+        model.insertSchedule(shown);
+        model.insertSchedule(other);
+        model.selectSchedule(shown);
+        other->setChangedFlags(0);
+        Recorder recorder(model);
+
+        TDOAScheduleItem *item = newConnector("A", "A", 1);
+        item->setSlot("3C");
+        model.insertScheduleItem(item, other);
+
+        // Normalised for that schedule, kept out of the views of the shown one.
+        QCOMPARE(other->getItems(), QList<TDOAScheduleItem *>{item});
+        QCOMPARE(item->parent(), other);
+        QCOMPARE(item->getDimension(), 0);
+        QCOMPARE(item->getSlot(), QStringLiteral("3A"));
+        QVERIFY(other->isChanged());
+        QVERIFY(shown->getItems().isEmpty());
+        QVERIFY(!model.getScheduleView()->contains(item));
+        QCOMPARE(recorder.events, (QStringList{"schedule 3 Other", "changed TDOA schedule"}));
+
+        // Into the shown schedule it is an ordinary insert; without a schedule nothing.
+        TDOAScheduleItem *next = newConnector("A", "B");
+        model.insertScheduleItem(next, shown);
+        QCOMPARE(shown->getItems(), QList<TDOAScheduleItem *>{next});
+        QVERIFY(model.getScheduleView()->contains(next));
+        QScopedPointer<TDOAScheduleItem> orphan(newConnector("B", "C"));
+        model.insertScheduleItem(orphan.data(), nullptr);
+        QVERIFY(!orphan->parent());
+    }
+
     void connectorsAreNormalised()
     {
         NodesModel nodes;
