@@ -92,8 +92,10 @@ void AutoScheduleGenerateModule::run()
     beginRun(maximum);
     if (!isStopped()) {
         runOnGuiThread([this] {
+            // Once created, the schedule stays the result, even should someone delete it
+            // meanwhile: the steps then find it gone and change nothing.
             Document *document = getDocument();
-            if (!document || findLive(getResultSchedule()))
+            if (!document || getResultSchedule())
                 return;
             auto *schedule = new TDOASchedule;
             schedule->setName(ScheduleName);

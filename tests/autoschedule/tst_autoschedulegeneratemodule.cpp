@@ -146,6 +146,7 @@ private slots:
     void slotsContinueAcrossLayers();
     void joinedPairsGetNoSecondItem();
     void laterRunsOnlyRenumber();
+    void resultDeletedBetweenRuns();
     void stoppedFirstRunDoesNotCount();
     void completion_data();
     void completion();
@@ -301,6 +302,29 @@ void TestAutoScheduleGenerateModule::laterRunsOnlyRenumber()
              (QStringList{"Started 100", "Label", "Topic Renumbering", "Finished", "Label", "Number 0"}));
     QCOMPARE(recorder.steps.last(), 100);
     QCOMPARE(module.getRunCount(), 2);
+}
+
+void TestAutoScheduleGenerateModule::resultDeletedBetweenRuns()
+{
+    Project project;
+    project.addCircle({0, 0}, 5000);
+    AutoScheduleGenerateModule module;
+    ModuleRecorder recorder(&module);
+    module.preparation();
+    recorder.runOnce();
+    TDOASchedule *result = module.getResultSchedule();
+    project.tdoa()->selectSchedule(project.source);
+    project.tdoa()->deleteSchedule(result);
+
+    recorder.events.clear();
+    recorder.runOnce();
+
+    QVERIFY(project.autoSchedules().isEmpty());
+    QCOMPARE(recorder.withoutSteps(),
+             (QStringList{"Started 100", "Label", "Topic Renumbering", "Finished", "Label"}));
+    module.completion(false);
+    QCOMPARE(project.tdoa()->getAllSchedules(), QList<TDOASchedule *>{project.source});
+    QCOMPARE(project.tdoa()->getSelectedSchedule(), project.source);
 }
 
 void TestAutoScheduleGenerateModule::stoppedFirstRunDoesNotCount()

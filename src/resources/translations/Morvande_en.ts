@@ -644,4 +644,23 @@
         <translation>Calculate slot numbers</translation>
     </message>
 </context>
+<context>
+    <name>AutoScheduleGenerateModule</name>
+    <message>
+        <source>Generate</source>
+        <translation>Generate</translation>
+    </message>
+    <message>
+        <source>0D zones</source>
+        <translation>0D zones</translation>
+    </message>
+    <message>
+        <source>1D zones</source>
+        <translation>1D zones</translation>
+    </message>
+    <message>
+        <source>Renumbering</source>
+        <translation>Renumbering</translation>
+    </message>
+</context>
 </TS>
