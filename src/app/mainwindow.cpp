@@ -6,6 +6,7 @@
 #include "common/log.h"
 #include "common/logfilewidget.h"
 #include "common/logtexteditwidget.h"
+#include "params/paramsconfigmanager.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -81,6 +82,11 @@ MainWindow::~MainWindow()
 
 void MainWindow::start()
 {
+    // A saved schema source that failed to load (the docks load it as they are built) is
+    // reported in the log now; the built-in schema has taken its place.
+    ParamsConfigManager *schemas = ParamsConfigManager::GetIstance();
+    schemas->getCurrentConfig();
+    schemas->printErrors();
 }
 
 void MainWindow::setTitle(Document *document)

@@ -2,6 +2,8 @@
 #include "app/mainwindow.h"
 #include "app/vornsetting.h"
 #include "common/log.h"
+#include "params/paramsconfigmanager.h"
+#include "support/capturedlog.h"
 #include "support/logfiles.h"
 #include "support/testenvironment.h"
 
@@ -42,6 +44,24 @@ private slots:
         QVERIFY(commit);
         QCOMPARE(commit->parent(), &window);
         QCOMPARE(ActionManager::getInstance()->findAction(QStringLiteral("action_no_such_command")), nullptr);
+    }
+
+    void startLogsAFailedSavedSchemaSource()
+    {
+        // Read when the schema manager is first used, which is here.
+        const QString missing = QDir::tempPath() + QStringLiteral("/no-such-schema.cfg");
+        VornSetting::getInstance()->insert(QStringLiteral("params_config_mode"), 2);
+        VornSetting::getInstance()->insert(QStringLiteral("params_config_recent"), QStringList{missing});
+        MainWindow window;
+        CapturedLog log;
+        window.start();
+        const QString message =
+            QStringLiteral("Error opening the file ('%1'): No such file or directory").arg(missing);
+        QVERIFY2(log.warnings.contains(message), qPrintable(log.warnings.join('\n')));
+        QCOMPARE(ParamsConfigManager::GetIstance()->getCurrentConfig().getMode(), 1);
+        QVERIFY(ParamsConfigManager::GetIstance()->getErrors().isEmpty());
+        VornSetting::getInstance()->remove(QStringLiteral("params_config_mode"));
+        VornSetting::getInstance()->remove(QStringLiteral("params_config_recent"));
     }
 
     void titleWithoutDocumentIsNameAndVersion()
