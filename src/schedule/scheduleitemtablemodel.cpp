@@ -1,0 +1,1174 @@
+#include "schedule/scheduleitemtablemodel.h"
+
+#include "app/vornsetting.h"
+#include "document/anchor.h"
+#include "document/datanode.h"
+#include "document/document.h"
+#include "document/iplaceitem.h"
+#include "document/nodeparameters.h"
+#include "document/nodesmodel.h"
+#include "document/placemodel.h"
+#include "document/tdoamodel.h"
+#include "document/tdoaschedule.h"
+#include "document/tdoascheduleitem.h"
+#include "document/tdoascheduleview.h"
+#include "views/comparevariants.h"
+
+#include <QColor>
+#include <QFont>
+#include <QJsonArray>
+#include <QTableView>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const QString kSrcUid = QStringLiteral("src_uid");
+const QString kDstUid = QStringLiteral("dst_uid");
+const QString kDstMac = QStringLiteral("dst_mac");
+const QString kDimension = QStringLiteral("dimension");
+const QString kEdgeType = QStringLiteral("edge_type");
+const QString kMargin = QStringLiteral("margin");
+const QString kItemKind = QStringLiteral("item_kind");
+const QString kAlive = QStringLiteral("alive");
+const QString kArea = QStringLiteral("sublocation_uid");
+const QString kLocX = QStringLiteral("loc_x");
+const QString kLocY = QStringLiteral("loc_y");
+const QString kMac = QStringLiteral("mac_address");
+const QString kBias = QStringLiteral("al_bs");
+const QString kShowAnchorName = QStringLiteral("show_anchor_name");
+const QString kShowAnchorMac = QStringLiteral("show_anchor_mac");
+const QString kErrorIcon = QStringLiteral(":/images/icon_error.png");
+
+// "item_kind": bit 0 planned, bit 1 seen live.
+constexpr int kPlannedOnly = 1;
+constexpr int kLiveOnly = 2;
+constexpr int kPlannedAndLive = 3;
+// Schedule view modes as bits: 1 planned connectors shown, 2 live ones.
+constexpr int kPlanBit = 1;
+constexpr int kLiveBit = 2;
+
+constexpr int kLongestMm = 50000;
+constexpr int kLongestLinearMm = 80000;
+constexpr int kLargestMarginMm = 50000;
+constexpr int kSmallestLinearMarginMm = 1000;
+constexpr int kDefaultLinearMarginMm = 3000;
+
+const QColor kRelatedTint(QStringLiteral("#FA9A66"));
+
+using Flag = ScheduleItemTableModel::ModelItem::Flag;
+
+// The flags each column reports, the tooltip lines in this order.
+uint columnFlags(int column)
+{
+    switch (column) {
+    case ScheduleItemTableModel::ColumnSource:
+        return Flag::SourceMissing | Flag::SameAnchors | Flag::DifferentAnchors | Flag::DifferentAreas
+            | Flag::SourceOverused;
+    case ScheduleItemTableModel::ColumnDestination:
+        return Flag::DestinationMissing | Flag::SameAnchors | Flag::DifferentAnchors | Flag::DifferentAreas
+            | Flag::DestinationOverused;
+    case ScheduleItemTableModel::ColumnDimension:
+        return Flag::LiveDimension;
+    case ScheduleItemTableModel::ColumnDistance:
+        return Flag::TooFar;
+    case ScheduleItemTableModel::ColumnBoundary:
+        return Flag::LiveEdgeType;
+    case ScheduleItemTableModel::ColumnMargin:
+        return Flag::MarginTooLarge | Flag::MarginTooSmall | Flag::LiveMargin;
+    default:
+        return 0;
+    }
+}
+
+// A stored margin as whole millimetres; an edited margin is a double in quarter millimetres.
+qint64 marginMm(const TDOAScheduleItem *item)
+{
+    const double margin = item->getDouble(kMargin);
+    if (!std::isfinite(margin))
+        return 0;
+    return std::llround(qBound(-1e15, margin, 1e15));
+}
+
+int itemKind(const TDOAScheduleItem *item)
+{
+    return item->getInt(kItemKind);
+}
+
+QVariantMap aliveOf(const TDOAScheduleItem *item)
+{
+    return item->value(kAlive).toMap();
+}
+
+QVariant anchorVariant(Anchor *anchor)
+{
+    return QVariant::fromValue(static_cast<void *>(anchor));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// ModelItem
+
+ScheduleItemTableModel::ModelItem::AnchorUses
+ScheduleItemTableModel::ModelItem::countAnchorUses(const QList<ModelItem *> &rows)
+{
+    AnchorUses uses;
+    uses.reserve(rows.size());
+    for (const ModelItem *row : rows) {
+        if (!row)
+            continue;
+        ++uses[row->source];
+        if (row->destination != row->source)
+            ++uses[row->destination];
+    }
+    return uses;
+}
+
+QVariant ScheduleItemTableModel::ModelItem::getDistance() const
+{
+    if (!source || !destination)
+        return QVariant();
+    const double dx = source->getDouble(kLocX) - destination->getDouble(kLocX);
+    const double dy = source->getDouble(kLocY) - destination->getDouble(kLocY);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+uint ScheduleItemTableModel::ModelItem::validate(const QList<ModelItem *> &rows) const
+{
+    return validate(countAnchorUses(rows));
+}
+
+uint ScheduleItemTableModel::ModelItem::validate(const AnchorUses &uses) const
+{
+    uint flags = 0;
+    if (!item)
+        return flags;
+    if (!source || !destination) {
+        if (!source)
+            flags |= SourceMissing;
+        if (!destination)
+            flags |= DestinationMissing;
+    } else {
+        const int dimension = item->getDimension();
+        if (source == destination && dimension != 0)
+            flags |= SameAnchors;
+        if (dimension == 0 && source != destination)
+            flags |= DifferentAnchors;
+        if (source->getString(kArea) != destination->getString(kArea))
+            flags |= DifferentAreas;
+        const qint64 distance = std::llround(getDistance().toDouble());
+        if (distance > kLongestMm && (dimension != 1 || distance > kLongestLinearMm))
+            flags |= TooFar;
+    }
+
+    if (uses.value(source) > MaxAnchorUses)
+        flags |= SourceOverused;
+    if (uses.value(destination) > MaxAnchorUses)
+        flags |= DestinationOverused;
+
+    const qint64 margin = marginMm(item);
+    if (margin > kLargestMarginMm)
+        flags |= MarginTooLarge;
+    if (item->getInt(kDimension) == 1 && margin < kSmallestLinearMarginMm)
+        flags |= MarginTooSmall;
+
+    if (itemKind(item) == kPlannedAndLive) {
+        const QVariantMap alive = aliveOf(item);
+        if (item->value(kDimension) != alive.value(kDimension))
+            flags |= LiveDimension;
+        if (item->value(kMargin) != alive.value(kMargin))
+            flags |= LiveMargin;
+        if (item->value(kEdgeType) != alive.value(kEdgeType))
+            flags |= LiveEdgeType;
+    }
+    return flags;
+}
+
+// ---------------------------------------------------------------------------------------
+// The model
+
+ScheduleItemTableModel::ScheduleItemTableModel(QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_errorIcon(QImage(kErrorIcon).scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation))
+{
+}
+
+ScheduleItemTableModel::~ScheduleItemTableModel()
+{
+    qDeleteAll(m_rows);
+}
+
+Document *ScheduleItemTableModel::getDocument() const
+{
+    return m_document;
+}
+
+void ScheduleItemTableModel::setDocument(Document *document)
+{
+    if (document == m_document)
+        return;
+    connectDocument(false);
+    m_document = document;
+    connectDocument(true);
+    refresh();
+}
+
+void ScheduleItemTableModel::connectDocument(bool connected)
+{
+    if (!m_document)
+        return;
+    PlaceModel *places = m_document->getPlaceModel();
+    NodesModel *nodes = m_document->getNodesModel();
+    if (!connected) {
+        disconnect(places, nullptr, this, nullptr);
+        disconnect(nodes, nullptr, this, nullptr);
+        disconnect(m_document, nullptr, this, nullptr);
+        return;
+    }
+    connect(places, &PlaceModel::NotifyEvent, this, &ScheduleItemTableModel::onNotifyPlaceEvent);
+    connect(nodes, &NodesModel::NotifyAnchorEvent, this, &ScheduleItemTableModel::onNotifyAnchorEvent);
+    connect(nodes, &NodesModel::ParameterReceived, this, &ScheduleItemTableModel::onParameterReceived);
+    // The rows point into the document's schedules: they must not outlive it.
+    connect(m_document, &QObject::destroyed, this, &ScheduleItemTableModel::clear);
+}
+
+TDOAModel *ScheduleItemTableModel::tdoaModel() const
+{
+    return m_document ? m_document->getTDOAModel() : nullptr;
+}
+
+NodesModel *ScheduleItemTableModel::nodesModel() const
+{
+    return m_document ? m_document->getNodesModel() : nullptr;
+}
+
+const TDOAScheduleView *ScheduleItemTableModel::scheduleView() const
+{
+    TDOAModel *tdoa = tdoaModel();
+    return tdoa ? tdoa->getScheduleView() : nullptr;
+}
+
+int ScheduleItemTableModel::viewMode() const
+{
+    const TDOAScheduleView *view = scheduleView();
+    return view ? view->getMode() : 0;
+}
+
+bool ScheduleItemTableModel::showPlanItems() const
+{
+    return viewMode() & kPlanBit;
+}
+
+bool ScheduleItemTableModel::showLiveItems() const
+{
+    return viewMode() & kLiveBit;
+}
+
+bool ScheduleItemTableModel::rowsShown() const
+{
+    TDOAModel *tdoa = tdoaModel();
+    return tdoa && tdoa->getSelectedSchedule();
+}
+
+ScheduleItemTableModel::ModelItem *ScheduleItemTableModel::recordAt(int row) const
+{
+    if (row < 0 || row >= m_rows.size() || !rowsShown())
+        return nullptr;
+    return m_rows.at(row);
+}
+
+Anchor *ScheduleItemTableModel::findAnchor(const QString &uid) const
+{
+    NodesModel *nodes = nodesModel();
+    return nodes && !uid.isEmpty() ? nodes->findAnchorByUID(uid) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Rows
+
+int ScheduleItemTableModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !rowsShown())
+        return 0;
+    return m_rows.size() + (m_locked ? 0 : 1);
+}
+
+int ScheduleItemTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+void ScheduleItemTableModel::deleteRecords()
+{
+    qDeleteAll(m_rows);
+    m_rows.clear();
+    m_records.clear();
+    rowsChanged();
+}
+
+bool ScheduleItemTableModel::acceptsRow(const ModelItem *record, const QSet<QString> &areas) const
+{
+    if (!record->source && !record->destination)
+        return true;
+    return (record->source && areas.contains(record->source->getString(kArea)))
+        || (record->destination && areas.contains(record->destination->getString(kArea)));
+}
+
+void ScheduleItemTableModel::refresh()
+{
+    beginResetModel();
+    m_resetting = true;
+    m_selected.clear();
+    deleteRecords();
+    const TDOAScheduleView *view = scheduleView();
+    if (view) {
+        const bool filtered = m_filter & FilterCurrentPlace;
+        QSet<QString> areas;
+        if (filtered) {
+            if (const auto *place = dynamic_cast<const IPlaceItem *>(m_document->getPlaceModel()->getCurrentPlace()))
+                areas = place->getChildrenUIDs();
+        }
+        // One look-up table instead of a walk through the anchors per uid; the first
+        // anchor not flagged deleted wins, as in NodesModel::findAnchorByUID.
+        QHash<QString, Anchor *> anchors;
+        for (Anchor *anchor : nodesModel()->getAnchors()) {
+            if (!anchor->isDeleted() && !anchors.contains(anchor->getUID()))
+                anchors.insert(anchor->getUID(), anchor);
+        }
+        const auto anchorOf = [&anchors](const TDOAScheduleItem *item, const QString &key) -> Anchor * {
+            const QString uid = item->getString(key);
+            return uid.isEmpty() ? nullptr : anchors.value(uid);
+        };
+        m_rows.reserve(view->size());
+        for (TDOAScheduleItem *item : *view) {
+            auto *record = new ModelItem;
+            record->item = item;
+            record->source = anchorOf(item, kSrcUid);
+            record->destination = anchorOf(item, kDstUid);
+            if (filtered && !acceptsRow(record, areas)) {
+                delete record;
+                continue;
+            }
+            m_rows.append(record);
+            m_records.insert(item, record);
+        }
+        rowsChanged();
+        updateBias();
+    }
+    m_resetting = false;
+    endResetModel();
+    sort(m_sortColumn, m_sortOrder);
+}
+
+void ScheduleItemTableModel::clear()
+{
+    beginResetModel();
+    m_selected.clear();
+    deleteRecords();
+    endResetModel();
+}
+
+void ScheduleItemTableModel::setFilter(int filter)
+{
+    m_filter = filter;
+    refresh();
+}
+
+void ScheduleItemTableModel::setLockScheduleEdges(bool locked)
+{
+    beginResetModel();
+    m_locked = locked;
+    m_selected.clear();
+    endResetModel();
+}
+
+void ScheduleItemTableModel::insert(TDOAScheduleItem *item)
+{
+    if (!item)
+        return;
+    if (findItem(item)) {
+        update(findDataRow(item));
+        return;
+    }
+    if (!rowsShown()) {
+        appendItem(item);
+        return;
+    }
+    // Announced past the entry row: the entry row's index becomes the new connector's and
+    // a new entry row follows it.
+    const int row = rowCount();
+    beginInsertRows(QModelIndex(), row, row);
+    appendItem(item);
+    endInsertRows();
+    const int record = m_rows.size() - 1;
+    if (record < row) {
+        emit dataChanged(index(record, 0), index(record, ColumnCount - 1));
+        emit headerDataChanged(Qt::Vertical, record, row);
+    }
+}
+
+void ScheduleItemTableModel::remove(TDOAScheduleItem *item)
+{
+    ModelItem *record = findItem(item);
+    if (!record)
+        return;
+    const int row = m_rows.indexOf(record);
+    const bool announce = rowsShown();
+    if (announce)
+        beginRemoveRows(QModelIndex(), row, row);
+    m_rows.removeAt(row);
+    m_records.remove(item);
+    m_selected.remove(record);
+    rowsChanged();
+    if (announce)
+        endRemoveRows();
+    delete record;
+}
+
+void ScheduleItemTableModel::update(TDOAScheduleItem *item)
+{
+    if (ModelItem *record = findItem(item))
+        updateItem(item, record);
+    update();
+}
+
+void ScheduleItemTableModel::update()
+{
+    const int rows = rowCount();
+    if (rows > 0)
+        emit dataChanged(index(0, 0), index(rows - 1, ColumnCount - 1));
+}
+
+void ScheduleItemTableModel::update(int row)
+{
+    if (row < 0) {
+        update();
+        return;
+    }
+    if (row < rowCount())
+        emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+void ScheduleItemTableModel::updateItem(TDOAScheduleItem *item, ModelItem *record)
+{
+    if (!record)
+        return;
+    if (record->item != item) {
+        if (m_records.value(record->item) == record)
+            m_records.remove(record->item);
+        if (item)
+            m_records.insert(item, record);
+    }
+    record->item = item;
+    record->source = item ? findAnchor(item->getString(kSrcUid)) : nullptr;
+    record->destination = item ? findAnchor(item->getString(kDstUid)) : nullptr;
+    rowsChanged();
+}
+
+ScheduleItemTableModel::ModelItem *ScheduleItemTableModel::appendItem(TDOAScheduleItem *item)
+{
+    auto *record = new ModelItem;
+    updateItem(item, record);
+    m_rows.append(record);
+    rowsChanged();
+    return record;
+}
+
+ScheduleItemTableModel::ModelItem *ScheduleItemTableModel::findItem(TDOAScheduleItem *item) const
+{
+    return item ? m_records.value(item) : nullptr;
+}
+
+int ScheduleItemTableModel::findDataRow(TDOAScheduleItem *item) const
+{
+    ModelItem *record = findItem(item);
+    return record ? m_rows.indexOf(record) : -1;
+}
+
+QModelIndex ScheduleItemTableModel::findData(TDOAScheduleItem *item) const
+{
+    const int row = findDataRow(item);
+    if (row < 0 || row >= rowCount())
+        return QModelIndex();
+    return createIndex(row, 0, item);
+}
+
+TDOAScheduleItem *ScheduleItemTableModel::getData(int row) const
+{
+    ModelItem *record = recordAt(row);
+    return record ? record->item : nullptr;
+}
+
+void ScheduleItemTableModel::setSelectedRows(const QSet<int> &rows)
+{
+    m_selected.clear();
+    for (const int row : rows) {
+        if (row >= 0 && row < m_rows.size())
+            m_selected.insert(m_rows.at(row));
+    }
+    update();
+}
+
+// ---------------------------------------------------------------------------------------
+// Checks
+
+const ScheduleItemTableModel::ModelItem::AnchorUses &ScheduleItemTableModel::anchorUses() const
+{
+    if (!m_anchorUsesValid) {
+        m_anchorUses = ModelItem::countAnchorUses(m_rows);
+        m_anchorUsesValid = true;
+    }
+    return m_anchorUses;
+}
+
+uint ScheduleItemTableModel::flagsOf(const ModelItem *record) const
+{
+    return record->validate(anchorUses());
+}
+
+// ---------------------------------------------------------------------------------------
+// Bias
+
+void ScheduleItemTableModel::updateBias()
+{
+    const bool live = showLiveItems();
+    if (live) {
+        // Rows by source anchor, so that every anchor's report is applied to its own rows
+        // without a walk through the whole table per anchor.
+        QHash<Anchor *, QList<int>> rowsBySource;
+        for (int row = 0; row < m_rows.size(); ++row) {
+            if (Anchor *source = m_rows.at(row)->source)
+                rowsBySource[source].append(row);
+        }
+        for (Anchor *anchor : nodesModel()->getAnchors()) {
+            if (anchor->isDeleted())
+                continue;
+            const auto rows = rowsBySource.constFind(anchor);
+            if (rows != rowsBySource.constEnd())
+                applyBias(anchor, rows.value());
+        }
+    }
+    showBiasColumn(live);
+}
+
+void ScheduleItemTableModel::updateBias(Anchor *anchor)
+{
+    if (!anchor)
+        return;
+    QList<int> rows;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row)->source == anchor)
+            rows.append(row);
+    }
+    applyBias(anchor, rows);
+}
+
+void ScheduleItemTableModel::applyBias(Anchor *anchor, const QList<int> &rows)
+{
+    const QJsonValue report = NodeParameters::jsonValue(anchor->getParameter(kBias));
+    if (!report.isArray()) {
+        clearBias(anchor);
+        return;
+    }
+    // How the anchor hears each node, by the node's short address.
+    QHash<QString, QString> texts;
+    for (const QJsonValue &element : report.toArray()) {
+        const QVariantMap entry = element.toVariant().toMap();
+        const QString address = entry.value(QStringLiteral("addr")).toString().toUpper();
+        if (address.isEmpty())
+            continue;
+        const double biasNs = entry.value(QStringLiteral("bias")).toLongLong() / 1000.0;
+        texts.insert(address, QStringLiteral("%1:[%2]")
+                                  .arg(biasNs, 0, 'f', 3)
+                                  .arg(entry.value(QStringLiteral("lqi")).toLongLong()));
+    }
+    const bool announce = !m_resetting && rowsShown();
+    for (const int row : rows) {
+        ModelItem *record = m_rows.at(row);
+        const DataNode *node = record->destination ? record->destination->getChildNode() : nullptr;
+        if (!node)
+            continue;
+        const QString text = texts.value(node->getHexAddress());
+        if (text == record->bias)
+            continue;
+        record->bias = text;
+        if (announce)
+            emit dataChanged(index(row, ColumnBias), index(row, ColumnBias));
+    }
+}
+
+void ScheduleItemTableModel::clearBias(Anchor *anchor)
+{
+    const bool announce = !m_resetting && rowsShown();
+    for (int row = 0; row < m_rows.size(); ++row) {
+        ModelItem *record = m_rows.at(row);
+        if (record->source != anchor || !record->destination || record->bias.isEmpty())
+            continue;
+        record->bias.clear();
+        if (announce)
+            emit dataChanged(index(row, ColumnBias), index(row, ColumnBias));
+    }
+}
+
+void ScheduleItemTableModel::showBiasColumn(bool shown)
+{
+    if (auto *view = qobject_cast<QTableView *>(QObject::parent()))
+        view->setColumnHidden(ColumnBias, !shown);
+}
+
+// ---------------------------------------------------------------------------------------
+// Anchors
+
+void ScheduleItemTableModel::updateAnchor(Anchor *anchor)
+{
+    if (!anchor)
+        return;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        const ModelItem *record = m_rows.at(row);
+        if (record->source == anchor || record->destination == anchor)
+            update(row);
+    }
+    if (showLiveItems())
+        updateBias(anchor);
+}
+
+void ScheduleItemTableModel::removeAnchor(Anchor *anchor)
+{
+    if (!anchor)
+        return;
+    bool changed = false;
+    for (ModelItem *record : qAsConst(m_rows)) {
+        if (record->source == anchor) {
+            record->source = nullptr;
+            changed = true;
+        }
+        if (record->destination == anchor) {
+            record->destination = nullptr;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    rowsChanged();
+    // Every row's checks may change: the missing anchors are counted together.
+    update();
+}
+
+void ScheduleItemTableModel::removeAnchors()
+{
+    beginResetModel();
+    for (ModelItem *record : qAsConst(m_rows)) {
+        record->source = nullptr;
+        record->destination = nullptr;
+    }
+    m_selected.clear();
+    rowsChanged();
+    endResetModel();
+}
+
+// ---------------------------------------------------------------------------------------
+// Notifications
+
+void ScheduleItemTableModel::onNotifyPlaceEvent(eNotify code, IProperties *item)
+{
+    Q_UNUSED(item)
+    if (code == Select || code == Remove || code == Refresh)
+        refresh();
+}
+
+void ScheduleItemTableModel::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
+{
+    switch (code) {
+    case Remove:
+        removeAnchor(anchor);
+        break;
+    case Update:
+        updateAnchor(anchor);
+        break;
+    case Clear:
+        removeAnchors();
+        break;
+    case Refresh:
+        refresh();
+        break;
+    default:
+        break;
+    }
+}
+
+void ScheduleItemTableModel::onParameterReceived(DataNode *node, QString key, QJsonValue value, bool changed)
+{
+    Q_UNUSED(value)
+    if (!changed || !node || key != kBias || !showLiveItems())
+        return;
+    if (auto *anchor = dynamic_cast<Anchor *>(node->parent()))
+        updateBias(anchor);
+}
+
+// ---------------------------------------------------------------------------------------
+// Cells
+
+QVariant ScheduleItemTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        switch (section) {
+        case ColumnSource:
+            return tr("Source");
+        case ColumnDestination:
+            return tr("Destination");
+        case ColumnSlot:
+            return tr("Slot");
+        case ColumnBias:
+            return tr("Bias");
+        case ColumnDimension:
+            return tr("Dimension");
+        case ColumnDistance:
+            return tr("Distance");
+        case ColumnBoundary:
+            return tr("Boundary");
+        case ColumnMargin:
+            return tr("Margin");
+        default:
+            return QVariant();
+        }
+    }
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole && section >= m_rows.size())
+        return QStringLiteral("*");
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags ScheduleItemTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return Qt::ItemIsSelectable;
+    const int column = index.column();
+    if (column == ColumnBias || column == ColumnDistance || m_locked)
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (column == ColumnBoundary) {
+        if (recordAt(index.row()))
+            return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    }
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+}
+
+QVariant ScheduleItemTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    const ModelItem *record = recordAt(index.row());
+    if (!record || !record->item)
+        return QVariant();
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        return dataDisplayRole(column, record);
+    case Qt::EditRole:
+        return dataEditRole(column, record);
+    case Qt::ToolTipRole:
+        return dataToolTipRole(column, record);
+    case Qt::DecorationRole:
+        return dataDecorationRole(column, record);
+    case Qt::FontRole:
+        return dataFontRole(column, record);
+    case Qt::BackgroundRole:
+        return dataBackgroundRole(column, record);
+    case Qt::ForegroundRole:
+        return dataForegroundRole(column, record);
+    case Qt::CheckStateRole:
+        return dataCheckStateRole(column, record);
+    case Qt::UserRole:
+        return dataUserRole(column, record);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant ScheduleItemTableModel::anchorName(const Anchor *anchor, const QString &fallbackMac)
+{
+    if (!anchor) {
+        if (fallbackMac.isEmpty())
+            return QVariant();
+        return QStringLiteral("[%1]").arg(fallbackMac);
+    }
+    const VornSetting *settings = VornSetting::getInstance();
+    const bool showName = settings->getBool(kShowAnchorName);
+    const bool showMac = settings->getBool(kShowAnchorMac);
+    QString text;
+    if (showName || !showMac)
+        text = anchor->getName();
+    if (showMac) {
+        if (showName)
+            text += QLatin1Char(' ');
+        const QString mac = anchor->getString(kMac).toUpper();
+        text += mac.isEmpty() ? tr("(unassociated)") : QStringLiteral("(%1)").arg(mac);
+    }
+    return text;
+}
+
+QVariant ScheduleItemTableModel::dataDisplayRole(int column, const ModelItem *record) const
+{
+    const TDOAScheduleItem *item = record->item;
+    switch (column) {
+    case ColumnSource:
+        return anchorName(record->source, QString());
+    case ColumnDestination:
+        return anchorName(record->destination, aliveOf(item).value(kDstMac).toString());
+    case ColumnSlot:
+        return item->getSlot();
+    case ColumnBias:
+        return record->bias;
+    case ColumnDimension:
+        return dataDisplay(record, kDimension);
+    case ColumnDistance: {
+        const QVariant distance = record->getDistance();
+        if (!distance.isValid())
+            return QVariant();
+        // Whole decimetres: 12345 mm shows 12.3.
+        return std::floor(distance.toDouble() / 100.0) / 10.0;
+    }
+    case ColumnBoundary:
+        return dataDisplayBE(record);
+    case ColumnMargin:
+        return dataDisplayMargin(record);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant ScheduleItemTableModel::dataEditRole(int column, const ModelItem *record) const
+{
+    switch (column) {
+    case ColumnSource:
+        return anchorVariant(record->source);
+    case ColumnDestination:
+        return anchorVariant(record->destination);
+    case ColumnSlot:
+        return record->item->getSlot();
+    case ColumnDimension:
+        return record->item->value(kDimension);
+    case ColumnMargin:
+        return record->item->getDouble(kMargin) / 1000.0;
+    default:
+        return QVariant();
+    }
+}
+
+QVariant ScheduleItemTableModel::dataToolTipRole(int column, const ModelItem *record) const
+{
+    const uint shown = columnFlags(column);
+    if (!shown)
+        return QVariant();
+    const uint flags = flagsOf(record) & shown;
+    if (!flags)
+        return QVariant();
+
+    const QString error = tr("Error") + QStringLiteral(": ");
+    const QString warning = tr("Warning") + QStringLiteral(": ");
+    const QString different = error + tr("different arguments") + QLatin1Char('\n');
+    QString text;
+    const auto line = [&text, flags](uint flag, const QString &prefix, const QString &message) {
+        if (flags & flag)
+            text += prefix + message + QLatin1Char('\n');
+    };
+    switch (column) {
+    case ColumnSource:
+        line(ModelItem::SourceMissing, error, tr("Source does not exist"));
+        line(ModelItem::SameAnchors, error, tr("Source and Destination are the same"));
+        line(ModelItem::DifferentAnchors, error, tr("Source and Destination are not the same"));
+        line(ModelItem::DifferentAreas, error, tr("Source and Destination in different areas"));
+        line(ModelItem::SourceOverused, error, tr("Source is used in more than 10 connectors"));
+        break;
+    case ColumnDestination:
+        line(ModelItem::DestinationMissing, error, tr("Destination does not exist"));
+        line(ModelItem::SameAnchors, error, tr("Source and Destination are the same"));
+        line(ModelItem::DifferentAnchors, error, tr("Source and Destination are not the same"));
+        line(ModelItem::DifferentAreas, error, tr("Source and Destination in different areas"));
+        line(ModelItem::DestinationOverused, error, tr("Destination is used in more than 10 connectors"));
+        break;
+    case ColumnDimension:
+    case ColumnBoundary:
+        text = different;
+        break;
+    case ColumnDistance:
+        line(ModelItem::TooFar, warning,
+             record->item->getDimension() == 1 ? tr("Distance is longer than 80m") : tr("Distance is longer than 50m"));
+        break;
+    case ColumnMargin:
+        line(ModelItem::MarginTooLarge, error, tr("value must be equal to or less than 50m"));
+        line(ModelItem::MarginTooSmall, error, tr("value must be equal to or more than 1m"));
+        if (flags & ModelItem::LiveMargin)
+            text += different;
+        break;
+    default:
+        break;
+    }
+    return text;
+}
+
+QVariant ScheduleItemTableModel::dataFontRole(int column, const ModelItem *record) const
+{
+    Q_UNUSED(column)
+    if (viewMode() != TDOAScheduleView::Compare || itemKind(record->item) != kPlannedOnly)
+        return QVariant();
+    QFont font;
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+QVariant ScheduleItemTableModel::dataDecorationRole(int column, const ModelItem *record) const
+{
+    const uint shown = columnFlags(column);
+    if (shown && (flagsOf(record) & shown))
+        return m_errorIcon;
+    return QVariant();
+}
+
+QVariant ScheduleItemTableModel::dataBackgroundRole(int column, const ModelItem *record) const
+{
+    if (m_selected.isEmpty() || m_selected.contains(const_cast<ModelItem *>(record)))
+        return QVariant();
+    if (column == ColumnSlot) {
+        const TDOAScheduleItem *item = record->item;
+        const int number = item->getSlotNumber();
+        const QChar section = item->getSlotSection();
+        for (const ModelItem *selected : m_selected) {
+            const TDOAScheduleItem *other = selected->item;
+            if (other->getSlotNumber() != number)
+                continue;
+            const QChar otherSection = other->getSlotSection();
+            if (section.isNull() || otherSection.isNull() || section == otherSection)
+                return kRelatedTint;
+        }
+        return QVariant();
+    }
+    if (column != ColumnSource && column != ColumnDestination)
+        return QVariant();
+
+    const Anchor *anchor = column == ColumnSource ? record->source : record->destination;
+    bool endOfSelected = false;
+    for (const ModelItem *selected : m_selected) {
+        const bool sameConnector = selected->source == record->source && selected->destination == record->destination;
+        const bool reverse = selected->source == record->destination && selected->destination == record->source;
+        if (anchor && (sameConnector || reverse))
+            return kRelatedTint;
+        endOfSelected |= selected->source == anchor || selected->destination == anchor;
+    }
+    if (endOfSelected)
+        return QColor(Qt::lightGray);
+    return QVariant();
+}
+
+QVariant ScheduleItemTableModel::dataForegroundRole(int column, const ModelItem *record) const
+{
+    Q_UNUSED(column)
+    const int mode = viewMode();
+    const int kind = itemKind(record->item);
+    if (mode == TDOAScheduleView::Compare && (kind == kPlannedOnly || kind == kLiveOnly))
+        return QColor(Qt::red);
+    if (mode == TDOAScheduleView::Sniffer && kind == kLiveOnly)
+        return QColor(Qt::red);
+    if (mode == TDOAScheduleView::Sniffer && kind == kPlannedOnly)
+        return QColor(Qt::gray);
+    return QColor(flagsOf(record) ? Qt::darkRed : Qt::black);
+}
+
+QVariant ScheduleItemTableModel::dataCheckStateRole(int column, const ModelItem *record) const
+{
+    if (column != ColumnBoundary || viewMode() != TDOAScheduleView::Planned)
+        return QVariant();
+    return record->item->getInt(kEdgeType) != 0 ? Qt::Checked : Qt::Unchecked;
+}
+
+QVariant ScheduleItemTableModel::dataUserRole(int column, const ModelItem *record) const
+{
+    Q_UNUSED(column)
+    return QVariant::fromValue(static_cast<void *>(const_cast<ModelItem *>(record)));
+}
+
+QVariant ScheduleItemTableModel::dataDisplay(const ModelItem *record, const QString &key) const
+{
+    const QVariant planned = record->item->value(key);
+    if (itemKind(record->item) != kPlannedAndLive)
+        return planned;
+    const QVariant live = aliveOf(record->item).value(key);
+    if (live == planned)
+        return live;
+    return QStringLiteral("%1/%2").arg(live.toString(), planned.toString());
+}
+
+QVariant ScheduleItemTableModel::dataDisplayBE(const ModelItem *record) const
+{
+    const TDOAScheduleItem *item = record->item;
+    if (!item->contains(kEdgeType))
+        return QVariant();
+    const auto word = [](bool on) { return on ? tr("Yes") : tr("No"); };
+    const bool planned = item->getBool(kEdgeType);
+    if (viewMode() == TDOAScheduleView::Compare) {
+        const bool live = aliveOf(item).value(kEdgeType).toBool();
+        if (live != planned)
+            return word(live) + QLatin1Char('/') + word(planned);
+    }
+    return word(planned);
+}
+
+QVariant ScheduleItemTableModel::dataDisplayMargin(const ModelItem *record) const
+{
+    const TDOAScheduleItem *item = record->item;
+    const double planned = item->getDouble(kMargin) / 1000.0;
+    if (itemKind(item) != kPlannedAndLive)
+        return planned;
+    const double live = aliveOf(item).value(kMargin).toDouble() / 1000.0;
+    if (live == planned)
+        return live;
+    return QStringLiteral("%1/%2").arg(live).arg(planned);
+}
+
+// ---------------------------------------------------------------------------------------
+// Sorting and editing
+
+void ScheduleItemTableModel::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column;
+    m_sortOrder = order;
+    if (column < 0 || column >= ColumnCount || m_rows.size() < 2)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QList<ModelItem *> before = m_rows;
+    if (column == ColumnSlot) {
+        // Slot number, then the section's character code (no section first).
+        struct SlotKey {
+            int number;
+            ushort section;
+            ModelItem *record;
+        };
+        std::vector<SlotKey> keyed;
+        keyed.reserve(static_cast<size_t>(m_rows.size()));
+        for (ModelItem *record : qAsConst(m_rows))
+            keyed.push_back({record->item->getSlotNumber(), record->item->getSlotSection().unicode(), record});
+        sortRows(keyed, order, [](const SlotKey &a, const SlotKey &b) {
+            if (a.number != b.number)
+                return a.number < b.number ? -1 : 1;
+            return int(a.section) - int(b.section);
+        });
+        for (int row = 0; row < m_rows.size(); ++row)
+            m_rows[row] = keyed[static_cast<size_t>(row)].record;
+    } else {
+        sortRowsByKey(m_rows, order, [this, column](const ModelItem *record) {
+            return dataDisplayRole(column, record);
+        });
+    }
+
+    // Persistent indexes (the view's selection and current cell) follow their connectors.
+    const QModelIndexList from = persistentIndexList();
+    if (!from.isEmpty()) {
+        QHash<const ModelItem *, int> rowOf;
+        rowOf.reserve(m_rows.size());
+        for (int row = 0; row < m_rows.size(); ++row)
+            rowOf.insert(m_rows.at(row), row);
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex &index : from) {
+            if (index.row() < before.size())
+                to.append(createIndex(rowOf.value(before.at(index.row())), index.column(), index.internalPointer()));
+            else
+                to.append(index);
+        }
+        changePersistentIndexList(from, to);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+bool ScheduleItemTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    TDOAModel *tdoa = tdoaModel();
+    if (!tdoa || !index.isValid() || (role != Qt::EditRole && role != Qt::CheckStateRole))
+        return false;
+    // A cell takes only what it offers: text where it is editable, a tick where it is a check box.
+    const Qt::ItemFlag offered = role == Qt::EditRole ? Qt::ItemIsEditable : Qt::ItemIsUserCheckable;
+    if (!(flags(index) & offered))
+        return false;
+    const int column = index.column();
+
+    // Every value is checked before a new connector is made for it.
+    Anchor *anchor = nullptr;
+    int dimension = 0;
+    double marginMmValue = 0.0;
+    switch (column) {
+    case ColumnSource:
+    case ColumnDestination: {
+        if (value.isValid() && !value.canConvert<void *>())
+            return false;
+        void *pointer = value.value<void *>();
+        if (pointer) {
+            // Only an anchor of this document, never a pointer from elsewhere.
+            for (Anchor *candidate : nodesModel()->getAnchors()) {
+                if (candidate == pointer && !candidate->isDeleted())
+                    anchor = candidate;
+            }
+            if (!anchor)
+                return false;
+        }
+        break;
+    }
+    case ColumnDimension: {
+        bool ok = false;
+        dimension = value.toInt(&ok);
+        if (!ok || dimension < 0 || dimension > 2)
+            return false;
+        break;
+    }
+    case ColumnMargin: {
+        bool ok = false;
+        // Quarter millimetres, halves away from zero: 1.2345 m is 1234.5 mm.
+        const double quarters = std::round(value.toDouble(&ok) * 4000.0);
+        if (!ok || !std::isfinite(quarters))
+            return false;
+        marginMmValue = quarters * 0.25;
+        break;
+    }
+    default:
+        break;
+    }
+
+    TDOASchedule *schedule = tdoa->getSelectedSchedule();
+    ModelItem *record = recordAt(index.row());
+    TDOAScheduleItem *item = record ? record->item : new TDOAScheduleItem(schedule);
+    switch (column) {
+    case ColumnSource:
+    case ColumnDestination: {
+        const QString &key = column == ColumnSource ? kSrcUid : kDstUid;
+        if (anchor)
+            item->insert(key, anchor->value(QStringLiteral("uid")));
+        else
+            item->remove(key);
+        break;
+    }
+    case ColumnSlot:
+        item->setSlot(value.toString());
+        break;
+    case ColumnDimension:
+        item->insert(kDimension, dimension);
+        TDOAScheduleItem::setDefaultDimension(dimension);
+        if (dimension == 1 && item->getInt(kMargin) < kSmallestLinearMarginMm)
+            item->insert(kMargin, kDefaultLinearMarginMm);
+        if (schedule)
+            item->fixSection(schedule->getTDOAVersion());
+        break;
+    case ColumnBoundary:
+        item->insert(kEdgeType, value.toInt() != 0 ? 1 : 0);
+        break;
+    case ColumnMargin:
+        item->insert(kMargin, marginMmValue);
+        break;
+    default:
+        break;
+    }
+    if (record)
+        tdoa->updateScheduleItem(item);
+    else
+        tdoa->insertScheduleItem(item);
+    return true;
+}
