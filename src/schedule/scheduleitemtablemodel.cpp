@@ -82,7 +82,8 @@ uint columnFlags(int column)
     }
 }
 
-// A stored margin as whole millimetres; an edited margin is a double in quarter millimetres.
+// The margin in whole millimetres; one edited in the table holds quarter millimetres and
+// is rounded to the nearest.
 qint64 marginMm(const TDOAScheduleItem *item)
 {
     const double margin = item->getDouble(kMargin);
@@ -99,6 +100,13 @@ int itemKind(const TDOAScheduleItem *item)
 QVariantMap aliveOf(const TDOAScheduleItem *item)
 {
     return item->value(kAlive).toMap();
+}
+
+double planarDistanceMm(const Anchor *source, const Anchor *destination)
+{
+    const double dx = source->getDouble(kLocX) - destination->getDouble(kLocX);
+    const double dy = source->getDouble(kLocY) - destination->getDouble(kLocY);
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 QVariant anchorVariant(Anchor *anchor)
@@ -130,9 +138,7 @@ QVariant ScheduleItemTableModel::ModelItem::getDistance() const
 {
     if (!source || !destination)
         return QVariant();
-    const double dx = source->getDouble(kLocX) - destination->getDouble(kLocX);
-    const double dy = source->getDouble(kLocY) - destination->getDouble(kLocY);
-    return std::sqrt(dx * dx + dy * dy);
+    return planarDistanceMm(source, destination);
 }
 
 uint ScheduleItemTableModel::ModelItem::validate(const QList<ModelItem *> &rows) const
@@ -140,41 +146,43 @@ uint ScheduleItemTableModel::ModelItem::validate(const QList<ModelItem *> &rows)
     return validate(countAnchorUses(rows));
 }
 
+void ScheduleItemTableModel::ModelItem::readAnchorFacts() const
+{
+    if (m_factsValid && m_factsSource == source && m_factsDestination == destination)
+        return;
+    m_factsSource = source;
+    m_factsDestination = destination;
+    m_factsValid = true;
+    m_sameArea = !source || !destination || source->getString(kArea) == destination->getString(kArea);
+    m_distanceMm = source && destination ? std::llround(planarDistanceMm(source, destination)) : 0;
+}
+
 uint ScheduleItemTableModel::ModelItem::validate(const AnchorUses &uses) const
 {
-    uint flags = 0;
+    return check(uses, AllFlags, false);
+}
+
+uint ScheduleItemTableModel::ModelItem::check(const AnchorUses &uses, uint wanted, bool anyIsEnough) const
+{
     if (!item)
-        return flags;
-    if (!source || !destination) {
-        if (!source)
-            flags |= SourceMissing;
-        if (!destination)
-            flags |= DestinationMissing;
-    } else {
-        const int dimension = item->getDimension();
-        if (source == destination && dimension != 0)
-            flags |= SameAnchors;
-        if (dimension == 0 && source != destination)
-            flags |= DifferentAnchors;
-        if (source->getString(kArea) != destination->getString(kArea))
-            flags |= DifferentAreas;
-        const qint64 distance = std::llround(getDistance().toDouble());
-        if (distance > kLongestMm && (dimension != 1 || distance > kLongestLinearMm))
-            flags |= TooFar;
+        return 0;
+    // The cheap rules first, so that a caller content with any flag often stops early.
+    uint flags = 0;
+    const auto found = [&flags, wanted, anyIsEnough]() { return anyIsEnough && (flags & wanted); };
+    if (!source)
+        flags |= SourceMissing;
+    if (!destination)
+        flags |= DestinationMissing;
+    if (wanted & (SourceOverused | DestinationOverused)) {
+        if (uses.value(source) > MaxAnchorUses)
+            flags |= SourceOverused;
+        if (uses.value(destination) > MaxAnchorUses)
+            flags |= DestinationOverused;
     }
+    if (found())
+        return flags & wanted;
 
-    if (uses.value(source) > MaxAnchorUses)
-        flags |= SourceOverused;
-    if (uses.value(destination) > MaxAnchorUses)
-        flags |= DestinationOverused;
-
-    const qint64 margin = marginMm(item);
-    if (margin > kLargestMarginMm)
-        flags |= MarginTooLarge;
-    if (item->getInt(kDimension) == 1 && margin < kSmallestLinearMarginMm)
-        flags |= MarginTooSmall;
-
-    if (itemKind(item) == kPlannedAndLive) {
+    if ((wanted & (LiveDimension | LiveEdgeType | LiveMargin)) && itemKind(item) == kPlannedAndLive) {
         const QVariantMap alive = aliveOf(item);
         if (item->value(kDimension) != alive.value(kDimension))
             flags |= LiveDimension;
@@ -182,8 +190,39 @@ uint ScheduleItemTableModel::ModelItem::validate(const AnchorUses &uses) const
             flags |= LiveMargin;
         if (item->value(kEdgeType) != alive.value(kEdgeType))
             flags |= LiveEdgeType;
+        if (found())
+            return flags & wanted;
     }
-    return flags;
+
+    const bool anchorRules = source && destination && (wanted & (SameAnchors | DifferentAnchors | DifferentAreas | TooFar));
+    if (!anchorRules && !(wanted & (MarginTooLarge | MarginTooSmall)))
+        return flags & wanted;
+    const int dimension = item->getInt(kDimension);
+
+    if (wanted & (MarginTooLarge | MarginTooSmall)) {
+        const qint64 margin = marginMm(item);
+        if (margin > kLargestMarginMm)
+            flags |= MarginTooLarge;
+        if (dimension == 1 && margin < kSmallestLinearMarginMm)
+            flags |= MarginTooSmall;
+        if (found())
+            return flags & wanted;
+    }
+    if (!anchorRules)
+        return flags & wanted;
+
+    if (source == destination && dimension != 0)
+        flags |= SameAnchors;
+    if (dimension == 0 && source != destination)
+        flags |= DifferentAnchors;
+    if (found() || !(wanted & (DifferentAreas | TooFar)))
+        return flags & wanted;
+    readAnchorFacts();
+    if (!m_sameArea)
+        flags |= DifferentAreas;
+    if (m_distanceMm > kLongestMm && (dimension != 1 || m_distanceMm > kLongestLinearMm))
+        flags |= TooFar;
+    return flags & wanted;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -464,6 +503,7 @@ void ScheduleItemTableModel::updateItem(TDOAScheduleItem *item, ModelItem *recor
     record->item = item;
     record->source = item ? findAnchor(item->getString(kSrcUid)) : nullptr;
     record->destination = item ? findAnchor(item->getString(kDstUid)) : nullptr;
+    record->forgetAnchorFacts();
     rowsChanged();
 }
 
@@ -523,9 +563,9 @@ const ScheduleItemTableModel::ModelItem::AnchorUses &ScheduleItemTableModel::anc
     return m_anchorUses;
 }
 
-uint ScheduleItemTableModel::flagsOf(const ModelItem *record) const
+uint ScheduleItemTableModel::flagsOf(const ModelItem *record, uint wanted, bool anyIsEnough) const
 {
-    return record->validate(anchorUses());
+    return record->check(anchorUses(), wanted, anyIsEnough);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -626,9 +666,11 @@ void ScheduleItemTableModel::updateAnchor(Anchor *anchor)
     if (!anchor)
         return;
     for (int row = 0; row < m_rows.size(); ++row) {
-        const ModelItem *record = m_rows.at(row);
-        if (record->source == anchor || record->destination == anchor)
+        ModelItem *record = m_rows.at(row);
+        if (record->source == anchor || record->destination == anchor) {
+            record->forgetAnchorFacts();
             update(row);
+        }
     }
     if (showLiveItems())
         updateBias(anchor);
@@ -861,46 +903,47 @@ QVariant ScheduleItemTableModel::dataToolTipRole(int column, const ModelItem *re
     const uint shown = columnFlags(column);
     if (!shown)
         return QVariant();
-    const uint flags = flagsOf(record) & shown;
+    const uint flags = flagsOf(record, shown, false);
     if (!flags)
         return QVariant();
 
-    const QString error = tr("Error") + QStringLiteral(": ");
-    const QString warning = tr("Warning") + QStringLiteral(": ");
-    const QString different = error + tr("different arguments") + QLatin1Char('\n');
+    // Only the lines shown are translated: a tooltip is asked for on every hover.
     QString text;
-    const auto line = [&text, flags](uint flag, const QString &prefix, const QString &message) {
+    const auto line = [&text, flags](uint flag, const char *prefix, const char *message) {
         if (flags & flag)
-            text += prefix + message + QLatin1Char('\n');
+            text += tr(prefix) + QStringLiteral(": ") + tr(message) + QLatin1Char('\n');
     };
     switch (column) {
     case ColumnSource:
-        line(ModelItem::SourceMissing, error, tr("Source does not exist"));
-        line(ModelItem::SameAnchors, error, tr("Source and Destination are the same"));
-        line(ModelItem::DifferentAnchors, error, tr("Source and Destination are not the same"));
-        line(ModelItem::DifferentAreas, error, tr("Source and Destination in different areas"));
-        line(ModelItem::SourceOverused, error, tr("Source is used in more than 10 connectors"));
+        line(ModelItem::SourceMissing, QT_TR_NOOP("Error"), QT_TR_NOOP("Source does not exist"));
+        line(ModelItem::SameAnchors, QT_TR_NOOP("Error"), QT_TR_NOOP("Source and Destination are the same"));
+        line(ModelItem::DifferentAnchors, QT_TR_NOOP("Error"), QT_TR_NOOP("Source and Destination are not the same"));
+        line(ModelItem::DifferentAreas, QT_TR_NOOP("Error"), QT_TR_NOOP("Source and Destination in different areas"));
+        line(ModelItem::SourceOverused, QT_TR_NOOP("Error"), QT_TR_NOOP("Source is used in more than 10 connectors"));
         break;
     case ColumnDestination:
-        line(ModelItem::DestinationMissing, error, tr("Destination does not exist"));
-        line(ModelItem::SameAnchors, error, tr("Source and Destination are the same"));
-        line(ModelItem::DifferentAnchors, error, tr("Source and Destination are not the same"));
-        line(ModelItem::DifferentAreas, error, tr("Source and Destination in different areas"));
-        line(ModelItem::DestinationOverused, error, tr("Destination is used in more than 10 connectors"));
+        line(ModelItem::DestinationMissing, QT_TR_NOOP("Error"), QT_TR_NOOP("Destination does not exist"));
+        line(ModelItem::SameAnchors, QT_TR_NOOP("Error"), QT_TR_NOOP("Source and Destination are the same"));
+        line(ModelItem::DifferentAnchors, QT_TR_NOOP("Error"), QT_TR_NOOP("Source and Destination are not the same"));
+        line(ModelItem::DifferentAreas, QT_TR_NOOP("Error"), QT_TR_NOOP("Source and Destination in different areas"));
+        line(ModelItem::DestinationOverused, QT_TR_NOOP("Error"),
+             QT_TR_NOOP("Destination is used in more than 10 connectors"));
         break;
     case ColumnDimension:
-    case ColumnBoundary:
-        text = different;
+        line(ModelItem::LiveDimension, QT_TR_NOOP("Error"), QT_TR_NOOP("different arguments"));
         break;
     case ColumnDistance:
-        line(ModelItem::TooFar, warning,
-             record->item->getDimension() == 1 ? tr("Distance is longer than 80m") : tr("Distance is longer than 50m"));
+        line(ModelItem::TooFar, QT_TR_NOOP("Warning"),
+             record->item->getDimension() == 1 ? QT_TR_NOOP("Distance is longer than 80m")
+                                               : QT_TR_NOOP("Distance is longer than 50m"));
+        break;
+    case ColumnBoundary:
+        line(ModelItem::LiveEdgeType, QT_TR_NOOP("Error"), QT_TR_NOOP("different arguments"));
         break;
     case ColumnMargin:
-        line(ModelItem::MarginTooLarge, error, tr("value must be equal to or less than 50m"));
-        line(ModelItem::MarginTooSmall, error, tr("value must be equal to or more than 1m"));
-        if (flags & ModelItem::LiveMargin)
-            text += different;
+        line(ModelItem::MarginTooLarge, QT_TR_NOOP("Error"), QT_TR_NOOP("value must be equal to or less than 50m"));
+        line(ModelItem::MarginTooSmall, QT_TR_NOOP("Error"), QT_TR_NOOP("value must be equal to or more than 1m"));
+        line(ModelItem::LiveMargin, QT_TR_NOOP("Error"), QT_TR_NOOP("different arguments"));
         break;
     default:
         break;
@@ -921,7 +964,7 @@ QVariant ScheduleItemTableModel::dataFontRole(int column, const ModelItem *recor
 QVariant ScheduleItemTableModel::dataDecorationRole(int column, const ModelItem *record) const
 {
     const uint shown = columnFlags(column);
-    if (shown && (flagsOf(record) & shown))
+    if (shown && flagsOf(record, shown, true))
         return m_errorIcon;
     return QVariant();
 }
@@ -933,11 +976,16 @@ QVariant ScheduleItemTableModel::dataBackgroundRole(int column, const ModelItem 
     if (column == ColumnSlot) {
         const TDOAScheduleItem *item = record->item;
         const int number = item->getSlotNumber();
-        const QChar section = item->getSlotSection();
+        QChar section;
+        bool sectionRead = false;
         for (const ModelItem *selected : m_selected) {
             const TDOAScheduleItem *other = selected->item;
             if (other->getSlotNumber() != number)
                 continue;
+            if (!sectionRead) {
+                section = item->getSlotSection();
+                sectionRead = true;
+            }
             const QChar otherSection = other->getSlotSection();
             if (section.isNull() || otherSection.isNull() || section == otherSection)
                 return kRelatedTint;
@@ -965,14 +1013,16 @@ QVariant ScheduleItemTableModel::dataForegroundRole(int column, const ModelItem 
 {
     Q_UNUSED(column)
     const int mode = viewMode();
-    const int kind = itemKind(record->item);
-    if (mode == TDOAScheduleView::Compare && (kind == kPlannedOnly || kind == kLiveOnly))
-        return QColor(Qt::red);
-    if (mode == TDOAScheduleView::Sniffer && kind == kLiveOnly)
-        return QColor(Qt::red);
-    if (mode == TDOAScheduleView::Sniffer && kind == kPlannedOnly)
-        return QColor(Qt::gray);
-    return QColor(flagsOf(record) ? Qt::darkRed : Qt::black);
+    if (mode == TDOAScheduleView::Compare || mode == TDOAScheduleView::Sniffer) {
+        const int kind = itemKind(record->item);
+        if (mode == TDOAScheduleView::Compare && (kind == kPlannedOnly || kind == kLiveOnly))
+            return QColor(Qt::red);
+        if (mode == TDOAScheduleView::Sniffer && kind == kLiveOnly)
+            return QColor(Qt::red);
+        if (mode == TDOAScheduleView::Sniffer && kind == kPlannedOnly)
+            return QColor(Qt::gray);
+    }
+    return QColor(flagsOf(record, ModelItem::AllFlags, true) ? Qt::darkRed : Qt::black);
 }
 
 QVariant ScheduleItemTableModel::dataCheckStateRole(int column, const ModelItem *record) const

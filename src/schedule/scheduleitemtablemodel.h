@@ -78,7 +78,8 @@ public:
             MarginTooLarge = 0x400,     // over 50 m
             MarginTooSmall = 0x800,     // under 1 m for dimension 1
             SourceOverused = 0x1000,    // the source is in more than 10 connectors
-            DestinationOverused = 0x2000
+            DestinationOverused = 0x2000,
+            AllFlags = 0x3eff
         };
 
         // Connectors per anchor over a list of rows: a row counts once for each distinct
@@ -94,11 +95,28 @@ public:
         uint validate(const QList<ModelItem *> &rows) const;
         // The same with the counts of those rows computed beforehand.
         uint validate(const AnchorUses &uses) const;
+        // Only the wanted flags; with anyIsEnough it may stop at the first one found (the
+        // result is then non-zero exactly when validate has one of them).
+        uint check(const AnchorUses &uses, uint wanted, bool anyIsEnough) const;
+
+        // The anchors' areas and distance are read once for the pair of anchors the row
+        // holds and kept until the row's anchors change or the model learns that one of
+        // them changed (a table queries them many times per paint).
+        void forgetAnchorFacts() { m_factsValid = false; }
 
         TDOAScheduleItem *item = nullptr;
         Anchor *source = nullptr;
         Anchor *destination = nullptr;
         QString bias;
+
+    private:
+        void readAnchorFacts() const;
+
+        mutable const Anchor *m_factsSource = nullptr;
+        mutable const Anchor *m_factsDestination = nullptr;
+        mutable bool m_factsValid = false;
+        mutable bool m_sameArea = true;
+        mutable qint64 m_distanceMm = 0;
     };
 
     explicit ScheduleItemTableModel(QObject *parent = nullptr);
@@ -216,7 +234,7 @@ private:
     // The anchors of the records changed: the counts behind the checks are stale.
     void rowsChanged() { m_anchorUsesValid = false; }
     const ModelItem::AnchorUses &anchorUses() const;
-    uint flagsOf(const ModelItem *record) const;
+    uint flagsOf(const ModelItem *record, uint wanted, bool anyIsEnough) const;
     // Stores the new bias texts of the rows whose source is the anchor.
     void applyBias(Anchor *anchor, const QList<int> &rows);
     void showBiasColumn(bool shown);

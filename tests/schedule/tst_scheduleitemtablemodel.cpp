@@ -713,6 +713,30 @@ private slots:
         QVERIFY(site.iconsMatchTooltips());
     }
 
+    // An anchor moved or put into another area is checked again once the nodes model
+    // announces it.
+    void anchorChangesReachTheChecks()
+    {
+        Site site;
+        site.anchor("A");
+        Anchor *b = site.anchor("B", 10000);
+        TDOAScheduleItem *item = site.connector("A", "B");
+        site.show();
+        QVERIFY(site.tip(item, Model::ColumnDistance).isEmpty());
+        QSignalSpy changed(site.model, &QAbstractItemModel::dataChanged);
+
+        site.nodes()->onAnchorPositionChanged("B", QPointF(0, 60000));
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(site.cell(item, Model::ColumnDistance), QVariant(60.0));
+        QCOMPARE(site.tip(item, Model::ColumnDistance), QString("Warning: Distance is longer than 50m\n"));
+
+        b->insert("sublocation_uid", "elsewhere");
+        site.nodes()->updateAnchor(b, true);
+        QCOMPARE(site.tip(item, Model::ColumnSource), kError + "Source and Destination in different areas\n");
+        QCOMPARE(site.colour(item, Model::ColumnSlot, Qt::ForegroundRole), QColor(Qt::darkRed));
+        QVERIFY(site.iconsMatchTooltips());
+    }
+
     void areaFilter_data()
     {
         QTest::addColumn<QString>("current");
