@@ -16,7 +16,7 @@
 // Int 10, the text "9" after the text "10", and Int 5 equals Double 5.0 (both read "5").
 //
 // This is not a strict weak ordering: Int 10 < text "9" == Int 9 < Int 10, and a NaN equals
-// everything. Never hand it to std::stable_sort, whose partitioning can run past the ends of the
+// everything. Never hand it to std::sort, whose partitioning can run past the ends of the
 // range with such a comparison: sort table rows with sortRows or sortRowsByKey below.
 int compareVariants(const QVariant &a, const QVariant &b);
 
