@@ -147,6 +147,19 @@ struct Site {
         return true;
     }
 
+    // A site of two areas, the site itself first.
+    struct Places {
+        Location *site;
+        SubLocation *first;
+        SubLocation *second;
+    };
+    Places twoAreas()
+    {
+        PlaceModel *places = document.getPlaceModel();
+        Location *location = places->insertLocation();
+        return {location, places->insertSubLocation(location), places->insertSubLocation(location)};
+    }
+
     void report(Anchor *anchor, const QString &key, const QJsonValue &value)
     {
         nodes()->onLoaderHandleByNode(anchor->getChildNode(), key, value, false);
@@ -754,9 +767,9 @@ private slots:
         QFETCH(QStringList, shown);
         Site site;
         PlaceModel *places = site.document.getPlaceModel();
-        Location *location = places->insertLocation();
-        SubLocation *area1 = places->insertSubLocation(location);
-        SubLocation *area2 = places->insertSubLocation(location);
+        const Site::Places tree = site.twoAreas();
+        SubLocation *area1 = tree.first;
+        SubLocation *area2 = tree.second;
         site.anchor("A", 0, 0, area1->getUID());
         site.anchor("B", 0, 0, area1->getUID());
         site.anchor("C", 0, 0, area2->getUID());
@@ -770,7 +783,7 @@ private slots:
         else if (current == "area2")
             place = area2;
         else if (current == "site")
-            place = location;
+            place = tree.site;
         places->setCurrentObject(place);
         QStringList rows;
         for (int row = 0; row < site.model->recordCount(); ++row) {
@@ -786,10 +799,9 @@ private slots:
     void hiddenConnectorsDoNotCount()
     {
         Site site;
-        PlaceModel *places = site.document.getPlaceModel();
-        Location *location = places->insertLocation();
-        SubLocation *shownArea = places->insertSubLocation(location);
-        SubLocation *otherArea = places->insertSubLocation(location);
+        const Site::Places tree = site.twoAreas();
+        SubLocation *shownArea = tree.first;
+        SubLocation *otherArea = tree.second;
         site.anchor("A", 0, 0, otherArea->getUID());
         site.anchor("Z", 0, 0, otherArea->getUID());
         TDOAScheduleItem *first = nullptr;
@@ -802,7 +814,7 @@ private slots:
         site.show();
         QVERIFY(site.tip(first, Model::ColumnSource).contains("more than 10"));
         site.model->setFilter(Model::FilterCurrentPlace);
-        places->setCurrentObject(shownArea);
+        site.document.getPlaceModel()->setCurrentObject(shownArea);
         QCOMPARE(site.model->recordCount(), 10);
         QVERIFY(site.tip(first, Model::ColumnSource).contains("different areas"));
         QVERIFY(!site.tip(first, Model::ColumnSource).contains("more than 10"));
