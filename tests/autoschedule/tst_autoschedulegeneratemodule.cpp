@@ -180,6 +180,7 @@ void TestAutoScheduleGenerateModule::firstRunGeneratesAndRenumbers()
     Project project;
     project.addCircle({0, 0}, 5000);
     project.addCircle({50000, 0}, 5000, 0, true); // an exclusion around B takes no part
+    project.addCircle({500000, 0}, 5000);         // no anchor inside: no item, but a step
     project.addCorridor();
     project.addPolygon();
     InsertLog inserts(project.tdoa());
@@ -217,12 +218,12 @@ void TestAutoScheduleGenerateModule::firstRunGeneratesAndRenumbers()
     QCOMPARE(linksOf(project.source), QStringLiteral("A>B"));
     QVERIFY(!project.source->isChanged());
 
-    // One 0D, one 1D and one 2D layer, then the renumbering's 100 steps on top.
-    QCOMPARE(recorder.withoutSteps(), (QStringList{"Label", "Started 103", "Label", "Topic 0D zones", "Topic 1D zones",
+    // Two 0D, one 1D and one 2D layer, then the renumbering's 100 steps on top.
+    QCOMPARE(recorder.withoutSteps(), (QStringList{"Label", "Started 104", "Label", "Topic 0D zones", "Topic 1D zones",
                                                    "Topic Renumbering", "Finished", "Label", "Number 1"}));
-    QCOMPARE(recorder.steps.mid(0, 2), (QList<int>{1, 2}));
+    QCOMPARE(recorder.steps.mid(0, 3), (QList<int>{1, 2, 3}));
     QVERIFY(std::is_sorted(recorder.steps.begin(), recorder.steps.end()));
-    QCOMPARE(recorder.steps.last(), 102);
+    QCOMPARE(recorder.steps.last(), 103);
     QCOMPARE(module.getRunCount(), 1);
     QVERIFY2(inserts.allOnGuiThread(), "a model notification came from the module's thread");
 }
