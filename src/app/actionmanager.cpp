@@ -57,6 +57,18 @@ QAction *ActionManager::findAction(const QString &name) const
     return nullptr;
 }
 
+QList<QAbstractButton *> ActionManager::getButtons(QAction *action) const
+{
+    // A multi-hash hands the values of one key newest first.
+    const QList<QAbstractButton *> newestFirst = m_buttons.values(action);
+    QList<QAbstractButton *> buttons;
+    for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it) {
+        if (*it)
+            buttons.append(*it);
+    }
+    return buttons;
+}
+
 void ActionManager::onActionChanged()
 {
     auto *action = qobject_cast<QAction *>(sender());

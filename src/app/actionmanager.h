@@ -23,6 +23,9 @@ public:
     void bindButton(QAbstractButton *button, QAction *action);
     // The first registered action whose object name equals name (case-sensitive), or null.
     QAction *findAction(const QString &name) const;
+    // The buttons bound to the action, in binding order; registrations without a button
+    // are left out.
+    QList<QAbstractButton *> getButtons(QAction *action) const;
 
 public slots:
     // Mirrors the sending action's enabled state on its buttons.

@@ -101,6 +101,29 @@ private slots:
         QVERIFY(!second->isHidden());
     }
 
+    void getButtonsListsRealButtonsInBindingOrder()
+    {
+        QWidget window;
+        QAction *action = makeAction(&window, QStringLiteral("action_buttons_listed"));
+        QAction *other = makeAction(&window, QStringLiteral("action_buttons_other"));
+        auto *first = new QToolButton(&window);
+        auto *second = new QToolButton(&window);
+        auto *third = new QToolButton(&window);
+        ActionManager *registry = ActionManager::getInstance();
+        QVERIFY(registry->getButtons(action).isEmpty());
+        registry->bindButton(nullptr, action);
+        registry->bindButton(first, action);
+        registry->bindButton(third, other);
+        registry->bindButton(second, action);
+        registry->bindButton(first, action);
+
+        QCOMPARE(registry->getButtons(action), (QList<QAbstractButton *>{first, second}));
+        QCOMPARE(registry->getButtons(other), QList<QAbstractButton *>{third});
+        delete first;
+        QCOMPARE(registry->getButtons(action), QList<QAbstractButton *>{second});
+        QVERIFY(registry->getButtons(nullptr).isEmpty());
+    }
+
     void forgetsDestroyedActionsAndButtons()
     {
         auto window = std::make_unique<QWidget>();

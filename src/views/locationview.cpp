@@ -1,0 +1,11 @@
+#include "views/locationview.h"
+
+LocationView::LocationView(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void LocationView::refresh()
+{
+    update();
+}

@@ -1,0 +1,6 @@
+#include "views/propertieswidget.h"
+
+PropertiesWidget::PropertiesWidget(QWidget *parent)
+    : QWidget(parent)
+{
+}

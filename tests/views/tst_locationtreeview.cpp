@@ -1,0 +1,257 @@
+#include "app/actionmanager.h"
+#include "document/document.h"
+#include "document/floorplan.h"
+#include "document/location.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
+#include "support/documentbuilder.h"
+#include "support/scriptedprompts.h"
+#include "support/testenvironment.h"
+#include "views/locationtreemodel.h"
+#include "views/locationtreeview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+// Records which items the place model made current.
+class SelectionRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SelectionRecorder(PlaceModel *places)
+    {
+        connect(places, &PlaceModel::NotifyEvent, this, [this](eNotify code, IProperties *item) {
+            if (code != Select)
+                return;
+            items.append(item);
+            emit selected();
+        });
+    }
+    QList<IProperties *> items;
+
+signals:
+    void selected();
+};
+
+// A shown tree over a built document, with the place model's announcements recorded.
+struct ShownTree
+{
+    explicit ShownTree(const QString &json = QString())
+        : document(DocumentBuilder::build(json))
+        , recorder(document->getPlaceModel())
+        , selections(&recorder, &SelectionRecorder::selected)
+    {
+        view.resize(300, 400);
+        view.setDocument(document.get());
+        view.refresh();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+    }
+
+    // The items the place model made current, in order.
+    QList<IProperties *> selected() const { return recorder.items; }
+
+    void click(const IProperties *item)
+    {
+        const QModelIndex index = view.findItem(const_cast<IProperties *>(item));
+        QVERIFY(index.isValid());
+        view.scrollTo(index);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.visualRect(index).center());
+    }
+
+    // The texts of the context menu as it opens on the current row.
+    QStringList contextMenuTexts()
+    {
+        QStringList texts;
+        QTimer::singleShot(0, [&texts] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *action : menu->actions()) {
+                if (!action->isSeparator())
+                    texts << action->text();
+            }
+            menu->close();
+        });
+        const QPoint position = view.visualRect(view.currentIndex()).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, position, view.viewport()->mapToGlobal(position));
+        QApplication::sendEvent(view.viewport(), &event);
+        return texts;
+    }
+
+    SubLocation *area(const QString &name) const { return DocumentBuilder::area(document.get(), name); }
+
+    std::unique_ptr<Document> document;
+    LocationTreeView view;
+    SelectionRecorder recorder;
+    QSignalSpy selections;
+};
+
+QAction *registeredAction(QObject *owner, const QString &name)
+{
+    auto *action = new QAction(name, owner);
+    action->setObjectName(name);
+    ActionManager::getInstance()->bindButton(nullptr, action);
+    return action;
+}
+}
+
+class TestLocationTreeView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_addLocation = registeredAction(&m_actions, "action_append_location");
+        m_addSubLocation = registeredAction(&m_actions, "action_append_sublocation");
+        m_addFloorPlan = registeredAction(&m_actions, "action_append_floorplan");
+        m_remove = registeredAction(&m_actions, "action_remove_place_item");
+    }
+
+    void settledRowBecomesTheCurrentPlaceOnce()
+    {
+        ShownTree tree;
+        Location *site = DocumentBuilder::site(tree.document.get());
+        tree.click(tree.area("Annex"));
+        tree.click(tree.area("Hall"));
+        tree.click(site);
+        QTRY_COMPARE(tree.selected().size(), 1);
+        QCOMPARE(tree.selected().first(), site);
+        QVERIFY(!tree.selections.wait(LocationTreeView::CurrentChangeDelayMs + 150));
+        QCOMPARE(tree.selected().size(), 1);
+
+        // Away and back within the pause: the document's place stays.
+        tree.selections.clear();
+        tree.recorder.items.clear();
+        tree.click(tree.area("Hall"));
+        tree.click(site);
+        QVERIFY(!tree.selections.wait(LocationTreeView::CurrentChangeDelayMs + 150));
+        QVERIFY(tree.selected().isEmpty());
+        QCOMPARE(tree.document->getPlaceModel()->getCurrentObject(), site);
+    }
+
+    void planRowBecomesItsAreasPlanAtOnce()
+    {
+        ShownTree tree(R"({"plans": {"Hall": ["Ground", "Upper"]}})");
+        SubLocation *hall = tree.area("Hall");
+        FloorPlan *upper = hall->getFloorPlans().at(1);
+        tree.view.expand(tree.view.findItem(hall));
+        tree.click(upper);
+        QCOMPARE(hall->getCurFloorPlan(), upper);
+        QVERIFY(tree.selected().isEmpty());
+        QTRY_COMPARE(tree.selected().size(), 1);
+        QCOMPARE(tree.selected().first(), upper);
+    }
+
+    void actionsFollowTheSettledRow()
+    {
+        ShownTree tree;
+        QVERIFY(!m_addSubLocation->isEnabled());
+        tree.click(DocumentBuilder::site(tree.document.get()));
+        QTRY_COMPARE(tree.selected().size(), 1);
+        QVERIFY(!m_addFloorPlan->isEnabled());
+        QVERIFY(m_addSubLocation->isEnabled());
+        QVERIFY(m_addLocation->isEnabled());
+        tree.click(tree.area("Annex"));
+        QTRY_COMPARE(tree.selected().size(), 2);
+        QVERIFY(m_addFloorPlan->isEnabled());
+        QVERIFY(m_remove->isEnabled());
+    }
+
+    void deleteAsksThenFlagsAndOffersRestore()
+    {
+        ShownTree tree(R"({"anchors": [{"name": "A1", "area": "Hall"}, {"name": "A2", "area": "Hall"},
+                                       {"name": "A3", "area": "Hall"}]})");
+        SubLocation *hall = tree.area("Hall");
+        tree.view.setCurrentItem(hall);
+        QSignalSpy planItemChanged(&tree.view, &LocationTreeView::PlanItemChanged);
+        ScriptedPrompts prompts;
+
+        prompts.answerMessage(QMessageBox::No);
+        m_remove->trigger();
+        QCOMPARE(prompts.calls().size(), 1);
+        const ScriptedPrompts::Call question = prompts.calls().first();
+        QCOMPARE(question.title, QStringLiteral("Deleting..."));
+        QCOMPARE(question.text, QStringLiteral("Do you want to delete selected item ('Hall (3, 0)')?"));
+        QCOMPARE(question.icon, QMessageBox::Warning);
+        QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(question.defaultButton, QMessageBox::No);
+        QCOMPARE(planItemChanged.count(), 1);
+        QVERIFY(!hall->isDeleted());
+        QCOMPARE(tree.contextMenuTexts(), (QStringList{"action_append_location", "action_append_sublocation",
+                                                       "action_append_floorplan", "Delete", "&Refresh"}));
+
+        prompts.answerMessage(QMessageBox::Yes);
+        m_remove->trigger();
+        QVERIFY(hall->isDeleted());
+        QVERIFY(tree.view.findItem(hall).isValid());
+        QVERIFY(tree.view.findItem(hall).data(Qt::FontRole).value<QFont>().strikeOut());
+        QCOMPARE(tree.contextMenuTexts().value(3), QStringLiteral("Restore"));
+        QCOMPARE(m_remove->text(), QStringLiteral("Restore"));
+
+        m_remove->trigger();
+        QCOMPARE(prompts.calls().size(), 2);
+        QVERIFY(!hall->isDeleted());
+        QCOMPARE(tree.contextMenuTexts().value(3), QStringLiteral("Delete"));
+    }
+
+    void backspaceGoesUpOneLevel()
+    {
+        ShownTree tree;
+        Location *site = DocumentBuilder::site(tree.document.get());
+        tree.view.setCurrentItem(tree.area("Hall"));
+        QTest::keyClick(&tree.view, Qt::Key_Backspace);
+        QCOMPARE(tree.view.getCurrentItem(), site);
+        QTest::keyClick(&tree.view, Qt::Key_Backspace);
+        QCOMPARE(tree.view.getCurrentItem(), site);
+    }
+
+    void refreshOpensSitesAndClosesAreas()
+    {
+        ShownTree tree;
+        const QModelIndex hall = tree.view.findItem(tree.area("Hall"));
+        tree.view.expand(hall);
+        tree.view.refresh();
+        QVERIFY(tree.view.isExpanded(tree.view.findItem(DocumentBuilder::site(tree.document.get()))));
+        QVERIFY(!tree.view.isExpanded(tree.view.findItem(tree.area("Hall"))));
+    }
+
+    void addingAnAreaMakesItCurrent()
+    {
+        ShownTree tree;
+        QSignalSpy planItemChanged(&tree.view, &LocationTreeView::PlanItemChanged);
+        tree.view.setCurrentItem(tree.area("Annex"));
+        m_addSubLocation->trigger();
+        QCOMPARE(planItemChanged.count(), 1);
+        auto *added = dynamic_cast<SubLocation *>(tree.view.getCurrentItem());
+        QVERIFY(added);
+        QCOMPARE(added->parent(), DocumentBuilder::site(tree.document.get()));
+    }
+
+    void cancelledImageChoiceAddsNoPlan()
+    {
+        ShownTree tree;
+        QSignalSpy planItemChanged(&tree.view, &LocationTreeView::PlanItemChanged);
+        tree.view.setCurrentItem(tree.area("Hall"));
+        m_addFloorPlan->trigger();
+        QCOMPARE(planItemChanged.count(), 0);
+        QCOMPARE(tree.area("Hall")->getFloorPlans().size(), 1);
+    }
+
+private:
+    QObject m_actions;
+    QAction *m_addLocation = nullptr;
+    QAction *m_addSubLocation = nullptr;
+    QAction *m_addFloorPlan = nullptr;
+    QAction *m_remove = nullptr;
+};
+
+MORVANDE_TEST_MAIN(TestLocationTreeView)
+#include "tst_locationtreeview.moc"
