@@ -220,6 +220,17 @@ private slots:
         QTRY_COMPARE(m_tls.requests("GET", "api/wshost").size(), expected.count(probeUrl("https 127.0.0.1")));
     }
 
+    void aSenderWithoutIPv4AddressIsNotProbed()
+    {
+        // Taken as an IPv4 address it would read 0.0.0.0, which reaches this very machine.
+        QUdpSocket ipv6;
+        if (!ipv6.bind(QHostAddress(QHostAddress::LocalHostIPv6), 0))
+            QSKIP("no IPv6 loopback");
+        ipv6.writeDatagram(answer(15, kLoopback), QHostAddress(QHostAddress::LocalHostIPv6), m_dialog->receivePort());
+        QTRY_COMPARE(m_dialog->probedUrls(),
+                     QStringList({probeUrl("http 127.0.0.1"), probeUrl("https 127.0.0.1")}));
+    }
+
     void answeringServersAreListedOnce()
     {
         for (int i = 0; i < 3; ++i)
