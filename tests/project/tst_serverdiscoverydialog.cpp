@@ -229,6 +229,9 @@ private slots:
         ipv6.writeDatagram(answer(15, kLoopback), QHostAddress(QHostAddress::LocalHostIPv6), m_dialog->receivePort());
         QTRY_COMPARE(m_dialog->probedUrls(),
                      QStringList({probeUrl("http 127.0.0.1"), probeUrl("https 127.0.0.1")}));
+        // Probes still on their way would land in the next test's request logs.
+        QTRY_COMPARE(m_plain.server().requests("GET", "api/wshost").size(), 1);
+        QTRY_COMPARE(m_tls.requests("GET", "api/wshost").size(), 1);
     }
 
     void answeringServersAreListedOnce()
