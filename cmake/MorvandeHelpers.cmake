@@ -23,7 +23,7 @@ function(morvande_add_tests dir)
         target_precompile_headers(${_target} REUSE_FROM morvande_testsupport)
         add_test(NAME ${folder}_${_name} COMMAND ${_target})
         set_tests_properties(${folder}_${_name} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MORVANDE_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MORVANDE_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;${MORVANDE_SANITIZER_ENVIRONMENT}"
             TIMEOUT 300)
     endforeach()
 endfunction()

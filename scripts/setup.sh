@@ -5,6 +5,9 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo"
 
 mapfile -t wanted < <(grep -v '^\s*#' scripts/packages.txt | sed '/^\s*$/d')
+# Callers that need more (scripts/fuzz.sh: clang) name it here.
+read -r -a extra <<< "${MORVANDE_EXTRA_PACKAGES:-}"
+wanted+=("${extra[@]}")
 missing=()
 for pkg in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
@@ -22,6 +25,8 @@ export CCACHE_BASEDIR="$repo"
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+
+[ "${MORVANDE_SETUP_BUILD:-1}" = 1 ] || exit 0
 
 build="${MORVANDE_BUILD_DIR:-$repo/build}"
 if [ ! -f "$build/build.ninja" ]; then

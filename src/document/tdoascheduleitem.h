@@ -28,12 +28,12 @@ public:
     explicit TDOAScheduleItem(IProperties *parent = nullptr);
 
     // The largest slot number a row of each TDOA version carries.
-    static const int MaxSlotV1 = 127;
-    static const int MaxSlotV2 = 254;
+    static constexpr int MaxSlotV1 = 127;
+    static constexpr int MaxSlotV2 = 254;
     // The largest margin a row or report carries: 127 quarter metres under version 1,
     // 255 under version 2.
-    static const int MaxMarginMmV1 = 31750;
-    static const int MaxMarginMmV2 = 63750;
+    static constexpr int MaxMarginMmV1 = 31750;
+    static constexpr int MaxMarginMmV2 = 63750;
 
     QString getTypeName() const override;
 

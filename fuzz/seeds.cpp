@@ -1,0 +1,278 @@
+// Writes the seed corpus of every fuzz target from valid inputs: the project-file fixtures,
+// a small generated project, the simulated server's answers for its demo project, the
+// frames it sends on the stream, and the inputs kept under tests/fixtures/fuzz.
+//
+// Usage: morvande-fuzz-seeds OUTPUT_FOLDER (one sub-folder per target is filled).
+
+#include "simserver/simdemo.h"
+#include "simserver/simserver.h"
+#include "support/fuzzentries.h"
+#include "support/ktvbuilder.h"
+#include "support/largeproject.h"
+#include "support/testenvironment.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+namespace {
+
+QString g_output;
+
+void writeSeed(const QString &target, const QByteArray &bytes)
+{
+    const QString folder = g_output + QLatin1Char('/') + target;
+    QDir().mkpath(folder);
+    // Named by content, as libFuzzer names what it adds.
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+    QFile file(folder + QLatin1Char('/') + name);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray compact(const QJsonDocument &document)
+{
+    return document.toJson(QJsonDocument::Compact);
+}
+
+// The members of one project in the text form the project-file target reads.
+QByteArray memberList(const QList<QPair<QString, QByteArray>> &members)
+{
+    QByteArray text;
+    for (const auto &member : members)
+        text += "== " + member.first.toUtf8() + '\n' + member.second + '\n';
+    return text;
+}
+
+QList<QPair<QString, QByteArray>> fixtureMembers(const QString &folder)
+{
+    QList<QPair<QString, QByteArray>> members;
+    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        members.append({QDir(folder).relativeFilePath(path), readFile(path)});
+    }
+    std::sort(members.begin(), members.end());
+    return members;
+}
+
+void projectFileAndMemberSeeds()
+{
+    const QString fixtures = TestEnvironment::fixturePath(QStringLiteral("projectfile"));
+    QList<QList<QPair<QString, QByteArray>>> projects{fixtureMembers(fixtures + QStringLiteral("/demo"))};
+
+    LargeProject::Size size;
+    size.sites = 1;
+    size.areas = 2;
+    size.anchors = 6;
+    size.nodes = 10;
+    size.trackables = 4;
+    size.zones = 2;
+    size.zoneVertices = 4;
+    size.schedules = 2;
+    size.connectorsPerSchedule = 4;
+    size.imageBytes = 64;
+    const LargeProject generated(size);
+    QList<QPair<QString, QByteArray>> generatedMembers;
+    for (const auto &member : generated.members())
+        generatedMembers.append({member.first, compact(member.second)});
+    projects.append(generatedMembers);
+
+    for (const auto &members : qAsConst(projects)) {
+        writeSeed(QStringLiteral("projectfile"), memberList(members));
+        KtvBuilder archive;
+        for (const auto &member : members) {
+            archive.add(member.first, member.second);
+            writeSeed(QStringLiteral("member"), member.first.toUtf8() + '\n' + member.second);
+        }
+        writeSeed(QStringLiteral("projectfile"), archive.bytes());
+    }
+    for (const auto &member : fixtureMembers(fixtures + QStringLiteral("/older")))
+        writeSeed(QStringLiteral("member"), member.first.toUtf8() + '\n' + member.second);
+
+    // The schedules' text forms on their own.
+    for (const auto &members : qAsConst(projects)) {
+        for (const auto &member : members) {
+            if (member.first != QLatin1String("tdoa/schedules.json"))
+                continue;
+            const QJsonArray schedules = QJsonDocument::fromJson(member.second).object().value("tdoa_schedules").toArray();
+            for (const QJsonValue &schedule : schedules) {
+                const QString content = schedule.toObject().value("content").toString();
+                if (!content.isEmpty())
+                    writeSeed(QStringLiteral("schedule"), content.contains(QLatin1Char(','))
+                                                              ? content.toUtf8()
+                                                              : QByteArray::fromBase64(content.toLatin1()));
+            }
+        }
+    }
+}
+
+void scheduleSeeds()
+{
+    writeSeed(QStringLiteral("schedule"), "#version 2\n0,a,b,0,2,0,3.25\n1,b,c,1,1,1,31.75\n2,c,c,2,0,0,0");
+    writeSeed(QStringLiteral("schedule"), "#version 3\n0,a,b,4,1,1,0,3000\n1,a,c,4,0,1,1,250\n2,b,c,5,0,2,0,0");
+    writeSeed(QStringLiteral("schedule"), "#version 3\r\n# comment\r\n\r\n0,a,b,7,1,0,0,63750\r\n#version 2\r\n1,a,b,3");
+}
+
+// What the simulator answers for its demo project, in the form the server-answer target
+// reads, and the requests that asked for it in the form the request target reads.
+void serverSeeds()
+{
+    SimServer server;
+    const QString project = server.seedDemo();
+    const QString token = server.issueToken(QString::fromLatin1(SimDemo::AdminEmail));
+
+    struct Ask {
+        const char *name;
+        const char *method;
+        const char *path;
+        QByteArray body;
+    };
+    const QByteArray login = compact(QJsonDocument(QJsonObject{{"email", SimDemo::AdminEmail}, {"password", SimDemo::Password}}));
+    const QList<Ask> asks{
+        {"login", "POST", "/api/auth/log_in.json", login},
+        {"companies", "GET", "/api/companies/", {}},
+        {"projects", "GET", "/api/projects/", {}},
+        {"wshost", "GET", "/api/wshost", {}},
+        {"packages", "GET", "/api/packages.json", {}},
+        {"locations", "GET", "/api/locations/", {}},
+        {"sublocations", "GET", "/api/sublocations/", {}},
+        {"floorplans", "GET", "/api/floorplans/", {}},
+        {"anchors", "GET", "/api/anchors/", {}},
+        {"track_obj", "GET", "/api/track_obj/", {}},
+        {"nodes", "GET", "/api/nodes/", {}},
+        {"zones", "GET", "/api/zones/", {}},
+        {"tdoa/schedules", "GET", "/api/tdoa/schedules/", {}},
+        {"tdoa/settings", "GET", "/api/tdoa/settings/", {}},
+        {"location_service_coverage", "GET", "/api/location_service_coverage/", {}},
+        {"it_diagram_items", "GET", "/api/it_diagram_items/", {}},
+        {"anchor_assoc", "GET", "/api/anchor_assoc/", {}},
+        {"track_assoc", "GET", "/api/track_assoc/", {}},
+    };
+    QByteArray pipelined;
+    for (const Ask &ask : asks) {
+        SimRequest request;
+        request.method = QString::fromLatin1(ask.method);
+        request.target = QString::fromLatin1(ask.path);
+        request.path = request.target;
+        request.body = ask.body;
+        request.headers = {{"X-User-Email", SimDemo::AdminEmail}, {"X-User-Token", token.toUtf8()},
+                           {"X-User-Project", project.toUtf8()}, {"Content-Type", "application/json"}};
+        QByteArray body;
+        server.answer(request, &body);
+        writeSeed(QStringLiteral("serveranswer"), QByteArray(ask.name) + '\n' + body);
+
+        // The same request from the test account that the request target signs in with.
+        QByteArray raw = QByteArray(ask.method) + ' ' + ask.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        raw += "X-User-Email: @EMAIL@\r\nX-User-Token: @TOKEN@\r\nX-User-Project: @PROJECT@\r\n";
+        if (!ask.body.isEmpty())
+            raw += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(ask.body.size()) + "\r\n";
+        raw += "\r\n" + ask.body;
+        writeSeed(QStringLiteral("simrequest"), raw);
+        pipelined += raw;
+
+        // Each demo item written back as an insert, an update and a delete.
+        const QJsonObject list = QJsonDocument::fromJson(body).object();
+        for (auto it = list.begin(); it != list.end() && request.method == QLatin1String("GET"); ++it) {
+            const QJsonArray items = it.value().toArray();
+            if (items.isEmpty())
+                continue;
+            const QJsonObject item = items.first().toObject();
+            const QByteArray json = compact(QJsonDocument(item));
+            const QByteArray uid = item.value("uid").toString().toUtf8();
+            const QByteArray head = "\r\nX-User-Email: @EMAIL@\r\nX-User-Token: @TOKEN@\r\nX-User-Project: @PROJECT@\r\n"
+                                    "Content-Type: application/json\r\nContent-Length: ";
+            writeSeed(QStringLiteral("simrequest"), QByteArray("POST ") + ask.path + " HTTP/1.1" + head
+                                                        + QByteArray::number(json.size()) + "\r\n\r\n" + json);
+            writeSeed(QStringLiteral("simrequest"), QByteArray("PUT ") + ask.path + uid + " HTTP/1.1" + head
+                                                        + QByteArray::number(json.size()) + "\r\n\r\n" + json);
+            writeSeed(QStringLiteral("simrequest"), QByteArray("DELETE ") + ask.path + uid + " HTTP/1.1" + head
+                                                        + "0\r\nConnection: close\r\n\r\n");
+        }
+    }
+    writeSeed(QStringLiteral("simrequest"), pipelined);
+    writeSeed(QStringLiteral("simrequest"), "GET /api/anchors/neighbors?anchor_uid[]=a&anchor_uid%5B%5D=b HTTP/1.0\r\n"
+                                            "X-User-Email: @EMAIL@\r\nX-User-Token: @TOKEN@\r\nX-User-Project: @PROJECT@\r\n\r\n");
+    writeSeed(QStringLiteral("simrequest"), "POST /api/win_message_que/create.json/ HTTP/1.1\r\nX-User-Email: @EMAIL@\r\n"
+                                            "X-User-Token: @TOKEN@\r\nX-User-Project: @PROJECT@\r\nContent-Length: 48\r\n\r\n"
+                                            "{\"message\":{\"mac\":\"00112233BB01\",\"plist\":{}}}   ");
+}
+
+QByteArray notification(const char *channel, const QJsonObject &data)
+{
+    return compact(QJsonDocument(QJsonObject{
+            {"jsonrpc", "2.0"}, {"method", "notify"}, {"params", QJsonObject{{"subscription", channel}, {"data", data}}}}));
+}
+
+// Frames as the simulated server sends them to the nodes of the stream target's document.
+void streamSeeds()
+{
+    const QString anchor = QStringLiteral("00112233BB01");
+    const QString tag = QStringLiteral("00112233AA01");
+    const QJsonArray schedule1{QJsonObject{{"dir", "S"}, {"addr", "0"}, {"sl", 3}, {"b", 1}, {"d", QJsonArray{1}}, {"m", 3.25}},
+                               QJsonObject{{"dir", "D"}, {"addr", "0"}, {"sl", 3}}};
+    const QJsonArray schedule2{QJsonObject{{"addr", "0"}, {"slot", 4}, {"sect", 1}, {"dim", 1}, {"et", 0}, {"margin", 3000},
+                                           {"x", 1000}, {"y", 2000}, {"z", 2500}}};
+    const QList<QByteArray> frames{
+            notification("pos", QJsonObject{{"mac", tag}, {"x", 1200}, {"y", 3400}, {"z", 1500}, {"sl_id", "area-1"}}),
+            notification("param_p", QJsonObject{{"mac", anchor}, {"plist", QJsonObject{{"fw_str", "5.7.2"}, {"tdoa_schd", schedule1}}}}),
+            notification("param_p", QJsonObject{{"mac", anchor}, {"plist", QJsonObject{{"tdoa_schedule", schedule2}, {"bat", QJsonObject{{"pr", 50}}}, {"usb", 1}}}}),
+            notification("notify", QJsonObject{{"action", "HB"}, {"mac", anchor},
+                                               {"plist", QJsonObject{{"parent", tag}, {"bat", 87}, {"charging", false}}}}),
+            notification("notify", QJsonObject{{"action", "NA"}, {"mac", "00112233CC01"}, {"ts", 1700000000}}),
+            notification("notify", QJsonObject{{"action", "created"}, {"object", "NODE"},
+                                               {"plist", QJsonObject{{"uid", "n-9"}, {"mac_address", "00112233DD01"}, {"node_type", "WIN"}}}}),
+            notification("notify", QJsonObject{{"action", "updated"}, {"object", "WIN_ANCHOR"},
+                                               {"plist", QJsonObject{{"uid", "anchor-1"}, {"node", QJsonObject{{"mac_address", anchor}, {"responsive", true}}}}}}),
+            compact(QJsonDocument(QJsonObject{{"jsonrpc", "2.0"}, {"id", 1}, {"result", QJsonArray{"#pos", "#param_p", "#notify"}}})),
+    };
+    QByteArray all;
+    for (const QByteArray &frame : frames) {
+        writeSeed(QStringLiteral("stream"), frame);
+        all += frame + '\n';
+    }
+    writeSeed(QStringLiteral("stream"), all);
+}
+
+void keptInputs()
+{
+    const QDir root(TestEnvironment::fixturePath(QStringLiteral("fuzz")));
+    for (const QString &target : FuzzEntries::targetNames()) {
+        QDirIterator files(root.filePath(target), QDir::Files);
+        while (files.hasNext())
+            writeSeed(target, readFile(files.next()));
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    g_output = QString::fromLocal8Bit(argv[1]);
+    TestEnvironment::prepareProcess();
+    QApplication app(argc, argv);
+    TestEnvironment::setApplicationIdentity();
+    projectFileAndMemberSeeds();
+    scheduleSeeds();
+    serverSeeds();
+    streamSeeds();
+    keptInputs();
+    return 0;
+}
