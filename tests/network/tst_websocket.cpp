@@ -21,7 +21,9 @@ public:
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QWebSocketServer::newConnection, this, [this]() {
+            // The server hands the connection over: the peer owns it.
             m_socket = m_server.nextPendingConnection();
+            m_socket->setParent(this);
             connect(m_socket, &QWebSocket::binaryMessageReceived, this,
                     [this](const QByteArray &frame) { frames.append({true, frame}); });
             connect(m_socket, &QWebSocket::textMessageReceived, this,

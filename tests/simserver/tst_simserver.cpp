@@ -745,11 +745,11 @@ private slots:
         QVERIFY(subscribe(socket.get(), QJsonArray{"pos", "param_p"}, received));
         QTRY_VERIFY(notifications(received, "pos").size() >= 20);
         QSet<QString> macs;
-        QHash<QString, QSet<int>> xs;
+        QHash<QString, QSet<qint64>> xs;
         for (const QJsonObject &m : notifications(received, "pos")) {
             const QJsonObject data = dataOf(m);
             macs.insert(data.value("mac").toString());
-            xs[data.value("mac").toString()].insert(data.value("x").toInt() * 100000 + data.value("y").toInt());
+            xs[data.value("mac").toString()].insert(qint64(data.value("x").toInt()) * 100000 + data.value("y").toInt());
             QVERIFY(!data.value("sl_id").toString().isEmpty());
         }
         QCOMPARE(macs.size(), 10);
