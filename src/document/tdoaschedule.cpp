@@ -280,8 +280,10 @@ QString TDOASchedule::getNewSlot(int tdoaVersion, int dimension) const
     const bool wholeNumber = tdoaVersion <= 1 || dimension > 1;
     if (!wholeNumber && maxSection == QLatin1Char('A'))
         return TDOAScheduleItem::collectSlot(max, QLatin1Char('B'));
-    int next = max + 1;
-    if (max == std::numeric_limits<int>::max()) {
+    int next = 0;
+    if (max < std::numeric_limits<int>::max()) {
+        next = max + 1;
+    } else {
         // No number follows the largest integer: the new connector takes the largest slot its
         // row can carry.
         next = tdoaVersion <= 1 ? TDOAScheduleItem::MaxSlotV1 : TDOAScheduleItem::MaxSlotV2;

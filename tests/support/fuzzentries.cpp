@@ -148,6 +148,8 @@ bool run(const QString &target, const QByteArray &input)
         simRequest(input);
     else
         return false;
+    // What the run left to a later turn of the event loop goes now, not in the next run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return true;
 }
 
