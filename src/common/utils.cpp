@@ -1,5 +1,7 @@
 #include "common/utils.h"
 
+#include "common/log.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 #include <QUuid>
 
 #include <array>
+#include <cmath>
 
 QString createNewUID()
 {
@@ -174,4 +177,16 @@ void initInactivityCombobox(QComboBox *box, int seconds)
 
     const int index = box->findData(seconds, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
     box->setCurrentIndex(index >= 0 ? index : 3);
+}
+
+bool fitsInt64(double value)
+{
+    // 2^63, the first double past the largest 64-bit integer; a NaN compares false.
+    return std::fabs(value) < 9223372036854775808.0;
+}
+
+void warnOutOfRange(const QString &item, const QString &field, const QString &value, const QString &instead)
+{
+    Log::log(LogWarning, QStringLiteral("%1: %2 %3 is out of range and is %4").arg(item, field, value, instead),
+             QStringLiteral("warnOutOfRange"), __LINE__, false);
 }

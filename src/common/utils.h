@@ -44,6 +44,13 @@ QString UserAgent();
 QString imageType(const QString &path);
 QString imageName(const QString &path);
 
+// Whether a number rounds to a 64-bit integer without overflow: false for values that are
+// no number and for those of magnitude 2^63 or more.
+bool fitsInt64(double value);
+// Logs the warning that a number from outside was out of range for a field of an item and
+// what is kept instead: "<item>: <field> <value> is out of range and is <instead>".
+void warnOutOfRange(const QString &item, const QString &field, const QString &value, const QString &instead);
+
 // Appends the inactivity time-out choices (seconds in Qt::UserRole) and selects the one
 // for seconds, or the entry at index 3 when none matches.
 void initInactivityCombobox(QComboBox *box, int seconds);

@@ -1,6 +1,6 @@
 #include "document/anchor.h"
 
-#include "common/log.h"
+#include "common/utils.h"
 #include "document/datanode.h"
 
 #include <QJsonArray>
@@ -35,15 +35,11 @@ qint64 wholeMillimetres(const Anchor &anchor, const QString &key, const QString 
 {
     const QVariant value = anchor.value(key);
     const double mm = value.toDouble();
-    // 2^63: the first double past the largest 64-bit integer.
-    const double limit = 9223372036854775808.0;
-    if (std::fabs(mm) < limit)
+    if (fitsInt64(mm))
         return qRound64(mm);
     if (!value.isNull() && value.isValid()) {
-        Log::log(LogWarning,
-                 QStringLiteral("Anchor \"%1\" (%2): %3 %4 is out of range and is written as 0")
-                         .arg(anchor.getName(), anchor.getUID(), field, value.toString()),
-                 QStringLiteral("Anchor"), __LINE__, false);
+        warnOutOfRange(QStringLiteral("Anchor \"%1\" (%2)").arg(anchor.getName(), anchor.getUID()), field,
+                       value.toString(), QStringLiteral("written as 0"));
     }
     return 0;
 }

@@ -68,8 +68,14 @@ QJsonObject SubLocation::collect(IConnector::SendType type) const
 
     // Offsets are whole millimetres on the wire, though an edit in the properties panel
     // stores them as doubles.
+    // An offset beyond what a 64-bit count holds is written as 0, with a warning.
     auto offset = [this](const QString &key) -> qint64 {
-        return std::llround(getDouble(key, 0.0));
+        const double mm = getDouble(key, 0.0);
+        if (fitsInt64(mm))
+            return std::llround(mm);
+        warnOutOfRange(QStringLiteral("Area \"%1\" (%2)").arg(getName(), getUID()), key, QString::number(mm),
+                       QStringLiteral("written as 0"));
+        return 0;
     };
     QJsonObject json;
     if (type == IConnector::ServerUpdate)

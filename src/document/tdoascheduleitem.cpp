@@ -1,6 +1,7 @@
 #include "document/tdoascheduleitem.h"
 
 #include "common/log.h"
+#include "common/utils.h"
 
 #include <QStringList>
 
@@ -200,10 +201,7 @@ int TDOAScheduleItem::marginMmFromMetres(double metres, const QString &connector
 void TDOAScheduleItem::warnOutOfRange(const QString &connector, const QString &field, const QString &value,
                                       const QString &stored)
 {
-    Log::log(LogWarning,
-             QStringLiteral("TDOA connector %1: %2 %3 is out of range and is read as %4")
-                     .arg(connector, field, value, stored),
-             QStringLiteral("TDOAScheduleItem"), __LINE__, false);
+    ::warnOutOfRange(QStringLiteral("TDOA connector ") + connector, field, value, QStringLiteral("read as ") + stored);
 }
 
 QString TDOAScheduleItem::connectorText() const

@@ -1,5 +1,7 @@
 #include "document/trackableobject.h"
 
+#include "common/utils.h"
+
 #include "common/clock.h"
 #include "document/datanode.h"
 
@@ -118,7 +120,8 @@ QString TrackableObject::getDisplayUpdateInterval(double seconds)
 {
     if (seconds == 0)
         return QStringLiteral("--");
-    if (seconds < 60 || !std::isfinite(seconds))
+    // Seconds whose count of hundredths no 64-bit integer holds are shown as they are.
+    if (seconds < 60 || !fitsInt64(seconds * 100.0))
         return QString::number(seconds, 'g', 6) + QObject::tr("s");
 
     // Rounded to hundredths first, so that 119.996 s reads as 2m and not 1m 59s.

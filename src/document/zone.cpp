@@ -1,5 +1,7 @@
 #include "document/zone.h"
 
+#include "common/utils.h"
+
 #include <QJsonArray>
 #include <QObject>
 
@@ -24,10 +26,16 @@ QList<QPointF> readPoints(const QJsonValue &array, const QString &xKey, const QS
     return points;
 }
 
-// Whole millimetres on the wire, halves rounded upwards (-2.5 gives -2).
-qint64 wireCoordinate(qreal value)
+// Whole millimetres on the wire, halves rounded upwards (-2.5 gives -2); a value beyond what
+// a 64-bit count holds is written as 0, with a warning naming the zone and the field.
+qint64 wireCoordinate(const Zone &zone, qreal value, const QString &field)
 {
-    return static_cast<qint64>(std::floor(value + 0.5));
+    const double rounded = std::floor(value + 0.5);
+    if (fitsInt64(rounded))
+        return static_cast<qint64>(rounded);
+    warnOutOfRange(QStringLiteral("Zone \"%1\" (%2)").arg(zone.getName(), zone.getUID()), field,
+                   QString::number(value), QStringLiteral("written as 0"));
+    return 0;
 }
 }
 
@@ -117,8 +125,8 @@ QJsonObject Zone::collect(IConnector::SendType type) const
     if (!isDynamic()) {
         QJsonArray positions;
         for (const QPointF &point : m_points)
-            positions.append(QJsonObject{{QStringLiteral("x"), wireCoordinate(point.x())},
-                                         {QStringLiteral("y"), wireCoordinate(point.y())}});
+            positions.append(QJsonObject{{QStringLiteral("x"), wireCoordinate(*this, point.x(), QStringLiteral("vertex x"))},
+                                         {QStringLiteral("y"), wireCoordinate(*this, point.y(), QStringLiteral("vertex y"))}});
         json.insert(kGeometry, QJsonObject{{QStringLiteral("positions"), positions}});
     }
     if (!contains(QStringLiteral("priority")))

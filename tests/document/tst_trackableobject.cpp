@@ -38,6 +38,7 @@ private slots:
         QTest::newRow("day") << 86400.0 << "1d";
         QTest::newRow("d h m s") << 90061.0 << "1d 1h 1m 1s";
         QTest::newRow("two days") << 172800.0 << "2d";
+        QTest::newRow("beyond a count of hundredths") << 1e300 << "1e+300s";
     }
     void displayUpdateInterval()
     {

@@ -110,18 +110,46 @@ private slots:
     }
 
     // A coordinate beyond what whole millimetres on the wire hold is written as an absent
-    // one, read from a member or met by the duplicate report of a load.
-    void anchorCoordinateBeyondInt64()
+    // one (0), with a warning naming the item and the field, read from a member of a file
+    // or from a server's list.
+    void coordinateBeyondInt64_data()
     {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("path");
+        QTest::addColumn<QStringList>("warning");
+        QTest::newRow("anchor member") << "member/anchor-z-beyond-int64" << QStringList{"position", "z"}
+                                       << QStringList{"Anchor", "position z"};
+        QTest::newRow("zone member") << "member/zone-vertex-beyond-int64"
+                                     << QStringList{"zone_geometry", "positions", "0", "x"}
+                                     << QStringList{"Zone \"Zone 1\" (Z1)", "vertex x 1e+123"};
+        QTest::newRow("server's area list") << "serveranswer/area-offset-beyond-int64" << QStringList{"offset_x"}
+                                            << QStringList{"Area \"Hall\" (L1)", "offset_x 1e+300"};
+    }
+
+    void coordinateBeyondInt64()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, path);
+        QFETCH(QStringList, warning);
         CapturedLog log;
         QList<QJsonObject> written;
-        FuzzEntries::member(keptInput(QStringLiteral("member/anchor-z-beyond-int64")),
-                            [&](const QJsonObject &object) { written << object; });
+        const auto inspect = [&](const QJsonObject &object) { written << object; };
+        if (file.startsWith(QLatin1String("member/")))
+            FuzzEntries::member(keptInput(file), inspect);
+        else
+            FuzzEntries::serverAnswer(keptInput(file), inspect);
         QCOMPARE(written.size(), 1);
-        QCOMPARE(written.first().value("position").toObject().value("z"), QJsonValue(0));
-        QVERIFY2(anyContains(log.warnings, {"Anchor", "position z"}), qPrintable(log.warnings.join('\n')));
+        QJsonValue value = written.first();
+        for (const QString &step : path)
+            value = value.isArray() ? value.toArray().at(step.toInt()) : value.toObject().value(step);
+        QCOMPARE(value, QJsonValue(0));
+        QVERIFY2(anyContains(log.warnings, warning), qPrintable(log.warnings.join('\n')));
+    }
 
-        log.warnings.clear();
+    // Two anchors share a uid: the report of the dropped one collects it, coordinate and all.
+    void duplicateAnchorBeyondInt64OnLoad()
+    {
+        CapturedLog log;
         QList<double> kept;
         FuzzEntries::projectFile(keptInput(QStringLiteral("projectfile/duplicate-anchor-z-beyond-int64")),
                                  [&](Document *document) {
