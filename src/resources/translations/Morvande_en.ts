@@ -570,6 +570,10 @@
         <source>Write</source>
         <translation>Write</translation>
     </message>
+    <message>
+        <source>Distance between %1 and %2 are less than entered (%3m)</source>
+        <translation>Distance between %1 and %2 are less than entered (%3m)</translation>
+    </message>
 </context>
 <context>
     <name>ZoneModel</name>
@@ -661,6 +665,40 @@
     <message>
         <source>Renumbering</source>
         <translation>Renumbering</translation>
+    </message>
+</context>
+<context>
+    <name>AutoScheduleReport</name>
+    <message>
+        <source>No errors</source>
+        <translation>No errors</translation>
+    </message>
+    <message>
+        <source>%1 Error(s), %2 Warning(s)</source>
+        <translation>%1 Error(s), %2 Warning(s)</translation>
+    </message>
+    <message>
+        <source>The selected coverage segment can only be shown in the coverage editing mode. Do you want to enable this mode?</source>
+        <translation>The selected coverage segment can only be shown in the coverage editing mode. Do you want to enable this mode?</translation>
+    </message>
+    <message>
+        <source>Save report</source>
+        <translation>Save report</translation>
+    </message>
+    <message>
+        <source>PDF (*.pdf);;HTML (*.html)</source>
+        <translation>PDF (*.pdf);;HTML (*.html)</translation>
+    </message>
+    <message>
+        <source>Error, unable to open file for exporting</source>
+        <translation>Error, unable to open file for exporting</translation>
+    </message>
+</context>
+<context>
+    <name>AutoScheduleReportClass</name>
+    <message>
+        <source>AutoSchedule: Verification Report</source>
+        <translation>AutoSchedule: Verification Report</translation>
     </message>
 </context>
 </TS>
