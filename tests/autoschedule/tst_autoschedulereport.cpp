@@ -58,6 +58,10 @@ struct Report
         QVERIFY(QTest::qWaitForWindowExposed(window.data()));
     }
     QTextBrowser *browser() const { return child<QTextBrowser>(window.data(), "web_view"); }
+    void click(QDialogButtonBox::StandardButton button) const
+    {
+        QTest::mouseClick(child<QDialogButtonBox>(window.data(), "buttons")->button(button), Qt::LeftButton);
+    }
 
     QPointer<AutoScheduleReport> window;
 };
@@ -753,8 +757,7 @@ void TestAutoScheduleReport::saves()
     report.show();
     ScriptedPrompts prompts;
     prompts.answerSaveFile(path);
-    QTest::mouseClick(child<QDialogButtonBox>(report.window, "buttons")->button(QDialogButtonBox::Save),
-                      Qt::LeftButton);
+    report.click(QDialogButtonBox::Save);
 
     QCOMPARE(prompts.calls().size(), 1);
     QFile file(path);
@@ -796,8 +799,7 @@ void TestAutoScheduleReport::proposedName()
     report.show();
     ScriptedPrompts prompts;
     prompts.answerSaveFile(QString());
-    QTest::mouseClick(child<QDialogButtonBox>(report.window, "buttons")->button(QDialogButtonBox::Save),
-                      Qt::LeftButton);
+    report.click(QDialogButtonBox::Save);
 
     QCOMPARE(prompts.calls().size(), 1);
     const ScriptedPrompts::Call &call = prompts.calls().first();
@@ -817,8 +819,7 @@ void TestAutoScheduleReport::cancelledChooserSavesNothing()
     report.show();
     ScriptedPrompts prompts;
     prompts.answerSaveFile(QString());
-    QTest::mouseClick(child<QDialogButtonBox>(report.window, "buttons")->button(QDialogButtonBox::Save),
-                      Qt::LeftButton);
+    report.click(QDialogButtonBox::Save);
     QCOMPARE(changes.size(), 0);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
     QVERIFY(report->isVisible());
@@ -848,8 +849,7 @@ void TestAutoScheduleReport::unwritableFolderWarns()
     ScriptedPrompts prompts;
     prompts.answerSaveFile(path);
     prompts.answerMessage(QMessageBox::Cancel);
-    QTest::mouseClick(child<QDialogButtonBox>(report.window, "buttons")->button(QDialogButtonBox::Save),
-                      Qt::LeftButton);
+    report.click(QDialogButtonBox::Save);
 
     QCOMPARE(prompts.calls().size(), 2);
     const ScriptedPrompts::Call &warning = prompts.calls().at(1);
@@ -868,8 +868,7 @@ void TestAutoScheduleReport::closeButtonClosesTheWindow()
 {
     Report report;
     report.show();
-    QTest::mouseClick(child<QDialogButtonBox>(report.window, "buttons")->button(QDialogButtonBox::Close),
-                      Qt::LeftButton);
+    report.click(QDialogButtonBox::Close);
     QTRY_VERIFY(report.window.isNull());
 }
 

@@ -13,28 +13,35 @@ namespace {
 
 using Block = AutoScheduleReport::ReportBlock;
 
-// "S1 0 0; S2 120000 0": anchors by uid (also their name) at x, y millimetres.
-void addAnchors(AutoScheduleFixture &fixture, const QString &layout)
+// A schedule built from a layout ("S1-D1 5; S2-D2 5A; X-Y -": connectors with their slot
+// text, "-" for none; one from an anchor to itself has dimension 0, the others 1) among
+// anchors placed by AutoScheduleFixture::addAnchors, checked at 70 m.
+struct Check
 {
-    for (const QString &entry : layout.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QStringList fields = entry.simplified().split(QLatin1Char(' '));
-        fixture.addAnchor(fields.at(0), fields.at(1).toDouble(), fields.at(2).toDouble());
+    Check(const QString &anchors, const QString &connectors,
+          DuplicateSlotNumbersChecker::Progress progress = [](int, int) { return true; })
+        : schedule(build(fixture, anchors, connectors))
+        , checker(*schedule, fixture.nodes()->getAnchors(), 70, std::move(progress))
+    {
     }
-}
 
-// "S1-D1 5; S2-D2 5A; X-Y -": connectors with their slot text ("-": none); a connector from
-// an anchor to itself has dimension 0, the others 1.
-TDOASchedule *addConnectors(AutoScheduleFixture &fixture, const QString &connectors)
-{
-    TDOASchedule *schedule = fixture.addSchedule(QStringLiteral("Verified"));
-    for (const QString &entry : connectors.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QStringList fields = entry.simplified().split(QLatin1Char(' '));
-        const QStringList ends = fields.at(0).split(QLatin1Char('-'));
-        const QString slot = fields.at(1) == QLatin1String("-") ? QString() : fields.at(1);
-        fixture.connect(schedule, ends.at(0), ends.at(1), ends.at(0) == ends.at(1) ? 0 : 1, slot);
+    static TDOASchedule *build(AutoScheduleFixture &fixture, const QString &anchors, const QString &connectors)
+    {
+        fixture.addAnchors(anchors);
+        TDOASchedule *schedule = fixture.addSchedule(QStringLiteral("Verified"));
+        for (const QString &entry : connectors.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QStringList fields = entry.simplified().split(QLatin1Char(' '));
+            const QStringList ends = fields.at(0).split(QLatin1Char('-'));
+            const QString slot = fields.at(1) == QLatin1String("-") ? QString() : fields.at(1);
+            fixture.connect(schedule, ends.at(0), ends.at(1), ends.at(0) == ends.at(1) ? 0 : 1, slot);
+        }
+        return schedule;
     }
-    return schedule;
-}
+
+    AutoScheduleFixture fixture;
+    TDOASchedule *schedule;
+    const DuplicateSlotNumbersChecker checker;
+};
 
 // "0,1 | message<br>message": each block's connector positions and its error texts.
 QStringList describe(const QList<Block> &blocks)
@@ -56,8 +63,6 @@ QString close(const QString &first, const QString &second, int metres)
 {
     return QStringLiteral("Distance between %1 and %2 are less than entered (%3m)").arg(first, second).arg(metres);
 }
-
-const bool Continue = true;
 
 } // namespace
 
@@ -122,18 +127,14 @@ void TestDuplicateSlotNumbersChecker::findsCloseAnchorsInSharedSlots()
     QFETCH(QString, connectors);
     QFETCH(QStringList, expected);
 
-    AutoScheduleFixture fixture;
-    addAnchors(fixture, anchors);
-    TDOASchedule *schedule = addConnectors(fixture, connectors);
-    const DuplicateSlotNumbersChecker checker(*schedule, fixture.nodes()->getAnchors(), 70,
-                                              [](int, int) { return Continue; });
-    const QList<Block> blocks = checker.getResult();
+    const Check check(anchors, connectors);
+    const QList<Block> blocks = check.checker.getResult();
     QCOMPARE(describe(blocks), expected);
     for (const Block &block : blocks) {
         for (const Block::Item &item : block.items) {
             const int index = item.properties.value(QStringLiteral("index")).toInt();
-            QCOMPARE(item.object, schedule->getItems().at(index));
-            QCOMPARE(item.properties.value(QStringLiteral("ScheduleUID")).toString(), schedule->getUID());
+            QCOMPARE(item.object, check.schedule->getItems().at(index));
+            QCOMPARE(item.properties.value(QStringLiteral("ScheduleUID")).toString(), check.schedule->getUID());
         }
     }
 }
@@ -165,14 +166,11 @@ void TestDuplicateSlotNumbersChecker::pairLoopAgreesWithRelatedSlots()
     QFETCH(QString, second);
     QFETCH(bool, related);
 
-    AutoScheduleFixture fixture;
-    addAnchors(fixture, QStringLiteral("A 0 0; B 1000 0"));
-    TDOASchedule *schedule = addConnectors(fixture, QStringLiteral("A-A %1; B-B %2").arg(first, second));
-    const DuplicateSlotNumbersChecker checker(*schedule, fixture.nodes()->getAnchors(), 70,
-                                              [](int, int) { return Continue; });
-    QCOMPARE(checker.isRelatedSlots(schedule->getItems().at(0), schedule->getItems().at(1)), related);
-    QCOMPARE(checker.isRelatedSlots(schedule->getItems().at(1), schedule->getItems().at(0)), related);
-    QCOMPARE(checker.getResult().size(), related ? 1 : 0);
+    const Check check(QStringLiteral("A 0 0; B 1000 0"), QStringLiteral("A-A %1; B-B %2").arg(first, second));
+    const QList<TDOAScheduleItem *> &items = check.schedule->getItems();
+    QCOMPARE(check.checker.isRelatedSlots(items.at(0), items.at(1)), related);
+    QCOMPARE(check.checker.isRelatedSlots(items.at(1), items.at(0)), related);
+    QCOMPARE(check.checker.getResult().size(), related ? 1 : 0);
 }
 
 void TestDuplicateSlotNumbersChecker::longListsEndWithAndMore_data()
@@ -207,12 +205,7 @@ void TestDuplicateSlotNumbersChecker::longListsEndWithAndMore()
     QFETCH(QString, connectors);
     QFETCH(QStringList, messages);
 
-    AutoScheduleFixture fixture;
-    addAnchors(fixture, anchors);
-    TDOASchedule *schedule = addConnectors(fixture, connectors);
-    const DuplicateSlotNumbersChecker checker(*schedule, fixture.nodes()->getAnchors(), 70,
-                                              [](int, int) { return Continue; });
-    const QList<Block> blocks = checker.getResult();
+    const QList<Block> blocks = Check(anchors, connectors).checker.getResult();
     QCOMPARE(blocks.size(), 1);
     QCOMPARE(blocks.first().errors, QStringList{messages.join(QStringLiteral("<br>"))});
     QCOMPARE(blocks.first().warnings, QStringList{});
@@ -220,21 +213,17 @@ void TestDuplicateSlotNumbersChecker::longListsEndWithAndMore()
 
 void TestDuplicateSlotNumbersChecker::blocksComeInSlotOrderWithTheirItems()
 {
-    AutoScheduleFixture fixture;
-    addAnchors(fixture, QStringLiteral("A 0 0; B 1000 0; C 2000 0; D 3000 0; E 500000 0"));
     // Slot 2 holds three connectors close to each other, listed once each in schedule
     // order; slot 1 two. Connectors of other slots in between take no part.
-    TDOASchedule *schedule = addConnectors(
-            fixture, QStringLiteral("C-C 2A; D-D 1; A-A 9; B-B 2A; E-E 1A; A-B 2; D-E 3; C-D 1A"));
-    const DuplicateSlotNumbersChecker checker(*schedule, fixture.nodes()->getAnchors(), 70,
-                                              [](int, int) { return Continue; });
-    const QStringList blocks = describe(checker.getResult());
+    const Check check(QStringLiteral("A 0 0; B 1000 0; C 2000 0; D 3000 0; E 500000 0"),
+                      QStringLiteral("C-C 2A; D-D 1; A-A 9; B-B 2A; E-E 1A; A-B 2; D-E 3; C-D 1A"));
+    const QStringList blocks = describe(check.checker.getResult());
     QCOMPARE(blocks.size(), 2);
     QVERIFY2(blocks.at(0).startsWith(QLatin1String("1,7 | ")), qPrintable(blocks.at(0)));
     QVERIFY2(blocks.at(1).startsWith(QLatin1String("0,3,5 | ")), qPrintable(blocks.at(1)));
     QVERIFY(!blocks.at(1).contains(QLatin1String(" || ")));
     // A result is built anew on every call.
-    QCOMPARE(describe(checker.getResult()), blocks);
+    QCOMPARE(describe(check.checker.getResult()), blocks);
 }
 
 void TestDuplicateSlotNumbersChecker::progressIsReportedPerConnector_data()
@@ -251,30 +240,25 @@ void TestDuplicateSlotNumbersChecker::progressIsReportedPerConnector()
     QFETCH(QString, connectors);
     QFETCH(QString, calls);
 
-    AutoScheduleFixture fixture;
-    addAnchors(fixture, QStringLiteral("A 0 0; B 1000 0"));
-    TDOASchedule *schedule = addConnectors(fixture, connectors);
     QStringList reported;
-    const DuplicateSlotNumbersChecker checker(*schedule, fixture.nodes()->getAnchors(), 70, [&](int done, int total) {
+    const Check check(QStringLiteral("A 0 0; B 1000 0"), connectors, [&](int done, int total) {
         reported << QStringLiteral("%1/%2").arg(done).arg(total);
-        return Continue;
+        return true;
     });
     QCOMPARE(reported.join(QLatin1Char(' ')), calls);
 }
 
 void TestDuplicateSlotNumbersChecker::falseFromProgressStopsAndKeepsFindings()
 {
-    AutoScheduleFixture fixture;
-    addAnchors(fixture, QStringLiteral("A 0 0; B 1000 0; C 2000 0; D 3000 0"));
-    TDOASchedule *schedule = addConnectors(fixture, QStringLiteral("A-A 1; B-B 1; C-C 1; D-D 1"));
     QStringList reported;
-    const DuplicateSlotNumbersChecker checker(*schedule, fixture.nodes()->getAnchors(), 70, [&](int done, int total) {
-        reported << QStringLiteral("%1/%2").arg(done).arg(total);
-        return false;
-    });
+    const Check check(QStringLiteral("A 0 0; B 1000 0; C 2000 0; D 3000 0"),
+                      QStringLiteral("A-A 1; B-B 1; C-C 1; D-D 1"), [&](int done, int total) {
+                          reported << QStringLiteral("%1/%2").arg(done).arg(total);
+                          return false;
+                      });
     QCOMPARE(reported, QStringList{"1/4"});
     // The first connector's pairs were compared; B with C and so on never were.
-    const QStringList blocks = describe(checker.getResult());
+    const QStringList blocks = describe(check.checker.getResult());
     QCOMPARE(blocks.size(), 1);
     QVERIFY2(blocks.first().startsWith(QLatin1String("0,1,2,3 | ")), qPrintable(blocks.first()));
     QVERIFY(blocks.first().contains(close("A", "D", 3)));
@@ -283,11 +267,8 @@ void TestDuplicateSlotNumbersChecker::falseFromProgressStopsAndKeepsFindings()
 
 void TestDuplicateSlotNumbersChecker::emptyProgressCallbackChecksEverything()
 {
-    AutoScheduleFixture fixture;
-    addAnchors(fixture, QStringLiteral("A 0 0; B 1000 0; C 2000 0"));
-    TDOASchedule *schedule = addConnectors(fixture, QStringLiteral("A-A 1; B-B 1; C-C 1"));
-    const DuplicateSlotNumbersChecker checker(*schedule, fixture.nodes()->getAnchors(), 70, {});
-    const QStringList blocks = describe(checker.getResult());
+    const Check check(QStringLiteral("A 0 0; B 1000 0; C 2000 0"), QStringLiteral("A-A 1; B-B 1; C-C 1"), {});
+    const QStringList blocks = describe(check.checker.getResult());
     QCOMPARE(blocks.size(), 1);
     QVERIFY(blocks.first().contains(close("B", "C", 1)));
 }
@@ -309,7 +290,7 @@ void TestDuplicateSlotNumbersChecker::positionsRoundHalfUp()
 
     AutoScheduleFixture fixture;
     fixture.addAnchor(QStringLiteral("A"), x, 0.0);
-    TDOASchedule *schedule = addConnectors(fixture, QString());
+    TDOASchedule *schedule = Check::build(fixture, QString(), QString());
     const DuplicateSlotNumbersChecker checker(*schedule, fixture.nodes()->getAnchors(), 3, {});
     const DuplicateSlotNumbersChecker::AnchorInfo *info = checker.findAnchorInfo(QStringLiteral("A"));
     QVERIFY(info);
@@ -321,8 +302,8 @@ void TestDuplicateSlotNumbersChecker::positionsRoundHalfUp()
 void TestDuplicateSlotNumbersChecker::laterAnchorWithTheSameUidCounts()
 {
     AutoScheduleFixture fixture;
-    addAnchors(fixture, QStringLiteral("S1 0 0; S2 500000 0; D1 -150000 0; D2 700000 0"));
-    TDOASchedule *schedule = addConnectors(fixture, QStringLiteral("S1-D1 5; S2-D2 5"));
+    TDOASchedule *schedule = Check::build(fixture, QStringLiteral("S1 0 0; S2 500000 0; D1 -150000 0; D2 700000 0"),
+                                          QStringLiteral("S1-D1 5; S2-D2 5"));
     // A stale copy of S2 placed far away, then one standing next to S1.
     Anchor moved;
     moved.insert(QStringLiteral("uid"), QStringLiteral("S2"));

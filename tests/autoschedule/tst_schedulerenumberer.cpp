@@ -20,15 +20,6 @@ namespace {
 
 using Connector = ScheduleRenumberer::Connector;
 
-// "A 0 0; B 50000 0": anchors with plan positions in millimetres.
-void addAnchors(AutoScheduleFixture &fixture, const QString &text)
-{
-    for (const QString &entry : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QStringList fields = entry.simplified().split(QLatin1Char(' '));
-        fixture.addAnchor(fields.at(0), fields.at(1).toDouble(), fields.at(2).toDouble());
-    }
-}
-
 // "A-B 1; C-C 0": connectors with their dimension, all in slot 9B to begin with.
 QList<TDOAScheduleItem *> addConnectors(AutoScheduleFixture &fixture, TDOASchedule *schedule, const QString &text)
 {
@@ -180,7 +171,7 @@ void TestScheduleRenumberer::renumbers()
     QFETCH(QString, expected);
 
     AutoScheduleFixture fixture;
-    addAnchors(fixture, anchors);
+    fixture.addAnchors(anchors);
     TDOASchedule *schedule = fixture.addSchedule(QStringLiteral("Main"));
     const QList<TDOAScheduleItem *> items = addConnectors(fixture, schedule, connectors);
 
@@ -193,7 +184,7 @@ void TestScheduleRenumberer::renumbers()
 void TestScheduleRenumberer::radiiGrowToTheLongestConnector()
 {
     AutoScheduleFixture fixture;
-    addAnchors(fixture, QStringLiteral("A 0 0; B 80000 0; C 0 300000; D 10000 300000"));
+    fixture.addAnchors(QStringLiteral("A 0 0; B 80000 0; C 0 300000; D 10000 300000"));
     TDOASchedule *schedule = fixture.addSchedule(QStringLiteral("Main"));
     addConnectors(fixture, schedule, QStringLiteral("A-B 1; C-D 1"));
 
@@ -230,7 +221,7 @@ void TestScheduleRenumberer::anchorPositionsRoundHalfUp()
 void TestScheduleRenumberer::takesTheGivenScheduleNotTheSelectedOne()
 {
     AutoScheduleFixture fixture;
-    addAnchors(fixture, QStringLiteral("A 0 0; B 50000 0"));
+    fixture.addAnchors(QStringLiteral("A 0 0; B 50000 0"));
     TDOASchedule *target = fixture.addSchedule(QStringLiteral("Target"), false);
     TDOASchedule *selected = fixture.addSchedule(QStringLiteral("Selected"));
     const QList<TDOAScheduleItem *> targetItems = addConnectors(fixture, target, QStringLiteral("A-B 1"));
@@ -262,7 +253,7 @@ void TestScheduleRenumberer::itemsOutOfColouringKeepTheirSlots()
     QFETCH(QVariant, value);
 
     AutoScheduleFixture fixture;
-    addAnchors(fixture, QStringLiteral("A 0 0; B 50000 0; C 0 50000; Deleted 50000 50000"));
+    fixture.addAnchors(QStringLiteral("A 0 0; B 50000 0; C 0 50000; Deleted 50000 50000"));
     fixture.nodes()->findAnchorByUID(QStringLiteral("Deleted"))->setDeleteFlag(true);
     // An anchor without uid must not make connectors with empty ends look joined.
     fixture.addAnchor(QString(), 0, 0)->insert(QStringLiteral("uid"), QString());
@@ -283,7 +274,7 @@ void TestScheduleRenumberer::itemsOutOfColouringKeepTheirSlots()
 void TestScheduleRenumberer::nothingToColourReportsNothing()
 {
     AutoScheduleFixture fixture;
-    addAnchors(fixture, QStringLiteral("A 0 0; B 50000 0"));
+    fixture.addAnchors(QStringLiteral("A 0 0; B 50000 0"));
     TDOASchedule *schedule = fixture.addSchedule(QStringLiteral("Main"));
     const QList<TDOAScheduleItem *> items = addConnectors(fixture, schedule, QStringLiteral("A-B 5; A-X 1"));
 

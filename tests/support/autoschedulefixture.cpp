@@ -51,6 +51,14 @@ Anchor *AutoScheduleFixture::addAnchor(const QString &uid, double xMm, double yM
     return anchor;
 }
 
+void AutoScheduleFixture::addAnchors(const QString &layout)
+{
+    for (const QString &entry : layout.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList fields = entry.simplified().split(QLatin1Char(' '));
+        addAnchor(fields.at(0), fields.at(1).toDouble(), fields.at(2).toDouble());
+    }
+}
+
 Location *AutoScheduleFixture::addSite(const QString &name)
 {
     Location *site = places()->insertLocation();

@@ -33,6 +33,8 @@ public:
 
     // An anchor with the uid at (x, y) millimetres in the area (none when empty).
     Anchor *addAnchor(const QString &uid, double xMm, double yMm, const QString &areaUid = QString());
+    // Anchors without area from a layout "A 0 0; B 50000 0": uid, x and y millimetres each.
+    void addAnchors(const QString &layout);
     Location *addSite(const QString &name);
     SubLocation *addArea(Location *site, const QString &name);
     // A schedule inserted into the TDOA model, selected when select is true.
