@@ -14,6 +14,24 @@ namespace {
 
 // The number of messages a block shows before "And more".
 const int kShownMessages = 10;
+// Outside every slot number.
+const qint64 kNotListed = std::numeric_limits<qint64>::min();
+
+// mm between two anchors, truncated; beyond int it reads as INT_MAX.
+inline int distanceMm(const DuplicateSlotNumbersChecker::AnchorInfo *a, const DuplicateSlotNumbersChecker::AnchorInfo *b)
+{
+    const double dx = double(a->position.x()) - double(b->position.x());
+    const double dy = double(a->position.y()) - double(b->position.y());
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (length >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return int(length);
+}
+
+inline bool areClose(const DuplicateSlotNumbersChecker::AnchorInfo *a, const DuplicateSlotNumbersChecker::AnchorInfo *b)
+{
+    return qint64(distanceMm(a, b)) < qint64(a->radius) + qint64(b->radius);
+}
 
 } // namespace
 
@@ -45,50 +63,61 @@ void DuplicateSlotNumbersChecker::calculateRadii(const QList<Anchor *> &anchors)
 
 void DuplicateSlotNumbersChecker::checkScheduleDistances()
 {
-    // Everything a pair comparison needs, read once per connector. Equal slot texts are
-    // equal text ids, so the pair loop compares integers only.
-    struct Connector
+    // Everything a pair comparison needs, read once per connector: the slot (equal slot
+    // texts are equal text ids, so the pair loop compares integers only) and, apart, the
+    // ends, which only the pairs that share a slot read.
+    struct Slot
     {
-        int slotText = 0;
+        int text = 0;
         int number = 0;
         bool unsectioned = false;
+        bool known = false; // both ends' anchors are known
+    };
+    struct ConnectorEnds
+    {
         const AnchorInfo *source = nullptr;
         const AnchorInfo *destination = nullptr;
     };
 
     const QList<TDOAScheduleItem *> &items = m_schedule.getItems();
     const int count = items.size();
-    QVector<Connector> connectors(count);
+    QVector<Slot> slotKeys(count);
+    QVector<ConnectorEnds> ends(count);
+    m_listedUnder.assign(size_t(count), kNotListed);
     QHash<QString, int> slotTexts;
     for (int i = 0; i < count; ++i) {
         const TDOAScheduleItem *item = items.at(i);
-        Connector &connector = connectors[i];
         const QString slotText = item->getSlot();
         if (!slotTexts.contains(slotText))
             slotTexts.insert(slotText, slotTexts.size());
-        connector.slotText = slotTexts.value(slotText);
-        connector.number = item->getSlotNumber();
-        connector.unsectioned = item->getSlotSection().isNull();
-        connector.source = findAnchorInfo(item->getString(QStringLiteral("src_uid")));
-        connector.destination = findAnchorInfo(item->getString(QStringLiteral("dst_uid")));
+        slotKeys[i].text = slotTexts.value(slotText);
+        slotKeys[i].number = item->getSlotNumber();
+        slotKeys[i].unsectioned = item->getSlotSection().isNull();
+        ends[i].source = findAnchorInfo(item->getString(QStringLiteral("src_uid")));
+        ends[i].destination = findAnchorInfo(item->getString(QStringLiteral("dst_uid")));
+        slotKeys[i].known = ends[i].source && ends[i].destination;
     }
 
     for (int i = 0; i < count; ++i) {
-        const Connector &a = connectors.at(i);
+        const Slot a = slotKeys.at(i);
         // A connector with an unknown end pairs with nothing.
-        if (a.source && a.destination) {
+        if (a.known) {
+            const ConnectorEnds &endsA = ends.at(i);
+            // The block of connector i's slot number, looked up once it is needed.
+            SlotFindings *findings = nullptr;
             for (int j = i + 1; j < count; ++j) {
-                const Connector &b = connectors.at(j);
-                const bool related =
-                        a.slotText == b.slotText || (a.number == b.number && (a.unsectioned || b.unsectioned));
-                if (!related || !b.source || !b.destination)
+                const Slot &b = slotKeys.at(j);
+                const bool related = a.text == b.text || (a.number == b.number && (a.unsectioned || b.unsectioned));
+                if (!related || !b.known)
                     continue;
-                QList<CloseAnchorPair> pairs = getCloseAnchors(a.source, b.source);
-                pairs += getCloseAnchors(a.source, b.destination);
-                pairs += getCloseAnchors(a.destination, b.source);
-                pairs += getCloseAnchors(a.destination, b.destination);
-                if (!pairs.isEmpty())
-                    addResult(i, j, pairs);
+                const ConnectorEnds &endsB = ends.at(j);
+                if (areClose(endsA.source, endsB.source) || areClose(endsA.source, endsB.destination)
+                    || areClose(endsA.destination, endsB.source) || areClose(endsA.destination, endsB.destination)) {
+                    if (!findings)
+                        findings = &m_results[a.number];
+                    addResult(*findings, a.number, i, j,
+                              {endsA.source, endsA.destination, endsB.source, endsB.destination});
+                }
             }
         }
         if (m_progress && !m_progress(i + 1, count))
@@ -120,10 +149,9 @@ DuplicateSlotNumbersChecker::getCloseAnchors(const TDOAScheduleItem *a, const TD
 QList<DuplicateSlotNumbersChecker::CloseAnchorPair>
 DuplicateSlotNumbersChecker::getCloseAnchors(const AnchorInfo *a, const AnchorInfo *b) const
 {
-    const int d = distance(a, b);
-    if (qint64(d) >= qint64(a->radius) + qint64(b->radius))
+    if (!areClose(a, b))
         return {};
-    return {CloseAnchorPair{a->anchor, b->anchor, d}};
+    return {CloseAnchorPair{a->anchor, b->anchor, distanceMm(a, b)}};
 }
 
 const DuplicateSlotNumbersChecker::AnchorInfo *DuplicateSlotNumbersChecker::findAnchorInfo(const QString &uid) const
@@ -140,12 +168,7 @@ DuplicateSlotNumbersChecker::AnchorInfo *DuplicateSlotNumbersChecker::findAnchor
 
 int DuplicateSlotNumbersChecker::distance(const AnchorInfo *a, const AnchorInfo *b) const
 {
-    const double dx = double(a->position.x()) - double(b->position.x());
-    const double dy = double(a->position.y()) - double(b->position.y());
-    const double length = std::sqrt(dx * dx + dy * dy);
-    if (length >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    return int(length);
+    return distanceMm(a, b);
 }
 
 QString DuplicateSlotNumbersChecker::message(const CloseAnchorPair &pair)
@@ -156,11 +179,23 @@ QString DuplicateSlotNumbersChecker::message(const CloseAnchorPair &pair)
                  QString::number(pair.distance / 1000));
 }
 
-void DuplicateSlotNumbersChecker::addResult(int i, int j, const QList<CloseAnchorPair> &pairs)
+void DuplicateSlotNumbersChecker::addResult(SlotFindings &findings, int slotNumber, int i, int j, const Ends &ends)
 {
-    SlotFindings &findings = m_results[m_schedule.getItems().at(i)->getSlotNumber()];
-    findings.positions << i << j;
-    // One message beyond those shown tells the result that there are more.
+    // A connector is listed once per block however many pairs it is in.
+    for (const int position : {i, j}) {
+        if (m_listedUnder.at(position) != slotNumber) {
+            m_listedUnder[position] = slotNumber;
+            findings.positions.append(position);
+        }
+    }
+    // Messages are made only until there is one beyond those shown, which tells the result
+    // that there are more: a crowded slot costs no more than the comparison of its pairs.
+    if (findings.messages.size() > kShownMessages)
+        return;
+    const QList<CloseAnchorPair> pairs = getCloseAnchors(ends.sourceA, ends.sourceB)
+                                         + getCloseAnchors(ends.sourceA, ends.destinationB)
+                                         + getCloseAnchors(ends.destinationA, ends.sourceB)
+                                         + getCloseAnchors(ends.destinationA, ends.destinationB);
     for (const CloseAnchorPair &pair : pairs) {
         if (findings.messages.size() > kShownMessages)
             break;

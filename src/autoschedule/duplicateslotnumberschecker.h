@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <functional>
+#include <vector>
 
 class TDOASchedule;
 class TDOAScheduleItem;
@@ -55,7 +56,7 @@ public:
 
     // One block per slot number, in ascending order: its connectors once each in schedule
     // order, and one error text of its messages joined by "<br>" (the first 10, then
-    // "And more").
+    // "And more"). The messages are HTML: the anchor names in them are escaped.
     QList<AutoScheduleReport::ReportBlock> getResult() const;
 
     bool isRelatedSlots(const TDOAScheduleItem *a, const TDOAScheduleItem *b) const;
@@ -80,7 +81,18 @@ private:
 
     void calculateRadii(const QList<Anchor *> &anchors);
     void checkScheduleDistances();
-    void addResult(int i, int j, const QList<CloseAnchorPair> &pairs);
+    // The ends of two connectors that share a slot.
+    struct Ends
+    {
+        const AnchorInfo *sourceA;
+        const AnchorInfo *destinationA;
+        const AnchorInfo *sourceB;
+        const AnchorInfo *destinationB;
+    };
+
+    // Records in the block of the slot number that connectors i and j share the slot while
+    // some of their ends are close.
+    void addResult(SlotFindings &findings, int slotNumber, int i, int j, const Ends &ends);
     static QString message(const CloseAnchorPair &pair);
 
     TDOASchedule &m_schedule;
@@ -88,4 +100,6 @@ private:
     QHash<QString, AnchorInfo> m_anchors;
     Progress m_progress;
     QMap<int, SlotFindings> m_results;
+    // Per connector: the slot number whose block lists it last.
+    std::vector<qint64> m_listedUnder;
 };

@@ -130,6 +130,15 @@ void TestDuplicateSlotNumbersChecker::findsCloseAnchorsInSharedSlots()
     const Check check(anchors, connectors);
     const QList<Block> blocks = check.checker.getResult();
     QCOMPARE(describe(blocks), expected);
+    // The pairs of two connectors, as a rule asks for them, give the same messages.
+    const QList<TDOAScheduleItem *> &items = check.schedule->getItems();
+    if (items.size() == 2 && !expected.isEmpty()) {
+        QStringList messages;
+        for (const auto &pair : check.checker.getCloseAnchors(items.at(0), items.at(1)))
+            messages << close(pair.first.getName().toHtmlEscaped(), pair.second.getName().toHtmlEscaped(),
+                              pair.distance / 1000);
+        QCOMPARE(QStringLiteral("0,1 | ") + messages.join(QStringLiteral("<br>")), expected.first());
+    }
     for (const Block &block : blocks) {
         for (const Block::Item &item : block.items) {
             const int index = item.properties.value(QStringLiteral("index")).toInt();
