@@ -462,6 +462,9 @@ void TestAutoScheduleReport::scheduleRows_data()
     QTest::newRow("missing destination")
             << "Src" << 12345.0 << false << 1 << 0
             << QStringList{"Src", "AAAAAAAAAAA1", "", "", "3A", "1", "", "Yes", "0"};
+    QTest::newRow("name with place markers")
+            << "%2 %10" << 12345.0 << true << 0 << 0
+            << QStringList{"%2 %10", "AAAAAAAAAAA1", "Dst", "BBBBBBBBBBB2", "3A", "1", "12.3", "No", "0"};
     QTest::newRow("name with markup")
             << "<b>&" << 12345.0 << true << 0 << 0
             << QStringList{"&lt;b&gt;&amp;", "AAAAAAAAAAA1", "Dst", "BBBBBBBBBBB2", "3A", "1", "12.3", "No", "0"};
