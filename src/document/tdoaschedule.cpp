@@ -6,10 +6,13 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QPair>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -24,6 +27,17 @@ const char *const kCollectionPath = "api/tdoa/schedules/";
 // TDOA version 1, "#version 3" rows of TDOA version 2.
 const char *const kHeaderV1 = "#version 2";
 const char *const kHeaderV2 = "#version 3";
+
+// A connector's two anchor uids in a fixed order: a connector and its reverse give the
+// same pair.
+QPair<QString, QString> anchorPair(const TDOAScheduleItem *item)
+{
+    QString src = item->getString(QStringLiteral("src_uid"));
+    QString dst = item->getString(QStringLiteral("dst_uid"));
+    if (dst < src)
+        std::swap(src, dst);
+    return qMakePair(src, dst);
+}
 
 } // namespace
 
@@ -385,8 +399,17 @@ void TDOASchedule::merge(const TDOASchedule *other)
 {
     if (!other)
         return;
-    for (const TDOAScheduleItem *otherItem : other->m_items) {
-        if (hasItem(otherItem))
+    // The pairs this schedule joins, kept up to date as connectors are copied in, so that
+    // a pair also arrives only once from the other schedule itself.
+    QSet<QPair<QString, QString>> joined;
+    joined.reserve(m_items.size() + other->m_items.size());
+    for (const TDOAScheduleItem *own : qAsConst(m_items))
+        joined.insert(anchorPair(own));
+    const QList<TDOAScheduleItem *> incoming = other->m_items;
+    for (const TDOAScheduleItem *otherItem : incoming) {
+        const int before = joined.size();
+        joined.insert(anchorPair(otherItem));
+        if (joined.size() == before)
             continue;
         auto *item = new TDOAScheduleItem(this);
         item->IProperties::operator=(*otherItem);

@@ -262,6 +262,10 @@ private slots:
         QCOMPARE(base.getItems().last()->parent(), &base);
         QCOMPARE(base.getChangedFlags(), 0);
         QCOMPARE(other.getItems().size(), 3);
+
+        // Every pair of a schedule is its own already.
+        base.merge(&base);
+        QCOMPARE(connectorsOf(base), (QStringList{"a>b 1A d1 m0", "a>c 1A d1 m0"}));
     }
 
     void copyIsDeepAndKeepsIdentity()
