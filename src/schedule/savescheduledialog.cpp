@@ -125,6 +125,9 @@ bool SaveScheduleDialog::saveAsNew()
     TDOAModel *model = currentModel();
     auto *schedule = new TDOASchedule;
     schedule->setName(model->findNewName(text));
+    // The shown items are in the project's format; a schedule without a version would be
+    // converted from the first one when inserted, renumbering the copied slots.
+    schedule->setTDOAVersion(model->getTDOAVersion());
     copyItems(schedule);
     model->insertSchedule(schedule);
     model->selectSchedule(schedule);
