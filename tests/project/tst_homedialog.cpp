@@ -1,14 +1,13 @@
 #include "project/dochistory.h"
 #include "project/homedialog.h"
+#include "support/contextmenu.h"
 #include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QSettings>
-#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -47,50 +46,11 @@ QListWidget *recentList(HomeDialog &dialog)
     return dialog.findChild<QListWidget *>("listRecent");
 }
 
-struct MenuEntry
-{
-    QString text;
-    bool enabled;
-};
-
 // Opens the list's context menu as a right click would, reads its entries and clicks the
 // one named (or closes the menu when none is).
 QList<MenuEntry> runContextMenu(HomeDialog &dialog, const QString &click = QString())
 {
-    QList<MenuEntry> entries;
-    QTimer::singleShot(0, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu) {
-            qWarning("no context menu open");
-            return;
-        }
-        QAction *chosen = nullptr;
-        for (QAction *action : menu->actions()) {
-            if (action->isSeparator())
-                continue;
-            entries.append({action->text(), action->isEnabled()});
-            if (action->text() == click)
-                chosen = action;
-        }
-        if (chosen)
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
-        else
-            menu->close();
-    });
-    QWidget *viewport = recentList(dialog)->viewport();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), viewport->mapToGlobal(QPoint(20, 20)));
-    QApplication::sendEvent(viewport, &event);
-    return entries;
-}
-
-QStringList enabledEntries(const QList<MenuEntry> &entries)
-{
-    QStringList enabled;
-    for (const MenuEntry &entry : entries) {
-        if (entry.enabled)
-            enabled.append(entry.text);
-    }
-    return enabled;
+    return runContextMenu(recentList(dialog)->viewport(), QPoint(20, 20), click);
 }
 
 QStringList visibleProjects(HomeDialog &dialog)
@@ -214,10 +174,7 @@ private slots:
         dialog.show();
         recentList(dialog)->setCurrentRow(currentRow);
         const QList<MenuEntry> entries = runContextMenu(dialog);
-        QStringList texts;
-        for (const MenuEntry &entry : entries)
-            texts.append(entry.text);
-        QCOMPARE(texts, QStringList({"Open selected project", "Load selected project", "Create new project",
+        QCOMPARE(entryTexts(entries), QStringList({"Open selected project", "Load selected project", "Create new project",
                                      "Open new project", "Load new Project", "Delete selected item",
                                      "Clear recent list"}));
         QCOMPARE(enabledEntries(entries), enabled);

@@ -7,20 +7,19 @@
 #include "schedule/mergeschedulesdialog.h"
 #include "schedule/scheduletablewidget.h"
 #include "support/autoschedulefixture.h"
+#include "support/contextmenu.h"
 #include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
@@ -160,39 +159,12 @@ struct ListFixture
     AutoScheduleHandler *handler = nullptr;
 };
 
-struct MenuEntry
-{
-    QString text;
-    bool enabled;
-};
-
-// Right-clicks the row (the empty row included), reads the context menu's entries, with
-// "-" for a separator, and clicks the one named (or closes the menu when none is).
+// Right-clicks the row (the empty row included), reads the context menu's entries and
+// clicks the one named (or closes the menu when none is).
 QList<MenuEntry> runContextMenu(ListFixture &f, int row, const QString &click = QString())
 {
-    QList<MenuEntry> entries;
     f.click(row);
-    QTimer::singleShot(0, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu) {
-            qWarning("no context menu open");
-            return;
-        }
-        QAction *chosen = nullptr;
-        for (QAction *action : menu->actions()) {
-            entries.append({action->isSeparator() ? QStringLiteral("-") : action->text(), action->isEnabled()});
-            if (!action->isSeparator() && action->text() == click)
-                chosen = action;
-        }
-        if (chosen)
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
-        else
-            menu->close();
-    });
-    const QPoint at = f.centreOf(row);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, f.list->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(f.list->viewport(), &event);
-    return entries;
+    return runContextMenu(f.list->viewport(), f.centreOf(row), click);
 }
 
 // Runs action once a modal window of type T is open (the caller then opens it).
@@ -512,17 +484,13 @@ private slots:
 
         const QList<MenuEntry> entries = runContextMenu(f, f.rowOf(row));
         QStringList texts;
-        QStringList enabledTexts;
-        for (const MenuEntry &entry : entries) {
+        for (const MenuEntry &entry : entries)
             texts.append(entry.text);
-            if (entry.enabled && entry.text != "-")
-                enabledTexts.append(entry.text);
-        }
         const QStringList clone{registered ? "clone_schedule" : "&Clone"};
         const QStringList remove{registered ? "remove_schedule" : "&Delete"};
         const QStringList setDefault{registered ? "default_schedule" : "Set as &Default"};
         QCOMPARE(texts, (clone + remove + QStringList{"&Merge", "-", "Calculate &Slots", "&Verify", "-"} + setDefault));
-        QCOMPARE(enabledTexts, enabled);
+        QCOMPARE(enabledEntries(entries), enabled);
         // The registered actions keep the state the menu gave them.
         if (registered)
             QCOMPARE((*f.actions)["action_clone_schedule"]->isEnabled(), !row.isEmpty());
