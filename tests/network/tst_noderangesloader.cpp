@@ -98,8 +98,8 @@ private:
     // A node on the server and in the document; silent nodes never answer on the stream.
     DataNode *addNode(int index, bool silent);
     QList<DataNode *> addNodes(int count, bool silent);
-    // Starts the loader and waits, on this thread, for its finished signal (so that every
-    // value it queued to the nodes model has been applied).
+    // Starts the loader unless it runs or ran, waits on this thread for its run to end and
+    // applies every value it queued to the nodes model.
     void runToEnd(NodeRangesLoader &loader, int timeoutMs = 10000);
     QList<SimRequest> rangeFrames() const;
     void sendNotify(const QJsonObject &data);
@@ -168,11 +168,12 @@ QList<DataNode *> TestNodeRangesLoader::addNodes(int count, bool silent)
 
 void TestNodeRangesLoader::runToEnd(NodeRangesLoader &loader, int timeoutMs)
 {
-    bool done = false;
-    connect(&loader, &QThread::finished, this, [&done]() { done = true; });
     if (!loader.isRunning() && !loader.isFinished())
         loader.start();
-    QTRY_VERIFY_WITH_TIMEOUT(done, timeoutMs);
+    // Not the finished signal: a run that a stop has just ended may have sent it already.
+    QTRY_VERIFY_WITH_TIMEOUT(loader.isFinished(), timeoutMs);
+    // What the run queued to this thread before it ended, the values for the nodes model.
+    QCoreApplication::sendPostedEvents();
 }
 
 QList<SimRequest> TestNodeRangesLoader::rangeFrames() const
@@ -579,7 +580,7 @@ void TestNodeRangesLoader::lastNeighbourAnswerEndsTheWait()
     QVERIFY(log.debugEntries().contains(">>  Range loader step = 2/3"));
     QVERIFY(log.debugEntries().filter("Timeout").isEmpty());
     loader.stop();
-    runToEnd(loader, 3000);
+    runToEnd(loader);
 }
 
 // --- database step -------------------------------------------------------------------------

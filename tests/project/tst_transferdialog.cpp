@@ -540,9 +540,12 @@ private slots:
             emit self.Finished(true);
         });
         Form form(dialog);
-        m_prompts->answerMessage(QMessageBox::StandardButton(answer), [this](const ScriptedPrompts::Call &) {
+        m_prompts->answerMessage(QMessageBox::StandardButton(answer), [&](const ScriptedPrompts::Call &) {
             m_job->released = true;
-            QTRY_VERIFY(m_job->isFinished()); // serves events: Finished arrives meanwhile
+            // Serves events: Finished reaches the dialog while the question is open. The
+            // thread may end before that queued signal is delivered, so wait on both.
+            QTRY_COMPARE(form.label2->text(), QStringLiteral("Complete"));
+            QTRY_VERIFY(m_job->isFinished());
         });
         QCOMPARE(runDialog(dialog, [&] {
                      QTRY_COMPARE(form.label2->text(), QStringLiteral("Working"));
