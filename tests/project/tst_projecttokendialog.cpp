@@ -93,14 +93,16 @@ void typeCredentials(QWidget *dialog, const QString &login, const QString &passw
     QTest::keyClicks(passwordEdit, password);
 }
 
-// Runs the action once the dialog is on screen inside its exec(), as a person at it would.
-// The action must close the dialog.
+// Runs the action once the dialog is on screen and active inside its exec(), as a person at
+// it would. The action must close the dialog.
 void whenShown(QDialog *dialog, std::function<void()> action)
 {
     auto *timer = new QTimer(dialog);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, dialog, [dialog, timer, action] {
-        if (!dialog->isVisible())
+        // The window system activates a shown window a few events later; until then the
+        // application has no focus widget, whatever the dialog focused.
+        if (!dialog->isVisible() || !dialog->isActiveWindow())
             return;
         timer->stop();
         action();
