@@ -10,6 +10,11 @@
 #include <atomic>
 #include <zlib.h>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr quint32 kEndOfDirectorySignature = 0x06054b50;
@@ -54,7 +59,55 @@ void logRefused(const QString &name, const QString &why)
     Log::warning(QStringLiteral("Project file entry \"%1\" refused: %2").arg(name, why));
 }
 
+// Asks the system to put an open file's data on the disk itself, not only in its cache.
+bool syncDescriptor(int descriptor)
+{
+#if defined(Q_OS_DARWIN)
+    // fsync() there stops at the drive's cache; a full sync goes through it.
+    if (::fcntl(descriptor, F_FULLFSYNC) == 0)
+        return true;
+    return ::fsync(descriptor) == 0;
+#elif defined(Q_OS_UNIX)
+    return ::fsync(descriptor) == 0;
+#else
+    Q_UNUSED(descriptor)
+    return true;
+#endif
+}
+
 } // namespace
+
+// The file under the zip writer, which does not look at the results of its writes. Every
+// write goes straight to the system (no buffer), so a refused or short write is caught at
+// once; closing puts the data on the disk first.
+class FileConnector::ArchiveFile : public QFile
+{
+public:
+    using QFile::QFile;
+
+    bool hasFailed() const { return m_failed; }
+
+    void close() override
+    {
+        if (isOpen() && !m_failed && !syncDescriptor(handle()))
+            m_failed = true;
+        QFile::close();
+    }
+
+protected:
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        if (m_failed)
+            return -1;
+        const qint64 written = QFile::writeData(data, length);
+        if (written != length)
+            m_failed = true;
+        return written;
+    }
+
+private:
+    bool m_failed = false;
+};
 
 FileConnector::FileConnector(const QString &path, eType type)
 {
@@ -99,11 +152,66 @@ FileConnector::~FileConnector()
     // The reader goes first: it may hold the backup file open. Closing the writer writes
     // the central directory that makes the destination a complete archive.
     m_reader.reset();
-    if (m_writer) {
-        m_writer->close();
-        delete m_writer;
-        m_writer = nullptr;
+    closeWriter();
+}
+
+void FileConnector::closeWriter()
+{
+    if (!m_writer)
+        return;
+    m_writer->close(); // the directory, then the file's close (flushed to the disk)
+    if (m_writeStatus == NoError && m_archive->hasFailed())
+        m_writeStatus = FileWriteError;
+    delete m_writer;
+    m_writer = nullptr;
+    delete m_archive;
+    m_archive = nullptr;
+}
+
+bool FileConnector::finishWriting()
+{
+    if (!m_writer) {
+        m_errorText = QCoreApplication::translate("QObject", "Error: Writer is not init...");
+        return false;
     }
+    const QString path = m_archive->fileName();
+    closeWriter();
+    if (m_writeStatus == NoError && !readsBack(path))
+        m_writeStatus = FileWriteError;
+    if (m_writeStatus != NoError) {
+        m_errorText = errorText(m_writeStatus);
+        return false;
+    }
+    return true;
+}
+
+bool FileConnector::readsBack(const QString &path) const
+{
+    FileConnector check(path, eRead);
+    const Reader &reader = *check.m_reader;
+    if (reader.status != NoError || reader.entries.size() != m_addedNames.size())
+        return false;
+    for (int i = 0; i < reader.entries.size(); ++i) {
+        const Entry &entry = reader.entries.at(i);
+        if (entry.name != m_addedNames.at(i) || check.readEntry(entry, maxResourceBytes()).isNull())
+            return false;
+    }
+    return true;
+}
+
+bool FileConnector::syncFolder(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (descriptor < 0)
+        return false;
+    const bool synced = syncDescriptor(descriptor);
+    ::close(descriptor);
+    return synced;
+#else
+    Q_UNUSED(path)
+    return true;
+#endif
 }
 
 QString FileConnector::getBakPath(const QString &path) const
@@ -158,6 +266,7 @@ QJsonDocument FileConnector::putJsonDocument(const QString &name, const QJsonDoc
         return document;
     }
     m_writer->addFile(name, document.toJson(QJsonDocument::Indented));
+    noteAdded(name);
     if (writerStatus() != NoError)
         m_errorText = errorText(writerStatus());
     m_writtenNames.insert(name);
@@ -194,6 +303,7 @@ bool FileConnector::putResource(const QString &name, const QByteArray &data)
         return false;
     }
     m_writer->addFile(name, data);
+    noteAdded(name);
     if (writerStatus() != NoError) {
         m_errorText = errorText(writerStatus());
         return false;
@@ -216,7 +326,10 @@ void FileConnector::copyRest(const QString &filter)
         const QByteArray bytes = readEntry(entry, maxResourceBytes());
         if (bytes.isNull())
             continue;
+        if (writerStatus() != NoError)
+            return;
         m_writer->addFile(entry.name, bytes);
+        noteAdded(entry.name);
     }
 }
 
@@ -260,13 +373,25 @@ void FileConnector::openReader(const QString &path)
 
 void FileConnector::openWriter(const QString &path)
 {
-    m_writer = new QZipWriter(path, QIODevice::WriteOnly | QIODevice::Truncate);
+    m_archive = new ArchiveFile(path);
+    if (!m_archive->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        m_writeStatus = m_archive->error() == QFileDevice::PermissionsError ? FilePermissionsError : FileOpenError;
+    m_writer = new QZipWriter(m_archive);
     m_writer->setCompressionPolicy(QZipWriter::AutoCompress);
 }
 
 int FileConnector::writerStatus() const
 {
+    if (m_writeStatus != NoError)
+        return m_writeStatus;
     return m_writer ? int(m_writer->status()) : NoError;
+}
+
+void FileConnector::noteAdded(const QString &name)
+{
+    m_addedNames.append(name);
+    if (m_writeStatus == NoError && m_archive->hasFailed())
+        m_writeStatus = FileWriteError;
 }
 
 bool FileConnector::readDirectory(Reader &reader)

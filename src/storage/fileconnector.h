@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -24,8 +25,11 @@ class QZipWriter;
 // member reader reports it like a missing member; only a file that cannot be opened or
 // whose directory cannot be read puts the reader into a failed status.
 //
-// Writing goes through Qt's zip writer; the archive is complete once the connector is
-// destroyed (closing the writer writes the central directory).
+// Writing goes through Qt's zip writer into a file written without a buffer, so that a
+// write the disk refuses (full, or cut short) is seen by the member or image that caused
+// it: that member's write fails, and so does every later one. The archive is complete once
+// finishWriting() has written its directory, flushed it to the disk and read it back, or
+// once the connector is destroyed (which only closes it).
 class FileConnector : public IConnector
 {
 public:
@@ -38,6 +42,7 @@ public:
     enum eStatus {
         NoError = 0,
         FileReadError = 1,
+        FileWriteError = 1, // the same code, as the writer reports it
         FileOpenError = 2,
         FilePermissionsError = 3,
         FileError = 4
@@ -71,6 +76,14 @@ public:
     // written (directories never), unchanged, into the destination.
     void copyRest(const QString &filter);
 
+    // Completes the archive being written: writes its directory, flushes the file to the
+    // disk and reads it back (every entry added, in order, whole and matching its
+    // checksum). False, with the error text set, when any write failed or the archive does
+    // not read back; nothing can be written afterwards.
+    bool finishWriting();
+    // Flushes a folder's entries (a file renamed into it) to the disk; false when that fails.
+    static bool syncFolder(const QString &path);
+
     bool isReaderOpen() const { return m_reader != nullptr; }
     bool isWriterOpen() const { return m_writer != nullptr; }
     // The path the reader was opened on (the backup when saving over the source).
@@ -102,15 +115,24 @@ private:
         QHash<QString, int> index; // first entry of each name
     };
 
+    class ArchiveFile;
+
     void openReader(const QString &path);
     void openWriter(const QString &path);
     int writerStatus() const;
+    // Records an entry just handed to the zip writer and whether its bytes reached the file.
+    void noteAdded(const QString &name);
+    void closeWriter();
+    bool readsBack(const QString &path) const;
     bool readDirectory(Reader &reader);
     // The entry's bytes, or a null array when it is missing, damaged or above the cap.
     QByteArray readEntry(const QString &name, qint64 limit);
     QByteArray readEntry(const Entry &entry, qint64 limit);
 
     QZipWriter *m_writer = nullptr;
+    ArchiveFile *m_archive = nullptr; // the file m_writer writes to
+    int m_writeStatus = NoError;      // the first failure of the file under the writer
+    QStringList m_addedNames;         // every entry added, copied ones too, in order
     std::unique_ptr<Reader> m_reader;
     QSet<QString> m_writtenNames;
 };

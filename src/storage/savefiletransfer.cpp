@@ -28,14 +28,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtGui/private/qzipreader_p.h>
 
 #include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 const QString kUid = QStringLiteral("uid");
 const QString kSubLocationUid = QStringLiteral("sublocation_uid");
 const QString kLocationUid = QStringLiteral("location_uid");
+
+std::function<bool(const QString &, const QString &)> g_renameCheck;
 
 bool samePath(const QString &a, const QString &b)
 {
@@ -88,33 +93,17 @@ void SaveFileTransfer::run()
         return;
     }
 
-    // Where the archive goes and what it reads from. Saving over the opened file moves it
-    // to its backup first; when that is impossible the previous file stays where it is, is
-    // read in place and replaced only by a complete new archive.
-    QString readPath = m_sourcePath;
-    QString writePath = m_destinationPath;
-    bool replaceAtEnd = false;
-    if (!m_sourcePath.isEmpty() && samePath(m_sourcePath, m_destinationPath) && QFile::exists(m_destinationPath)) {
-        const QString bakPath = backupPathOf(m_destinationPath);
-        bool moved = false;
-        if (!samePath(bakPath, m_destinationPath)) {
-            const bool cleared = !QFile::exists(bakPath) || QFile::remove(bakPath);
-            moved = cleared && QFile::rename(m_destinationPath, bakPath);
-        }
-        if (moved) {
-            readPath = bakPath;
-        } else {
-            readPath = m_destinationPath;
-            writePath = temporaryPath(m_destinationPath);
-            replaceAtEnd = true;
-        }
-    }
+    // The new archive goes to a temporary file beside the destination. The file the save
+    // reads from (for a save over it, the destination itself) stays untouched, and the
+    // destination is replaced only by a complete archive that has reached the disk.
+    const QString writePath = temporaryPath(m_destinationPath);
+    QFile::remove(writePath); // left behind by a save that was killed
 
     m_failed = false;
     m_removedPlaces.clear();
     bool success = true;
     {
-        FileConnector connector(readPath, writePath);
+        FileConnector connector(m_sourcePath, writePath);
         FileActions actions(&connector);
         m_connector = &connector;
         m_actions = &actions;
@@ -131,12 +120,10 @@ void SaveFileTransfer::run()
                               &SaveFileTransfer::saveTDOASchedules, &SaveFileTransfer::saveTDOASettings,
                               &SaveFileTransfer::saveCoverage,      &SaveFileTransfer::saveITDiagram};
         for (Step step : steps) {
-            if (isBreak()) {
+            if (isBreak() || !(this->*step)()) {
                 success = false;
                 break;
             }
-            if (!(this->*step)())
-                success = false;
         }
 
         if (success && !isBreak()) {
@@ -144,46 +131,35 @@ void SaveFileTransfer::run()
             for (const char *key : {"url", "project", "company", "login", "location"})
                 info.insert(QLatin1String(key), document->getProjectProperty(QLatin1String(key)));
             connector.putJsonDocument(FileActions::ProjectInfoMember, QJsonDocument(info));
-            if (!connector.getErrorText().isEmpty()) {
+            if (writeFailed()) {
                 sendError(ApiError(connector.getErrorText(), getObjectDisplayName(QStringLiteral("Project")),
                                    FileActions::ProjectInfoMember, ApiError::Error, ApiError::Write,
                                    QVariant(info)));
                 m_failed = true;
             }
         }
-        actions.copyRest(QStringLiteral("json"));
-        if (!connector.getErrorText().isEmpty())
-            m_failed = true;
+        if (success && !m_failed && !isBreak()) {
+            actions.copyRest(QStringLiteral("json"));
+            if (writeFailed())
+                m_failed = true;
+        }
         m_actions = nullptr;
         m_connector = nullptr;
-        // The connector's destruction closes the archive (writes its directory).
-    }
-
-    // The closed archive is read back: a directory that could not be written shows here.
-    if (!verifyArchive(writePath)) {
-        sendError(ApiError(tr("The project file could not be completed: %1").arg(QDir::toNativeSeparators(writePath)),
-                           getObjectDisplayName(QStringLiteral("Project")), QFileInfo(m_destinationPath).fileName(),
-                           ApiError::Error, ApiError::Write));
-        m_failed = true;
-    }
-    if (m_failed)
-        success = false;
-
-    if (replaceAtEnd) {
-        // rename(2) replaces the destination in one step, so it is either the previous or
-        // the complete new file, never a partial one.
-        if (success && std::rename(QFile::encodeName(writePath).constData(),
-                                   QFile::encodeName(m_destinationPath).constData())
-                           != 0) {
-            sendError(ApiError(tr("The project file could not be replaced: %1")
+        if (success && !m_failed && !isBreak() && !connector.finishWriting()) {
+            sendError(ApiError(tr("The project file could not be completed: %1")
                                    .arg(QDir::toNativeSeparators(m_destinationPath)),
                                getObjectDisplayName(QStringLiteral("Project")),
                                QFileInfo(m_destinationPath).fileName(), ApiError::Error, ApiError::Write));
-            success = false;
+            m_failed = true;
         }
-        if (!success)
-            QFile::remove(writePath);
+        // Otherwise the connector's destruction only closes the file that is given up.
     }
+    if (m_failed || isBreak())
+        success = false;
+    if (success && !replaceDestination(writePath))
+        success = false;
+    if (!success)
+        QFile::remove(writePath);
 
     // Left-out places of a file project leave the model for good; this is done on the
     // model's own thread so that views never meet an item after it has been destroyed.
@@ -225,12 +201,70 @@ void SaveFileTransfer::run()
         document->clearFileChanges();
 }
 
-bool SaveFileTransfer::verifyArchive(const QString &path) const
+bool SaveFileTransfer::replaceDestination(const QString &writePath)
 {
-    QZipReader reader(path);
-    if (reader.status() != QZipReader::NoError)
+    // Saving over the file read from keeps it as the backup. It is linked (or copied) to a
+    // temporary name first, so that until the new archive stands under the destination's
+    // name both the destination and the older backup are as they were.
+    const bool overSource = !m_sourcePath.isEmpty() && samePath(m_sourcePath, m_destinationPath)
+                            && QFile::exists(m_destinationPath);
+    const QString bakPath = backupPathOf(m_destinationPath);
+    const bool keepBackup = overSource && !samePath(bakPath, m_destinationPath);
+    const QString bakWritePath = temporaryPath(bakPath);
+    const QString object = getObjectDisplayName(QStringLiteral("Project"));
+    const QString name = QFileInfo(m_destinationPath).fileName();
+    if (keepBackup) {
+        QFile::remove(bakWritePath);
+        if (!linkOrCopy(m_destinationPath, bakWritePath)) {
+            QFile::remove(bakWritePath);
+            sendError(ApiError(tr("The previous project file could not be kept as %1")
+                                   .arg(QDir::toNativeSeparators(bakPath)),
+                               object, name, ApiError::Error, ApiError::Write));
+            return false;
+        }
+    }
+    if (QFile::exists(m_destinationPath))
+        QFile::setPermissions(writePath, QFile::permissions(m_destinationPath));
+    // rename(2) replaces the destination in one step: at every instant it is the previous
+    // or the complete new file.
+    if (!renameOver(writePath, m_destinationPath)) {
+        if (keepBackup)
+            QFile::remove(bakWritePath);
+        sendError(ApiError(tr("The project file could not be replaced: %1")
+                               .arg(QDir::toNativeSeparators(m_destinationPath)),
+                           object, name, ApiError::Error, ApiError::Write));
         return false;
-    return reader.count() > 0;
+    }
+    if (keepBackup && !renameOver(bakWritePath, bakPath)) {
+        // The save itself has succeeded, and the previous content is still on the disk.
+        sendError(ApiError(tr("The previous project file could not be kept as %1; it is %2")
+                               .arg(QDir::toNativeSeparators(bakPath), QDir::toNativeSeparators(bakWritePath)),
+                           object, name, ApiError::Error, ApiError::Write));
+    }
+    FileConnector::syncFolder(QFileInfo(m_destinationPath).absolutePath());
+    return true;
+}
+
+bool SaveFileTransfer::linkOrCopy(const QString &from, const QString &to)
+{
+#ifdef Q_OS_UNIX
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+#endif
+    // File systems without hard links get a copy.
+    return QFile::copy(from, to);
+}
+
+bool SaveFileTransfer::renameOver(const QString &from, const QString &to)
+{
+    if (g_renameCheck && !g_renameCheck(from, to))
+        return false;
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+void SaveFileTransfer::setRenameCheckForTests(std::function<bool(const QString &, const QString &)> check)
+{
+    g_renameCheck = std::move(check);
 }
 
 bool SaveFileTransfer::writeFailed() const
@@ -243,7 +277,7 @@ bool SaveFileTransfer::finishStep(const QString &word, const QList<ApiError> &re
     const int level = sendErrors(records);
     if (writeFailed())
         m_failed = true;
-    if (level >= ApiError::Critical)
+    if (level >= ApiError::Critical || m_failed)
         return false;
     sendMessages(word, false);
     return true;
@@ -389,8 +423,10 @@ bool SaveFileTransfer::saveNeighbors()
     const QJsonDocument neighbors = getDocument()->getNeighbors();
     if (!neighbors.isEmpty()) {
         m_actions->writeNeighbors(neighbors);
-        if (writeFailed())
-            m_failed = true;
+        if (writeFailed()) {
+            m_failed = true; // the record is not reported, but the archive is broken
+            return false;
+        }
     }
     sendMessages(word, false);
     return true;
@@ -445,7 +481,7 @@ bool SaveFileTransfer::saveTDOASettings()
     const int level = sendError(m_actions->writeTDOASettings(model->getSettings()));
     if (writeFailed())
         m_failed = true;
-    if (level >= ApiError::Critical)
+    if (level >= ApiError::Critical || m_failed)
         return false;
     for (const QString &text : model->validate())
         sendError(ApiError(text, getObjectDisplayName(QStringLiteral("TDOA parameters")), tr("Write TDOA settings"),
@@ -469,7 +505,7 @@ bool SaveFileTransfer::saveCoverage()
     const int level = sendError(m_actions->writeCoverage(coverage));
     if (writeFailed())
         m_failed = true;
-    if (level >= ApiError::Critical)
+    if (level >= ApiError::Critical || m_failed)
         return false;
     model->onDataSaved();
     sendMessages(word, false);

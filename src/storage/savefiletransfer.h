@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 class FileActions;
 class IProperties;
 
@@ -13,11 +15,13 @@ class IProperties;
 // hangs under a left-out site or area, stay out of the file; JSON members of the previous
 // file that this version does not write are carried over.
 //
-// The previous content is never lost: saving over the opened file keeps it as the ".bak"
-// beside it, and when that backup cannot be made (or would be the destination itself) the
-// new archive is written to a temporary file that replaces the destination only once it is
-// complete and readable. A save in which any write failed goes on with what it can write,
-// then ends with Finished(false) and leaves the unsaved-changes flags set.
+// The previous content is never lost. The new archive is written to a temporary file beside
+// the destination, every write checked as it happens; the first failed write ends the save.
+// Only a complete archive that reads back whole and has been flushed to the disk replaces
+// the destination, in one rename, so that a killed process or a power loss leaves either
+// the previous or the new file. Saving over the opened file then keeps the previous file as
+// the ".bak" beside it. A failed save removes its temporary file, leaves the destination
+// and the ".bak" as they were, and keeps the unsaved-changes flags set.
 class SaveFileTransfer : public ITransfer
 {
     Q_OBJECT
@@ -30,8 +34,11 @@ public:
     QString getTitle() const override;
     QString getAction() const override;
 
-    // The temporary file a save writes to when it cannot keep a backup.
+    // The temporary file a save writes to.
     static QString temporaryPath(const QString &destination);
+    // Test seam: asked before each rename of a save's last step (from, to); false refuses
+    // the rename as the file system would. Null, the default, allows every rename.
+    static void setRenameCheckForTests(std::function<bool(const QString &, const QString &)> check);
 
 protected:
     void run() override;
@@ -59,7 +66,11 @@ private:
     bool isLeftOutPlace(const QString &uid) const { return m_removedPlaces.contains(uid); }
     void leaveOutPlace(IProperties *place);
     bool writeFailed() const;
-    bool verifyArchive(const QString &path) const;
+    // Moves the checked archive to the destination (keeping the previous file as the backup
+    // when saving over it); false, reported, when the destination stays as it was.
+    bool replaceDestination(const QString &writePath);
+    static bool linkOrCopy(const QString &from, const QString &to);
+    static bool renameOver(const QString &from, const QString &to);
 
     QString m_sourcePath;
     QString m_destinationPath;

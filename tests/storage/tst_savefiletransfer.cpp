@@ -8,6 +8,7 @@
 #include "document/trackableobject.h"
 #include "storage/savefiletransfer.h"
 #include "support/ktvbuilder.h"
+#include "support/largeproject.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
@@ -16,9 +17,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtGui/private/qzipreader_p.h>
 #include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 const QByteArray kLegacyMember = "{\"kept\": true}";
@@ -38,15 +45,74 @@ QStringList entryNames(const QString &path)
     return names;
 }
 
-// A previous project file: one site and a member this version does not know.
+// A previous project file: one site and members this version does not know.
 bool writePreviousFile(const QString &path)
 {
     const QJsonObject sites{{"locations", QJsonArray{QJsonObject{{"uid", "old-site"}, {"name", "Old"}}}}};
     return KtvBuilder()
         .addJson("locations.json", QJsonDocument(sites))
         .addJson("legacy_extra.json", kLegacyMember)
+        .addJson("extra/x.json", kLegacyMember)
         .add("uploads/floorplan/image/old.png", "OLDIMAGE")
         .write(path);
+}
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator(seed).fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / int(sizeof(quint32)));
+    return bytes;
+}
+
+// A project file's size limit for this process, as a full disk would set it: writes beyond
+// it fail (with SIGXFSZ ignored) until the limit is lifted again.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = rlim_t(bytes);
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_previous); }
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_previous{};
+    bool m_set = false;
+};
+
+// Several MB: one site named as given, its area and a floor plan with a 4 MB picture.
+void fillSeveralMegabytes(Document *document, const QString &siteName)
+{
+    PlaceModel *places = document->getPlaceModel();
+    Location *site = places->insertLocation();
+    site->insert("name", siteName);
+    FloorPlan *plan = places->insertFloorPlan(places->insertSubLocation(site), false);
+    plan->setImageData(randomBytes(4 * 1024 * 1024, 7));
+    plan->setUrl("uploads/floorplan/image/plan.png");
+}
+
+// The child process of killedSaveLeavesAWholeFile: saves a project over the file named in
+// the first line, with its site named by the second, and says when the save starts.
+int saveInChildProcess(const QString &arguments)
+{
+    const QStringList lines = arguments.split('\n');
+    if (lines.size() != 2)
+        return 2;
+    Document document;
+    document.setLoadFromFile();
+    fillSeveralMegabytes(&document, lines.at(1));
+    SaveFileTransfer job(&document, lines.at(0), lines.at(0));
+    QEventLoop loop;
+    QObject::connect(&job, &QThread::finished, &loop, &QEventLoop::quit);
+    std::fputs("saving\n", stdout);
+    std::fflush(stdout);
+    job.start();
+    loop.exec();
+    return 0;
 }
 } // namespace
 
@@ -54,6 +120,7 @@ class TestSaveFileTransfer : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void saveOverTheOpenedFileKeepsABackup();
@@ -62,6 +129,9 @@ private slots:
     void failedWriteKeepsThePreviousContent_data();
     void failedWriteKeepsThePreviousContent();
     void deletedSiteLeavesTheFileAndTheModel();
+    void faultAtTheWriteLeavesBothFiles_data();
+    void faultAtTheWriteLeavesBothFiles();
+    void killedSaveLeavesAWholeFile();
 
 private:
     bool runSave(const QString &source, const QString &destination);
@@ -69,6 +139,12 @@ private:
     FloorPlan *m_plan = nullptr;
     QList<QVariantList> m_steps;
 };
+
+void TestSaveFileTransfer::initTestCase()
+{
+    // A write beyond the file size limit fails with EFBIG instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 void TestSaveFileTransfer::init()
 {
@@ -125,7 +201,8 @@ void TestSaveFileTransfer::saveOverTheOpenedFileKeepsABackup()
     const QStringList members{"locations.json", "sublocations.json", "floorplans.json", "win_anchors.json",
                               "trackable_objects.json", "nodes.json", "parameters.json", "neighbors.json",
                               "associations.json", "zones.json", "tdoa/schedules.json", "tdoa/settings.json",
-                              "coverage.json", "it_diagram_items.json", "project_info.json", "legacy_extra.json"};
+                              "coverage.json", "it_diagram_items.json", "project_info.json", "legacy_extra.json",
+                              "extra/x.json"};
     const QStringList jsonNames = names.filter("json");
     QCOMPARE(jsonNames, members);
     const int image = names.indexOf(QRegularExpression("^uploads/floorplan/image/.+"));
@@ -239,5 +316,130 @@ void TestSaveFileTransfer::deletedSiteLeavesTheFileAndTheModel()
     QCOMPARE(places->getFloorPlans().size(), plansBefore);
 }
 
-MORVANDE_TEST_MAIN(TestSaveFileTransfer)
+void TestSaveFileTransfer::faultAtTheWriteLeavesBothFiles_data()
+{
+    QTest::addColumn<double>("diskFullAt"); // share of the archive written before the disk is full
+    QTest::addColumn<bool>("renameRefused");
+    QTest::newRow("disk full at 10 %") << 0.10 << false;
+    QTest::newRow("disk full at 50 %") << 0.50 << false;
+    QTest::newRow("disk full at 99 %") << 0.99 << false;
+    QTest::newRow("final rename refused") << 0.0 << true;
+}
+
+// One failed save, then a second in a row: the project file and its backup stay byte for byte
+// as they were and no temporary file is left. The next save that succeeds still carries over
+// the previous file's unknown members and keeps that file as the backup.
+void TestSaveFileTransfer::faultAtTheWriteLeavesBothFiles()
+{
+    QFETCH(double, diskFullAt);
+    QFETCH(bool, renameRefused);
+    const QDir dir(TestEnvironment::makeTempDir("fault"));
+    const QString path = dir.absoluteFilePath("site.ktv");
+    QVERIFY(writePreviousFile(path));
+    m_plan->setImageData(randomBytes(256 * 1024, 3));
+    QVERIFY(runSave(path, path));
+    const QByteArray saved = readAll(path);
+    const QByteArray backup = readAll(dir.absoluteFilePath("site.bak"));
+    QVERIFY(!saved.isEmpty() && !backup.isEmpty());
+    const QStringList bothFiles{"site.bak", "site.ktv"};
+
+    m_document->getPlaceModel()->getLocations().first()->insert("name", "Renamed");
+    m_document->getPlaceModel()->updateLocation(m_document->getPlaceModel()->getLocations().first());
+    QVERIFY(m_document->hasChanges());
+    const QString destination = QDir::cleanPath(path);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        bool saveOk = true;
+        if (renameRefused) {
+            SaveFileTransfer::setRenameCheckForTests(
+                [destination](const QString &, const QString &to) { return QDir::cleanPath(to) != destination; });
+            saveOk = runSave(path, path);
+            SaveFileTransfer::setRenameCheckForTests(nullptr);
+        } else {
+            FileSizeLimit limit(qint64(saved.size() * diskFullAt));
+            QVERIFY(limit.isSet());
+            saveOk = runSave(path, path);
+        }
+        QVERIFY2(!saveOk, qPrintable(QString("attempt %1").arg(attempt)));
+        QCOMPARE(readAll(path), saved);
+        QCOMPARE(readAll(dir.absoluteFilePath("site.bak")), backup);
+        QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden), bothFiles);
+        QVERIFY(m_document->hasChanges());
+    }
+
+    QVERIFY(runSave(path, path));
+    QCOMPARE(readAll(dir.absoluteFilePath("site.bak")), saved);
+    QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden), bothFiles);
+    QZipReader reader(path);
+    QCOMPARE(reader.fileData("extra/x.json"), kLegacyMember);
+    QVERIFY(reader.fileData("locations.json").contains("\"Renamed\""));
+    QVERIFY(!m_document->hasChanges());
+}
+
+// A child process saving several MB over the project file is killed at random instants:
+// each time the file is either the previous one or the complete new one, and loads.
+void TestSaveFileTransfer::killedSaveLeavesAWholeFile()
+{
+    constexpr int kRuns = 50;
+    const QDir dir(TestEnvironment::makeTempDir("killed"));
+    const QString path = dir.absoluteFilePath("site.ktv");
+    // The first file, and how long a save of this size takes here.
+    Document first;
+    first.setLoadFromFile();
+    fillSeveralMegabytes(&first, "run 0");
+    QElapsedTimer clock;
+    clock.start();
+    {
+        SaveFileTransfer job(&first, QString(), path);
+        QSignalSpy finished(&job, &ITransfer::Finished);
+        job.start();
+        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.first().first().toBool());
+    }
+    const qint64 saveUs = qMax<qint64>(clock.nsecsElapsed() / 1000, 1000);
+
+    // Killed children leave their test folders; they go with this process's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", TestEnvironment::makeTempDir("children"));
+    QByteArray previous = readAll(path);
+    int kept = 0;
+    for (int run = 1; run <= kRuns; ++run) {
+        const QString siteName = QString("run %1").arg(run);
+        environment.insert("MORVANDE_TEST_CHILD", path + '\n' + siteName);
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForStarted(30000));
+        QByteArray output;
+        while (!output.contains("saving\n")) {
+            QVERIFY2(child.waitForReadyRead(30000), "the child never started its save");
+            output += child.readAllStandardOutput();
+        }
+        // Anywhere from the first write to a little after the usual end of a save.
+        QThread::usleep(ulong(QRandomGenerator::global()->bounded(int(saveUs * 5 / 4))));
+        child.kill();
+        child.waitForFinished(30000);
+
+        const QByteArray now = readAll(path);
+        if (now == previous) {
+            ++kept;
+            continue;
+        }
+        Document loaded;
+        QString error;
+        QVERIFY2(LargeProject::load(&loaded, path, &error), qPrintable(QString("run %1: %2").arg(run).arg(error)));
+        const QList<Location *> sites = loaded.getPlaceModel()->getLocations();
+        QCOMPARE(sites.size(), 1);
+        QCOMPARE(sites.first()->getName(), siteName);
+        qint64 imageBytes = 0;
+        for (const QZipReader::FileInfo &entry : QZipReader(path).fileInfoList()) {
+            if (entry.filePath.startsWith("uploads/floorplan/image/"))
+                imageBytes += entry.size;
+        }
+        QCOMPARE(imageBytes, qint64(4 * 1024 * 1024));
+        previous = now;
+    }
+    qInfo("%d of %d killed saves left the previous file, %d the new one", kept, kRuns, kRuns - kept);
+}
+
+MORVANDE_TEST_MAIN_WITH_CHILD(TestSaveFileTransfer, saveInChildProcess)
 #include "tst_savefiletransfer.moc"

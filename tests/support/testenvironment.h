@@ -32,3 +32,20 @@ public:
         QTEST_SET_MAIN_SOURCE_PATH                                                           \
         return QTest::qExec(&tc, argc, argv);                                                \
     }
+
+// main() for a QtTest program that is also its own child process: started with the
+// environment variable MORVANDE_TEST_CHILD set, it returns childMain(that variable's value)
+// instead of running the tests (for work a test must be able to kill at any instant).
+#define MORVANDE_TEST_MAIN_WITH_CHILD(TestObject, childMain)                                 \
+    int main(int argc, char *argv[])                                                         \
+    {                                                                                        \
+        TestEnvironment::prepareProcess();                                                   \
+        QApplication app(argc, argv);                                                        \
+        TestEnvironment::setApplicationIdentity();                                           \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                             \
+        if (qEnvironmentVariableIsSet("MORVANDE_TEST_CHILD"))                                \
+            return childMain(qEnvironmentVariable("MORVANDE_TEST_CHILD"));                   \
+        TestObject tc;                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                \
+    }
