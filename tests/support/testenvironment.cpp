@@ -64,3 +64,9 @@ QString TestEnvironment::makeTempDir(const QString &name)
     QDir().mkpath(path);
     return path;
 }
+
+int TestEnvironment::noChildProcess(const QString &arguments)
+{
+    qWarning("This test program has no child work (MORVANDE_TEST_CHILD=%s)", qPrintable(arguments));
+    return 2;
+}

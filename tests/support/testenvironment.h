@@ -18,20 +18,9 @@ public:
     static QString fixturePath(const QString &relative);
     // A fresh empty folder below the root, removed with the process's root.
     static QString makeTempDir(const QString &name);
+    // The child work of a test program that has none: a failure.
+    static int noChildProcess(const QString &arguments);
 };
-
-// main() for a QtTest program: isolated folders, offscreen widgets, our identity.
-#define MORVANDE_TEST_MAIN(TestObject)                                                       \
-    int main(int argc, char *argv[])                                                         \
-    {                                                                                        \
-        TestEnvironment::prepareProcess();                                                   \
-        QApplication app(argc, argv);                                                        \
-        TestEnvironment::setApplicationIdentity();                                           \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                             \
-        TestObject tc;                                                                       \
-        QTEST_SET_MAIN_SOURCE_PATH                                                           \
-        return QTest::qExec(&tc, argc, argv);                                                \
-    }
 
 // main() for a QtTest program that is also its own child process: started with the
 // environment variable MORVANDE_TEST_CHILD set, it returns childMain(that variable's value)
@@ -49,3 +38,6 @@ public:
         QTEST_SET_MAIN_SOURCE_PATH                                                           \
         return QTest::qExec(&tc, argc, argv);                                                \
     }
+
+// main() for a QtTest program: isolated folders, offscreen widgets, our identity.
+#define MORVANDE_TEST_MAIN(TestObject) MORVANDE_TEST_MAIN_WITH_CHILD(TestObject, TestEnvironment::noChildProcess)
