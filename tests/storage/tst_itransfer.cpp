@@ -188,7 +188,8 @@ private slots:
         job.start();
         QTRY_COMPARE_WITH_TIMEOUT(connections, 1, 10000);
         job.stop();
-        QVERIFY(finished.wait(10000));
+        // The job may well finish before a wait for the signal could begin.
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
         QVERIFY(job.wait(5000));
         QCOMPARE(job.statusCodes, (QList<int>{409, 409}));
         QVERIFY(job.clientGoneAfterRun);
