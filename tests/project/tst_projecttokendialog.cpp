@@ -345,7 +345,9 @@ private slots:
             typeCredentials(&dialog, login, password);
             clickButton(&dialog, QDialogButtonBox::Ok);
             form = readForm(&dialog);
-            focus = QApplication::focusWidget();
+            // The dialog's own focus child: the application's waits for the window to be
+            // activated, which a busy machine may not have done yet.
+            focus = dialog.focusWidget();
             clickButton(&dialog, QDialogButtonBox::Cancel);
         });
         QCOMPARE(dialog.exec(), 0);
