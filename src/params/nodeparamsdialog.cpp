@@ -375,7 +375,6 @@ void NodeParamsDialog::updateStaleParameters()
 {
     const QSet<QString> keys = m_staleKeys;
     m_staleKeys.clear();
-    FillGuard guard(m_filling);
     for (const QString &key : keys) {
         calcParameter(key);
         if (QTreeWidgetItem *item = findItemByKey(key))
@@ -387,7 +386,6 @@ void NodeParamsDialog::updateStaleParameters()
 
 void NodeParamsDialog::updateCurValues()
 {
-    FillGuard guard(m_filling);
     const NodeParameters first = m_nodes.isEmpty() ? NodeParameters() : m_nodes.first();
     for (int i = 0; i < ui->tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = ui->tree->topLevelItem(i);
@@ -400,6 +398,8 @@ void NodeParamsDialog::updateCurValues()
 
 void NodeParamsDialog::updateCurValues(QTreeWidgetItem *item, const QJsonValue &value, bool present)
 {
+    // Rebuilt array elements get "-" as their fields' new values: not an edit to collect.
+    FillGuard guard(m_filling);
     if (present) {
         item->setData(ColumnCurrent, Qt::DisplayRole, value2variant(value, true));
         item->setToolTip(ColumnCurrent, value2variant(value, false).toString());
@@ -508,10 +508,8 @@ void NodeParamsDialog::onParameterReceived(DataNode *node, QString field, QJsonV
     m_staleKeys.insert(field);
     if (!m_mergeTimer->isActive())
         m_mergeTimer->start();
-    if (!itemIsReadOnly(item)) {
-        FillGuard guard(m_filling);
+    if (!itemIsReadOnly(item))
         updateNewValues(item, value);
-    }
 }
 
 // --- checked parameters ------------------------------------------------------------------------
