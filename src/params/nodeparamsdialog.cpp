@@ -8,6 +8,7 @@
 #include "document/documentsmanager.h"
 #include "document/nodesmodel.h"
 #include "network/apiparameters.h"
+#include "params/mergedvalue.h"
 #include "params/parameterdelegate.h"
 #include "params/paramsconfig.h"
 
@@ -23,7 +24,6 @@ enum Column { ColumnParameter = 0, ColumnType = 1, ColumnCurrent = 2, ColumnNew 
 
 const QString FormatObject = QStringLiteral("OBJECT");
 const QString FormatArray = QStringLiteral("ARRAY");
-const QString Differs = QStringLiteral("...");
 const QString Requested = QStringLiteral("?");
 const QString ReadOnlyText = QStringLiteral("-");
 const QColor UncheckedColour(0x33, 0x33, 0x33);
@@ -188,7 +188,10 @@ void NodeParamsDialog::initTree()
 {
     FillGuard guard(m_filling);
     ui->tree->clear();
-    m_itemsByKey.clear();
+    for (ParameterState &state : m_states) {
+        state.item = nullptr;
+        state.unfilled = false;
+    }
     Document *current = document();
     const bool fileProject = !current || current->isLoadFromFile();
     for (const QVariant &value : qAsConst(m_entries)) {
@@ -211,8 +214,12 @@ void NodeParamsDialog::initTree()
                               || format.contains(FormatArray) || fileProject;
         setReadOnlyAttr(item, readOnly);
         ui->tree->addTopLevelItem(item);
-        if (!m_itemsByKey.contains(jname))
-            m_itemsByKey.insert(jname, item);
+        ParameterState &state = m_states[jname];
+        if (!state.item) {
+            // Cells are emptied only here: until a fill leaves none empty, answers may fill.
+            state.item = item;
+            state.unfilled = true;
+        }
 
         if (format == FormatObject) {
             addObject(item, entry.value(ParamsConfig::EntryFields).toList(), readOnly);
@@ -278,7 +285,8 @@ bool NodeParamsDialog::itemIsReadOnly(const QTreeWidgetItem *item) const
 
 QTreeWidgetItem *NodeParamsDialog::findItemByKey(const QString &key) const
 {
-    return m_itemsByKey.value(key, nullptr);
+    const auto state = m_states.constFind(key);
+    return state == m_states.constEnd() ? nullptr : state->item;
 }
 
 // --- node copies and merged values -------------------------------------------------------------
@@ -286,13 +294,18 @@ QTreeWidgetItem *NodeParamsDialog::findItemByKey(const QString &key) const
 void NodeParamsDialog::initParameters(const QList<DataNode *> &nodes)
 {
     m_nodes.clear();
+    m_nodeIndex.clear();
     m_parameters.clear();
     m_staleKeys.clear();
     m_mergeTimer->stop();
+    for (ParameterState &state : m_states)
+        state.stale = false;
     for (DataNode *node : nodes) {
         if (node)
             m_nodes.insert(node->getMac(), *node->getParameters());
     }
+    for (auto it = m_nodes.begin(); it != m_nodes.end(); ++it)
+        m_nodeIndex.insert(it.key(), &it.value());
     calcParameters();
 }
 
@@ -318,67 +331,36 @@ void NodeParamsDialog::calcParameters()
 void NodeParamsDialog::calcParameter(const QString &key)
 {
     m_parameters.remove(key);
-    if (m_nodes.isEmpty())
-        return;
-    QJsonValue merged(QJsonValue::Null);
+    ParameterState &state = m_states[key];
+    MergedValue &merged = state.merged;
+    merged.clear();
     int holders = 0;
     for (auto it = m_nodes.cbegin(); it != m_nodes.cend(); ++it) {
-        const bool has = it.value().contains(key);
-        const QJsonValue value = storedValue(it.value(), key);
-        if (it == m_nodes.cbegin())
-            merged = value;
-        else
-            mergeValues(merged, value);
-        if (has)
+        const auto found = it.value().constFind(key);
+        if (found != it.value().constEnd()) {
+            merged.add(NodeParameters::jsonValue(found.value()));
             ++holders;
+        }
     }
+    // A node lacking the parameter counts as null.
+    merged.add(QJsonValue(QJsonValue::Null), m_nodes.size() - holders);
+    state.holders = holders;
     if (holders > 0)
-        m_parameters.insert(key, QVariant::fromValue(merged));
-}
-
-bool NodeParamsDialog::mergeValues(QJsonValue &merged, const QJsonValue &other)
-{
-    if (merged.type() != other.type()) {
-        merged = Differs;
-        return false;
-    }
-    if (!merged.isObject()) {
-        if (merged == other)
-            return true;
-        merged = Differs;
-        return false;
-    }
-
-    QJsonObject object = merged.toObject();
-    const QJsonObject otherObject = other.toObject();
-    bool agree = true;
-    for (auto it = otherObject.constBegin(); it != otherObject.constEnd(); ++it) {
-        if (!object.contains(it.key())) {
-            object.insert(it.key(), Differs);
-            agree = false;
-        }
-    }
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        // Members added just above already read "..." and stay so.
-        QJsonValue member = it.value();
-        if (!mergeValues(member, otherObject.value(it.key()))) {
-            it.value() = member;
-            agree = false;
-        }
-    }
-    if (!agree)
-        merged = object;
-    return agree;
+        m_parameters.insert(key, QVariant::fromValue(merged.value()));
 }
 
 void NodeParamsDialog::updateStaleParameters()
 {
-    const QSet<QString> keys = m_staleKeys;
+    const QStringList keys = m_staleKeys;
     m_staleKeys.clear();
     for (const QString &key : keys) {
-        calcParameter(key);
-        if (QTreeWidgetItem *item = findItemByKey(key))
-            updateCurValues(item, storedValue(m_parameters, key), m_parameters.contains(key));
+        ParameterState &state = m_states[key];
+        state.stale = false;
+        m_parameters.remove(key);
+        if (state.holders > 0)
+            m_parameters.insert(key, QVariant::fromValue(state.merged.value()));
+        if (state.item)
+            updateCurValues(state.item, storedValue(m_parameters, key), m_parameters.contains(key));
     }
 }
 
@@ -386,13 +368,16 @@ void NodeParamsDialog::updateStaleParameters()
 
 void NodeParamsDialog::updateCurValues()
 {
-    const NodeParameters first = m_nodes.isEmpty() ? NodeParameters() : m_nodes.first();
+    const NodeParameters first = m_nodes.isEmpty() ? NodeParameters() : m_nodes.cbegin().value();
     for (int i = 0; i < ui->tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = ui->tree->topLevelItem(i);
         const QString jname = jnameOf(item);
         updateCurValues(item, storedValue(m_parameters, jname), m_parameters.contains(jname));
         if (!itemIsReadOnly(item))
             updateNewValues(item, storedValue(first, jname));
+        ParameterState &state = m_states[jname];
+        if (state.item == item && !hasEmptyNewValue(item))
+            state.unfilled = false;
     }
 }
 
@@ -435,6 +420,17 @@ void NodeParamsDialog::updateCurValues(QTreeWidgetItem *item, const QJsonValue &
         while (item->childCount() > count)
             delete item->takeChild(count);
     }
+}
+
+bool NodeParamsDialog::hasEmptyNewValue(const QTreeWidgetItem *item)
+{
+    if (!item->data(ColumnNew, Qt::DisplayRole).isValid())
+        return true;
+    for (int i = 0; i < item->childCount(); ++i) {
+        if (hasEmptyNewValue(item->child(i)))
+            return true;
+    }
+    return false;
 }
 
 void NodeParamsDialog::updateNewValues(QTreeWidgetItem *item, const QJsonValue &value)
@@ -498,18 +494,37 @@ void NodeParamsDialog::onParameterReceived(DataNode *node, QString field, QJsonV
     Q_UNUSED(bChanged)
     if (!node)
         return;
-    const auto copy = m_nodes.find(node->getMac());
-    if (copy == m_nodes.end())
+    NodeParameters *parameters = m_nodeIndex.value(node->getMac(), nullptr);
+    if (!parameters)
         return;
-    QTreeWidgetItem *item = findItemByKey(field);
-    if (!item)
+    const auto state = m_states.find(field);
+    if (state == m_states.end() || !state->item)
         return;
-    copy.value().insert(field, QVariant::fromValue(value));
-    m_staleKeys.insert(field);
-    if (!m_mergeTimer->isActive())
-        m_mergeTimer->start();
-    if (!itemIsReadOnly(item))
-        updateNewValues(item, value);
+    const auto stored = parameters->find(field);
+    if (stored == parameters->end()) {
+        state->merged.replace(QJsonValue(QJsonValue::Null), value);
+        ++state->holders;
+        parameters->insert(field, QVariant::fromValue(value));
+    } else if (stored.value().userType() == QMetaType::QJsonValue) {
+        // The form answers are stored in: replaced in place.
+        QJsonValue *before = static_cast<QJsonValue *>(stored.value().data());
+        state->merged.replace(*before, value);
+        *before = value;
+    } else {
+        state->merged.replace(NodeParameters::jsonValue(stored.value()), value);
+        stored.value() = QVariant::fromValue(value);
+    }
+    if (!state->stale) {
+        state->stale = true;
+        m_staleKeys.append(field);
+        if (!m_mergeTimer->isActive())
+            m_mergeTimer->start();
+    }
+    if (state->unfilled && !itemIsReadOnly(state->item)) {
+        updateNewValues(state->item, value);
+        if (!hasEmptyNewValue(state->item))
+            state->unfilled = false;
+    }
 }
 
 // --- checked parameters ------------------------------------------------------------------------

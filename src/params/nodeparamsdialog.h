@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/nodeparameters.h"
+#include "params/mergedvalue.h"
 
 #include <QDialog>
 #include <QHash>
@@ -31,8 +32,9 @@ class NodeParamsDialog;
 // node in turn, ascending by MAC, waiting for the server each time.
 //
 // The dialog works on copies of the nodes' parameters, taken at construction and by Refresh
-// and updated by the answers; it never writes into the nodes. Answers are merged once per
-// burst: a round of answers from many nodes costs one merge per parameter, not one per answer.
+// and updated by the answers; it never writes into the nodes. Each answer updates the merge of
+// its parameter by what changed (MergedValue); the tree shows the merged values once per burst
+// of answers.
 //
 // The checked parameters are the columns of the parameters dock. The dialog asks for a change
 // with ColumnVisible and follows the dock's onColumnVisible; it never changes the set itself.
@@ -101,13 +103,13 @@ private:
     void initParameters();
     void calcParameters();
     void calcParameter(const QString &key);
-    static bool mergeValues(QJsonValue &merged, const QJsonValue &other);
-    // Merges the parameters that answers changed since the last merge.
+    // Shows the merged values of the parameters that answers changed since the last time.
     void updateStaleParameters();
 
     void updateCurValues();
     void updateCurValues(QTreeWidgetItem *item, const QJsonValue &value, bool present);
     void updateNewValues(QTreeWidgetItem *item, const QJsonValue &value);
+    static bool hasEmptyNewValue(const QTreeWidgetItem *item);
     static QVariant value2variant(const QJsonValue &value, bool shortForm);
     void collect(QTreeWidgetItem *item);
 
@@ -124,14 +126,25 @@ private:
     ParameterDelegate *m_delegate = nullptr;
     QList<QVariant> m_entries;
     QSet<QString> m_checked;
-    // Copies of the nodes' parameters by MAC, ascending.
+    // Copies of the nodes' parameters by MAC, ascending, and an index into them.
     QMap<QString, NodeParameters> m_nodes;
+    QHash<QString, NodeParameters *> m_nodeIndex;
     // The value of each parameter merged over all nodes; absent when no node has it.
     NodeParameters m_parameters;
-    QHash<QString, QTreeWidgetItem *> m_itemsByKey;
+
+    // What the dialog keeps per parameter key, so that an answer costs one look-up.
+    struct ParameterState
+    {
+        QTreeWidgetItem *item = nullptr; // the first top-level row of the key
+        MergedValue merged;              // over the node copies, updated answer by answer
+        int holders = 0;                 // node copies that have the parameter
+        bool stale = false;              // answered since the tree last showed the merge
+        bool unfilled = false;           // a new-value cell of the row may still be empty
+    };
+    QHash<QString, ParameterState> m_states;
     QPointer<Document> m_document;
 
-    QSet<QString> m_staleKeys;
+    QStringList m_staleKeys;
     QTimer *m_mergeTimer = nullptr;
 
     // Set while a send waits for the server.
