@@ -1,3 +1,4 @@
+#include "support/contextmenu.h"
 #include "support/nodeitemfactory.h"
 #include "support/paramsdialogtesting.h"
 #include "support/scriptedprompts.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
-#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -36,12 +36,6 @@ namespace {
 const QString QueuePath = QStringLiteral("api/win_message_que/create.json/");
 const QString MacA = QStringLiteral("0011223344AA");
 const QString MacB = QStringLiteral("0011223344BB");
-
-struct MenuEntry
-{
-    QString text;
-    bool enabled;
-};
 
 QStringList childTexts(const QTreeWidgetItem *item, int column)
 {
@@ -109,9 +103,8 @@ private:
     void showAll();
     QList<SimRequest> posts() const { return m_sim->server().requests("POST", QueuePath); }
     QStringList postBodies() const;
-    // Opens the tree's context menu as a right click would, reads it and clicks the entry
-    // named (or closes the menu).
-    QList<MenuEntry> runContextMenu(const QString &click = QString());
+    // The tree's context menu, read and one entry clicked (or none).
+    QList<MenuEntry> runTreeMenu(const QString &click = QString());
 
     std::unique_ptr<SimFixture> m_sim;
     Document *m_document = nullptr;
@@ -182,34 +175,9 @@ QStringList TestNodeParamsDialog::postBodies() const
     return bodies;
 }
 
-QList<MenuEntry> TestNodeParamsDialog::runContextMenu(const QString &click)
+QList<MenuEntry> TestNodeParamsDialog::runTreeMenu(const QString &click)
 {
-    QList<MenuEntry> entries;
-    // Fires inside the menu's own loop; gone unfired when no menu opens.
-    QTimer reader;
-    reader.setSingleShot(true);
-    connect(&reader, &QTimer::timeout, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        QAction *chosen = nullptr;
-        for (QAction *action : menu->actions()) {
-            if (action->isSeparator())
-                continue;
-            entries.append({action->text(), action->isEnabled()});
-            if (action->text() == click)
-                chosen = action;
-        }
-        if (chosen)
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
-        else
-            menu->close();
-    });
-    reader.start(0);
-    QWidget *viewport = tree()->viewport();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), viewport->mapToGlobal(QPoint(20, 20)));
-    QApplication::sendEvent(viewport, &event);
-    return entries;
+    return runContextMenu(tree()->viewport(), QPoint(20, 20), click);
 }
 
 // --- what the dialog shows -------------------------------------------------------------------
@@ -407,7 +375,6 @@ void TestNodeParamsDialog::contextMenu_data()
 {
     QTest::addColumn<QString>("current"); // "" for none, a jname, or "sf/addr" for a field
     QTest::addColumn<QStringList>("enabled");
-    const QStringList all{"Re&quest", "&Send", "Set &checked", "Set &unchecked", "&Refresh"};
     QTest::newRow("no current row") << "" << QStringList{"&Refresh"};
     QTest::newRow("unchecked parameter") << "txc" << QStringList{"Re&quest", "&Send", "Set &checked", "&Refresh"};
     QTest::newRow("field of a checked parameter")
@@ -434,16 +401,9 @@ void TestNodeParamsDialog::contextMenu()
         }
         tree()->setCurrentItem(item, 0);
     }
-    const QList<MenuEntry> menu = runContextMenu();
-    QStringList texts;
-    QStringList enabledTexts;
-    for (const MenuEntry &entry : menu) {
-        texts.append(entry.text);
-        if (entry.enabled)
-            enabledTexts.append(entry.text);
-    }
-    QCOMPARE(texts, (QStringList{"Re&quest", "&Send", "Set &checked", "Set &unchecked", "&Refresh"}));
-    QCOMPARE(enabledTexts, enabled);
+    const QList<MenuEntry> menu = runTreeMenu();
+    QCOMPARE(entryTexts(menu), (QStringList{"Re&quest", "&Send", "Set &checked", "Set &unchecked", "&Refresh"}));
+    QCOMPARE(enabledEntries(menu), enabled);
 }
 
 void TestNodeParamsDialog::setCheckedActsOnTheParameter()
@@ -454,7 +414,7 @@ void TestNodeParamsDialog::setCheckedActsOnTheParameter()
     sf->setExpanded(true);
     tree()->setCurrentItem(fieldRow(sf, "sfd"), 0);
     QSignalSpy spy(m_dialog.data(), &NodeParamsDialog::ColumnVisible);
-    runContextMenu("Set &checked");
+    runTreeMenu("Set &checked");
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.at(0).at(0).value<QObject *>(), static_cast<QObject *>(m_dialog.data()));
     QCOMPARE(spy.at(0).at(1).toString(), QStringLiteral("sf"));
@@ -747,7 +707,7 @@ void TestNodeParamsDialog::closeWaitsForTheSend()
             if (button(name)->isEnabled())
                 enabledDuringSend.append(name);
         }
-        menuDuringSend = runContextMenu();
+        menuDuringSend = runTreeMenu();
         m_dialog->close();
         visibleAfterClose = m_dialog->isVisible();
     });

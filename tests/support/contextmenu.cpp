@@ -16,7 +16,12 @@ const QString kSeparator = QStringLiteral("-");
 QList<MenuEntry> runContextMenu(QWidget *widget, const QPoint &pos, const QString &click)
 {
     QList<MenuEntry> entries;
-    QTimer::singleShot(0, [&] {
+    // Fires inside the menu's own event loop. A widget that opens no menu (a disabled one)
+    // returns at once: the reader then goes with this function, unfired, and the list stays
+    // empty.
+    QTimer reader;
+    reader.setSingleShot(true);
+    QObject::connect(&reader, &QTimer::timeout, [&] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu) {
             qWarning("no context menu open");
@@ -34,6 +39,7 @@ QList<MenuEntry> runContextMenu(QWidget *widget, const QPoint &pos, const QStrin
         else
             menu->close();
     });
+    reader.start(0);
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
     QApplication::sendEvent(widget, &event);
     return entries;
