@@ -27,13 +27,7 @@ QVariant field(const QString &jname, const QString &format, const QString &name)
 
 QTreeWidgetItem *parameterRow(QTreeWidget *tree, const QString &jname)
 {
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = tree->topLevelItem(i);
-        if (item->data(0, Qt::UserRole).toMap().value("jname").toString() == jname)
-            return item;
-    }
-    qFatal("no parameter row %s", qPrintable(jname));
-    return nullptr;
+    return fieldRow(tree->invisibleRootItem(), jname);
 }
 
 QTreeWidgetItem *fieldRow(QTreeWidgetItem *parent, const QString &jname)
@@ -43,7 +37,7 @@ QTreeWidgetItem *fieldRow(QTreeWidgetItem *parent, const QString &jname)
         if (item->data(0, Qt::UserRole).toMap().value("jname").toString() == jname)
             return item;
     }
-    qFatal("no field row %s", qPrintable(jname));
+    qFatal("no row %s", qPrintable(jname));
     return nullptr;
 }
 
