@@ -5,6 +5,7 @@
 #include "project/projecttokendialog.h"
 #include "project/recentdatamanager.h"
 #include "project/waitdialog.h"
+#include "support/dialogdriver.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
@@ -18,11 +19,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
-#include <functional>
 
 namespace {
 const QString kProjectCompany = QStringLiteral("Harbour depot company");
@@ -91,23 +90,6 @@ void typeCredentials(QWidget *dialog, const QString &login, const QString &passw
     auto *passwordEdit = child<QLineEdit>(dialog, "field_password");
     passwordEdit->clear();
     QTest::keyClicks(passwordEdit, password);
-}
-
-// Runs the action once the dialog is on screen and active inside its exec(), as a person at
-// it would. The action must close the dialog.
-void whenShown(QDialog *dialog, std::function<void()> action)
-{
-    auto *timer = new QTimer(dialog);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, dialog, [dialog, timer, action] {
-        // The window system activates a shown window a few events later; until then the
-        // application has no focus widget, whatever the dialog focused.
-        if (!dialog->isVisible() || !dialog->isActiveWindow())
-            return;
-        timer->stop();
-        action();
-    });
-    timer->start();
 }
 
 QStringList visibleWindows()

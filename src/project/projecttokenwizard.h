@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QWizard>
+
+class ApiError;
+class ApiProject;
+class Document;
+class QLabel;
+class QLineEdit;
+class QTableWidgetItem;
+
+namespace Ui {
+class ProjectTokenWizard;
+}
+
+// Names a location server, logs in and picks a company and a project, leaving the document
+// with its login properties (server address, login, tokens, company, project) and the request
+// headers "X-User-Email", "X-User-Token" and "X-User-Project" that the project's transfers
+// send.
+//
+//     ProjectTokenWizard wizard(this, ProjectTokenWizard::Download, document, true);
+//     if (wizard.exec() == 1)
+//         ... // the document is ready for the project's requests
+//
+// Without the first-page flag, a document that already holds what is needed (stored access
+// credentials, or a login with a saved password and a project still offered to that user)
+// is made ready with only the busy window shown; otherwise the wizard opens at its first page.
+// A rejected wizard gives 0 and leaves the document's headers as they were.
+class ProjectTokenWizard : public QWizard
+{
+    Q_OBJECT
+public:
+    enum eType {
+        Download = 0,
+        Upload = 1,
+        Synchronize = 2
+    };
+
+    ProjectTokenWizard(QWidget *parent, eType type, Document *document, bool flag);
+    ~ProjectTokenWizard() override;
+
+    // 1 when the document is ready for the project's requests, else the wizard's result.
+    int exec() override;
+
+    int nextId() const override;
+    bool validateCurrentPage() override;
+
+protected:
+    void initializePage(int id) override;
+
+public slots:
+    void hideMessage1();
+    void hideMessage2();
+    void hideMessage3();
+    void onCurrentItemChanged2(QTableWidgetItem *current, QTableWidgetItem *previous);
+    void onCurrentItemChanged3(QTableWidgetItem *current, QTableWidgetItem *previous);
+    void onCurrentIdChanged(int id);
+
+private slots:
+    void on_field_login_1_currentIndexChanged(const QString &text);
+    void on_button_discovery_clicked();
+    void on_button_show_1_pressed();
+    void on_button_show_1_released();
+
+private:
+    // 0 when the wizard has to be shown, -1 when the document's properties suffice.
+    int findStartPage();
+
+    // The login steps; each shows its reason on the current page when it fails (all but
+    // findProjectToken, which fails silently).
+    bool checkSecurity();
+    bool takeUserToken();
+    bool takeProjectsList();
+    bool findProjectToken();
+    bool takeAccess();
+
+    void appendServer();
+    void appendLogin();
+    void loadSetting();
+    void saveSetting();
+
+    void initPage1();
+    void initPage2();
+    void initPage3();
+    bool checkPage1();
+    bool checkPage2();
+    bool checkPage3();
+    // The edit's text trimmed (written back when it had blanks); an empty one shows the
+    // message and takes the focus.
+    QString checkField(QLineEdit *edit, const QString &message) const;
+    QTableWidgetItem *findCompanyItem(const QString &name, const QString &uid) const;
+    QTableWidgetItem *findProjectItem(const QString &name, const QString &uid) const;
+
+    // The error line of the current page; an empty text hides it. Nothing while no page is
+    // current (the automatic path runs before the wizard is shown).
+    void setError(const QString &text) const;
+    void setError(const ApiError &error);
+    void showError(QLabel *image, QLabel *message, const QString &text) const;
+
+    // Writes one login property through a copy of the document's properties.
+    void writeProperty(const QString &key, const QVariant &value);
+
+    Ui::ProjectTokenWizard *ui = nullptr;
+    eType m_type;
+    Document *m_document = nullptr;
+    bool m_flag = false;
+    ApiProject *m_api = nullptr;
+    // The projects the user may open, each with a "company" object {"uid", "name"} added.
+    QJsonArray m_projects;
+    bool m_settingsLoaded = false;
+    // The page shown before the current one: the company page is stepped over only when
+    // coming from the first page.
+    int m_previousId = 0;
+};

@@ -1,0 +1,917 @@
+#include "common/log.h"
+#include "common/logfilewidget.h"
+#include "document/document.h"
+#include "document/metatypes.h"
+#include "document/nodesmodel.h"
+#include "network/networkmanager.h"
+#include "project/logincombobox.h"
+#include "project/projecttokenwizard.h"
+#include "project/recentdatamanager.h"
+#include "project/serverdiscoverydialog.h"
+#include "project/transferdialog.h"
+#include "storage/downloadtransfer.h"
+#include "support/dialogdriver.h"
+#include "support/scriptedprompts.h"
+#include "support/testenvironment.h"
+#include "support/widgetlookup.h"
+
+#include "simserver/simdemo.h"
+#include "simserver/simfault.h"
+#include "simserver/simserver.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+const QString kAdmin = QString::fromLatin1(SimDemo::AdminEmail);
+const QString kInstaller = QString::fromLatin1(SimDemo::InstallerEmail);
+const QString kDemoPassword = QString::fromLatin1(SimDemo::Password);
+const QString kDemoRow = QStringLiteral("Harbour depot (12 Quay Street, Harbourtown)");
+const QString kChief = QStringLiteral("chief@alder.example");
+const QString kViewer = QStringLiteral("viewer@alder.example");
+const QString kSystem = QStringLiteral("system@operator.example");
+// Blanks belong to these passwords: they must go out and be stored as typed.
+const QString kChiefPassword = QStringLiteral(" chief ");
+const QString kViewerPassword = QStringLiteral("viewer");
+const QString kSystemPassword = QStringLiteral("system");
+
+const QString kLogIn = QStringLiteral("POST api/auth/log_in.json");
+const QString kWsHost = QStringLiteral("GET api/wshost");
+const QString kProjects = QStringLiteral("GET api/projects/");
+const QString kCompanies = QStringLiteral("GET api/companies/");
+const QString kNoAccess = QStringLiteral(
+    "You do not have access Morvande for your project. Please see your project administrator for more information.");
+
+const QHash<QString, QVariant> kHeadersBefore{{"X-User-Email", "before@kelstane.example"},
+                                              {"X-User-Token", "before-token"},
+                                              {"X-User-Project", "before-project"}};
+
+// What a person sees of the wizard's current page.
+struct PageView
+{
+    int id = -1;
+    QString error;        // the page's error line while it is shown
+    QStringList rows;     // the page's table, top to bottom
+    QStringList selected; // its selected rows
+    QString server;       // page 0: the server box; pages 1 and 2: the server shown
+    QString company;      // page 2: the company shown
+};
+
+PageView readPage(const ProjectTokenWizard &wizard)
+{
+    PageView view;
+    view.id = wizard.currentId();
+    if (view.id < 0 || view.id > 2)
+        return view;
+    const QByteArray page = QByteArray::number(view.id + 1);
+    auto *message = child<QLabel>(&wizard, ("label_error_message_" + page).constData());
+    auto *image = child<QLabel>(&wizard, ("label_error_image_" + page).constData());
+    if (message->isVisible() && image->isVisible())
+        view.error = message->text();
+    if (view.id == 0) {
+        view.server = child<QComboBox>(&wizard, "field_server_1")->currentText();
+        return view;
+    }
+    view.server = child<QLabel>(&wizard, ("label_server_value_" + page).constData())->text();
+    if (view.id == 2)
+        view.company = child<QLabel>(&wizard, "label_company_value_3")->text();
+    auto *table = child<QTableWidget>(&wizard, view.id == 1 ? "table_companies_2" : "table_projects_3");
+    for (int row = 0; row < table->rowCount(); ++row) {
+        view.rows << table->item(row, 0)->text();
+        if (table->item(row, 0)->isSelected())
+            view.selected << table->item(row, 0)->text();
+    }
+    return view;
+}
+
+void click(ProjectTokenWizard &wizard, QWizard::WizardButton which)
+{
+    QTest::mouseClick(wizard.button(which), Qt::LeftButton);
+}
+
+// Clicks the box where a person would: on its indicator.
+void toggle(QCheckBox *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+}
+
+// Types into the first page's fields as a person would, replacing what they hold.
+void typeFirstPage(ProjectTokenWizard &wizard, const QString &server, const QString &login, const QString &password)
+{
+    const QList<QPair<QLineEdit *, QString>> fields{
+        {child<QComboBox>(&wizard, "field_server_1")->lineEdit(), server},
+        {child<LoginComboBox>(&wizard, "field_login_1")->lineEdit(), login},
+        {child<QLineEdit>(&wizard, "field_password_1"), password}};
+    for (const auto &field : fields) {
+        field.first->selectAll();
+        QTest::keyClick(field.first, Qt::Key_Delete);
+        QTest::keyClicks(field.first, field.second);
+    }
+}
+
+// Clicks the row of the table on the current page whose text is given.
+void clickRow(ProjectTokenWizard &wizard, const QString &text)
+{
+    auto *table = child<QTableWidget>(&wizard, wizard.currentId() == 1 ? "table_companies_2" : "table_projects_3");
+    const QList<QTableWidgetItem *> found = table->findItems(text, Qt::MatchExactly);
+    QVERIFY2(!found.isEmpty(), qPrintable(text));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualItemRect(found.first()).center());
+}
+
+// exec() with the action run once the wizard is up; a wizard still open after half a minute
+// is cancelled (and the test fails) instead of hanging the test.
+int run(ProjectTokenWizard &wizard, const std::function<void()> &action)
+{
+    whenShown(&wizard, action);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &wizard, [&wizard] {
+        QTest::qFail("the wizard stayed open", __FILE__, __LINE__);
+        wizard.reject();
+    });
+    guard.start(30000);
+    return wizard.exec();
+}
+
+// The class names of the windows shown while it exists, in order.
+class ShownWindows : public QObject
+{
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+    ~ShownWindows() override { qApp->removeEventFilter(this); }
+    QStringList names;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            names << QString::fromLatin1(watched->metaObject()->className());
+        return false;
+    }
+};
+
+void clearRecentStore()
+{
+    RecentDataManager::Shut();
+    QSettings().remove(QStringLiteral("RecentManager"));
+    QSettings().remove(QStringLiteral("ProjectTokenWizard"));
+    QFile::remove(RecentDataManager::passwordFilePath());
+}
+
+// A port on which nothing listens.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+SimFault answerWith(const QString &method, const QString &route, const QJsonObject &body)
+{
+    SimFault fault = SimFault::withStatus(method, route, 200);
+    fault.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return fault;
+}
+} // namespace
+
+class TestProjectTokenWizard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        registerDocumentMetaTypes();
+        NetworkManager::GetInstance();
+        QVERIFY(m_server.listen());
+        m_demoProject = m_server.seedDemo();
+        m_demoCompany = m_server.state().user(kAdmin)->companyUid;
+        m_alder = m_server.addCompany(QStringLiteral("Alder Works"));
+        m_p1 = m_server.addProject(m_alder, QStringLiteral("P1"), QJsonObject{{"address", "Hall 3"}});
+        m_server.addProject(m_alder, QStringLiteral("P2"), QJsonObject{{"address", "  "}});
+        m_server.addProject(m_alder, QStringLiteral("P0"));
+        m_server.addProject(m_server.addCompany(QString()), QStringLiteral("Hidden"));
+        m_operator = m_server.addCompany(QStringLiteral("Operator"));
+
+        SimState::User chief;
+        chief.email = kChief;
+        chief.password = kChiefPassword;
+        chief.companyUid = m_alder;
+        chief.companyAdmin = true;
+        chief.priv = 0;
+        m_server.addUser(chief);
+        SimState::User viewer;
+        viewer.email = kViewer;
+        viewer.password = kViewerPassword;
+        viewer.companyUid = m_alder;
+        viewer.priv = 6;
+        m_server.addUser(viewer);
+        SimState::User system;
+        system.email = kSystem;
+        system.password = kSystemPassword;
+        system.companyUid = m_operator;
+        system.systemUser = true;
+        m_server.addUser(system);
+    }
+
+    void init()
+    {
+        clearRecentStore();
+        m_server.clearFaults();
+        m_prompts = new ScriptedPrompts;
+        m_document = new Document(this);
+        m_document->setHeaders(kHeadersBefore);
+        m_server.clearRequestLog();
+    }
+
+    void cleanup()
+    {
+        delete m_prompts;
+        m_prompts = nullptr;
+        delete m_document;
+        m_document = nullptr;
+        clearRecentStore();
+    }
+
+    void titlesFollowTheRunKind_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("download") << 0 << "Download Project";
+        QTest::newRow("upload") << 1 << "Upload Project";
+        QTest::newRow("synchronize") << 2 << "Synchronize Project";
+        QTest::newRow("unknown kind") << 7 << "Download project";
+    }
+
+    void titlesFollowTheRunKind()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, title);
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::eType(type), m_document, true);
+        QCOMPARE(wizard.windowTitle(), title);
+        QVERIFY(!wizard.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+        QCOMPARE(wizard.pageIds(), (QList<int>{0, 1, 2}));
+    }
+
+    // A newcomer types the demo server's address as it stands in the README, without scheme.
+    void newcomerDownloadsTheDemoProject()
+    {
+        const QString typed = QStringLiteral("127.0.0.1:%1").arg(m_server.port());
+        m_prompts->answerMessage(QMessageBox::Yes);
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
+        PageView page2;
+        const int result = run(wizard, [&] {
+            typeFirstPage(wizard, typed, kAdmin, kDemoPassword);
+            click(wizard, QWizard::NextButton);
+            page2 = readPage(wizard);
+            clickRow(wizard, kDemoRow);
+            click(wizard, QWizard::FinishButton);
+        });
+
+        QCOMPARE(result, 1);
+        QCOMPARE(m_prompts->calls().size(), 1);
+        const ScriptedPrompts::Call question = m_prompts->calls().first();
+        QCOMPARE(question.icon, QMessageBox::Warning);
+        QCOMPARE(question.title, QStringLiteral("Download Project"));
+        QCOMPARE(question.text, QStringLiteral("The server %1 does not answer over HTTPS.\nDo you want to send your "
+                                               "login and password unencrypted over HTTP?")
+                                    .arg(typed));
+        QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(question.defaultButton, QMessageBox::No);
+        // The https:// attempt never completes a request; the http:// one does.
+        QCOMPARE(m_server.requestLines(), (QStringList{kWsHost, kLogIn, kProjects}));
+
+        QCOMPARE(page2.id, 2);
+        QCOMPARE(page2.rows, QStringList{kDemoRow});
+        QCOMPARE(page2.server, m_server.baseUrl());
+        QCOMPARE(page2.company, QStringLiteral("Kelstane Demo Logistics"));
+        const IProperties properties = m_document->getProperties();
+        QCOMPARE(properties.getString("url"), m_server.baseUrl());
+        QCOMPARE(properties.getString("project"), QString::fromLatin1(SimDemo::ProjectName));
+        QCOMPARE(properties.getString("location"), QStringLiteral("12 Quay Street, Harbourtown"));
+        const QHash<QString, QVariant> headers{{"X-User-Email", kAdmin},
+                                               {"X-User-Token", properties.getString("user_token")},
+                                               {"X-User-Project", m_demoProject}};
+        QCOMPARE(m_document->getHeaders(), headers);
+
+        TransferDialog transfer(nullptr, new DownloadTransfer(m_document));
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, &transfer, [&transfer] { transfer.done(-1); });
+        guard.start(30000);
+        QCOMPARE(transfer.exec(), 1);
+        QCOMPARE(m_document->getNodesModel()->getAnchors().size(), 20);
+    }
+
+    void addressesAndTheirSchemes_data()
+    {
+        QTest::addColumn<QString>("typed");       // %1: the simulator's port, or a closed one
+        QTest::addColumn<int>("answer");          // to the plain-HTTP question; NoButton: none asked
+        QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("url");         // empty: as typed
+        QTest::addColumn<QString>("error");       // %1 the address as typed
+
+        const int none = QMessageBox::NoButton;
+        QTest::newRow("bare host, HTTP refused") << "127.0.0.1:%1" << int(QMessageBox::No) << QStringList{kWsHost} << 0
+                                                 << "" << "";
+        QTest::newRow("bare host, HTTP accepted") << "127.0.0.1:%1" << int(QMessageBox::Yes)
+                                                  << QStringList{kWsHost, kLogIn, kProjects} << 2
+                                                  << "http://127.0.0.1:%1" << "";
+        QTest::newRow("http:// typed") << "http://127.0.0.1:%1" << none << QStringList{kLogIn, kProjects} << 2 << ""
+                                       << "";
+        QTest::newRow("HTTPS:// in capitals") << "HTTPS://127.0.0.1:%1" << none << QStringList() << 0 << ""
+                                              << "";
+        QTest::newRow("nothing listens") << "127.0.0.1:%1" << none << QStringList() << 0 << ""
+                                         << "https://%1: Connection refused (1), status = 0\n"
+                                            "http://%1: Connection refused (1), status = 0";
+    }
+
+    void addressesAndTheirSchemes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        QFETCH(QStringList, requests);
+        QFETCH(int, page);
+        QFETCH(QString, url);
+        QFETCH(QString, error);
+        const bool listening = QByteArray(QTest::currentDataTag()) != "nothing listens";
+        typed = typed.arg(listening ? m_server.port() : closedPort());
+        url = url.isEmpty() ? typed : url.arg(m_server.port());
+        if (answer != QMessageBox::NoButton)
+            m_prompts->answerMessage(QMessageBox::StandardButton(answer));
+
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Upload, m_document, true);
+        PageView view;
+        run(wizard, [&] {
+            typeFirstPage(wizard, typed, kAdmin, kDemoPassword);
+            click(wizard, QWizard::NextButton);
+            view = readPage(wizard);
+            click(wizard, QWizard::CancelButton);
+        });
+
+        QCOMPARE(m_prompts->calls().size(), answer != QMessageBox::NoButton ? 1 : 0);
+        QCOMPARE(m_server.requestLines(), requests);
+        QCOMPARE(view.id, page);
+        QCOMPARE(m_document->getProjectProperty("url"), url);
+        if (!error.isEmpty())
+            QCOMPARE(view.error, error.arg(typed));
+        else if (page == 0 && requests.isEmpty())
+            QVERIFY2(!view.error.isEmpty(), "a log-in over a failed handshake shows its error");
+        else
+            QCOMPARE(view.error, QString());
+    }
+
+    void emptyFieldsSendNothing_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QByteArray>("focus");
+        QTest::newRow("server") << "   " << kAdmin << kDemoPassword << "Host name is empty..."
+                                << QByteArray("field_server_1");
+        QTest::newRow("login") << "http://127.0.0.1" << "  " << kDemoPassword << "User login (e-mail) is empty..."
+                               << QByteArray("field_login_1");
+        QTest::newRow("password") << "http://127.0.0.1" << kAdmin << "   " << "Password is empty..."
+                                  << QByteArray("field_password_1");
+    }
+
+    void emptyFieldsSendNothing()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QString, error);
+        QFETCH(QByteArray, focus);
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
+        PageView view;
+        QWidget *focused = nullptr;
+        QString shownPassword;
+        run(wizard, [&] {
+            typeFirstPage(wizard, server, login, password);
+            click(wizard, QWizard::NextButton);
+            view = readPage(wizard);
+            focused = QApplication::focusWidget();
+            shownPassword = child<QLineEdit>(&wizard, "field_password_1")->text();
+            click(wizard, QWizard::CancelButton);
+        });
+        QCOMPARE(view.id, 0);
+        QCOMPARE(view.error, error);
+        QVERIFY(m_server.requestLog().isEmpty());
+        auto *field = child<QWidget>(&wizard, focus.constData());
+        QVERIFY(focused && (focused == field || field->isAncestorOf(focused)));
+        QCOMPARE(shownPassword, password);
+    }
+
+    void refusedLogInShowsTheServersReason_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("answer"); // empty: the simulator's own
+        QTest::addColumn<QString>("error");     // %1: the transport's message for a 401
+        QTest::newRow("refused with a reason")
+            << kDemoPassword << QByteArray(R"({"success":false,"error":"Bad password"})")
+            << " Authorization: Authorization: success is false...\nBad password";
+        QTest::newRow("markup in the reason")
+            << kDemoPassword << QByteArray(R"({"success":false,"error":"<b>x</b>"})")
+            << " Authorization: Authorization: success is false...\n<b>x</b>";
+        QTest::newRow("refused without a reason")
+            << kDemoPassword << QByteArray(R"({"success":false})") << " Authorization: Authorization: success is false...";
+        QTest::newRow("wrong password") << "wrong" << QByteArray() << " Authorization: %1\nInvalid e-mail or password";
+    }
+
+    void refusedLogInShowsTheServersReason()
+    {
+        QFETCH(QString, password);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, error);
+        if (!answer.isEmpty()) {
+            SimFault fault = SimFault::withStatus(QStringLiteral("POST"), QStringLiteral("api/auth/log_in.json"), 200);
+            fault.body = answer;
+            m_server.addFault(fault);
+        }
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
+        PageView view;
+        run(wizard, [&] {
+            typeFirstPage(wizard, m_server.baseUrl(), kAdmin, password);
+            click(wizard, QWizard::NextButton);
+            view = readPage(wizard);
+            click(wizard, QWizard::CancelButton);
+        });
+        QCOMPARE(view.id, 0);
+        const QStringList around = error.split(QStringLiteral("%1"));
+        if (around.size() == 2)
+            QVERIFY2(view.error.startsWith(around.first()) && view.error.endsWith(around.last())
+                         && view.error.contains(QStringLiteral("status = 401")),
+                     qPrintable(view.error));
+        else
+            QCOMPARE(view.error, error);
+        QCOMPARE(child<QLabel>(&wizard, "label_error_message_1")->textFormat(), Qt::PlainText);
+        QCOMPARE(m_server.requestLines(), QStringList{kLogIn});
+        QVERIFY(RecentDataManager::GetInstance()->getServers().isEmpty());
+        QVERIFY(RecentDataManager::GetInstance()->getCredentials().isEmpty());
+        QCOMPARE(m_document->getHeaders(), kHeadersBefore);
+    }
+
+    void rolesAndWhatTheyAreOffered_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("listRequest");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("user") << kInstaller << kDemoPassword << kProjects << 2 << QStringList{kDemoRow} << "";
+        QTest::newRow("user without privilege")
+            << kViewer << kViewerPassword << kProjects << 0 << QStringList() << kNoAccess;
+        QTest::newRow("company administrator without privilege")
+            << kChief << kChiefPassword << kProjects << 2 << QStringList{"P0", "P1 (Hall 3)", "P2"} << "";
+        // The nameless company is not listed, and the operator's has no project to offer.
+        QTest::newRow("system user") << kSystem << kSystemPassword << kCompanies << 1
+                                     << QStringList{"Alder Works", "Kelstane Demo Logistics"} << "";
+    }
+
+    void rolesAndWhatTheyAreOffered()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QString, listRequest);
+        QFETCH(int, page);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, error);
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
+        PageView view;
+        run(wizard, [&] {
+            typeFirstPage(wizard, m_server.baseUrl(), login, password);
+            click(wizard, QWizard::NextButton);
+            view = readPage(wizard);
+            click(wizard, QWizard::CancelButton);
+        });
+
+        QCOMPARE(view.id, page);
+        QCOMPARE(view.rows, rows);
+        QCOMPARE(view.error, error);
+        const QStringList lines = m_server.requestLines();
+        QCOMPARE(lines.mid(0, 2), (QStringList{kLogIn, listRequest}));
+        const SimRequest logIn = m_server.requestLog().at(0);
+        QCOMPARE(logIn.json().object(), QJsonObject({{"email", login}, {"password", password}}));
+        const SimRequest list = m_server.requestLog().at(1);
+        const QString userToken = m_document->getProjectProperty("user_token");
+        QVERIFY(!userToken.isEmpty());
+        QCOMPARE(QString::fromUtf8(list.header("X-User-Email")), login);
+        QCOMPARE(QString::fromUtf8(list.header("X-User-Token")), userToken);
+        QVERIFY(!list.hasHeader("X-User-Project"));
+        // A wizard cancelled after the list step leaves the headers the document had.
+        QCOMPARE(m_document->getHeaders(), kHeadersBefore);
+    }
+
+    void systemUserChoosesCompanyAndProject()
+    {
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Synchronize, m_document, true);
+        PageView companies, withoutCompany, projects, withoutProject;
+        QStringList requestsAfterCompany;
+        const int result = run(wizard, [&] {
+            typeFirstPage(wizard, m_server.baseUrl(), kSystem, kSystemPassword);
+            click(wizard, QWizard::NextButton);
+            companies = readPage(wizard);
+            click(wizard, QWizard::NextButton);
+            withoutCompany = readPage(wizard);
+            m_server.clearRequestLog();
+            clickRow(wizard, QStringLiteral("Alder Works"));
+            click(wizard, QWizard::NextButton);
+            requestsAfterCompany = m_server.requestLines();
+            projects = readPage(wizard);
+            click(wizard, QWizard::FinishButton);
+            withoutProject = readPage(wizard);
+            clickRow(wizard, QStringLiteral("P1 (Hall 3)"));
+            click(wizard, QWizard::FinishButton);
+        });
+
+        QCOMPARE(companies.id, 1);
+        QCOMPARE(companies.selected, QStringList());
+        QCOMPARE(companies.error, QString());
+        QCOMPARE(withoutCompany.id, 1);
+        QCOMPARE(withoutCompany.error, QStringLiteral("Company is not selected..."));
+        QCOMPARE(requestsAfterCompany, QStringList{QStringLiteral("GET api/auth/access_company/%1/").arg(m_alder)});
+        QCOMPARE(projects.id, 2);
+        QCOMPARE(projects.error, QString());
+        QCOMPARE(projects.company, QStringLiteral("Alder Works"));
+        QCOMPARE(projects.rows, (QStringList{"P0", "P1 (Hall 3)", "P2"}));
+        QCOMPARE(withoutProject.id, 2);
+        QCOMPARE(withoutProject.error, QStringLiteral("Project is not selected..."));
+
+        QCOMPARE(result, 1);
+        const IProperties properties = m_document->getProperties();
+        const QString accessToken = properties.getString("access_token");
+        QCOMPARE(m_server.state().tokens.value(accessToken).companyUid, m_alder);
+        const QHash<QString, QVariant> headers{
+            {"X-User-Email", kSystem}, {"X-User-Token", accessToken}, {"X-User-Project", m_p1}};
+        QCOMPARE(m_document->getHeaders(), headers);
+        QCOMPARE(properties.getString("company"), QStringLiteral("Alder Works"));
+        QCOMPARE(properties.getString("company_uid"), m_alder);
+        QCOMPARE(properties.getString("project"), QStringLiteral("P1"));
+        QCOMPARE(properties.getString("location"), QStringLiteral("Hall 3"));
+    }
+
+    // The stored project of a document names its company and itself in the lists.
+    void storedProjectIsPreselected()
+    {
+        IProperties properties;
+        properties.insert("url", m_server.baseUrl());
+        properties.insert("login", kSystem);
+        properties.insert("project", QStringLiteral("P1"));
+        properties.insert("project_token", m_p1);
+        m_document->setProperties(properties);
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
+        PageView companies, projects;
+        run(wizard, [&] {
+            typeFirstPage(wizard, m_server.baseUrl(), kSystem, kSystemPassword);
+            click(wizard, QWizard::NextButton);
+            companies = readPage(wizard);
+            click(wizard, QWizard::NextButton);
+            projects = readPage(wizard);
+            click(wizard, QWizard::CancelButton);
+        });
+        QCOMPARE(companies.selected, QStringList{"Alder Works"});
+        QCOMPARE(projects.selected, QStringList{"P1 (Hall 3)"});
+    }
+
+    // A system user whose companies hold one with projects: nothing to choose on the company
+    // page when moving forward.
+    void singleCompanyIsSteppedOver()
+    {
+        const QJsonObject p1{{"uid", m_p1}, {"name", "P1"}, {"user_params", QJsonObject{{"address", " Hall 3 "}}}};
+        const QJsonArray projects{p1, p1,
+                                  QJsonObject{{"uid", "other"}, {"name", "P1"}, {"user_params", QJsonObject{{"address", " "}}}},
+                                  QJsonObject{{"uid", "q"}, {"name", "Q"}}};
+        m_server.addFault(answerWith(QStringLiteral("GET"), QStringLiteral("api/companies/"),
+                                     QJsonObject{{"companies", QJsonArray{QJsonObject{{"uid", m_alder},
+                                                                                      {"name", "Alder Works"},
+                                                                                      {"projects", projects}},
+                                                                          QJsonObject{{"uid", m_operator},
+                                                                                      {"name", "Operator"},
+                                                                                      {"projects", QJsonArray()}}}}}));
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
+        PageView forward, back, again;
+        run(wizard, [&] {
+            typeFirstPage(wizard, m_server.baseUrl(), kSystem, kSystemPassword);
+            click(wizard, QWizard::NextButton);
+            forward = readPage(wizard);
+            click(wizard, QWizard::BackButton);
+            back = readPage(wizard);
+            click(wizard, QWizard::NextButton);
+            again = readPage(wizard);
+            click(wizard, QWizard::CancelButton);
+        });
+        QCOMPARE(forward.id, 2);
+        QCOMPARE(forward.rows, (QStringList{"P1", "P1 (Hall 3)", "Q"}));
+        QCOMPARE(back.id, 1);
+        QCOMPARE(back.selected, QStringList{"Alder Works"});
+        QCOMPARE(again.id, 2);
+        QCOMPARE(m_document->getHeaders(), kHeadersBefore);
+    }
+
+    void successfulLogInIsRemembered_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("Save checked") << true;
+        QTest::newRow("Save unchecked") << false;
+    }
+
+    void successfulLogInIsRemembered()
+    {
+        QFETCH(bool, save);
+        RecentDataManager *recent = RecentDataManager::GetInstance();
+        recent->setServer(QStringLiteral("http://older.example"));
+        recent->setCredential(QStringLiteral("older@kelstane.example"), QStringLiteral("older.example"), QString());
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
+        QString serverBox;
+        run(wizard, [&] {
+            typeFirstPage(wizard, QStringLiteral("  ") + m_server.baseUrl() + QStringLiteral(" "), kChief,
+                          kChiefPassword);
+            auto *saveBox = child<QCheckBox>(&wizard, "field_save_1");
+            if (saveBox->isChecked() != save)
+                toggle(saveBox);
+            click(wizard, QWizard::NextButton);
+            click(wizard, QWizard::BackButton);
+            click(wizard, QWizard::BackButton);
+            serverBox = readPage(wizard).server;
+            click(wizard, QWizard::CancelButton);
+        });
+        QCOMPARE(serverBox, m_server.baseUrl());
+        QCOMPARE(m_document->getProjectProperty("password"), kChiefPassword);
+        QCOMPARE(m_server.requestLog().first().json().object().value("password").toString(), kChiefPassword);
+        QCOMPARE(recent->getServers().value(0), m_server.baseUrl());
+        const RecentDataManager::Credential expected{kChief, RecentDataManager::TrimUrl(m_server.baseUrl()),
+                                                     save ? kChiefPassword : QString()};
+        QCOMPARE(recent->getCredentials().value(0), expected);
+        QCOMPARE(recent->getCredentials().size(), 2);
+    }
+
+    // The first page offers the remembered servers and logins.
+    void firstPageOffersWhatWasRemembered()
+    {
+        RecentDataManager *recent = RecentDataManager::GetInstance();
+        recent->setServer(QStringLiteral("http://older.example"));
+        recent->setServer(m_server.baseUrl());
+        recent->setCredential(QStringLiteral("without@kelstane.example"), m_server.baseUrl(), QString());
+        recent->setCredential(kAdmin, m_server.baseUrl(), QStringLiteral("saved"));
+        m_document->setProjectProperty("url", m_server.baseUrl());
+        m_document->setProjectProperty("login", kAdmin);
+
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
+        QStringList servers;
+        QString login, passwordOfChosen, passwordOfOther, shownWhilePressed, hiddenAfter;
+        bool saveAtStart = false, saveAfterOther = false, showChecked = true;
+        run(wizard, [&] {
+            auto *serverBox = child<QComboBox>(&wizard, "field_server_1");
+            for (int i = 0; i < serverBox->count(); ++i)
+                servers << serverBox->itemText(i);
+            auto *loginBox = child<LoginComboBox>(&wizard, "field_login_1");
+            auto *password = child<QLineEdit>(&wizard, "field_password_1");
+            auto *saveBox = child<QCheckBox>(&wizard, "field_save_1");
+            login = loginBox->currentText();
+            passwordOfChosen = password->text();
+            saveAtStart = saveBox->isChecked();
+            QTest::keyClick(loginBox, Qt::Key_Down);
+            passwordOfOther = password->text();
+            saveAfterOther = saveBox->isChecked();
+
+            auto *show = child<QToolButton>(&wizard, "button_show_1");
+            QTest::mousePress(show, Qt::LeftButton);
+            shownWhilePressed = password->echoMode() == QLineEdit::Normal ? "shown" : "hidden";
+            QTest::mouseRelease(show, Qt::LeftButton);
+            hiddenAfter = password->echoMode() == QLineEdit::Password ? "hidden" : "shown";
+            showChecked = show->isChecked();
+            click(wizard, QWizard::CancelButton);
+        });
+        QCOMPARE(servers, (QStringList{m_server.baseUrl(), "http://older.example"}));
+        QCOMPARE(login, kAdmin);
+        QCOMPARE(passwordOfChosen, QStringLiteral("saved"));
+        QVERIFY(saveAtStart);
+        QCOMPARE(passwordOfOther, QString());
+        QVERIFY(saveAfterOther);
+        QCOMPARE(shownWhilePressed, QStringLiteral("shown"));
+        QCOMPARE(hiddenAfter, QStringLiteral("hidden"));
+        QVERIFY(!showChecked);
+    }
+
+    void startPage_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("savedPassword"); // remembered for the login and the server
+        QTest::addColumn<bool>("storedAccess");
+        QTest::addColumn<QString>("project");       // "demo", "P1" or an unknown uid
+        QTest::addColumn<QByteArray>("accessAnswer"); // empty: the simulator's own
+        QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("windows");
+
+        const QStringList busy{"WaitDialog"};
+        const QStringList opened{"WaitDialog", "ProjectTokenWizard"};
+        const QString access = QStringLiteral("GET api/auth/access_company/%1/").arg(m_alder);
+        QTest::newRow("stored access") << kAdmin << "" << true << "demo" << QByteArray() << QStringList() << 1 << busy;
+        QTest::newRow("saved password, company administrator")
+            << kAdmin << kDemoPassword << false << "demo" << QByteArray() << QStringList{kLogIn, kProjects} << 1 << busy;
+        QTest::newRow("saved password, system user") << kSystem << kSystemPassword << false << "P1" << QByteArray()
+                                                     << QStringList{kLogIn, kCompanies, access} << 1 << busy;
+        QTest::newRow("stored project no longer offered")
+            << kAdmin << kDemoPassword << false << "gone" << QByteArray() << QStringList{kLogIn, kProjects} << 0
+            << opened;
+        QTest::newRow("no saved password") << kAdmin << "" << false << "demo" << QByteArray() << QStringList() << 0
+                                           << opened;
+        QTest::newRow("access without a token")
+            << kSystem << kSystemPassword << false << "P1" << QByteArray(R"({"data":{"email":"system@operator.example"}})")
+            << QStringList{kLogIn, kCompanies, access} << 0 << opened;
+    }
+
+    void startPage()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, savedPassword);
+        QFETCH(bool, storedAccess);
+        QFETCH(QString, project);
+        QFETCH(QByteArray, accessAnswer);
+        QFETCH(QStringList, requests);
+        QFETCH(int, result);
+        QFETCH(QStringList, windows);
+        const QString projectUid = project == "demo" ? m_demoProject : project == "P1" ? m_p1 : project;
+        IProperties properties;
+        properties.insert("url", m_server.baseUrl());
+        properties.insert("login", login);
+        properties.insert("project_token", projectUid);
+        if (storedAccess) {
+            properties.insert("access_login", login);
+            properties.insert("access_token", m_server.issueToken(login));
+        }
+        m_document->setProperties(properties);
+        RecentDataManager *recent = RecentDataManager::GetInstance();
+        if (!savedPassword.isEmpty())
+            recent->setCredential(login, m_server.baseUrl(), savedPassword);
+        const QList<RecentDataManager::Credential> remembered = recent->getCredentials();
+        if (!accessAnswer.isEmpty()) {
+            SimFault fault = SimFault::withStatus(QStringLiteral("GET"), QStringLiteral("api/auth/access_company/*"), 200);
+            fault.body = accessAnswer;
+            m_server.addFault(fault);
+        }
+
+        ShownWindows shown;
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, false);
+        PageView view;
+        const int got = run(wizard, [&] {
+            view = readPage(wizard);
+            click(wizard, QWizard::CancelButton);
+        });
+
+        QCOMPARE(got, result);
+        QCOMPARE(m_server.requestLines(), requests);
+        QCOMPARE(shown.names, windows);
+        QVERIFY(recent->getServers().isEmpty());
+        QCOMPARE(recent->getCredentials(), remembered);
+        if (result == 1) {
+            const IProperties after = m_document->getProperties();
+            const QHash<QString, QVariant> headers{{"X-User-Email", after.getString("access_login")},
+                                                   {"X-User-Token", after.getString("access_token")},
+                                                   {"X-User-Project", projectUid}};
+            QCOMPARE(m_document->getHeaders(), headers);
+            QCOMPARE(after.getString("access_login"), login);
+            QVERIFY(m_server.state().tokens.contains(after.getString("access_token")));
+        } else {
+            QCOMPARE(view.id, 0);
+            QCOMPARE(view.error, QString());
+            QCOMPARE(m_document->getHeaders(), kHeadersBefore);
+        }
+        QCOMPARE(QSettings().contains(QStringLiteral("ProjectTokenWizard/geometry")), requests.contains(kLogIn));
+    }
+
+    void discoveryFillsTheServerBox_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("found server chosen") << true << "http://10.0.0.5";
+        QTest::newRow("cancelled") << false << "http://typed.example";
+    }
+
+    void discoveryFillsTheServerBox()
+    {
+        QFETCH(bool, accept);
+        QFETCH(QString, server);
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
+        QString tooltip;
+        QString shown;
+        bool discoveryShown = false;
+        run(wizard, [&] {
+            auto *serverBox = child<QComboBox>(&wizard, "field_server_1");
+            QTest::keyClicks(serverBox->lineEdit(), QStringLiteral("http://typed.example"));
+            auto *button = child<QToolButton>(&wizard, "button_discovery");
+            tooltip = button->toolTip();
+            // The dialog runs modally; answer it as a person would once it is up.
+            QTimer::singleShot(0, &wizard, [&] {
+                auto *dialog = qobject_cast<ServerDiscoveryDialog *>(QApplication::activeModalWidget());
+                discoveryShown = dialog;
+                if (!dialog)
+                    return;
+                auto *buttons = child<QDialogButtonBox>(dialog, "buttons");
+                if (accept) {
+                    // As if a server on the network had answered the sweep.
+                    auto *list = child<QListWidget>(dialog, "list");
+                    list->addItem(QStringLiteral("http://10.0.0.5"));
+                    list->setCurrentRow(0);
+                    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                } else {
+                    QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+                }
+            });
+            QTest::mouseClick(button, Qt::LeftButton);
+            shown = serverBox->currentText();
+            click(wizard, QWizard::CancelButton);
+        });
+        QVERIFY(discoveryShown);
+        QCOMPARE(tooltip, QStringLiteral("Local server discovery"));
+        QCOMPARE(shown, server);
+    }
+
+    // The lists the server sends are logged with their secrets masked.
+    void listsAreLoggedWithoutSecrets_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("companies") << kSystem << kSystemPassword << "api/companies/" << "Companies: ";
+        QTest::newRow("projects") << kChief << kChiefPassword << "api/projects/" << "Projects: ";
+    }
+
+    void listsAreLoggedWithoutSecrets()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QString, route);
+        QFETCH(QString, entry);
+        const QString leaked = QStringLiteral("leaked-%1").arg(QTest::currentDataTag());
+        const QJsonObject project{{"uid", m_p1}, {"name", "P1"}, {"priv", 7}, {"token", leaked}};
+        const QJsonObject answer =
+            route == "api/companies/"
+                ? QJsonObject{{"companies", QJsonArray{QJsonObject{
+                                                {"uid", m_alder}, {"name", "Alder Works"}, {"projects", QJsonArray{project}}}}}}
+                : QJsonObject{{"projects", QJsonArray{project}}};
+        m_server.addFault(answerWith(QStringLiteral("GET"), route, answer));
+
+        const QString logFolder = TestEnvironment::makeTempDir(QTest::currentDataTag());
+        const QtMessageHandler previous = qInstallMessageHandler(Log::msgHandler);
+        auto *sink = new LogFileWidget(logFolder);
+        Log::appendLogWidget(sink);
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
+        int page = -1;
+        run(wizard, [&] {
+            typeFirstPage(wizard, m_server.baseUrl(), login, password);
+            click(wizard, QWizard::NextButton);
+            page = wizard.currentId();
+            click(wizard, QWizard::CancelButton);
+        });
+        Log::removeLogWidget(sink);
+        delete sink;
+        qInstallMessageHandler(previous);
+
+        QCOMPARE(page, 2);
+        QByteArray logged;
+        QDirIterator files(logFolder, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly))
+                logged += file.readAll();
+        }
+        QVERIFY2(logged.contains(entry.toUtf8()), logged.constData());
+        QVERIFY(logged.contains("\"P1\""));
+        QVERIFY(!logged.contains(leaked.toUtf8()));
+        QVERIFY(!logged.contains(m_document->getProjectProperty("user_token").toUtf8()));
+    }
+
+private:
+    SimServer m_server;
+    QString m_demoProject;
+    QString m_demoCompany;
+    QString m_alder;
+    QString m_operator;
+    QString m_p1;
+    ScriptedPrompts *m_prompts = nullptr;
+    Document *m_document = nullptr;
+};
+
+MORVANDE_TEST_MAIN(TestProjectTokenWizard)
+#include "tst_projecttokenwizard.moc"
