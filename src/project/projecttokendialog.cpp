@@ -229,11 +229,7 @@ void ProjectTokenDialog::on_buttons_rejected()
 
 void ProjectTokenDialog::on_field_login_currentIndexChanged(const QString &)
 {
-    const QString password =
-        ui->field_login->itemData(ui->field_login->currentIndex(), LoginComboBox::PasswordRole).toString();
-    ui->field_password->setText(password);
-    if (!password.isEmpty())
-        ui->field_save->setChecked(true);
+    takeRememberedPassword(ui->field_login, ui->field_password, ui->field_save);
 }
 
 void ProjectTokenDialog::on_button_show_pressed()

@@ -702,11 +702,7 @@ void ProjectTokenWizard::onCurrentIdChanged(int id)
 
 void ProjectTokenWizard::on_field_login_1_currentIndexChanged(const QString &)
 {
-    const QString password =
-        ui->field_login_1->itemData(ui->field_login_1->currentIndex(), LoginComboBox::PasswordRole).toString();
-    ui->field_password_1->setText(password);
-    if (!password.isEmpty())
-        ui->field_save_1->setChecked(true);
+    takeRememberedPassword(ui->field_login_1, ui->field_password_1, ui->field_save_1);
 }
 
 void ProjectTokenWizard::on_button_discovery_clicked()

@@ -208,25 +208,12 @@ private slots:
         m_server.addProject(m_server.addCompany(QString()), QStringLiteral("Hidden"));
         m_operator = m_server.addCompany(QStringLiteral("Operator"));
 
-        SimState::User chief;
-        chief.email = kChief;
-        chief.password = kChiefPassword;
-        chief.companyUid = m_alder;
-        chief.companyAdmin = true;
-        chief.priv = 0;
-        m_server.addUser(chief);
-        SimState::User viewer;
-        viewer.email = kViewer;
-        viewer.password = kViewerPassword;
-        viewer.companyUid = m_alder;
-        viewer.priv = 6;
-        m_server.addUser(viewer);
-        SimState::User system;
-        system.email = kSystem;
-        system.password = kSystemPassword;
-        system.companyUid = m_operator;
-        system.systemUser = true;
-        m_server.addUser(system);
+        addUser(kChief, kChiefPassword, m_alder, [](SimState::User &user) {
+            user.companyAdmin = true;
+            user.priv = 0;
+        });
+        addUser(kViewer, kViewerPassword, m_alder, [](SimState::User &user) { user.priv = 6; });
+        addUser(kSystem, kSystemPassword, m_operator, [](SimState::User &user) { user.systemUser = true; });
     }
 
     void init()
@@ -903,6 +890,17 @@ private slots:
     }
 
 private:
+    void addUser(const QString &email, const QString &password, const QString &companyUid,
+                 const std::function<void(SimState::User &)> &role)
+    {
+        SimState::User user;
+        user.email = email;
+        user.password = password;
+        user.companyUid = companyUid;
+        role(user);
+        m_server.addUser(user);
+    }
+
     SimServer m_server;
     QString m_demoProject;
     QString m_demoCompany;
