@@ -8,7 +8,9 @@ void whenShown(QWidget *window, std::function<void()> action)
     auto *timer = new QTimer(window);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, window, [window, timer, action] {
-        if (!window->isVisible())
+        // Until the window is active no widget of it has the keyboard focus a person's
+        // typing would go to; on a busy machine activation lags behind showing.
+        if (!window->isVisible() || !window->isActiveWindow())
             return;
         timer->stop();
         timer->deleteLater();
