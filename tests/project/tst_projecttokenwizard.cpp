@@ -394,7 +394,7 @@ private slots:
             typeFirstPage(wizard, server, login, password);
             click(wizard, QWizard::NextButton);
             view = readPage(wizard);
-            focused = QApplication::focusWidget();
+            focused = wizard.focusWidget();
             shownPassword = child<QLineEdit>(&wizard, "field_password_1")->text();
             click(wizard, QWizard::CancelButton);
         });
