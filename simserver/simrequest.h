@@ -6,6 +6,9 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUrlQuery>
 
 // One HTTP request as the simulated server received it, kept in the request log in
 // arrival order. Header names keep the case the client sent; lookups ignore case.
@@ -40,4 +43,14 @@ struct SimRequest
     // The path relative to the API root without the leading "/": "api/anchors/".
     QString apiPath() const { return path.mid(1); }
     QJsonDocument json() const { return QJsonDocument::fromJson(body); }
+    // Every decoded value of a query key, in order ("mac=a&mac=b" gives a, b).
+    QStringList queryValues(const QString &key) const
+    {
+        QStringList values;
+        for (const auto &item : QUrlQuery(query).queryItems(QUrl::FullyDecoded)) {
+            if (item.first == key)
+                values.append(item.second);
+        }
+        return values;
+    }
 };

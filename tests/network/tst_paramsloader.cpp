@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QSignalSpy>
-#include <QUrlQuery>
 #include <QtTest>
 
 namespace {
@@ -23,16 +22,6 @@ QJsonObject liveAnswer(const QString &mac, const QStringList &keys)
     for (const QString &key : keys)
         plist.insert(key, 1);
     return QJsonObject{{"params", QJsonObject{{"data", QJsonObject{{"mac", mac}, {"plist", plist}}}}}};
-}
-
-QStringList queryValues(const SimRequest &request, const QString &key)
-{
-    QStringList values;
-    for (const auto &item : QUrlQuery(request.query).queryItems(QUrl::FullyDecoded)) {
-        if (item.first == key)
-            values.append(item.second);
-    }
-    return values;
 }
 
 // The node asked by one message-queue request, and the parameters asked.
@@ -115,10 +104,10 @@ private slots:
         QVERIFY(loader.wait(10000));
 
         const QList<SimRequest> reads = m_sim.server().requests("GET", "api/hw_params.json");
-        QCOMPARE(queryValues(reads.at(0), "mac"), macs.mid(0, 20));
-        QCOMPARE(queryValues(reads.at(1), "mac"), macs.mid(20, 20));
-        QCOMPARE(queryValues(reads.at(2), "mac"), macs.mid(40));
-        QCOMPARE(queryValues(reads.at(0), "fields").join(',').split(','), (QStringList{"fw_str", "hw_info"}));
+        QCOMPARE(reads.at(0).queryValues("mac"), macs.mid(0, 20));
+        QCOMPARE(reads.at(1).queryValues("mac"), macs.mid(20, 20));
+        QCOMPARE(reads.at(2).queryValues("mac"), macs.mid(40));
+        QCOMPARE(reads.at(0).queryValues("fields").join(',').split(','), (QStringList{"fw_str", "hw_info"}));
     }
 
     void storedValuesOlderThanTheNodeAreAskedAgain()

@@ -11,6 +11,7 @@
 #include "graphics/graphicsview.h"
 #include "support/documentbuilder.h"
 #include "support/testenvironment.h"
+#include "support/widgetlookup.h"
 #include "sync/lsbdialog.h"
 #include "views/docwidget.h"
 #include "views/locationtreeview.h"
@@ -64,20 +65,11 @@ struct Workspace
         QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
     }
 
-    template <class T>
-    T *child(const char *name) const
-    {
-        T *found = widget->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no %s", name);
-        return found;
-    }
-
-    Splitter *splitter1() const { return child<Splitter>("splitter_1"); }
-    Splitter *splitter2() const { return child<Splitter>("splitter_2"); }
-    GraphicsView *planView() const { return child<GraphicsView>("view_sublocation"); }
-    LocationView *overview() const { return child<LocationView>("view_location"); }
-    LocationTreeView *tree() const { return child<LocationTreeView>("locationsTree"); }
+    Splitter *splitter1() const { return child<Splitter>(widget.get(), "splitter_1"); }
+    Splitter *splitter2() const { return child<Splitter>(widget.get(), "splitter_2"); }
+    GraphicsView *planView() const { return child<GraphicsView>(widget.get(), "view_sublocation"); }
+    LocationView *overview() const { return child<LocationView>(widget.get(), "view_location"); }
+    LocationTreeView *tree() const { return child<LocationTreeView>(widget.get(), "locationsTree"); }
 
     std::unique_ptr<DocWidget> widget;
 };

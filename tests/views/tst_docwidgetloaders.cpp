@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QUrlQuery>
 #include <QtTest>
 
 #include <memory>
@@ -54,14 +53,10 @@ QMap<QString, QStringList> askedByMac(const SimServer &server)
     return asked;
 }
 
-QStringList queryValues(const SimRequest &request, const QString &key)
+// The comma-separated values of a query key, one by one.
+QStringList listedIn(const SimRequest &request, const QString &key)
 {
-    QStringList values;
-    for (const auto &item : QUrlQuery(request.query).queryItems(QUrl::FullyDecoded)) {
-        if (item.first == key)
-            values.append(item.second.split(','));
-    }
-    return values;
+    return request.queryValues(key).join(',').split(',', Qt::SkipEmptyParts);
 }
 }
 
@@ -93,8 +88,8 @@ private slots:
 
         const QList<SimRequest> reads = m_sim.server().requests("GET", kHwParams);
         QCOMPARE(reads.size(), 1);
-        QVERIFY(queryValues(reads.first(), "mac").size() <= 20);
-        QStringList fields = queryValues(reads.first(), "fields");
+        QVERIFY(listedIn(reads.first(), "mac").size() <= 20);
+        QStringList fields = listedIn(reads.first(), "fields");
         fields.sort();
         QCOMPARE(fields, kNodeFields);
 

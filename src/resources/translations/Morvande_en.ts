@@ -103,6 +103,46 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>Client</source>
+        <translation>Client</translation>
+    </message>
+    <message>
+        <source>Distributor</source>
+        <translation>Distributor</translation>
+    </message>
+    <message>
+        <source>Master</source>
+        <translation>Master</translation>
+    </message>
+    <message>
+        <source>4 Hz</source>
+        <translation>4 Hz</translation>
+    </message>
+    <message>
+        <source>2 Hz</source>
+        <translation>2 Hz</translation>
+    </message>
+    <message>
+        <source>1 Hz</source>
+        <translation>1 Hz</translation>
+    </message>
+    <message>
+        <source>Anchor (name: %1) configured as master but has no association</source>
+        <translation>Anchor (name: %1) configured as master but has no association</translation>
+    </message>
+    <message>
+        <source>Synchronization master role (MAC: %1) does not match configuration</source>
+        <translation>Synchronization master role (MAC: %1) does not match configuration</translation>
+    </message>
+    <message>
+        <source>Synchronization master (MAC: %1) has a difference between the actual SFD value (%2) and the configuration value (%3)</source>
+        <translation>Synchronization master (MAC: %1) has a difference between the actual SFD value (%2) and the configuration value (%3)</translation>
+    </message>
+    <message>
+        <source>Synchronization master (MAC: %1) has a difference between the actual slot number (%2) and the configuration value (%3)</source>
+        <translation>Synchronization master (MAC: %1) has a difference between the actual slot number (%2) and the configuration value (%3)</translation>
+    </message>
+    <message>
         <source>Unlimited</source>
         <translation>Unlimited</translation>
     </message>
@@ -699,6 +739,54 @@
     <message>
         <source>AutoSchedule: Verification Report</source>
         <translation>AutoSchedule: Verification Report</translation>
+    </message>
+</context>
+<context>
+    <name>DocWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Site/Area:</source>
+        <translation>Site/Area:</translation>
+    </message>
+</context>
+<context>
+    <name>LocationTreeModel</name>
+    <message>
+        <source>undefined</source>
+        <translation>undefined</translation>
+    </message>
+</context>
+<context>
+    <name>LocationTreeView</name>
+    <message>
+        <source>Do you want to delete selected item ('%1')?</source>
+        <translation>Do you want to delete selected item ('%1')?</translation>
+    </message>
+    <message>
+        <source>Deleting...</source>
+        <translation>Deleting...</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Refresh</translation>
+    </message>
+</context>
+<context>
+    <name>LsbDialog</name>
+    <message>
+        <source>Location Service</source>
+        <translation>Location Service</translation>
     </message>
 </context>
 </TS>
