@@ -135,14 +135,11 @@ void LocationTreeView::updateActions(const QModelIndex &index)
 
 void LocationTreeView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    if (m_timer.isActive()) {
-        m_pendingIndex = current;
-        m_timer.start();
-    } else {
-        m_pendingIndex = current;
+    if (!m_timer.isActive())
         m_lastIndex = previous;
-        m_timer.start();
-    }
+    m_pendingIndex = current;
+    m_pendingWasRow = current.isValid();
+    m_timer.start();
 
     // A floor-plan row becomes its area's shown plan at once, before the pause runs out.
     auto *plan = dynamic_cast<FloorPlan *>(m_model->getData(current));
@@ -155,6 +152,10 @@ void LocationTreeView::currentChanged(const QModelIndex &current, const QModelIn
 
 void LocationTreeView::onChangeCurrentTimer()
 {
+    if (m_pendingWasRow && !m_pendingIndex.isValid()) {
+        updateActions(currentIndex());
+        return;
+    }
     if (m_pendingIndex != m_lastIndex)
         m_model->setCurrentIndex(m_pendingIndex);
     updateActions(m_pendingIndex);

@@ -70,4 +70,6 @@ private:
     // Persistent, so that a tree rebuilt during the pause never leaves a dangling row.
     QPersistentModelIndex m_lastIndex;
     QPersistentModelIndex m_pendingIndex;
+    // Whether the pending row was a row at all: one that a rebuild took away is dropped.
+    bool m_pendingWasRow = false;
 };

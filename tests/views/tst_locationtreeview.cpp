@@ -137,6 +137,16 @@ private slots:
         QCOMPARE(tree.document->getPlaceModel()->getCurrentObject(), site);
     }
 
+    void rebuildDuringThePauseDropsThePendingRow()
+    {
+        ShownTree tree;
+        tree.click(tree.area("Annex"));
+        tree.view.refresh();
+        QVERIFY(!tree.selections.wait(LocationTreeView::CurrentChangeDelayMs + 150));
+        QVERIFY(tree.selected().isEmpty());
+        QCOMPARE(tree.document->getPlaceModel()->getCurrentObject(), nullptr);
+    }
+
     void planRowBecomesItsAreasPlanAtOnce()
     {
         ShownTree tree(R"({"plans": {"Hall": ["Ground", "Upper"]}})");
