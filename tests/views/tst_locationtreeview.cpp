@@ -4,6 +4,7 @@
 #include "document/location.h"
 #include "document/placemodel.h"
 #include "document/sublocation.h"
+#include "support/contextmenu.h"
 #include "support/documentbuilder.h"
 #include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
@@ -12,9 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -69,21 +68,7 @@ struct ShownTree
     // The texts of the context menu as it opens on the current row.
     QStringList contextMenuTexts()
     {
-        QStringList texts;
-        QTimer::singleShot(0, [&texts] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            for (QAction *action : menu->actions()) {
-                if (!action->isSeparator())
-                    texts << action->text();
-            }
-            menu->close();
-        });
-        const QPoint position = view.visualRect(view.currentIndex()).center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, position, view.viewport()->mapToGlobal(position));
-        QApplication::sendEvent(view.viewport(), &event);
-        return texts;
+        return entryTexts(runContextMenu(view.viewport(), view.visualRect(view.currentIndex()).center()));
     }
 
     SubLocation *area(const QString &name) const { return DocumentBuilder::area(document.get(), name); }
