@@ -28,17 +28,36 @@ public:
     int count = 0;
 };
 
-// A project of two anchors on the simulated server: A1 on node ...01, NoUid (uid empty)
-// on node ...02, and a free node ...03.
-std::unique_ptr<Document> project(const SimFixture &sim)
+// A project of two anchors on the simulated server: A1 on node 1, NoUid (uid empty) on
+// node 2, and a free node 3. Each project's MACs are a series of their own, so that a request
+// of an earlier project still on its way is never taken for this one's.
+struct Project
 {
-    auto document = DocumentBuilder::build(R"({
-        "nodes": [{"mac": "00DD000000000003"}],
-        "anchors": [{"name": "A1", "area": "Hall", "mac": "00DD000000000001"},
-                    {"name": "NoUid", "uid": "", "area": "Hall", "mac": "00DD000000000002"}]})");
-    sim.bindDocument(document.get());
-    document->setLoadFromServer();
-    return document;
+    std::unique_ptr<Document> document;
+    int series = 0;
+
+    QString mac(int node) const
+    {
+        return QStringLiteral("00DD%1%2")
+            .arg(series, 8, 16, QLatin1Char('0'))
+            .arg(node, 4, 16, QLatin1Char('0'))
+            .toUpper();
+    }
+};
+
+Project project(const SimFixture &sim)
+{
+    static int nextSeries = 1;
+    Project made;
+    made.series = nextSeries++;
+    const QString json = QStringLiteral(R"({
+        "nodes": [{"mac": "%3"}],
+        "anchors": [{"name": "A1", "area": "Hall", "mac": "%1"},
+                    {"name": "NoUid", "uid": "", "area": "Hall", "mac": "%2"}]})");
+    made.document = DocumentBuilder::build(json.arg(made.mac(1), made.mac(2), made.mac(3)));
+    sim.bindDocument(made.document.get());
+    made.document->setLoadFromServer();
+    return made;
 }
 
 QMap<QString, QStringList> askedByMac(const SimServer &server)
@@ -58,6 +77,17 @@ QStringList listedIn(const SimRequest &request, const QString &key)
 {
     return request.queryValues(key).join(',').split(',', Qt::SkipEmptyParts);
 }
+
+// The stored-value reads that name the project's nodes.
+QList<SimRequest> readsOf(const SimServer &server, const Project &project)
+{
+    QList<SimRequest> reads;
+    for (const SimRequest &request : server.requests("GET", kHwParams)) {
+        if (listedIn(request, "mac").contains(project.mac(3)))
+            reads.append(request);
+    }
+    return reads;
+}
 }
 
 class TestDocWidgetLoaders : public QObject
@@ -76,17 +106,17 @@ private slots:
     {
         LoaderStarts starts;
         ScriptedPrompts prompts;
-        auto document = project(m_sim);
-        DocWidget workspace(nullptr, document.get());
-        WebSocket *socket = document->getWebSocket();
+        const Project first = project(m_sim);
+        DocWidget workspace(nullptr, first.document.get());
+        WebSocket *socket = first.document->getWebSocket();
         QVERIFY(socket);
         QTRY_COMPARE(starts.count, 2);
         socket->setStatus(1);
         socket->setStatus(2);
-        QTRY_VERIFY(askedByMac(m_sim.server()).value("00DD000000000001").contains(kAnchorFields.join(',')));
+        QTRY_VERIFY(askedByMac(m_sim.server()).value(first.mac(1)).contains(kAnchorFields.join(',')));
         QCOMPARE(starts.count, 2);
 
-        const QList<SimRequest> reads = m_sim.server().requests("GET", kHwParams);
+        const QList<SimRequest> reads = readsOf(m_sim.server(), first);
         QCOMPARE(reads.size(), 1);
         QVERIFY(listedIn(reads.first(), "mac").size() <= 20);
         QStringList fields = listedIn(reads.first(), "fields");
@@ -96,11 +126,11 @@ private slots:
         // The anchor without a uid is not asked its anchor fields; its node is asked the
         // nodes' ones like every node.
         const QMap<QString, QStringList> asked = askedByMac(m_sim.server());
-        QVERIFY(!asked.value("00DD000000000002").contains(kAnchorFields.join(',')));
-        QTRY_VERIFY(askedByMac(m_sim.server()).value("00DD000000000003").contains(kNodeFields.join(',')));
+        QVERIFY(!asked.value(first.mac(2)).contains(kAnchorFields.join(',')));
+        QTRY_VERIFY(askedByMac(m_sim.server()).value(first.mac(3)).contains(kNodeFields.join(',')));
 
-        auto other = project(m_sim);
-        workspace.setDocument(other.get());
+        const Project other = project(m_sim);
+        workspace.setDocument(other.document.get());
         QTRY_COMPARE(starts.count, 4);
         workspace.setDocument(nullptr);
     }
@@ -118,10 +148,10 @@ private slots:
         m_sim.server().addFault(broken ? SimFault::malformed("GET", kHwParams)
                                        : SimFault::withStatus("GET", kHwParams, 500));
         ScriptedPrompts prompts;
-        auto document = project(m_sim);
-        DocWidget workspace(nullptr, document.get());
-        QTRY_VERIFY(askedByMac(m_sim.server()).value("00DD000000000003").contains(kNodeFields.join(',')));
-        QCOMPARE(m_sim.server().requests("GET", kHwParams).size(), 1);
+        const Project failing = project(m_sim);
+        DocWidget workspace(nullptr, failing.document.get());
+        QTRY_VERIFY(askedByMac(m_sim.server()).value(failing.mac(3)).contains(kNodeFields.join(',')));
+        QCOMPARE(readsOf(m_sim.server(), failing).size(), 1);
         QVERIFY(prompts.calls().isEmpty());
         workspace.setDocument(nullptr);
     }
@@ -129,9 +159,9 @@ private slots:
     void bindingAnotherDocumentEndsAHeldRead()
     {
         m_sim.server().addFault(SimFault::silence("GET", kHwParams));
-        auto document = project(m_sim);
-        DocWidget workspace(nullptr, document.get());
-        QTRY_COMPARE(m_sim.server().requests("GET", kHwParams).size(), 1);
+        Project held = project(m_sim);
+        DocWidget workspace(nullptr, held.document.get());
+        QTRY_COMPARE(readsOf(m_sim.server(), held).size(), 1);
 
         auto other = DocumentBuilder::build();
         QElapsedTimer timer;
@@ -140,7 +170,7 @@ private slots:
         // The read's own time-out is a minute.
         QVERIFY(timer.elapsed() < 20000);
         // The loaders are done with the old document: it may go at once.
-        document.reset();
+        held.document.reset();
         QCoreApplication::processEvents();
         workspace.setDocument(nullptr);
     }
