@@ -4,6 +4,7 @@
 #include "graphics/imagemanager.h"
 #include "project/autosaveservice.h"
 #include "project/recentdatamanager.h"
+#include "sync/neighborshandler.h"
 #include "app/terminationhandler.h"
 #include "common/log.h"
 #include "document/documentsmanager.h"
@@ -86,6 +87,7 @@ int main(int argc, char *argv[])
     if (ran)
         StartUp::runGuarded([] { AutoSaveService::GetInstance()->deleteFile(); });
     StartUp::runGuarded([] { AutoSaveService::Shut(); });
+    StartUp::runGuarded([] { NeighborsHandler::Shut(); });
     app.reset();
 
     // A failed run keeps its exit code non-zero so that scripts and the session notice it.

@@ -6,15 +6,36 @@
 #include "common/log.h"
 #include "common/logfilewidget.h"
 #include "common/logtexteditwidget.h"
+#include "common/utils.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "importexport/analyticsmanager.h"
+#include "importexport/modelreport.h"
+#include "network/websocket.h"
 #include "params/paramsconfigmanager.h"
+#include "project/autosaveservice.h"
+#include "project/dochistory.h"
+#include "project/transferdialog.h"
+#include "storage/loadfiletransfer.h"
+#include "sync/neighborshandler.h"
+#include "views/searchmanager.h"
+#include "winloc/winlocmodule.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDockWidget>
 #include <QStandardPaths>
+#include <QToolButton>
 
 namespace {
 const char kDebugLogKey[] = "debug_log";
 const char kDebugFileKey[] = "debug_file";
+const char kExportDirKey[] = "export_dir";
+const char kShowSceneGridKey[] = "show_scene_grid";
+const char kShowScheduleEdgesKey[] = "show_schedule_edges";
+const char kLockScheduleEdgesKey[] = "lock_schedule_edges";
+const char kShowZonesKey[] = "show_zones";
+const char kShowTrackablesKey[] = "show_trackables";
 
 QString userDataFolder()
 {
@@ -27,46 +48,84 @@ void storePreference(const QString &key, const QVariant &value)
     setting->insert(key, value);
     setting->notifyChanged(key, value);
 }
+
+bool preference(const char *key, bool defaultValue)
+{
+    return VornSetting::getInstance()->getBool(QLatin1String(key), defaultValue);
+}
 }
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
+    , m_history(new DocHistory)
 {
+    WinLocModule::InitInstance(this);
     ui->setupUi(this);
+    initRibbonTabs();
 
     m_logView = ui->logTextEdit;
     m_logView->setTimeTemplate(QStringLiteral("hh:mm:ss.zzz"));
     Log::appendLogWidget(m_logView);
+    SearchManager::GetInstance()->appendEditor(ui->logTextEdit);
     qInstallMessageHandler(Log::msgHandler);
 
     Log::log(LogMessage, tr("Start Morvande %1").arg(QCoreApplication::applicationVersion()),
              QStringLiteral("MainWindow"), __LINE__, false);
 
-    ActionManager *actions = ActionManager::getInstance();
+    connect(VornSetting::getInstance(), &VornSetting::SettingChanged, WinLocModule::GetInstance(),
+            &WinLocModule::onVornSettingsChanged);
+
+    ui->toolbar_ribbon->addWidget(ui->widget_toolbar);
+
+    ActionManager::getInstance();
     if (!QApplication::windowIcon().isNull())
         setWindowIcon(QApplication::windowIcon());
 
-    // Found by name by the panels that save the project to its server.
-    actions->bindButton(nullptr, ui->action_server_commit);
+    registerActions();
+    initViewOptions();
+    initStyleSwitch();
+    initNeighbors();
+    connectDocks();
 
-    VornSetting *setting = VornSetting::getInstance();
-    const bool debugLog = setting->getBool(QLatin1String(kDebugLogKey), true);
-    Log::setDebug(debugLog);
-    {
-        const QSignalBlocker blocker(ui->action_debug_log);
-        ui->action_debug_log->setChecked(debugLog);
-    }
-    setDebugFile(setting->getBool(QLatin1String(kDebugFileKey), false));
+    // The developer's test dialog is offered only to a run started with "-test".
+    const bool testing = QCoreApplication::arguments().indexOf(QStringLiteral("-test"), 1) >= 1;
+    if (testing)
+        ActionManager::getInstance()->bindButton(nullptr, ui->action_testing);
+    ui->action_testing->setVisible(testing);
+
+    connect(DocumentsManager::Instance(), &DocumentsManager::CurrentDocumentChanged, this,
+            &MainWindow::onCurrentDocumentChanged);
+
+    applyStartStates();
+    ui->tracks_view->open();
+    updateWinloc(false);
+    if (!AnalyticsManager::m_pManager)
+        AnalyticsManager::m_pManager = new AnalyticsManager();
+    m_constructing = false;
+
+    wrapRibbonPages();
+    initScreenHandling();
 
     const QList<QDockWidget *> docks = findChildren<QDockWidget *>();
     for (QDockWidget *dock : docks)
         dock->hide();
+
+    // F1 opens the user guide wherever the focus is in the window.
+    addAction(ui->action_help);
+    ModelReport::SetDir(VornSetting::getInstance()->getString(QLatin1String(kExportDirKey)));
 }
 
 MainWindow::~MainWindow()
 {
+    storePreference(QLatin1String(kShowSceneGridKey), ui->action_floorplan_grid_show->isChecked());
+    storePreference(QLatin1String(kShowZonesKey), ui->action_show_zones->isChecked());
+    storePreference(QLatin1String(kShowTrackablesKey), ui->action_show_trackables->isChecked());
+    storePreference(QLatin1String(kShowScheduleEdgesKey), ui->action_show_schedule_edges->isChecked());
+    storePreference(QLatin1String(kLockScheduleEdgesKey), ui->action_lock_schedule_edges->isChecked());
+    storePreference(QLatin1String(kExportDirKey), ModelReport::GetDir());
     VornSetting::getInstance()->saveSetting();
+    writeSettings();
     qInstallMessageHandler(nullptr);
 
     // Normally main has already destroyed both sinks; a window that goes first must not
@@ -77,23 +136,275 @@ MainWindow::~MainWindow()
     }
     if (m_logView)
         Log::removeLogWidget(m_logView);
+    delete m_history;
     delete ui;
+}
+
+void MainWindow::initRibbonTabs()
+{
+}
+
+// Registers the commands that other parts of the application look up by name and puts
+// the commands into their start state. A ribbon button takes over its command's state
+// when they are bound, so the start states are applied after the binding.
+void MainWindow::registerActions()
+{
+    bindRibbonButtons();
+
+    VornSetting *setting = VornSetting::getInstance();
+    ui->action_upgrade->setVisible(false);
+    ui->action_show_coverage->setChecked(setting->getBool(QStringLiteral("show_coverage"), false));
+    ui->action_edit_coverage->setChecked(false);
+    ui->action_edit_coverage->setEnabled(false);
+    ui->action_anchor_paste->setEnabled(false);
+    ui->action_show_diagram->setChecked(setting->getBool(QStringLiteral("show_it_diagram"), false));
+    ui->action_edit_diagram->setChecked(false);
+    ui->action_edit_diagram->setEnabled(false);
+    ui->action_diagram_verify->setVisible(false);
+    ui->action_analytics_report->setEnabled(false);
+    ui->action_analytics_export->setEnabled(false);
+    ui->action_lsb->setEnabled(false);
+    ui->action_winloc_show_ghosts->setChecked(setting->getBool(QStringLiteral("winloc_show_ghosts"), true));
+    ui->action_winloc_show_potentials->setChecked(setting->getBool(QStringLiteral("winloc_show_potentials"), true));
+
+    // Commands without a ribbon button that panels, the scene and the editors find by name.
+    const QList<QAction *> unbound = {
+        ui->action_server_commit,
+        ui->action_save_project,
+        ui->action_save_project_as,
+        ui->action_export_floorplan,
+        ui->action_coverage_insert_shape,
+        ui->action_coverage_update_shape,
+        ui->action_coverage_delete_shape,
+        ui->action_coverage_insert_shape_0D,
+        ui->action_coverage_insert_shape_1D,
+        ui->action_coverage_insert_shape_2D,
+        ui->action_coverage_insert_shape_ED,
+        ui->action_coverage_insert_vertex,
+        ui->action_coverage_delete_vertex,
+        ui->action_coverage_update_vertex,
+        ui->action_coverage_cut,
+        ui->action_coverage_copy,
+        ui->action_coverage_paste,
+        ui->action_coverage_cancel,
+        ui->action_coverage_undo,
+        ui->action_coverage_finish,
+        ui->action_coverage_join,
+        ui->action_anchor_cut,
+        ui->action_anchor_copy,
+        ui->action_anchor_paste,
+        ui->action_diagram_create_item,
+        ui->action_diagram_delete_item,
+        ui->action_diagram_insert_switch,
+        ui->action_diagram_insert_injector,
+        ui->action_diagram_insert_splitter,
+        ui->action_diagram_insert_cable,
+        ui->action_diagram_insert_vertex,
+        ui->action_diagram_delete_vertex,
+        ui->action_diagram_update_vertex,
+        ui->action_default_schedule,
+        ui->action_winloc_calc_potentials,
+        ui->action_winloc_lock,
+        ui->action_winloc_unlock,
+    };
+    ActionManager *actions = ActionManager::getInstance();
+    for (QAction *action : unbound)
+        actions->bindButton(nullptr, action);
+}
+
+void MainWindow::bindRibbonButtons()
+{
+}
+
+void MainWindow::initViewOptions()
+{
+}
+
+void MainWindow::initStyleSwitch()
+{
+}
+
+void MainWindow::initNeighbors()
+{
+    QList<QToolButton *> buttons;
+    for (const char *name : {"button_setup_show_neighbors", "button_view_show_neighbors"}) {
+        if (auto *button = findChild<QToolButton *>(QLatin1String(name)))
+            buttons.append(button);
+    }
+    NeighborsHandler *neighbors = NeighborsHandler::GetInstance();
+    neighbors->initButtons(buttons, {ui->action_show_neighbors, ui->action_neighbors_statistic,
+                                     ui->action_neighbors_instant, ui->action_neighbors_syncmap});
+    neighbors->initProgress(getStatusBar());
+}
+
+// Each dock's command shows whether the dock is open, also when the user closes the dock
+// by its title bar.
+void MainWindow::connectDocks()
+{
+    const QList<QPair<QDockWidget *, QAction *>> docks = {
+        {ui->dock_clusters, ui->action_dock_clusters},
+        {ui->dock_ranges, ui->action_dock_ranges},
+        {ui->dock_log, ui->action_dock_log},
+        {ui->dock_anchors, ui->action_dock_anchors},
+        {ui->dock_tracks, ui->action_dock_tracks},
+        {ui->dock_nodes, ui->action_dock_nodes},
+        {ui->dock_schedules, ui->action_dock_schedules},
+        {ui->dock_params, ui->action_dock_params},
+        {ui->dock_serial, ui->action_dock_serial},
+        {ui->dock_websocket, ui->action_dock_websocket},
+        {ui->dock_api, ui->action_dock_api},
+    };
+    for (const auto &dock : docks)
+        connect(dock.first, &QDockWidget::visibilityChanged, dock.second, &QAction::setChecked);
+}
+
+void MainWindow::applyStartStates()
+{
+    ui->action_floorplan_grid_show->setChecked(preference(kShowSceneGridKey, false));
+    ui->action_show_schedule_edges->setChecked(preference(kShowScheduleEdgesKey, false));
+    ui->action_lock_schedule_edges->setChecked(preference(kLockScheduleEdgesKey, true));
+    ui->action_show_zones->setChecked(preference(kShowZonesKey, true));
+    ui->action_show_trackables->setChecked(preference(kShowTrackablesKey, true));
+
+    const bool debugLog = preference(kDebugLogKey, true);
+    Log::setDebug(debugLog);
+    {
+        // The stored value is applied as it is: nothing to store back.
+        const QSignalBlocker blocker(ui->action_debug_log);
+        ui->action_debug_log->setChecked(debugLog);
+    }
+    setDebugFile(preference(kDebugFileKey, false));
+}
+
+void MainWindow::wrapRibbonPages()
+{
+}
+
+void MainWindow::initScreenHandling()
+{
 }
 
 void MainWindow::start()
 {
-    // A saved schema source that failed to load (the docks load it as they are built) is
-    // reported in the log now; the built-in schema has taken its place.
+    m_history->load();
+    if (readSettings()) {
+        // The self-localisation docks belong to a mode that every run starts without.
+        ui->dock_clusters->hide();
+        ui->dock_ranges->hide();
+    } else {
+        setDefaultDockGeometry();
+    }
+
+    if (recoverAutoSave())
+        return;
+
+    // A saved schema source that failed to load is reported in the log now; the built-in
+    // schema has taken its place.
     ParamsConfigManager *schemas = ParamsConfigManager::GetIstance();
     schemas->getCurrentConfig();
     schemas->printErrors();
+
+    on_action_home_triggered();
+}
+
+bool MainWindow::recoverAutoSave()
+{
+    AutoSaveService *autoSave = AutoSaveService::GetInstance();
+    if (!autoSave->checkAutoSave(this))
+        return false;
+
+    auto *document = new Document();
+    document->setFilePath(autoSave->getPath(AutoSaveService::AutoSaveFile));
+    bool loaded = false;
+    {
+        TransferDialog dialog(this, new LoadFileTransfer(document));
+        loaded = dialog.exec() == QDialog::Accepted;
+    }
+    if (!loaded) {
+        delete document;
+        return false;
+    }
+    setCurrentDocument(document, true);
+    return true;
 }
 
 void MainWindow::setTitle(Document *document)
 {
-    Q_UNUSED(document)
-    setWindowTitle(QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
-                                              QCoreApplication::applicationVersion()));
+    QString title = QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
+                                                QCoreApplication::applicationVersion());
+    if (!document) {
+        setWindowTitle(title);
+        return;
+    }
+
+    title += QStringLiteral(" | ");
+    if (document->isLoadFromFile()) {
+        title += tr("Local file:") + QLatin1Char(' ') + document->getFilePath();
+    } else {
+        title += tr("Server connection:") + QLatin1Char(' ');
+        const WebSocket *socket = document->getWebSocket();
+        if (socket && socket->getStatus() == 0)
+            title += QLatin1Char('[') + tr("DISCONNECTED") + QStringLiteral("] ");
+        const QString url = document->getProjectProperty(QStringLiteral("url"));
+        title += fullHttpUrl(hostFromUrl(url), isSecureUrl(url));
+    }
+
+    title = title.trimmed();
+    if (!title.endsWith(QLatin1Char('/')))
+        title += QLatin1Char('/');
+    title += document->getProjectProperty(QStringLiteral("project")).trimmed();
+    const QString login = document->getProjectProperty(QStringLiteral("login"));
+    if (!login.isEmpty())
+        title += QStringLiteral(" (") + tr("account: ") + login + QLatin1Char(')');
+    setWindowTitle(title);
+}
+
+void MainWindow::updateWinloc(bool on)
+{
+    if (on) {
+        ui->dock_clusters->show();
+        ui->dock_clusters->raise();
+        ui->dock_ranges->show();
+        ui->dock_ranges->raise();
+        ui->clusters_view->setFocus();
+        ui->ranges_view->setFocus();
+    } else {
+        ui->dock_clusters->hide();
+        ui->dock_ranges->hide();
+    }
+
+    if (auto *exitButton = findChild<QAbstractButton *>(QStringLiteral("button_winloc_exit")))
+        exitButton->setChecked(false);
+    ui->action_winloc_exit->setChecked(false);
+    if (auto *mainButton = findChild<QAbstractButton *>(QStringLiteral("button_winloc_main")))
+        mainButton->setChecked(on);
+    ui->action_winloc_main->setChecked(on);
+
+    for (QMenu *menu : {ui->menu_File, ui->menu_Setup, ui->menu_Network, ui->menu_View, ui->menu_Style,
+                        ui->menu_Widgets})
+        menu->setEnabled(!on);
+    ui->menu_Positions->menuAction()->setVisible(on);
+
+    QTabWidget *tabs = ui->toolbar_tab;
+    if (on) {
+        const int index = tabs->currentIndex() + 1;
+        tabs->insertTab(index, ui->tab_winloc, tr("  Position anchors  "));
+        tabs->setCurrentIndex(index);
+        for (int i = 0; i < tabs->count(); ++i)
+            tabs->setTabEnabled(i, i == index);
+        return;
+    }
+
+    const int index = tabs->indexOf(ui->tab_winloc);
+    if (index >= 0) {
+        // The page before it is shown instead; the tab widget on its own would choose the
+        // page after it.
+        if (tabs->currentIndex() == index && index > 0)
+            tabs->setCurrentIndex(index - 1);
+        tabs->removeTab(index);
+    }
+    for (int i = 0; i < tabs->count(); ++i)
+        tabs->setTabEnabled(i, true);
 }
 
 void MainWindow::setDebugFile(bool on)
@@ -105,6 +416,23 @@ void MainWindow::setDebugFile(bool on)
     on_action_debug_file_toggled(on);
 }
 
+QStatusBar *MainWindow::getStatusBar() const
+{
+    return ui->status_bar;
+}
+
+void MainWindow::setCurrentDocument(Document *document, bool record)
+{
+    // A connector being drawn belongs to the project that is going.
+    if (QAction *append = ActionManager::getInstance()->findAction(QStringLiteral("action_append_schedule_edge"))) {
+        if (append->isChecked())
+            append->setChecked(false);
+    }
+    DocumentsManager::Instance()->setCurrentDocument(document);
+    if (document && record)
+        m_history->insertDocument(document);
+}
+
 bool MainWindow::confirmCloseDocument()
 {
     return true;
@@ -112,6 +440,217 @@ bool MainWindow::confirmCloseDocument()
 
 void MainWindow::closeCurrentDocument()
 {
+}
+
+bool MainWindow::readSettings()
+{
+    return false;
+}
+
+void MainWindow::writeSettings()
+{
+}
+
+void MainWindow::setDefaultDockGeometry()
+{
+}
+
+void MainWindow::onCurrentDocumentChanged(Document *current, Document *previous)
+{
+    if (previous) {
+        if (WebSocket *socket = previous->getWebSocket())
+            disconnect(socket, &WebSocket::StatusChanged, this, &MainWindow::onSocketStatusChanged);
+    }
+    ui->widget->setDocument(current);
+    if (current) {
+        if (WebSocket *socket = current->getWebSocket())
+            connect(socket, &WebSocket::StatusChanged, this, &MainWindow::onSocketStatusChanged,
+                    Qt::UniqueConnection);
+    }
+
+    // The server features need a project that lives on a server.
+    const bool server = current && !current->isLoadFromFile();
+    ui->action_ota->setEnabled(server);
+    ui->action_login->setEnabled(server);
+    ui->action_ota->setChecked(false);
+
+    ui->action_winloc_main->setEnabled(current != nullptr);
+    ui->action_winloc_main->setChecked(false);
+
+    setTitle(current);
+    if (WinLocModule *winloc = WinLocModule::GetInstance())
+        winloc->clear();
+}
+
+void MainWindow::onSocketStatusChanged(int status)
+{
+    Q_UNUSED(status)
+    setTitle(DocumentsManager::Instance()->getCurrentDocument());
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!m_closeConfirmed) {
+        if (!confirmCloseDocument()) {
+            event->ignore();
+            return;
+        }
+        m_closeConfirmed = true;
+        if (Document *document = DocumentsManager::Instance()->getCurrentDocument())
+            document->close();
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::on_action_new_project_triggered()
+{
+}
+
+void MainWindow::on_action_open_project_triggered()
+{
+}
+
+void MainWindow::on_action_save_project_triggered()
+{
+}
+
+void MainWindow::on_action_save_project_as_triggered()
+{
+}
+
+void MainWindow::on_action_server_load_triggered()
+{
+}
+
+void MainWindow::on_action_server_commit_triggered()
+{
+}
+
+void MainWindow::on_action_server_update_triggered()
+{
+}
+
+void MainWindow::on_action_project_properties_triggered()
+{
+}
+
+void MainWindow::on_action_diagram_verify_triggered()
+{
+}
+
+void MainWindow::on_action_login_triggered()
+{
+}
+
+void MainWindow::on_action_home_triggered()
+{
+}
+
+void MainWindow::on_action_dock_log_triggered()
+{
+}
+
+void MainWindow::on_action_dock_anchors_triggered()
+{
+}
+
+void MainWindow::on_action_dock_tracks_triggered()
+{
+}
+
+void MainWindow::on_action_dock_nodes_triggered()
+{
+}
+
+void MainWindow::on_action_dock_schedules_triggered()
+{
+}
+
+void MainWindow::on_action_dock_params_triggered()
+{
+}
+
+void MainWindow::on_action_dock_serial_triggered()
+{
+}
+
+void MainWindow::on_action_dock_websocket_triggered()
+{
+}
+
+void MainWindow::on_action_dock_api_triggered()
+{
+}
+
+void MainWindow::on_action_dock_clusters_triggered()
+{
+}
+
+void MainWindow::on_action_dock_ranges_triggered()
+{
+}
+
+void MainWindow::on_action_default_layout_triggered()
+{
+}
+
+void MainWindow::on_action_testing_triggered()
+{
+}
+
+void MainWindow::on_action_floorplan_grid_properties_triggered()
+{
+}
+
+void MainWindow::on_action_winloc_main_triggered(bool checked)
+{
+    Q_UNUSED(checked)
+}
+
+void MainWindow::on_action_winloc_exit_triggered(bool checked)
+{
+    Q_UNUSED(checked)
+}
+
+void MainWindow::on_action_ota_triggered()
+{
+}
+
+void MainWindow::on_action_options_triggered()
+{
+}
+
+void MainWindow::on_action_about_triggered()
+{
+}
+
+void MainWindow::on_action_help_triggered()
+{
+}
+
+void MainWindow::on_action_show_coverage_toggled(bool on)
+{
+    Q_UNUSED(on)
+}
+
+void MainWindow::on_action_show_diagram_toggled(bool on)
+{
+    Q_UNUSED(on)
+}
+
+void MainWindow::on_action_show_parents_toggled(bool on)
+{
+    Q_UNUSED(on)
+}
+
+void MainWindow::on_action_show_schedule_edges_toggled(bool on)
+{
+    Q_UNUSED(on)
+}
+
+void MainWindow::on_action_append_schedule_edge_toggled(bool on)
+{
+    Q_UNUSED(on)
 }
 
 void MainWindow::on_action_debug_file_toggled(bool on)

@@ -1,17 +1,23 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QPointer>
 
+class DocHistory;
 class Document;
 class LogFileWidget;
 class LogTextEditWidget;
+class QStatusBar;
 
 namespace Ui {
 class MainWindow;
 }
 
-// The application's working surface, embedded in MainFrame.
+// The application's working surface, embedded in MainFrame: the ribbon (or the menu bar),
+// the document workspace with the floor-plan view, the docks and the status bar. Every
+// command is an action of the form, found by the rest of the application through
+// ActionManager by its object name.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -19,26 +25,118 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Called once by main after the frame is shown.
+    // Called once by main after the frame is shown: history, layout, the recovery offer
+    // and the home screen.
     void start();
-    // "Morvande 2.8.6" without a document.
+    // "Morvande 2.8.6" without a document, followed by where the project lives.
     void setTitle(Document *document);
+    // Adapts the ribbon, the menus and the self-localisation docks to the WIN mode.
+    void updateWinloc(bool on);
     // Turns the hourly log files on or off, as the "Export log" command does.
     void setDebugFile(bool on);
+    QStatusBar *getStatusBar() const;
 
+    // Makes the document (or none) current; record adds it to the recent history.
+    void setCurrentDocument(Document *document, bool record);
     // True when the current project may be dropped.
     bool confirmCloseDocument();
     // Closes the current document before the application exits.
     void closeCurrentDocument();
 
+    // Window layout: restores geometry, state and style (true when both a geometry and a
+    // state were stored), saves them, and lays out the default docks.
+    bool readSettings();
+    void writeSettings();
+    void setDefaultDockGeometry();
+
+signals:
+    void ImageOpacityChanged(int value);
+    void ZonesOpacityChanged(int value);
+    void ShowAnchorNameChanged(bool on);
+    void ShowAnchorMacChanged(bool on);
+    void ShowTrackableNameChanged(bool on);
+    void ShowTrackableMacChanged(bool on);
+    void TracingChanged(int value);
+    void InactivityChanged(int value);
+    void ShowWinlocItemNameChanged(bool on);
+    void ShowWinlocItemMacChanged(bool on);
+    void ShowWinlocUnresponsiveChanged(bool on);
+    void ShowWinlocUnassociatedChanged(bool on);
+
+public slots:
+    void onCurrentDocumentChanged(Document *current, Document *previous);
+    void onSocketStatusChanged(int status);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private slots:
-    void on_action_debug_file_toggled(bool on);
+    // Bound by name to the actions of the form.
+    void on_action_new_project_triggered();
+    void on_action_open_project_triggered();
+    void on_action_save_project_triggered();
+    void on_action_save_project_as_triggered();
+    void on_action_server_load_triggered();
+    void on_action_server_commit_triggered();
+    void on_action_server_update_triggered();
+    void on_action_project_properties_triggered();
+    void on_action_diagram_verify_triggered();
+    void on_action_login_triggered();
+    void on_action_home_triggered();
+    void on_action_dock_log_triggered();
+    void on_action_dock_anchors_triggered();
+    void on_action_dock_tracks_triggered();
+    void on_action_dock_nodes_triggered();
+    void on_action_dock_schedules_triggered();
+    void on_action_dock_params_triggered();
+    void on_action_dock_serial_triggered();
+    void on_action_dock_websocket_triggered();
+    void on_action_dock_api_triggered();
+    void on_action_dock_clusters_triggered();
+    void on_action_dock_ranges_triggered();
+    void on_action_default_layout_triggered();
+    void on_action_testing_triggered();
+    void on_action_floorplan_grid_properties_triggered();
+    void on_action_winloc_main_triggered(bool checked);
+    void on_action_winloc_exit_triggered(bool checked);
+    void on_action_ota_triggered();
+    void on_action_options_triggered();
+    void on_action_about_triggered();
+    void on_action_help_triggered();
+    void on_action_show_coverage_toggled(bool on);
+    void on_action_show_diagram_toggled(bool on);
+    void on_action_show_parents_toggled(bool on);
+    void on_action_show_schedule_edges_toggled(bool on);
+    void on_action_append_schedule_edge_toggled(bool on);
     void on_action_debug_log_toggled(bool on);
+    void on_action_debug_file_toggled(bool on);
 
 private:
+    // Steps of the construction, in the order the constructor runs them.
+    void initRibbonTabs();
+    void registerActions();
+    void bindRibbonButtons();
+    void initViewOptions();
+    void initStyleSwitch();
+    void initNeighbors();
+    void connectDocks();
+    void applyStartStates();
+    void wrapRibbonPages();
+    void initScreenHandling();
+    // Loads the project left by a run that did not end normally, when the user wants it;
+    // true when it became current.
+    bool recoverAutoSave();
+
     Ui::MainWindow *ui;
+    DocHistory *m_history = nullptr;
+    // The ribbon page shown before a page that stands for a menu was chosen.
+    int m_lastRibbonTab = -1;
     // The log sinks are destroyed by the logger at shut-down (Log::clearLogWidgets),
     // possibly before this window: guarded so that the window never touches them twice.
     QPointer<LogFileWidget> m_logFile;
     QPointer<LogTextEditWidget> m_logView;
+    // The dock layout saved when the WIN mode was entered; empty when none is saved.
+    QByteArray m_winlocState;
+    bool m_constructing = true;
+    bool m_closeConfirmed = false;
 };

@@ -77,6 +77,882 @@
         <source>Start Morvande %1</source>
         <translation>Start Morvande %1</translation>
     </message>
+    <message>
+        <source>  &amp;File  </source>
+        <translation>  &amp;File  </translation>
+    </message>
+    <message>
+        <source>  &amp;Setup  </source>
+        <translation>  &amp;Setup  </translation>
+    </message>
+    <message>
+        <source>  &amp;Network  </source>
+        <translation>  &amp;Network  </translation>
+    </message>
+    <message>
+        <source>  Position anchors  </source>
+        <translation>  Position anchors  </translation>
+    </message>
+    <message>
+        <source> &amp;View </source>
+        <translation> &amp;View </translation>
+    </message>
+    <message>
+        <source>  &amp;Widgets  </source>
+        <translation>  &amp;Widgets  </translation>
+    </message>
+    <message>
+        <source>  &amp;Help  </source>
+        <translation>  &amp;Help  </translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>&amp;Setup</source>
+        <translation>&amp;Setup</translation>
+    </message>
+    <message>
+        <source>&amp;Network</source>
+        <translation>&amp;Network</translation>
+    </message>
+    <message>
+        <source>&amp;Position anchors</source>
+        <translation>&amp;Position anchors</translation>
+    </message>
+    <message>
+        <source>&amp;Style</source>
+        <translation>&amp;Style</translation>
+    </message>
+    <message>
+        <source>&amp;Widgets</source>
+        <translation>&amp;Widgets</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>Anchors</source>
+        <translation>Anchors</translation>
+    </message>
+    <message>
+        <source>Clusters (localization)</source>
+        <translation>Clusters (localization)</translation>
+    </message>
+    <message>
+        <source>Nodes</source>
+        <translation>Nodes</translation>
+    </message>
+    <message>
+        <source>Node Parameters</source>
+        <translation>Node Parameters</translation>
+    </message>
+    <message>
+        <source>Ranges (localization)</source>
+        <translation>Ranges (localization)</translation>
+    </message>
+    <message>
+        <source>Schedules</source>
+        <translation>Schedules</translation>
+    </message>
+    <message>
+        <source>Serial Port</source>
+        <translation>Serial Port</translation>
+    </message>
+    <message>
+        <source>Trackables</source>
+        <translation>Trackables</translation>
+    </message>
+    <message>
+        <source>Web Socket</source>
+        <translation>Web Socket</translation>
+    </message>
+    <message>
+        <source>API</source>
+        <translation>API</translation>
+    </message>
+    <message>
+        <source>&amp;New project</source>
+        <translation>&amp;New project</translation>
+    </message>
+    <message>
+        <source>Create new project</source>
+        <translation>Create new project</translation>
+    </message>
+    <message>
+        <source>Open project from file</source>
+        <translation>Open project from file</translation>
+    </message>
+    <message>
+        <source>Open project offline</source>
+        <translation>Open project offline</translation>
+    </message>
+    <message>
+        <source>&amp;Save offline</source>
+        <translation>&amp;Save offline</translation>
+    </message>
+    <message>
+        <source>Save project offline</source>
+        <translation>Save project offline</translation>
+    </message>
+    <message>
+        <source>Save &amp;as...</source>
+        <translation>Save &amp;as...</translation>
+    </message>
+    <message>
+        <source>Save project as ...</source>
+        <translation>Save project as ...</translation>
+    </message>
+    <message>
+        <source>&amp;Home</source>
+        <translation>&amp;Home</translation>
+    </message>
+    <message>
+        <source>Home dialog</source>
+        <translation>Home dialog</translation>
+    </message>
+    <message>
+        <source>New &amp;Site</source>
+        <translation>New &amp;Site</translation>
+    </message>
+    <message>
+        <source>Add new site</source>
+        <translation>Add new site</translation>
+    </message>
+    <message>
+        <source>Download project from server</source>
+        <translation>Download project from server</translation>
+    </message>
+    <message>
+        <source>Connect to server and download project</source>
+        <translation>Connect to server and download project</translation>
+    </message>
+    <message>
+        <source>New &amp;Area</source>
+        <translation>New &amp;Area</translation>
+    </message>
+    <message>
+        <source>Add new area</source>
+        <translation>Add new area</translation>
+    </message>
+    <message>
+        <source>New &amp;Floorplan</source>
+        <translation>New &amp;Floorplan</translation>
+    </message>
+    <message>
+        <source>Add new floorplan</source>
+        <translation>Add new floorplan</translation>
+    </message>
+    <message>
+        <source>&amp;Delete structure item</source>
+        <translation>&amp;Delete structure item</translation>
+    </message>
+    <message>
+        <source>Remove selected item</source>
+        <translation>Remove selected item</translation>
+    </message>
+    <message>
+        <source>Move floorplan image</source>
+        <translation>Move floorplan image</translation>
+    </message>
+    <message>
+        <source>Scaling tool</source>
+        <translation>Scaling tool</translation>
+    </message>
+    <message>
+        <source>&amp;New anchor</source>
+        <translation>&amp;New anchor</translation>
+    </message>
+    <message>
+        <source>&amp;Delete anchor(s)</source>
+        <translation>&amp;Delete anchor(s)</translation>
+    </message>
+    <message>
+        <source>Delete selected anchor(s)</source>
+        <translation>Delete selected anchor(s)</translation>
+    </message>
+    <message>
+        <source>Show grid</source>
+        <translation>Show grid</translation>
+    </message>
+    <message>
+        <source>Grid properties</source>
+        <translation>Grid properties</translation>
+    </message>
+    <message>
+        <source>Show zones</source>
+        <translation>Show zones</translation>
+    </message>
+    <message>
+        <source>Show connectors</source>
+        <translation>Show connectors</translation>
+    </message>
+    <message>
+        <source>Show schedule</source>
+        <translation>Show schedule</translation>
+    </message>
+    <message>
+        <source>Lock connector(s)</source>
+        <translation>Lock connector(s)</translation>
+    </message>
+    <message>
+        <source>Lock schedule edges</source>
+        <translation>Lock schedule edges</translation>
+    </message>
+    <message>
+        <source>Add &amp;New Schedule</source>
+        <translation>Add &amp;New Schedule</translation>
+    </message>
+    <message>
+        <source>&amp;Clone</source>
+        <translation>&amp;Clone</translation>
+    </message>
+    <message>
+        <source>Clone selected schedule</source>
+        <translation>Clone selected schedule</translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>Delete selected schedule</source>
+        <translation>Delete selected schedule</translation>
+    </message>
+    <message>
+        <source>Set as &amp;Default</source>
+        <translation>Set as &amp;Default</translation>
+    </message>
+    <message>
+        <source>Set selected schedule as default</source>
+        <translation>Set selected schedule as default</translation>
+    </message>
+    <message>
+        <source>&amp;Update from server</source>
+        <translation>&amp;Update from server</translation>
+    </message>
+    <message>
+        <source>LSB</source>
+        <translation>LSB</translation>
+    </message>
+    <message>
+        <source>LSB (start/stop)</source>
+        <translation>LSB (start/stop)</translation>
+    </message>
+    <message>
+        <source>Show neighbors</source>
+        <translation>Show neighbors</translation>
+    </message>
+    <message>
+        <source>Show live schedule</source>
+        <translation>Show live schedule</translation>
+    </message>
+    <message>
+        <source>Compare live schedule</source>
+        <translation>Compare live schedule</translation>
+    </message>
+    <message>
+        <source>Add connector(s)</source>
+        <translation>Add connector(s)</translation>
+    </message>
+    <message>
+        <source>Enables connector addition mode</source>
+        <translation>Enables connector addition mode</translation>
+    </message>
+    <message>
+        <source>Delete connector(s)</source>
+        <translation>Delete connector(s)</translation>
+    </message>
+    <message>
+        <source>Delete selected connector(s)</source>
+        <translation>Delete selected connector(s)</translation>
+    </message>
+    <message>
+        <source>&amp;Log</source>
+        <translation>&amp;Log</translation>
+    </message>
+    <message>
+        <source>Show/Hide log dock window</source>
+        <translation>Show/Hide log dock window</translation>
+    </message>
+    <message>
+        <source>&amp;Anchors</source>
+        <translation>&amp;Anchors</translation>
+    </message>
+    <message>
+        <source>Show/Hide win anchors dock window</source>
+        <translation>Show/Hide win anchors dock window</translation>
+    </message>
+    <message>
+        <source>&amp;Trackables</source>
+        <translation>&amp;Trackables</translation>
+    </message>
+    <message>
+        <source>Show/Hide trackables dock window</source>
+        <translation>Show/Hide trackables dock window</translation>
+    </message>
+    <message>
+        <source>&amp;Nodes</source>
+        <translation>&amp;Nodes</translation>
+    </message>
+    <message>
+        <source>Show/Hide nodes dock window</source>
+        <translation>Show/Hide nodes dock window</translation>
+    </message>
+    <message>
+        <source>&amp;Schedule</source>
+        <translation>&amp;Schedule</translation>
+    </message>
+    <message>
+        <source>Show/Hide schedules dock window</source>
+        <translation>Show/Hide schedules dock window</translation>
+    </message>
+    <message>
+        <source>&amp;Parameters</source>
+        <translation>&amp;Parameters</translation>
+    </message>
+    <message>
+        <source>Show/Hide node parameters dock window</source>
+        <translation>Show/Hide node parameters dock window</translation>
+    </message>
+    <message>
+        <source>S&amp;erial port</source>
+        <translation>S&amp;erial port</translation>
+    </message>
+    <message>
+        <source>Show/Hide serial port dock window</source>
+        <translation>Show/Hide serial port dock window</translation>
+    </message>
+    <message>
+        <source>&amp;Default layout</source>
+        <translation>&amp;Default layout</translation>
+    </message>
+    <message>
+        <source>Set default geometry of all dock windows</source>
+        <translation>Set default geometry of all dock windows</translation>
+    </message>
+    <message>
+        <source>&amp;Export</source>
+        <translation>&amp;Export</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>&amp;About</translation>
+    </message>
+    <message>
+        <source>&amp;Firmware update</source>
+        <translation>&amp;Firmware update</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>Upgrade</translation>
+    </message>
+    <message>
+        <source>Project properties</source>
+        <translation>Project properties</translation>
+    </message>
+    <message>
+        <source>&amp;Clusters window</source>
+        <translation>&amp;Clusters window</translation>
+    </message>
+    <message>
+        <source>Show/Hide clusters of localisation dock window</source>
+        <translation>Show/Hide clusters of localisation dock window</translation>
+    </message>
+    <message>
+        <source>&amp;Ranges window</source>
+        <translation>&amp;Ranges window</translation>
+    </message>
+    <message>
+        <source>Show/Hide ranges of localisation dock window</source>
+        <translation>Show/Hide ranges of localisation dock window</translation>
+    </message>
+    <message>
+        <source>Self-localization</source>
+        <translation>Self-localization</translation>
+    </message>
+    <message>
+        <source>WIN localization mode</source>
+        <translation>WIN localization mode</translation>
+    </message>
+    <message>
+        <source>&amp;Save to server</source>
+        <translation>&amp;Save to server</translation>
+    </message>
+    <message>
+        <source>Save anchor&apos;s positions</source>
+        <translation>Save anchor&apos;s positions</translation>
+    </message>
+    <message>
+        <source>&amp;Reset</source>
+        <translation>&amp;Reset</translation>
+    </message>
+    <message>
+        <source>Clear loaded/calculated data</source>
+        <translation>Clear loaded/calculated data</translation>
+    </message>
+    <message>
+        <source>New &amp;position(s)</source>
+        <translation>New &amp;position(s)</translation>
+    </message>
+    <message>
+        <source>Calculate new positions of checked anchor(s)</source>
+        <translation>Calculate new positions of checked anchor(s)</translation>
+    </message>
+    <message>
+        <source>Positioning &amp;errors</source>
+        <translation>Positioning &amp;errors</translation>
+    </message>
+    <message>
+        <source>Show calc position errors</source>
+        <translation>Show calc position errors</translation>
+    </message>
+    <message>
+        <source>Show parents</source>
+        <translation>Show parents</translation>
+    </message>
+    <message>
+        <source>We&amp;b socket</source>
+        <translation>We&amp;b socket</translation>
+    </message>
+    <message>
+        <source>Show/Hide web socket dock window</source>
+        <translation>Show/Hide web socket dock window</translation>
+    </message>
+    <message>
+        <source>&amp;Auto-schedule</source>
+        <translation>&amp;Auto-schedule</translation>
+    </message>
+    <message>
+        <source>&amp;Range report(s)</source>
+        <translation>&amp;Range report(s)</translation>
+    </message>
+    <message>
+        <source>Request range reports for selected items</source>
+        <translation>Request range reports for selected items</translation>
+    </message>
+    <message>
+        <source>&amp;Horizontal flip cluster</source>
+        <translation>&amp;Horizontal flip cluster</translation>
+    </message>
+    <message>
+        <source>FFlip cluster</source>
+        <translation>FFlip cluster</translation>
+    </message>
+    <message>
+        <source>vertical flip cluster</source>
+        <translation>vertical flip cluster</translation>
+    </message>
+    <message>
+        <source>&amp;Lock anchor</source>
+        <translation>&amp;Lock anchor</translation>
+    </message>
+    <message>
+        <source>Lock/unlock anchor</source>
+        <translation>Lock/unlock anchor</translation>
+    </message>
+    <message>
+        <source>&amp;Original</source>
+        <translation>&amp;Original</translation>
+    </message>
+    <message>
+        <source>Show/Hide original position</source>
+        <translation>Show/Hide original position</translation>
+    </message>
+    <message>
+        <source>Save &amp;offline</source>
+        <translation>Save &amp;offline</translation>
+    </message>
+    <message>
+        <source> Exit mode </source>
+        <translation> Exit mode </translation>
+    </message>
+    <message>
+        <source>Minimize the Ribbon</source>
+        <translation>Minimize the Ribbon</translation>
+    </message>
+    <message>
+        <source>&amp;Lock anchor(s)</source>
+        <translation>&amp;Lock anchor(s)</translation>
+    </message>
+    <message>
+        <source>Lock/Unlock anchor(s)</source>
+        <translation>Lock/Unlock anchor(s)</translation>
+    </message>
+    <message>
+        <source>Lock selected anchor(s)/cluster(s)</source>
+        <translation>Lock selected anchor(s)/cluster(s)</translation>
+    </message>
+    <message>
+        <source>Unlock selected anchor(s)/cluster(s)</source>
+        <translation>Unlock selected anchor(s)/cluster(s)</translation>
+    </message>
+    <message>
+        <source>&amp;Show</source>
+        <translation>&amp;Show</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>Edit coverage mode</source>
+        <translation>Edit coverage mode</translation>
+    </message>
+    <message>
+        <source>&amp;0D shape</source>
+        <translation>&amp;0D shape</translation>
+    </message>
+    <message>
+        <source>&amp;1D shape</source>
+        <translation>&amp;1D shape</translation>
+    </message>
+    <message>
+        <source>&amp;2D shape</source>
+        <translation>&amp;2D shape</translation>
+    </message>
+    <message>
+        <source>Add new 2D shape</source>
+        <translation>Add new 2D shape</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Delete selected item(s)</source>
+        <translation>Delete selected item(s)</translation>
+    </message>
+    <message>
+        <source>Add coverage vertex</source>
+        <translation>Add coverage vertex</translation>
+    </message>
+    <message>
+        <source>Delete selected vertex(es)</source>
+        <translation>Delete selected vertex(es)</translation>
+    </message>
+    <message>
+        <source>Delete coverage vertex(es)</source>
+        <translation>Delete coverage vertex(es)</translation>
+    </message>
+    <message>
+        <source>Edit vertex coordinates</source>
+        <translation>Edit vertex coordinates</translation>
+    </message>
+    <message>
+        <source>Edit coverage vertex</source>
+        <translation>Edit coverage vertex</translation>
+    </message>
+    <message>
+        <source>Edit shape position</source>
+        <translation>Edit shape position</translation>
+    </message>
+    <message>
+        <source>Edit shape geometry</source>
+        <translation>Edit shape geometry</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Copy selected shape(s)</source>
+        <translation>Copy selected shape(s)</translation>
+    </message>
+    <message>
+        <source>Ctrl+C</source>
+        <translation>Ctrl+C</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Cut</translation>
+    </message>
+    <message>
+        <source>Cut selected shape(s)</source>
+        <translation>Cut selected shape(s)</translation>
+    </message>
+    <message>
+        <source>Ctrl+X</source>
+        <translation>Ctrl+X</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>Paste copied shape(s)</source>
+        <translation>Paste copied shape(s)</translation>
+    </message>
+    <message>
+        <source>Ctrl+V</source>
+        <translation>Ctrl+V</translation>
+    </message>
+    <message>
+        <source>Copy anchor(s)</source>
+        <translation>Copy anchor(s)</translation>
+    </message>
+    <message>
+        <source>Copy selected anchor(s)</source>
+        <translation>Copy selected anchor(s)</translation>
+    </message>
+    <message>
+        <source>Cut anchor(s)</source>
+        <translation>Cut anchor(s)</translation>
+    </message>
+    <message>
+        <source>Cut selected anchor(s)</source>
+        <translation>Cut selected anchor(s)</translation>
+    </message>
+    <message>
+        <source>Paste anchor(s)</source>
+        <translation>Paste anchor(s)</translation>
+    </message>
+    <message>
+        <source>Paste selected anchor(s)</source>
+        <translation>Paste selected anchor(s)</translation>
+    </message>
+    <message>
+        <source>Ribbon</source>
+        <translation>Ribbon</translation>
+    </message>
+    <message>
+        <source>Ribbon style</source>
+        <translation>Ribbon style</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Standard style</source>
+        <translation>Standard style</translation>
+    </message>
+    <message>
+        <source>&amp;New item</source>
+        <translation>&amp;New item</translation>
+    </message>
+    <message>
+        <source>Add new item</source>
+        <translation>Add new item</translation>
+    </message>
+    <message>
+        <source>AP&amp;I</source>
+        <translation>AP&amp;I</translation>
+    </message>
+    <message>
+        <source>Show/Hide API dock window</source>
+        <translation>Show/Hide API dock window</translation>
+    </message>
+    <message>
+        <source>Show IT infrastructure</source>
+        <translation>Show IT infrastructure</translation>
+    </message>
+    <message>
+        <source>Edit IT infrastructure</source>
+        <translation>Edit IT infrastructure</translation>
+    </message>
+    <message>
+        <source>POE &amp;switch</source>
+        <translation>POE &amp;switch</translation>
+    </message>
+    <message>
+        <source>POE switch</source>
+        <translation>POE switch</translation>
+    </message>
+    <message>
+        <source>POE &amp;injector</source>
+        <translation>POE &amp;injector</translation>
+    </message>
+    <message>
+        <source>POE injector</source>
+        <translation>POE injector</translation>
+    </message>
+    <message>
+        <source>&amp;Cable segment</source>
+        <translation>&amp;Cable segment</translation>
+    </message>
+    <message>
+        <source>Cable segment</source>
+        <translation>Cable segment</translation>
+    </message>
+    <message>
+        <source>Add vertex</source>
+        <translation>Add vertex</translation>
+    </message>
+    <message>
+        <source>Add vertex of cable segment</source>
+        <translation>Add vertex of cable segment</translation>
+    </message>
+    <message>
+        <source>Delete selected vertices</source>
+        <translation>Delete selected vertices</translation>
+    </message>
+    <message>
+        <source>Edit vertex of cable segment</source>
+        <translation>Edit vertex of cable segment</translation>
+    </message>
+    <message>
+        <source>Add new item of IT ifrastructure</source>
+        <translation>Add new item of IT ifrastructure</translation>
+    </message>
+    <message>
+        <source>&amp;Exclusion</source>
+        <translation>&amp;Exclusion</translation>
+    </message>
+    <message>
+        <source>Add new exclusion 2D shape</source>
+        <translation>Add new exclusion 2D shape</translation>
+    </message>
+    <message>
+        <source>&amp;Check</source>
+        <translation>&amp;Check</translation>
+    </message>
+    <message>
+        <source>Verify IT network</source>
+        <translation>Verify IT network</translation>
+    </message>
+    <message>
+        <source>&amp;Splitter</source>
+        <translation>&amp;Splitter</translation>
+    </message>
+    <message>
+        <source>Splitter</source>
+        <translation>Splitter</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Esc</source>
+        <translation>Esc</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>Backspace</source>
+        <translation>Backspace</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Finish</translation>
+    </message>
+    <message>
+        <source>Enter</source>
+        <translation>Enter</translation>
+    </message>
+    <message>
+        <source>Show trackables</source>
+        <translation>Show trackables</translation>
+    </message>
+    <message>
+        <source>&amp;Structure</source>
+        <translation>&amp;Structure</translation>
+    </message>
+    <message>
+        <source>&amp;Firmware</source>
+        <translation>&amp;Firmware</translation>
+    </message>
+    <message>
+        <source>Testin&amp;g</source>
+        <translation>Testin&amp;g</translation>
+    </message>
+    <message>
+        <source>&amp;User guide</source>
+        <translation>&amp;User guide</translation>
+    </message>
+    <message>
+        <source>User Guide</source>
+        <translation>User Guide</translation>
+    </message>
+    <message>
+        <source>F1</source>
+        <translation>F1</translation>
+    </message>
+    <message>
+        <source>&amp;Neighbor statistics</source>
+        <translation>&amp;Neighbor statistics</translation>
+    </message>
+    <message>
+        <source>Neighbor Statistics</source>
+        <translation>Neighbor Statistics</translation>
+    </message>
+    <message>
+        <source>&amp;Instant neighbors (max 50)</source>
+        <translation>&amp;Instant neighbors (max 50)</translation>
+    </message>
+    <message>
+        <source>Instant neighbors</source>
+        <translation>Instant neighbors</translation>
+    </message>
+    <message>
+        <source>Synchronization &amp;hop map</source>
+        <translation>Synchronization &amp;hop map</translation>
+    </message>
+    <message>
+        <source>Show neighbors on hop map</source>
+        <translation>Show neighbors on hop map</translation>
+    </message>
+    <message>
+        <source>&amp;Export floor plan</source>
+        <translation>&amp;Export floor plan</translation>
+    </message>
+    <message>
+        <source>Export floor plan</source>
+        <translation>Export floor plan</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>&amp;Estimated coordinates</source>
+        <translation>&amp;Estimated coordinates</translation>
+    </message>
+    <message>
+        <source>Calculate estimated coordinates of selected anchor(s)</source>
+        <translation>Calculate estimated coordinates of selected anchor(s)</translation>
+    </message>
+    <message>
+        <source>&amp;Estimated</source>
+        <translation>&amp;Estimated</translation>
+    </message>
+    <message>
+        <source>Show/Hide estimated position</source>
+        <translation>Show/Hide estimated position</translation>
+    </message>
+    <message>
+        <source>Join</source>
+        <translation>Join</translation>
+    </message>
+    <message>
+        <source>Join selected layers</source>
+        <translation>Join selected layers</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>Local file:</source>
+        <translation>Local file:</translation>
+    </message>
+    <message>
+        <source>Server connection:</source>
+        <translation>Server connection:</translation>
+    </message>
+    <message>
+        <source>DISCONNECTED</source>
+        <translation>DISCONNECTED</translation>
+    </message>
+    <message>
+        <source>account: </source>
+        <translation>account: </translation>
+    </message>
 </context>
 <context>
     <name>NetworkManager</name>

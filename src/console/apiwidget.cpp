@@ -1,0 +1,6 @@
+#include "console/apiwidget.h"
+
+ApiWidget::ApiWidget(QWidget *parent)
+    : QWidget(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "params/paramsviewwidget.h"
+
+ParamsViewWidget::ParamsViewWidget(QWidget *parent)
+    : QWidget(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "schedule/scheduleviewwidget.h"
+
+ScheduleViewWidget::ScheduleViewWidget(QWidget *parent)
+    : QWidget(parent)
+{
+}

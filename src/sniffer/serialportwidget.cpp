@@ -1,0 +1,6 @@
+#include "sniffer/serialportwidget.h"
+
+SerialPortWidget::SerialPortWidget(QWidget *parent)
+    : QWidget(parent)
+{
+}

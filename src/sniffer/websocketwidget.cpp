@@ -1,0 +1,6 @@
+#include "sniffer/websocketwidget.h"
+
+WebSocketWidget::WebSocketWidget(QWidget *parent)
+    : QWidget(parent)
+{
+}

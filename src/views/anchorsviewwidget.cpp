@@ -1,0 +1,6 @@
+#include "views/anchorsviewwidget.h"
+
+AnchorsViewWidget::AnchorsViewWidget(QWidget *parent)
+    : QWidget(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "views/nodesviewwidget.h"
+
+NodesViewWidget::NodesViewWidget(QWidget *parent)
+    : QWidget(parent)
+{
+}

@@ -1,0 +1,10 @@
+#include "views/tracksviewwidget.h"
+
+TracksViewWidget::TracksViewWidget(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void TracksViewWidget::open()
+{
+}

@@ -1,0 +1,6 @@
+#include "winloc/clusterswidget.h"
+
+ClustersWidget::ClustersWidget(QWidget *parent)
+    : QWidget(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "winloc/rangeswidget.h"
+
+RangesWidget::RangesWidget(QWidget *parent)
+    : QWidget(parent)
+{
+}
