@@ -344,6 +344,9 @@ void TestNodeParamsDialog::arrayElementsFollowTheAnswers()
     m_document->getNodesModel()->onLoaderHandleByNode(node, "nbrs", json(R"([{"addr":"0009","rssi":-70}])"), false);
     QTRY_COMPARE(childTexts(nbrs, 0), QStringList{"Item [0]"});
     QCOMPARE(childTexts(nbrs->child(0), 2), (QStringList{"0009", "-70"}));
+    // Rebuilt elements are no edit: the array's new value stays "-".
+    QCOMPARE(nbrs->text(3), QStringLiteral("-"));
+    QCOMPARE(nbrs->child(0)->text(3), QString());
 }
 
 void TestNodeParamsDialog::checkedLook()
