@@ -387,8 +387,11 @@ void MainWindow::updateWinloc(bool on)
 
     QTabWidget *tabs = ui->toolbar_tab;
     if (on) {
-        const int index = tabs->currentIndex() + 1;
-        tabs->insertTab(index, ui->tab_winloc, tr("  Position anchors  "));
+        int index = tabs->indexOf(ui->tab_winloc);
+        if (index < 0) {
+            index = tabs->currentIndex() + 1;
+            tabs->insertTab(index, ui->tab_winloc, tr("  Position anchors  "));
+        }
         tabs->setCurrentIndex(index);
         for (int i = 0; i < tabs->count(); ++i)
             tabs->setTabEnabled(i, i == index);

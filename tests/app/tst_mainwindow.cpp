@@ -4,6 +4,7 @@
 #include "common/log.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
+#include "document/placemodel.h"
 #include "importexport/modelreport.h"
 #include "network/websocket.h"
 #include "params/paramsconfigmanager.h"
@@ -729,7 +730,9 @@ private slots:
         QVERIFY(!positions->menuAction()->isVisible());
 
         window.updateWinloc(true);
+        window.updateWinloc(true);
         const int at = tabs->indexOf(setup) + 1;
+        QCOMPARE(tabs->count(), 7);
         QCOMPARE(tabs->indexOf(winloc), at);
         QCOMPARE(tabs->tabText(at), QStringLiteral("  Position anchors  "));
         QCOMPARE(tabs->currentWidget(), winloc);
@@ -786,6 +789,19 @@ private slots:
         QTest::mouseClick(close, Qt::LeftButton);
         QVERIFY(dock->isHidden());
         QVERIFY(!command->isChecked());
+    }
+
+    void closeRequestClosesTheCurrentDocument()
+    {
+        std::unique_ptr<Document> document = DocumentBuilder::build();
+        MainWindow window;
+        CurrentDocumentReset reset;
+        window.show();
+        window.setCurrentDocument(document.get(), false);
+        QVERIFY(!document->getPlaceModel()->getLocations().isEmpty());
+        QVERIFY(window.close());
+        // Closing a document empties its places: they are saved with the document's view state.
+        QVERIFY(document->getPlaceModel()->getLocations().isEmpty());
     }
 
     void recoveryOffer_data()
