@@ -1665,4 +1665,118 @@
         <translation>Location Service</translation>
     </message>
 </context>
+<context>
+    <name>NodeParamsDialog</name>
+    <message>
+        <source>Parameter</source>
+        <translation>Parameter</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Current value</source>
+        <translation>Current value</translation>
+    </message>
+    <message>
+        <source>New value</source>
+        <translation>New value</translation>
+    </message>
+    <message>
+        <source>Show unchecked parameters</source>
+        <translation>Show unchecked parameters</translation>
+    </message>
+    <message>
+        <source>Request</source>
+        <translation>Request</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Parameters of Node &apos;%1&apos;</source>
+        <translation>Parameters of Node &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>Parameters of %1 Nodes: </source>
+        <translation>Parameters of %1 Nodes: </translation>
+    </message>
+    <message>
+        <source>Item [%1]</source>
+        <translation>Item [%1]</translation>
+    </message>
+    <message>
+        <source>%1: the number of IP partitions should be %2</source>
+        <translation>%1: the number of IP partitions should be %2</translation>
+    </message>
+    <message>
+        <source>%1: the value of each IP section cannot be empty</source>
+        <translation>%1: the value of each IP section cannot be empty</translation>
+    </message>
+    <message>
+        <source>%1: the value of each IP section must be an integer in the format 10</source>
+        <translation>%1: the value of each IP section must be an integer in the format 10</translation>
+    </message>
+    <message>
+        <source>%1: the value of each section should not be more than 255</source>
+        <translation>%1: the value of each section should not be more than 255</translation>
+    </message>
+    <message>
+        <source>%1: the value of each section should not start from zero</source>
+        <translation>%1: the value of each section should not start from zero</translation>
+    </message>
+    <message>
+        <source>Parameters of Node(s)</source>
+        <translation>Parameters of Node(s)</translation>
+    </message>
+    <message>
+        <source>The project is loaded from the local file. The parameters cannot be changed or updated. To update the parameters, connect to the server with this project online.</source>
+        <translation>The project is loaded from the local file. The parameters cannot be changed or updated. To update the parameters, connect to the server with this project online.</translation>
+    </message>
+    <message>
+        <source>Sending...</source>
+        <translation>Sending...</translation>
+    </message>
+    <message>
+        <source>There are errors in the sending data:</source>
+        <translation>There are errors in the sending data:</translation>
+    </message>
+    <message>
+        <source>Re&amp;quest</source>
+        <translation>Re&amp;quest</translation>
+    </message>
+    <message>
+        <source>&amp;Send</source>
+        <translation>&amp;Send</translation>
+    </message>
+    <message>
+        <source>Set &amp;checked</source>
+        <translation>Set &amp;checked</translation>
+    </message>
+    <message>
+        <source>Set &amp;unchecked</source>
+        <translation>Set &amp;unchecked</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Refresh</translation>
+    </message>
+</context>
+<context>
+    <name>ParameterDelegate</name>
+    <message>
+        <source>True</source>
+        <translation>True</translation>
+    </message>
+    <message>
+        <source>False</source>
+        <translation>False</translation>
+    </message>
+</context>
 </TS>
