@@ -141,6 +141,17 @@ QString imageName(const QString &path)
     return QFileInfo(path).completeBaseName();
 }
 
+bool selectComboItemByData(QComboBox *box, const QVariant &value)
+{
+    for (int i = 0; box && i < box->count(); ++i) {
+        if (box->itemData(i) == value) {
+            box->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 void initInactivityCombobox(QComboBox *box, int seconds)
 {
     if (!box)

@@ -5,9 +5,10 @@
 #include <QtGlobal>
 
 class QComboBox;
+class QVariant;
 
-// Shared helpers without state; safe on any thread except initInactivityCombobox,
-// which touches a widget.
+// Shared helpers without state; safe on any thread except initInactivityCombobox and
+// selectComboItemByData, which touch a widget.
 
 // A new item uid: the 16 bytes of a random UUID in standard Base64, cut to 22 characters,
 // with "+" written as "_" and "/" as "-". The last character is always A, Q, g or w.
@@ -54,3 +55,6 @@ void warnOutOfRange(const QString &item, const QString &field, const QString &va
 // Appends the inactivity time-out choices (seconds in Qt::UserRole) and selects the one
 // for seconds, or the entry at index 3 when none matches.
 void initInactivityCombobox(QComboBox *box, int seconds);
+// Makes current the first item whose Qt::UserRole data equals the value (QVariant
+// equality) and says whether one did; the current item stays when none does.
+bool selectComboItemByData(QComboBox *box, const QVariant &value);

@@ -298,6 +298,11 @@ void Anchor::setUID(const QString &uid)
     insert(kUid, uid);
 }
 
+void Anchor::setName(const QString &name)
+{
+    insert(kName, name);
+}
+
 void Anchor::setType(const QString &type)
 {
     insert(kType, type);

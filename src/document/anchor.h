@@ -63,6 +63,7 @@ public:
     // Plan point ("loc_x", "loc_y") in millimetres.
     QPointF getPosition() const;
     void setUID(const QString &uid);
+    void setName(const QString &name);
     void setType(const QString &type);
     void setSubLocationUID(const QString &uid);
 
