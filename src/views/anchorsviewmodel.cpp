@@ -471,8 +471,9 @@ bool AnchorsViewModel::isTypeWarning(const Anchor *anchor) const
 {
     if (!anchor || !m_document || m_document->isLoadFromFile() || anchor->getType() != kBridge)
         return false;
+    // MACs are hexadecimal: a root written in lower case is still the bridge itself.
     const DataNode *node = anchor->getChildNode();
-    return node && node->getMac() != node->value(kParentMac).toString();
+    return node && node->getMac() != DataNode::normalizedMac(node->value(kParentMac).toString());
 }
 
 bool AnchorsViewModel::setData(const QModelIndex &index, const QVariant &value, int role)
