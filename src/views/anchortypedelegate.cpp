@@ -18,6 +18,9 @@ QWidget *AnchorTypeDelegate::createEditor(QWidget *parent, const QStyleOptionVie
     for (auto it = types.cbegin(); it != types.cend(); ++it)
         combo->addItem(it.value(), it.key());
     combo->model()->sort(0, Qt::AscendingOrder);
+    // The first by name, whatever order the table gave: a cell without a known type opens
+    // on the same entry every time.
+    combo->setCurrentIndex(0);
     return combo;
 }
 

@@ -4,7 +4,8 @@
 
 // The editor of an anchor's Type cell: a list of the anchor types (Anchor::getTypes) by
 // their translated names, sorted by name; the cell's value is the type key. The cell
-// shows the translated name, and nothing for a key that is no anchor type.
+// shows the translated name, and nothing for a key that is no anchor type; an editor
+// opened on such a key starts at the first name.
 class AnchorTypeDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

@@ -119,8 +119,9 @@ void TestAnchorsEditors::typeEditorListsTypesByName()
 
     // An unknown key keeps what the filled list selected; an emptied list writes nothing.
     Cell unknown(QStringLiteral("ROUTER"));
+    combo->setCurrentIndex(1);
     delegate.setEditorData(combo, unknown.index());
-    QCOMPARE(combo->currentIndex(), 0);
+    QCOMPARE(combo->currentIndex(), 1);
     combo->clear();
     delegate.setModelData(combo, &unknown.model, unknown.index());
     QCOMPARE(unknown.writes, 0);
@@ -242,6 +243,7 @@ void TestAnchorsEditors::editingInTheTable()
     QTRY_COMPARE(table.anchor()->value("loc_x").toDouble(), 3500.0);
     QCOMPARE(table.model.index(0, AnchorsViewModel::ColumnX).data().toDouble(), 2.5);
 
+    // The anchor has no type yet: the editor opens on the first name.
     auto *combo = table.edit<QComboBox>(AnchorsViewModel::ColumnType);
     QVERIFY(combo);
     QCOMPARE(combo->currentText(), QString("Anchor"));
