@@ -1,31 +1,39 @@
 #include "graphics/graphicsview.h"
 
 #include "app/vornsetting.h"
+#include "graphics/graphicsscene.h"
 
 GraphicsView::GraphicsView(QWidget *parent)
     : QGraphicsView(parent)
+    , m_scene(new GraphicsScene(this))
 {
+    setScene(m_scene);
 }
 
 void GraphicsView::setDocument(Document *document)
 {
     m_document = document;
     m_floorPlan = nullptr;
+    m_scene->setDocument(document);
+    m_scene->setFloorPlan(nullptr);
 }
 
 void GraphicsView::setFloorPlan(FloorPlan *plan)
 {
     m_floorPlan = plan;
+    m_scene->setFloorPlan(plan);
 }
 
 void GraphicsView::refresh()
 {
+    m_scene->refresh(true);
     viewport()->update();
 }
 
 void GraphicsView::setMode(eAppMode mode)
 {
     m_mode = mode;
+    m_scene->setMode(mode);
     refresh();
 }
 

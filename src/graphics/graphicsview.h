@@ -11,20 +11,24 @@
 
 class Document;
 class FloorPlan;
+class GraphicsScene;
 
 // The floor-plan canvas of the document workspace. It is bound to the workspace's
-// document and shows one floor plan at a time; its grid labels feed the two ruler strips.
+// document and shows one floor plan at a time in the scene it creates and owns; its grid
+// labels feed the two ruler strips.
 class GraphicsView : public QGraphicsView
 {
     Q_OBJECT
 public:
     explicit GraphicsView(QWidget *parent = nullptr);
 
+    GraphicsScene *getScene() const { return m_scene; }
     // A new document always starts without a floor plan.
     void setDocument(Document *document);
     Document *getDocument() const { return m_document; }
     void setFloorPlan(FloorPlan *plan);
     FloorPlan *getFloorPlan() const { return m_floorPlan; }
+    // Rebuilds the scene strongly.
     void refresh();
     void setMode(eAppMode mode);
     eAppMode getMode() const { return m_mode; }
@@ -42,6 +46,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    GraphicsScene *m_scene = nullptr;
     Document *m_document = nullptr;
     FloorPlan *m_floorPlan = nullptr;
     eAppMode m_mode = eNormalMode;

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "document/enotify.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
+class ClusterItem;
 class MainWindow;
 
 // The controller of the WIN self-localisation mode, in which the anchors of one area are
@@ -23,6 +27,31 @@ public:
     // Forgets everything of the mode: progress, loaders, open area, selection and errors.
     void clear();
 
+    // The root of the open area's tree; null while the mode is closed.
+    ClusterItem *getCurrentRoot() const { return m_rootItem; }
+    // Appends every item under the current root that carries the uid ("item_uid").
+    void findItemsByUID(const QString &uid, QList<ClusterItem *> &found) const;
+    // The first item below root whose "item_id" is id, depth first; null for none.
+    ClusterItem *findItemByID(int id, const ClusterItem *root) const;
+    // The ranges between two MACs in either order (compared in upper case); with
+    // includeHidden also those of hidden clusters.
+    QList<ClusterItem *> getRangesByNodes(const QString &mac1, const QString &mac2, bool includeHidden) const;
+    QList<ClusterItem *> getSelection() const { return m_selection; }
+    // Replaces the selection when it differs and announces it (code Select with the first
+    // selected item, or null).
+    void setSelection(QObject *sender, const QList<ClusterItem *> &items);
+    // Recalculates every cluster under the root and announces the results.
+    void updateClusterItems(bool notify);
+
+signals:
+    // The tree or the selection changed; a view that made the change passes itself as sender
+    // and ignores announcements that carry itself.
+    void NotifyClustersEvent(QObject *sender, eNotify code, ClusterItem *item);
+    // A cluster was recomputed.
+    void RefreshClusterItem(ClusterItem *cluster);
+    // A calculation ended, with its success.
+    void CalculateFinish(bool ok);
+
 public slots:
     void onVornSettingsChanged(QString key, QVariant value);
 
@@ -30,4 +59,6 @@ private:
     explicit WinLocModule(MainWindow *window);
 
     static WinLocModule *m_pInstance;
+    ClusterItem *m_rootItem = nullptr;
+    QList<ClusterItem *> m_selection;
 };

@@ -1,0 +1,7 @@
+#include "graphics/graphicsnodeitem.h"
+
+GraphicsNodeItem::GraphicsNodeItem(GraphicsSceneMap *map, IProperties *data)
+    : m_map(map)
+    , m_data(data)
+{
+}

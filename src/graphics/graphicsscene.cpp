@@ -1,0 +1,1245 @@
+#include "graphics/graphicsscene.h"
+
+#include "app/actionmanager.h"
+#include "app/vornsetting.h"
+#include "coverage/coveragemanager.h"
+#include "document/anchor.h"
+#include "document/datanode.h"
+#include "document/document.h"
+#include "document/floorplan.h"
+#include "document/iplaceitem.h"
+#include "document/nodesmodel.h"
+#include "document/sublocation.h"
+#include "document/tdoamodel.h"
+#include "document/tdoascheduleitem.h"
+#include "document/trackableobject.h"
+#include "document/zone.h"
+#include "document/zonemodel.h"
+#include "graphics/graphicsanchoritem.h"
+#include "graphics/graphicsconnectoritem.h"
+#include "graphics/graphicsnodesgroupitem.h"
+#include "graphics/graphicspinitem.h"
+#include "graphics/graphicsrasterimageitem.h"
+#include "graphics/graphicsscheduleitem.h"
+#include "graphics/graphicstraceitem.h"
+#include "graphics/graphicstrackitem.h"
+#include "graphics/graphicszoneitem.h"
+#include "itdiagram/itdiagrammanager.h"
+#include "sync/neighborshandler.h"
+#include "views/nodemanager.h"
+#include "winloc/clusteritem.h"
+#include "winloc/graphicsclusteritem.h"
+#include "winloc/graphicsclusterrangeitem.h"
+#include "winloc/winlocmodule.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QGraphicsView>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+QAction *findAction(const char *name)
+{
+    return ActionManager::getInstance()->findAction(QString::fromLatin1(name));
+}
+
+// Connects or disconnects one action signal to a scene slot; on connecting, copies whether
+// the action is on into flag (when given). Unregistered actions are skipped.
+template <typename Signal, typename Slot>
+void wireAction(GraphicsScene *scene, bool connected, const char *name, Signal signal, Slot slot,
+                bool *flag = nullptr)
+{
+    QAction *action = findAction(name);
+    if (!action)
+        return;
+    if (connected) {
+        QObject::connect(action, signal, scene, slot, Qt::UniqueConnection);
+        if (flag)
+            *flag = action->isChecked();
+    } else {
+        QObject::disconnect(action, signal, scene, slot);
+    }
+}
+
+template <typename Sender, typename Signal, typename Slot>
+void wireModel(GraphicsScene *scene, bool connected, Sender *sender, Signal signal, Slot slot)
+{
+    if (!sender)
+        return;
+    if (connected)
+        QObject::connect(sender, signal, scene, slot, Qt::UniqueConnection);
+    else
+        QObject::disconnect(sender, signal, scene, slot);
+}
+
+template <typename Key, typename Item>
+void removeValue(QHash<Key, Item *> &table, Item *item)
+{
+    for (auto it = table.begin(); it != table.end();) {
+        if (it.value() == item)
+            it = table.erase(it);
+        else
+            ++it;
+    }
+}
+
+QString upperMac(const QString &mac)
+{
+    return DataNode::normalizedMac(mac);
+}
+
+} // namespace
+
+GraphicsScene::GraphicsScene(QObject *parent)
+    : QGraphicsScene(parent)
+{
+    load(nullptr);
+
+    setSceneRect(-500, -500, 1000, 1000);
+    setBackgroundBrush(QBrush(Qt::darkGray, Qt::SolidPattern));
+
+    connect(this, &QGraphicsScene::selectionChanged, this, &GraphicsScene::onSelectionChanged);
+    connect(VornSetting::getInstance(), &VornSetting::SettingChanged, this, &GraphicsScene::onSettingChanged);
+
+    connect(&m_repaintTimer, &QTimer::timeout, this, &GraphicsScene::onTimer);
+    m_repaintTimer.setInterval(1000);
+    m_repaintTimer.start();
+
+    // At construction the capacity is the preference itself; a later change adds one.
+    const int tracing = VornSetting::getInstance()->getInt(QStringLiteral("tko_tracing"), 5);
+    if (tracing >= 0 && tracing != GraphicsTraceItem::_CAPACITY)
+        GraphicsTraceItem::_CAPACITY = tracing;
+
+    if (WinLocModule *winloc = WinLocModule::GetInstance()) {
+        connect(winloc, &WinLocModule::NotifyClustersEvent, this, &GraphicsScene::onNotifyClusterEvent);
+        connect(winloc, &WinLocModule::CalculateFinish, this, &GraphicsScene::onWinLocCalcFinished);
+        connect(winloc, &WinLocModule::RefreshClusterItem, this, &GraphicsScene::onWinLocRefreshClusterItem);
+    }
+
+    m_groupManager = new GraphicsGroupManager(this);
+    connect(this, &GraphicsScene::RegroupNodes, this, &GraphicsScene::onNodesRegroup);
+    connect(m_groupManager, &GraphicsGroupManager::RepaintNodes, this, &GraphicsScene::onUpdateNodes,
+            Qt::BlockingQueuedConnection);
+
+    connect(NeighborsHandler::GetInstance(), &NeighborsHandler::NeighborsModeChanged, this,
+            &GraphicsScene::onNeighborsModeChanged);
+
+    m_groupManager->start(QThread::InheritPriority);
+    m_groupManager->setPriority(QThread::LowestPriority);
+
+    m_coverageManager = new CoverageManager(this, this);
+    m_itDiagramManager = new ITDiagramManager(this, this);
+    m_nodeManager = new NodeManager(this);
+    connect(m_nodeManager, &NodeManager::RefreshScene, this, &GraphicsScene::onRefreshWeak);
+    installEventFilter(m_nodeManager);
+
+    updateScheduleEdgeActions();
+}
+
+GraphicsScene::~GraphicsScene()
+{
+    disconnect(this, nullptr, this, nullptr);
+
+    // A pass may be blocked in its delivery to this scene: waiting for the thread on the GUI
+    // thread would never return. The delivery is dropped instead (deleting the posted call
+    // releases the worker), as often as needed until the thread has ended, since a delivery
+    // can still be on its way while the connection goes.
+    m_groupManager->stop();
+    disconnect(m_groupManager, &GraphicsGroupManager::RepaintNodes, this, &GraphicsScene::onUpdateNodes);
+    do {
+        QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    } while (!m_groupManager->wait(10));
+
+    m_repaintTimer.stop();
+    // Items go before the map and the tables they point into.
+    m_anchorItems.clear();
+    m_trackItems.clear();
+    m_groupItems.clear();
+    m_zoneItems.clear();
+    m_imageItem = nullptr;
+    m_pinItem = nullptr;
+    m_newObject = nullptr;
+    clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Binding
+
+void GraphicsScene::setDocument(Document *document)
+{
+    setCommonActionsConnected(false);
+    if (m_document)
+        setAnchorEventConnected(false);
+    setAnchorActionsConnected(false);
+    if (m_document)
+        setZoneEventConnected(false);
+    setZoneActionsConnected(false);
+    setScheduleEdgeActionsConnected(false);
+    if (m_document) {
+        setScheduleEdgeEventConnected(false);
+        NodesModel *nodes = m_document->getNodesModel();
+        setTrackEventConnected(false);
+        disconnect(nodes, &NodesModel::PositionChanged, this, &GraphicsScene::onPositionChanged);
+        disconnect(nodes, &NodesModel::UserBadgeChanged, this, &GraphicsScene::onUserBadgeChanged);
+    }
+
+    m_document = document;
+
+    if (m_document) {
+        NodesModel *nodes = m_document->getNodesModel();
+        connect(nodes, &NodesModel::PositionChanged, this, &GraphicsScene::onPositionChanged, Qt::UniqueConnection);
+        connect(nodes, &NodesModel::UserBadgeChanged, this, &GraphicsScene::onUserBadgeChanged,
+                Qt::UniqueConnection);
+    }
+
+    // Made once and kept: a second binding adds nothing.
+    wireAction(this, true, "action_show_coverage", &QAction::toggled, &GraphicsScene::onShowCoverage);
+    wireAction(this, true, "action_edit_coverage", &QAction::toggled, &GraphicsScene::onEditCoverage);
+    wireAction(this, true, "action_show_diagram", &QAction::toggled, &GraphicsScene::onShowDiagram);
+    wireAction(this, true, "action_edit_diagram", &QAction::toggled, &GraphicsScene::onEditDiagram);
+
+    setCommonActionsConnected(true);
+    setAnchorEventConnected(true);
+    setAnchorActionsConnected(true);
+    setZoneEventConnected(true);
+    setZoneActionsConnected(true);
+    setScheduleEdgeActionsConnected(true);
+    setScheduleEdgeEventConnected(true);
+    setTrackEventConnected(true);
+}
+
+void GraphicsScene::setFloorPlan(FloorPlan *plan)
+{
+    FloorPlan *previous = m_floorPlan;
+    if (plan != previous) {
+        delete m_imageItem;
+        m_imageItem = nullptr;
+        graphicsTrackableDeleteAll();
+    }
+    saveBadgePin();
+
+    m_floorPlan = plan;
+    load(plan);
+    m_coverageManager->setFoorPlan(plan);
+    m_itDiagramManager->setFoorPlan(plan);
+
+    if (m_document && m_floorPlan) {
+        if (m_imageItem) {
+            m_imageItem->updateImage();
+        } else {
+            initImageItem();
+            m_imageEditMode = false;
+            if (m_imageItem) {
+                m_imageItem->hide();
+                m_imageItem->setFlag(QGraphicsItem::ItemIsMovable, false);
+            }
+            update();
+        }
+        refresh(plan != previous);
+        return;
+    }
+
+    deletePinItem();
+    deleteNewObject();
+    graphicsAnchorDeleteAll();
+    while (QGraphicsItem *connector = getFirstItemOfType(ScheduleItemType))
+        deleteSceneItem(connector);
+    graphicsGroupDeleteAll();
+    graphicsTrackableDeleteAll();
+    // clear() deletes every item: nothing may keep pointing at one.
+    m_zoneItems.clear();
+    m_imageItem = nullptr;
+    m_scaleItem = nullptr;
+    clear();
+    updateAnchorActions();
+    updateScheduleEdgeActions();
+}
+
+void GraphicsScene::setScale(double scale)
+{
+    m_viewScale = scale;
+    emit RegroupNodes();
+    emit viewScaleChanged(scale);
+}
+
+QRectF GraphicsScene::calcSceneRect() const
+{
+    const QRectF bounds = calcItemsBoundRect();
+    const double dx = bounds.width() / 10.0;
+    const double dy = bounds.height() / 10.0;
+    return bounds.adjusted(-dx, -dy, dx, dy);
+}
+
+void GraphicsScene::saveBadgePin()
+{
+    if (!m_pinItem || !m_floorPlan || !m_floorPlan->parent())
+        return;
+    m_floorPlan->parent()->insert(QStringLiteral("badge_pin"), mapToModel(m_pinItem->pos()));
+}
+
+void GraphicsScene::deleteBadgePin()
+{
+    deletePinItem();
+}
+
+void GraphicsScene::deletePinItem()
+{
+    delete m_pinItem;
+    m_pinItem = nullptr;
+}
+
+void GraphicsScene::deleteNewObject()
+{
+    if (!m_newObject)
+        return;
+    QGraphicsItem *item = m_newObject;
+    m_newObject = nullptr;
+    deleteSceneItem(item);
+}
+
+void GraphicsScene::clearNewObject()
+{
+    m_newObject = nullptr;
+}
+
+void GraphicsScene::deleteSceneItem(QGraphicsItem *item)
+{
+    if (!item)
+        return;
+    if (item == m_newObject)
+        m_newObject = nullptr;
+    if (item == m_imageItem)
+        m_imageItem = nullptr;
+    if (item == m_pinItem)
+        m_pinItem = nullptr;
+    switch (item->type()) {
+    case ZoneItemType:
+        removeValue(m_zoneItems, static_cast<GraphicsZoneItem *>(item));
+        break;
+    case AnchorItemType:
+        removeValue(m_anchorItems, static_cast<GraphicsAnchorItem *>(item));
+        break;
+    case TrackItemType:
+        m_regroupAbort = true;
+        removeValue(m_trackItems, static_cast<GraphicsTrackItem *>(item));
+        break;
+    case NodesGroupItemType:
+        m_regroupAbort = true;
+        removeValue(m_groupItems, static_cast<GraphicsNodesGroupItem *>(item));
+        break;
+    default:
+        break;
+    }
+    delete item;
+}
+
+// ---------------------------------------------------------------------------------------
+// Wiring
+
+void GraphicsScene::setCommonActionsConnected(bool connected)
+{
+    wireAction(this, connected, "action_floorplan_grid_show", &QAction::triggered, &GraphicsScene::onShowGridTable,
+               &m_gridTable);
+}
+
+void GraphicsScene::setAnchorActionsConnected(bool connected)
+{
+    wireAction(this, connected, "action_append_anchor", &QAction::triggered, &GraphicsScene::onAppendAnchor);
+    wireAction(this, connected, "action_remove_anchor", &QAction::triggered, &GraphicsScene::onRemoveSelectedAnchors);
+}
+
+void GraphicsScene::setZoneActionsConnected(bool connected)
+{
+    wireAction(this, connected, "action_show_zones", &QAction::triggered, &GraphicsScene::onShowZones, &m_showZones);
+}
+
+void GraphicsScene::setScheduleEdgeActionsConnected(bool connected)
+{
+    wireAction(this, connected, "action_show_schedule_edges", &QAction::toggled, &GraphicsScene::onShowConnectors,
+               &m_showScheduleEdges);
+    wireAction(this, connected, "action_show_parents", &QAction::toggled, &GraphicsScene::onShowParents,
+               &m_showParents);
+    wireAction(this, connected, "action_lock_schedule_edges", &QAction::triggered, &GraphicsScene::onLockConnectors);
+    wireAction(this, connected, "action_append_schedule_edge", &QAction::toggled,
+               &GraphicsScene::onChangeConnectorAdditionMode);
+    wireAction(this, connected, "action_remove_schedule_edge", &QAction::triggered,
+               &GraphicsScene::onRemoveSelectedConnectors);
+}
+
+void GraphicsScene::setAnchorEventConnected(bool connected)
+{
+    if (m_document)
+        wireModel(this, connected, m_document->getNodesModel(), &NodesModel::NotifyAnchorEvent,
+                  &GraphicsScene::onNotifyAnchorEvent);
+}
+
+void GraphicsScene::setZoneEventConnected(bool connected)
+{
+    if (m_document)
+        wireModel(this, connected, m_document->getZoneModel(), &ZoneModel::NotifyEvent,
+                  &GraphicsScene::onNotifyZoneEvent);
+}
+
+void GraphicsScene::setScheduleEdgeEventConnected(bool connected)
+{
+    if (m_document)
+        wireModel(this, connected, m_document->getTDOAModel(), &TDOAModel::NotifyScheduleItemEvent,
+                  &GraphicsScene::onNotifyScheduleItemEvent);
+}
+
+void GraphicsScene::setTrackEventConnected(bool connected)
+{
+    if (m_document)
+        wireModel(this, connected, m_document->getNodesModel(), &NodesModel::NotifyTrackEvent,
+                  &GraphicsScene::onNotifyTrackableEvent);
+}
+
+// ---------------------------------------------------------------------------------------
+// Refresh of item families
+
+IProperties *GraphicsScene::floorPlanParent() const
+{
+    return m_floorPlan ? m_floorPlan->parent() : nullptr;
+}
+
+bool GraphicsScene::hasArea() const
+{
+    return m_document && dynamic_cast<IPlaceItem *>(floorPlanParent());
+}
+
+void GraphicsScene::refresh(bool strong)
+{
+    deleteNewObject();
+    const bool wasBlocked = blockSignals(true);
+
+    load(m_floorPlan);
+    updateScaleItemValue();
+    setSceneRect(calcSceneRect());
+    updateImageItem();
+
+    refreshAnchors(strong);
+    refreshZones(strong);
+    refreshScheduleEdges(false);
+    refreshTrackItems(strong);
+
+    if (m_mode != eWinlocMode) {
+        clearWinlocItems();
+    } else if (strong) {
+        clearWinlocItems();
+        if (WinLocModule *winloc = WinLocModule::GetInstance())
+            winloc->updateClusterItems(false);
+    } else {
+        clearWinlocRanges();
+        handleWinlocItems();
+    }
+
+    if (m_coverageManager)
+        m_coverageManager->refresh(strong);
+    if (m_itDiagramManager)
+        m_itDiagramManager->refresh(strong);
+
+    refreshParentItems();
+    blockSignals(wasBlocked);
+
+    updateAnchorActions();
+    updateScheduleEdgeActions();
+    update();
+
+    m_groupManager->clear();
+    emit RegroupNodes();
+}
+
+void GraphicsScene::refreshAnchors(bool strong)
+{
+    if (m_mode == eWinlocMode || strong) {
+        // The object being drawn may hang on an anchor marker; it is forgotten, not deleted.
+        m_newObject = nullptr;
+        graphicsAnchorDeleteAll();
+        if (m_mode == eWinlocMode)
+            return;
+    }
+    if (!hasArea())
+        return;
+
+    const QList<Anchor *> anchors = m_document->getNodesModel()->getAnchors(areaUIDs);
+    for (Anchor *anchor : anchors) {
+        if (!strong)
+            updateAnchorItem(anchor);
+        else if (anchor->isShowInGraph())
+            insertAnchorItem(anchor);
+    }
+    NeighborsHandler::GetInstance()->updateScene(this);
+}
+
+void GraphicsScene::refreshZones(bool strong)
+{
+    if (m_mode == eWinlocMode || strong) {
+        deletePinItem();
+        graphicsTrackableDeleteAll();
+        graphicsGroupDeleteAll();
+    }
+    if (m_mode != eWinlocMode && hasArea()) {
+        for (TrackableObject *trackable : m_document->getNodesModel()->getTracks(areaUIDs))
+            handleTrackItem(trackable, true);
+        refreshBadgePin();
+    }
+
+    const bool shown = m_mode != eWinlocMode && m_showZones && m_document && m_floorPlan;
+    if (shown && !strong) {
+        // Items whose zone the model has destroyed would point at freed memory.
+        const QList<Zone *> held = m_document->getZoneModel()->getZones();
+        const QList<Zone *> shownZones = m_zoneItems.keys();
+        for (Zone *zone : shownZones) {
+            if (!held.contains(zone))
+                deleteSceneItem(m_zoneItems.value(zone));
+        }
+        return;
+    }
+
+    deleteZoneItems();
+    if (!shown || !hasArea())
+        return;
+    for (Zone *zone : m_document->getZoneModel()->getZones(areaUIDs)) {
+        if (!zone->getBool(QStringLiteral("dynamic"), false))
+            insertZoneItem(zone);
+    }
+}
+
+void GraphicsScene::refreshScheduleEdges(bool)
+{
+    while (QGraphicsItem *connector = getFirstItemOfType(ScheduleItemType))
+        deleteSceneItem(connector);
+
+    if (m_mode == eWinlocMode || !m_document || !m_floorPlan || !m_showScheduleEdges)
+        return;
+    const TDOAScheduleView *view = m_document->getTDOAModel()->getScheduleView();
+    const QList<TDOAScheduleItem *> shownItems = *view;
+    for (TDOAScheduleItem *item : shownItems)
+        appendScheduleEdge(item);
+}
+
+void GraphicsScene::refreshTrackItems(bool strong)
+{
+    if (m_mode == eWinlocMode || strong) {
+        deletePinItem();
+        graphicsTrackableDeleteAll();
+        graphicsGroupDeleteAll();
+        if (m_mode == eWinlocMode)
+            return;
+    }
+    if (!hasArea())
+        return;
+    for (TrackableObject *trackable : m_document->getNodesModel()->getTracks(areaUIDs))
+        handleTrackItem(trackable, true);
+    refreshBadgePin();
+    emit RegroupNodes();
+}
+
+void GraphicsScene::refreshParentItems()
+{
+    QList<GraphicsAnchorItem *> anchorItems;
+    QList<QGraphicsItem *> links;
+    for (QGraphicsItem *item : items()) {
+        if (item->type() == ConnectorItemType)
+            links.append(item);
+        else if (item->type() == AnchorItemType)
+            anchorItems.append(static_cast<GraphicsAnchorItem *>(item));
+    }
+    qDeleteAll(links);
+    if (!m_showParents)
+        return;
+
+    // Topmost first, so that of two markers with one MAC the lower one is kept.
+    QHash<QString, GraphicsAnchorItem *> byMac;
+    for (GraphicsAnchorItem *item : qAsConst(anchorItems)) {
+        if (!item->getAnchorData())
+            continue;
+        const QString mac = upperMac(item->getMac());
+        if (!mac.isEmpty())
+            byMac.insert(mac, item);
+    }
+
+    for (GraphicsAnchorItem *item : qAsConst(byMac)) {
+        const DataNode *node = item->getAnchorData()->getChildNode();
+        if (!node)
+            continue;
+        const QString parentMac = upperMac(node->getString(QStringLiteral("parent_mac_address")));
+        GraphicsAnchorItem *parentItem = byMac.value(parentMac);
+        if (parentItem && parentItem != item)
+            addItem(new GraphicsConnectorItem(item, parentItem));
+    }
+}
+
+void GraphicsScene::deleteZoneItems()
+{
+    m_zoneItems.clear();
+    // Collected first: deleting a zone item deletes its handles, which a running walk of the
+    // scene's items would still visit.
+    for (QGraphicsItem *item : getItemsOfType(ZoneItemType)) {
+        if (item != m_newObject)
+            delete item;
+    }
+}
+
+void GraphicsScene::graphicsTrackableDeleteAll()
+{
+    m_regroupAbort = true;
+    for (GraphicsTrackItem *item : qAsConst(m_trackItems))
+        item->setSelected(false);
+    const QHash<QString, GraphicsTrackItem *> items = m_trackItems;
+    m_trackItems.clear();
+    qDeleteAll(items);
+}
+
+void GraphicsScene::graphicsGroupDeleteAll()
+{
+    m_regroupAbort = true;
+    const QHash<QString, GraphicsNodesGroupItem *> items = m_groupItems;
+    m_groupItems.clear();
+    qDeleteAll(items);
+}
+
+void GraphicsScene::graphicsAnchorDeleteAll()
+{
+    QHash<QString, GraphicsAnchorItem *> items;
+    items.swap(m_anchorItems);
+    qDeleteAll(items);
+}
+
+void GraphicsScene::deleteAllItemsOfType(ItemType type)
+{
+    switch (type) {
+    case AnchorItemType:
+        m_newObject = nullptr;
+        graphicsAnchorDeleteAll();
+        break;
+    case TrackItemType:
+        graphicsTrackableDeleteAll();
+        break;
+    case NodesGroupItemType:
+        graphicsGroupDeleteAll();
+        break;
+    default:
+        while (QGraphicsItem *item = getFirstItemOfType(type))
+            deleteSceneItem(item);
+        break;
+    }
+}
+
+void GraphicsScene::updateAnchorActions()
+{
+    if (QAction *append = findAction("action_append_anchor"))
+        append->setEnabled(m_document && dynamic_cast<SubLocation *>(floorPlanParent()));
+    if (QAction *remove = findAction("action_remove_anchor"))
+        remove->setEnabled(m_document && !m_document->getNodesModel()->getSelectedAnchors().isEmpty());
+}
+
+void GraphicsScene::updateScheduleEdgeActions()
+{
+    bool locked = true;
+    if (m_document && m_floorPlan) {
+        const QAction *lock = findAction("action_lock_schedule_edges");
+        locked = lock && lock->isChecked();
+    }
+    if (QAction *append = findAction("action_append_schedule_edge")) {
+        if (locked)
+            append->setChecked(false);
+        append->setEnabled(!locked);
+    }
+    if (QAction *remove = findAction("action_remove_schedule_edge"))
+        remove->setEnabled(!locked && m_document
+                           && !m_document->getTDOAModel()->getSelectedScheduleItems().isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Look-ups
+
+QList<QGraphicsItem *> GraphicsScene::getItemsOfType(ItemType type) const
+{
+    QList<QGraphicsItem *> found;
+    if (type == AnchorItemType || type == TrackItemType || type == NodesGroupItemType)
+        return found;
+    for (QGraphicsItem *item : items()) {
+        if (item->type() == type)
+            found.append(item);
+    }
+    return found;
+}
+
+QGraphicsItem *GraphicsScene::getFirstItemOfType(ItemType type) const
+{
+    for (QGraphicsItem *item : items()) {
+        if (item->type() == type)
+            return item;
+    }
+    return nullptr;
+}
+
+QList<GraphicsScheduleItem *> GraphicsScene::getConnectors() const
+{
+    QList<GraphicsScheduleItem *> connectors;
+    for (QGraphicsItem *item : getItemsOfType(ScheduleItemType)) {
+        if (auto *connector = dynamic_cast<GraphicsScheduleItem *>(item))
+            connectors.append(connector);
+    }
+    return connectors;
+}
+
+QGraphicsView *GraphicsScene::getView() const
+{
+    const QList<QGraphicsView *> shownIn = views();
+    return shownIn.isEmpty() ? nullptr : shownIn.first();
+}
+
+// ---------------------------------------------------------------------------------------
+// Selection
+
+void GraphicsScene::onSelectionChanged()
+{
+    const QList<QGraphicsItem *> selected = selectedItems();
+
+    if (m_mode == eWinlocMode) {
+        WinLocModule *winloc = WinLocModule::GetInstance();
+        if (!winloc)
+            return;
+        QList<ClusterItem *> records;
+        for (QGraphicsItem *item : selected) {
+            if (item->type() == ClusterNodeItemType) {
+                if (auto *node = dynamic_cast<GraphicsNodeBaseItem *>(item))
+                    winloc->findItemsByUID(node->getUID(), records);
+            } else if (item->type() == ClusterRangeItemType) {
+                if (auto *range = dynamic_cast<GraphicsClusterRangeItem *>(item))
+                    records.append(winloc->getRangesByNodes(range->getNode1Mac(), range->getNode2Mac(), false));
+            } else if (item->type() == ClusterItemType) {
+                if (auto *cluster = dynamic_cast<GraphicsClusterItem *>(item)) {
+                    if (ClusterItem *record = winloc->findItemByID(cluster->getId(), winloc->getCurrentRoot()))
+                        records.append(record);
+                }
+            }
+        }
+        winloc->setSelection(this, records);
+        return;
+    }
+
+    QList<Anchor *> anchors;
+    QList<TDOAScheduleItem *> scheduleItems;
+    QList<TrackableObject *> trackables;
+    for (QGraphicsItem *item : selected) {
+        if (item->type() == AnchorItemType) {
+            if (Anchor *anchor = static_cast<GraphicsAnchorItem *>(item)->getAnchorData())
+                anchors.append(anchor);
+        } else if (item->type() == ScheduleItemType) {
+            if (auto *connector = dynamic_cast<GraphicsScheduleItem *>(item)) {
+                if (TDOAScheduleItem *scheduleItem = connector->getScheduleItem())
+                    scheduleItems.append(scheduleItem);
+            }
+        } else if (item->type() == TrackItemType) {
+            if (TrackableObject *trackable = static_cast<GraphicsTrackItem *>(item)->getTrackData())
+                trackables.append(trackable);
+        }
+    }
+
+    selectDataNodes(anchors, trackables);
+    if (m_document) {
+        // The model announces this selection too; the scene made it and need not follow it.
+        setScheduleEdgeEventConnected(false);
+        if (m_showScheduleEdges)
+            m_document->getTDOAModel()->selectScheduleItems(scheduleItems);
+        updateScheduleEdges();
+        setScheduleEdgeEventConnected(true);
+    }
+    updateScheduleEdgeActions();
+}
+
+void GraphicsScene::selectDataNodes(const QList<Anchor *> &anchors, const QList<TrackableObject *> &trackables)
+{
+    if (!m_document)
+        return;
+    NodesModel *nodes = m_document->getNodesModel();
+
+    setAnchorEventConnected(false);
+    nodes->setSelectedAnchors(this, anchors);
+    setAnchorEventConnected(true);
+    refreshAnchors(false);
+    updateAnchorActions();
+
+    setTrackEventConnected(false);
+    nodes->setSelectedTrackables(this, trackables);
+    setTrackEventConnected(true);
+}
+
+void GraphicsScene::selectGraphicsNodes(const IProperties *focus)
+{
+    if (!m_document)
+        return;
+    NodesModel *nodes = m_document->getNodesModel();
+
+    QString focusUid;
+    if (dynamic_cast<const Anchor *>(focus) || dynamic_cast<const TrackableObject *>(focus))
+        focusUid = focus->getString(QStringLiteral("uid"));
+
+    QSet<QString> selectedUids;
+    for (const Anchor *anchor : nodes->getSelectedAnchors())
+        selectedUids.insert(anchor->getUID());
+    for (const TrackableObject *trackable : nodes->getSelectedTrackables())
+        selectedUids.insert(trackable->getUID());
+
+    QGraphicsItem *focusItem = nullptr;
+    const bool wasBlocked = blockSignals(true);
+    for (QGraphicsItem *item : items()) {
+        const int kind = item->type();
+        if (kind != AnchorItemType && kind != TrackItemType) {
+            item->setSelected(false);
+            continue;
+        }
+        const QString uid = static_cast<GraphicsNodeBaseItem *>(static_cast<QGraphicsObject *>(item))->getUID();
+        const bool selected = selectedUids.contains(uid);
+        // A hidden item cannot be selected.
+        if (selected && kind == TrackItemType && !item->isVisible())
+            item->setVisible(true);
+        item->setSelected(selected);
+        if (selected && !focusUid.isEmpty() && uid == focusUid)
+            focusItem = item;
+    }
+    blockSignals(wasBlocked);
+
+    if (focusItem) {
+        if (QGraphicsView *view = getView())
+            view->ensureVisible(focusItem, 50, 50);
+    }
+    updateAnchorActions();
+    emit RegroupNodes();
+    update();
+}
+
+void GraphicsScene::updateScheduleEdges()
+{
+    for (GraphicsScheduleItem *connector : getConnectors())
+        connector->update();
+}
+
+// ---------------------------------------------------------------------------------------
+// Preferences, trackable signals, WIN notifications and small slots
+
+void GraphicsScene::onSettingChanged(QString key, QVariant value)
+{
+    if (key == QLatin1String("opacity_image") || key == QLatin1String("opacity_zones")) {
+        update();
+    } else if (key == QLatin1String("tko_tracing")) {
+        bool ok = false;
+        const double tracing = value.toDouble(&ok);
+        if (!ok || !std::isfinite(tracing))
+            return;
+        int capacity = GraphicsTraceItem::_CAPACITY;
+        if (tracing <= 0)
+            capacity = 0;
+        else if (tracing < double(INT_MAX))
+            capacity = int(tracing) + 1;
+        // A value whose successor does not fit leaves the capacity as it is.
+        if (capacity != GraphicsTraceItem::_CAPACITY)
+            GraphicsTraceItem::_CAPACITY = capacity;
+        for (GraphicsTrackItem *item : qAsConst(m_trackItems))
+            item->updateTraceCapacity();
+    } else if (key == QLatin1String("inactivity_timeout")) {
+        refreshTrackItems(true);
+    } else if (key == QLatin1String("winloc_show_ghosts")) {
+        if (value.toBool())
+            refresh(true);
+        else
+            clearWinlocGhosts();
+    } else if (key == QLatin1String("winloc_show_potentials")) {
+        if (value.toBool())
+            refresh(true);
+        else
+            clearWinlocPotentials();
+    } else if (key == QLatin1String("show_trackable_name") || key == QLatin1String("show_trackable_mac")) {
+        for (GraphicsTrackItem *item : qAsConst(m_trackItems))
+            item->updateGraphicsItem();
+    } else if (key == QLatin1String("show_anchor_name") || key == QLatin1String("show_anchor_mac")) {
+        for (GraphicsAnchorItem *item : qAsConst(m_anchorItems))
+            item->updateGraphicsItem();
+    } else if (key == QLatin1String("show_winloc_name") || key == QLatin1String("show_winloc_mac")) {
+        for (QGraphicsItem *item : items()) {
+            if (item->type() != ClusterNodeItemType)
+                continue;
+            if (auto *node = dynamic_cast<GraphicsNodeBaseItem *>(item))
+                node->updateGraphicsItem();
+        }
+    }
+}
+
+void GraphicsScene::onPositionChanged(TrackableObject *trackable)
+{
+    if (!trackable || !m_document || m_mode == eWinlocMode)
+        return;
+    handleTrackItem(trackable, true);
+    if (m_pinItem && m_pinItem->getTarget() == trackable)
+        m_pinItem->adjust();
+}
+
+void GraphicsScene::onUserBadgeChanged(TrackableObject *trackable)
+{
+    if (m_pinItem)
+        m_pinItem->setTarget(trackable);
+}
+
+void GraphicsScene::onNeighborsModeChanged()
+{
+    NeighborsHandler::GetInstance()->updateScene(this);
+}
+
+void GraphicsScene::onWinLocCalcFinished(bool ok)
+{
+    emit SceneRefreshed(ok);
+}
+
+void GraphicsScene::onNotifyClusterEvent(QObject *sender, eNotify code, ClusterItem *item)
+{
+    if (m_mode != eWinlocMode)
+        return;
+    switch (code) {
+    case Select:
+        selectWinLocItems();
+        return;
+    case Refresh:
+        refresh(true);
+        return;
+    case Clear:
+        clearWinlocItems();
+        return;
+    default:
+        break;
+    }
+    if (!item)
+        return;
+    ++m_changeCounter;
+    if (sender == this)
+        return;
+    if (code == Insert || code == Remove)
+        handleWinlocItems();
+    else if (code == Update)
+        updateWinlocItem(item);
+}
+
+void GraphicsScene::onWinLocRefreshClusterItem(ClusterItem *)
+{
+    if (m_mode == eWinlocMode) {
+        clearWinlocRanges();
+        handleWinlocItems();
+    } else {
+        clearWinlocItems();
+    }
+}
+
+void GraphicsScene::onRefreshWeak()
+{
+    refresh(false);
+}
+
+bool GraphicsScene::senderChecked() const
+{
+    const auto *action = qobject_cast<const QAction *>(sender());
+    return action && action->isChecked();
+}
+
+void GraphicsScene::onShowGridTable()
+{
+    m_gridTable = senderChecked();
+    update();
+}
+
+void GraphicsScene::onShowParents()
+{
+    m_showParents = senderChecked();
+    refreshParentItems();
+}
+
+void GraphicsScene::onTimer()
+{
+    update();
+}
+
+// ---------------------------------------------------------------------------------------
+// Items of the scene's other half, in their least form
+
+QRectF GraphicsScene::calcItemsBoundRect() const
+{
+    return QRectF(-500, -500, 1000, 1000);
+}
+
+void GraphicsScene::initImageItem()
+{
+    if (m_imageItem || !m_floorPlan)
+        return;
+    m_imageItem = new GraphicsRasterImageItem(m_floorPlan->getUID());
+    addItem(m_imageItem);
+}
+
+void GraphicsScene::updateImageItem()
+{
+}
+
+void GraphicsScene::updateScaleItemValue()
+{
+}
+
+GraphicsAnchorItem *GraphicsScene::insertAnchorItem(Anchor *anchor)
+{
+    if (!anchor)
+        return nullptr;
+    if (GraphicsAnchorItem *old = m_anchorItems.take(anchor->getUID()))
+        delete old;
+    auto *item = new GraphicsAnchorItem(this, anchor);
+    item->setPos(mapFromModel(anchor->getPosition()));
+    addItem(item);
+    m_anchorItems.insert(anchor->getUID(), item);
+    if (m_document)
+        connect(item, &GraphicsNodeBaseItem::positionChanged, m_document->getNodesModel(),
+                &NodesModel::onAnchorPositionChanged);
+    return item;
+}
+
+void GraphicsScene::updateAnchorItem(Anchor *anchor)
+{
+    if (!anchor)
+        return;
+    GraphicsAnchorItem *item = m_anchorItems.value(anchor->getUID());
+    const bool belongs = m_mode != eWinlocMode && hasArea() && !anchor->isDeleted() && anchor->isShowInGraph()
+                         && areaUIDs.contains(anchor->getSubLocationUID());
+    if (!belongs) {
+        if (item)
+            deleteSceneItem(item);
+        return;
+    }
+    if (!item) {
+        insertAnchorItem(anchor);
+        return;
+    }
+    item->setPos(mapFromModel(anchor->getPosition()));
+    item->updateGraphicsItem();
+}
+
+void GraphicsScene::handleTrackItem(TrackableObject *, bool)
+{
+}
+
+void GraphicsScene::graphicsTrackableInsert(GraphicsTrackItem *item)
+{
+    if (!item)
+        return;
+    if (GraphicsTrackItem *old = m_trackItems.take(item->getUID())) {
+        if (old != item)
+            delete old;
+    }
+    m_trackItems.insert(item->getUID(), item);
+    if (item->scene() != this)
+        addItem(item);
+}
+
+void GraphicsScene::graphicsGroupInsert(GraphicsNodesGroupItem *item)
+{
+    if (!item)
+        return;
+    m_groupItems.insert(item->uid(), item);
+    if (item->scene() != this)
+        addItem(item);
+}
+
+void GraphicsScene::graphicsGroupDelete(const QString &uid)
+{
+    delete m_groupItems.take(uid);
+}
+
+void GraphicsScene::refreshBadgePin()
+{
+    const IProperties *area = floorPlanParent();
+    if (m_mode == eWinlocMode || !area || !area->contains(QStringLiteral("badge_pin"))) {
+        deletePinItem();
+        return;
+    }
+    if (!m_pinItem) {
+        m_pinItem = new GraphicsPinItem(this);
+        addItem(m_pinItem);
+    }
+    m_pinItem->setPos(mapFromModel(area->value(QStringLiteral("badge_pin")).toPointF()));
+}
+
+GraphicsZoneItem *GraphicsScene::insertZoneItem(Zone *zone)
+{
+    if (!zone)
+        return nullptr;
+    auto *item = new GraphicsZoneItem(this, zone);
+    addItem(item);
+    m_zoneItems.insert(zone, item);
+    return item;
+}
+
+void GraphicsScene::appendScheduleEdge(TDOAScheduleItem *item)
+{
+    if (!item)
+        return;
+    for (const GraphicsScheduleItem *connector : getConnectors()) {
+        if (connector->getScheduleItem() == item)
+            return;
+    }
+    GraphicsAnchorItem *source = m_anchorItems.value(item->getString(QStringLiteral("src_uid")));
+    GraphicsAnchorItem *destination = m_anchorItems.value(item->getString(QStringLiteral("dst_uid")));
+    if (source && destination)
+        addItem(new GraphicsScheduleItem(item, source, destination));
+}
+
+void GraphicsScene::clearWinlocItems()
+{
+    clearWinlocGhosts();
+    clearWinlocPotentials();
+    clearWinlocRanges();
+    deleteAllItemsOfType(ClusterNodeItemType);
+    deleteAllItemsOfType(ClusterItemType);
+}
+
+void GraphicsScene::clearWinlocRanges()
+{
+    deleteAllItemsOfType(ClusterRangeItemType);
+}
+
+void GraphicsScene::clearWinlocGhosts()
+{
+    deleteAllItemsOfType(GhostNodeItemType);
+}
+
+void GraphicsScene::clearWinlocPotentials()
+{
+    deleteAllItemsOfType(PotentialNodeItemType);
+}
+
+void GraphicsScene::handleWinlocItems()
+{
+}
+
+void GraphicsScene::selectWinLocItems()
+{
+}
+
+void GraphicsScene::updateWinlocItem(ClusterItem *)
+{
+}
+
+// ---------------------------------------------------------------------------------------
+// Node grouping
+
+void GraphicsScene::onNodesRegroup()
+{
+}
+
+void GraphicsScene::onUpdateNodes(GraphicsGroupManager::GroupList)
+{
+}
+
+// ---------------------------------------------------------------------------------------
+// Model notifications and shared actions
+
+void GraphicsScene::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
+{
+    switch (code) {
+    case Select:
+        selectGraphicsNodes(anchor);
+        break;
+    case Insert:
+    case Remove:
+    case Update:
+        ++m_changeCounter;
+        updateAnchorItem(anchor);
+        refreshParentItems();
+        updateAnchorActions();
+        break;
+    case Clear:
+        // Sent before the anchors are destroyed: no marker may keep pointing at one.
+        m_newObject = nullptr;
+        graphicsAnchorDeleteAll();
+        refreshParentItems();
+        updateAnchorActions();
+        break;
+    case Refresh:
+        refreshAnchors(true);
+        refreshParentItems();
+        updateAnchorActions();
+        break;
+    }
+}
+
+void GraphicsScene::onNotifyTrackableEvent(eNotify code, TrackableObject *trackable)
+{
+    if (code == Select)
+        selectGraphicsNodes(trackable);
+    else if (code == Clear)
+        graphicsTrackableDeleteAll();
+}
+
+void GraphicsScene::onNotifyZoneEvent(eNotify code, Zone *)
+{
+    if (code == Clear) {
+        // Sent right before the zones are destroyed.
+        deleteZoneItems();
+    } else if (code == Refresh) {
+        refreshZones(true);
+    }
+}
+
+void GraphicsScene::onNotifyScheduleItemEvent(eNotify code, TDOAScheduleItem *)
+{
+    if (code == Clear || code == Refresh)
+        refreshScheduleEdges(false);
+}
+
+void GraphicsScene::onAppendAnchor()
+{
+}
+
+void GraphicsScene::onRemoveSelectedAnchors()
+{
+}
+
+void GraphicsScene::onShowZones()
+{
+    m_showZones = senderChecked();
+}
+
+void GraphicsScene::onShowConnectors(bool show)
+{
+    m_showScheduleEdges = show;
+    refreshScheduleEdges(false);
+}
+
+void GraphicsScene::onLockConnectors()
+{
+    m_connectorsLocked = senderChecked();
+    updateScheduleEdgeActions();
+}
+
+void GraphicsScene::onChangeConnectorAdditionMode(bool on)
+{
+    m_connectorAddition = on;
+}
+
+void GraphicsScene::onRemoveSelectedConnectors()
+{
+}
+
+void GraphicsScene::onShowCoverage()
+{
+}
+
+void GraphicsScene::onEditCoverage()
+{
+}
+
+void GraphicsScene::onShowDiagram()
+{
+}
+
+void GraphicsScene::onEditDiagram()
+{
+}

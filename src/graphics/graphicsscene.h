@@ -1,0 +1,271 @@
+#pragma once
+
+#include "document/eappmode.h"
+#include "document/enotify.h"
+#include "graphics/graphicsgroupmanager.h"
+#include "graphics/graphicsscenemap.h"
+#include "graphics/itemtype.h"
+
+#include <QGraphicsScene>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QPointF>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+
+#include <atomic>
+
+class Anchor;
+class ClusterItem;
+class CoverageManager;
+class Document;
+class FloorPlan;
+class GraphicsAnchorItem;
+class GraphicsNodesGroupItem;
+class GraphicsPinItem;
+class GraphicsRasterImageItem;
+class GraphicsScheduleItem;
+class GraphicsSizeItem;
+class GraphicsTrackItem;
+class GraphicsZoneItem;
+class IProperties;
+class ITDiagramManager;
+class NodeManager;
+class QGraphicsView;
+class TDOAScheduleItem;
+class TrackableObject;
+class Zone;
+
+// The editing canvas of one floor plan. The floor-plan view creates one scene, hands it the
+// current document (setDocument) and the plan the user opened (setFloorPlan), and shows it.
+// The scene holds the items of the plan's area: the plan picture, anchors, trackables with
+// their traces, zones, TDOA schedule connectors, parent and neighbour links, node groups, the
+// installer's pin and the scale line; in the WIN self-localisation mode it shows the WIN
+// module's clusters, ranges, ghosts and potential positions instead of anchors and
+// trackables.
+//
+// The scene never owns document items. It rebuilds its item families from the document's
+// models (refresh: strong deletes and recreates a family, weak lets the items update
+// themselves), follows the models' notifications, follows the shared actions by object name
+// through ActionManager (an action that is not registered is skipped silently) and the
+// preferences through VornSetting::SettingChanged. Canvas selection and nodes-model
+// selection follow each other; each direction suppresses the echo of the other.
+//
+// Its second base, GraphicsSceneMap, is handed to every item and controller that converts
+// between model millimetres and scene coordinates; items read the view's zoom through
+// scale().
+//
+// It creates and owns three controllers (CoverageManager, ITDiagramManager, NodeManager)
+// and the node-grouping thread (GraphicsGroupManager), which delivers its groups to
+// onUpdateNodes through a blocking queued signal. Everything else runs on the GUI thread.
+class GraphicsScene : public QGraphicsScene, public GraphicsSceneMap
+{
+    Q_OBJECT
+public:
+    explicit GraphicsScene(QObject *parent = nullptr);
+    // Never waits on a grouping pass blocked in its delivery and never destroys a running
+    // thread: the manager is stopped, its blocking connection dropped, then its end awaited.
+    ~GraphicsScene() override;
+
+    // --- Binding -------------------------------------------------------------------------
+    // Rewires the model signals and the shared actions for the document (null for none);
+    // creates, deletes and refreshes no item: the view follows with setFloorPlan.
+    void setDocument(Document *document);
+    Document *getDocument() const { return m_document; }
+    // Another plan drops the picture and the trackables and refreshes strongly; the same plan
+    // again refreshes weakly; null (or no document) empties the scene and disables the anchor
+    // and connector commands.
+    void setFloorPlan(FloorPlan *plan);
+    FloorPlan *getFloorPlan() const { return m_floorPlan; }
+    // Only stores the mode; the view refreshes afterwards.
+    void setMode(eAppMode mode) { m_mode = mode; }
+    eAppMode getMode() const { return m_mode; }
+    // The view's zoom factor, 1.0 at start.
+    double scale() const { return m_viewScale; }
+    // Stores the zoom, emits RegroupNodes() and then viewScaleChanged(scale).
+    void setScale(double scale);
+    // The items' extent grown by a tenth of its width and height on each side.
+    QRectF calcSceneRect() const;
+    void setContextPoint(const QPointF &point) { m_contextPoint = point; }
+    QPointF getContextPoint() const { return m_contextPoint; }
+    // Stores the pin's position as the area's "badge_pin" (model millimetres, no change flag).
+    void saveBadgePin();
+    void deleteBadgePin();
+    // Deletes the schedule connector or zone being drawn, if any.
+    void deleteNewObject();
+    // Forgets the object being drawn without deleting it: it has become a finished item.
+    void clearNewObject();
+    bool areConnectorsLocked() const { return m_connectorsLocked; }
+
+    // --- Wiring (true connects, false disconnects; each call can be repeated) -----------
+    void setCommonActionsConnected(bool connected);
+    void setAnchorActionsConnected(bool connected);
+    void setZoneActionsConnected(bool connected);
+    void setScheduleEdgeActionsConnected(bool connected);
+    // Without a document these do nothing.
+    void setAnchorEventConnected(bool connected);
+    void setZoneEventConnected(bool connected);
+    void setScheduleEdgeEventConnected(bool connected);
+    void setTrackEventConnected(bool connected);
+
+    // --- Refresh of item families -------------------------------------------------------
+    void refresh(bool strong);
+    void refreshAnchors(bool strong);
+    // Refreshes the trackables first, then the zones.
+    void refreshZones(bool strong);
+    // Always rebuilds the schedule connectors; the argument is not used.
+    void refreshScheduleEdges(bool strong);
+    void refreshTrackItems(bool strong);
+    // Draws the link from each anchor to the anchor of its radio node's parent while
+    // "Show parents" is on; deletes every link otherwise.
+    void refreshParentItems();
+    void graphicsTrackableDeleteAll();
+    void graphicsGroupDeleteAll();
+    void graphicsAnchorDeleteAll();
+    // Anchors, trackables and groups through their tables; other kinds one by one.
+    void deleteAllItemsOfType(ItemType type);
+    void updateAnchorActions();
+    void updateScheduleEdgeActions();
+
+    // --- Look-ups -----------------------------------------------------------------------
+    // Every item of the kind, topmost first; empty for anchors, trackables and groups, which
+    // live in the scene's own tables.
+    QList<QGraphicsItem *> getItemsOfType(ItemType type) const;
+    // The topmost item of the kind, for every kind; null for none.
+    QGraphicsItem *getFirstItemOfType(ItemType type) const;
+    QGraphicsItem *findFirstItemOfType(ItemType type) const { return getFirstItemOfType(type); }
+    // The schedule connector items of the scene.
+    QList<GraphicsScheduleItem *> getConnectors() const;
+    // The first view showing the scene, or null.
+    QGraphicsView *getView() const;
+
+    // --- Selection ----------------------------------------------------------------------
+    // Selects in the nodes model the anchors and trackables of the canvas selection.
+    void selectDataNodes(const QList<Anchor *> &anchors, const QList<TrackableObject *> &trackables);
+    // Selects on the canvas the nodes model's selection; scrolls the view to focus (an anchor
+    // or a trackable, may be null) when it is selected.
+    void selectGraphicsNodes(const IProperties *focus);
+    // Asks every schedule connector to repaint.
+    void updateScheduleEdges();
+
+    // --- Items of the scene's other half, in their least form ---------------------------
+    QRectF calcItemsBoundRect() const;
+    void initImageItem();
+    void updateImageItem();
+    void updateScaleItemValue();
+    // Creates the anchor's marker at its position and enters it in the anchor table.
+    GraphicsAnchorItem *insertAnchorItem(Anchor *anchor);
+    // Creates, moves or deletes the anchor's marker by its area and "show".
+    void updateAnchorItem(Anchor *anchor);
+    void handleTrackItem(TrackableObject *trackable, bool move);
+    // Enters a trackable marker in the trackable table and adds it to the scene.
+    void graphicsTrackableInsert(GraphicsTrackItem *item);
+    void graphicsGroupInsert(GraphicsNodesGroupItem *item);
+    void graphicsGroupDelete(const QString &uid);
+    void refreshBadgePin();
+    GraphicsZoneItem *insertZoneItem(Zone *zone);
+    void appendScheduleEdge(TDOAScheduleItem *item);
+    void clearWinlocItems();
+    void clearWinlocRanges();
+    void clearWinlocGhosts();
+    void clearWinlocPotentials();
+    void handleWinlocItems();
+    void selectWinLocItems();
+    void updateWinlocItem(ClusterItem *item);
+
+signals:
+    void ImageOffsetChanged(double x, double y);
+    void ImageScaleChanged(double scale);
+    void SceneRefreshed(bool ok);
+    // Asks for the trackable groups to be computed again (onNodesRegroup).
+    void RegroupNodes();
+    void viewScaleChanged(double scale);
+
+public slots:
+    void onSelectionChanged();
+    void onSettingChanged(QString key, QVariant value);
+    void onPositionChanged(TrackableObject *trackable);
+    void onUserBadgeChanged(TrackableObject *trackable);
+    void onNeighborsModeChanged();
+    void onWinLocCalcFinished(bool ok);
+    void onNotifyClusterEvent(QObject *sender, eNotify code, ClusterItem *item);
+    void onWinLocRefreshClusterItem(ClusterItem *item);
+    void onRefreshWeak();
+    // Read whether the sending action is on.
+    void onShowGridTable();
+    void onShowParents();
+    void onTimer();
+
+    // Node grouping.
+    void onNodesRegroup();
+    void onUpdateNodes(GraphicsGroupManager::GroupList groups);
+
+    // Model notifications.
+    void onNotifyAnchorEvent(eNotify code, Anchor *anchor);
+    void onNotifyTrackableEvent(eNotify code, TrackableObject *trackable);
+    void onNotifyZoneEvent(eNotify code, Zone *zone);
+    void onNotifyScheduleItemEvent(eNotify code, TDOAScheduleItem *item);
+
+    // Shared actions.
+    void onAppendAnchor();
+    void onRemoveSelectedAnchors();
+    void onShowZones();
+    void onShowConnectors(bool show);
+    void onLockConnectors();
+    void onChangeConnectorAdditionMode(bool on);
+    void onRemoveSelectedConnectors();
+    void onShowCoverage();
+    void onEditCoverage();
+    void onShowDiagram();
+    void onEditDiagram();
+
+protected:
+    // The plan's area when the plan's parent is one, else null.
+    IProperties *floorPlanParent() const;
+    // A document and a plan whose parent is a place: the area's items can be read.
+    bool hasArea() const;
+    // The sending action's checked state; false without one.
+    bool senderChecked() const;
+    void deletePinItem();
+    // Deletes an item of the scene and forgets every pointer the scene keeps to it.
+    void deleteSceneItem(QGraphicsItem *item);
+    // Every zone item but the one being drawn.
+    void deleteZoneItems();
+
+    FloorPlan *m_floorPlan = nullptr;
+    Document *m_document = nullptr;
+    // Taken by the node-group update and by hiding selected trackables.
+    QMutex m_mutex;
+    QTimer m_repaintTimer;
+    eAppMode m_mode = eNormalMode;
+    bool m_imageEditMode = false;
+    GraphicsRasterImageItem *m_imageItem = nullptr;
+    GraphicsSizeItem *m_scaleItem = nullptr;
+    double m_viewScale = 1.0;
+    QPointF m_contextPoint;
+    bool m_gridTable = false;
+    std::atomic<bool> m_rubberBand{false};
+    // The schedule connector or zone being drawn.
+    QGraphicsItem *m_newObject = nullptr;
+    QHash<QString, GraphicsAnchorItem *> m_anchorItems;
+    // Item changes since the scene rectangle was last fitted.
+    int m_changeCounter = 0;
+    QHash<QString, GraphicsTrackItem *> m_trackItems;
+    GraphicsPinItem *m_pinItem = nullptr;
+    QHash<QString, GraphicsNodesGroupItem *> m_groupItems;
+    GraphicsGroupManager *m_groupManager = nullptr;
+    // Set before trackable or group items are deleted; a regrouping in progress polls it.
+    std::atomic<bool> m_regroupAbort{false};
+    NodeManager *m_nodeManager = nullptr;
+    bool m_showScheduleEdges = false;
+    bool m_showParents = false;
+    bool m_connectorAddition = false;
+    bool m_globalConnectorEdition = false;
+    bool m_connectorsLocked = false;
+    QHash<Zone *, GraphicsZoneItem *> m_zoneItems;
+    bool m_showZones = false;
+    CoverageManager *m_coverageManager = nullptr;
+    ITDiagramManager *m_itDiagramManager = nullptr;
+};
