@@ -104,6 +104,8 @@ GraphicsScene::GraphicsScene(QObject *parent)
     connect(this, &QGraphicsScene::selectionChanged, this, &GraphicsScene::onSelectionChanged);
     connect(VornSetting::getInstance(), &VornSetting::SettingChanged, this, &GraphicsScene::onSettingChanged);
 
+    m_repaintTimer.setParent(this);
+    m_repaintTimer.setObjectName(QStringLiteral("repaintTimer"));
     connect(&m_repaintTimer, &QTimer::timeout, this, &GraphicsScene::onTimer);
     m_repaintTimer.setInterval(1000);
     m_repaintTimer.start();
