@@ -47,7 +47,7 @@ void GraphicsConnectorItem::paint(QPainter *painter, const QStyleOptionGraphicsI
     if (!m_node1 || !m_node2)
         return;
     painter->setRenderHint(QPainter::Antialiasing);
-    QPen pen(isSelected() ? Qt::darkBlue : Qt::darkGray, 0);
+    QPen pen(isSelected() ? Qt::yellow : Qt::black, 0);
     painter->setPen(pen);
     painter->drawLine(m_line);
 }

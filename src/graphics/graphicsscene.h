@@ -151,7 +151,12 @@ public:
     void updateScheduleEdges();
 
     // --- Items of the scene's other half, in their least form ---------------------------
+    // What the refresh and the binding call of the picture, anchor, trackable, zone,
+    // connector, pin and WIN item handling. The empty ones do nothing yet; the others do the
+    // least their comment says. Each is completed where its item family is built.
+    // The extent of what is shown; for now always (-500, -500, 1000, 1000).
     QRectF calcItemsBoundRect() const;
+    // Creates the plan's picture item once a plan is shown.
     void initImageItem();
     void updateImageItem();
     void updateScaleItemValue();
@@ -159,14 +164,20 @@ public:
     GraphicsAnchorItem *insertAnchorItem(Anchor *anchor);
     // Creates, moves or deletes the anchor's marker by its area and "show".
     void updateAnchorItem(Anchor *anchor);
+    // Creates, moves or deletes the trackable's marker; empty yet.
     void handleTrackItem(TrackableObject *trackable, bool move);
     // Enters a trackable marker in the trackable table and adds it to the scene.
     void graphicsTrackableInsert(GraphicsTrackItem *item);
+    // Enters a group marker in the group table under its uid() and adds it; null is ignored.
     void graphicsGroupInsert(GraphicsNodesGroupItem *item);
     void graphicsGroupDelete(const QString &uid);
+    // Shows the pin at the area's "badge_pin" (not in the WIN mode); removes it otherwise.
     void refreshBadgePin();
+    // Creates the zone's polygon and enters it in the zone table.
     GraphicsZoneItem *insertZoneItem(Zone *zone);
+    // Draws the connector between the markers of its "src_uid" and "dst_uid" anchors, once.
     void appendScheduleEdge(TDOAScheduleItem *item);
+    // Delete every WIN item (ghosts, potentials, ranges, cluster nodes, clusters), or one kind.
     void clearWinlocItems();
     void clearWinlocRanges();
     void clearWinlocGhosts();

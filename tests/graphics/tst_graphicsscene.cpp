@@ -119,6 +119,13 @@ TDOAScheduleItem *addConnector(Document *document)
     return item;
 }
 
+void addStrongAndWeakRows()
+{
+    QTest::addColumn<bool>("strong");
+    QTest::newRow("strong") << true;
+    QTest::newRow("weak") << false;
+}
+
 } // namespace
 
 class TestGraphicsScene : public QObject
@@ -131,6 +138,7 @@ private slots:
 
     void newSceneStartsEmptyWithDefaults();
     void destroyingRightAfterARegroupReturns();
+    void destroyingWhileAResultWaitsForDeliveryReturns();
     void mapConvertsBothWays_data();
     void mapConvertsBothWays();
     void badImageScaleFallsBackWithoutTouchingThePlan_data();
@@ -234,6 +242,29 @@ void TestGraphicsScene::destroyingRightAfterARegroupReturns()
         emit scene->RegroupNodes();
         delete scene;
     }
+}
+
+void TestGraphicsScene::destroyingWhileAResultWaitsForDeliveryReturns()
+{
+    auto *scene = new GraphicsScene;
+    GraphicsGroupManager *manager = scene->findChild<GraphicsGroupManager *>();
+    GraphicsGroupManager::GroupList input{GraphicsGroupManager::Group()};
+    GraphicsGroupManager::Node a;
+    a.uid = QStringLiteral("a");
+    GraphicsGroupManager::Node b = a;
+    b.uid = QStringLiteral("b");
+    input[0].nodes = {a, b};
+    manager->updateData(input);
+
+    // No event is processed from here on, so the worker's result stays undelivered and the
+    // worker blocked in its delivery, as when the scene goes in the middle of a pass.
+    QElapsedTimer taken;
+    taken.start();
+    while (manager->guiUpdated() && taken.elapsed() < 5000)
+        QThread::msleep(5);
+    QVERIFY(!manager->guiUpdated());
+    QThread::msleep(100);
+    delete scene;
 }
 
 void TestGraphicsScene::mapConvertsBothWays_data()
@@ -689,9 +720,7 @@ void TestGraphicsScene::parentLinks()
 
 void TestGraphicsScene::winRefreshLeavesNoZoneOrConnector_data()
 {
-    QTest::addColumn<bool>("strong");
-    QTest::newRow("strong") << true;
-    QTest::newRow("weak") << false;
+    addStrongAndWeakRows();
 }
 
 void TestGraphicsScene::winRefreshLeavesNoZoneOrConnector()
@@ -795,9 +824,7 @@ void TestGraphicsScene::deleteAllItemsOfTypeRemovesExactlyThatKind()
 
 void TestGraphicsScene::refreshOfAnAreaPlanRegroupsOnce_data()
 {
-    QTest::addColumn<bool>("strong");
-    QTest::newRow("strong") << true;
-    QTest::newRow("weak") << false;
+    addStrongAndWeakRows();
 }
 
 void TestGraphicsScene::refreshOfAnAreaPlanRegroupsOnce()
