@@ -47,10 +47,7 @@ void AutoScheduleRenumberModule::completion(bool accepted)
 
 QString AutoScheduleRenumberModule::makeLabel() const
 {
-    TDOASchedule *source = findLive(getSourceSchedule());
-    return makeTable({getLabelSchedule(source), getLabelSite(), getLabelAreas(), {makeCell(QString(), 0)}})
-        + makeTable({getLabelCoverage(), getLabelAnchors(), getLabelConnectors(source),
-                     getLabelMaxNumber(source)});
+    return makeScheduleLabel(findLive(getSourceSchedule()));
 }
 
 void AutoScheduleRenumberModule::run()

@@ -484,3 +484,15 @@ void IAutoScheduleModule::passStep()
     ++m_step;
     emit StepPassed(m_step);
 }
+
+void IAutoScheduleModule::setStep(int value)
+{
+    m_step = value;
+    emit StepPassed(m_step);
+}
+
+QString IAutoScheduleModule::makeScheduleLabel(TDOASchedule *schedule) const
+{
+    return makeTable({getLabelSchedule(schedule), getLabelSite(), getLabelAreas(), {makeCell(QString(), 0)}})
+        + makeTable({getLabelCoverage(), getLabelAnchors(), getLabelConnectors(schedule), getLabelMaxNumber(schedule)});
+}

@@ -207,6 +207,12 @@ protected:
     // with the new value. Module thread.
     int getStep() const { return m_step; }
     void passStep();
+    // Sets the step counter and emits StepPassed with it.
+    void setStep(int value);
+
+    // The label of a module that works on one schedule: schedule, site and areas; then
+    // coverage, anchors, connectors and the schedule's largest slot number. GUI thread.
+    QString makeScheduleLabel(TDOASchedule *schedule) const;
 
     void setSourceSchedule(TDOASchedule *schedule) { m_sourceSchedule = schedule; }
     void setResultSchedule(TDOASchedule *schedule) { m_resultSchedule = schedule; }
