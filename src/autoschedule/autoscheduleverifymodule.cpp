@@ -8,6 +8,7 @@
 #include "document/tdoaschedule.h"
 #include "document/tdoascheduleitem.h"
 
+#include <QPointF>
 #include <QPolygon>
 
 #include <algorithm>
@@ -19,9 +20,10 @@ namespace {
 
 const QString kSrcUid = QStringLiteral("src_uid");
 const QString kDstUid = QStringLiteral("dst_uid");
+const QString kLocX = QStringLiteral("loc_x");
+const QString kLocY = QStringLiteral("loc_y");
 const QString kSubLocationUid = QStringLiteral("sublocation_uid");
 const QString kMargin = QStringLiteral("margin");
-const QString kType = QStringLiteral("type");
 const QString kCount = QStringLiteral("count");
 
 // Margin limits, mm.
@@ -41,13 +43,18 @@ using Item = AutoScheduleReport::ReportBlock::Item;
 
 QPoint anchorPoint(const Anchor &anchor)
 {
-    return QPoint(anchor.getInt(QStringLiteral("loc_x")), anchor.getInt(QStringLiteral("loc_y")));
+    return QPoint(anchor.getInt(kLocX), anchor.getInt(kLocY));
 }
 
-// Two anchors as one key of rule 5, whichever is the source.
-QPair<QString, QString> anchorPair(const QString &a, const QString &b)
+// The length of (dx, dy) in mm, truncated; beyond int it reads as INT_MAX, not a number as 0.
+int truncatedLength(double dx, double dy)
 {
-    return a < b ? qMakePair(a, b) : qMakePair(b, a);
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!(length >= 0))
+        return 0;
+    if (length >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return int(length);
 }
 
 } // namespace
@@ -55,14 +62,16 @@ QPair<QString, QString> anchorPair(const QString &a, const QString &b)
 AutoScheduleVerifyModule::AutoScheduleVerifyModule(QObject *parent)
     : IAutoScheduleModule(parent)
 {
+    using Report = AutoScheduleReport;
     m_results = {
-        {tr("1. Schedule item properties validation"), AutoScheduleReport::ScheduleTable, {}},
-        {tr("2. Anchors are not included in any coverage segments"), AutoScheduleReport::AnchorTable, {}},
-        {tr("3. The coverage area does not have a minimum number of anchors"), AutoScheduleReport::CoverageTable, {}},
-        {tr("4. Anchors are not part of any connectors"), AutoScheduleReport::AnchorTable, {}},
-        {tr("5. Duplicates of schedule items"), AutoScheduleReport::ScheduleTable, {}},
-        {tr("6. The break in sequential slot numbering"), AutoScheduleReport::HoleTable, {}},
-        {tr("7. Duplicate slot numbers"), AutoScheduleReport::ScheduleTable, {}},
+        {IAutoScheduleModule::tr("1. Schedule item properties validation"), Report::ScheduleTable, {}},
+        {IAutoScheduleModule::tr("2. Anchors are not included in any coverage segments"), Report::AnchorTable, {}},
+        {IAutoScheduleModule::tr("3. The coverage area does not have a minimum number of anchors"),
+         Report::CoverageTable, {}},
+        {IAutoScheduleModule::tr("4. Anchors are not part of any connectors"), Report::AnchorTable, {}},
+        {IAutoScheduleModule::tr("5. Duplicates of schedule items"), Report::ScheduleTable, {}},
+        {IAutoScheduleModule::tr("6. The break in sequential slot numbering"), Report::HoleTable, {}},
+        {IAutoScheduleModule::tr("7. Duplicate slot numbers"), Report::ScheduleTable, {}},
     };
 }
 
@@ -89,7 +98,7 @@ void AutoScheduleVerifyModule::preparation()
 
 QString AutoScheduleVerifyModule::getStartText() const
 {
-    return tr("Verify");
+    return IAutoScheduleModule::tr("Verify");
 }
 
 bool AutoScheduleVerifyModule::isAutoStart() const
@@ -124,14 +133,7 @@ int AutoScheduleVerifyModule::calcLength(const Anchor *a, const Anchor *b) const
 {
     if (!a || !b)
         return 0;
-    const double dx = a->getDouble(QStringLiteral("loc_x")) - b->getDouble(QStringLiteral("loc_x"));
-    const double dy = a->getDouble(QStringLiteral("loc_y")) - b->getDouble(QStringLiteral("loc_y"));
-    const double length = std::sqrt(dx * dx + dy * dy);
-    if (!(length >= 0))
-        return 0;
-    if (length >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    return int(length);
+    return truncatedLength(a->getDouble(kLocX) - b->getDouble(kLocX), a->getDouble(kLocY) - b->getDouble(kLocY));
 }
 
 Circle AutoScheduleVerifyModule::readCoverageCircle(const IProperties *layer)
@@ -157,27 +159,29 @@ void AutoScheduleVerifyModule::takeRunData()
         TDOASchedule *schedule = findLive(getResultSchedule());
         data.schedule = std::make_unique<TDOASchedule>(schedule);
         Document *document = getDocument();
-        const NodesModel *nodes = document ? document->getNodesModel() : nullptr;
-        const QHash<QString, Anchor> &table = getAnchors();
-        data.anchors.reserve(table.size());
-        data.associated.reserve(table.size());
-        for (auto entry = table.constBegin(); entry != table.constEnd(); ++entry) {
-            // Assignment takes the bag alone: the copy never reaches another item.
-            Anchor anchor;
-            anchor = entry.value();
-            data.anchorIndex.insert(entry.key(), data.anchors.size());
-            data.anchors.append(anchor);
-            const Anchor *live = nodes ? nodes->findAnchorByUID(entry.key()) : nullptr;
-            data.associated.append(live && live->getChildNode());
-        }
-        if (nodes) {
-            const QList<Anchor *> all = nodes->getAnchors();
+        // Assignment takes the bag alone: the copies never reach another item.
+        QHash<QString, const Anchor *> liveAnchors;
+        if (document) {
+            const QList<Anchor *> all = document->getNodesModel()->getAnchors();
             data.projectAnchors.reserve(all.size());
             for (const Anchor *live : all) {
                 Anchor anchor;
                 anchor = *live;
                 data.projectAnchors.append(anchor);
+                // The first anchor of a uid, as the model finds it.
+                if (!liveAnchors.contains(live->getUID()))
+                    liveAnchors.insert(live->getUID(), live);
             }
+        }
+        const QHash<QString, Anchor> &table = getAnchors();
+        data.anchors.reserve(table.size());
+        data.associated.reserve(table.size());
+        for (auto entry = table.constBegin(); entry != table.constEnd(); ++entry) {
+            Anchor anchor;
+            anchor = entry.value();
+            data.anchors.append(anchor);
+            const Anchor *live = liveAnchors.value(entry.key());
+            data.associated.append(live && live->getChildNode());
         }
         data.layers = getLayers();
         if (document) {
@@ -185,27 +189,54 @@ void AutoScheduleVerifyModule::takeRunData()
             data.maxLength2D = document->getCoverageModel()->getMaxConnectorLength2D();
             data.fromFile = document->isLoadFromFile();
         }
+        data.label = makeLabel();
         m_run = std::move(data);
     });
 }
 
-int AutoScheduleVerifyModule::findAnchor(const QString &uid) const
+void AutoScheduleVerifyModule::readConnectors()
 {
-    if (uid.isEmpty())
-        return -1;
-    return m_run.anchorIndex.value(uid, -1);
+    QHash<QString, int> ids;
+    ids.reserve(m_run.anchors.size() * 2);
+    for (int k = 0; k < m_run.anchors.size(); ++k)
+        ids.insert(m_run.anchors.at(k).getUID(), k);
+    const auto idOf = [&ids](const QString &uid) {
+        const auto found = ids.constFind(uid);
+        return found != ids.constEnd() ? found.value() : ids.insert(uid, ids.size()).value();
+    };
+
+    const QList<TDOAScheduleItem *> &items = m_run.schedule->getItems();
+    m_run.connectors.resize(items.size());
+    for (int i = 0; i < items.size(); ++i) {
+        const TDOAScheduleItem *item = items.at(i);
+        Connector &connector = m_run.connectors[i];
+        connector.source = idOf(item->getString(kSrcUid));
+        connector.destination = idOf(item->getString(kDstUid));
+        connector.dimension = item->getDimension();
+        connector.margin = item->getInt(kMargin);
+        connector.slotNumber = item->getSlotNumber();
+        connector.section = item->getSlotSection();
+    }
+    m_run.uidCount = ids.size();
+    m_run.emptyUid = ids.value(QString(), -1);
+}
+
+int AutoScheduleVerifyModule::anchorOf(int uid) const
+{
+    return uid < m_run.anchors.size() && uid != m_run.emptyUid ? uid : -1;
 }
 
 void AutoScheduleVerifyModule::run()
 {
     takeRunData();
+    readConnectors();
     for (Result &result : m_results)
         result.blocks.clear();
 
-    const int n = m_run.schedule->getItems().size();
+    const int n = m_run.connectors.size();
     const int a = m_run.anchors.size();
     const int c = m_run.layers.size();
-    beginRun(7 * n + 3 * a + 2 * c);
+    beginRun(7 * n + 3 * a + 2 * c, m_run.label);
     if (!isStopped()) {
         using Rule = bool (AutoScheduleVerifyModule::*)(Result &);
         const Rule rules[] = {&AutoScheduleVerifyModule::checkStandardRules_1,
@@ -226,32 +257,56 @@ void AutoScheduleVerifyModule::run()
 bool AutoScheduleVerifyModule::checkStandardRules_1(Result &result)
 {
     emit TopicChanged(result.title);
-    TDOASchedule &schedule = *m_run.schedule;
-    const QList<TDOAScheduleItem *> &items = schedule.getItems();
+    const QVector<Connector> &connectors = m_run.connectors;
 
-    QHash<QString, int> uses;
-    for (const TDOAScheduleItem *item : items) {
-        const QString source = item->getString(kSrcUid);
-        const QString destination = item->getString(kDstUid);
-        ++uses[source];
-        if (destination != source)
-            ++uses[destination];
+    QVector<int> uses(m_run.uidCount, 0);
+    for (const Connector &connector : connectors) {
+        ++uses[connector.source];
+        if (connector.destination != connector.source)
+            ++uses[connector.destination];
         passStep();
         if (isStopped())
             return true;
     }
 
-    const QString lengthText1D = tr("Connector length exceeds maximum length for 1D (%1m)").arg(m_run.maxLength1D / 1000);
-    const QString lengthText2D = tr("Connector length exceeds maximum length for 2D (%1m)").arg(m_run.maxLength2D / 1000);
-    for (int i = 0; i < items.size(); ++i) {
-        const TDOAScheduleItem *item = items.at(i);
-        const QString sourceUid = item->getString(kSrcUid);
-        const QString destinationUid = item->getString(kDstUid);
-        const int sourceIndex = findAnchor(sourceUid);
-        const int destinationIndex = findAnchor(destinationUid);
-        const Anchor *source = sourceIndex < 0 ? nullptr : &m_run.anchors.at(sourceIndex);
-        const Anchor *destination = destinationIndex < 0 ? nullptr : &m_run.anchors.at(destinationIndex);
-        const int dimension = item->getDimension();
+    // The texts, translated once for all connectors.
+    const QString lengthText1D = IAutoScheduleModule::tr("Connector length exceeds maximum length for 1D (%1m)")
+                                       .arg(m_run.maxLength1D / 1000);
+    const QString lengthText2D = IAutoScheduleModule::tr("Connector length exceeds maximum length for 2D (%1m)")
+                                       .arg(m_run.maxLength2D / 1000);
+    const QString sourceMissing = IAutoScheduleModule::tr("The Source refers to a non-existent anchor");
+    const QString sourceUnassociated = IAutoScheduleModule::tr("The Source refers to a non-associated anchor");
+    const QString sourceInactive = IAutoScheduleModule::tr("The Source refers to an inactive anchor");
+    const QString destinationMissing = IAutoScheduleModule::tr("The Destination refers to a non-existent anchor");
+    const QString destinationUnassociated =
+            IAutoScheduleModule::tr("The Destination refers to a non-associated anchor");
+    const QString destinationInactive = IAutoScheduleModule::tr("The Destination refers to an inactive anchor");
+    const QString sameEnds =
+            IAutoScheduleModule::tr("The Source and Destination are the same if the Dimension is not zero");
+    const QString differentEnds =
+            IAutoScheduleModule::tr("The Source and Destination are not the same if the Dimension is zero");
+    const QString differentAreas = IAutoScheduleModule::tr("Source and Destination in different areas");
+    const QString sourceOveruse = IAutoScheduleModule::tr("The Source is used in more than 10 connectors");
+    const QString destinationOveruse = IAutoScheduleModule::tr("The Destination is used in more than 10 connectors");
+    const QString margin0D = IAutoScheduleModule::tr("Margin exceeds the permissible value (30m)");
+    const QString margin1D = IAutoScheduleModule::tr("Margin exceeds the permissible value (15m)");
+    const QString margin2D = IAutoScheduleModule::tr("Margin exceeds the permissible value (50m)");
+    const QString marginLow = IAutoScheduleModule::tr("Margin is unacceptably low(1m)");
+    const QString marginStep = IAutoScheduleModule::tr("The Margin is not proportional to 25cm");
+
+    // Per anchor of the table: its point as doubles and its area.
+    QVector<QPointF> points;
+    QStringList areas;
+    points.reserve(m_run.anchors.size());
+    for (const Anchor &anchor : qAsConst(m_run.anchors)) {
+        points.append(QPointF(anchor.getDouble(kLocX), anchor.getDouble(kLocY)));
+        areas.append(anchor.getString(kSubLocationUid));
+    }
+
+    for (int i = 0; i < connectors.size(); ++i) {
+        const Connector &connector = connectors.at(i);
+        const int source = anchorOf(connector.source);
+        const int destination = anchorOf(connector.destination);
         Block block;
 
         // Whether the end's anchor exists and, in a server project, has an active radio node.
@@ -266,49 +321,48 @@ bool AutoScheduleVerifyModule::checkStandardRules_1(Result &result)
                     block.warnings.append(inactive);
             }
         };
-        checkAnchor(sourceIndex, tr("The Source refers to a non-existent anchor"),
-                    tr("The Source refers to a non-associated anchor"), tr("The Source refers to an inactive anchor"));
+        checkAnchor(source, sourceMissing, sourceUnassociated, sourceInactive);
         if (isStopped())
             return true;
-        checkAnchor(destinationIndex, tr("The Destination refers to a non-existent anchor"),
-                    tr("The Destination refers to a non-associated anchor"),
-                    tr("The Destination refers to an inactive anchor"));
+        checkAnchor(destination, destinationMissing, destinationUnassociated, destinationInactive);
         if (isStopped())
             return true;
-        if (sourceUid == destinationUid && dimension != 0)
-            block.errors.append(tr("The Source and Destination are the same if the Dimension is not zero"));
-        if (sourceUid != destinationUid && dimension == 0)
-            block.errors.append(tr("The Source and Destination are not the same if the Dimension is zero"));
+        if (connector.source == connector.destination && connector.dimension != 0)
+            block.errors.append(sameEnds);
+        if (connector.source != connector.destination && connector.dimension == 0)
+            block.errors.append(differentEnds);
         if (isStopped())
             return true;
 
-        if (source && destination && sourceIndex != destinationIndex
-            && source->getString(kSubLocationUid) != destination->getString(kSubLocationUid))
-            block.warnings.append(tr("Source and Destination in different areas"));
-        const int length = calcLength(source, destination);
-        if (dimension == 1 && length > m_run.maxLength1D)
+        const bool bothFound = source >= 0 && destination >= 0;
+        if (bothFound && source != destination && areas.at(source) != areas.at(destination))
+            block.warnings.append(differentAreas);
+        const int length = bothFound ? truncatedLength(points.at(source).x() - points.at(destination).x(),
+                                                       points.at(source).y() - points.at(destination).y())
+                                     : 0;
+        if (connector.dimension == 1 && length > m_run.maxLength1D)
             block.warnings.append(lengthText1D);
-        if (dimension == 2 && length > m_run.maxLength2D)
+        if (connector.dimension == 2 && length > m_run.maxLength2D)
             block.warnings.append(lengthText2D);
-        if (uses.value(sourceUid) > kMaxUses)
-            block.errors.append(tr("The Source is used in more than 10 connectors"));
-        if (uses.value(destinationUid) > kMaxUses)
-            block.errors.append(tr("The Destination is used in more than 10 connectors"));
+        if (uses.at(connector.source) > kMaxUses)
+            block.errors.append(sourceOveruse);
+        if (uses.at(connector.destination) > kMaxUses)
+            block.errors.append(destinationOveruse);
 
-        const int margin = item->getInt(kMargin);
-        if (dimension == 0 && margin > kMaxMargin0D)
-            block.errors.append(tr("Margin exceeds the permissible value (30m)"));
-        else if (dimension == 1 && margin > kMaxMargin1D)
-            block.errors.append(tr("Margin exceeds the permissible value (15m)"));
-        else if (dimension >= 2 && margin > kMaxMargin2D)
-            block.errors.append(tr("Margin exceeds the permissible value (50m)"));
-        else if (dimension <= 1 && margin < kMinMargin)
-            block.errors.append(tr("Margin is unacceptably low(1m)"));
+        const int margin = connector.margin;
+        if (connector.dimension == 0 && margin > kMaxMargin0D)
+            block.errors.append(margin0D);
+        else if (connector.dimension == 1 && margin > kMaxMargin1D)
+            block.errors.append(margin1D);
+        else if (connector.dimension >= 2 && margin > kMaxMargin2D)
+            block.errors.append(margin2D);
+        else if (connector.dimension <= 1 && margin < kMinMargin)
+            block.errors.append(marginLow);
         if (margin % kMarginStep != 0)
-            block.warnings.append(tr("The Margin is not proportional to 25cm"));
+            block.warnings.append(marginStep);
 
         if (!block.warnings.isEmpty() || !block.errors.isEmpty()) {
-            block.items.append(Item::createItem(schedule, i));
+            block.items.append(Item::createItem(*m_run.schedule, i));
             result.blocks.append(block);
         }
         passStep();
@@ -399,22 +453,23 @@ bool AutoScheduleVerifyModule::checkCoverageAnchors_3(Result &result)
 bool AutoScheduleVerifyModule::checkAnchorsByConnectors_4(Result &result)
 {
     emit TopicChanged(result.title);
-    QSet<QString> used;
-    for (const TDOAScheduleItem *item : m_run.schedule->getItems()) {
+    QVector<bool> used(m_run.uidCount, false);
+    for (const Connector &connector : qAsConst(m_run.connectors)) {
         if (isStopped())
             break;
         passStep();
-        used.insert(item->getString(kSrcUid));
-        used.insert(item->getString(kDstUid));
+        used[connector.source] = true;
+        used[connector.destination] = true;
     }
 
     Block block;
-    for (Anchor &anchor : m_run.anchors) {
+    for (int k = 0; k < m_run.anchors.size(); ++k) {
         if (isStopped())
             break;
         passStep();
-        if (!used.contains(anchor.getUID()))
-            block.items.append(Item{&anchor, {}});
+        // The uid of the anchor at position k has the id k.
+        if (!used.at(k))
+            block.items.append(Item{&m_run.anchors[k], {}});
     }
     if (!block.items.isEmpty()) {
         block.warningCount = block.items.size();
@@ -426,20 +481,20 @@ bool AutoScheduleVerifyModule::checkAnchorsByConnectors_4(Result &result)
 bool AutoScheduleVerifyModule::checkDuplicateInSchedule_5(Result &result)
 {
     emit TopicChanged(result.title);
-    TDOASchedule &schedule = *m_run.schedule;
-    const QList<TDOAScheduleItem *> &items = schedule.getItems();
+    const QVector<Connector> &connectors = m_run.connectors;
 
-    // The positions of the connectors of each pair of anchors, the pairs in the order of
-    // their first connector. The pair is kept as two texts: joined into one, "A"-"BC" and
-    // "AB"-"C" would read as the same pair.
-    QHash<QPair<QString, QString>, int> groupOf;
+    // The positions of the connectors of each pair of anchors, whichever end is the source,
+    // the pairs in the order of their first connector. The pair is one of uids, not of a
+    // text joined from them: "A" with "BC" is not "AB" with "C".
+    QHash<qint64, int> groupOf;
     QVector<QVector<int>> groups;
-    for (int i = 0; i < items.size(); ++i) {
+    for (int i = 0; i < connectors.size(); ++i) {
         if (isStopped())
             break;
         passStep();
-        const TDOAScheduleItem *item = items.at(i);
-        const auto key = anchorPair(item->getString(kSrcUid), item->getString(kDstUid));
+        const Connector &connector = connectors.at(i);
+        const qint64 key = (qint64(std::min(connector.source, connector.destination)) << 32)
+                           | qint64(std::max(connector.source, connector.destination));
         const auto found = groupOf.constFind(key);
         if (found == groupOf.constEnd()) {
             groupOf.insert(key, groups.size());
@@ -454,33 +509,32 @@ bool AutoScheduleVerifyModule::checkDuplicateInSchedule_5(Result &result)
             continue;
         Block block;
         for (const int position : positions)
-            block.items.append(Item::createItem(schedule, position));
+            block.items.append(Item::createItem(*m_run.schedule, position));
         block.warnings.append(QString());
         result.blocks.append(block);
     }
-    setStep(getStep() + items.size());
+    setStep(getStep() + connectors.size());
     return isStopped();
 }
 
 bool AutoScheduleVerifyModule::checkBreakInSlotNumbering_6(Result &result)
 {
     emit TopicChanged(result.title);
-    const QList<TDOAScheduleItem *> &items = m_run.schedule->getItems();
+    const QVector<Connector> &connectors = m_run.connectors;
 
     // Codes in 64 bits: 2n + 1 of a slot number near the top of the int range does not fit.
     std::vector<qint64> codes;
-    codes.reserve(2 * size_t(items.size()) + 1);
+    codes.reserve(2 * size_t(connectors.size()) + 1);
     codes.push_back(-1);
     bool sectioned = false;
     qint64 highestSectioned = std::numeric_limits<qint64>::min();
-    for (const TDOAScheduleItem *item : items) {
-        const qint64 code = 2 * qint64(item->getSlotNumber());
-        const QChar section = item->getSlotSection();
-        if (section.isNull()) {
+    for (const Connector &connector : connectors) {
+        const qint64 code = 2 * qint64(connector.slotNumber);
+        if (connector.section.isNull()) {
             codes.push_back(code);
             codes.push_back(code + 1);
-        } else if (section == QLatin1Char('A') || section == QLatin1Char('B')) {
-            const qint64 sectionCode = section == QLatin1Char('A') ? code : code + 1;
+        } else if (connector.section == QLatin1Char('A') || connector.section == QLatin1Char('B')) {
+            const qint64 sectionCode = connector.section == QLatin1Char('A') ? code : code + 1;
             codes.push_back(sectionCode);
             sectioned = true;
             highestSectioned = std::max(highestSectioned, sectionCode);
@@ -499,7 +553,7 @@ bool AutoScheduleVerifyModule::checkBreakInSlotNumbering_6(Result &result)
         if (first == last) {
             // A lone free half above the last sectioned connector is no break.
             if (sectioned && first <= highestSectioned)
-                block.warnings.append(tr("Unused slot number: %1").arg(slotCodeLabel(first)));
+                block.warnings.append(IAutoScheduleModule::tr("Unused slot number: %1").arg(slotCodeLabel(first)));
             continue;
         }
         // A text lists a bounded number of codes: one far slot number must not put millions
@@ -510,7 +564,7 @@ bool AutoScheduleVerifyModule::checkBreakInSlotNumbering_6(Result &result)
         QString list = listed.join(QStringLiteral(", "));
         if (last - first + 1 > MaxListedCodes)
             list += QStringLiteral(", \u2026");
-        block.warnings.append(tr("Unused slot numbers in the range: %1 - %2 (%3)")
+        block.warnings.append(IAutoScheduleModule::tr("Unused slot numbers in the range: %1 - %2 (%3)")
                                       .arg(slotCodeLabel(first), slotCodeLabel(last), list));
     }
     if (!block.warnings.isEmpty())
@@ -562,9 +616,11 @@ bool AutoScheduleVerifyModule::showResult(QWidget *parent)
     };
     const QString label = makeLabel()
                           + makeTable({{QStringLiteral("<p/>")},
-                                       limitRow(tr("Maximum length of 1D connector (m):"), m_run.maxLength1D / 1000),
-                                       limitRow(tr("Maximum length of 2D connector (m):"), m_run.maxLength2D / 1000),
-                                       limitRow(tr("Minimum radius (m):"), getRadius())});
+                                       limitRow(IAutoScheduleModule::tr("Maximum length of 1D connector (m):"),
+                                                m_run.maxLength1D / 1000),
+                                       limitRow(IAutoScheduleModule::tr("Maximum length of 2D connector (m):"),
+                                                m_run.maxLength2D / 1000),
+                                       limitRow(IAutoScheduleModule::tr("Minimum radius (m):"), getRadius())});
     report->addLabel(label);
     for (const Result &result : qAsConst(m_results)) {
         report->addTable(result.title, result.type,

@@ -3,6 +3,7 @@
 #include "autoschedule/autoschedulereport.h"
 #include "autoschedule/iautoschedulemodule.h"
 
+#include <QChar>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -87,6 +88,19 @@ protected:
     bool checkDuplicateSlotNumbers_7(Result &result);
 
 private:
+    // One connector as the rules read it, taken from the run's copy once. The anchor uids
+    // are ids: equal texts have equal ids, and the uid of the anchor at position k of the
+    // run's anchor table has the id k.
+    struct Connector
+    {
+        int source = 0;
+        int destination = 0;
+        int dimension = 0;
+        int margin = 0; // mm
+        int slotNumber = 0;
+        QChar section;
+    };
+
     // What a run reads, taken on the GUI thread at its start.
     struct RunData
     {
@@ -94,7 +108,6 @@ private:
         std::unique_ptr<TDOASchedule> schedule;
         // The anchor table in its own order, as copies without links to other items.
         QVector<Anchor> anchors;
-        QHash<QString, int> anchorIndex;
         // Per anchor of the table: whether the project's anchor has a radio node.
         QVector<bool> associated;
         // The coverage layers loaded at preparation.
@@ -104,11 +117,20 @@ private:
         int maxLength1D = 0; // mm
         int maxLength2D = 0; // mm
         bool fromFile = true;
+        QString label;
+
+        // Read from the copies on the module thread.
+        QVector<Connector> connectors;
+        // The number of uid ids, and the id of the empty uid (-1 when no connector has it).
+        int uidCount = 0;
+        int emptyUid = -1;
     };
 
     void takeRunData();
-    // The position of the anchor in the run's anchor table, -1 when absent or empty.
-    int findAnchor(const QString &uid) const;
+    void readConnectors();
+    // The position in the run's anchor table of the anchor a connector end names; -1 when
+    // the table has none or the uid is empty.
+    int anchorOf(int uid) const;
     // The anchors of the findings, replaced by the project's own where it still holds them
     // (their radio nodes give the report its MAC column). GUI thread.
     QList<AutoScheduleReport::ReportBlock> liveAnchors(const QList<AutoScheduleReport::ReportBlock> &blocks) const;

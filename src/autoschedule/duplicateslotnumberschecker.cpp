@@ -28,9 +28,25 @@ inline int distanceMm(const DuplicateSlotNumbersChecker::AnchorInfo *a, const Du
     return int(length);
 }
 
+// Whether a distance of (dx, dy) mm, truncated to whole mm, is less than reach. Without a
+// square root, as the pair loop asks it of every end of every pair that shares a slot: for
+// a whole reach, the truncated distance is below it exactly when the squared distance is
+// below its square.
+inline bool withinReach(qint64 dx, qint64 dy, qint64 reach)
+{
+    dx = qAbs(dx);
+    dy = qAbs(dy);
+    if (reach <= 0 || dx >= reach || dy >= reach)
+        return false;
+    // Below 2^33 each, so the squares and their sum fit in 128 bits with room to spare.
+    using UInt128 = unsigned __int128;
+    return UInt128(dx) * UInt128(dx) + UInt128(dy) * UInt128(dy) < UInt128(reach) * UInt128(reach);
+}
+
 inline bool areClose(const DuplicateSlotNumbersChecker::AnchorInfo *a, const DuplicateSlotNumbersChecker::AnchorInfo *b)
 {
-    return qint64(distanceMm(a, b)) < qint64(a->radius) + qint64(b->radius);
+    return withinReach(qint64(a->position.x()) - qint64(b->position.x()),
+                       qint64(a->position.y()) - qint64(b->position.y()), qint64(a->radius) + qint64(b->radius));
 }
 
 } // namespace
@@ -64,8 +80,9 @@ void DuplicateSlotNumbersChecker::calculateRadii(const QList<Anchor *> &anchors)
 void DuplicateSlotNumbersChecker::checkScheduleDistances()
 {
     // Everything a pair comparison needs, read once per connector: the slot (equal slot
-    // texts are equal text ids, so the pair loop compares integers only) and, apart, the
-    // ends, which only the pairs that share a slot read.
+    // texts are equal text ids, so the comparison is of integers only) and the ends'
+    // positions and radii side by side, so that comparing two connectors reads two small
+    // records rather than four anchors spread over the hash.
     struct Slot
     {
         int text = 0;
@@ -73,10 +90,23 @@ void DuplicateSlotNumbersChecker::checkScheduleDistances()
         bool unsectioned = false;
         bool known = false; // both ends' anchors are known
     };
+    struct End
+    {
+        qint64 x = 0;
+        qint64 y = 0;
+        qint64 radius = 0;
+    };
     struct ConnectorEnds
     {
         const AnchorInfo *source = nullptr;
         const AnchorInfo *destination = nullptr;
+        End ends[2];
+        // The box around both ends, and the larger radius.
+        qint64 left = 0;
+        qint64 right = 0;
+        qint64 bottom = 0;
+        qint64 top = 0;
+        qint64 radius = 0;
     };
 
     const QList<TDOAScheduleItem *> &items = m_schedule.getItems();
@@ -84,39 +114,130 @@ void DuplicateSlotNumbersChecker::checkScheduleDistances()
     QVector<Slot> slotKeys(count);
     QVector<ConnectorEnds> ends(count);
     m_listedUnder.assign(size_t(count), kNotListed);
+
+    // Two connectors share a slot only when their slot texts or their slot numbers are
+    // equal, so each connector is compared only with the later connectors of its number
+    // and, where a text stands for more than one number (a section that is no letter),
+    // of its text: the positions of each text and each number in schedule order, and each
+    // connector's place among them.
     QHash<QString, int> slotTexts;
+    QHash<int, int> slotNumbers;
+    QVector<QVector<int>> byText;
+    QVector<QVector<int>> byNumber;
+    QVector<int> textNumber;      // per text: the number of its first connector
+    QVector<bool> textMixed;      // per text: whether its connectors differ in number
+    QVector<int> numberIds(count);
+    QVector<int> textRanks(count);
+    QVector<int> numberRanks(count);
     for (int i = 0; i < count; ++i) {
         const TDOAScheduleItem *item = items.at(i);
+        Slot &slot = slotKeys[i];
+        slot.number = item->getSlotNumber();
+        slot.unsectioned = item->getSlotSection().isNull();
         const QString slotText = item->getSlot();
-        if (!slotTexts.contains(slotText))
-            slotTexts.insert(slotText, slotTexts.size());
-        slotKeys[i].text = slotTexts.value(slotText);
-        slotKeys[i].number = item->getSlotNumber();
-        slotKeys[i].unsectioned = item->getSlotSection().isNull();
-        ends[i].source = findAnchorInfo(item->getString(QStringLiteral("src_uid")));
-        ends[i].destination = findAnchorInfo(item->getString(QStringLiteral("dst_uid")));
-        slotKeys[i].known = ends[i].source && ends[i].destination;
+        auto text = slotTexts.constFind(slotText);
+        if (text == slotTexts.constEnd()) {
+            text = slotTexts.insert(slotText, slotTexts.size());
+            byText.append(QVector<int>());
+            textNumber.append(slot.number);
+            textMixed.append(false);
+        }
+        slot.text = text.value();
+        textMixed[slot.text] = textMixed.at(slot.text) || textNumber.at(slot.text) != slot.number;
+        auto number = slotNumbers.constFind(slot.number);
+        if (number == slotNumbers.constEnd()) {
+            number = slotNumbers.insert(slot.number, slotNumbers.size());
+            byNumber.append(QVector<int>());
+        }
+        numberIds[i] = number.value();
+        textRanks[i] = byText.at(slot.text).size();
+        byText[slot.text].append(i);
+        numberRanks[i] = byNumber.at(numberIds.at(i)).size();
+        byNumber[numberIds.at(i)].append(i);
+
+        ConnectorEnds &connector = ends[i];
+        connector.source = findAnchorInfo(item->getString(QStringLiteral("src_uid")));
+        connector.destination = findAnchorInfo(item->getString(QStringLiteral("dst_uid")));
+        slot.known = connector.source && connector.destination;
+        if (slot.known) {
+            connector.ends[0] = {connector.source->position.x(), connector.source->position.y(),
+                                 connector.source->radius};
+            connector.ends[1] = {connector.destination->position.x(), connector.destination->position.y(),
+                                 connector.destination->radius};
+            connector.left = std::min(connector.ends[0].x, connector.ends[1].x);
+            connector.right = std::max(connector.ends[0].x, connector.ends[1].x);
+            connector.bottom = std::min(connector.ends[0].y, connector.ends[1].y);
+            connector.top = std::max(connector.ends[0].y, connector.ends[1].y);
+            connector.radius = std::max(connector.ends[0].radius, connector.ends[1].radius);
+        }
     }
 
+    // Whether an end of one connector is close to an end of the other: the distance,
+    // truncated to whole mm, less than the sum of the radii (see areClose).
+    const auto anyClose = [](const ConnectorEnds &a, const ConnectorEnds &b) {
+        // Boxes further apart than the larger reach hold no close ends.
+        const qint64 reachLimit = a.radius + b.radius;
+        if (b.left - a.right >= reachLimit || a.left - b.right >= reachLimit || b.bottom - a.top >= reachLimit
+            || a.bottom - b.top >= reachLimit)
+            return false;
+        for (const End &p : a.ends) {
+            for (const End &q : b.ends) {
+                if (withinReach(p.x - q.x, p.y - q.y, p.radius + q.radius))
+                    return true;
+            }
+        }
+        return false;
+    };
+
+    constexpr int kNone = std::numeric_limits<int>::max();
     for (int i = 0; i < count; ++i) {
         const Slot a = slotKeys.at(i);
         // A connector with an unknown end pairs with nothing.
         if (a.known) {
             const ConnectorEnds &endsA = ends.at(i);
             // The block of connector i's slot number, looked up once it is needed.
-            SlotFindings *findings = nullptr;
-            for (int j = i + 1; j < count; ++j) {
+            const auto found = m_results.find(a.number);
+            SlotFindings *findings = found == m_results.end() ? nullptr : &found.value();
+            const auto compare = [&](int j) {
                 const Slot &b = slotKeys.at(j);
                 const bool related = a.text == b.text || (a.number == b.number && (a.unsectioned || b.unsectioned));
                 if (!related || !b.known)
-                    continue;
+                    return;
+                // A pair adds to its block only a connector not yet listed there or a
+                // message while there is room for one: once neither can be, the geometry
+                // need not be looked at.
+                if (findings && findings->messages.size() > kShownMessages && m_listedUnder[size_t(i)] == a.number
+                    && m_listedUnder[size_t(j)] == a.number)
+                    return;
                 const ConnectorEnds &endsB = ends.at(j);
-                if (areClose(endsA.source, endsB.source) || areClose(endsA.source, endsB.destination)
-                    || areClose(endsA.destination, endsB.source) || areClose(endsA.destination, endsB.destination)) {
+                if (anyClose(endsA, endsB)) {
                     if (!findings)
                         findings = &m_results[a.number];
                     addResult(*findings, a.number, i, j,
                               {endsA.source, endsA.destination, endsB.source, endsB.destination});
+                }
+            };
+
+            const QVector<int> &sameNumber = byNumber.at(numberIds.at(i));
+            if (!textMixed.at(a.text)) {
+                // A text of one number holds only connectors of that number: the number's
+                // list meets them all.
+                for (int k = numberRanks.at(i) + 1; k < sameNumber.size(); ++k)
+                    compare(sameNumber.at(k));
+            } else {
+                // The later connectors of either list, in schedule order, each once.
+                const QVector<int> &sameText = byText.at(a.text);
+                int nextText = textRanks.at(i) + 1;
+                int nextNumber = numberRanks.at(i) + 1;
+                while (nextText < sameText.size() || nextNumber < sameNumber.size()) {
+                    const int byTextJ = nextText < sameText.size() ? sameText.at(nextText) : kNone;
+                    const int byNumberJ = nextNumber < sameNumber.size() ? sameNumber.at(nextNumber) : kNone;
+                    const int j = std::min(byTextJ, byNumberJ);
+                    if (byTextJ == j)
+                        ++nextText;
+                    if (byNumberJ == j)
+                        ++nextNumber;
+                    compare(j);
                 }
             }
         }

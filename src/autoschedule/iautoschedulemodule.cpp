@@ -16,7 +16,9 @@
 #include <QEventLoop>
 #include <QPolygon>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -409,13 +411,25 @@ QString IAutoScheduleModule::takeLabel()
 
 void IAutoScheduleModule::beginRun(int maximum)
 {
+    beginRun(maximum, QString());
+}
+
+void IAutoScheduleModule::beginRun(int maximum, const QString &label)
+{
     emit Started(maximum);
     m_step = 0;
-    emit LabelChanged(takeLabel());
+    m_publishedStep = 0;
+    m_stepPending = false;
+    m_stepQuantum = std::max(1, maximum / ProgressResolution);
+    emit LabelChanged(label.isNull() ? takeLabel() : label);
 }
 
 void IAutoScheduleModule::endRun(bool counted)
 {
+    if (m_stepPending) {
+        m_stepPending = false;
+        emit StepPassed(m_step);
+    }
     emit Finished();
     if (!counted)
         return;
@@ -482,12 +496,23 @@ bool IAutoScheduleModule::imitation(int count, const QString &topic)
 void IAutoScheduleModule::passStep()
 {
     ++m_step;
-    emit StepPassed(m_step);
+    publishStep();
 }
 
 void IAutoScheduleModule::setStep(int value)
 {
     m_step = value;
+    publishStep();
+}
+
+void IAutoScheduleModule::publishStep()
+{
+    if (m_stepQuantum > 1 && std::abs(m_step - m_publishedStep) < m_stepQuantum) {
+        m_stepPending = true;
+        return;
+    }
+    m_publishedStep = m_step;
+    m_stepPending = false;
     emit StepPassed(m_step);
 }
 

@@ -53,6 +53,8 @@ public:
     using AreaList = QList<QPair<QString, QString>>;
 
     static constexpr int DefaultRadius = 70; // metres
+    // Long runs publish their progress in this many steps at most (see passStep).
+    static constexpr int ProgressResolution = 1000;
 
     // The launcher passes itself as parent.
     explicit IAutoScheduleModule(QObject *parent = nullptr);
@@ -187,8 +189,10 @@ protected:
     // makeLabel() computed on the GUI thread.
     QString takeLabel();
 
-    // Steps 1 and 3 of the run protocol (see above).
+    // Steps 1 and 3 of the run protocol (see above). The second form publishes a label the
+    // run already made on the GUI thread, saving a call there.
     void beginRun(int maximum);
+    void beginRun(int maximum, const QString &label);
     void endRun(bool counted);
 
     // Renumbers the result schedule with the module's radius (ScheduleRenumberer): reads the
@@ -203,11 +207,14 @@ protected:
     // Emits TopicChanged(topic), then up to count StepPassed steps 5 ms apart, ending early
     // on a stop request. Returns whether the run was stopped.
     bool imitation(int count, const QString &topic);
-    // The step counter (reset by beginRun); passStep() increments it and emits StepPassed
-    // with the new value. Module thread.
+    // The step counter (reset by beginRun). passStep() increments it, setStep() sets it;
+    // both publish it with StepPassed, though in a run of more than ProgressResolution
+    // steps only once it has moved on by a thousandth of the maximum since it was last
+    // published: a progress bar shows no finer steps, and a queued signal per step would
+    // cost a long run more than its work. endRun() publishes a step left unpublished.
+    // Module thread.
     int getStep() const { return m_step; }
     void passStep();
-    // Sets the step counter and emits StepPassed with it.
     void setStep(int value);
 
     // The label of a module that works on one schedule: schedule, site and areas; then
@@ -218,8 +225,14 @@ protected:
     void setResultSchedule(TDOASchedule *schedule) { m_resultSchedule = schedule; }
 
 private:
+    // Publishes the step counter when it has moved on far enough (see passStep).
+    void publishStep();
+
     std::atomic<bool> m_stop{false};
     int m_step = 0;
+    int m_publishedStep = 0;
+    int m_stepQuantum = 1;
+    bool m_stepPending = false;
     int m_radius = DefaultRadius;
     std::atomic<int> m_runCount{0};
     AreaList m_areas;

@@ -47,8 +47,14 @@ IProperties::~IProperties()
     if (m_parent && m_inParentList)
         m_parent->detachChild(this);
     m_parent = nullptr;
-    // Children attached here must not keep pointing at a destroyed parent. Entries carried
-    // over by a copy belong to someone else and may already be gone: never touch those.
+    releaseChildren();
+}
+
+void IProperties::releaseChildren()
+{
+    // Children attached here must not keep pointing at a parent that lets them go. Entries
+    // carried over by a copy belong to someone else and may already be gone: never touch
+    // those.
     for (int i = m_carriedChildren; i < m_children.size(); ++i) {
         IProperties *child = m_children.at(i);
         if (child && child->m_parent == this) {
@@ -57,6 +63,7 @@ IProperties::~IProperties()
         }
     }
     m_children.clear();
+    m_carriedChildren = 0;
 }
 
 void IProperties::attachChild(IProperties *child)

@@ -128,6 +128,13 @@ public:
     // Stores a fresh uid under "uid" (no flag, no signal) and returns it.
     QString changeUID();
 
+protected:
+    // Lets go of the children attached here: their parent links are cleared and the list is
+    // emptied, so that destroying them afterwards does not search this item's list once per
+    // child. The destructor does it too; an item that destroys many children of its own
+    // does it first.
+    void releaseChildren();
+
 private:
     void setFlag(int bit, bool on) { m_changedFlags = on ? (m_changedFlags | bit) : (m_changedFlags & ~bit); }
     void attachChild(IProperties *child);

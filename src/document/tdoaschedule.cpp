@@ -62,6 +62,7 @@ TDOASchedule::TDOASchedule(const TDOASchedule &source)
 
 TDOASchedule::~TDOASchedule()
 {
+    releaseChildren();
     qDeleteAll(m_items);
     m_items.clear();
     m_currentItem = nullptr;

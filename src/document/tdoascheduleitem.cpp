@@ -10,15 +10,16 @@
 
 namespace {
 
-const char *const kSrcUid = "src_uid";
-const char *const kDstUid = "dst_uid";
-const char *const kSrcMac = "src_mac";
-const char *const kDstMac = "dst_mac";
-const char *const kSlotNo = "slot_no";
-const char *const kSlotSect = "slot_sect";
-const char *const kDimension = "dimension";
-const char *const kEdgeType = "edge_type";
-const char *const kMargin = "margin";
+// As texts made once: the getters run for every connector of every pass over a schedule.
+const QString kSrcUid = QStringLiteral("src_uid");
+const QString kDstUid = QStringLiteral("dst_uid");
+const QString kSrcMac = QStringLiteral("src_mac");
+const QString kDstMac = QStringLiteral("dst_mac");
+const QString kSlotNo = QStringLiteral("slot_no");
+const QString kSlotSect = QStringLiteral("slot_sect");
+const QString kDimension = QStringLiteral("dimension");
+const QString kEdgeType = QStringLiteral("edge_type");
+const QString kMargin = QStringLiteral("margin");
 
 // The row formats quantise margins to quarter metres; version 1 has 7 bits for the
 // quarter count and version 2 has 8.
@@ -80,7 +81,7 @@ int TDOAScheduleItem::getDimension() const
 
 bool TDOAScheduleItem::hasSlot() const
 {
-    return contains(QString::fromLatin1(kSlotNo));
+    return contains(kSlotNo);
 }
 
 int TDOAScheduleItem::getSlotNumber() const

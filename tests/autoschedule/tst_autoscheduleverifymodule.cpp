@@ -23,6 +23,7 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -40,6 +41,8 @@ const QString kMargin50 = QStringLiteral("Margin exceeds the permissible value (
 const QString kMarginStep = QStringLiteral("The Margin is not proportional to 25cm");
 const QString kSourceUses = QStringLiteral("The Source is used in more than 10 connectors");
 const QString kDestinationUses = QStringLiteral("The Destination is used in more than 10 connectors");
+const QString kDifferentEnds = QStringLiteral("The Source and Destination are not the same if the Dimension is zero");
+const QString kDestinationInactive = QStringLiteral("warning: The Destination refers to an inactive anchor");
 
 const QStringList kTitles{QStringLiteral("1. Schedule item properties validation"),
                           QStringLiteral("2. Anchors are not included in any coverage segments"),
@@ -176,7 +179,8 @@ struct Project
         }
     }
 
-    CoverageLayer *layer(const QString &type, const QList<QPoint> &points, int radiusMm = 0, SubLocation *area = nullptr)
+    CoverageLayer *layer(const QString &type, const QList<QPoint> &points, int radiusMm = 0,
+                         SubLocation *area = nullptr)
     {
         CoverageLayer *layer = makeCoverageLayer(type, points, (area ? area : hall)->getUID());
         if (radiusMm > 0)
@@ -268,6 +272,7 @@ private slots:
     void closeAnchorsInASharedSlotReachTheReport();
 
     void runProgressAndTopics();
+    void longRunsPublishProgressInThousandths();
     void emptySchedule();
     void stopDuringRule3EndsTheRunWithoutReport();
     void reportHoldsLabelLimitsAndSevenTopics();
@@ -387,14 +392,16 @@ void TestAutoScheduleVerifyModule::itemProperties_data()
             << QStringList{warning(QStringLiteral("Connector length exceeds maximum length for 1D (80m)"))};
     QTest::newRow("1D 80000 mm") << "A>G 1 1000" << QStringList{};
     QTest::newRow("2D 50001 mm")
-            << "A>P 2 0" << QStringList{warning(QStringLiteral("Connector length exceeds maximum length for 2D (50m)"))};
+            << "A>P 2 0"
+            << QStringList{warning(QStringLiteral("Connector length exceeds maximum length for 2D (50m)"))};
     QTest::newRow("2D 50000 mm") << "A>Q 2 0" << QStringList{};
     QTest::newRow("0D 80001 mm has no length check")
             << "A>F 0 1000"
-            << QStringList{error(QStringLiteral("The Source and Destination are not the same if the Dimension is zero"))};
+            << QStringList{error(kDifferentEnds)};
     QTest::newRow("equal uids, dimension 1")
             << "A>A 1 1000"
-            << QStringList{error(QStringLiteral("The Source and Destination are the same if the Dimension is not zero"))};
+            << QStringList{error(QStringLiteral("The Source and Destination are the same if the Dimension is "
+                                                "not zero"))};
     QTest::newRow("different areas")
             << "A>C 1 1000" << QStringList{warning(QStringLiteral("Source and Destination in different areas"))};
 }
@@ -459,9 +466,9 @@ void TestAutoScheduleVerifyModule::associationsInServerProjects_data()
 {
     QTest::addColumn<bool>("server");
     QTest::addColumn<QStringList>("findings");
-    QTest::newRow("server project") << true
-                                    << QStringList{QStringLiteral("warning: The Source refers to a non-associated anchor"),
-                                                   QStringLiteral("warning: The Destination refers to an inactive anchor")};
+    QTest::newRow("server project")
+            << true << QStringList{QStringLiteral("warning: The Source refers to a non-associated anchor"),
+                                   kDestinationInactive};
     QTest::newRow("file project") << false << QStringList{};
 }
 
@@ -486,7 +493,7 @@ void TestAutoScheduleVerifyModule::associationsInServerProjects()
     }
     QCOMPARE(blocks.size(), 2);
     QCOMPARE(findingsOf(blocks.at(0)), findings);
-    QCOMPARE(findingsOf(blocks.at(1)), QStringList{QStringLiteral("warning: The Destination refers to an inactive anchor")});
+    QCOMPARE(findingsOf(blocks.at(1)), QStringList{kDestinationInactive});
     QCOMPARE(positionsOf(blocks.at(1)), QList<int>{1});
 }
 
@@ -724,6 +731,29 @@ void TestAutoScheduleVerifyModule::runProgressAndTopics()
     QCOMPARE(project.module->getRunCount(), 0);
 }
 
+void TestAutoScheduleVerifyModule::longRunsPublishProgressInThousandths()
+{
+    Project project;
+    project.anchors(QStringLiteral("A 0 0; B 10000 0"));
+    QStringList connectors;
+    for (int i = 0; i < 3000; ++i)
+        connectors.append(QStringLiteral("A>B 1 1000 %1A").arg(1 + i % 50));
+    project.connectors(connectors.join(QLatin1Char(';')));
+
+    project.verify();
+    // n = 3000, a = 2, no layers: rules 2 and 3 take no steps.
+    const int maximum = 7 * 3000 + 3 * 2;
+    QCOMPARE(project.started(), maximum);
+    const QList<int> &steps = project.recorder->steps;
+    QVERIFY2(steps.size() <= IAutoScheduleModule::ProgressResolution + 7, qPrintable(QString::number(steps.size())));
+    QVERIFY2(steps.size() >= IAutoScheduleModule::ProgressResolution / 2, qPrintable(QString::number(steps.size())));
+    QVERIFY(std::is_sorted(steps.begin(), steps.end()));
+    QCOMPARE(steps.last(), maximum - 2 * 2);
+    // A published step never lags more than a thousandth of the maximum behind the counter.
+    for (int k = 1; k < steps.size(); ++k)
+        QVERIFY(steps.at(k) - steps.at(k - 1) <= 3000 + maximum / IAutoScheduleModule::ProgressResolution);
+}
+
 void TestAutoScheduleVerifyModule::emptySchedule()
 {
     Project project;
@@ -868,7 +898,7 @@ void TestAutoScheduleVerifyModule::badItems()
     QCOMPARE(results.at(0).blocks.size(), 2);
     QCOMPARE(findingsOf(results.at(0).blocks.at(0)), QStringList{QStringLiteral("error: ") + kNonExistentDestination});
     QCOMPARE(findingsOf(results.at(0).blocks.at(1)),
-             QStringList{QStringLiteral("error: The Source and Destination are not the same if the Dimension is zero")});
+             QStringList{QStringLiteral("error: ") + kDifferentEnds});
     QCOMPARE(positionsOf(results.at(0).blocks.at(1)), QList<int>{2});
     // Rule 6: codes -6 and -5, 0 and 1 for the text, the top two codes of int slots.
     const QStringList gaps = results.at(5).blocks.value(0).warnings;

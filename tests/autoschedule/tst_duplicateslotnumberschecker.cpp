@@ -84,6 +84,8 @@ private slots:
     void positionsRoundHalfUp_data();
     void positionsRoundHalfUp();
     void laterAnchorWithTheSameUidCounts();
+    void connectorsAfterTheShownMessagesAreStillListed();
+    void equalTextsOfDifferentNumbersPair();
 };
 
 void TestDuplicateSlotNumbersChecker::findsCloseAnchorsInSharedSlots_data()
@@ -322,6 +324,34 @@ void TestDuplicateSlotNumbersChecker::laterAnchorWithTheSameUidCounts()
     anchors.append(&moved);
     const DuplicateSlotNumbersChecker checker(*schedule, anchors, 70, {});
     QCOMPARE(describe(checker.getResult()), QStringList{"0,1 | " + close("S1", "S2 moved", 5)});
+}
+
+void TestDuplicateSlotNumbersChecker::connectorsAfterTheShownMessagesAreStillListed()
+{
+    // Four single-anchor connectors at one spot fill the messages of slot 3 (six pairs of
+    // four messages each); E stands 100 m from them, F 100 m beyond E, so F is close to E
+    // alone, and only after the block's messages ran out.
+    const Check check(QStringLiteral("A 0 0; B 0 0; C 0 0; D 0 0; E 100000 0; F 200000 0"),
+                      QStringLiteral("A-A 3; B-B 3; C-C 3; D-D 3; E-E 3; F-F 3; A-A 4"));
+    const QStringList blocks = describe(check.checker.getResult());
+    QCOMPARE(blocks.size(), 1);
+    QVERIFY2(blocks.first().startsWith(QLatin1String("0,1,2,3,4,5 | ")), qPrintable(blocks.first()));
+    QVERIFY(blocks.first().endsWith(QLatin1String("<br>And more")));
+}
+
+void TestDuplicateSlotNumbersChecker::equalTextsOfDifferentNumbersPair()
+{
+    // A section that is a digit: slot 1 section "2" reads "12", as slot 12 without a
+    // section does. Equal slot texts share the slot, whatever the numbers; the block is
+    // that of the first connector's number.
+    AutoScheduleFixture fixture;
+    TDOASchedule *schedule = Check::build(fixture, QStringLiteral("A 0 0; B 1000 0; C 2000 0"),
+                                          QStringLiteral("C-C 5; A-A 1A; B-B 12"));
+    schedule->getItems().at(1)->insert(QStringLiteral("slot_sect"), QChar(QLatin1Char('2')));
+    const DuplicateSlotNumbersChecker checker(*schedule, fixture.nodes()->getAnchors(), 70, {});
+    const QString pair = close(QStringLiteral("A"), QStringLiteral("B"), 1);
+    const QStringList messages{pair, pair, pair, pair};
+    QCOMPARE(describe(checker.getResult()), QStringList{"1,2 | " + messages.join("<br>")});
 }
 
 MORVANDE_TEST_MAIN(TestDuplicateSlotNumbersChecker)

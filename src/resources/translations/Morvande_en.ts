@@ -1563,6 +1563,130 @@
         <source>Calculate slot numbers</source>
         <translation>Calculate slot numbers</translation>
     </message>
+    <message>
+        <source>1. Schedule item properties validation</source>
+        <translation>1. Schedule item properties validation</translation>
+    </message>
+    <message>
+        <source>2. Anchors are not included in any coverage segments</source>
+        <translation>2. Anchors are not included in any coverage segments</translation>
+    </message>
+    <message>
+        <source>3. The coverage area does not have a minimum number of anchors</source>
+        <translation>3. The coverage area does not have a minimum number of anchors</translation>
+    </message>
+    <message>
+        <source>4. Anchors are not part of any connectors</source>
+        <translation>4. Anchors are not part of any connectors</translation>
+    </message>
+    <message>
+        <source>5. Duplicates of schedule items</source>
+        <translation>5. Duplicates of schedule items</translation>
+    </message>
+    <message>
+        <source>6. The break in sequential slot numbering</source>
+        <translation>6. The break in sequential slot numbering</translation>
+    </message>
+    <message>
+        <source>7. Duplicate slot numbers</source>
+        <translation>7. Duplicate slot numbers</translation>
+    </message>
+    <message>
+        <source>Verify</source>
+        <translation>Verify</translation>
+    </message>
+    <message>
+        <source>Connector length exceeds maximum length for 1D (%1m)</source>
+        <translation>Connector length exceeds maximum length for 1D (%1m)</translation>
+    </message>
+    <message>
+        <source>Connector length exceeds maximum length for 2D (%1m)</source>
+        <translation>Connector length exceeds maximum length for 2D (%1m)</translation>
+    </message>
+    <message>
+        <source>The Source refers to a non-existent anchor</source>
+        <translation>The Source refers to a non-existent anchor</translation>
+    </message>
+    <message>
+        <source>The Source refers to a non-associated anchor</source>
+        <translation>The Source refers to a non-associated anchor</translation>
+    </message>
+    <message>
+        <source>The Source refers to an inactive anchor</source>
+        <translation>The Source refers to an inactive anchor</translation>
+    </message>
+    <message>
+        <source>The Destination refers to a non-existent anchor</source>
+        <translation>The Destination refers to a non-existent anchor</translation>
+    </message>
+    <message>
+        <source>The Destination refers to a non-associated anchor</source>
+        <translation>The Destination refers to a non-associated anchor</translation>
+    </message>
+    <message>
+        <source>The Destination refers to an inactive anchor</source>
+        <translation>The Destination refers to an inactive anchor</translation>
+    </message>
+    <message>
+        <source>The Source and Destination are the same if the Dimension is not zero</source>
+        <translation>The Source and Destination are the same if the Dimension is not zero</translation>
+    </message>
+    <message>
+        <source>The Source and Destination are not the same if the Dimension is zero</source>
+        <translation>The Source and Destination are not the same if the Dimension is zero</translation>
+    </message>
+    <message>
+        <source>Source and Destination in different areas</source>
+        <translation>Source and Destination in different areas</translation>
+    </message>
+    <message>
+        <source>The Source is used in more than 10 connectors</source>
+        <translation>The Source is used in more than 10 connectors</translation>
+    </message>
+    <message>
+        <source>The Destination is used in more than 10 connectors</source>
+        <translation>The Destination is used in more than 10 connectors</translation>
+    </message>
+    <message>
+        <source>Margin exceeds the permissible value (30m)</source>
+        <translation>Margin exceeds the permissible value (30m)</translation>
+    </message>
+    <message>
+        <source>Margin exceeds the permissible value (15m)</source>
+        <translation>Margin exceeds the permissible value (15m)</translation>
+    </message>
+    <message>
+        <source>Margin exceeds the permissible value (50m)</source>
+        <translation>Margin exceeds the permissible value (50m)</translation>
+    </message>
+    <message>
+        <source>Margin is unacceptably low(1m)</source>
+        <translation>Margin is unacceptably low(1m)</translation>
+    </message>
+    <message>
+        <source>The Margin is not proportional to 25cm</source>
+        <translation>The Margin is not proportional to 25cm</translation>
+    </message>
+    <message>
+        <source>Unused slot number: %1</source>
+        <translation>Unused slot number: %1</translation>
+    </message>
+    <message>
+        <source>Unused slot numbers in the range: %1 - %2 (%3)</source>
+        <translation>Unused slot numbers in the range: %1 - %2 (%3)</translation>
+    </message>
+    <message>
+        <source>Maximum length of 1D connector (m):</source>
+        <translation>Maximum length of 1D connector (m):</translation>
+    </message>
+    <message>
+        <source>Maximum length of 2D connector (m):</source>
+        <translation>Maximum length of 2D connector (m):</translation>
+    </message>
+    <message>
+        <source>Minimum radius (m):</source>
+        <translation>Minimum radius (m):</translation>
+    </message>
 </context>
 <context>
     <name>AutoScheduleGenerateModule</name>
