@@ -163,7 +163,7 @@ bool AutoScheduleGenerateModule::renumbering()
 {
     emit TopicChanged(tr("Renumbering"));
     const int stepsDone = getStep();
-    renumberResultSchedule([this, stepsDone](int percent) { emit StepPassed(stepsDone + percent); });
+    renumberResultSchedule([this, stepsDone](int percent) { setStep(stepsDone + percent); });
     return isStopped();
 }
 

@@ -483,11 +483,18 @@ bool AutoScheduleVerifyModule::checkDuplicateInSchedule_5(Result &result)
     emit TopicChanged(result.title);
     const QVector<Connector> &connectors = m_run.connectors;
 
-    // The positions of the connectors of each pair of anchors, whichever end is the source,
-    // the pairs in the order of their first connector. The pair is one of uids, not of a
-    // text joined from them: "A" with "BC" is not "AB" with "C".
-    QHash<qint64, int> groupOf;
-    QVector<QVector<int>> groups;
+    // The connectors of each pair of anchors, whichever end is the source, chained in
+    // schedule order from the pair's first connector. The pair is one of uids, not of a text
+    // joined from them: "A" with "BC" is not "AB" with "C".
+    struct Chain
+    {
+        int last = -1;
+        bool duplicated = false;
+    };
+    QHash<qint64, int> firstOf;
+    firstOf.reserve(connectors.size());
+    QVector<Chain> chains(connectors.size());
+    QVector<int> next(connectors.size(), -1);
     for (int i = 0; i < connectors.size(); ++i) {
         if (isStopped())
             break;
@@ -495,20 +502,24 @@ bool AutoScheduleVerifyModule::checkDuplicateInSchedule_5(Result &result)
         const Connector &connector = connectors.at(i);
         const qint64 key = (qint64(std::min(connector.source, connector.destination)) << 32)
                            | qint64(std::max(connector.source, connector.destination));
-        const auto found = groupOf.constFind(key);
-        if (found == groupOf.constEnd()) {
-            groupOf.insert(key, groups.size());
-            groups.append(QVector<int>{i});
+        const auto found = firstOf.constFind(key);
+        if (found == firstOf.constEnd()) {
+            firstOf.insert(key, i);
+            chains[i].last = i;
         } else {
-            groups[found.value()].append(i);
+            Chain &chain = chains[found.value()];
+            next[chain.last] = i;
+            chain.last = i;
+            chain.duplicated = true;
         }
     }
 
-    for (const QVector<int> &positions : qAsConst(groups)) {
-        if (positions.size() < 2)
+    // The groups in the order of their first connector.
+    for (int first = 0; first < connectors.size(); ++first) {
+        if (!chains.at(first).duplicated)
             continue;
         Block block;
-        for (const int position : positions)
+        for (int position = first; position >= 0; position = next.at(position))
             block.items.append(Item::createItem(*m_run.schedule, position));
         block.warnings.append(QString());
         result.blocks.append(block);

@@ -53,8 +53,8 @@ public:
     using AreaList = QList<QPair<QString, QString>>;
 
     static constexpr int DefaultRadius = 70; // metres
-    // Long runs publish their progress in this many steps at most (see passStep).
-    static constexpr int ProgressResolution = 1000;
+    // Long runs publish their progress in about this many steps (see passStep).
+    static constexpr int ProgressResolution = 200;
 
     // The launcher passes itself as parent.
     explicit IAutoScheduleModule(QObject *parent = nullptr);
@@ -209,9 +209,10 @@ protected:
     bool imitation(int count, const QString &topic);
     // The step counter (reset by beginRun). passStep() increments it, setStep() sets it;
     // both publish it with StepPassed, though in a run of more than ProgressResolution
-    // steps only once it has moved on by a thousandth of the maximum since it was last
-    // published: a progress bar shows no finer steps, and a queued signal per step would
-    // cost a long run more than its work. endRun() publishes a step left unpublished.
+    // steps only once it has moved on by a ProgressResolution-th of the maximum since it
+    // was last published: the dialog's bar shows whole percents, and a queued signal per
+    // step would cost a long run more than its work (every one wakes the GUI thread).
+    // endRun() publishes a step left unpublished.
     // Module thread.
     int getStep() const { return m_step; }
     void passStep();

@@ -272,7 +272,7 @@ private slots:
     void closeAnchorsInASharedSlotReachTheReport();
 
     void runProgressAndTopics();
-    void longRunsPublishProgressInThousandths();
+    void longRunsPublishProgressInCoarseSteps();
     void emptySchedule();
     void stopDuringRule3EndsTheRunWithoutReport();
     void reportHoldsLabelLimitsAndSevenTopics();
@@ -731,7 +731,7 @@ void TestAutoScheduleVerifyModule::runProgressAndTopics()
     QCOMPARE(project.module->getRunCount(), 0);
 }
 
-void TestAutoScheduleVerifyModule::longRunsPublishProgressInThousandths()
+void TestAutoScheduleVerifyModule::longRunsPublishProgressInCoarseSteps()
 {
     Project project;
     project.anchors(QStringLiteral("A 0 0; B 10000 0"));
@@ -749,7 +749,7 @@ void TestAutoScheduleVerifyModule::longRunsPublishProgressInThousandths()
     QVERIFY2(steps.size() >= IAutoScheduleModule::ProgressResolution / 2, qPrintable(QString::number(steps.size())));
     QVERIFY(std::is_sorted(steps.begin(), steps.end()));
     QCOMPARE(steps.last(), maximum - 2 * 2);
-    // A published step never lags more than a thousandth of the maximum behind the counter.
+    // A published step never lags more than a resolution step of the maximum behind the counter.
     for (int k = 1; k < steps.size(); ++k)
         QVERIFY(steps.at(k) - steps.at(k - 1) <= 3000 + maximum / IAutoScheduleModule::ProgressResolution);
 }
