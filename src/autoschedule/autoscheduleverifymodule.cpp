@@ -41,6 +41,29 @@ const int kMinAnchors = 3;
 using Block = AutoScheduleReport::ReportBlock;
 using Item = AutoScheduleReport::ReportBlock::Item;
 
+// Appends a block of the objects a rule found, each counting as a warning; nothing when it
+// found none.
+void appendCounted(QList<Block> &blocks, Block &block)
+{
+    if (block.items.isEmpty())
+        return;
+    block.warningCount = block.items.size();
+    blocks.append(block);
+}
+
+// The anchors not flagged deleted by uid, the first of a uid where several share it: the
+// anchor the nodes model finds for the uid.
+QHash<QString, Anchor *> anchorsByUid(const QList<Anchor *> &anchors)
+{
+    QHash<QString, Anchor *> byUid;
+    byUid.reserve(anchors.size());
+    for (auto anchor = anchors.crbegin(); anchor != anchors.crend(); ++anchor) {
+        if (!(*anchor)->isDeleted())
+            byUid.insert((*anchor)->getUID(), *anchor);
+    }
+    return byUid;
+}
+
 QPoint anchorPoint(const Anchor &anchor)
 {
     return QPoint(anchor.getInt(kLocX), anchor.getInt(kLocY));
@@ -160,18 +183,13 @@ void AutoScheduleVerifyModule::takeRunData()
         data.schedule = std::make_unique<TDOASchedule>(schedule);
         Document *document = getDocument();
         // Assignment takes the bag alone: the copies never reach another item.
-        QHash<QString, const Anchor *> liveAnchors;
-        if (document) {
-            const QList<Anchor *> all = document->getNodesModel()->getAnchors();
-            data.projectAnchors.reserve(all.size());
-            for (const Anchor *live : all) {
-                Anchor anchor;
-                anchor = *live;
-                data.projectAnchors.append(anchor);
-                // The first anchor of a uid, as the model finds it.
-                if (!liveAnchors.contains(live->getUID()))
-                    liveAnchors.insert(live->getUID(), live);
-            }
+        const QList<Anchor *> all = document ? document->getNodesModel()->getAnchors() : QList<Anchor *>();
+        const QHash<QString, Anchor *> liveAnchors = anchorsByUid(all);
+        data.projectAnchors.reserve(all.size());
+        for (const Anchor *live : all) {
+            Anchor anchor;
+            anchor = *live;
+            data.projectAnchors.append(anchor);
         }
         const QHash<QString, Anchor> &table = getAnchors();
         data.anchors.reserve(table.size());
@@ -398,10 +416,7 @@ bool AutoScheduleVerifyModule::checkCoverageSegments_2(Result &result)
         if (!isAnchorInPolygons(&anchor, polygons1D) && !isAnchorInPolygons(&anchor, polygons2D))
             block.items.append(Item{&anchor, {}});
     }
-    if (!block.items.isEmpty()) {
-        block.warningCount = block.items.size();
-        result.blocks.append(block);
-    }
+    appendCounted(result.blocks, block);
     return isStopped();
 }
 
@@ -443,10 +458,7 @@ bool AutoScheduleVerifyModule::checkCoverageAnchors_3(Result &result)
         }
         block.items.append(Item{&layer, {{kCount, found}}});
     }
-    if (!block.items.isEmpty()) {
-        block.warningCount = block.items.size();
-        result.blocks.append(block);
-    }
+    appendCounted(result.blocks, block);
     return isStopped();
 }
 
@@ -471,10 +483,7 @@ bool AutoScheduleVerifyModule::checkAnchorsByConnectors_4(Result &result)
         if (!used.at(k))
             block.items.append(Item{&m_run.anchors[k], {}});
     }
-    if (!block.items.isEmpty()) {
-        block.warningCount = block.items.size();
-        result.blocks.append(block);
-    }
+    appendCounted(result.blocks, block);
     return isStopped();
 }
 
@@ -605,12 +614,12 @@ AutoScheduleVerifyModule::liveAnchors(const QList<AutoScheduleReport::ReportBloc
     Document *document = getDocument();
     if (!document)
         return blocks;
-    const NodesModel *nodes = document->getNodesModel();
+    const QHash<QString, Anchor *> live = anchorsByUid(document->getNodesModel()->getAnchors());
     QList<Block> result = blocks;
     for (Block &block : result) {
         for (Item &item : block.items) {
-            if (Anchor *live = nodes->findAnchorByUID(static_cast<const Anchor *>(item.object)->getUID()))
-                item.object = live;
+            auto *anchor = static_cast<Anchor *>(item.object);
+            item.object = live.value(anchor->getUID(), anchor);
         }
     }
     return result;
