@@ -67,6 +67,11 @@ void SimNodes::registerParameterWrite(const QString &name, ParameterWrite write)
     m_parameterWrites.insert(name, std::move(write));
 }
 
+void SimNodes::setWriteHook(WriteHook hook)
+{
+    m_writeHook = std::move(hook);
+}
+
 void SimNodes::registerFrameHandler(FrameHandler handler)
 {
     m_frameHandlers.prepend(std::move(handler));
@@ -337,6 +342,7 @@ void SimNodes::handleQueueMessage(SimState::Project &project, const QJsonValue &
     if (!node)
         return;  // nobody on the air answers to that MAC
 
+    const QString nodeMac = node->value(QLatin1String("mac_address")).toString();
     const QJsonObject plist = request.value(QLatin1String("plist")).toObject();
     QJsonObject answers;
     QJsonObject stored = node->value(QLatin1String("parameters")).toObject();
@@ -348,7 +354,11 @@ void SimNodes::handleQueueMessage(SimState::Project &project, const QJsonValue &
                 answers.insert(it.key(), value);
         } else {
             const auto write = m_parameterWrites.constFind(it.key());
-            const QJsonValue kept = write != m_parameterWrites.constEnd() ? (*write)(it.value()) : it.value();
+            QJsonValue kept = write != m_parameterWrites.constEnd() ? (*write)(it.value()) : it.value();
+            if (m_writeHook)
+                kept = m_writeHook(nodeMac, it.key(), kept);
+            if (kept.isUndefined())
+                continue;
             stored.insert(it.key(), kept);
             answers.insert(it.key(), kept);
             wrote = true;
@@ -359,12 +369,28 @@ void SimNodes::handleQueueMessage(SimState::Project &project, const QJsonValue &
         emit stateChanged();
     }
     markHeard(project.uid, mac);
-    if (answers.isEmpty() || isNodeSilent(project.uid, node->value(QLatin1String("mac_address")).toString()))
-        return;
+    sendAnswers(project.uid, nodeMac, answers);
+}
 
-    const QJsonObject data{{"mac", node->value(QLatin1String("mac_address")).toString()},
-                           {"plist", answers}};
-    const QString projectUid = project.uid;
+void SimNodes::reportParameters(SimState::Project &project, const QString &mac, const QStringList &names)
+{
+    const QJsonObject *node = findNodeByMac(project, mac);
+    if (!node)
+        return;
+    QJsonObject answers;
+    for (const QString &name : names) {
+        const QJsonValue value = parameterValue(project, *node, name);
+        if (!value.isUndefined())
+            answers.insert(name, value);
+    }
+    sendAnswers(project.uid, node->value(QLatin1String("mac_address")).toString(), answers);
+}
+
+void SimNodes::sendAnswers(const QString &projectUid, const QString &mac, const QJsonObject &answers)
+{
+    if (answers.isEmpty() || isNodeSilent(projectUid, mac))
+        return;
+    const QJsonObject data{{"mac", mac}, {"plist", answers}};
     QPointer<SimStream> stream(m_stream);
     QTimer::singleShot(m_answerDelayMs, this, [stream, projectUid, data]() {
         if (stream)

@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -46,6 +47,11 @@ public:
         std::function<QJsonValue(const SimState::Project &project, const QJsonObject &node)>;
     // The value a node keeps (and reports back) when the given value is written to it.
     using ParameterWrite = std::function<QJsonValue(const QJsonValue &written)>;
+    // Sees every parameter write to a node after the parameter's own write rule: returns
+    // what the node keeps and reports back, or an undefined value to drop the write (the
+    // node then neither stores nor answers it).
+    using WriteHook =
+        std::function<QJsonValue(const QString &mac, const QString &name, const QJsonValue &kept)>;
     // Handles one command frame; returns true when it took it (later handlers are
     // then not asked). Handlers registered last are asked first.
     using FrameHandler = std::function<bool(SimState::Project &project, const Frame &frame)>;
@@ -68,6 +74,8 @@ public:
 
     void registerParameter(const QString &name, ParameterSource source);
     void registerParameterWrite(const QString &name, ParameterWrite write);
+    // Replaces the write hook; an empty function removes it.
+    void setWriteHook(WriteHook hook);
     void registerFrameHandler(FrameHandler handler);
     void registerTickHandler(TickHandler handler);
 
@@ -82,6 +90,10 @@ public:
     // A message posted to the message queue: {"mac","plist"} or a hex frame text. A reset
     // makes the node announce itself again shortly after.
     void handleQueueMessage(SimState::Project &project, const QJsonValue &message);
+
+    // The node reports the values of these parameters on "param_p" (after the answer
+    // delay, unless silent), as it does when asked through the message queue.
+    void reportParameters(SimState::Project &project, const QString &mac, const QStringList &names);
 
     // Events a node sends by itself.
     void heartbeat(const QString &projectUid, const QString &mac);
@@ -134,6 +146,7 @@ private:
     void registerDefaultParameters();
     void registerDefaultParameterWrites();
     void registerDefaultFrameHandlers();
+    void sendAnswers(const QString &projectUid, const QString &mac, const QJsonObject &answers);
     static QString liveKey(const QString &projectUid, const QString &mac);
 
     SimState *m_state;
@@ -147,6 +160,7 @@ private:
     qint64 m_lastTickMs = 0;
     QHash<QString, ParameterSource> m_parameters;
     QHash<QString, ParameterWrite> m_parameterWrites;
+    WriteHook m_writeHook;
     QVector<FrameHandler> m_frameHandlers;
     QVector<TickHandler> m_tickHandlers;
     QVector<MovingTag> m_tags;

@@ -1360,10 +1360,13 @@ SimServer::Reply SimServer::hwParams(const SimRequest &request, SimState::Projec
         QJsonObject *node = SimNodes::findNodeByMac(project, mac);
         if (!node)
             continue;
-        // A forced update asks the node now; otherwise the value is as old as the last
-        // time the node was heard. "elapsed" is in seconds.
-        if (force)
+        // A forced update asks the node now, which also reports the values on the stream;
+        // otherwise the value is as old as the last time the node was heard. "elapsed" is
+        // in seconds.
+        if (force) {
             m_nodes->markHeard(project.uid, mac);
+            m_nodes->reportParameters(project, mac, fields);
+        }
         const qint64 heard = m_nodes->lastHeardMs(project.uid, mac);
         const qint64 elapsedS = heard > 0 ? (m_state.nowMs() - heard) / 1000 : -1;
         QJsonObject entry{{"mac_address", node->value(QLatin1String("mac_address")).toString()}};
