@@ -267,8 +267,12 @@ void LsbActions::waitForNodes(const QString &operation, int timeOutMs,
     connect(this, &LsbActions::Quit, &loop, &QEventLoop::quit);
 
     const int divisor = g_timerDivisor.load();
+    // Precise timers keep their own schedule: the repeat that falls on the moment of the
+    // time-out (the third of a start, the fifth of a stop) then always comes after it, so
+    // the nodes are sent the command a fixed number of times.
     auto makeTimer = [this, divisor](int intervalMs) {
         auto *timer = new QTimer(this);
+        timer->setTimerType(Qt::PreciseTimer);
         timer->setInterval(intervalMs / divisor);
         return timer;
     };

@@ -90,7 +90,8 @@ public:
     // Applies the "sf" values of a saved-parameters answer to the document's nodes.
     void updateAnchors(const QJsonDocument &answer);
 
-    // Test seam: the start and stop timers run divisor times faster.
+    // Test seam: the start and stop timers run divisor times faster. A divisor that divides
+    // every interval (700, 3000, 9000, 15000 ms), such as 5 or 10, keeps their proportions.
     static void setTimerDivisorForTests(int divisor);
 
 signals:

@@ -980,6 +980,79 @@ private slots:
         }
     }
 
+    void writeHookDropsOrChangesWhatANodeKeeps()
+    {
+        const QString ignoring = QStringLiteral("0011223300A1");
+        const QString stubborn = QStringLiteral("0011223300A2");
+        for (const QString &mac : {ignoring, stubborn})
+            m_server->addItem(m_account.projectUid, "nodes", QJsonObject{{"mac_address", mac}, {"node_type", "WIN"}});
+        const QJsonObject kept{{"addr", "00A2"}, {"sfd", 500}};
+        QStringList seen;
+        m_server->nodes()->setWriteHook([&](const QString &mac, const QString &name, const QJsonValue &value) {
+            seen << mac + QLatin1Char(' ') + name;
+            if (name != QLatin1String("sf"))
+                return value;
+            return mac == ignoring ? QJsonValue(QJsonValue::Undefined) : QJsonValue(kept);
+        });
+        QList<QJsonObject> received;
+        auto socket = openStream(QString(), &received);
+        QVERIFY(socket);
+        QVERIFY(subscribe(socket.get(), QJsonArray{"param_p"}, received));
+
+        const QJsonObject stop{{"addr", "00A1"}, {"sfd", 0}};
+        auto write = [this](const QString &mac, const QJsonObject &plist) {
+            post("api/win_message_que/create.json/", QJsonObject{{"message", QJsonObject{{"mac", mac}, {"plist", plist}}}});
+        };
+        write(ignoring, QJsonObject{{"sf", stop}, {"sync_slot", QJsonObject{{"addr", "FFFF"}, {"slot", 4}}}});
+        write(stubborn, QJsonObject{{"sf", stop}});
+        QTRY_COMPARE(notifications(received, "param_p").size(), 2);
+        QCOMPARE(seen, (QStringList{ignoring + " sf", ignoring + " sync_slot", stubborn + " sf"}));
+        // The dropped write is neither answered nor stored; the changed one is both.
+        QHash<QString, QJsonObject> answered;
+        for (const QJsonObject &message : notifications(received, "param_p"))
+            answered.insert(dataOf(message).value("mac").toString(), dataOf(message).value("plist").toObject());
+        QCOMPARE(answered.value(ignoring).keys(), QStringList{"sync_slot"});
+        QCOMPARE(answered.value(stubborn), (QJsonObject{{"sf", kept}}));
+        const QJsonArray stored =
+            get("api/hw_params.json?mac=" + ignoring + "&mac=" + stubborn + "&fields=sf").json().value("node_parameters").toArray();
+        QVERIFY(stored.at(0).toObject().value("sf").toObject().value("value") != QJsonValue(stop));
+        QCOMPARE(stored.at(1).toObject().value("sf").toObject().value("value"), QJsonValue(kept));
+
+        m_server->nodes()->setWriteHook({});
+        write(ignoring, QJsonObject{{"sf", stop}});
+        QTRY_COMPARE(notifications(received, "param_p").size(), 3);
+        QCOMPARE(dataOf(notifications(received, "param_p").last()).value("plist").toObject(), (QJsonObject{{"sf", stop}}));
+    }
+
+    void forcedSavedReadReportsOnTheStream()
+    {
+        const QStringList macs{QStringLiteral("0011223300B1"), QStringLiteral("0011223300B2")};
+        for (const QString &mac : macs) {
+            m_server->addItem(m_account.projectUid, "nodes",
+                              QJsonObject{{"mac_address", mac}, {"node_type", "WIN"}, {"node_id", 0xB1}});
+        }
+        QList<QJsonObject> received;
+        auto socket = openStream(QString(), &received);
+        QVERIFY(socket);
+        QVERIFY(subscribe(socket.get(), QJsonArray{"param_p"}, received));
+
+        const QString query = "api/hw_params.json?mac=" + macs.at(0) + "&mac=" + macs.at(1) + "&fields=sf&fields=nwk_cfg";
+        QCOMPARE(get(query).status, 200);
+        QTest::qWait(200);
+        QCOMPARE(notifications(received, "param_p").size(), 0);
+
+        const QJsonArray answer = get(query + "&force_update").json().value("node_parameters").toArray();
+        QTRY_COMPARE(notifications(received, "param_p").size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QJsonObject data = dataOf(notifications(received, "param_p").at(i));
+            const QJsonObject entry = answer.at(i).toObject();
+            QCOMPARE(data.value("mac").toString(), macs.at(i));
+            QCOMPARE(data.value("plist").toObject(),
+                     (QJsonObject{{"sf", entry.value("sf").toObject().value("value")},
+                                  {"nwk_cfg", entry.value("nwk_cfg").toObject().value("value")}}));
+        }
+    }
+
     void nodesSendHeartbeatsAndCreatedEvents()
     {
         m_server->addItem(m_account.projectUid, "nodes",
