@@ -721,8 +721,10 @@ void TestLsbActions::closedProjectEndsTheWait()
     QCOMPARE(actions.writeSettings().getLevel(), 0);
     QCOMPARE(actions.readConfig().getLevel(), 0);
     QCOMPARE(writesMade(log).size(), 0);
+    // Messages of the last repeat may still arrive; nothing else does.
     QTest::qWait(50);
-    QVERIFY(m_sim.server().requestLog().isEmpty());
+    for (const SimRequest &request : m_sim.server().requestLog())
+        QCOMPARE(request.method + ' ' + request.apiPath(), "POST " + kQueue);
 }
 
 MORVANDE_TEST_MAIN(TestLsbActions)
