@@ -286,28 +286,23 @@ void LsbActions::waitForNodes(const QString &operation, int timeOutMs,
     });
     m_timeOutTimer->start();
 
-    m_repeatTimer = makeTimer(kRepeatMs);
-    connect(m_repeatTimer, &QTimer::timeout, this, [this, prefix, pending]() {
-        const int count = pending(true);
+    // The repeat sends the command again to what has not switched; both end the wait once
+    // everything has.
+    auto onTick = [this, prefix, pending](bool resend, const QString &name) {
+        const int count = pending(resend);
         if (count == 0) {
             killTimers();
             emit Quit();
         }
-        Log::log(LogDebug, prefix + QStringLiteral("Repeat (%1 nodes)").arg(count), QStringLiteral("LsbActions"),
+        Log::log(LogDebug, prefix + QStringLiteral("%1 (%2 nodes)").arg(name).arg(count), QStringLiteral("LsbActions"),
                  __LINE__);
-    });
+    };
+    m_repeatTimer = makeTimer(kRepeatMs);
+    connect(m_repeatTimer, &QTimer::timeout, this, [onTick]() { onTick(true, QStringLiteral("Repeat")); });
     m_repeatTimer->start();
 
     m_checkTimer = makeTimer(kCheckMs);
-    connect(m_checkTimer, &QTimer::timeout, this, [this, prefix, pending]() {
-        const int count = pending(false);
-        if (count == 0) {
-            killTimers();
-            emit Quit();
-        }
-        Log::log(LogDebug, prefix + QStringLiteral("Check (%1 nodes)").arg(count), QStringLiteral("LsbActions"),
-                 __LINE__);
-    });
+    connect(m_checkTimer, &QTimer::timeout, this, [onTick]() { onTick(false, QStringLiteral("Check")); });
     m_checkTimer->start();
 
     loop.exec();

@@ -1,4 +1,5 @@
 #include "support/capturedlog.h"
+#include "support/parameterwrites.h"
 #include "support/simfixture.h"
 #include "support/tdoafixture.h"
 #include "support/testenvironment.h"
@@ -40,31 +41,9 @@ private:
 namespace {
 
 const QString kPath = QStringLiteral("api/win_message_que/create.json/");
-const QString kDebugPrefix = QStringLiteral("asyncSendParameter:\n");
 
 const QJsonObject kClearedV1{{"dir", QJsonValue::Null}, {"addr", QJsonValue::Null}, {"sl", QJsonValue::Null},
                              {"b", QJsonValue::Null},   {"d", QJsonValue::Null},    {"m", QJsonValue::Null}};
-
-// One posted parameter write: the node it went to, the parameter and its value.
-struct Write
-{
-    QString mac;
-    QString name;
-    QJsonValue value;
-};
-
-Write readWrite(const QByteArray &body)
-{
-    const QJsonObject message = QJsonDocument::fromJson(body).object().value("message").toObject();
-    const QJsonObject plist = message.value("plist").toObject();
-    Write write;
-    write.mac = message.value("mac").toString();
-    if (plist.size() == 1) {
-        write.name = plist.constBegin().key();
-        write.value = plist.constBegin().value();
-    }
-    return write;
-}
 
 // Anchors in list order, each named by its uid:
 //   A    node 0011223312AB
@@ -278,12 +257,7 @@ void TestScheduleParameter::eachActiveAnchorReceivesItsPart()
     const QString name = version == 1 ? QStringLiteral("tdoa_schd") : QStringLiteral("tdoa_schedule");
     const QJsonValue cleared = version == 1 ? kClearedV1 : QJsonObject();
 
-    // The writes in the order they were made, from the debug entry each one leaves.
-    QList<Write> made;
-    for (const QString &entry : log.debugEntries()) {
-        if (entry.startsWith(kDebugPrefix))
-            made.append(readWrite(entry.mid(kDebugPrefix.size()).toUtf8()));
-    }
+    const QList<ParameterWrite> made = ParameterWrite::made(log);
     const QStringList receivers{"A", "B", "C", "Odd", "Low"};
     QCOMPARE(made.size(), receivers.size());
     for (int i = 0; i < receivers.size(); ++i) {
@@ -297,11 +271,11 @@ void TestScheduleParameter::eachActiveAnchorReceivesItsPart()
     QTRY_COMPARE(m_sim.server().requests("POST", kPath).size(), receivers.size());
     QHash<QString, QJsonValue> received;
     for (const SimRequest &post : m_sim.server().requests("POST", kPath)) {
-        const Write write = readWrite(post.body);
+        const ParameterWrite write = ParameterWrite::fromBody(post.body);
         QCOMPARE(write.name, name);
         received.insert(write.mac, write.value);
     }
-    for (const Write &write : qAsConst(made))
+    for (const ParameterWrite &write : made)
         COMPARE_JSON(received.value(write.mac), write.value);
 }
 
@@ -322,12 +296,8 @@ void TestScheduleParameter::associationsMadeAfterLoading()
         ApiParameters client(&site.document);
         client.setScheduleToAnchors(anchors, site.makeItems(items), version);
         QHash<QString, QJsonValue> made;
-        for (const QString &entry : log.debugEntries()) {
-            if (entry.startsWith(kDebugPrefix)) {
-                const Write write = readWrite(entry.mid(kDebugPrefix.size()).toUtf8());
-                made.insert(write.mac, write.value);
-            }
-        }
+        for (const ParameterWrite &write : ParameterWrite::made(log))
+            made.insert(write.mac, write.value);
         return made;
     };
 

@@ -1,5 +1,6 @@
 #include "support/capturedlog.h"
 #include "support/documentbuilder.h"
+#include "support/parameterwrites.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
 
@@ -31,48 +32,15 @@
 namespace {
 
 const QString kQueue = QStringLiteral("api/win_message_que/create.json/");
-const QString kSendPrefix = QStringLiteral("asyncSendParameter:\n");
 // Every wait runs five times faster: check 140 ms, repeat 600 ms, time-outs 1.8 s and 3 s.
 constexpr int kDivisor = 5;
-
-// One parameter write to a node.
-struct Write
-{
-    QString mac;
-    QString name;
-    QJsonValue value;
-};
-
-Write readWrite(const QByteArray &body)
-{
-    const QJsonObject message = QJsonDocument::fromJson(body).object().value("message").toObject();
-    const QJsonObject plist = message.value("plist").toObject();
-    Write write;
-    write.mac = message.value("mac").toString();
-    if (plist.size() == 1) {
-        write.name = plist.constBegin().key();
-        write.value = plist.constBegin().value();
-    }
-    return write;
-}
-
-// The writes in the order the program made them, read from the entry each one logs.
-QList<Write> writesMade(const CapturedLog &log)
-{
-    QList<Write> writes;
-    for (const QString &entry : log.debugEntries()) {
-        if (entry.startsWith(kSendPrefix))
-            writes.append(readWrite(entry.mid(kSendPrefix.size()).toUtf8()));
-    }
-    return writes;
-}
 
 // The writes the server received for one node, "name value" in arrival order.
 QStringList writesReceived(SimServer &server, const QString &mac)
 {
     QStringList out;
     for (const SimRequest &post : server.requests("POST", kQueue)) {
-        const Write write = readWrite(post.body);
+        const ParameterWrite write = ParameterWrite::fromBody(post.body);
         if (write.mac == mac)
             out << write.name + QLatin1Char(' ') + QJsonDocument(write.value.toObject()).toJson(QJsonDocument::Compact);
     }
@@ -92,10 +60,10 @@ int countEntries(const CapturedLog &log, const QString &text)
     return count;
 }
 
-int countWrites(const QList<Write> &writes, const QString &mac, const QString &name)
+int countWrites(const QList<ParameterWrite> &writes, const QString &mac, const QString &name)
 {
     int count = 0;
-    for (const Write &write : writes)
+    for (const ParameterWrite &write : writes)
         count += write.mac == mac && write.name == name ? 1 : 0;
     return count;
 }
@@ -307,7 +275,7 @@ void TestLsbActions::startResendsToANodeThatDoesNotSwitch()
     QCOMPARE(countEntries(log, "LsbActions::startMasters: TimeOut"), 1);
     QCOMPARE(countEntries(log, "LsbActions::startMasters: Repeat (1 nodes)"), 2);
 
-    const QList<Write> writes = writesMade(log);
+    const QList<ParameterWrite> writes = ParameterWrite::made(log);
     QCOMPARE(countWrites(writes, kM0, "sync_slot"), 1);
     QCOMPARE(countWrites(writes, kM0, "sf"), 1);
     QCOMPARE(countWrites(writes, kM3, "sync_slot"), 3);
@@ -316,7 +284,7 @@ void TestLsbActions::startResendsToANodeThatDoesNotSwitch()
     // The repeats come 3 s apart (here divided).
     QList<QDateTime> sent;
     for (const SimRequest &post : m_sim.server().requests("POST", kQueue)) {
-        const Write write = readWrite(post.body);
+        const ParameterWrite write = ParameterWrite::fromBody(post.body);
         if (write.mac == kM3 && write.name == QLatin1String("sf"))
             sent << post.receivedUtc;
     }
@@ -355,7 +323,7 @@ void TestLsbActions::startWithNothingToStart()
     CapturedLog log(true);
     LsbActions actions(document);
     QVERIFY(actions.startMasters());
-    QCOMPARE(writesMade(log).size(), 0);
+    QCOMPARE(ParameterWrite::made(log).size(), 0);
     QCOMPARE(countEntries(log, "LsbActions::startMasters: Check (0 nodes)"), checks);
     QVERIFY(actions.checkMasters());
 }
@@ -404,12 +372,12 @@ void TestLsbActions::stopSendsEveryRunningMasterTheStop()
         QCOMPARE(countEntries(log, "LsbActions::stopMasters: TimeOut"), 1);
         QCOMPARE(countEntries(log, "LsbActions::stopMasters: Repeat (1 nodes)"), 4);
     }
-    const QList<Write> writes = writesMade(log);
+    const QList<ParameterWrite> writes = ParameterWrite::made(log);
     QCOMPARE(countWrites(writes, kM0, "sf"), stopsToM0);
     QCOMPARE(countWrites(writes, kM3, "sf"), stopsToM3);
     QCOMPARE(countWrites(writes, kC, "sf"), 0);
     QCOMPARE(writes.size(), stopsToM0 + stopsToM3);
-    for (const Write &write : writes)
+    for (const ParameterWrite &write : writes)
         QCOMPARE(write.value.toObject(), stopSf(write.mac == kM0 ? "0011" : "0013"));
 }
 
@@ -481,7 +449,7 @@ void TestLsbActions::syncSlotsSentUnlessTheNodeHasThem()
     LsbActions actions(m_document.get());
 
     QCOMPARE(actions.sendSyncSlots(force), expected.isNull() ? 0 : 1);
-    const QList<Write> writes = writesMade(log);
+    const QList<ParameterWrite> writes = ParameterWrite::made(log);
     if (expected.isNull()) {
         QCOMPARE(writes.size(), 0);
         return;
@@ -524,11 +492,11 @@ void TestLsbActions::scheduleSentOrClearedOnTheAnchors()
     else
         actions.sendSchedule();
 
-    const QList<Write> writes = writesMade(log);
+    const QList<ParameterWrite> writes = ParameterWrite::made(log);
     QCOMPARE(writes.size(), 2);
     QCOMPARE(writes.at(0).mac, kM0);
     QCOMPARE(writes.at(1).mac, kM3);
-    for (const Write &write : writes) {
+    for (const ParameterWrite &write : writes) {
         QCOMPARE(write.name, QStringLiteral("tdoa_schedule"));
         if (clear || !active) {
             QCOMPARE(write.value, QJsonValue(QJsonObject()));
@@ -686,7 +654,7 @@ void TestLsbActions::withoutDocumentNothingIsSent()
     QVERIFY(actions.checkMasters());
     QCOMPARE(actions.getBeaconSlotsNumber(), 1);
     QCOMPARE(actions.getTdoaSlotsNumber(), 1);
-    QCOMPARE(writesMade(log).size(), 0);
+    QCOMPARE(ParameterWrite::made(log).size(), 0);
     QVERIFY(m_sim.server().requestLog().isEmpty());
 }
 
@@ -720,7 +688,7 @@ void TestLsbActions::closedProjectEndsTheWait()
     actions.refreshAnchors();
     QCOMPARE(actions.writeSettings().getLevel(), 0);
     QCOMPARE(actions.readConfig().getLevel(), 0);
-    QCOMPARE(writesMade(log).size(), 0);
+    QCOMPARE(ParameterWrite::made(log).size(), 0);
     // Messages of the last repeat may still arrive; nothing else does.
     QTest::qWait(50);
     for (const SimRequest &request : m_sim.server().requestLog())
