@@ -419,7 +419,7 @@ void MainWindow::setDebugFile(bool on)
     on_action_debug_file_toggled(on);
 }
 
-QStatusBar *MainWindow::getStatusBar() const
+MyStatusBar *MainWindow::getStatusBar() const
 {
     return ui->status_bar;
 }

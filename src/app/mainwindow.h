@@ -8,7 +8,7 @@ class DocHistory;
 class Document;
 class LogFileWidget;
 class LogTextEditWidget;
-class QStatusBar;
+class MyStatusBar;
 
 namespace Ui {
 class MainWindow;
@@ -34,7 +34,7 @@ public:
     void updateWinloc(bool on);
     // Turns the hourly log files on or off, as the "Export log" command does.
     void setDebugFile(bool on);
-    QStatusBar *getStatusBar() const;
+    MyStatusBar *getStatusBar() const;
 
     // Makes the document (or none) current; record adds it to the recent history.
     void setCurrentDocument(Document *document, bool record);

@@ -80,6 +80,8 @@ public:
     void setIntervals(int softMs, int hardMs);
     void setPromptForTests(std::function<bool()> prompt) { m_promptForTests = std::move(prompt); }
     bool isWriting() const { return !m_writer.isNull(); }
+    // Replaces the failures of the last write, as a write that failed would leave them.
+    void setErrorsForTests(const QList<ApiError> &errors) { m_errors = errors; }
 
 signals:
     void StatusChanged();

@@ -1,10 +1,10 @@
 #include "sync/neighborshandler.h"
 
 #include "app/actionmanager.h"
+#include "app/mystatusbar.h"
 
 #include <QAction>
 #include <QGraphicsScene>
-#include <QStatusBar>
 #include <QToolButton>
 
 NeighborsHandler *NeighborsHandler::m_instance = nullptr;
@@ -36,7 +36,7 @@ void NeighborsHandler::initButtons(const QList<QToolButton *> &buttons, const QL
         ActionManager::getInstance()->bindButton(button, actions.first());
 }
 
-void NeighborsHandler::initProgress(QStatusBar *statusBar)
+void NeighborsHandler::initProgress(MyStatusBar *statusBar)
 {
     m_statusBar = statusBar;
 }

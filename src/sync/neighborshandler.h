@@ -6,7 +6,7 @@
 
 class QAction;
 class QGraphicsScene;
-class QStatusBar;
+class MyStatusBar;
 class QToolButton;
 
 // The process-wide controller of the neighbour links drawn between anchors on the floor
@@ -23,7 +23,7 @@ public:
     // The first action switches the links on and off and is bound to every button; the
     // others choose the mode.
     void initButtons(const QList<QToolButton *> &buttons, const QList<QAction *> &actions);
-    void initProgress(QStatusBar *statusBar);
+    void initProgress(MyStatusBar *statusBar);
 
     // Redraws the links of the scene; while the scene is blocked the update waits until
     // it is released.
@@ -40,7 +40,7 @@ private:
     static NeighborsHandler *m_instance;
     QList<QPointer<QToolButton>> m_buttons;
     QList<QPointer<QAction>> m_actions;
-    QPointer<QStatusBar> m_statusBar;
+    QPointer<MyStatusBar> m_statusBar;
     bool m_blocked = false;
     QPointer<QGraphicsScene> m_pendingScene;
 };
