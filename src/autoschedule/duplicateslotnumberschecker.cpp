@@ -198,16 +198,19 @@ void DuplicateSlotNumbersChecker::checkScheduleDistances()
             // The block of connector i's slot number, looked up once it is needed.
             const auto found = m_results.find(a.number);
             SlotFindings *findings = found == m_results.end() ? nullptr : &found.value();
+            // A pair adds to its block only a connector not yet listed there or a message
+            // while there is room for one. Once connector i is listed and the messages are
+            // full, a pair whose other connector is listed too can add nothing, and its
+            // geometry need not be looked at.
+            const auto settled = [&] {
+                return findings && findings->messages.size() > kShownMessages
+                       && m_listedUnder[size_t(i)] == a.number;
+            };
+            bool iSettled = settled();
             const auto compare = [&](int j) {
                 const Slot &b = slotKeys.at(j);
                 const bool related = a.text == b.text || (a.number == b.number && (a.unsectioned || b.unsectioned));
-                if (!related || !b.known)
-                    return;
-                // A pair adds to its block only a connector not yet listed there or a
-                // message while there is room for one: once neither can be, the geometry
-                // need not be looked at.
-                if (findings && findings->messages.size() > kShownMessages && m_listedUnder[size_t(i)] == a.number
-                    && m_listedUnder[size_t(j)] == a.number)
+                if (!related || !b.known || (iSettled && m_listedUnder[size_t(j)] == a.number))
                     return;
                 const ConnectorEnds &endsB = ends.at(j);
                 if (anyClose(endsA, endsB)) {
@@ -215,6 +218,7 @@ void DuplicateSlotNumbersChecker::checkScheduleDistances()
                         findings = &m_results[a.number];
                     addResult(*findings, a.number, i, j,
                               {endsA.source, endsA.destination, endsB.source, endsB.destination});
+                    iSettled = settled();
                 }
             };
 
