@@ -19,3 +19,8 @@ bool PropertiesView::edit(const QModelIndex &index, EditTrigger trigger, QEvent 
     m_delegate->setDescriptor(m_model->getIndexProperties(index));
     return QTreeView::edit(index, trigger, event);
 }
+
+QSize PropertiesView::sizeHint() const
+{
+    return QSize(minimumSizeHint().width(), QTreeView::sizeHint().height());
+}

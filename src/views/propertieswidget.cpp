@@ -25,6 +25,11 @@ PropertiesWidget::PropertiesWidget(QWidget *parent)
             &PropertiesWidget::onCurrentDocumentChanged);
     connect(ui->tvPropeties->getModel(), &PropertiesViewModel::DataChanged, this, &PropertiesWidget::onDataChanged);
     loadSettings();
+    // A panel made while a document is current shows that document's current object.
+    if (Document *document = DocumentsManager::Instance()->getCurrentDocument()) {
+        onCurrentDocumentChanged(document);
+        onNotifyCurrentObject(document->getCurrentObject());
+    }
 }
 
 PropertiesWidget::~PropertiesWidget()

@@ -53,14 +53,15 @@ QImage resourceImage(const QString &path)
     return QImage(path).convertToFormat(QImage::Format_ARGB32);
 }
 
-// A shown workspace of a fixed size: by default 706 pixels of panes beside a 6-pixel handle.
+// A shown workspace of a fixed size: by default 706 pixels of panes beside a 6-pixel handle,
+// and tall enough for the properties panel's least height (101 pixels) to fit in a quarter.
 struct Workspace
 {
     explicit Workspace(Document *document = nullptr, int width = 712)
         : widget(new DocWidget(nullptr, document))
     {
         widget->setAttribute(Qt::WA_DeleteOnClose, false);
-        widget->resize(width, 406);
+        widget->resize(width, 412);
         widget->show();
         QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
     }

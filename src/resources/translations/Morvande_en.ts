@@ -1783,6 +1783,74 @@
     </message>
 </context>
 <context>
+    <name>LocationView</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Site: </source>
+        <translation>Site: </translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Scale:</source>
+        <translation>Scale:</translation>
+    </message>
+    <message>
+        <source>No site is selected</source>
+        <translation>No site is selected</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesViewModel</name>
+    <message>
+        <source>Property</source>
+        <translation>Property</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>true</source>
+        <translation>true</translation>
+    </message>
+    <message>
+        <source>false</source>
+        <translation>false</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesWidget</name>
+    <message>
+        <source>PropertiesWidget</source>
+        <translation>PropertiesWidget</translation>
+    </message>
+    <message>
+        <source>Properties: Site</source>
+        <translation>Properties: Site</translation>
+    </message>
+    <message>
+        <source>Properties:</source>
+        <translation>Properties:</translation>
+    </message>
+</context>
+<context>
+    <name>ImageEditor</name>
+    <message>
+        <source>Select image</source>
+        <translation>Select image</translation>
+    </message>
+    <message>
+        <source>Images (*.png *.jpg *.jpeg *.bmp *.gif *.svg);;All files (*.*)</source>
+        <translation>Images (*.png *.jpg *.jpeg *.bmp *.gif *.svg);;All files (*.*)</translation>
+    </message>
+</context>
+<context>
     <name>LsbDialog</name>
     <message>
         <source>Location Service</source>
