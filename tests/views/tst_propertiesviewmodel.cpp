@@ -3,6 +3,7 @@
 #include "document/location.h"
 #include "document/sublocation.h"
 #include "support/documentbuilder.h"
+#include "support/propertyrows.h"
 #include "support/testenvironment.h"
 #include "views/propertiesviewmodel.h"
 
@@ -13,28 +14,6 @@
 #include <memory>
 
 namespace {
-// The index of the row whose first column reads the path's last text, found by following
-// display texts from the top ("Offset/X").
-QModelIndex rowOf(const QAbstractItemModel &model, const QString &path, int column = 1)
-{
-    QModelIndex parent;
-    QModelIndex found;
-    for (const QString &display : path.split(QLatin1Char('/'))) {
-        found = QModelIndex();
-        for (int row = 0; row < model.rowCount(parent); ++row) {
-            const QModelIndex name = model.index(row, 0, parent);
-            if (name.data().toString() == display) {
-                found = name;
-                break;
-            }
-        }
-        if (!found.isValid())
-            return QModelIndex();
-        parent = found;
-    }
-    return found.sibling(found.row(), column);
-}
-
 // A plain record: its class describes no properties.
 IProperties plainRecord()
 {
@@ -99,14 +78,14 @@ void TestPropertiesViewModel::rowsFollowThePropertyDocument()
     for (int row = 0; row < model.rowCount(); ++row)
         top << model.index(row, 0).data().toString();
     QCOMPARE(top, (QStringList{"Name", "Description", "Offset"}));
-    const QModelIndex offset = rowOf(model, "Offset", 0);
+    const QModelIndex offset = propertyCell(model, "Offset", 0);
     QStringList inOffset;
     for (int row = 0; row < model.rowCount(offset); ++row)
         inOffset << model.index(row, 0, offset).data().toString();
     QCOMPARE(inOffset, (QStringList{"X", "Y", "Z", "Move content"}));
-    QCOMPARE(rowOf(model, "Name").data().toString(), QStringLiteral("Hall"));
-    QCOMPARE(rowOf(model, "Offset/X").data(Qt::UserRole).toString(), QStringLiteral("offset_x"));
-    QCOMPARE(model.getIndexProperties(rowOf(model, "Offset/X")).getString("editor"), QStringLiteral("MeterEditor"));
+    QCOMPARE(propertyCell(model, "Name").data().toString(), QStringLiteral("Hall"));
+    QCOMPARE(propertyCell(model, "Offset/X").data(Qt::UserRole).toString(), QStringLiteral("offset_x"));
+    QCOMPARE(model.getIndexProperties(propertyCell(model, "Offset/X")).getString("editor"), QStringLiteral("MeterEditor"));
     QVERIFY(model.getIndexProperties(QModelIndex()).isEmpty());
 }
 
@@ -133,7 +112,7 @@ void TestPropertiesViewModel::meterRowsShowMetres()
     PropertiesViewModel model;
     model.setValue(hall);
 
-    const QModelIndex x = rowOf(model, "Offset/X");
+    const QModelIndex x = propertyCell(model, "Offset/X");
     for (int role : {int(Qt::DisplayRole), int(Qt::EditRole)}) {
         QCOMPARE(x.data(role).userType(), int(QMetaType::Double));
         QCOMPARE(x.data(role).toDouble(), shown);
@@ -145,7 +124,7 @@ void TestPropertiesViewModel::booleanRowIsCheckableNotEditable()
     SubLocation *hall = DocumentBuilder::area(m_document.get(), "Hall");
     PropertiesViewModel model;
     model.setValue(hall);
-    const QModelIndex moveContent = rowOf(model, "Offset/Move content");
+    const QModelIndex moveContent = propertyCell(model, "Offset/Move content");
 
     QCOMPARE(moveContent.data().toString(), QStringLiteral("false"));
     QCOMPARE(moveContent.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
@@ -155,7 +134,7 @@ void TestPropertiesViewModel::booleanRowIsCheckableNotEditable()
     QCOMPARE(moveContent.data().toString(), QStringLiteral("true"));
     QCOMPARE(moveContent.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     // Only boolean rows carry a check state.
-    QVERIFY(!rowOf(model, "Offset/X").data(Qt::CheckStateRole).isValid());
+    QVERIFY(!propertyCell(model, "Offset/X").data(Qt::CheckStateRole).isValid());
     QVERIFY(!moveContent.sibling(moveContent.row(), 0).data(Qt::CheckStateRole).isValid());
 }
 
@@ -178,14 +157,14 @@ void TestPropertiesViewModel::groupRowHasADisabledEmptyValue()
     model.setValue(&item);
 
     for (const QString &group : {QStringLiteral("Flagged"), QStringLiteral("Unflagged")}) {
-        const QModelIndex value = rowOf(model, group);
+        const QModelIndex value = propertyCell(model, group);
         QVERIFY(!value.data().isValid());
         QCOMPARE(model.flags(value), Qt::ItemFlags(Qt::ItemIsSelectable));
         QVERIFY(!model.setData(value, 5));
     }
-    QCOMPARE(model.flags(rowOf(model, "Fixed")), Qt::ItemFlags(Qt::ItemIsSelectable));
-    QCOMPARE(rowOf(model, "Fixed").data().toInt(), 3);
-    QCOMPARE(model.flags(rowOf(model, "Flagged/A")), Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled);
+    QCOMPARE(model.flags(propertyCell(model, "Fixed")), Qt::ItemFlags(Qt::ItemIsSelectable));
+    QCOMPARE(propertyCell(model, "Fixed").data().toInt(), 3);
+    QCOMPARE(model.flags(propertyCell(model, "Flagged/A")), Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled);
 }
 
 void TestPropertiesViewModel::nameColumnIsNeverEditable()
@@ -193,7 +172,7 @@ void TestPropertiesViewModel::nameColumnIsNeverEditable()
     PropertiesViewModel model;
     model.setValue(DocumentBuilder::site(m_document.get()));
     for (const QString &row : {QStringLiteral("Name"), QStringLiteral("Geolocation"), QStringLiteral("Geolocation/Elevation")})
-        QCOMPARE(model.flags(rowOf(model, row, 0)), Qt::ItemFlags(Qt::ItemIsEnabled));
+        QCOMPARE(model.flags(propertyCell(model, row, 0)), Qt::ItemFlags(Qt::ItemIsEnabled));
     QCOMPARE(model.flags(QModelIndex()), Qt::ItemFlags(Qt::ItemIsEnabled));
 }
 
@@ -242,7 +221,7 @@ void TestPropertiesViewModel::editsConvertToTheRowsType()
     QSignalSpy announced(&model, &PropertiesViewModel::DataChanged);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
-    const bool accepted = model.setData(rowOf(model, row), entered, Qt::EditRole);
+    const bool accepted = model.setData(propertyCell(model, row), entered, Qt::EditRole);
 
     QCOMPARE(accepted, expected.isValid());
     if (!expected.isValid()) {
@@ -289,7 +268,7 @@ void TestPropertiesViewModel::toggledCheckBoxStaysInTheItem()
     QSignalSpy announced(&model, &PropertiesViewModel::DataChanged);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
-    QCOMPARE(model.setData(rowOf(model, "Offset/Move content"), state, Qt::CheckStateRole), accepted);
+    QCOMPARE(model.setData(propertyCell(model, "Offset/Move content"), state, Qt::CheckStateRole), accepted);
 
     QCOMPARE(hall->value("move_content").toBool(), expected);
     if (accepted)
@@ -323,7 +302,7 @@ void TestPropertiesViewModel::showingTheSameItemAgainKeepsTheRows()
     SubLocation *hall = DocumentBuilder::area(m_document.get(), "Hall");
     PropertiesViewModel model;
     model.setValue(hall);
-    const QPersistentModelIndex x = rowOf(model, "Offset/X");
+    const QPersistentModelIndex x = propertyCell(model, "Offset/X");
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 

@@ -6,6 +6,7 @@
 #include "document/placemodel.h"
 #include "document/sublocation.h"
 #include "support/documentbuilder.h"
+#include "support/propertyrows.h"
 #include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
@@ -79,24 +80,7 @@ struct Panel
     void show(IProperties *item) const { places()->setCurrentObject(item); }
 
     // The cell of the row reached by display texts from the top ("Offset/X").
-    QModelIndex cell(const QString &path, int column = 1) const
-    {
-        QModelIndex parent;
-        QModelIndex found;
-        for (const QString &display : path.split(QLatin1Char('/'))) {
-            found = QModelIndex();
-            for (int row = 0; row < model()->rowCount(parent); ++row) {
-                if (model()->index(row, 0, parent).data().toString() == display) {
-                    found = model()->index(row, 0, parent);
-                    break;
-                }
-            }
-            if (!found.isValid())
-                return QModelIndex();
-            parent = found;
-        }
-        return found.sibling(found.row(), column);
-    }
+    QModelIndex cell(const QString &path, int column = 1) const { return propertyCell(*model(), path, column); }
 
     // Every value cell, depth first.
     QList<QModelIndex> valueCells(const QModelIndex &parent = QModelIndex()) const
