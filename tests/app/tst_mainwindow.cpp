@@ -10,12 +10,14 @@
 #include "params/paramsconfigmanager.h"
 #include "project/autosaveservice.h"
 #include "project/binaryjson.h"
-#include "project/homedialog.h"
 #include "storage/savefiletransfer.h"
 #include "support/capturedlog.h"
+#include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
+#include "support/homescreencloser.h"
 #include "support/logfiles.h"
 #include "support/scriptedprompts.h"
+#include "support/sharedmainwindow.h"
 #include "support/testenvironment.h"
 #include "support/transferrun.h"
 #include "support/widgetlookup.h"
@@ -31,7 +33,6 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTcpServer>
-#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -169,35 +170,6 @@ const CatalogueEntry kCatalogue[] = {
     {"action_options", "Options", "Options", "", "gear_16.png", ""},
 };
 
-// Drops whatever document is current when a test ends, before the window and the
-// documents of the test go: declared after both, it is destroyed first.
-struct CurrentDocumentReset
-{
-    ~CurrentDocumentReset() { DocumentsManager::Instance()->setCurrentDocument(nullptr); }
-};
-
-// Rejects every home screen that opens while it exists and counts them, so that a start
-// never waits for a person.
-class HomeScreenCloser
-{
-public:
-    HomeScreenCloser()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto *home = qobject_cast<HomeDialog *>(QApplication::activeModalWidget())) {
-                ++m_shown;
-                home->reject();
-            }
-        });
-        m_timer.start(10);
-    }
-    int shown() const { return m_shown; }
-
-private:
-    QTimer m_timer;
-    int m_shown = 0;
-};
-
 QStringList directActionNames(const QMainWindow &window)
 {
     QStringList names;
@@ -247,16 +219,9 @@ private:
         return LogFiles::countLinesEndingWith(LogFiles::lines(logFolder()), text);
     }
 
-    // One window for all rows of a data-driven test that only reads the constructed window.
-    MainWindow &sharedWindow()
-    {
-        if (!m_shared)
-            m_shared = std::make_unique<MainWindow>();
-        return *m_shared;
-    }
+    MainWindow &sharedWindow() { return m_shared.get(); }
 
-    std::unique_ptr<MainWindow> m_shared;
-    QString m_sharedFor;
+    SharedMainWindow m_shared;
 
 private slots:
     void cleanupTestCase()
@@ -266,10 +231,7 @@ private slots:
 
     void init()
     {
-        if (m_sharedFor != QLatin1String(QTest::currentTestFunction())) {
-            m_shared.reset();
-            m_sharedFor = QLatin1String(QTest::currentTestFunction());
-        }
+        m_shared.dropIfStale();
         QDir(logFolder()).removeRecursively();
         VornSetting::getInstance()->remove(QStringLiteral("debug_file"));
     }
