@@ -58,19 +58,10 @@ QIcon lsbIcon(LSB::eLsbState state)
     return QIcon();
 }
 
-void applySizes(Splitter *splitter, const QList<int> &sizes)
-{
-    splitter->setSizes(sizes);
-    splitter->updateHandle();
-    // A folded pane's handle is wider: once it narrows, share the space it leaves in the
-    // same proportion.
-    splitter->setSizes(sizes);
-}
-
 void reopenCollapsed(Splitter *splitter, const QList<int> &sizes)
 {
     if (splitter->sizes().contains(0))
-        applySizes(splitter, sizes);
+        splitter->applySizes(sizes);
 }
 }
 
@@ -166,12 +157,8 @@ void DocWidget::saveSettings()
 
 void DocWidget::setDefaultLayout()
 {
-    for (Splitter *splitter : {ui->splitter_1, ui->splitter_2}) {
-        if (!splitter->defaultSizes().isEmpty())
-            applySizes(splitter, splitter->defaultSizes());
-        else
-            splitter->updateHandle();
-    }
+    for (Splitter *splitter : {ui->splitter_1, ui->splitter_2})
+        splitter->applyDefaultSizes();
     ui->splitter_2->setVisible(m_mode != eWinlocMode);
 }
 

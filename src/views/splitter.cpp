@@ -29,6 +29,21 @@ void Splitter::onSplitterMoved(int position, int index)
     updateHandle();
 }
 
+void Splitter::applySizes(const QList<int> &sizes)
+{
+    setSizes(sizes);
+    updateHandle();
+    setSizes(sizes);
+}
+
+void Splitter::applyDefaultSizes()
+{
+    if (m_defaultSizes.isEmpty())
+        updateHandle();
+    else
+        applySizes(m_defaultSizes);
+}
+
 void Splitter::updateHandle()
 {
     // The arrow sits on the handle between the first and the second pane, so only a

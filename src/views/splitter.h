@@ -23,6 +23,11 @@ public:
     ~Splitter() override;
 
     void updateHandle();
+    // Sets the pane sizes and redraws the handle. A folded pane's handle is wider: once it
+    // narrows, the space it leaves is shared in the same proportion.
+    void applySizes(const QList<int> &sizes);
+    // Back to the default sizes when the owner gave some; the handle is redrawn either way.
+    void applyDefaultSizes();
     void onSplitterMoved(int position, int index);
 
     void setDefaultSizes(const QList<int> &sizes) { m_defaultSizes = sizes; }
