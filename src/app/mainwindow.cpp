@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "app/actionmanager.h"
+#include "app/toolbarribbon.h"
 #include "app/vornsetting.h"
 #include "common/log.h"
 #include "common/logfilewidget.h"
@@ -15,16 +16,21 @@
 #include "params/paramsconfigmanager.h"
 #include "project/autosaveservice.h"
 #include "project/dochistory.h"
+#include "common/promptservice.h"
 #include "project/transferdialog.h"
 #include "storage/loadfiletransfer.h"
 #include "sync/neighborshandler.h"
 #include "views/searchmanager.h"
+#include "views/splitter.h"
 #include "winloc/winlocmodule.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QToolButton>
 
 namespace {
@@ -36,6 +42,13 @@ const char kShowScheduleEdgesKey[] = "show_schedule_edges";
 const char kLockScheduleEdgesKey[] = "lock_schedule_edges";
 const char kShowZonesKey[] = "show_zones";
 const char kShowTrackablesKey[] = "show_trackables";
+
+const char kLayoutGroup[] = "MainWindow";
+const char kGeometryKey[] = "geometry";
+const char kStateKey[] = "state";
+const char kStyleKey[] = "style";
+// The version of the dock and tool-bar state the window saves and restores.
+const int kStateVersion = 0;
 
 QString userDataFolder()
 {
@@ -53,6 +66,17 @@ bool preference(const char *key, bool defaultValue)
 {
     return VornSetting::getInstance()->getBool(QLatin1String(key), defaultValue);
 }
+
+// Every window and dialog of the application opens with its default geometry next time.
+void removeSavedGeometries()
+{
+    QSettings settings;
+    const QStringList keys = settings.allKeys();
+    for (const QString &key : keys) {
+        if (key.endsWith(QLatin1String("/geometry")))
+            settings.remove(key);
+    }
+}
 }
 
 MainWindow::MainWindow(QWidget *parent)
@@ -65,6 +89,11 @@ MainWindow::MainWindow(QWidget *parent)
     initRibbonTabs();
 
     m_logView = ui->logTextEdit;
+    // The form's family is not found everywhere: any fixed-pitch face of the same size will do.
+    QFont logFont = m_logView->font();
+    logFont.setStyleHint(QFont::TypeWriter);
+    logFont.setFixedPitch(true);
+    m_logView->setFont(logFont);
     m_logView->setTimeTemplate(QStringLiteral("hh:mm:ss.zzz"));
     Log::appendLogWidget(m_logView);
     SearchManager::GetInstance()->appendEditor(ui->logTextEdit);
@@ -142,6 +171,9 @@ MainWindow::~MainWindow()
 
 void MainWindow::initRibbonTabs()
 {
+    m_lastRibbonTab = ui->toolbar_tab->currentIndex();
+    connect(ui->toolbar_tab, &QTabWidget::currentChanged, this, &MainWindow::onToolBarTabChanged);
+    connect(ui->toolbar_tab, &QTabWidget::tabBarClicked, this, &MainWindow::onToolBarTabClicked);
 }
 
 // Registers the commands that other parts of the application look up by name and puts
@@ -212,8 +244,75 @@ void MainWindow::registerActions()
         actions->bindButton(nullptr, action);
 }
 
+// Each ribbon button triggers its command and shows the command's state. The "Neighbors"
+// buttons are handed to the neighbour links, the grid button to the view options.
 void MainWindow::bindRibbonButtons()
 {
+    const QList<QPair<QAbstractButton *, QAction *>> pairs = {
+        // Setup
+        {ui->button_setup_append_location, ui->action_append_location},
+        {ui->button_setup_append_sublocation, ui->action_append_sublocation},
+        {ui->button_setup_append_floorplan, ui->action_append_floorplan},
+        {ui->button_setup_remove_place_item, ui->action_remove_place_item},
+        {ui->button_setup_image_editor, ui->action_image_editor},
+        {ui->button_setup_zoom_ruller, ui->action_zoom_ruller},
+        {ui->button_setup_append_anchor, ui->action_append_anchor},
+        {ui->button_setup_lock_anchor, ui->action_set_anchors_locked},
+        {ui->button_setup_remove_anchor, ui->action_remove_anchor},
+        {ui->button_setup_diagram_show_mode, ui->action_show_diagram},
+        {ui->button_setup_diagram_edit_mode, ui->action_edit_diagram},
+        {ui->button_setup_reports, ui->action_analytics_report},
+        {ui->button_setup_exports, ui->action_analytics_export},
+        // Network
+        {ui->button_winloc_main, ui->action_winloc_main},
+        {ui->button_setup_show_parents, ui->action_show_parents},
+        {ui->button_setup_coverage_show, ui->action_show_coverage},
+        {ui->button_setup_coverage_edit, ui->action_edit_coverage},
+        {ui->button_network_append_schedule, ui->action_append_schedule},
+        {ui->button_network_auto_schedule, ui->action_auto_schedule},
+        {ui->button_network_clone_schedule, ui->action_clone_schedule},
+        {ui->button_network_remove_schedule, ui->action_remove_schedule},
+        {ui->button_lsb, ui->action_lsb},
+        {ui->button_network_append_schedule_edge, ui->action_append_schedule_edge},
+        {ui->button_network_remove_schedule_edge, ui->action_remove_schedule_edge},
+        {ui->button_network_show_schedule_edges, ui->action_show_schedule_edges},
+        {ui->button_network_lock_schedule_edges, ui->action_lock_schedule_edges},
+        {ui->button_network_show_live_schedule, ui->action_show_live_schedule},
+        {ui->button_network_show_compare_schedule, ui->action_show_compare_schedule},
+        {ui->button_network_firmware, ui->action_ota},
+        // Position anchors
+        {ui->button_winloc_positions, ui->action_winloc_positions},
+        {ui->button_winloc_ranges, ui->action_winloc_ranges},
+        {ui->button_winloc_errors, ui->action_winloc_errors},
+        {ui->button_winloc_vflip, ui->action_winloc_vflip},
+        {ui->button_winloc_reset, ui->action_winloc_reset},
+        {ui->button_winloc_lock, ui->action_winloc_lock_unlock},
+        {ui->button_winloc_show_ghosts, ui->action_winloc_show_ghosts},
+        {ui->button_winloc_show_potentials, ui->action_winloc_show_potentials},
+        {ui->button_winloc_clusters_wnd, ui->action_dock_clusters},
+        {ui->button_winloc_ranges_wnd, ui->action_dock_ranges},
+        {ui->button_winloc_log_wnd, ui->action_dock_log},
+        {ui->button_winloc_commit, ui->action_winloc_commit},
+        {ui->button_winloc_save, ui->action_winloc_save},
+        {ui->button_winloc_save_as, ui->action_winloc_save_as},
+        {ui->button_winloc_exit, ui->action_winloc_exit},
+        // View
+        {ui->button_view_show_zones, ui->action_show_zones},
+        {ui->button_view_show_parents, ui->action_show_parents},
+        {ui->button_view_show_trackables, ui->action_show_trackables},
+        {ui->button_view_options, ui->action_options},
+        {ui->button_view_debug_log, ui->action_debug_log},
+        {ui->button_view_debug_file, ui->action_debug_file},
+        {ui->button_style_ribbon, ui->action_style_ribbon},
+        {ui->button_style_standard, ui->action_style_standard},
+    };
+    ActionManager *actions = ActionManager::getInstance();
+    for (const auto &pair : pairs)
+        actions->bindButton(pair.first, pair.second);
+
+    // Commands that are not offered yet.
+    ui->button_setup_diagram_verify->hide();
+    ui->button_winloc_ranges->hide();
 }
 
 void MainWindow::initViewOptions()
@@ -222,6 +321,8 @@ void MainWindow::initViewOptions()
 
 void MainWindow::initStyleSwitch()
 {
+    connect(ui->action_style_ribbon, &QAction::toggled, this, &MainWindow::onStyleChanged);
+    connect(ui->action_style_standard, &QAction::toggled, this, &MainWindow::onStyleChanged);
 }
 
 void MainWindow::initNeighbors()
@@ -278,10 +379,18 @@ void MainWindow::applyStartStates()
 
 void MainWindow::wrapRibbonPages()
 {
+    QTabWidget *tabs = ui->toolbar_tab;
+    for (int i = 0; i < tabs->count(); ++i)
+        new ToolBarRibbon(tabs->widget(i));
+    // Out of the ribbon until the self-localisation mode, but as wide as any page.
+    if (tabs->indexOf(ui->tab_winloc) < 0)
+        new ToolBarRibbon(ui->tab_winloc);
 }
 
 void MainWindow::initScreenHandling()
 {
+    connect(qApp, &QGuiApplication::screenRemoved, this, &MainWindow::onHandleScreen);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, &MainWindow::onHandleScreen);
 }
 
 void MainWindow::start()
@@ -412,10 +521,13 @@ void MainWindow::updateWinloc(bool on)
 
 void MainWindow::setDebugFile(bool on)
 {
+    // The command shows the state too, so that the next click on either turns it the
+    // other way; the slot runs once, below.
     {
         const QSignalBlocker blocker(ui->action_debug_file);
         ui->action_debug_file->setChecked(on);
     }
+    ui->button_view_debug_file->setChecked(on);
     on_action_debug_file_toggled(on);
 }
 
@@ -447,15 +559,145 @@ void MainWindow::closeCurrentDocument()
 
 bool MainWindow::readSettings()
 {
-    return false;
+    QSettings settings;
+    settings.beginGroup(QLatin1String(kLayoutGroup));
+    const QByteArray geometry = settings.value(QLatin1String(kGeometryKey)).toByteArray();
+    const QByteArray state = settings.value(QLatin1String(kStateKey)).toByteArray();
+    restoreGeometry(geometry);
+    restoreState(state, kStateVersion);
+    const QVariant style = settings.value(QLatin1String(kStyleKey));
+    const bool ribbon = style.isValid() ? style.toBool() : !isLowResulitionScreen();
+    settings.endGroup();
+
+    // Both style commands start unchecked, so this check always applies a style.
+    if (ribbon)
+        ui->action_style_ribbon->setChecked(true);
+    else
+        ui->action_style_standard->setChecked(true);
+    return !geometry.isEmpty() && !state.isEmpty();
 }
 
 void MainWindow::writeSettings()
 {
+    QSettings settings;
+    settings.beginGroup(QLatin1String(kLayoutGroup));
+    settings.setValue(QLatin1String(kGeometryKey), saveGeometry());
+    settings.setValue(QLatin1String(kStateKey), saveState(kStateVersion));
+    settings.setValue(QLatin1String(kStyleKey), ui->action_style_ribbon->isChecked());
+    settings.endGroup();
 }
 
+// Anchors above nodes on the right, the other table docks behind them as tabs, the
+// parameters floating; only the anchors and nodes are open.
 void MainWindow::setDefaultDockGeometry()
 {
+    const QList<QDockWidget *> closed = {ui->dock_anchors, ui->dock_tracks,    ui->dock_log,
+                                         ui->dock_serial,  ui->dock_nodes,     ui->dock_schedules,
+                                         ui->dock_params,  ui->dock_websocket, ui->dock_api};
+    for (QDockWidget *dock : closed)
+        dock->close();
+
+    addDockWidget(Qt::RightDockWidgetArea, ui->dock_anchors);
+    splitDockWidget(ui->dock_anchors, ui->dock_nodes, Qt::Vertical);
+    for (QDockWidget *dock : {ui->dock_tracks, ui->dock_serial, ui->dock_websocket, ui->dock_api})
+        tabifyDockWidget(ui->dock_anchors, dock);
+    for (QDockWidget *dock : {ui->dock_schedules, ui->dock_log})
+        tabifyDockWidget(ui->dock_nodes, dock);
+
+    for (QDockWidget *dock : closed)
+        dock->setFloating(dock == ui->dock_params);
+
+    ui->dock_anchors->show();
+    ui->dock_nodes->show();
+    resizeDocks({ui->dock_anchors, ui->dock_nodes}, {30, 30}, Qt::Vertical);
+
+    ui->widget->setDefaultLayout();
+    removeSavedGeometries();
+    const QList<Splitter *> splitters = findChildren<Splitter *>();
+    for (Splitter *splitter : splitters)
+        splitter->applyDefaultSizes();
+}
+
+bool MainWindow::isLowResulitionScreen() const
+{
+    const QScreen *screen = QGuiApplication::screenAt(mapToGlobal(rect().center()));
+    if (!screen)
+        return false;
+    const QRect geometry = screen->geometry();
+    return geometry.width() < 1700 || geometry.height() < 700;
+}
+
+void MainWindow::onStyleChanged()
+{
+    // Each switch unchecks the other command too; that half does nothing here.
+    auto *sender = qobject_cast<QAction *>(this->sender());
+    if (!sender || !sender->isChecked())
+        return;
+
+    bool ribbon = true;
+    if (sender == ui->action_style_standard) {
+        ribbon = false;
+        if (ui->action_style_ribbon->isChecked())
+            ui->action_style_ribbon->setChecked(false);
+        if (!ui->action_style_standard->isChecked())
+            ui->action_style_standard->setChecked(true);
+    } else if (sender == ui->action_style_ribbon && !m_constructing && isLowResulitionScreen()) {
+        const QString text = tr("We recommend the standard toolbar view for your display resolution.")
+                             + QLatin1Char(' ') + tr("Would you like change toolbar style to Ribbon?");
+        ribbon = PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Low display resolution"),
+                                                      text, QMessageBox::Yes | QMessageBox::No)
+                 == QMessageBox::Yes;
+        ui->action_style_ribbon->setChecked(ribbon);
+        ui->action_style_standard->setChecked(!ribbon);
+    } else if (sender == ui->action_style_ribbon) {
+        ui->action_style_ribbon->setChecked(true);
+        ui->action_style_standard->setChecked(false);
+    } else {
+        return;
+    }
+
+    // The chosen style cannot be unchecked by choosing it again.
+    ui->action_style_ribbon->setEnabled(!ribbon);
+    ui->action_style_standard->setEnabled(ribbon);
+    ui->toolbar_ribbon->setVisible(ribbon);
+    ui->menuBar->setVisible(!ribbon);
+}
+
+void MainWindow::onHandleScreen(QScreen *screen)
+{
+    Q_UNUSED(screen)
+    removeSavedGeometries();
+}
+
+void MainWindow::onToolBarTabClicked(int index)
+{
+    Q_UNUSED(index)
+    // The click arrives before the page changes.
+    m_lastRibbonTab = ui->toolbar_tab->currentIndex();
+}
+
+void MainWindow::onToolBarTabChanged(int index)
+{
+    if (m_lastRibbonTab < 0)
+        return;
+    QTabWidget *tabs = ui->toolbar_tab;
+    const QWidget *page = tabs->widget(index);
+    QMenu *menu = nullptr;
+    if (page == ui->tab_file)
+        menu = ui->menu_File;
+    else if (page == ui->tab_windows)
+        menu = ui->menu_Widgets;
+    else if (page == ui->tab_help)
+        menu = ui->menu_Help;
+    if (!menu) {
+        // A page chosen by its key, not by a click, is the one to come back to as well.
+        m_lastRibbonTab = index;
+        return;
+    }
+
+    tabs->setCurrentIndex(m_lastRibbonTab);
+    const QTabBar *bar = tabs->tabBar();
+    menu->exec(bar->mapToGlobal(bar->tabRect(index).bottomLeft()));
 }
 
 void MainWindow::onCurrentDocumentChanged(Document *current, Document *previous)

@@ -9,6 +9,7 @@ class Document;
 class LogFileWidget;
 class LogTextEditWidget;
 class MyStatusBar;
+class QScreen;
 
 namespace Ui {
 class MainWindow;
@@ -48,6 +49,9 @@ public:
     bool readSettings();
     void writeSettings();
     void setDefaultDockGeometry();
+    // True when the screen under the window's centre is narrower than 1700 or lower than
+    // 700 pixels; a window off every screen does not count as small.
+    bool isLowResulitionScreen() const;
 
 signals:
     void ImageOpacityChanged(int value);
@@ -66,6 +70,15 @@ signals:
 public slots:
     void onCurrentDocumentChanged(Document *current, Document *previous);
     void onSocketStatusChanged(int status);
+    // Switches between the ribbon and the menu bar; run by both style commands.
+    void onStyleChanged();
+    // A screen went away or another became primary: every saved window geometry is
+    // forgotten, so that nothing opens where no screen is any more.
+    void onHandleScreen(QScreen *screen);
+    // The File, Widgets and Help pages stand for their menus: choosing one opens the menu
+    // below its tab and keeps the page shown before.
+    void onToolBarTabChanged(int index);
+    void onToolBarTabClicked(int index);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

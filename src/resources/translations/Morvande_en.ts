@@ -953,6 +953,534 @@
         <source>account: </source>
         <translation>account: </translation>
     </message>
+    <message>
+        <source>New
+    site    </source>
+        <translation>New
+    site    </translation>
+    </message>
+    <message>
+        <source>New
+   area   </source>
+        <translation>New
+   area   </translation>
+    </message>
+    <message>
+        <source>New
+floor plan</source>
+        <translation>New
+floor plan</translation>
+    </message>
+    <message>
+        <source>Delete/Restore
+structure item</source>
+        <translation>Delete/Restore
+structure item</translation>
+    </message>
+    <message>
+        <source>Structure</source>
+        <translation>Structure</translation>
+    </message>
+    <message>
+        <source>Move
+floor plan</source>
+        <translation>Move
+floor plan</translation>
+    </message>
+    <message>
+        <source>Scaling
+tool</source>
+        <translation>Scaling
+tool</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>New
+anchor</source>
+        <translation>New
+anchor</translation>
+    </message>
+    <message>
+        <source>Lock
+anchor(s)</source>
+        <translation>Lock
+anchor(s)</translation>
+    </message>
+    <message>
+        <source>Delete
+anchor(s)</source>
+        <translation>Delete
+anchor(s)</translation>
+    </message>
+    <message>
+        <source>Anchor</source>
+        <translation>Anchor</translation>
+    </message>
+    <message>
+        <source>Show
+</source>
+        <translation>Show
+</translation>
+    </message>
+    <message>
+        <source>Edit
+        </source>
+        <translation>Edit
+        </translation>
+    </message>
+    <message>
+        <source>Check
+        </source>
+        <translation>Check
+        </translation>
+    </message>
+    <message>
+        <source>IT Infrastructure</source>
+        <translation>IT Infrastructure</translation>
+    </message>
+    <message>
+        <source> View 
+</source>
+        <translation> View 
+</translation>
+    </message>
+    <message>
+        <source>Export
+</source>
+        <translation>Export
+</translation>
+    </message>
+    <message>
+        <source>Bill of Materials</source>
+        <translation>Bill of Materials</translation>
+    </message>
+    <message>
+        <source>Self
+localization</source>
+        <translation>Self
+localization</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Show parents, or the anchors that gather information from nodes to send to the server.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Show parents, or the anchors that gather information from nodes to send to the server.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Show
+parents</source>
+        <translation>Show
+parents</translation>
+    </message>
+    <message>
+        <source>Neighbors
+</source>
+        <translation>Neighbors
+</translation>
+    </message>
+    <message>
+        <source>Coverage</source>
+        <translation>Coverage</translation>
+    </message>
+    <message>
+        <source>New
+schedule</source>
+        <translation>New
+schedule</translation>
+    </message>
+    <message>
+        <source>Auto-
+schedule</source>
+        <translation>Auto-
+schedule</translation>
+    </message>
+    <message>
+        <source>Clone
+schedule</source>
+        <translation>Clone
+schedule</translation>
+    </message>
+    <message>
+        <source>Delete
+schedule</source>
+        <translation>Delete
+schedule</translation>
+    </message>
+    <message>
+        <source>Location
+Service</source>
+        <translation>Location
+Service</translation>
+    </message>
+    <message>
+        <source>Schedule</source>
+        <translation>Schedule</translation>
+    </message>
+    <message>
+        <source>Add
+connector(s)</source>
+        <translation>Add
+connector(s)</translation>
+    </message>
+    <message>
+        <source>Delete
+connector(s)</source>
+        <translation>Delete
+connector(s)</translation>
+    </message>
+    <message>
+        <source>Show
+connectors</source>
+        <translation>Show
+connectors</translation>
+    </message>
+    <message>
+        <source>Lock
+connectors</source>
+        <translation>Lock
+connectors</translation>
+    </message>
+    <message>
+        <source>Connectors</source>
+        <translation>Connectors</translation>
+    </message>
+    <message>
+        <source>Show live
+schedule</source>
+        <translation>Show live
+schedule</translation>
+    </message>
+    <message>
+        <source>Compare live
+schedule</source>
+        <translation>Compare live
+schedule</translation>
+    </message>
+    <message>
+        <source>Live schedule</source>
+        <translation>Live schedule</translation>
+    </message>
+    <message>
+        <source>Firmware
+update</source>
+        <translation>Firmware
+update</translation>
+    </message>
+    <message>
+        <source>Firmware</source>
+        <translation>Firmware</translation>
+    </message>
+    <message>
+        <source>Position
+</source>
+        <translation>Position
+</translation>
+    </message>
+    <message>
+        <source>Range
+report(s)</source>
+        <translation>Range
+report(s)</translation>
+    </message>
+    <message>
+        <source>Positioning
+errors</source>
+        <translation>Positioning
+errors</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>Flip
+cluster </source>
+        <translation>Flip
+cluster </translation>
+    </message>
+    <message>
+        <source> Reset 
+</source>
+        <translation> Reset 
+</translation>
+    </message>
+    <message>
+        <source> Lock 
+ anchor(s) </source>
+        <translation> Lock 
+ anchor(s) </translation>
+    </message>
+    <message>
+        <source>Edit positions</source>
+        <translation>Edit positions</translation>
+    </message>
+    <message>
+        <source>  Original  
+</source>
+        <translation>  Original  
+</translation>
+    </message>
+    <message>
+        <source>Estimated
+</source>
+        <translation>Estimated
+</translation>
+    </message>
+    <message>
+        <source>Clusters
+window</source>
+        <translation>Clusters
+window</translation>
+    </message>
+    <message>
+        <source>Ranges
+window</source>
+        <translation>Ranges
+window</translation>
+    </message>
+    <message>
+        <source>  Log    
+</source>
+        <translation>  Log    
+</translation>
+    </message>
+    <message>
+        <source>Show labels</source>
+        <translation>Show labels</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>MAC address</source>
+        <translation>MAC address</translation>
+    </message>
+    <message>
+        <source>Show anchors</source>
+        <translation>Show anchors</translation>
+    </message>
+    <message>
+        <source>Unresponsive</source>
+        <translation>Unresponsive</translation>
+    </message>
+    <message>
+        <source>Unassociated</source>
+        <translation>Unassociated</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>Save to
+Server</source>
+        <translation>Save to
+Server</translation>
+    </message>
+    <message>
+        <source>Save
+Offline </source>
+        <translation>Save
+Offline </translation>
+    </message>
+    <message>
+        <source>  Save  
+as ...  </source>
+        <translation>  Save  
+as ...  </translation>
+    </message>
+    <message>
+        <source> Exit 
+  mode </source>
+        <translation> Exit 
+  mode </translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Show
+grid </source>
+        <translation>Show
+grid </translation>
+    </message>
+    <message>
+        <source>Opacity</source>
+        <translation>Opacity</translation>
+    </message>
+    <message>
+        <source>Floor plan:</source>
+        <translation>Floor plan:</translation>
+    </message>
+    <message>
+        <source>Zones:</source>
+        <translation>Zones:</translation>
+    </message>
+    <message>
+        <source>Floorplan</source>
+        <translation>Floorplan</translation>
+    </message>
+    <message>
+        <source>Show
+zones</source>
+        <translation>Show
+zones</translation>
+    </message>
+    <message>
+        <source>Zones</source>
+        <translation>Zones</translation>
+    </message>
+    <message>
+        <source>Trackables
+-</source>
+        <translation>Trackables
+-</translation>
+    </message>
+    <message>
+        <source>Anchor labels</source>
+        <translation>Anchor labels</translation>
+    </message>
+    <message>
+        <source>Trackable labels</source>
+        <translation>Trackable labels</translation>
+    </message>
+    <message>
+        <source>Tracing</source>
+        <translation>Tracing</translation>
+    </message>
+    <message>
+        <source>No tracing</source>
+        <translation>No tracing</translation>
+    </message>
+    <message>
+        <source> 1 step</source>
+        <translation> 1 step</translation>
+    </message>
+    <message>
+        <source> 2 steps</source>
+        <translation> 2 steps</translation>
+    </message>
+    <message>
+        <source> 3 steps</source>
+        <translation> 3 steps</translation>
+    </message>
+    <message>
+        <source>Filter unresponsive trackables</source>
+        <translation>Filter unresponsive trackables</translation>
+    </message>
+    <message>
+        <source>Options
+</source>
+        <translation>Options
+</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Debug
+info</source>
+        <translation>Debug
+info</translation>
+    </message>
+    <message>
+        <source>Export
+log</source>
+        <translation>Export
+log</translation>
+    </message>
+    <message>
+        <source>Debug</source>
+        <translation>Debug</translation>
+    </message>
+    <message>
+        <source>Ribbon
+</source>
+        <translation>Ribbon
+</translation>
+    </message>
+    <message>
+        <source>Standard
+</source>
+        <translation>Standard
+</translation>
+    </message>
+    <message>
+        <source>Style</source>
+        <translation>Style</translation>
+    </message>
+    <message>
+        <source>&amp;Image</source>
+        <translation>&amp;Image</translation>
+    </message>
+    <message>
+        <source>&amp;Anchor</source>
+        <translation>&amp;Anchor</translation>
+    </message>
+    <message>
+        <source>I&amp;T Ifrastructure</source>
+        <translation>I&amp;T Ifrastructure</translation>
+    </message>
+    <message>
+        <source>&amp;Bill of Materials</source>
+        <translation>&amp;Bill of Materials</translation>
+    </message>
+    <message>
+        <source>&amp;Neighbors</source>
+        <translation>&amp;Neighbors</translation>
+    </message>
+    <message>
+        <source>Co&amp;verage</source>
+        <translation>Co&amp;verage</translation>
+    </message>
+    <message>
+        <source>&amp;Connectors</source>
+        <translation>&amp;Connectors</translation>
+    </message>
+    <message>
+        <source>&amp;Live Schedule</source>
+        <translation>&amp;Live Schedule</translation>
+    </message>
+    <message>
+        <source>&amp;Position</source>
+        <translation>&amp;Position</translation>
+    </message>
+    <message>
+        <source>&amp;Edit positions</source>
+        <translation>&amp;Edit positions</translation>
+    </message>
+    <message>
+        <source>&amp;Floorplan</source>
+        <translation>&amp;Floorplan</translation>
+    </message>
+    <message>
+        <source>&amp;Zones</source>
+        <translation>&amp;Zones</translation>
+    </message>
+    <message>
+        <source>&amp;Debug</source>
+        <translation>&amp;Debug</translation>
+    </message>
+    <message>
+        <source>Tool bar</source>
+        <translation>Tool bar</translation>
+    </message>
+    <message>
+        <source>We recommend the standard toolbar view for your display resolution.</source>
+        <translation>We recommend the standard toolbar view for your display resolution.</translation>
+    </message>
+    <message>
+        <source>Would you like change toolbar style to Ribbon?</source>
+        <translation>Would you like change toolbar style to Ribbon?</translation>
+    </message>
+    <message>
+        <source>Low display resolution</source>
+        <translation>Low display resolution</translation>
+    </message>
 </context>
 <context>
     <name>NetworkManager</name>

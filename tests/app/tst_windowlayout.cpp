@@ -1,0 +1,501 @@
+#include "app/mainwindow.h"
+#include "support/homescreencloser.h"
+#include "support/scriptedprompts.h"
+#include "support/testenvironment.h"
+#include "support/widgetlookup.h"
+#include "support/xvfbscreen.h"
+#include "views/splitter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+const char kLowResolutionTitle[] = "Low display resolution";
+const char kLowResolutionText[] = "We recommend the standard toolbar view for your display resolution. Would you "
+                                  "like change toolbar style to Ribbon?";
+
+QStringList openDocks(const MainWindow &window)
+{
+    QStringList names;
+    for (const QDockWidget *dock : window.findChildren<QDockWidget *>()) {
+        if (dock->isVisible())
+            names.append(dock->objectName());
+    }
+    names.sort();
+    return names;
+}
+
+QStringList sortedKeys()
+{
+    QStringList keys = QSettings().allKeys();
+    keys.sort();
+    return keys;
+}
+
+// The layout a window leaves behind when it is destroyed with these docks open.
+void storeLayoutWithOpenDocks(const QStringList &docks)
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const QString &name : docks)
+        child<QDockWidget>(&window, qPrintable(name))->show();
+}
+
+bool isRibbonStyle(const MainWindow &window)
+{
+    return child<QAction>(&window, "action_style_ribbon")->isChecked();
+}
+
+// What a person sees of the style: the ribbon or the menu bar, never both, and the chosen
+// style's command cannot be chosen again.
+void verifyStyleShown(const MainWindow &window, bool ribbon)
+{
+    QCOMPARE(child<QToolBar>(&window, "toolbar_ribbon")->isVisible(), ribbon);
+    QCOMPARE(child<QMenuBar>(&window, "menuBar")->isVisible(), !ribbon);
+    const QAction *ribbonStyle = child<QAction>(&window, "action_style_ribbon");
+    const QAction *standardStyle = child<QAction>(&window, "action_style_standard");
+    QCOMPARE(ribbonStyle->isChecked(), ribbon);
+    QCOMPARE(standardStyle->isChecked(), !ribbon);
+    QCOMPARE(ribbonStyle->isEnabled(), !ribbon);
+    QCOMPARE(standardStyle->isEnabled(), ribbon);
+}
+
+void verifyDefaultArrangement(MainWindow &window)
+{
+    // The docks take their places when the window lays itself out.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(openDocks(window), QStringList({"dock_anchors", "dock_nodes"}));
+    auto *anchors = child<QDockWidget>(&window, "dock_anchors");
+    auto *nodes = child<QDockWidget>(&window, "dock_nodes");
+    QCOMPARE(window.dockWidgetArea(anchors), Qt::RightDockWidgetArea);
+    QCOMPARE(window.dockWidgetArea(nodes), Qt::RightDockWidgetArea);
+    QVERIFY(!anchors->isFloating() && !nodes->isFloating());
+    QVERIFY(anchors->geometry().bottom() < nodes->geometry().top());
+    QCOMPARE(anchors->x(), nodes->x());
+    // Equal shares of the height, give or take the rounding of the split.
+    QVERIFY2(qAbs(anchors->height() - nodes->height()) <= 2,
+             qPrintable(QStringLiteral("%1 / %2").arg(anchors->height()).arg(nodes->height())));
+}
+
+// Starts the window as main does, then shows it; false when it never appeared.
+bool startShown(MainWindow &window)
+{
+    {
+        HomeScreenCloser home;
+        window.start();
+    }
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
+// The arguments of a check run on a virtual screen, after the check's name.
+QStringList g_screenArguments;
+
+QString screenArgument(int index)
+{
+    return g_screenArguments.value(index);
+}
+
+// Share of the pixels of the rectangle for which the test holds.
+template <class Test>
+double pixelShare(const QImage &image, const QRect &rect, Test test)
+{
+    int hits = 0;
+    int all = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            ++all;
+            if (test(QColor(image.pixel(x, y))))
+                ++hits;
+        }
+    }
+    return all ? double(hits) / all : 0;
+}
+
+QRect rectIn(const QWidget *widget, const QWidget *window)
+{
+    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+}
+
+// Checks that need a screen of a given size; each runs in a child process on its own
+// virtual screen (TestWindowLayout::styleFollowsTheScreen and screenshots start them).
+class ScreenChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QSettings().clear();
+    }
+
+    // Argument: "ribbon" or "standard", the style expected without a stored one.
+    void firstStart()
+    {
+        const bool ribbon = screenArgument(0) == QLatin1String("ribbon");
+        ScriptedPrompts prompts;
+        MainWindow window;
+        QVERIFY(startShown(window));
+        QCOMPARE(window.isLowResulitionScreen(), !ribbon);
+        verifyStyleShown(window, ribbon);
+        QVERIFY(prompts.calls().isEmpty());
+    }
+
+    // Argument: "asks" when choosing the ribbon asks first, "silent" when it does not.
+    void choosingTheRibbon()
+    {
+        const bool asks = screenArgument(0) == QLatin1String("asks");
+        QSettings().setValue(QStringLiteral("MainWindow/style"), false);
+        ScriptedPrompts prompts;
+        MainWindow window;
+        QVERIFY(startShown(window));
+        verifyStyleShown(window, false);
+        QVERIFY(prompts.calls().isEmpty());
+
+        QAction *ribbonStyle = child<QAction>(&window, "action_style_ribbon");
+        if (asks)
+            prompts.answerMessage(QMessageBox::No);
+        ribbonStyle->trigger();
+        if (!asks) {
+            QVERIFY(prompts.calls().isEmpty());
+            verifyStyleShown(window, true);
+            return;
+        }
+        QCOMPARE(prompts.calls().size(), 1);
+        const ScriptedPrompts::Call &question = prompts.calls().first();
+        QCOMPARE(question.icon, QMessageBox::Warning);
+        QCOMPARE(question.title, QString::fromUtf8(kLowResolutionTitle));
+        QCOMPARE(question.text, QString::fromUtf8(kLowResolutionText));
+        QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(question.defaultButton, QMessageBox::NoButton);
+        verifyStyleShown(window, false);
+
+        prompts.answerMessage(QMessageBox::Yes);
+        ribbonStyle->trigger();
+        QCOMPARE(prompts.calls().size(), 2);
+        verifyStyleShown(window, true);
+    }
+
+    void storedRibbonAsksAtStart()
+    {
+        QSettings().setValue(QStringLiteral("MainWindow/style"), true);
+        {
+            ScriptedPrompts prompts;
+            prompts.answerMessage(QMessageBox::No);
+            MainWindow window;
+            QVERIFY(startShown(window));
+            QCOMPARE(prompts.calls().size(), 1);
+            QCOMPARE(prompts.calls().first().title, QString::fromUtf8(kLowResolutionTitle));
+            verifyStyleShown(window, false);
+        }
+        QCOMPARE(QSettings().value(QStringLiteral("MainWindow/style")), QVariant(false));
+    }
+
+    // Arguments: the folder for the pictures. The ribbon on a large screen: the Setup and
+    // Network pages whole, group frames drawn, a checked button lit.
+    void ribbonPictures()
+    {
+        const QDir folder(screenArgument(0));
+        ScriptedPrompts prompts;
+        MainWindow window;
+        QVERIFY(startShown(window));
+        verifyStyleShown(window, true);
+        auto *tabs = child<QTabWidget>(&window, "toolbar_tab");
+
+        for (const char *pageName : {"tab_setup", "tab_network"}) {
+            QWidget *page = child<QWidget>(&window, pageName);
+            tabs->setCurrentWidget(page);
+            QCoreApplication::processEvents();
+            const QImage shot = window.grab().toImage();
+            QVERIFY(shot.save(folder.filePath(QLatin1String(pageName) + QStringLiteral(".png"))));
+
+            const QList<QFrame *> groups = page->findChildren<QFrame *>(QRegularExpression(QStringLiteral("^frame_")));
+            QVERIFY(!groups.isEmpty());
+            for (const QFrame *group : groups) {
+                // The whole page fits: every group lies inside the window, its border drawn.
+                const QRect rect = rectIn(group, &window);
+                QVERIFY2(group->isVisible() && window.rect().contains(rect), qPrintable(group->objectName()));
+                const QColor border(shot.pixel(rect.left(), rect.center().y()));
+                QVERIFY2(qAbs(border.red() - 0x80) < 24 && qAbs(border.blue() - 0xa0) < 24,
+                         qPrintable(group->objectName() + QLatin1Char(' ') + border.name()));
+            }
+        }
+
+        // Network page: "Lock connectors" starts checked and shows the warm gradient,
+        // "New schedule" next to it does not; the plus icon is drawn in green.
+        const QImage shot = window.grab().toImage();
+        auto warm = [](const QColor &c) { return c.red() - c.blue() > 40 && c.green() > 120; };
+        const QWidget *locked = child<QToolButton>(&window, "button_network_lock_schedule_edges");
+        const QWidget *plain = child<QToolButton>(&window, "button_network_append_schedule");
+        QVERIFY(pixelShare(shot, rectIn(locked, &window).adjusted(2, 2, -2, -2), warm) > 0.5);
+        QVERIFY(pixelShare(shot, rectIn(plain, &window).adjusted(2, 2, -2, -2), warm) < 0.05);
+        auto green = [](const QColor &c) { return c.green() > c.red() + 50 && c.green() > c.blue() + 40; };
+        QVERIFY(pixelShare(shot, rectIn(plain, &window), green) > 0.02);
+    }
+
+    // Arguments: the folder for the picture. The standard style on a smaller screen: the
+    // menu bar at the top with its titles, no ribbon.
+    void standardPicture()
+    {
+        const QDir folder(screenArgument(0));
+        ScriptedPrompts prompts;
+        MainWindow window;
+        QVERIFY(startShown(window));
+        verifyStyleShown(window, false);
+        const QImage shot = window.grab().toImage();
+        QVERIFY(shot.save(folder.filePath(QStringLiteral("standard.png"))));
+
+        const auto *menuBar = child<QMenuBar>(&window, "menuBar");
+        const QRect bar = rectIn(menuBar, &window);
+        QCOMPARE(bar.top(), 0);
+        QVERIFY(bar.height() > 10);
+        auto dark = [](const QColor &c) { return c.lightness() < 100; };
+        const QRect fileTitle = menuBar->actionGeometry(child<QMenu>(&window, "menu_File")->menuAction());
+        QVERIFY(pixelShare(shot, fileTitle.translated(bar.topLeft()), dark) > 0.02);
+        QVERIFY(!child<QToolButton>(&window, "button_setup_append_location")->isVisible());
+    }
+};
+
+class TestWindowLayout : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QSettings().clear();
+    }
+
+    void defaultArrangement()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (QDockWidget *dock : window.findChildren<QDockWidget *>())
+            dock->show();
+        child<QDockWidget>(&window, "dock_tracks")->setFloating(true);
+        auto *splitter = child<Splitter>(&window, "splitter_1");
+        splitter->setSizes({0, 500});
+
+        window.setDefaultDockGeometry();
+        QTRY_VERIFY(!splitter->sizes().contains(0));
+        // The self-localisation docks keep their own state.
+        QCOMPARE(openDocks(window), QStringList({"dock_anchors", "dock_clusters", "dock_nodes", "dock_ranges"}));
+        window.updateWinloc(false);
+        verifyDefaultArrangement(window);
+
+        auto *anchors = child<QDockWidget>(&window, "dock_anchors");
+        auto *nodes = child<QDockWidget>(&window, "dock_nodes");
+        for (const char *name : {"dock_tracks", "dock_serial", "dock_websocket", "dock_api"})
+            QVERIFY2(window.tabifiedDockWidgets(anchors).contains(child<QDockWidget>(&window, name)), name);
+        for (const char *name : {"dock_schedules", "dock_log"})
+            QVERIFY2(window.tabifiedDockWidgets(nodes).contains(child<QDockWidget>(&window, name)), name);
+
+        auto *tracks = child<QDockWidget>(&window, "dock_tracks");
+        tracks->show();
+        QVERIFY(!tracks->isFloating());
+        QCOMPARE(window.dockWidgetArea(tracks), Qt::RightDockWidgetArea);
+        auto *params = child<QDockWidget>(&window, "dock_params");
+        params->show();
+        QVERIFY(params->isFloating());
+        QVERIFY(params->isVisible());
+    }
+
+    void savedGeometriesAreForgotten_data()
+    {
+        QTest::addColumn<bool>("defaultLayout");
+        QTest::newRow("default layout") << true;
+        QTest::newRow("screens changed") << false;
+    }
+
+    void savedGeometriesAreForgotten()
+    {
+        QFETCH(bool, defaultLayout);
+        MainWindow window;
+        QSettings settings;
+        const QStringList forgotten = {"MainWindow/geometry", "MainFrame/geometry", "OptionsDialogClass/geometry",
+                                       "floor_plans/area-hall/geometry"};
+        const QStringList kept = {"MainWindow/state", "MainWindow/style", "geometry", "Dialog/Geometry",
+                                  "Dialog/geometry2", "Dialog/geometry/size", "language"};
+        for (const QString &key : forgotten + kept)
+            settings.setValue(key, QByteArray("saved"));
+        settings.sync();
+
+        if (defaultLayout)
+            window.setDefaultDockGeometry();
+        else
+            window.onHandleScreen(QGuiApplication::primaryScreen());
+        QStringList expected = kept;
+        expected.sort();
+        QCOMPARE(sortedKeys(), expected);
+    }
+
+    void startWithoutAStoredLayoutArrangesTheDocks()
+    {
+        MainWindow window;
+        QVERIFY(startShown(window));
+        verifyDefaultArrangement(window);
+    }
+
+    void startRestoresTheStoredLayoutWithoutTheWinDocks()
+    {
+        storeLayoutWithOpenDocks({"dock_clusters", "dock_ranges", "dock_log", "dock_api"});
+        QVERIFY(!QSettings().value(QStringLiteral("MainWindow/state")).toByteArray().isEmpty());
+
+        MainWindow window;
+        QVERIFY(startShown(window));
+        QCOMPARE(openDocks(window), QStringList({"dock_api", "dock_log"}));
+        QVERIFY(!child<QAction>(&window, "action_dock_clusters")->isChecked());
+        QVERIFY(child<QAction>(&window, "action_dock_log")->isChecked());
+    }
+
+    void brokenStoredLayout_data()
+    {
+        QTest::addColumn<QVariant>("geometry");
+        QTest::addColumn<QVariant>("state");
+        QTest::addColumn<bool>("arranged");
+        const QVariant absent;
+        const QVariant garbage(QByteArray("\x01\x02not a layout\xff", 15));
+        QTest::newRow("garbage state alone") << absent << garbage << true;
+        QTest::newRow("garbage geometry alone") << garbage << absent << true;
+        QTest::newRow("empty state") << garbage << QVariant(QByteArray()) << true;
+        QTest::newRow("both garbage") << garbage << garbage << false;
+        QTest::newRow("text for both") << QVariant(QStringLiteral("x")) << QVariant(QStringLiteral("y")) << false;
+    }
+
+    void brokenStoredLayout()
+    {
+        QFETCH(QVariant, geometry);
+        QFETCH(QVariant, state);
+        QFETCH(bool, arranged);
+        QSettings settings;
+        if (geometry.isValid())
+            settings.setValue(QStringLiteral("MainWindow/geometry"), geometry);
+        if (state.isValid())
+            settings.setValue(QStringLiteral("MainWindow/state"), state);
+
+        MainWindow window;
+        QVERIFY(startShown(window));
+        if (arranged)
+            verifyDefaultArrangement(window);
+        else
+            QCOMPARE(openDocks(window), QStringList());
+
+        window.setDefaultDockGeometry();
+        verifyDefaultArrangement(window);
+    }
+
+    void styleSwitchShowsOneBar()
+    {
+        // Off every screen of the test platform, the window's screen does not count as small.
+        ScriptedPrompts prompts;
+        MainWindow window;
+        QVERIFY(startShown(window));
+        QVERIFY(!window.isLowResulitionScreen());
+        verifyStyleShown(window, true);
+
+        child<QAction>(&window, "action_style_standard")->trigger();
+        verifyStyleShown(window, false);
+        // The ribbon's own style buttons follow their commands.
+        QVERIFY(child<QToolButton>(&window, "button_style_standard")->isChecked());
+        QVERIFY(!child<QToolButton>(&window, "button_style_standard")->isEnabled());
+
+        child<QAction>(&window, "action_style_ribbon")->trigger();
+        verifyStyleShown(window, true);
+        QVERIFY(prompts.calls().isEmpty());
+    }
+
+    void styleIsStoredAtExitAndReadAtStart()
+    {
+        {
+            MainWindow window;
+            QVERIFY(startShown(window));
+            QVERIFY(isRibbonStyle(window));
+            child<QAction>(&window, "action_style_standard")->trigger();
+            QVERIFY(!QSettings().contains(QStringLiteral("MainWindow/style")));
+        }
+        QCOMPARE(QSettings().value(QStringLiteral("MainWindow/style")), QVariant(false));
+        MainWindow window;
+        QVERIFY(startShown(window));
+        QVERIFY(!isRibbonStyle(window));
+    }
+
+    void styleFollowsTheScreen_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("check");
+        QTest::newRow("1920x1080 first start") << QSize(1920, 1080) << "firstStart ribbon";
+        QTest::newRow("1680x1050 first start") << QSize(1680, 1050) << "firstStart standard";
+        QTest::newRow("1700x700 first start") << QSize(1700, 700) << "firstStart ribbon";
+        QTest::newRow("1699x900 choosing the ribbon") << QSize(1699, 900) << "choosingTheRibbon asks";
+        QTest::newRow("1920x699 choosing the ribbon") << QSize(1920, 699) << "choosingTheRibbon asks";
+        QTest::newRow("1700x700 choosing the ribbon") << QSize(1700, 700) << "choosingTheRibbon silent";
+        QTest::newRow("1600x900 stored ribbon") << QSize(1600, 900) << "storedRibbonAsksAtStart";
+    }
+
+    void styleFollowsTheScreen()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, check);
+        XvfbScreen screen(size);
+        if (!screen.isRunning())
+            QSKIP(qPrintable(screen.error()));
+        const XvfbScreen::Run run = screen.runChild(check);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QStringList>("pictures");
+        QTest::newRow("ribbon at 1920x1080") << QSize(1920, 1080) << "ribbonPictures"
+                                             << QStringList{"tab_setup.png", "tab_network.png"};
+        QTest::newRow("standard at 1680x1050") << QSize(1680, 1050) << "standardPicture"
+                                               << QStringList{"standard.png"};
+    }
+
+    void screenshots()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, check);
+        QFETCH(QStringList, pictures);
+        // MORVANDE_SHOTS_DIR keeps the pictures for a person to look at.
+        QString folder = qEnvironmentVariable("MORVANDE_SHOTS_DIR");
+        if (folder.isEmpty())
+            folder = TestEnvironment::makeTempDir(QStringLiteral("shots"));
+        XvfbScreen screen(size);
+        if (!screen.isRunning())
+            QSKIP(qPrintable(screen.error()));
+        const XvfbScreen::Run run = screen.runChild(check + QLatin1Char(' ') + folder);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        for (const QString &picture : pictures)
+            QVERIFY2(!QImage(QDir(folder).filePath(picture)).isNull(), qPrintable(picture));
+    }
+};
+
+namespace {
+// Child process: runs one check of ScreenChecks, named by the first word of arguments.
+int runScreenCheck(const QString &arguments)
+{
+    const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return 2;
+    g_screenArguments = words.mid(1);
+    ScreenChecks checks;
+    return QTest::qExec(&checks, QStringList{QCoreApplication::applicationFilePath(), words.first()});
+}
+}
+
+MORVANDE_TEST_MAIN_WITH_CHILD(TestWindowLayout, runScreenCheck)
+#include "tst_windowlayout.moc"
