@@ -107,6 +107,11 @@ void WinLocModule::updateClusterItems(bool)
 {
 }
 
+bool WinLocModule::hasChanged() const
+{
+    return false;
+}
+
 void WinLocModule::onVornSettingsChanged(QString key, QVariant value)
 {
     Q_UNUSED(key)

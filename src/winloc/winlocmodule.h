@@ -26,6 +26,8 @@ public:
 
     // Forgets everything of the mode: progress, loaders, open area, selection and errors.
     void clear();
+    // True when an anchor of the open area has a position that is not saved yet.
+    bool hasChanged() const;
 
     // The root of the open area's tree; null while the mode is closed.
     ClusterItem *getCurrentRoot() const { return m_rootItem; }
