@@ -13,6 +13,7 @@
 #include "support/dialogdriver.h"
 #include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
+#include "support/tokenwizarddriver.h"
 #include "support/widgetlookup.h"
 
 #include "simserver/simdemo.h"
@@ -97,39 +98,10 @@ PageView readPage(const ProjectTokenWizard &wizard)
     return view;
 }
 
-void click(ProjectTokenWizard &wizard, QWizard::WizardButton which)
-{
-    QTest::mouseClick(wizard.button(which), Qt::LeftButton);
-}
-
 // Clicks the box where a person would: on its indicator.
 void toggle(QCheckBox *box)
 {
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
-}
-
-// Types into the first page's fields as a person would, replacing what they hold.
-void typeFirstPage(ProjectTokenWizard &wizard, const QString &server, const QString &login, const QString &password)
-{
-    const QList<QPair<QLineEdit *, QString>> fields{
-        {child<QComboBox>(&wizard, "field_server_1")->lineEdit(), server},
-        {child<LoginComboBox>(&wizard, "field_login_1")->lineEdit(), login},
-        {child<QLineEdit>(&wizard, "field_password_1"), password}};
-    for (const auto &field : fields) {
-        field.first->selectAll();
-        QTest::keyClick(field.first, Qt::Key_Delete);
-        QTest::keyClicks(field.first, field.second);
-    }
-}
-
-// Clicks the row of the table on the current page whose text is given.
-void clickRow(ProjectTokenWizard &wizard, const QString &text)
-{
-    auto *table = child<QTableWidget>(&wizard, wizard.currentId() == 1 ? "table_companies_2" : "table_projects_3");
-    const QList<QTableWidgetItem *> found = table->findItems(text, Qt::MatchExactly);
-    QVERIFY2(!found.isEmpty(), qPrintable(text));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      table->visualItemRect(found.first()).center());
 }
 
 // exec() with the action run once the wizard is up; a wizard still open after half a minute
@@ -263,11 +235,11 @@ private slots:
         ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
         PageView page2;
         const int result = run(wizard, [&] {
-            typeFirstPage(wizard, typed, kAdmin, kDemoPassword);
-            click(wizard, QWizard::NextButton);
+            typeLoginPage(wizard, typed, kAdmin, kDemoPassword);
+            clickWizardButton(wizard, QWizard::NextButton);
             page2 = readPage(wizard);
-            clickRow(wizard, kDemoRow);
-            click(wizard, QWizard::FinishButton);
+            clickWizardRow(wizard, kDemoRow);
+            clickWizardButton(wizard, QWizard::FinishButton);
         });
 
         QCOMPARE(result, 1);
@@ -346,10 +318,10 @@ private slots:
         ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Upload, m_document, true);
         PageView view;
         run(wizard, [&] {
-            typeFirstPage(wizard, typed, kAdmin, kDemoPassword);
-            click(wizard, QWizard::NextButton);
+            typeLoginPage(wizard, typed, kAdmin, kDemoPassword);
+            clickWizardButton(wizard, QWizard::NextButton);
             view = readPage(wizard);
-            click(wizard, QWizard::CancelButton);
+            clickWizardButton(wizard, QWizard::CancelButton);
         });
 
         QCOMPARE(m_prompts->calls().size(), answer != QMessageBox::NoButton ? 1 : 0);
@@ -391,12 +363,12 @@ private slots:
         QWidget *focused = nullptr;
         QString shownPassword;
         run(wizard, [&] {
-            typeFirstPage(wizard, server, login, password);
-            click(wizard, QWizard::NextButton);
+            typeLoginPage(wizard, server, login, password);
+            clickWizardButton(wizard, QWizard::NextButton);
             view = readPage(wizard);
             focused = wizard.focusWidget();
             shownPassword = child<QLineEdit>(&wizard, "field_password_1")->text();
-            click(wizard, QWizard::CancelButton);
+            clickWizardButton(wizard, QWizard::CancelButton);
         });
         QCOMPARE(view.id, 0);
         QCOMPARE(view.error, error);
@@ -435,10 +407,10 @@ private slots:
         ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
         PageView view;
         run(wizard, [&] {
-            typeFirstPage(wizard, m_server.baseUrl(), kAdmin, password);
-            click(wizard, QWizard::NextButton);
+            typeLoginPage(wizard, m_server.baseUrl(), kAdmin, password);
+            clickWizardButton(wizard, QWizard::NextButton);
             view = readPage(wizard);
-            click(wizard, QWizard::CancelButton);
+            clickWizardButton(wizard, QWizard::CancelButton);
         });
         QCOMPARE(view.id, 0);
         const QStringList around = error.split(QStringLiteral("%1"));
@@ -484,10 +456,10 @@ private slots:
         ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
         PageView view;
         run(wizard, [&] {
-            typeFirstPage(wizard, m_server.baseUrl(), login, password);
-            click(wizard, QWizard::NextButton);
+            typeLoginPage(wizard, m_server.baseUrl(), login, password);
+            clickWizardButton(wizard, QWizard::NextButton);
             view = readPage(wizard);
-            click(wizard, QWizard::CancelButton);
+            clickWizardButton(wizard, QWizard::CancelButton);
         });
 
         QCOMPARE(view.id, page);
@@ -513,20 +485,20 @@ private slots:
         PageView companies, withoutCompany, projects, withoutProject;
         QStringList requestsAfterCompany;
         const int result = run(wizard, [&] {
-            typeFirstPage(wizard, m_server.baseUrl(), kSystem, kSystemPassword);
-            click(wizard, QWizard::NextButton);
+            typeLoginPage(wizard, m_server.baseUrl(), kSystem, kSystemPassword);
+            clickWizardButton(wizard, QWizard::NextButton);
             companies = readPage(wizard);
-            click(wizard, QWizard::NextButton);
+            clickWizardButton(wizard, QWizard::NextButton);
             withoutCompany = readPage(wizard);
             m_server.clearRequestLog();
-            clickRow(wizard, QStringLiteral("Alder Works"));
-            click(wizard, QWizard::NextButton);
+            clickWizardRow(wizard, QStringLiteral("Alder Works"));
+            clickWizardButton(wizard, QWizard::NextButton);
             requestsAfterCompany = m_server.requestLines();
             projects = readPage(wizard);
-            click(wizard, QWizard::FinishButton);
+            clickWizardButton(wizard, QWizard::FinishButton);
             withoutProject = readPage(wizard);
-            clickRow(wizard, QStringLiteral("P1 (Hall 3)"));
-            click(wizard, QWizard::FinishButton);
+            clickWizardRow(wizard, QStringLiteral("P1 (Hall 3)"));
+            clickWizardButton(wizard, QWizard::FinishButton);
         });
 
         QCOMPARE(companies.id, 1);
@@ -567,12 +539,12 @@ private slots:
         ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
         PageView companies, projects;
         run(wizard, [&] {
-            typeFirstPage(wizard, m_server.baseUrl(), kSystem, kSystemPassword);
-            click(wizard, QWizard::NextButton);
+            typeLoginPage(wizard, m_server.baseUrl(), kSystem, kSystemPassword);
+            clickWizardButton(wizard, QWizard::NextButton);
             companies = readPage(wizard);
-            click(wizard, QWizard::NextButton);
+            clickWizardButton(wizard, QWizard::NextButton);
             projects = readPage(wizard);
-            click(wizard, QWizard::CancelButton);
+            clickWizardButton(wizard, QWizard::CancelButton);
         });
         QCOMPARE(companies.selected, QStringList{"Alder Works"});
         QCOMPARE(projects.selected, QStringList{"P1 (Hall 3)"});
@@ -596,14 +568,14 @@ private slots:
         ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
         PageView forward, back, again;
         run(wizard, [&] {
-            typeFirstPage(wizard, m_server.baseUrl(), kSystem, kSystemPassword);
-            click(wizard, QWizard::NextButton);
+            typeLoginPage(wizard, m_server.baseUrl(), kSystem, kSystemPassword);
+            clickWizardButton(wizard, QWizard::NextButton);
             forward = readPage(wizard);
-            click(wizard, QWizard::BackButton);
+            clickWizardButton(wizard, QWizard::BackButton);
             back = readPage(wizard);
-            click(wizard, QWizard::NextButton);
+            clickWizardButton(wizard, QWizard::NextButton);
             again = readPage(wizard);
-            click(wizard, QWizard::CancelButton);
+            clickWizardButton(wizard, QWizard::CancelButton);
         });
         QCOMPARE(forward.id, 2);
         QCOMPARE(forward.rows, (QStringList{"P1", "P1 (Hall 3)", "Q"}));
@@ -629,16 +601,16 @@ private slots:
         ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
         QString serverBox;
         run(wizard, [&] {
-            typeFirstPage(wizard, QStringLiteral("  ") + m_server.baseUrl() + QStringLiteral(" "), kChief,
+            typeLoginPage(wizard, QStringLiteral("  ") + m_server.baseUrl() + QStringLiteral(" "), kChief,
                           kChiefPassword);
             auto *saveBox = child<QCheckBox>(&wizard, "field_save_1");
             if (saveBox->isChecked() != save)
                 toggle(saveBox);
-            click(wizard, QWizard::NextButton);
-            click(wizard, QWizard::BackButton);
-            click(wizard, QWizard::BackButton);
+            clickWizardButton(wizard, QWizard::NextButton);
+            clickWizardButton(wizard, QWizard::BackButton);
+            clickWizardButton(wizard, QWizard::BackButton);
             serverBox = readPage(wizard).server;
-            click(wizard, QWizard::CancelButton);
+            clickWizardButton(wizard, QWizard::CancelButton);
         });
         QCOMPARE(serverBox, m_server.baseUrl());
         QCOMPARE(m_document->getProjectProperty("password"), kChiefPassword);
@@ -685,7 +657,7 @@ private slots:
             QTest::mouseRelease(show, Qt::LeftButton);
             hiddenAfter = password->echoMode() == QLineEdit::Password ? "hidden" : "shown";
             showChecked = show->isChecked();
-            click(wizard, QWizard::CancelButton);
+            clickWizardButton(wizard, QWizard::CancelButton);
         });
         QCOMPARE(servers, (QStringList{m_server.baseUrl(), "http://older.example"}));
         QCOMPARE(login, kAdmin);
@@ -762,7 +734,7 @@ private slots:
         PageView view;
         const int got = run(wizard, [&] {
             view = readPage(wizard);
-            click(wizard, QWizard::CancelButton);
+            clickWizardButton(wizard, QWizard::CancelButton);
         });
 
         QCOMPARE(got, result);
@@ -826,7 +798,7 @@ private slots:
             });
             QTest::mouseClick(button, Qt::LeftButton);
             shown = serverBox->currentText();
-            click(wizard, QWizard::CancelButton);
+            clickWizardButton(wizard, QWizard::CancelButton);
         });
         QVERIFY(discoveryShown);
         QCOMPARE(tooltip, QStringLiteral("Local server discovery"));
@@ -866,10 +838,10 @@ private slots:
         ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
         int page = -1;
         run(wizard, [&] {
-            typeFirstPage(wizard, m_server.baseUrl(), login, password);
-            click(wizard, QWizard::NextButton);
+            typeLoginPage(wizard, m_server.baseUrl(), login, password);
+            clickWizardButton(wizard, QWizard::NextButton);
             page = wizard.currentId();
-            click(wizard, QWizard::CancelButton);
+            clickWizardButton(wizard, QWizard::CancelButton);
         });
         Log::removeLogWidget(sink);
         delete sink;
