@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QSslSocket>
 #include <QTextCodec>
+#include <QTimer>
 #include <QTranslator>
 
 #include <memory>
@@ -65,7 +66,9 @@ int main(int argc, char *argv[])
 
         window->setTitle(nullptr);
         frame->show();
-        window->start();
+        // From inside the event loop: the home screen that start() ends in is modal, and a
+        // close requested meanwhile (a session that ends) must be able to end every loop.
+        QTimer::singleShot(0, window, &MainWindow::start);
         exitCode = app->exec();
 
         // The user has normally confirmed already, so this passes without a question.

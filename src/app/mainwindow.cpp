@@ -7,18 +7,33 @@
 #include "common/log.h"
 #include "common/logfilewidget.h"
 #include "common/logtexteditwidget.h"
+#include "common/promptservice.h"
 #include "common/utils.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
+#include "document/nodesmodel.h"
+#include "document/tdoamodel.h"
 #include "importexport/analyticsmanager.h"
 #include "importexport/modelreport.h"
+#include "itdiagram/itdiagramverifydialog.h"
+#include "network/apiproject.h"
 #include "network/websocket.h"
+#include "ota/otawindow.h"
 #include "params/paramsconfigmanager.h"
 #include "project/autosaveservice.h"
 #include "project/dochistory.h"
-#include "common/promptservice.h"
+#include "project/homedialog.h"
+#include "project/newprojectwizard.h"
+#include "project/projectpropertiesdialog.h"
+#include "project/projecttokendialog.h"
+#include "project/projecttokenwizard.h"
 #include "project/transferdialog.h"
+#include "storage/autouploadtransfer.h"
+#include "storage/committransfer.h"
+#include "storage/downloadtransfer.h"
 #include "storage/loadfiletransfer.h"
+#include "storage/savefiletransfer.h"
+#include "storage/uploadtransfer.h"
 #include "sync/neighborshandler.h"
 #include "views/searchmanager.h"
 #include "views/splitter.h"
@@ -26,7 +41,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -42,6 +59,9 @@ const char kShowScheduleEdgesKey[] = "show_schedule_edges";
 const char kLockScheduleEdgesKey[] = "lock_schedule_edges";
 const char kShowZonesKey[] = "show_zones";
 const char kShowTrackablesKey[] = "show_trackables";
+const char kDocumentsDirKey[] = "documents_dir";
+const char kFilePathKey[] = "filepath";
+const char kProjectTokenKey[] = "project_token";
 
 const char kLayoutGroup[] = "MainWindow";
 const char kGeometryKey[] = "geometry";
@@ -76,6 +96,14 @@ void removeSavedGeometries()
         if (key.endsWith(QLatin1String("/geometry")))
             settings.remove(key);
     }
+}
+
+// The schedule the project's location-service settings name as the active one; none when
+// they name none.
+void selectActiveSchedule(Document *document)
+{
+    TDOAModel *tdoa = document->getTDOAModel();
+    tdoa->selectSchedule(tdoa->findScheduleByUID(tdoa->getSettings().getActiveScheduleUID()));
 }
 }
 
@@ -424,17 +452,35 @@ bool MainWindow::recoverAutoSave()
 
     auto *document = new Document();
     document->setFilePath(autoSave->getPath(AutoSaveService::AutoSaveFile));
-    bool loaded = false;
-    {
-        TransferDialog dialog(this, new LoadFileTransfer(document));
-        loaded = dialog.exec() == QDialog::Accepted;
-    }
-    if (!loaded) {
+    if (!runTransfer(new LoadFileTransfer(document))) {
         delete document;
         return false;
     }
-    setCurrentDocument(document, true);
+    replaceCurrentDocument(document, true);
     return true;
+}
+
+void MainWindow::replaceCurrentDocument(Document *document, bool record)
+{
+    Document *previous = DocumentsManager::Instance()->getCurrentDocument();
+    setCurrentDocument(document, record);
+    // Deferred: the receivers of the change may still have work queued for it.
+    if (previous && previous != document)
+        previous->deleteLater();
+}
+
+bool MainWindow::runTransfer(ITransfer *job)
+{
+    TransferDialog dialog(this, job);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QString MainWindow::documentsFolder() const
+{
+    const QString folder = VornSetting::getInstance()->getString(QLatin1String(kDocumentsDirKey));
+    if (!folder.isEmpty())
+        return folder;
+    return QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
 }
 
 void MainWindow::setTitle(Document *document)
@@ -550,11 +596,177 @@ void MainWindow::setCurrentDocument(Document *document, bool record)
 
 bool MainWindow::confirmCloseDocument()
 {
+    // A firmware update in progress talks to the project's nodes: it has the first word.
+    if (auto *ota = findChild<OTAWindow *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!ota->confirmCloseDocument())
+            return false;
+    }
+
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    if (!document)
+        return true;
+
+    WinLocModule *winloc = WinLocModule::GetInstance();
+    if (document->hasChanges() || (winloc && winloc->hasChanged())) {
+        const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+            QMessageBox::Question, this, tr("Close Confirmation"),
+            tr("Current project has unsaved changes. Continue anyway?"), QMessageBox::Yes | QMessageBox::No,
+            QMessageBox::NoButton);
+        if (answer != QMessageBox::Yes)
+            return false;
+    }
+
+    if (!m_winlocState.isEmpty())
+        restoreState(m_winlocState, 0);
     return true;
 }
 
 void MainWindow::closeCurrentDocument()
 {
+    if (Document *document = ui->widget->getDocument()) {
+        document->close();
+        AutoSaveService::GetInstance()->deleteFile();
+    }
+}
+
+bool MainWindow::newProject()
+{
+    if (!confirmCloseDocument())
+        return false;
+
+    auto *document = new Document();
+    NewProjectWizard wizard(this, document);
+    if (wizard.exec() != QDialog::Accepted) {
+        delete document;
+        return false;
+    }
+    // Not in the history yet: it has no file until it is saved.
+    replaceCurrentDocument(document, false);
+    return true;
+}
+
+bool MainWindow::openProject(const QString &path, bool ask)
+{
+    if (!confirmCloseDocument())
+        return false;
+
+    QString file = path;
+    if (ask) {
+        file = PromptService::getInstance()->openFile(nullptr, tr("Open project"), documentsFolder(),
+                                                      tr("Data Project (*.ktv);;All files (*.*)"));
+        if (file.isEmpty())
+            return false;
+        storePreference(QLatin1String(kDocumentsDirKey), QFileInfo(file).absolutePath());
+    } else if (!QFileInfo::exists(file)) {
+        PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Opening project..."),
+                                              tr("The selected item \n('%1')\n does not exist!").arg(file),
+                                              QMessageBox::Cancel);
+        return false;
+    }
+
+    auto *document = new Document();
+    document->setFilePath(file);
+    if (!runTransfer(new LoadFileTransfer(document))) {
+        delete document;
+        return false;
+    }
+    replaceCurrentDocument(document, true);
+    selectActiveSchedule(document);
+    return true;
+}
+
+bool MainWindow::saveProject(bool saveAs)
+{
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    if (!document)
+        return false;
+
+    const QString source = document->getFilePath();
+    // A project recovered from the auto-save file still names that file, which every normal
+    // exit deletes: it is saved as a project that has no file yet.
+    const bool hasFile = !source.isEmpty() && !AutoSaveService::GetInstance()->isAutoSaveFile(document);
+    QString destination = source;
+    if (!hasFile || saveAs) {
+        const QString proposed =
+            hasFile ? source : QDir(documentsFolder()).filePath(document->getDefaultName());
+        destination = PromptService::getInstance()->saveFile(this, tr("Save file"), proposed,
+                                                             tr("Data Model (*.ktv);;All files (*.*)"));
+        if (destination.isEmpty())
+            return false;
+    }
+
+    if (!runTransfer(new SaveFileTransfer(document, source, destination)))
+        return false;
+
+    storePreference(QLatin1String(kDocumentsDirKey), QFileInfo(destination).absolutePath());
+    document->setFilePath(destination);
+    m_history->insertDocument(document);
+    setTitle(document);
+    return true;
+}
+
+bool MainWindow::downloadProject(const IProperties &properties, bool ask)
+{
+    return confirmCloseDocument() && fetchServerProject(properties, ask);
+}
+
+bool MainWindow::fetchServerProject(const IProperties &properties, bool ask)
+{
+    const QCursor cursor = this->cursor();
+    setCursor(Qt::WaitCursor);
+
+    auto *document = new Document();
+    document->setProperties(properties);
+    ProjectTokenWizard wizard(this, ProjectTokenWizard::Download, document, ask);
+    if (wizard.exec() != QDialog::Accepted) {
+        setCursor(cursor);
+        delete document;
+        return false;
+    }
+
+    const bool downloaded = runTransfer(new DownloadTransfer(document));
+    if (downloaded) {
+        document->setLoadFromServer();
+        replaceCurrentDocument(document, true);
+        selectActiveSchedule(document);
+        ApiProject(document).requestImages();
+    } else {
+        delete document;
+    }
+    setCursor(cursor);
+    return downloaded;
+}
+
+bool MainWindow::uploadProject(Document *document)
+{
+    ProjectTokenWizard wizard(this, ProjectTokenWizard::Upload, document, true);
+    if (wizard.exec() != QDialog::Accepted)
+        return false;
+
+    ITransfer *job = nullptr;
+    if (AutoSaveService::GetInstance()->isAutoSaveFile(document))
+        job = new AutoUploadTransfer(document);
+    else
+        job = new UploadTransfer(document);
+    if (!runTransfer(job))
+        return false;
+
+    // The server's copy becomes the project worked on. Nothing is asked about the file
+    // project: its content is on the server now, and keeping it would leave a file project
+    // bound to the server project.
+    fetchServerProject(document->getProperties(), false);
+    return true;
+}
+
+bool MainWindow::commitProject(Document *document)
+{
+    ProjectTokenDialog login(this, document, false);
+    if (login.exec() != QDialog::Accepted)
+        return false;
+    if (!runTransfer(new CommitTransfer(document)))
+        return false;
+    document->getNodesModel()->refresh();
+    return true;
 }
 
 bool MainWindow::readSettings()
@@ -749,46 +961,123 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::on_action_new_project_triggered()
 {
+    newProject();
 }
 
 void MainWindow::on_action_open_project_triggered()
 {
+    openProject(QString(), true);
 }
 
 void MainWindow::on_action_save_project_triggered()
 {
+    saveProject(false);
 }
 
 void MainWindow::on_action_save_project_as_triggered()
 {
+    saveProject(true);
 }
 
 void MainWindow::on_action_server_load_triggered()
 {
+    downloadProject(IProperties(), true);
 }
 
 void MainWindow::on_action_server_commit_triggered()
 {
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    if (!document)
+        return;
+
+    if (document->isConnected()) {
+        // A commit can end with items the server refused: they are still unsent, and the
+        // crash copy is the only other place that holds them.
+        if (commitProject(document) && !document->hasChanges())
+            AutoSaveService::GetInstance()->deleteFile();
+        m_history->insertServer(document);
+        m_history->save();
+        return;
+    }
+
+    // A successful upload replaces the document by the server's copy, which is deleted
+    // only once this command is over.
+    if (uploadProject(document)) {
+        m_history->insertServer(document);
+        m_history->save();
+        return;
+    }
+    // The project is still the unsaved file project: its auto-save files are its crash copy
+    // and stay. Only the project the wizard chose is forgotten.
+    IProperties properties = document->getProperties();
+    properties.remove(QLatin1String(kProjectTokenKey));
+    document->setProperties(properties);
 }
 
 void MainWindow::on_action_server_update_triggered()
 {
+    if (Document *document = DocumentsManager::Instance()->getCurrentDocument())
+        downloadProject(document->getProperties(), false);
 }
 
 void MainWindow::on_action_project_properties_triggered()
 {
+    if (Document *document = DocumentsManager::Instance()->getCurrentDocument()) {
+        ProjectPropertiesDialog dialog(this, document);
+        dialog.exec();
+    }
 }
 
 void MainWindow::on_action_diagram_verify_triggered()
 {
+    auto *action = qobject_cast<QAction *>(sender());
+    {
+        ITDiagramVerifyDialog dialog(this);
+        dialog.exec();
+    }
+    if (action)
+        action->setChecked(false);
 }
 
 void MainWindow::on_action_login_triggered()
 {
+    if (Document *document = DocumentsManager::Instance()->getCurrentDocument()) {
+        ProjectTokenDialog login(this, document, true);
+        login.exec();
+    }
 }
 
 void MainWindow::on_action_home_triggered()
 {
+    HomeDialog home(this, *m_history);
+    for (;;) {
+        if (home.exec() != QDialog::Accepted)
+            return;
+        bool done = false;
+        switch (home.getResult()) {
+        case HomeDialog::NoChoice:
+            return;
+        case HomeDialog::NewProject:
+            done = newProject();
+            break;
+        case HomeDialog::OpenProject:
+            done = openProject(QString(), true);
+            break;
+        case HomeDialog::LoadProject:
+            done = downloadProject(home.getProperties(), true);
+            break;
+        case HomeDialog::RecentProject: {
+            const IProperties item = home.getProperties();
+            const QString path = item.getString(QLatin1String(kFilePathKey));
+            done = path.isEmpty() ? downloadProject(item, false) : openProject(path, false);
+            break;
+        }
+        default:
+            break;
+        }
+        if (done)
+            return;
+    }
 }
 
 void MainWindow::on_action_dock_log_triggered()

@@ -6,6 +6,8 @@
 
 class DocHistory;
 class Document;
+class IProperties;
+class ITransfer;
 class LogFileWidget;
 class LogTextEditWidget;
 class MyStatusBar;
@@ -41,8 +43,23 @@ public:
     void setCurrentDocument(Document *document, bool record);
     // True when the current project may be dropped.
     bool confirmCloseDocument();
-    // Closes the current document before the application exits.
+    // Closes the current document before the application exits and removes the auto-save
+    // files.
     void closeCurrentDocument();
+
+    // The project commands. Each returns true when it did what the user asked; false when a
+    // question, a chooser, a wizard or the transfer was declined or failed, which leaves the
+    // current project as it was.
+    bool newProject();
+    // With ask, a file chooser picks the file; without, path must exist.
+    bool openProject(const QString &path, bool ask);
+    bool saveProject(bool saveAs);
+    // properties name the server project; with ask the login wizard opens at its first page.
+    bool downloadProject(const IProperties &properties, bool ask);
+    // Puts a file project on a server, then opens the server's copy.
+    bool uploadProject(Document *document);
+    // Sends a server project's changes.
+    bool commitProject(Document *document);
 
     // Window layout: restores geometry, state and style (true when both a geometry and a
     // state were stored), saves them, and lays out the default docks.
@@ -139,6 +156,15 @@ private:
     // Loads the project left by a run that did not end normally, when the user wants it;
     // true when it became current.
     bool recoverAutoSave();
+    // Makes a document that a command created current and deletes the one it replaces:
+    // the window owns the projects its commands open.
+    void replaceCurrentDocument(Document *document, bool record);
+    // The download without the question about the current project.
+    bool fetchServerProject(const IProperties &properties, bool ask);
+    // Runs the job in the transfer dialog; true when it succeeded.
+    bool runTransfer(ITransfer *job);
+    // The folder the file choosers start in: the last one used, else the user's documents.
+    QString documentsFolder() const;
 
     Ui::MainWindow *ui;
     DocHistory *m_history = nullptr;

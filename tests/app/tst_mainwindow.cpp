@@ -253,6 +253,7 @@ private slots:
         VornSetting::getInstance()->insert(QStringLiteral("params_config_recent"), QStringList{missing});
         MainWindow window;
         CapturedLog log;
+        HomeScreenCloser home;
         window.start();
         const QString message =
             QStringLiteral("Error opening the file ('%1'): No such file or directory").arg(missing);

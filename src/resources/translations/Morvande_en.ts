@@ -1481,6 +1481,38 @@ log</translation>
         <source>Low display resolution</source>
         <translation>Low display resolution</translation>
     </message>
+    <message>
+        <source>Close Confirmation</source>
+        <translation>Close Confirmation</translation>
+    </message>
+    <message>
+        <source>Current project has unsaved changes. Continue anyway?</source>
+        <translation>Current project has unsaved changes. Continue anyway?</translation>
+    </message>
+    <message>
+        <source>Data Project (*.ktv);;All files (*.*)</source>
+        <translation>Data Project (*.ktv);;All files (*.*)</translation>
+    </message>
+    <message>
+        <source>Opening project...</source>
+        <translation>Opening project...</translation>
+    </message>
+    <message>
+        <source>The selected item 
+(&apos;%1&apos;)
+ does not exist!</source>
+        <translation>The selected item 
+(&apos;%1&apos;)
+ does not exist!</translation>
+    </message>
+    <message>
+        <source>Save file</source>
+        <translation>Save file</translation>
+    </message>
+    <message>
+        <source>Data Model (*.ktv);;All files (*.*)</source>
+        <translation>Data Model (*.ktv);;All files (*.*)</translation>
+    </message>
 </context>
 <context>
     <name>NetworkManager</name>

@@ -1,0 +1,923 @@
+#include "app/mainwindow.h"
+#include "app/vornsetting.h"
+#include "document/anchor.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "document/floorplan.h"
+#include "document/metatypes.h"
+#include "document/nodesmodel.h"
+#include "document/placemodel.h"
+#include "document/tdoamodel.h"
+#include "document/tdoaschedule.h"
+#include "itdiagram/itdiagramverifydialog.h"
+#include "network/networkmanager.h"
+#include "ota/otawindow.h"
+#include "project/autosaveservice.h"
+#include "project/dochistory.h"
+#include "project/homedialog.h"
+#include "project/newprojectwizard.h"
+#include "project/projectpropertiesdialog.h"
+#include "project/projecttokendialog.h"
+#include "project/projecttokenwizard.h"
+#include "project/recentdatamanager.h"
+#include "storage/downloadtransfer.h"
+#include "storage/fileactions.h"
+#include "storage/fileconnector.h"
+#include "storage/savefiletransfer.h"
+#include "support/dialogdriver.h"
+#include "support/documentbuilder.h"
+#include "support/liveobjects.h"
+#include "support/scriptedprompts.h"
+#include "support/testenvironment.h"
+#include "support/tokenwizarddriver.h"
+#include "support/transferrun.h"
+#include "support/widgetlookup.h"
+
+#include "simserver/simdemo.h"
+#include "simserver/simfault.h"
+#include "simserver/simserver.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+const QString kAdmin = QString::fromLatin1(SimDemo::AdminEmail);
+const QString kDemoPassword = QString::fromLatin1(SimDemo::Password);
+const QString kDemoRow = QStringLiteral("Harbour depot (12 Quay Street, Harbourtown)");
+const QString kDocumentsDir = QStringLiteral("documents_dir");
+const QString kOpenFilter = QStringLiteral("Data Project (*.ktv);;All files (*.*)");
+const QString kSaveFilter = QStringLiteral("Data Model (*.ktv);;All files (*.*)");
+const QString kFailureReport =
+    QStringLiteral("Process aborted due to a critical error!\nDo you want to see the details?");
+
+Document *currentDocument()
+{
+    return DocumentsManager::Instance()->getCurrentDocument();
+}
+
+// Deletes whatever project the commands left current, before the window of the test goes:
+// declared after the window, it is destroyed first.
+struct CurrentDocumentOwner
+{
+    ~CurrentDocumentOwner()
+    {
+        Document *document = currentDocument();
+        DocumentsManager::Instance()->setCurrentDocument(nullptr);
+        delete document;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+QString autoSavePath(AutoSaveService::eFileType type = AutoSaveService::AutoSaveFile)
+{
+    return AutoSaveService::GetInstance()->getPath(type);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Stand-ins for a crash copy that the auto-save service would have written.
+void writeAutoSaveFiles()
+{
+    QVERIFY(writeFile(autoSavePath(), "crash copy"));
+    QVERIFY(writeFile(autoSavePath(AutoSaveService::BackupFile), "older crash copy"));
+}
+
+bool autoSaveFilesExist()
+{
+    return QFile::exists(autoSavePath()) && QFile::exists(autoSavePath(AutoSaveService::BackupFile));
+}
+
+QString projectNameInFile(const QString &path)
+{
+    FileConnector file(path, FileConnector::eRead);
+    return file.getJsonDocument(FileActions::ProjectInfoMember).object().value(QStringLiteral("project")).toString();
+}
+
+QString preference(const QString &key)
+{
+    return VornSetting::getInstance()->getString(key);
+}
+
+DocHistory storedHistory()
+{
+    DocHistory history;
+    history.load();
+    return history;
+}
+
+// A small file project as it stands after opening, made current in the window.
+Document *makeCurrentProject(MainWindow &window, const QString &name = QStringLiteral("Depot work"))
+{
+    Document *document = DocumentBuilder::build(R"({"anchors": [{"name": "A1", "area": "Hall", "x": 1500}]})").release();
+    document->setProjectName(name);
+    window.setCurrentDocument(document, false);
+    return document;
+}
+
+// An unsaved edit of the project's first anchor.
+void editAnAnchor(Document *document)
+{
+    Anchor *anchor = document->getNodesModel()->getAnchors().first();
+    anchor->insert(QStringLiteral("z"), anchor->getInt(QStringLiteral("z")) + 250);
+    document->getNodesModel()->updateAnchor(anchor, true);
+}
+
+QAction *action(const MainWindow &window, const char *name)
+{
+    return child<QAction>(&window, name);
+}
+
+// How often windows of a class were shown while it exists.
+class ShownCount : public QObject
+{
+public:
+    explicit ShownCount(const char *className) : m_className(className) { qApp->installEventFilter(this); }
+    ~ShownCount() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->inherits(m_className))
+            ++count;
+        return false;
+    }
+
+private:
+    const char *m_className;
+};
+} // namespace
+
+class TestProjectCommands : public QObject
+{
+    Q_OBJECT
+private:
+    // The login properties a recent server item of the demo project carries, with working
+    // access: the login wizard steps over its form for them.
+    IProperties demoServerItem()
+    {
+        const QString token = m_server.issueToken(kAdmin);
+        return IProperties{{"url", m_server.baseUrl()},
+                           {"login", kAdmin},
+                           {"user_token", token},
+                           {"access_login", kAdmin},
+                           {"access_token", token},
+                           {"project_token", m_demoProject},
+                           {"project", QString::fromLatin1(SimDemo::ProjectName)}};
+    }
+
+    // The demo project read from the simulator and saved as a file; without an active
+    // schedule named in its settings when asked.
+    QString saveDemoFile(const QString &name, bool activeSchedule)
+    {
+        Document document;
+        const IProperties item = demoServerItem();
+        document.setProperties(item);
+        document.appendHeader(QStringLiteral("X-User-Email"), kAdmin);
+        document.appendHeader(QStringLiteral("X-User-Token"), item.getString(QStringLiteral("access_token")));
+        document.appendHeader(QStringLiteral("X-User-Project"), m_demoProject);
+        const TransferRun download = runTransfer(new DownloadTransfer(&document));
+        if (!download.ok)
+            qWarning() << download.errors;
+        if (!activeSchedule)
+            document.getTDOAModel()->getSettings().delActiveScheduleUID();
+        const QString path = m_filesDir + QLatin1Char('/') + name;
+        const TransferRun save = runTransfer(new SaveFileTransfer(&document, QString(), path));
+        if (!save.ok)
+            qWarning() << save.errors;
+        return path;
+    }
+
+    // An empty project of the demo company to upload into: its name.
+    QString addUploadTarget(QString *uid = nullptr)
+    {
+        const QString name = QStringLiteral("Upload target %1").arg(m_testNumber);
+        const QString added = m_server.addProject(m_server.state().user(kAdmin)->companyUid, name);
+        if (uid)
+            *uid = added;
+        return name;
+    }
+
+    // A small project saved as a file.
+    QString saveSmallFile(const QString &path)
+    {
+        std::unique_ptr<Document> document =
+            DocumentBuilder::build(R"({"anchors": [{"name": "A1", "area": "Hall", "x": 1500},
+                                                   {"name": "A2", "area": "Annex", "x": 800}]})");
+        document->setProjectName(QStringLiteral("Small depot"));
+        const TransferRun save = runTransfer(new SaveFileTransfer(document.get(), QString(), path));
+        if (!save.ok)
+            qWarning() << save.errors;
+        return path;
+    }
+
+    SimServer m_server;
+    QString m_demoProject;
+    QString m_filesDir;   // project files shared by the tests
+    QString m_demoFile;
+    QString m_demoFileWithoutActive;
+    QString m_activeScheduleUid;
+    QString m_dir;        // the test's own folder, also "documents_dir"
+    ScriptedPrompts *m_prompts = nullptr;
+    int m_testNumber = 0;
+
+private slots:
+    void initTestCase()
+    {
+        registerDocumentMetaTypes();
+        NetworkManager::GetInstance();
+        QVERIFY(m_server.listen());
+        m_demoProject = m_server.seedDemo();
+        const QJsonObject settings = m_server.state().project(m_demoProject)->tdoaSettings.value("values").toObject();
+        m_activeScheduleUid = settings.value("active_schedule_uid").toString();
+        QVERIFY(!m_activeScheduleUid.isEmpty());
+        // The crash copies of these tests are written by the tests themselves.
+        AutoSaveService::GetInstance()->setIntervals(3600 * 1000, 3600 * 1000);
+
+        m_filesDir = TestEnvironment::makeTempDir(QStringLiteral("files"));
+        m_demoFile = saveDemoFile(QStringLiteral("demo.ktv"), true);
+        m_demoFileWithoutActive = saveDemoFile(QStringLiteral("demo-no-active.ktv"), false);
+        QVERIFY(QFile::exists(m_demoFile));
+        QVERIFY(QFile::exists(m_demoFileWithoutActive));
+    }
+
+    void init()
+    {
+        m_dir = TestEnvironment::makeTempDir(QStringLiteral("test-%1").arg(++m_testNumber));
+        VornSetting::getInstance()->insert(kDocumentsDir, m_dir);
+        QSettings().remove(QStringLiteral("DocHistory"));
+        RecentDataManager::Shut();
+        QSettings().remove(QStringLiteral("RecentManager"));
+        m_server.clearFaults();
+        m_server.clearRequestLog();
+        m_prompts = new ScriptedPrompts;
+    }
+
+    void cleanup()
+    {
+        delete m_prompts;
+        m_prompts = nullptr;
+        AutoSaveService::GetInstance()->deleteFile();
+        QCOMPARE(currentDocument(), nullptr);
+    }
+
+    // --- save ---------------------------------------------------------------------------
+
+    void newProjectIsSavedWhereTheUserSaysThenInPlace()
+    {
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        Document *document = makeCurrentProject(window, QStringLiteral("Quay"));
+        const QString path = m_dir + QStringLiteral("/sites/quay.ktv");
+        QVERIFY(QDir(m_dir).mkpath(QStringLiteral("sites")));
+
+        m_prompts->answerSaveFile(path);
+        QVERIFY(window.saveProject(false));
+
+        QCOMPARE(m_prompts->calls().size(), 1);
+        const ScriptedPrompts::Call chooser = m_prompts->calls().first();
+        QCOMPARE(chooser.kind, ScriptedPrompts::Kind::SaveFile);
+        QCOMPARE(chooser.parent, &window);
+        QCOMPARE(chooser.title, QStringLiteral("Save file"));
+        QCOMPARE(chooser.filter, kSaveFilter);
+        QCOMPARE(chooser.path, QStringLiteral("%1/New Document (%2)").arg(m_dir).arg(document->getNumber()));
+
+        QCOMPARE(projectNameInFile(path), QStringLiteral("Quay"));
+        QCOMPARE(document->getFilePath(), path);
+        QCOMPARE(preference(kDocumentsDir), m_dir + QStringLiteral("/sites"));
+        QVERIFY2(window.windowTitle().contains(QStringLiteral("Local file: ") + path), qPrintable(window.windowTitle()));
+        QVERIFY(storedHistory().findFileItem(document->getProperties()) >= 0);
+
+        // "Save offline" of a project that has its file: no chooser, the previous file kept.
+        const QByteArray first = readFile(path);
+        document->setProjectName(QStringLiteral("Quay, second edition"));
+        QVERIFY(window.saveProject(false));
+        QCOMPARE(m_prompts->calls().size(), 1);
+        QCOMPARE(projectNameInFile(path), QStringLiteral("Quay, second edition"));
+        QCOMPARE(readFile(m_dir + QStringLiteral("/sites/quay.bak")), first);
+    }
+
+    void saveThatDoesNotHappenChangesNothing_data()
+    {
+        QTest::addColumn<QString>("answer"); // %1: the test's folder
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("chooser cancelled") << QString() << false;
+        QTest::newRow("destination below a regular file") << QStringLiteral("%1/plain/copy.ktv") << true;
+    }
+
+    void saveThatDoesNotHappenChangesNothing()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, reported);
+        const QString path = saveSmallFile(m_dir + QStringLiteral("/site.ktv"));
+        QVERIFY(writeFile(m_dir + QStringLiteral("/plain"), "a regular file"));
+        const QByteArray before = readFile(path);
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        QVERIFY(window.openProject(path, false));
+        Document *document = currentDocument();
+        editAnAnchor(document);
+        VornSetting::getInstance()->insert(kDocumentsDir, m_filesDir);
+
+        m_prompts->answerSaveFile(answer.contains(QLatin1String("%1")) ? answer.arg(m_dir) : answer);
+        if (reported)
+            m_prompts->answerMessage(QMessageBox::No);
+        QVERIFY(!window.saveProject(true));
+
+        QCOMPARE(m_prompts->calls().first().path, path);
+        if (reported)
+            QCOMPARE(m_prompts->calls().last().text, kFailureReport);
+        QCOMPARE(document->getFilePath(), path);
+        QVERIFY(document->hasChanges());
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(QDir(m_dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral("plain"), QStringLiteral("site.ktv")}));
+        QCOMPARE(preference(kDocumentsDir), m_filesDir);
+    }
+
+    void recoveredProjectIsSavedAsANewFile()
+    {
+        const QByteArray crashCopy = readFile(saveSmallFile(autoSavePath()));
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        QVERIFY(window.openProject(autoSavePath(), false));
+        Document *document = currentDocument();
+        const QString path = m_dir + QStringLiteral("/rescued.ktv");
+
+        m_prompts->answerSaveFile(path);
+        QVERIFY(window.saveProject(false));
+
+        QCOMPARE(m_prompts->calls().size(), 1);
+        QCOMPARE(m_prompts->calls().first().title, QStringLiteral("Save file"));
+        QCOMPARE(m_prompts->calls().first().path,
+                 QStringLiteral("%1/New Document (%2)").arg(m_dir).arg(document->getNumber()));
+        QCOMPARE(projectNameInFile(path), QStringLiteral("Small depot"));
+        QCOMPARE(document->getFilePath(), path);
+        QCOMPARE(readFile(autoSavePath()), crashCopy);
+    }
+
+    // --- open ---------------------------------------------------------------------------
+
+    void openAsksForAFileAndRemembersItsFolder()
+    {
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        QPointer<Document> previous = makeCurrentProject(window);
+
+        m_prompts->answerOpenFile(m_demoFile);
+        QVERIFY(window.openProject(QString(), true));
+
+        const ScriptedPrompts::Call chooser = m_prompts->calls().first();
+        QCOMPARE(chooser.kind, ScriptedPrompts::Kind::OpenFile);
+        QCOMPARE(chooser.parent, nullptr);
+        QCOMPARE(chooser.title, QStringLiteral("Open project"));
+        QCOMPARE(chooser.filter, kOpenFilter);
+        QCOMPARE(chooser.path, m_dir);
+        QCOMPARE(preference(kDocumentsDir), m_filesDir);
+
+        Document *document = currentDocument();
+        QCOMPARE(document->getFilePath(), m_demoFile);
+        QCOMPARE(document->getNodesModel()->getAnchors().size(), 20);
+        QVERIFY(storedHistory().findFileItem(document->getProperties()) >= 0);
+        // The window owns the projects its commands open: the one replaced is gone.
+        QTRY_VERIFY(previous.isNull());
+    }
+
+    void openedProjectSelectsItsActiveSchedule_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("settings name an active schedule") << true;
+        QTest::newRow("settings name none") << false;
+    }
+
+    void openedProjectSelectsItsActiveSchedule()
+    {
+        QFETCH(bool, named);
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        QVERIFY(window.openProject(named ? m_demoFile : m_demoFileWithoutActive, false));
+        const TDOASchedule *selected = currentDocument()->getTDOAModel()->getSelectedSchedule();
+        if (named) {
+            QVERIFY(selected);
+            QCOMPARE(selected->getUID(), m_activeScheduleUid);
+        } else {
+            QCOMPARE(selected, nullptr);
+        }
+    }
+
+    void fileThatIsNoProjectEndsInTheFailureReport()
+    {
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        Document *previous = makeCurrentProject(window);
+        const QString path = m_dir + QStringLiteral("/x.ktv");
+        QVERIFY(writeFile(path, "just some text, not a project archive"));
+
+        LiveObjects live;
+        m_prompts->answerMessage(QMessageBox::No);
+        QVERIFY(!window.openProject(path, false));
+
+        QCOMPARE(m_prompts->calls().size(), 1);
+        QCOMPARE(m_prompts->calls().first().icon, QMessageBox::Critical);
+        QCOMPARE(m_prompts->calls().first().text, kFailureReport);
+        QCOMPARE(currentDocument(), previous);
+        QCOMPARE(live.count<Document>(), 0);
+        QVERIFY(!previous->getPlaceModel()->getLocations().isEmpty());
+    }
+
+    void goneRecentFileIsReportedAndTheHomeScreenComesBack()
+    {
+        const QString gone = m_dir + QStringLiteral("/moved-away.ktv");
+        {
+            DocHistory history;
+            history.insertFileItem(IProperties{{"filepath", gone}, {"project", "Moved away"}});
+            QVERIFY(history.save());
+        }
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        HomeDialog *first = nullptr;
+        ModalScript script;
+        script.on<HomeDialog>([&](HomeDialog *home) {
+            first = home;
+            auto *list = child<QListWidget>(home, "listRecent");
+            list->setCurrentRow(0);
+            QTest::keyClick(list, Qt::Key_Return);
+        });
+        m_prompts->answerMessage(QMessageBox::Cancel);
+        script.on<HomeDialog>([&](HomeDialog *home) {
+            QCOMPARE(home, first);
+            home->reject();
+        });
+        window.start();
+
+        QCOMPARE(script.pending(), 0);
+        QCOMPARE(m_prompts->calls().size(), 1);
+        const ScriptedPrompts::Call warning = m_prompts->calls().first();
+        QCOMPARE(warning.icon, QMessageBox::Warning);
+        QCOMPARE(warning.parent, &window);
+        QCOMPARE(warning.title, QStringLiteral("Opening project..."));
+        QCOMPARE(warning.text, QStringLiteral("The selected item \n('%1')\n does not exist!").arg(gone));
+        QCOMPARE(warning.buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
+        QCOMPARE(currentDocument(), nullptr);
+    }
+
+    // --- home loop and new project --------------------------------------------------------
+
+    void rejectedHomeScreenEndsTheLoop()
+    {
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        ShownCount homes("HomeDialog");
+        ModalScript script;
+        script.on<HomeDialog>([](HomeDialog *home) { home->reject(); });
+        window.start();
+        QCOMPARE(script.pending(), 0);
+        QCOMPARE(homes.count, 1);
+    }
+
+    void homeScreenComesBackUntilACommandSucceeds()
+    {
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        ShownCount homes("HomeDialog");
+        ModalScript script;
+        HomeDialog *first = nullptr;
+        script.on<HomeDialog>([&](HomeDialog *home) {
+            first = home;
+            QTest::mouseClick(child<QToolButton>(home, "button_projects_open"), Qt::LeftButton);
+        });
+        m_prompts->answerOpenFile(QString());
+        script.on<HomeDialog>([&](HomeDialog *home) {
+            QCOMPARE(home, first);
+            QTest::mouseClick(child<QToolButton>(home, "button_projects_open"), Qt::LeftButton);
+        });
+        m_prompts->answerOpenFile(m_demoFile);
+        window.start();
+
+        QCOMPARE(script.pending(), 0);
+        QCOMPARE(homes.count, 2);
+        QCOMPARE(currentDocument()->getFilePath(), m_demoFile);
+    }
+
+    void newProjectComesFromTheWizard_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("finished") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void newProjectComesFromTheWizard()
+    {
+        QFETCH(bool, accepted);
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        QPointer<Document> previous = makeCurrentProject(window);
+        LiveObjects live;
+        ModalScript script;
+        script.on<NewProjectWizard>([accepted](NewProjectWizard *wizard) {
+            if (!accepted) {
+                clickWizardButton(*wizard, QWizard::CancelButton);
+                return;
+            }
+            auto *name = child<QLineEdit>(wizard, "input_project");
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("Pier"));
+            clickWizardButton(*wizard, QWizard::NextButton);
+            clickWizardButton(*wizard, QWizard::FinishButton);
+        });
+        QCOMPARE(window.newProject(), accepted);
+        QCOMPARE(script.pending(), 0);
+
+        if (!accepted) {
+            QCOMPARE(currentDocument(), previous.data());
+            QCOMPARE(live.count<Document>(), 0);
+            return;
+        }
+        Document *document = currentDocument();
+        QCOMPARE(document->getProjectName(), QStringLiteral("Pier"));
+        QTRY_VERIFY(previous.isNull());
+        QVERIFY(storedHistory().getItems().isEmpty());
+
+        // The wizard named the file: saving writes it there and records it.
+        const QString path = m_dir + QStringLiteral("/Pier.ktv");
+        QCOMPARE(document->getFilePath(), path);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(window.saveProject(false));
+        QCOMPARE(projectNameInFile(path), QStringLiteral("Pier"));
+        QCOMPARE(storedHistory().getItems().size(), 1);
+        QCOMPARE(storedHistory().getItems().first().getString(QStringLiteral("filepath")), path);
+    }
+
+    // --- confirmation before the project is replaced ---------------------------------------
+
+    void replacingCommandsAskFirst_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("firmwareUpdateRuns");
+        for (const char *command : {"new", "open", "download", "update"}) {
+            QTest::addRow("%s, unsaved changes kept", command) << QString::fromLatin1(command) << false;
+            QTest::addRow("%s, firmware update running", command) << QString::fromLatin1(command) << true;
+        }
+    }
+
+    void replacingCommandsAskFirst()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, firmwareUpdateRuns);
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        Document *document = makeCurrentProject(window);
+        document->setProperties(demoServerItem());
+        editAnAnchor(document);
+        if (firmwareUpdateRuns)
+            (new OTAWindow(&window))->setAutoUpdateRunningForTests(true);
+        else
+            m_prompts->answerMessage(QMessageBox::No);
+
+        LiveObjects live;
+        ShownCount windows("QDialog");
+        if (command == QLatin1String("new")) {
+            QVERIFY(!window.newProject());
+        } else if (command == QLatin1String("open")) {
+            QVERIFY(!window.openProject(QString(), true));
+        } else if (command == QLatin1String("download")) {
+            QVERIFY(!window.downloadProject(IProperties(), true));
+        } else {
+            action(window, "action_server_update")->trigger();
+        }
+
+        QCOMPARE(windows.count, 0);
+        QCOMPARE(currentDocument(), document);
+        QVERIFY(document->hasChanges());
+        QCOMPARE(live.count<Document>(), 0);
+        QVERIFY(m_server.requestLog().isEmpty());
+        if (firmwareUpdateRuns) {
+            QVERIFY(m_prompts->calls().isEmpty());
+            return;
+        }
+        QCOMPARE(m_prompts->calls().size(), 1);
+        const ScriptedPrompts::Call question = m_prompts->calls().first();
+        QCOMPARE(question.kind, ScriptedPrompts::Kind::Message);
+        QCOMPARE(question.parent, &window);
+        QCOMPARE(question.title, QStringLiteral("Close Confirmation"));
+        QCOMPARE(question.text, QStringLiteral("Current project has unsaved changes. Continue anyway?"));
+        QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(question.defaultButton, QMessageBox::NoButton);
+    }
+
+    void firmwareWindowThatAgreesClosesAndNothingIsAsked()
+    {
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        makeCurrentProject(window);
+        QPointer<OTAWindow> ota = new OTAWindow(&window);
+        ota->show();
+        QVERIFY(window.confirmCloseDocument());
+        QVERIFY(m_prompts->calls().isEmpty());
+        QTRY_VERIFY(ota.isNull());
+    }
+
+    void closingForExitRemovesTheCrashCopy()
+    {
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        Document *document = makeCurrentProject(window);
+        writeAutoSaveFiles();
+        window.closeCurrentDocument();
+        QVERIFY(!QFile::exists(autoSavePath()));
+        QVERIFY(!QFile::exists(autoSavePath(AutoSaveService::BackupFile)));
+        // Closing a document empties its places.
+        QVERIFY(document->getPlaceModel()->getLocations().isEmpty());
+    }
+
+    // --- server projects ----------------------------------------------------------------
+
+    void downloadMakesTheServerProjectCurrent()
+    {
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        QPointer<Document> previous = makeCurrentProject(window);
+        window.setCursor(Qt::CrossCursor);
+
+        QVERIFY(window.downloadProject(demoServerItem(), false));
+
+        Document *document = currentDocument();
+        QVERIFY(document != previous.data());
+        QVERIFY(!document->isLoadFromFile());
+        QCOMPARE(document->getProjectToken(), m_demoProject);
+        QCOMPARE(document->getNodesModel()->getAnchors().size(), 20);
+        QVERIFY(action(window, "action_ota")->isEnabled());
+        QVERIFY(action(window, "action_login")->isEnabled());
+        QVERIFY(document->getTDOAModel()->getSelectedSchedule());
+        QCOMPARE(document->getTDOAModel()->getSelectedSchedule()->getUID(), m_activeScheduleUid);
+        QCOMPARE(window.cursor().shape(), Qt::CrossCursor);
+        QCOMPARE(storedHistory().findServerItem(document->getProperties()), 0);
+        QTRY_VERIFY(previous.isNull());
+
+        // Then the plans' pictures, one request per floor plan that has a picture.
+        QStringList expected;
+        for (const FloorPlan *plan : document->getPlaceModel()->getFloorPlans()) {
+            if (!plan->getUrl().isEmpty())
+                expected << QUrl(plan->getUrl()).path();
+        }
+        QCOMPARE(expected.size(), 2);
+        std::sort(expected.begin(), expected.end());
+        const auto imageRequests = [this] {
+            QStringList paths;
+            for (const SimRequest &request : m_server.requests(QStringLiteral("GET"), QStringLiteral("media/*")))
+                paths << request.path;
+            std::sort(paths.begin(), paths.end());
+            return paths;
+        };
+        QTRY_COMPARE(imageRequests(), expected);
+    }
+
+    void rejectedDownloadKeepsThePreviousProject()
+    {
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        Document *previous = makeCurrentProject(window);
+        window.setCursor(Qt::CrossCursor);
+        m_server.addFault(SimFault::withStatus(QStringLiteral("GET"), QStringLiteral("api/locations/"), 500));
+
+        LiveObjects live;
+        m_prompts->answerMessage(QMessageBox::No);
+        QVERIFY(!window.downloadProject(demoServerItem(), false));
+
+        QCOMPARE(m_prompts->calls().size(), 1);
+        QCOMPARE(m_prompts->calls().first().text, kFailureReport);
+        QCOMPARE(currentDocument(), previous);
+        QCOMPARE(live.count<Document>(), 0);
+        QCOMPARE(window.cursor().shape(), Qt::CrossCursor);
+        QVERIFY(window.windowTitle().contains(QStringLiteral("Depot work")));
+    }
+
+    // A person's way from the home screen to the demo project on the server.
+    void homeScreenToADownloadedProject()
+    {
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        ShownCount wizards("ProjectTokenWizard");
+        ModalScript script;
+        script.on<HomeDialog>([](HomeDialog *home) {
+            QTest::mouseClick(child<QToolButton>(home, "button_projects_connect"), Qt::LeftButton);
+        });
+        script.on<ProjectTokenWizard>([this](ProjectTokenWizard *wizard) {
+            typeLoginPage(*wizard, m_server.baseUrl(), kAdmin, kDemoPassword);
+            clickWizardButton(*wizard, QWizard::NextButton);
+            clickWizardRow(*wizard, kDemoRow);
+            clickWizardButton(*wizard, QWizard::FinishButton);
+        });
+        window.start();
+
+        QCOMPARE(script.pending(), 0);
+        QCOMPARE(wizards.count, 1);
+        Document *document = currentDocument();
+        QVERIFY(document);
+        QCOMPARE(document->getProjectName(), QString::fromLatin1(SimDemo::ProjectName));
+        QCOMPARE(document->getNodesModel()->getAnchors().size(), 20);
+        QVERIFY2(window.windowTitle().startsWith(QStringLiteral("Morvande 2.8.6 | Server connection: ")),
+                 qPrintable(window.windowTitle()));
+    }
+
+    void commitSendsTheEditedAnchor_data()
+    {
+        QTest::addColumn<bool>("serverFails");
+        QTest::newRow("accepted") << false;
+        QTest::newRow("server fails") << true;
+    }
+
+    void commitSendsTheEditedAnchor()
+    {
+        QFETCH(bool, serverFails);
+        {
+            Document elsewhere;
+            elsewhere.setProjectProperty(QStringLiteral("url"), QStringLiteral("http://other.example"));
+            DocHistory history;
+            history.insertServer(&elsewhere);
+            QVERIFY(history.save());
+        }
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        ModalScript script;
+        script.on<HomeDialog>([](HomeDialog *home) { home->reject(); });
+        window.start();
+        QVERIFY(window.downloadProject(demoServerItem(), false));
+        Document *document = currentDocument();
+        editAnAnchor(document);
+        const QString anchorUid = document->getNodesModel()->getAnchors().first()->getUID();
+        writeAutoSaveFiles();
+        m_server.clearRequestLog();
+        const QString route = QStringLiteral("api/anchors/") + anchorUid;
+        if (serverFails) {
+            m_server.addFault(SimFault::withStatus(QStringLiteral("PUT"), route, 500));
+            m_prompts->answerMessage(QMessageBox::No);
+        }
+
+        action(window, "action_server_commit")->trigger();
+
+        QCOMPARE(m_server.requests(QStringLiteral("PUT"), route).size(), 1);
+        QCOMPARE(autoSaveFilesExist(), serverFails);
+        QCOMPARE(document->hasChanges(), serverFails);
+        QCOMPARE(storedHistory().getUrls(), (QStringList{m_server.baseUrl(), QStringLiteral("http://other.example")}));
+    }
+
+    void uploadOpensTheServersCopy()
+    {
+        const QString path = saveSmallFile(m_dir + QStringLiteral("/small.ktv"));
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        QVERIFY(window.openProject(path, false));
+        QPointer<Document> fileProject = currentDocument();
+        QString target;
+        const QString targetName = addUploadTarget(&target);
+        ShownCount wizards("ProjectTokenWizard");
+        ModalScript script;
+        script.on<ProjectTokenWizard>([&](ProjectTokenWizard *wizard) {
+            typeLoginPage(*wizard, m_server.baseUrl(), kAdmin, kDemoPassword);
+            clickWizardButton(*wizard, QWizard::NextButton);
+            clickWizardRow(*wizard, targetName);
+            clickWizardButton(*wizard, QWizard::FinishButton);
+        });
+        // A new project has no location-service settings on the server yet: a warning.
+        m_prompts->answerMessage(QMessageBox::No);
+
+        action(window, "action_server_commit")->trigger();
+
+        QCOMPARE(script.pending(), 0);
+        QCOMPARE(wizards.count, 1);
+        Document *document = currentDocument();
+        QVERIFY(document != fileProject.data());
+        QVERIFY(!document->isLoadFromFile());
+        QCOMPARE(document->getProjectToken(), target);
+        QCOMPARE(document->getNodesModel()->getAnchors().size(), 2);
+        QCOMPARE(m_server.state().project(target)->collections.value(QStringLiteral("win_anchors")).size(), 2);
+        QCOMPARE(storedHistory().getUrls().value(0), m_server.baseUrl());
+        QTRY_VERIFY(fileProject.isNull());
+    }
+
+    void uploadThatDoesNotHappenKeepsTheProject_data()
+    {
+        QTest::addColumn<bool>("recovered");
+        QTest::addColumn<QString>("method"); // of the request the server refuses; none: wizard cancelled
+        QTest::addColumn<QString>("route");
+        QTest::newRow("wizard cancelled") << false << QString() << QString();
+        QTest::newRow("server refuses the upload") << false << "GET" << "api/locations/";
+        QTest::newRow("server refuses a recovered project") << true << "POST" << "api/tdoa/settings/";
+    }
+
+    void uploadThatDoesNotHappenKeepsTheProject()
+    {
+        QFETCH(bool, recovered);
+        QFETCH(QString, method);
+        QFETCH(QString, route);
+        const QString path = saveSmallFile(recovered ? autoSavePath() : m_dir + QStringLiteral("/small.ktv"));
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        QVERIFY(window.openProject(path, false));
+        Document *document = currentDocument();
+        if (!recovered)
+            writeAutoSaveFiles();
+        const QByteArray crashCopy = readFile(autoSavePath());
+        const QString targetName = addUploadTarget();
+
+        ModalScript script;
+        script.on<ProjectTokenWizard>([&](ProjectTokenWizard *wizard) {
+            if (method.isEmpty()) {
+                clickWizardButton(*wizard, QWizard::CancelButton);
+                return;
+            }
+            typeLoginPage(*wizard, m_server.baseUrl(), kAdmin, kDemoPassword);
+            clickWizardButton(*wizard, QWizard::NextButton);
+            clickWizardRow(*wizard, targetName);
+            clickWizardButton(*wizard, QWizard::FinishButton);
+        });
+        if (!method.isEmpty()) {
+            m_server.addFault(SimFault::withStatus(method, route, 500));
+            m_prompts->answerMessage(QMessageBox::No);
+        }
+
+        action(window, "action_server_commit")->trigger();
+
+        QCOMPARE(script.pending(), 0);
+        QCOMPARE(currentDocument(), document);
+        QVERIFY(document->isLoadFromFile());
+        QVERIFY(!document->getProperties().contains(QStringLiteral("project_token")));
+        QCOMPARE(readFile(autoSavePath()), crashCopy);
+        if (!method.isEmpty()) {
+            QCOMPARE(m_server.requests(method, route).size(), 1);
+            // A recovered project sends what it owes, without reading the server's lists.
+            QCOMPARE(m_server.requests(QStringLiteral("GET"), QStringLiteral("api/locations/")).isEmpty(), recovered);
+        }
+    }
+
+    // --- dialogs on the current project ---------------------------------------------------
+
+    void networkCheckRunsAndItsCommandIsUncheckedAfterwards()
+    {
+        MainWindow window;
+        QAction *verify = action(window, "action_diagram_verify");
+        ModalScript script;
+        bool checkedWhileOpen = false;
+        script.on<ITDiagramVerifyDialog>([&](ITDiagramVerifyDialog *dialog) {
+            checkedWhileOpen = verify->isChecked();
+            dialog->reject();
+        });
+        verify->trigger();
+        QCOMPARE(script.pending(), 0);
+        QVERIFY(checkedWhileOpen);
+        QVERIFY(!verify->isChecked());
+    }
+
+    void projectDialogsOpenOnlyWithAProject_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("login") << "action_login" << "ProjectTokenDialog";
+        QTest::newRow("properties") << "action_project_properties" << "ProjectPropertiesDialog";
+    }
+
+    void projectDialogsOpenOnlyWithAProject()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, dialog);
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        QAction *commandAction = action(window, command.toLatin1().constData());
+        commandAction->setEnabled(true);
+        {
+            ShownCount shown(dialog.toLatin1().constData());
+            commandAction->trigger();
+            QCOMPARE(shown.count, 0);
+        }
+
+        Document *document = makeCurrentProject(window);
+        document->setProperties(demoServerItem());
+        QString shown;
+        ModalScript script;
+        script.on<QDialog>([&](QDialog *opened) {
+            shown = QString::fromLatin1(opened->metaObject()->className());
+            opened->reject();
+        });
+        commandAction->trigger();
+        QCOMPARE(script.pending(), 0);
+        QCOMPARE(shown, dialog);
+    }
+};
+
+MORVANDE_TEST_MAIN(TestProjectCommands)
+#include "tst_projectcommands.moc"
