@@ -717,10 +717,7 @@ private slots:
             QTest::mouseClick(child<QToolButton>(home, "button_projects_connect"), Qt::LeftButton);
         });
         script.on<ProjectTokenWizard>([this](ProjectTokenWizard *wizard) {
-            typeLoginPage(*wizard, m_server.baseUrl(), kAdmin, kDemoPassword);
-            clickWizardButton(*wizard, QWizard::NextButton);
-            clickWizardRow(*wizard, kDemoRow);
-            clickWizardButton(*wizard, QWizard::FinishButton);
+            logInAndPickProject(*wizard, m_server.baseUrl(), kAdmin, kDemoPassword, kDemoRow);
         });
         window.start();
 
@@ -788,10 +785,7 @@ private slots:
         ShownCount wizards("ProjectTokenWizard");
         ModalScript script;
         script.on<ProjectTokenWizard>([&](ProjectTokenWizard *wizard) {
-            typeLoginPage(*wizard, m_server.baseUrl(), kAdmin, kDemoPassword);
-            clickWizardButton(*wizard, QWizard::NextButton);
-            clickWizardRow(*wizard, targetName);
-            clickWizardButton(*wizard, QWizard::FinishButton);
+            logInAndPickProject(*wizard, m_server.baseUrl(), kAdmin, kDemoPassword, targetName);
         });
         // A new project has no location-service settings on the server yet: a warning.
         m_prompts->answerMessage(QMessageBox::No);
@@ -841,10 +835,7 @@ private slots:
                 clickWizardButton(*wizard, QWizard::CancelButton);
                 return;
             }
-            typeLoginPage(*wizard, m_server.baseUrl(), kAdmin, kDemoPassword);
-            clickWizardButton(*wizard, QWizard::NextButton);
-            clickWizardRow(*wizard, targetName);
-            clickWizardButton(*wizard, QWizard::FinishButton);
+            logInAndPickProject(*wizard, m_server.baseUrl(), kAdmin, kDemoPassword, targetName);
         });
         if (!method.isEmpty()) {
             m_server.addFault(SimFault::withStatus(method, route, 500));

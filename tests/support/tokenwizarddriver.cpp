@@ -35,3 +35,12 @@ void clickWizardButton(QWizard &wizard, QWizard::WizardButton which)
 {
     QTest::mouseClick(wizard.button(which), Qt::LeftButton);
 }
+
+void logInAndPickProject(ProjectTokenWizard &wizard, const QString &server, const QString &login,
+                         const QString &password, const QString &projectRow)
+{
+    typeLoginPage(wizard, server, login, password);
+    clickWizardButton(wizard, QWizard::NextButton);
+    clickWizardRow(wizard, projectRow);
+    clickWizardButton(wizard, QWizard::FinishButton);
+}
