@@ -8,8 +8,10 @@
 #include <QWidget>
 
 // A ruler strip beside the floor-plan view that prints the labels of the view's grid
-// lines: the left strip those of the horizontal lines, the bottom strip those of the
-// vertical ones. It follows the view's visibility.
+// lines: the left strip (19 pixels wide) those of the horizontal lines, turned to read
+// upwards; the strip along the view's top edge (26 pixels high) those of the vertical ones.
+// It keeps the labels and transform of the view's last grid paint and follows the view's
+// visibility.
 class GraphicsGridSideBar : public QWidget
 {
     Q_OBJECT
@@ -25,9 +27,14 @@ public:
     void setOrientation(const Orientation &orientation);
 
 public slots:
-    // Labels of another orientation are ignored.
+    // Two label lists, the ordinary ones and the emphasised ones (drawn bold), each label with
+    // its point before transform; repaints only when labels or transform changed. Labels of
+    // another orientation are ignored.
     void onPaintGrid(QVector<QVector<QPair<QString, QPointF>>> labels, QTransform transform, int orientation);
     void onViewVisible(bool visible);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     Orientation m_orientation = Vertical;

@@ -1,21 +1,68 @@
 #include "graphics/graphicsrasterimageitem.h"
 
+#include "common/log.h"
+#include "graphics/graphicsscene.h"
+
+#include <QPainter>
+
 GraphicsRasterImageItem::GraphicsRasterImageItem(const QString &floorPlanUid, QGraphicsItem *parent)
-    : QGraphicsObject(parent)
-    , m_floorPlanUid(floorPlanUid)
+    : GraphicsImageItem(floorPlanUid, parent)
 {
-    setZValue(ZValue::Image);
+    ImageManager *store = ImageManager::getInstance();
+    connect(this, &GraphicsRasterImageItem::requestImage, store, &ImageManager::onImageRequested);
+    connect(store, &ImageManager::imageReady, this, &GraphicsRasterImageItem::onImageReceived);
+    connect(store, &ImageManager::dataReceived, this, &GraphicsRasterImageItem::onDataReceived);
+    updateImage();
 }
 
 void GraphicsRasterImageItem::updateImage()
 {
+    emit requestImage(floorPlanUID(), ImageManager::FullImage);
 }
 
-QRectF GraphicsRasterImageItem::boundingRect() const
+void GraphicsRasterImageItem::onDataReceived(const QString &uid)
 {
-    return QRectF();
+    if (uid == floorPlanUID())
+        emit requestImage(uid, ImageManager::FullImage);
 }
 
-void GraphicsRasterImageItem::paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *)
+void GraphicsRasterImageItem::onImageReceived(const QString &uid, ImageManager::ImageType type, QImage image,
+                                              QSize size)
 {
+    if (type != ImageManager::FullImage || uid != floorPlanUID() || image.isNull() || image == m_image)
+        return;
+
+    const QSize shown = size.width() >= 1 && size.height() >= 1 ? size : image.size();
+    setWidth(shown.width());
+    setHeight(shown.height());
+
+    if (image == ImageManager::getInstance()->getDefaultImage()) {
+        m_image = QImage(shown, QImage::Format_ARGB32_Premultiplied);
+        m_image.fill(Qt::transparent);
+    } else {
+        m_image = image;
+        Log::log(LogMessage,
+                 QStringLiteral("Image Manager memory usage (MB): %1")
+                     .arg(ImageManager::getInstance()->memoryUsed() / 1000000),
+                 QStringLiteral("onImageReceived"));
+    }
+
+    if (auto *canvas = qobject_cast<GraphicsScene *>(scene())) {
+        canvas->setSceneRect(canvas->calcSceneRect());
+        // Outside the image edit mode the picture is the scene's background.
+        canvas->update();
+    } else {
+        update();
+    }
+}
+
+void GraphicsRasterImageItem::paintPicture(QPainter *painter, const QRectF &rect)
+{
+    if (QGraphicsScene *canvas = scene()) {
+        // Smoothing a picture that follows the mouse makes dragging it sluggish.
+        painter->setRenderHint(QPainter::Antialiasing, canvas->mouseGrabberItem() != this);
+    }
+    painter->drawImage(rect, m_image, QRectF(0, 0, m_image.width(), m_image.height()));
+    if (isVisible())
+        GraphicsImageItem::paintPicture(painter, rect);
 }

@@ -34,6 +34,7 @@ class IProperties;
 class ITDiagramManager;
 class NodeManager;
 class QGraphicsView;
+class QPainter;
 class TDOAScheduleItem;
 class TrackableObject;
 class Zone;
@@ -141,6 +142,33 @@ public:
     // The first view showing the scene, or null.
     QGraphicsView *getView() const;
 
+    // --- Plan picture, grid table, axes and border ----------------------------------------
+    // The floor-plan view paints its own background from drawImage, drawAxes and drawBord;
+    // the scene's own drawBackground serves renderings without the view (image export).
+    // The picture with the plan's opacity, offset and rotation; then the grid table while
+    // it is switched on.
+    void drawImage(QPainter *painter);
+    // Lines of "grid_line_step" metres over the picture's rectangle, lettered columns above
+    // and numbered rows on the left.
+    void drawTable(QPainter *painter);
+    // A decimal metre grid over the scene rectangle, labelled in whole metres.
+    void drawGrid(QPainter *painter);
+    // The two axes through the model origin.
+    void drawAxes(QPainter *painter);
+    // The scene rectangle as a dashed frame.
+    void drawBord(QPainter *painter);
+    // The picture's rectangle in scene coordinates (turned pictures: the bounding rectangle);
+    // null without a picture.
+    QRectF getImageRect() const;
+    // The letters of grid-table column n: A … Y, AA … XY, then three letters and more.
+    QString a_z(int n) const;
+    // "B7" for the cell under point; empty outside the picture or without a usable step.
+    QString getTableCellName(const QPointF &point);
+    // While the grid table is shown, offers to rename an anchor whose cell changed since it
+    // stood at previous (model millimetres). The question is asked once the event loop runs
+    // again, never inside the model notification that reported the move.
+    void updateGridCell(Anchor *anchor, QPointF previous);
+
     // --- Selection ----------------------------------------------------------------------
     // Selects in the nodes model the anchors and trackables of the canvas selection.
     void selectDataNodes(const QList<Anchor *> &anchors, const QList<TrackableObject *> &trackables);
@@ -154,10 +182,12 @@ public:
     // What the refresh and the binding call of the picture, anchor, trackable, zone,
     // connector, pin and WIN item handling. The empty ones do nothing yet; the others do the
     // least their comment says. Each is completed where its item family is built.
-    // The extent of what is shown; for now always (-500, -500, 1000, 1000).
+    // The extent of the picture, the shown anchors, zones and coverage (or, in the WIN
+    // mode, the WIN items) in scene coordinates; (-500, -500, 1000, 1000) when nothing counts.
     QRectF calcItemsBoundRect() const;
-    // Creates the plan's picture item once a plan is shown.
-    void initImageItem();
+    // Creates the plan's picture item once, hidden and fixed; null without a plan.
+    GraphicsRasterImageItem *initImageItem();
+    // Places the picture by the plan's image offsets and rotation and fetches it again.
     void updateImageItem();
     void updateScaleItemValue();
     // Creates the anchor's marker at its position and enters it in the anchor table.
@@ -204,6 +234,8 @@ public slots:
     void onNotifyClusterEvent(QObject *sender, eNotify code, ClusterItem *item);
     void onWinLocRefreshClusterItem(ClusterItem *item);
     void onRefreshWeak();
+    // The picture was dragged to (x, y), y pointing up: announced as the plan's new offset.
+    void onItemPositionChanged(double x, double y);
     // Read whether the sending action is on.
     void onShowGridTable();
     void onShowParents();
@@ -233,6 +265,9 @@ public slots:
     void onEditDiagram();
 
 protected:
+    void drawBackground(QPainter *painter, const QRectF &rect) override;
+    void drawForeground(QPainter *painter, const QRectF &rect) override;
+
     // The plan's area when the plan's parent is one, else null.
     IProperties *floorPlanParent() const;
     // A document and a plan whose parent is a place: the area's items can be read.
@@ -277,6 +312,8 @@ protected:
     bool m_connectorsLocked = false;
     QHash<Zone *, GraphicsZoneItem *> m_zoneItems;
     bool m_showZones = false;
+    // Anchors whose rename question is posted, with where each stood before its first move.
+    QHash<QString, QPointF> m_pendingGridCells;
     CoverageManager *m_coverageManager = nullptr;
     ITDiagramManager *m_itDiagramManager = nullptr;
 };

@@ -95,6 +95,30 @@ QList<ClusterItem *> WinLocModule::getRangesByNodes(const QString &mac1, const Q
     return ranges;
 }
 
+QRectF WinLocModule::getItemsBoundRect() const
+{
+    bool found = false;
+    double left = 0;
+    double right = 0;
+    double top = 0;
+    double bottom = 0;
+    const auto join = [&](double x, double y) {
+        left = found ? qMin(left, x) : x;
+        right = found ? qMax(right, x) : x;
+        top = found ? qMin(top, y) : y;
+        bottom = found ? qMax(bottom, y) : y;
+        found = true;
+    };
+    walkTree(m_rootItem, [&](ClusterItem *item) {
+        if (item->getItemType() & (ClusterItem::UnusedAnchor | ClusterItem::ClusterAnchor)) {
+            join(item->getDouble(QStringLiteral("x1")), item->getDouble(QStringLiteral("y1")));
+            join(item->getDouble(QStringLiteral("x2")), item->getDouble(QStringLiteral("y2")));
+        }
+        return false;
+    });
+    return found ? QRectF(left, top, right - left, bottom - top) : QRectF();
+}
+
 void WinLocModule::setSelection(QObject *sender, const QList<ClusterItem *> &items)
 {
     if (items == m_selection)

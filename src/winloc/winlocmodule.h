@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QRectF>
 #include <QString>
 #include <QVariant>
 
@@ -38,6 +39,9 @@ public:
     // The ranges between two MACs in either order (compared in upper case); with
     // includeHidden also those of hidden clusters.
     QList<ClusterItem *> getRangesByNodes(const QString &mac1, const QString &mac2, bool includeHidden) const;
+    // The bounding rectangle (model millimetres) of the positions ("x1", "y1" and "x2", "y2")
+    // of every anchor under the root; empty while no area is open.
+    QRectF getItemsBoundRect() const;
     QList<ClusterItem *> getSelection() const { return m_selection; }
     // Replaces the selection when it differs and announces it (code Select with the first
     // selected item, or null).
