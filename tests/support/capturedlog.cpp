@@ -25,6 +25,12 @@ void CapturedLog::warning(const QString &text)
     warnings.append(text);
 }
 
+void CapturedLog::message(const QString &text)
+{
+    QMutexLocker lock(&m_mutex);
+    messages.append(text);
+}
+
 void CapturedLog::debug(const QString &text)
 {
     if (!m_keepDebug)

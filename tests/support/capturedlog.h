@@ -5,8 +5,8 @@
 #include <QMutex>
 #include <QStringList>
 
-// A log sink that keeps the warnings and errors written while it is alive, so a test can
-// check what was reported. With keepDebug it keeps the debug entries too (they reach sinks
+// A log sink that keeps the messages, warnings and errors written while it is alive, so a
+// test can check what was reported. With keepDebug it keeps the debug entries too (they reach sinks
 // only while debug logging is on, Log::setDebug).
 class CapturedLog : public ILog
 {
@@ -16,7 +16,7 @@ public:
 
     void error(const QString &text) override;
     void warning(const QString &text) override;
-    void message(const QString &) override {}
+    void message(const QString &text) override;
     void debug(const QString &text) override;
 
     // Entries may come from any thread: read them through these while work still runs.
@@ -25,6 +25,7 @@ public:
 
     QStringList errors;
     QStringList warnings;
+    QStringList messages;
 
 private:
     mutable QMutex m_mutex;
