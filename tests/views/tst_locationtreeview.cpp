@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -235,9 +237,41 @@ private slots:
         ShownTree tree;
         QSignalSpy planItemChanged(&tree.view, &LocationTreeView::PlanItemChanged);
         tree.view.setCurrentItem(tree.area("Hall"));
+        ScriptedPrompts prompts;
+        prompts.answerOpenFile(QString());
         m_addFloorPlan->trigger();
+        QCOMPARE(prompts.calls().size(), 1);
         QCOMPARE(planItemChanged.count(), 0);
         QCOMPARE(tree.area("Hall")->getFloorPlans().size(), 1);
+    }
+
+    void chosenImageAddsAPlanWithItsPicture()
+    {
+        ShownTree tree;
+        const QString path = QDir(TestEnvironment::makeTempDir("tree-plan")).filePath("ground floor.png");
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::yellow);
+        QVERIFY(picture.save(path, "PNG"));
+        QSignalSpy planItemChanged(&tree.view, &LocationTreeView::PlanItemChanged);
+        QSignalSpy handedOver(&tree.view, &LocationTreeView::dataReceived);
+        tree.view.setCurrentItem(tree.area("Hall"));
+        ScriptedPrompts prompts;
+        prompts.answerOpenFile(path);
+        m_addFloorPlan->trigger();
+
+        QCOMPARE(planItemChanged.count(), 1);
+        const QList<FloorPlan *> plans = tree.area("Hall")->getFloorPlans();
+        QCOMPARE(plans.size(), 2);
+        const FloorPlan *added = plans.last();
+        QCOMPARE(added->getDisplayName(), QStringLiteral("ground floor.png"));
+        QCOMPARE(added->getUrl(), path);
+        QCOMPARE(added->getWidth(), 300);
+        QCOMPARE(added->getHeight(), 200);
+        // The image store gets the bytes and the size read from the file.
+        QCOMPARE(handedOver.count(), 1);
+        QCOMPARE(handedOver.at(0).at(0).toString(), added->getUID());
+        QCOMPARE(handedOver.at(0).at(1).toByteArray(), added->getImageData());
+        QCOMPARE(handedOver.at(0).at(3).toSize(), QSize(300, 200));
     }
 
 private:

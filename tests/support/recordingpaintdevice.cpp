@@ -1,0 +1,172 @@
+#include "support/recordingpaintdevice.h"
+
+#include <QPaintEngineState>
+#include <QStringList>
+#include <QTextItem>
+
+class RecordingPaintDevice::Engine : public QPaintEngine
+{
+public:
+    Engine()
+        : QPaintEngine(QPaintEngine::AllFeatures)
+    {
+    }
+
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+
+    void updateState(const QPaintEngineState &state) override
+    {
+        if (state.state() & DirtyPen)
+            pen = state.pen();
+        if (state.state() & DirtyBrush)
+            brush = state.brush();
+        if (state.state() & DirtyFont)
+            font = state.font();
+        if (state.state() & DirtyTransform)
+            transform = state.transform();
+    }
+
+    void drawLines(const QLineF *drawn, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            lines.append({transform.map(drawn[i]), pen});
+    }
+    void drawLines(const QLine *drawn, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            lines.append({transform.map(QLineF(drawn[i])), pen});
+    }
+    void drawRects(const QRectF *drawn, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            rects.append({transform.mapRect(drawn[i]), pen});
+    }
+    void drawRects(const QRect *drawn, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            rects.append({transform.mapRect(QRectF(drawn[i])), pen});
+    }
+    void drawEllipse(const QRectF &bounds) override { ellipses.append({transform.mapRect(bounds), pen, brush}); }
+    void drawTextItem(const QPointF &at, const QTextItem &item) override
+    {
+        texts.append({item.text(), transform.map(at), font, pen});
+    }
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { ++images; }
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override { ++images; }
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+
+    QPen pen;
+    QBrush brush;
+    QFont font;
+    QTransform transform;
+    QList<Line> lines;
+    QList<Text> texts;
+    QList<Ellipse> ellipses;
+    QList<Rect> rects;
+    int images = 0;
+};
+
+RecordingPaintDevice::RecordingPaintDevice(const QSize &size)
+    : m_size(size)
+    , m_engine(new Engine)
+{
+}
+
+RecordingPaintDevice::~RecordingPaintDevice()
+{
+    delete m_engine;
+}
+
+QPaintEngine *RecordingPaintDevice::paintEngine() const
+{
+    return m_engine;
+}
+
+void RecordingPaintDevice::setBase(const QTransform &base)
+{
+    m_fromDevice = base.inverted();
+}
+
+QList<RecordingPaintDevice::Line> RecordingPaintDevice::lines() const
+{
+    QList<Line> result;
+    for (Line line : m_engine->lines) {
+        line.line = m_fromDevice.map(line.line);
+        result.append(line);
+    }
+    return result;
+}
+
+QList<RecordingPaintDevice::Text> RecordingPaintDevice::texts() const
+{
+    QList<Text> result;
+    for (Text text : m_engine->texts) {
+        text.baseline = m_fromDevice.map(text.baseline);
+        result.append(text);
+    }
+    return result;
+}
+
+QList<RecordingPaintDevice::Ellipse> RecordingPaintDevice::ellipses() const
+{
+    QList<Ellipse> result;
+    for (Ellipse ellipse : m_engine->ellipses) {
+        ellipse.bounds = m_fromDevice.mapRect(ellipse.bounds);
+        result.append(ellipse);
+    }
+    return result;
+}
+
+QList<RecordingPaintDevice::Rect> RecordingPaintDevice::rects() const
+{
+    QList<Rect> result;
+    for (Rect rect : m_engine->rects) {
+        rect.rect = m_fromDevice.mapRect(rect.rect);
+        result.append(rect);
+    }
+    return result;
+}
+
+QStringList RecordingPaintDevice::textStrings() const
+{
+    QStringList result;
+    for (const Text &text : m_engine->texts)
+        result.append(text.text);
+    return result;
+}
+
+int RecordingPaintDevice::imagesDrawn() const
+{
+    return m_engine->images;
+}
+
+int RecordingPaintDevice::metric(PaintDeviceMetric metric) const
+{
+    switch (metric) {
+    case PdmWidth:
+        return m_size.width();
+    case PdmHeight:
+        return m_size.height();
+    case PdmWidthMM:
+        return m_size.width() * 254 / 960;
+    case PdmHeightMM:
+        return m_size.height() * 254 / 960;
+    case PdmNumColors:
+        return INT_MAX;
+    case PdmDepth:
+        return 32;
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY:
+        return 96;
+    case PdmDevicePixelRatio:
+        return 1;
+    case PdmDevicePixelRatioScaled:
+        return int(devicePixelRatioFScale());
+    }
+    return 0;
+}
