@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 const QString kUid = QStringLiteral("plan-under-test");
@@ -36,6 +38,27 @@ int darkPixelsInColumn(const QImage &image, int x, int top = 0, int bottom = -1)
     }
     return dark;
 }
+
+// The Hall's plan shown in a scene; with a picture, the item holds a red one.
+struct HallScene
+{
+    explicit HallScene(bool withPicture = false)
+        : document(DocumentBuilder::build())
+        , plan(DocumentBuilder::plan(document.get(), "Hall"))
+    {
+        scene.setDocument(document.get());
+        scene.setFloorPlan(plan);
+        picture = scene.initImageItem();
+        if (withPicture)
+            picture->onImageReceived(plan->getUID(), ImageManager::FullImage, filledImage(QSize(64, 48), Qt::red),
+                                     QSize());
+    }
+
+    std::unique_ptr<Document> document;
+    FloorPlan *plan;
+    GraphicsScene scene;
+    GraphicsRasterImageItem *picture = nullptr;
+};
 
 } // namespace
 
@@ -275,13 +298,10 @@ void TestGraphicsImageItem::noPlanNoPicture()
 
 void TestGraphicsImageItem::updatePlacesThePictureByThePlan()
 {
-    auto document = DocumentBuilder::build();
-    FloorPlan *plan = DocumentBuilder::plan(document.get(), "Hall");
-    GraphicsScene scene;
-    scene.setDocument(document.get());
-    scene.setFloorPlan(plan);
-    GraphicsRasterImageItem *picture = scene.initImageItem();
-    picture->onImageReceived(plan->getUID(), ImageManager::FullImage, filledImage(QSize(64, 48), Qt::red), QSize());
+    HallScene hall(true);
+    FloorPlan *plan = hall.plan;
+    GraphicsScene &scene = hall.scene;
+    GraphicsRasterImageItem *picture = hall.picture;
 
     plan->insert("image_offset_x", 30.0);
     plan->insert("image_offset_y", 40.0);
@@ -300,13 +320,10 @@ void TestGraphicsImageItem::updatePlacesThePictureByThePlan()
 
 void TestGraphicsImageItem::draggingThePictureAnnouncesTheOffset()
 {
-    auto document = DocumentBuilder::build();
-    FloorPlan *plan = DocumentBuilder::plan(document.get(), "Hall");
-    GraphicsScene scene;
-    scene.setDocument(document.get());
-    scene.setFloorPlan(plan);
-    GraphicsRasterImageItem *picture = scene.initImageItem();
-    picture->onImageReceived(plan->getUID(), ImageManager::FullImage, filledImage(QSize(64, 48), Qt::red), QSize());
+    HallScene hall(true);
+    FloorPlan *plan = hall.plan;
+    GraphicsScene &scene = hall.scene;
+    GraphicsRasterImageItem *picture = hall.picture;
     // The view stores each new offset in the plan, as the floor-plan view does.
     connect(&scene, &GraphicsScene::ImageOffsetChanged, &scene, [plan](double x, double y) {
         plan->insert("image_offset_x", x);

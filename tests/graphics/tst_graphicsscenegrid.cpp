@@ -59,6 +59,18 @@ struct PlanScene
 
     Anchor *anchor(const QString &name) const { return DocumentBuilder::anchor(document.get(), name); }
 
+    // Gives the plan (under a uid of its own) a white picture through the image store and
+    // waits until the scene shows it decoded.
+    bool showWhitePicture(const QString &uid)
+    {
+        plan->setUID(uid);
+        PlanPicture::attach(plan, QSize(1000, 500), Qt::white);
+        scene->setFloorPlan(nullptr);
+        scene->setFloorPlan(plan);
+        GraphicsRasterImageItem *picture = scene->initImageItem();
+        return QTest::qWaitFor([picture] { return picture->getImage().pixelColor(0, 0) == QColor(Qt::white); });
+    }
+
     std::unique_ptr<Document> document;
     FloorPlan *plan;
     std::unique_ptr<GraphicsScene> scene;
@@ -509,12 +521,7 @@ void TestGraphicsSceneGrid::borderIsTheSceneRectangle()
 void TestGraphicsSceneGrid::renderedPlanShowsTableOverThePicture()
 {
     PlanScene fixture;
-    fixture.plan->setUID(QStringLiteral("plan-rendered"));
-    PlanPicture::attach(fixture.plan, QSize(1000, 500), Qt::white);
-    fixture.scene->setFloorPlan(nullptr);
-    fixture.scene->setFloorPlan(fixture.plan);
-    GraphicsRasterImageItem *picture = fixture.scene->initImageItem();
-    QTRY_COMPARE(picture->getImage().pixelColor(0, 0), QColor(Qt::white));
+    QVERIFY(fixture.showWhitePicture(QStringLiteral("plan-rendered")));
 
     // Rendered without a view, as the image export does: canvas, picture, axes, metre grid.
     QImage shot(1200, 700, QImage::Format_RGB32);
@@ -538,12 +545,7 @@ void TestGraphicsSceneGrid::renderedPlanShowsTableOverThePicture()
 void TestGraphicsSceneGrid::plainViewShowsTheTable()
 {
     PlanScene fixture;
-    fixture.plan->setUID(QStringLiteral("plan-viewed"));
-    PlanPicture::attach(fixture.plan, QSize(1000, 500), Qt::white);
-    fixture.scene->setFloorPlan(nullptr);
-    fixture.scene->setFloorPlan(fixture.plan);
-    GraphicsRasterImageItem *picture = fixture.scene->initImageItem();
-    QTRY_COMPARE(picture->getImage().pixelColor(0, 0), QColor(Qt::white));
+    QVERIFY(fixture.showWhitePicture(QStringLiteral("plan-viewed")));
 
     QGraphicsView view(fixture.scene.get());
     view.setFrameShape(QFrame::NoFrame);
