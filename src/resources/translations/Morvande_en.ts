@@ -2594,4 +2594,64 @@ log</translation>
         <translation>sync</translation>
     </message>
 </context>
+<context>
+    <name>FloorplanUploadImageHandler</name>
+    <message>
+        <source>Open File</source>
+        <translation>Open File</translation>
+    </message>
+    <message>
+        <source>All images</source>
+        <translation>All images</translation>
+    </message>
+    <message>
+        <source>JPEG image</source>
+        <translation>JPEG image</translation>
+    </message>
+    <message>
+        <source>PNG image</source>
+        <translation>PNG image</translation>
+    </message>
+    <message>
+        <source>BMP image</source>
+        <translation>BMP image</translation>
+    </message>
+    <message>
+        <source>GIF image</source>
+        <translation>GIF image</translation>
+    </message>
+    <message>
+        <source>Cannot open file</source>
+        <translation>Cannot open file</translation>
+    </message>
+    <message>
+        <source>Cannot load image</source>
+        <translation>Cannot load image</translation>
+    </message>
+    <message>
+        <source>Error: file is larger than 512 MB</source>
+        <translation>Error: file is larger than 512 MB</translation>
+    </message>
+    <message>
+        <source>Error: file is empty</source>
+        <translation>Error: file is empty</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsScene</name>
+    <message>
+        <source>Anchor&apos;s position changed</source>
+        <translation>Anchor&apos;s position changed</translation>
+    </message>
+    <message>
+        <source>Do you want to change name of anchor 
+&apos;%1&apos; 
+to 
+&apos;%2&apos;?</source>
+        <translation>Do you want to change name of anchor 
+&apos;%1&apos; 
+to 
+&apos;%2&apos;?</translation>
+    </message>
+</context>
 </TS>
