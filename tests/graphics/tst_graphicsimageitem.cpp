@@ -68,6 +68,7 @@ class TestGraphicsImageItem : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
 
     void moveReportsThePositionWithYUp();
     void fitIntoRectKeepsProportions_data();
@@ -90,6 +91,12 @@ private slots:
 void TestGraphicsImageItem::initTestCase()
 {
     StartUp::registerMetaTypes();
+}
+
+void TestGraphicsImageItem::cleanupTestCase()
+{
+    // The store decodes on worker threads; none may outlive the program.
+    ImageManager::destroy();
 }
 
 void TestGraphicsImageItem::moveReportsThePositionWithYUp()

@@ -9,6 +9,7 @@
 #include "document/zonemodel.h"
 #include "graphics/graphicsrasterimageitem.h"
 #include "graphics/graphicsscene.h"
+#include "graphics/imagemanager.h"
 #include "support/documentbuilder.h"
 #include "support/planpicture.h"
 #include "support/recordingpaintdevice.h"
@@ -121,6 +122,7 @@ class TestGraphicsSceneGrid : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
 
     void columnLetters_data();
@@ -166,6 +168,12 @@ void TestGraphicsSceneGrid::initTestCase()
         ActionManager::getInstance()->bindButton(nullptr, registered);
         m_actions.append(registered);
     }
+}
+
+void TestGraphicsSceneGrid::cleanupTestCase()
+{
+    // The store decodes on worker threads; none may outlive the program.
+    ImageManager::destroy();
 }
 
 void TestGraphicsSceneGrid::init()

@@ -4,6 +4,7 @@
 #include "document/location.h"
 #include "document/placemodel.h"
 #include "document/sublocation.h"
+#include "graphics/imagemanager.h"
 #include "support/contextmenu.h"
 #include "support/documentbuilder.h"
 #include "support/scriptedprompts.h"
@@ -272,6 +273,8 @@ private slots:
         QCOMPARE(handedOver.at(0).at(0).toString(), added->getUID());
         QCOMPARE(handedOver.at(0).at(1).toByteArray(), added->getImageData());
         QCOMPARE(handedOver.at(0).at(3).toSize(), QSize(300, 200));
+        // The store decodes a preview on its workers: none may outlive the program.
+        ImageManager::destroy();
     }
 
 private:
