@@ -2654,4 +2654,150 @@ to
 &apos;%2&apos;?</translation>
     </message>
 </context>
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About...</source>
+        <translation>About...</translation>
+    </message>
+    <message>
+        <source>EULA</source>
+        <translation>EULA</translation>
+    </message>
+    <message>
+        <source>Server Details:</source>
+        <translation>Server Details:</translation>
+    </message>
+    <message>
+        <source>Host name:</source>
+        <translation>Host name:</translation>
+    </message>
+    <message>
+        <source>Copy &apos;Server Details&apos; to clipboard</source>
+        <translation>Copy &apos;Server Details&apos; to clipboard</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Information is not available...</source>
+        <translation>Information is not available...</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Installed</source>
+        <translation>Installed</translation>
+    </message>
+    <message>
+        <source>Available</source>
+        <translation>Available</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Refresh list of components</source>
+        <translation>Refresh list of components</translation>
+    </message>
+    <message>
+        <source>Copyright © %1. All rights reserved.</source>
+        <translation>Copyright © %1. All rights reserved.</translation>
+    </message>
+</context>
+<context>
+    <name>EulaDialog</name>
+    <message>
+        <source>Morvande</source>
+        <translation>Morvande</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>GridProperties</name>
+    <message>
+        <source>Grid properties</source>
+        <translation>Grid properties</translation>
+    </message>
+    <message>
+        <source>Grid step (m):</source>
+        <translation>Grid step (m):</translation>
+    </message>
+    <message>
+        <source>Line color:</source>
+        <translation>Line color:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Line width (px):</source>
+        <translation>Line width (px):</translation>
+    </message>
+</context>
+<context>
+    <name>ModelReport</name>
+    <message>
+        <source>Copy to Clipboard</source>
+        <translation>Copy to Clipboard</translation>
+    </message>
+    <message>
+        <source>Export All as CSV</source>
+        <translation>Export All as CSV</translation>
+    </message>
+</context>
+<context>
+    <name>MyStatusBar</name>
+    <message>
+        <source>Auto-save</source>
+        <translation>Auto-save</translation>
+    </message>
+    <message>
+        <source>There is only an auto-save file backup</source>
+        <translation>There is only an auto-save file backup</translation>
+    </message>
+    <message>
+        <source>%1 errors</source>
+        <translation>%1 errors</translation>
+    </message>
+    <message>
+        <source>Auto-save file does not exist</source>
+        <translation>Auto-save file does not exist</translation>
+    </message>
+    <message>
+        <source>Label:</source>
+        <translation>Label:</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>OptionsDialogClass</name>
+    <message>
+        <source>Options</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>Common</source>
+        <translation>Common</translation>
+    </message>
+    <message>
+        <source>Parameters</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>Configuration:</source>
+        <translation>Configuration:</translation>
+    </message>
+</context>
 </TS>
