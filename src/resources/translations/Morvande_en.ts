@@ -2302,6 +2302,29 @@ log</translation>
     </message>
 </context>
 <context>
+    <name>CoverageVertexDialog</name>
+    <message>
+        <source>Edit Coverage Shape Vertex</source>
+        <translation>Edit Coverage Shape Vertex</translation>
+    </message>
+    <message>
+        <source>Coordinates of the circle center (0D):</source>
+        <translation>Coordinates of the circle center (0D):</translation>
+    </message>
+    <message>
+        <source>Coordinates of the selected vertex (#%1):</source>
+        <translation>Coordinates of the selected vertex (#%1):</translation>
+    </message>
+    <message>
+        <source>X:</source>
+        <translation>X:</translation>
+    </message>
+    <message>
+        <source>Y:</source>
+        <translation>Y:</translation>
+    </message>
+</context>
+<context>
     <name>DocWidget</name>
     <message>
         <source>Form</source>
