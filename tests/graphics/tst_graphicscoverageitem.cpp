@@ -206,6 +206,7 @@ private slots:
     void styles();
     void paintedColours_data();
     void paintedColours();
+    void draftDrawnOnlyWhileSelected();
     void selectionFollowsHandles();
     void handlesFromLayer_data();
     void handlesFromLayer();
@@ -354,6 +355,24 @@ void TestGraphicsCoverageItem::paintedColours()
     const QColor inside = pixelAt(image, QPointF(0, 0));
     QVERIFY2(sameColor(inside, fill), qPrintable(inside.name(QColor::HexArgb)));
     QCOMPARE(qAlpha(image.pixel(2, 2)), 0);
+}
+
+void TestGraphicsCoverageItem::draftDrawnOnlyWhileSelected()
+{
+    PolygonOnPlan plan({{-500, 500}, {500, 500}, {500, -500}, {-500, -500}});
+    plan.item->setPos(5, 5); // the draft is drawn relative to the shape
+    ScheduleGenerator::Schedule draft;
+    draft.anchors = {{QStringLiteral("A"), QPoint(50, -50), false}};
+    draft.connectors = {{0, 0, false}};
+    plan.item->setDraftSchedule(draft);
+    const auto centre = [&plan] { return pixelAt(render(plan.item), QPointF(0, 0)); };
+
+    QVERIFY(sameColor(centre(), QColor(76, 200, 132, 100)));
+    plan.item->setSelected(true);
+    QVERIFY(sameColor(centre(), QColor(Qt::yellow), 1));
+    // Every rebuild from the layer drops the draft.
+    plan.item->updateItem(plan.layer.get());
+    QVERIFY(sameColor(centre(), QColor(76, 200, 132, 150)));
 }
 
 void TestGraphicsCoverageItem::selectionFollowsHandles()
