@@ -207,6 +207,14 @@ void GraphicsCoverageItem::stopMousePressTimer()
     }
 }
 
+void GraphicsCoverageItem::setPlaced()
+{
+    if (m_placed)
+        return;
+    prepareGeometryChange();
+    m_placed = true;
+}
+
 void GraphicsCoverageItem::killMousePressTimer()
 {
     const int id = m_pressTimerId.exchange(0, std::memory_order_acq_rel);

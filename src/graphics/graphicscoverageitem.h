@@ -125,6 +125,8 @@ protected:
     void startMousePressTimer();
     // Stops the press timer and clears a long press.
     void stopMousePressTimer();
+    // Gives the shape its place on the canvas (its extent stops being empty); once is enough.
+    void setPlaced();
 
     // Whether the shape has a place on the canvas: its layer had positions when it was made,
     // or the mouse has moved over the canvas (or clicked) while it is drawn.

@@ -163,10 +163,7 @@ bool GraphicsCoverageMultisectionItem::mouseMove(QGraphicsSceneMouseEvent *event
     if (!inProcess())
         return false;
     const QPoint p = toModel(event->scenePos());
-    if (!m_placed) {
-        prepareGeometryChange();
-        m_placed = true;
-    }
+    setPlaced();
     QList<QPoint> positions = layer()->getPositions();
     if (positions.isEmpty())
         positions.append(p);
@@ -188,10 +185,7 @@ bool GraphicsCoverageMultisectionItem::mouseRelease(QGraphicsSceneMouseEvent *ev
         return false;
     }
     const QPoint p = toModel(event->scenePos());
-    if (!m_placed) {
-        prepareGeometryChange();
-        m_placed = true;
-    }
+    setPlaced();
     QList<QPoint> positions = layer()->getPositions();
     if (!positions.isEmpty())
         positions.last() = p;

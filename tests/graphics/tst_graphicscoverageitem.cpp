@@ -7,6 +7,7 @@
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicsview.h"
 #include "support/coveragetesting.h"
+#include "support/imagechecks.h"
 #include "support/testenvironment.h"
 
 #include <QAction>
@@ -98,17 +99,6 @@ QImage render(QGraphicsItem *item, bool selectedOption = false, QSize size = QSi
 QColor pixelAt(const QImage &image, QPointF itemPoint)
 {
     return image.pixelColor(int(image.width() / 2 + itemPoint.x()), int(image.height() / 2 + itemPoint.y()));
-}
-
-bool isBlank(const QImage &image)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(image.pixel(x, y)) != 0)
-                return false;
-        }
-    }
-    return true;
 }
 
 bool sameColor(const QColor &actual, const QColor &expected, int tolerance = 3)

@@ -1,5 +1,6 @@
 #include "graphics/graphicscoverageschedule.h"
 #include "graphics/graphicsscenemap.h"
+#include "support/imagechecks.h"
 #include "support/testenvironment.h"
 
 #include <QImage>
@@ -71,17 +72,6 @@ bool yellowNear(const QImage &image, double x, double y)
         }
     }
     return false;
-}
-
-bool isBlank(const QImage &image)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(image.pixel(x, y)) != 0)
-                return false;
-        }
-    }
-    return true;
 }
 
 QPointF onCircle(double radius, double degrees)
