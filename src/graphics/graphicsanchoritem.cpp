@@ -1,13 +1,111 @@
 #include "graphics/graphicsanchoritem.h"
 
+#include "common/log.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "document/nodeparameters.h"
+#include "document/tdoamodel.h"
 #include "graphics/graphicsconnectoritem.h"
+#include "graphics/graphicsscenemap.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QStyleOptionGraphicsItem>
+
+namespace {
+
+const QString kType = QStringLiteral("type");
+const QString kBridge = QStringLiteral("BRIDGE");
+const QString kLocked = QStringLiteral("locked");
+const QString kBlocked = QStringLiteral("blocked");
+const QString kHidden = QStringLiteral("hidden");
+const QString kNeighbor = QStringLiteral("neighbor");
+const QString kBoss = QStringLiteral("boss");
+const QString kAngle = QStringLiteral("angle");
+const QString kRx = QStringLiteral("rx");
+const QString kTx = QStringLiteral("tx");
+const QString kLqi = QStringLiteral("lqi");
+const QString kRole = QStringLiteral("role");
+const QString kSlot = QStringLiteral("slot");
+const QString kAddr = QStringLiteral("addr");
+const QString kSyncCfg = QStringLiteral("sync_cfg");
+const QString kSyncSlot = QStringLiteral("sync_slot");
+const QString kSf = QStringLiteral("sf");
+const QString kBcs = QStringLiteral("bcs");
+const QString kSfInfo = QStringLiteral("sf_info");
+const QString kSyncHop = QStringLiteral("sync_hop");
+const QString kParentMac = QStringLiteral("parent_mac_address");
+const QString kUnlockImagePath = QStringLiteral(":/images/icon_unlock.png");
+
+// A slot or hop count of 255 means none.
+constexpr int kNone = 255;
+constexpr int kUnlockImageSize = 13;
+// Radius of the LQI circle with its outline and arrows, in device pixels.
+constexpr double kLqiRadius = 50;
+
+// Fill colours by bridge, role and selection; the hop count is black on anchors and white
+// on bridges.
+QColor fillColor(bool bridge, bool role, bool selected)
+{
+    if (bridge) {
+        if (role)
+            return selected ? QColor(130, 176, 255) : QColor(98, 176, 255);
+        return selected ? QColor(101, 114, 255) : QColor(85, 98, 255);
+    }
+    if (role)
+        return selected ? QColor(16, 255, 143) : QColor(0, 255, 127);
+    return selected ? QColor(16, 175, 16) : QColor(0, 159, 0);
+}
+
+// The configured sync role (0 when absent) and slot (255 without a role).
+void configuredSync(const Anchor *anchor, int *role, int *slot)
+{
+    const QVariantHash config = anchor->value(kSyncCfg).toHash();
+    *role = config.value(kRole, 0).toInt();
+    *slot = *role != 0 ? config.value(kSlot, kNone).toInt() : kNone;
+}
+
+QVariantHash nodeParameter(const Anchor *anchor, const QString &key)
+{
+    const DataNode *node = anchor->getChildNode();
+    return node ? node->getParameters()->value(key).toHash() : QVariantHash();
+}
+
+// The parameter letters: the system's title font in bold. Looked up once, since every
+// marker asks for it at every paint.
+QFont paramsFont(double pointSize)
+{
+    static const QFont title = [] {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        font.setWeight(QFont::Bold);
+        return font;
+    }();
+    QFont font = title;
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
+QPen sectorPen(const QColor &fill)
+{
+    return QPen(QBrush(GraphicsNodeItem::outlineColor(fill)), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
+
+} // namespace
+
+const QColor GraphicsAnchorItem::m_paramsColor(128, 64, 0, 255);
+std::atomic<int> GraphicsAnchorItem::s_viewMode{GraphicsAnchorItem::NORMAL};
 
 GraphicsAnchorItem::GraphicsAnchorItem(GraphicsSceneMap *map, Anchor *anchor)
     : GraphicsNodeItem(map, anchor)
 {
     setZValue(ZValue::Anchor);
+    m_debugTimer.setInterval(1000);
+    connect(&m_debugTimer, &QTimer::timeout, this, &GraphicsAnchorItem::onDebugTimer);
+    m_debugTimer.start();
 }
 
 GraphicsAnchorItem::~GraphicsAnchorItem()
@@ -49,6 +147,71 @@ QString GraphicsAnchorItem::getMac() const
     return anchor->getString(QStringLiteral("mac_address"));
 }
 
+QRectF GraphicsAnchorItem::boundingRect() const
+{
+    const double outer = m_wide ? kLqiRadius : getRadius() + 10;
+    return calcParamRect().united(QRectF(-outer, -outer, 2 * outer, 2 * outer));
+}
+
+double GraphicsAnchorItem::getRadius() const
+{
+    return getRadiusType() != RadiusNormal ? 15.0 : 10.0;
+}
+
+QList<double> GraphicsAnchorItem::getRealPos() const
+{
+    const Anchor *anchor = getAnchorData();
+    if (!anchor)
+        return {};
+    const double offsetX = m_map ? m_map->areaOffsetX : 0.0;
+    const double offsetY = m_map ? m_map->areaOffsetY : 0.0;
+    const double offsetZ = m_map ? m_map->areaOffsetZ : 0.0;
+    return {(anchor->getDouble(QStringLiteral("loc_x")) - offsetX) / 1000.0,
+            (anchor->getDouble(QStringLiteral("loc_y")) - offsetY) / 1000.0,
+            (anchor->getDouble(QStringLiteral("loc_z")) - offsetZ) / 1000.0};
+}
+
+void GraphicsAnchorItem::updateGraphicsItem()
+{
+    if (const Anchor *anchor = getAnchorData())
+        setFlag(ItemIsMovable, !anchor->getBool(kLocked) && !anchor->getBool(kBlocked));
+    updateGeometry();
+    GraphicsNodeItem::updateGraphicsItem();
+}
+
+QVariant GraphicsAnchorItem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == ItemPositionHasChanged)
+        adjustConnectors();
+    return GraphicsNodeItem::itemChange(change, value);
+}
+
+void GraphicsAnchorItem::refresh()
+{
+    Anchor *anchor = getAnchorData();
+    if (!anchor)
+        return;
+    prepareGeometryChange();
+    if (!anchor->getBool(kHidden))
+        calcDebugInfo(anchor);
+    updateGeometry();
+}
+
+void GraphicsAnchorItem::updateGeometry()
+{
+    const bool wide = isLqiVisible() || isDebugVisible();
+    if (wide == m_wide)
+        return;
+    prepareGeometryChange();
+    m_wide = wide;
+}
+
+QRectF GraphicsAnchorItem::calcParamRect() const
+{
+    const double r = getRadius();
+    return QRectF(-1.7 * r, -1.7 * r, 3.4 * r, 3.4 * r);
+}
+
 void GraphicsAnchorItem::appendEdge(GraphicsConnectorItem *edge)
 {
     m_edges.append(edge);
@@ -65,9 +228,306 @@ void GraphicsAnchorItem::adjustConnectors()
         edge->adjust();
 }
 
-QVariant GraphicsAnchorItem::itemChange(GraphicsItemChange change, const QVariant &value)
+void GraphicsAnchorItem::onDebugTimer()
 {
-    if (change == ItemPositionHasChanged)
-        adjustConnectors();
-    return GraphicsNodeItem::itemChange(change, value);
+    if (isDebugVisible())
+        refresh();
+}
+
+void GraphicsAnchorItem::SetViewMode(ViewMode mode)
+{
+    s_viewMode.store(mode);
+    Log::debug(QStringLiteral("SetViewMode: ") + viewModeName(mode));
+}
+
+GraphicsAnchorItem::ViewMode GraphicsAnchorItem::GetViewMode()
+{
+    return ViewMode(s_viewMode.load());
+}
+
+QString GraphicsAnchorItem::viewModeName(int mode)
+{
+    switch (mode) {
+    case NORMAL:
+        return QStringLiteral("NORMAL");
+    case NEIGHBORS:
+        return QStringLiteral("NEIGHBORS");
+    case HOP_MAP:
+        return QStringLiteral("HOP MAP");
+    default:
+        return QStringLiteral("UNKNOWN");
+    }
+}
+
+bool GraphicsAnchorItem::isFromFile(const Document *document) const
+{
+    return !document || document->isLoadFromFile();
+}
+
+bool GraphicsAnchorItem::isInactive(const Document *document, const Anchor *anchor) const
+{
+    if (isFromFile(document) || !anchor)
+        return false;
+    return anchor->isInactive();
+}
+
+bool GraphicsAnchorItem::isWrongBridge(const Document *document, const Anchor *anchor) const
+{
+    if (isFromFile(document) || !anchor)
+        return false;
+    const DataNode *node = anchor->getChildNode();
+    if (!node)
+        return false;
+    const QString parent = node->getString(kParentMac).toUpper();
+    if (parent.isEmpty())
+        return false;
+    return parent != node->getMac();
+}
+
+bool GraphicsAnchorItem::isLqiVisible() const
+{
+    const Anchor *anchor = getAnchorData();
+    if (!anchor || !anchor->contains(kNeighbor))
+        return false;
+    return !anchor->value(kNeighbor).toHash().value(kBoss).toBool();
+}
+
+bool GraphicsAnchorItem::isDebugVisible() const
+{
+    return !m_debugInfo.isEmpty();
+}
+
+QColor GraphicsAnchorItem::getColor(int lqi)
+{
+    return getLqiColor(lqi);
+}
+
+QImage GraphicsAnchorItem::getUnlockImage() const
+{
+    static QImage image;
+    if (image.isNull()) {
+        image = QImage(kUnlockImagePath)
+                    .scaled(kUnlockImageSize, kUnlockImageSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+    return image;
+}
+
+void GraphicsAnchorItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
+{
+    Anchor *anchor = getAnchorData();
+    if (!anchor)
+        return;
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+
+    // The long press that sets "hidden" freezes the debug display at its last state.
+    if (!anchor->getBool(kHidden))
+        calcDebugInfo(anchor);
+    updateGeometry();
+
+    const Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    const TDOAModel *tdoa = document ? document->getTDOAModel() : nullptr;
+    const int lsbVersion = tdoa ? tdoa->getLSBVersion() : 1;
+
+    const bool bridge = anchor->getString(kType) == kBridge;
+    const bool inactive = isInactive(document, anchor);
+    const bool wrongBridge = bridge && isWrongBridge(document, anchor);
+    int role = 0;
+    int slot = kNone;
+    configuredSync(anchor, &role, &slot);
+    const bool selected = option && (option->state & QStyle::State_Selected);
+
+    const int mode = s_viewMode.load();
+    bool dimmed = false;
+    int hop = kNone;
+    if (mode == NEIGHBORS) {
+        drawLQI(painter, anchor);
+    } else if (mode == HOP_MAP) {
+        bool lit = selected;
+        if (!lit && lsbVersion != 1)
+            lit = role != 0;
+        else if (!lit) {
+            const DataNode *node = anchor->getChildNode();
+            lit = node && node->getParameters()->isRouter();
+        }
+        dimmed = !lit;
+        hop = nodeParameter(anchor, kSfInfo).value(kSyncHop, kNone).toInt();
+    }
+
+    const QColor fill = fillColor(bridge, role != 0, selected);
+    const QColor text = bridge ? QColor(Qt::white) : QColor(Qt::black);
+    const bool alarm = inactive || wrongBridge;
+    const double penWidth = selected ? 3 : (alarm ? 2 : 1);
+    painter->setPen(QPen(QBrush(alarm ? QColor(Qt::red) : QColor(Qt::black)), penWidth, Qt::SolidLine,
+                         Qt::SquareCap, Qt::BevelJoin));
+    if (dimmed)
+        painter->setOpacity(0.2);
+    painter->setBrush(QBrush(fill, Qt::SolidPattern));
+
+    drawDebug(painter, option);
+    const double r = getRadius();
+    if (wrongBridge)
+        paintHexagon(painter, 1.1 * r);
+    else
+        paintCircle(painter, r);
+
+    drawParams(painter, anchor, lsbVersion);
+    if (mode == HOP_MAP && hop < kNone)
+        drawHopValue(painter, hop, QPen(text));
+
+    if (mode == NORMAL && !anchor->getBool(kLocked) && !anchor->getBool(kBlocked)) {
+        const QImage unlock = getUnlockImage();
+        painter->drawImage(QPoint(int(-1.7 * r), int(1.7 * r - unlock.height())), unlock);
+    }
+    if (inactive) {
+        const double side = 2 * r / 1.5;
+        painter->drawImage(QRectF(-side / 2, -side / 2, side, side), getWarnImage());
+    }
+}
+
+void GraphicsAnchorItem::drawLQI(QPainter *painter, Anchor *anchor)
+{
+    const QVariantHash neighbor = anchor->value(kNeighbor).toHash();
+    if (neighbor.isEmpty() || neighbor.value(kBoss).toBool())
+        return;
+    painter->save();
+
+    const int angle = neighbor.value(kAngle, 0).toInt();
+    const bool rx = neighbor.contains(kRx) && angle >= 0;
+    const bool tx = neighbor.contains(kTx);
+    const QColor rxFill = getColor(neighbor.value(kRx).toHash().value(kLqi, 0).toInt());
+    const QColor txFill = getColor(neighbor.value(kTx).toHash().value(kLqi, 0).toInt());
+    const QRectF square(-40, -40, 80, 80);
+    const int a = 16 * angle;
+
+    if (rx) {
+        painter->setBrush(QBrush(rxFill, Qt::SolidPattern));
+        painter->setPen(sectorPen(rxFill));
+        painter->drawPie(square, -720 - a, 1440);
+        painter->drawArc(square, 720 - a, 4320);
+        if (tx) {
+            painter->setBrush(QBrush(txFill, Qt::SolidPattern));
+            painter->setPen(QPen(QBrush(Qt::transparent), 0));
+            painter->drawPie(square, 720 - a, 4320);
+        }
+    } else if (tx) {
+        painter->setBrush(QBrush(txFill, Qt::SolidPattern));
+        painter->setPen(sectorPen(txFill));
+        painter->drawPie(square, 720 - a, 4320);
+        painter->drawArc(square, -720 - a, 1440);
+    }
+
+    if (angle >= 0) {
+        drawArrow(painter, angle, false);
+        drawArrow(painter, 120, true);
+        drawArrow(painter, 120, true);
+    }
+    painter->restore();
+}
+
+void GraphicsAnchorItem::drawArrow(QPainter *painter, int angle, bool outward)
+{
+    const QColor color(0, 0, 0, 128);
+    QPen pen(color, 1);
+    pen.setCosmetic(true);
+    painter->setPen(pen);
+    painter->setBrush(QBrush(color, Qt::SolidPattern));
+    // Not saved and restored: the calls of one paint add their rotations up.
+    painter->translate(0, 0);
+    painter->rotate(angle);
+
+    const double a = getRadius() + 3;
+    QPainterPath path;
+    if (outward) {
+        path.moveTo(a, 0);
+        path.lineTo(27, 0);
+        path.lineTo(27, -5);
+        path.lineTo(37, 0);
+        path.lineTo(27, 5);
+        path.lineTo(27, 0);
+    } else {
+        path.moveTo(37, 0);
+        path.lineTo(a + 10, 0);
+        path.lineTo(a + 10, -5);
+        path.lineTo(a, 0);
+        path.lineTo(a + 10, 5);
+        path.lineTo(a + 10, 0);
+    }
+    painter->drawPath(path);
+}
+
+int GraphicsAnchorItem::syncState(Anchor *anchor, int role, int slot) const
+{
+    const DataNode *node = anchor->getChildNode();
+    if (!node)
+        return 0;
+    const NodeParameters *parameters = node->getParameters();
+    const QString hex = node->getHexAddress();
+
+    const QVariantHash actual = parameters->value(kSyncSlot).toHash();
+    if (!actual.isEmpty()) {
+        if (actual.value(kSlot, kNone).toInt() != slot)
+            return 1;
+        int owner = 0;
+        if (slot != kNone)
+            owner = actual.value(kAddr).toString().toUpper() == hex ? 2 : 1;
+        if (owner != role)
+            return 1;
+    }
+
+    const QVariantHash sf = parameters->value(kSf).toHash();
+    const int superFrame = NodeParameters::superFrame(hex, sf);
+    if (superFrame == 0)
+        return 0;
+    if ((superFrame == 2) != (role == 2))
+        return 1;
+    if ((role != 1 && role != 2) || slot > 254)
+        return 2;
+    return slot < sf.value(kBcs, 0).toInt() ? 2 : 1;
+}
+
+void GraphicsAnchorItem::drawParams(QPainter *painter, Anchor *anchor, int lsbVersion)
+{
+    int role = 0;
+    int slot = kNone;
+    configuredSync(anchor, &role, &slot);
+    const DataNode *node = anchor->getChildNode();
+    const bool router = node && node->getParameters()->isRouter();
+    const int state = syncState(anchor, role, slot);
+
+    const double r = getRadius();
+    const QRectF rect = calcParamRect();
+    painter->setFont(paramsFont(r / 1.5));
+    if (router) {
+        painter->setPen(m_paramsColor);
+        painter->drawText(rect, Qt::AlignRight | Qt::AlignTop, QStringLiteral("R"));
+    }
+
+    QString letter;
+    switch (role) {
+    case 0:
+        letter = state == 0 ? QStringLiteral("-") : QStringLiteral("S");
+        break;
+    case 1:
+        letter = QStringLiteral("D");
+        break;
+    case 2:
+        letter = QStringLiteral("M");
+        break;
+    default:
+        return;
+    }
+    const QColor pen = state == 0 ? QColor(Qt::darkGray) : (state == 1 ? QColor(Qt::red) : m_paramsColor);
+    painter->setPen(pen);
+    painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop, letter);
+    if (lsbVersion >= 2 && slot >= 0 && slot <= 254) {
+        painter->setFont(paramsFont(slot <= 99 ? r * 0.5 : r / 2.5));
+        painter->drawText(rect, Qt::AlignHCenter | Qt::AlignTop, QString::number(slot));
+    }
+}
+
+void GraphicsAnchorItem::drawHopValue(QPainter *painter, int hop, const QPen &pen)
+{
+    const double r = getRadius();
+    painter->setPen(pen);
+    painter->drawText(QRectF(-r, -r, 2 * r, 2 * r), Qt::AlignHCenter | Qt::AlignVCenter, QString::number(hop));
 }

@@ -3,18 +3,36 @@
 #include "graphics/graphicsnodeitem.h"
 #include "graphics/itemtype.h"
 
+#include <QColor>
+#include <QImage>
 #include <QList>
+#include <QTimer>
+
+#include <atomic>
 
 class Anchor;
+class Document;
 class GraphicsConnectorItem;
+class QPen;
 
-// The marker of one anchor on the floor plan (kind AnchorItemType, stacking ZValue::Anchor).
-// It keeps the connectors drawn to or from it (parent links, schedule connectors) so that
-// they follow it, and clears their end when it goes.
+// The marker of one anchor on the floor plan (kind AnchorItemType, stacking ZValue::Anchor):
+// a disc whose colour tells anchor or bridge, configured sync role and selection; a hexagon
+// for a bridge whose node reports a foreign parent; a red outline for an inactive anchor or
+// such a bridge; the sync parameters around the disc (role letter, router mark, slot); an
+// unlock icon for a movable anchor and a warning icon for an inactive one. In the neighbours
+// view the LQI sectors and direction arrows lie under it, in the hop map the node's sync hop
+// count is written in it. Inactive and wrong-bridge marks are only shown for server projects.
+//
+// It keeps the connectors drawn to or from it (parent links, schedule connectors, neighbour
+// links) so that they follow it, and clears their end when it goes.
 class GraphicsAnchorItem : public GraphicsNodeItem
 {
     Q_OBJECT
 public:
+    // One mode for every anchor marker of the process, switched by the neighbour-links
+    // display; the markers take it at their next paint.
+    enum ViewMode { NORMAL = 0, NEIGHBORS = 1, HOP_MAP = 2 };
+
     GraphicsAnchorItem(GraphicsSceneMap *map, Anchor *anchor);
     // Every connector of the list loses its end at this item.
     ~GraphicsAnchorItem() override;
@@ -22,24 +40,92 @@ public:
     enum { Type = AnchorItemType };
     int type() const override { return Type; }
 
-    // The data item as an anchor; null when it is none.
+    // The data item as an anchor; null when it is none (then the marker paints nothing).
     Anchor *getAnchorData() const;
 
     QString getUID() const override;
     QString getName() const override;
     // The associated radio node's MAC, else the anchor's own "mac_address"; empty for none.
     QString getMac() const override;
+    // The parameter square, and the LQI circle while neighbour or debug data is shown.
+    QRectF boundingRect() const override;
+    // Device pixels: 10, or 15 while highlighted.
+    double getRadius() const override;
+    // Metres relative to the area: ("loc_x", "loc_y", "loc_z" − area offsets) / 1000.
+    QList<double> getRealPos() const override;
+    // Movable only while neither "locked" nor "blocked"; then label and tool tip.
+    void updateGraphicsItem() override;
+
+protected:
+    // A move lays the connectors anew before the node base reports it.
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+
+public:
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    // Recomputes the debug data, unless the anchor's "hidden" is set.
+    void refresh() override;
+
+    // The square of side 3.4 r around the marker that holds the sync parameters.
+    QRectF calcParamRect() const;
 
     // A connector is listed once per call.
     void appendEdge(GraphicsConnectorItem *edge);
+    // Removes every occurrence.
     void removeEdge(GraphicsConnectorItem *edge);
     const QList<GraphicsConnectorItem *> &getEdges() const { return m_edges; }
-    // Lays every connector of the list anew (after a move).
+    // Lays every connector of the list anew, in the order they were appended.
     void adjustConnectors();
 
+    // Stores the mode and logs it; repaints nothing (the caller redraws the scene).
+    static void SetViewMode(ViewMode mode);
+    static ViewMode GetViewMode();
+    // "NORMAL", "NEIGHBORS", "HOP MAP", or "UNKNOWN".
+    static QString viewModeName(int mode);
+
+    // No document, or a project loaded from a file: nothing is reported live.
+    bool isFromFile(const Document *document) const;
+    // The server reports the anchor's node as not responsive (never for a file project).
+    bool isInactive(const Document *document, const Anchor *anchor) const;
+    // The node reports a parent ("parent_mac_address") other than its own MAC, letter case
+    // aside (never for a file project or an anchor without node).
+    bool isWrongBridge(const Document *document, const Anchor *anchor) const;
+    // The anchor has neighbour data not marked "boss".
+    bool isLqiVisible() const;
+    // Debug data (the sniffer's "debug_info") is shown.
+    bool isDebugVisible() const;
+
+    // The LQI band colour of the neighbour sectors (GraphicsNodeItem::getLqiColor).
+    static QColor getColor(int lqi);
+    // The 13 × 13 unlock image, read once for all markers.
+    QImage getUnlockImage() const;
+
+    // Colour of the sync parameters that agree with what the node reports.
+    static const QColor m_paramsColor;
+
+private slots:
+    void onDebugTimer();
+
 protected:
-    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    // NEIGHBORS: the receive sector toward "angle" and the transmit side around it, with
+    // one inward and two outward arrows.
+    void drawLQI(QPainter *painter, Anchor *anchor);
+    // One arrow at angle degrees (adding to the painter's rotation), outward or inward.
+    void drawArrow(QPainter *painter, int angle, bool outward);
+    // Router mark, role letter and (location service 2 and later) slot number.
+    void drawParams(QPainter *painter, Anchor *anchor, int lsbVersion);
+    void drawHopValue(QPainter *painter, int hop, const QPen &pen);
+    // 0 no superframe information, 1 configuration and node disagree, 2 they agree.
+    int syncState(Anchor *anchor, int role, int slot) const;
 
 private:
+    // Announces a change of the bounding rectangle before it takes effect, so the scene's
+    // index never holds a stale one.
+    void updateGeometry();
+
     QList<GraphicsConnectorItem *> m_edges;
+    QTimer m_debugTimer;
+    // What boundingRect shows: the wide rectangle of the LQI circle.
+    bool m_wide = false;
+
+    static std::atomic<int> s_viewMode;
 };

@@ -1,6 +1,26 @@
 #include "graphics/graphicsnodebaseitem.h"
 
+#include "graphics/graphicsnodelabel.h"
+#include "graphics/graphicsscene.h"
+#include "graphics/itemtype.h"
+
+#include <QCursor>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <cmath>
+
+namespace {
+
+const QString kWarnImagePath = QStringLiteral(":/images/icon_warning.png");
+
+GraphicsScene *graphicsScene(const QGraphicsItem *item)
+{
+    return qobject_cast<GraphicsScene *>(item->scene());
+}
+
+} // namespace
 
 GraphicsNodeBaseItem::GraphicsNodeBaseItem()
 {
@@ -12,10 +32,20 @@ GraphicsNodeBaseItem::GraphicsNodeBaseItem()
     setAcceptHoverEvents(true);
 }
 
+GraphicsNodeBaseItem::~GraphicsNodeBaseItem() = default;
+
 QRectF GraphicsNodeBaseItem::boundingRect() const
 {
     const double r = getRadius();
     return QRectF(-r, -r, 2 * r, 2 * r);
+}
+
+QPainterPath GraphicsNodeBaseItem::shape() const
+{
+    const double r = getRadius();
+    QPainterPath path;
+    path.addEllipse(QRectF(-r, -r, 2 * r, 2 * r));
+    return path;
 }
 
 double GraphicsNodeBaseItem::getRadius() const
@@ -23,16 +53,135 @@ double GraphicsNodeBaseItem::getRadius() const
     return m_radiusType == RadiusNormal ? 10.0 : 12.0;
 }
 
+QString GraphicsNodeBaseItem::getToolTip() const
+{
+    QString text = tooltipRow(tr("Name"), getName().toHtmlEscaped());
+    const QString mac = getMac();
+    text += tooltipRow(tr("MAC"), mac.isEmpty() ? tr("Not associated") : mac.toHtmlEscaped());
+    const QList<double> pos = getRealPos();
+    if (pos.size() >= 3) {
+        const QString position = QStringLiteral("%1, %2, %3")
+                                     .arg(pos.at(0), 0, 'f', 3)
+                                     .arg(pos.at(1), 0, 'f', 3)
+                                     .arg(pos.at(2), 0, 'f', 3);
+        text += tooltipRow(tr("Pos (x,y,z)"), position.toHtmlEscaped());
+    }
+    return text;
+}
+
 void GraphicsNodeBaseItem::updateGraphicsItem()
 {
-    update();
+    updateLabel(getLabelText());
+    setToolTip(getToolTip());
+}
+
+QVariant GraphicsNodeBaseItem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    switch (change) {
+    case ItemPositionHasChanged:
+        if (GraphicsScene *scene = graphicsScene(this))
+            emit positionChanged(getUID(), scene->mapToModel(value.toPointF()));
+        break;
+    case ItemSelectedHasChanged:
+        setRadiusType(value.toBool() ? RadiusHighlight : RadiusNormal);
+        if (GraphicsScene *scene = graphicsScene(this))
+            emit scene->RegroupNodes();
+        updateGraphicsItem();
+        break;
+    case ItemVisibleHasChanged:
+    case ItemSceneHasChanged:
+        updateGraphicsItem();
+        break;
+    default:
+        break;
+    }
+    return QGraphicsObject::itemChange(change, value);
+}
+
+void GraphicsNodeBaseItem::hoverEnterEvent(QGraphicsSceneHoverEvent *event)
+{
+    if (!isSelected()) {
+        setToolTip(getToolTip());
+        setRadiusType(RadiusHighlight);
+        m_savedZ = zValue();
+        setZValue(ZValue::NodeRaised);
+    }
+    QGraphicsObject::hoverEnterEvent(event);
+}
+
+void GraphicsNodeBaseItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
+{
+    if (!isSelected()) {
+        setRadiusType(RadiusNormal);
+        if (m_savedZ > 0)
+            setZValue(m_savedZ);
+    }
+    QGraphicsObject::hoverLeaveEvent(event);
 }
 
 void GraphicsNodeBaseItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
-    const double r = getRadius();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(Qt::black, 1));
-    painter->setBrush(isSelected() ? QColor(255, 200, 0) : QColor(80, 160, 230));
+    paintShape(painter);
+}
+
+void GraphicsNodeBaseItem::paintShape(QPainter *painter)
+{
+    paintCircle(painter, getRadius());
+}
+
+void GraphicsNodeBaseItem::paintCircle(QPainter *painter, double r)
+{
     painter->drawEllipse(QRectF(-r, -r, 2 * r, 2 * r));
+}
+
+void GraphicsNodeBaseItem::paintHexagon(QPainter *painter, double r)
+{
+    // The rounded constant keeps the corners exactly where markers have always had them.
+    constexpr double kPi = 3.1416;
+    QPolygonF corners;
+    corners.reserve(6);
+    for (int k = 0; k < 6; ++k) {
+        const double angle = k * (2 * kPi / 6);
+        corners << QPointF(r * std::cos(angle), r * std::sin(angle));
+    }
+    painter->drawPolygon(corners, Qt::OddEvenFill);
+}
+
+QString GraphicsNodeBaseItem::getLabelText() const
+{
+    return QString();
+}
+
+void GraphicsNodeBaseItem::updateLabel(const QString &text)
+{
+    if (!text.isEmpty() && isVisible()) {
+        if (!m_label)
+            m_label = new GraphicsNodeLabel(this);
+        m_label->setText(text, isSelected());
+        return;
+    }
+    delete m_label;
+    m_label = nullptr;
+}
+
+void GraphicsNodeBaseItem::setRadiusType(eRadiusType type)
+{
+    if (type == m_radiusType)
+        return;
+    prepareGeometryChange();
+    m_radiusType = type;
+}
+
+QString GraphicsNodeBaseItem::tooltipRow(const QString &label, const QString &value)
+{
+    return QStringLiteral("<tr><td><b>") + label + QStringLiteral(":</b></td><td>") + value
+           + QStringLiteral("</td></tr>");
+}
+
+QImage GraphicsNodeBaseItem::getWarnImage()
+{
+    static QImage image;
+    if (image.isNull())
+        image.load(kWarnImagePath);
+    return image;
 }

@@ -38,6 +38,11 @@ QString GraphicsTrackItem::getMac() const
     return QString();
 }
 
+QList<double> GraphicsTrackItem::getRealPos() const
+{
+    return {};
+}
+
 void GraphicsTrackItem::updateTraceCapacity()
 {
 }

@@ -22,6 +22,11 @@ public:
     QString getUID() const override;
     QString getName() const override;
     QString getMac() const override;
+    // Empty for now: the marker shows no position row yet.
+    QList<double> getRealPos() const override;
+
+    // A pin for a trackable that does not move; false for the moving marker.
+    virtual bool isStationary() const { return false; }
 
     // Applies GraphicsTraceItem::_CAPACITY to the marker's trace.
     void updateTraceCapacity();
