@@ -12,9 +12,12 @@
 
 #include <QFontDatabase>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QStyle>
 #include <QStyleOptionGraphicsItem>
+
+#include <cmath>
 
 namespace {
 
@@ -339,8 +342,10 @@ void GraphicsAnchorItem::paint(QPainter *painter, const QStyleOptionGraphicsItem
     const int mode = s_viewMode.load();
     bool dimmed = false;
     int hop = kNone;
+    // The sectors are drawn with the debug circle, below; nothing lies between them.
+    Sectors sectors;
     if (mode == NEIGHBORS) {
-        drawLQI(painter, anchor);
+        sectors = readSectors(anchor);
     } else if (mode == HOP_MAP) {
         bool lit = selected;
         if (!lit && lsbVersion != 1)
@@ -363,7 +368,7 @@ void GraphicsAnchorItem::paint(QPainter *painter, const QStyleOptionGraphicsItem
         painter->setOpacity(0.2);
     painter->setBrush(QBrush(fill, Qt::SolidPattern));
 
-    drawDebug(painter, option);
+    drawUnderlay(painter, option, sectors);
     const double r = getRadius();
     if (wrongBridge)
         paintHexagon(painter, 1.1 * r);
@@ -384,18 +389,51 @@ void GraphicsAnchorItem::paint(QPainter *painter, const QStyleOptionGraphicsItem
     }
 }
 
-void GraphicsAnchorItem::drawLQI(QPainter *painter, Anchor *anchor)
+bool GraphicsAnchorItem::Sectors::operator==(const Sectors &other) const
 {
+    return shown == other.shown && rx == other.rx && tx == other.tx && angle == other.angle
+           && rxFill == other.rxFill && txFill == other.txFill;
+}
+
+bool GraphicsAnchorItem::Underlay::operator==(const Underlay &other) const
+{
+    return sectors == other.sectors && debugFill == other.debugFill && radius == other.radius
+           && scale == other.scale && phase == other.phase;
+}
+
+GraphicsAnchorItem::Sectors GraphicsAnchorItem::readSectors(const Anchor *anchor)
+{
+    Sectors sectors;
     const QVariantHash neighbor = anchor->value(kNeighbor).toHash();
     if (neighbor.isEmpty() || neighbor.value(kBoss).toBool())
+        return sectors;
+    sectors.shown = true;
+    sectors.angle = neighbor.value(kAngle, 0).toInt();
+    sectors.rx = neighbor.contains(kRx) && sectors.angle >= 0;
+    sectors.tx = neighbor.contains(kTx);
+    if (sectors.rx)
+        sectors.rxFill = getColor(neighbor.value(kRx).toHash().value(kLqi, 0).toInt());
+    if (sectors.tx)
+        sectors.txFill = getColor(neighbor.value(kTx).toHash().value(kLqi, 0).toInt());
+    return sectors;
+}
+
+void GraphicsAnchorItem::drawLQI(QPainter *painter, Anchor *anchor)
+{
+    drawSectors(painter, readSectors(anchor));
+}
+
+void GraphicsAnchorItem::drawSectors(QPainter *painter, const Sectors &sectors)
+{
+    if (!sectors.shown)
         return;
     painter->save();
 
-    const int angle = neighbor.value(kAngle, 0).toInt();
-    const bool rx = neighbor.contains(kRx) && angle >= 0;
-    const bool tx = neighbor.contains(kTx);
-    const QColor rxFill = getColor(neighbor.value(kRx).toHash().value(kLqi, 0).toInt());
-    const QColor txFill = getColor(neighbor.value(kTx).toHash().value(kLqi, 0).toInt());
+    const int angle = sectors.angle;
+    const bool rx = sectors.rx;
+    const bool tx = sectors.tx;
+    const QColor &rxFill = sectors.rxFill;
+    const QColor &txFill = sectors.txFill;
     const QRectF square(-40, -40, 80, 80);
     const int a = 16 * angle;
 
@@ -421,6 +459,51 @@ void GraphicsAnchorItem::drawLQI(QPainter *painter, Anchor *anchor)
         drawArrow(painter, 120, true);
         drawArrow(painter, 120, true);
     }
+    painter->restore();
+}
+
+void GraphicsAnchorItem::drawUnderlay(QPainter *painter, const QStyleOptionGraphicsItem *option,
+                                      const Sectors &sectors)
+{
+    if (!sectors.shown && !isDebugVisible()) {
+        m_underlay = QImage();
+        return;
+    }
+    // Vector devices (printing) and rotated or sheared painters get the shapes themselves.
+    const QTransform device = painter->deviceTransform();
+    const bool imageable = painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Raster
+                           && !painter->viewTransformEnabled() && device.type() <= QTransform::TxScale
+                           && device.m11() == device.m22() && device.m11() > 0;
+    if (!imageable) {
+        drawSectors(painter, sectors);
+        drawDebug(painter, option);
+        return;
+    }
+
+    const QPointF origin = device.map(QPointF(0, 0));
+    const QPointF pixel(std::floor(origin.x()), std::floor(origin.y()));
+    Underlay key;
+    key.sectors = sectors;
+    key.debugFill = isDebugVisible() ? getLqiColor(m_debugInfo.value(QStringLiteral("lqi")).toInt()) : QColor();
+    key.radius = getRadius();
+    key.scale = device.m11();
+    key.phase = origin - pixel;
+    // Half the image's side in device pixels, with a pixel to spare for the outlines' smoothing.
+    const int half = int(std::ceil(kLqiRadius * key.scale)) + 1;
+    if (m_underlay.isNull() || !(key == m_underlayKey)) {
+        m_underlayKey = key;
+        m_underlay = QImage(2 * half, 2 * half, QImage::Format_ARGB32_Premultiplied);
+        m_underlay.fill(Qt::transparent);
+        QPainter image(&m_underlay);
+        image.setRenderHints(painter->renderHints());
+        image.translate(half + key.phase.x(), half + key.phase.y());
+        image.scale(key.scale, key.scale);
+        drawSectors(&image, sectors);
+        drawDebug(&image, option);
+    }
+    painter->save();
+    painter->setWorldTransform(QTransform());
+    painter->drawImage(QPointF(pixel.x() - half, pixel.y() - half), m_underlay);
     painter->restore();
 }
 

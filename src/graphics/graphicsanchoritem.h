@@ -14,6 +14,7 @@ class Anchor;
 class Document;
 class GraphicsConnectorItem;
 class QPen;
+class QStyleOptionGraphicsItem;
 
 // The marker of one anchor on the floor plan (kind AnchorItemType, stacking ZValue::Anchor):
 // a disc whose colour tells anchor or bridge, configured sync role and selection; a hexagon
@@ -106,9 +107,23 @@ private slots:
     void onDebugTimer();
 
 protected:
+    // What the neighbours view draws under the marker, read from the anchor's "neighbor".
+    struct Sectors
+    {
+        bool shown = false; // neighbour data not marked "boss"
+        bool rx = false;    // receive side, toward angle (only for an angle of 0 or more)
+        bool tx = false;    // transmit side
+        int angle = 0;      // degrees clockwise from the x axis
+        QColor rxFill;
+        QColor txFill;
+        bool operator==(const Sectors &other) const;
+    };
+    static Sectors readSectors(const Anchor *anchor);
+
     // NEIGHBORS: the receive sector toward "angle" and the transmit side around it, with
     // one inward and two outward arrows.
     void drawLQI(QPainter *painter, Anchor *anchor);
+    void drawSectors(QPainter *painter, const Sectors &sectors);
     // One arrow at angle degrees (adding to the painter's rotation), outward or inward.
     void drawArrow(QPainter *painter, int angle, bool outward);
     // Router mark, role letter and (location service 2 and later) slot number.
@@ -118,6 +133,11 @@ protected:
     int syncState(Anchor *anchor, int role, int slot) const;
 
 private:
+    // The sectors, then the debug circle: what lies under the marker. On a raster device
+    // without rotation it is drawn once into an image kept until it changes, so that
+    // repainting a plan of many anchors blits instead of rasterising large translucent
+    // shapes again.
+    void drawUnderlay(QPainter *painter, const QStyleOptionGraphicsItem *option, const Sectors &sectors);
     // Announces a change of the bounding rectangle before it takes effect, so the scene's
     // index never holds a stale one.
     void updateGeometry();
@@ -126,6 +146,19 @@ private:
     QTimer m_debugTimer;
     // What boundingRect shows: the wide rectangle of the LQI circle.
     bool m_wide = false;
+
+    // The underlay image and what it was drawn for.
+    struct Underlay
+    {
+        Sectors sectors;
+        QColor debugFill; // invalid without debug data
+        double radius = 0;
+        double scale = 0;
+        QPointF phase; // sub-pixel position of the item's origin on the device
+        bool operator==(const Underlay &other) const;
+    };
+    Underlay m_underlayKey;
+    QImage m_underlay;
 
     static std::atomic<int> s_viewMode;
 };

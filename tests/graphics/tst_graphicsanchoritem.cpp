@@ -222,6 +222,8 @@ private slots:
     void unlockIconForMovableAnchorsInNormalMode_data();
     void unlockIconForMovableAnchorsInNormalMode();
 
+    void underlayImageMatchesTheShapesDrawnDirectly_data();
+    void underlayImageMatchesTheShapesDrawnDirectly();
     void debugCircleFollowsTheSnifferUntilHidden();
     void viewModeIsSharedAndLogged();
     void badLiveDataPaintsAndChangesNothing_data();
@@ -695,6 +697,62 @@ void TestGraphicsAnchorItem::unlockIconForMovableAnchorsInNormalMode()
 
     marker.item->updateGraphicsItem();
     QCOMPARE(bool(marker.item->flags() & QGraphicsItem::ItemIsMovable), flag.isEmpty());
+}
+
+void TestGraphicsAnchorItem::underlayImageMatchesTheShapesDrawnDirectly_data()
+{
+    QTest::addColumn<QPointF>("origin");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("whole pixel") << QPointF(60, 60) << 1.0;
+    QTest::newRow("between pixels") << QPointF(60.3, 59.6) << 1.0;
+    QTest::newRow("twice the size") << QPointF(60.5, 60.25) << 2.0;
+}
+
+void TestGraphicsAnchorItem::underlayImageMatchesTheShapesDrawnDirectly()
+{
+    QFETCH(QPointF, origin);
+    QFETCH(double, scale);
+
+    Marker marker;
+    marker.anchor->insert("neighbor", QVariantMap{{"rx", QVariantMap{{"lqi", 90}}}, {"tx", QVariantMap{{"lqi", 50}}},
+                                                  {"angle", 33}});
+    marker.anchor->insert("debug_info", QVariantMap{{"ts", Clock::currentMSecsSinceEpoch()}, {"lqi", 15}});
+    GraphicsAnchorItem::SetViewMode(GraphicsAnchorItem::NEIGHBORS);
+
+    // A painter with a view transform (here one that changes nothing) is drawn on directly.
+    auto paint = [&marker, origin, scale](bool direct) {
+        QImage image(int(130 * scale), int(130 * scale), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setViewTransformEnabled(direct);
+        painter.translate(origin * scale);
+        painter.scale(scale, scale);
+        QStyleOptionGraphicsItem option;
+        marker.item->paint(&painter, &option, nullptr);
+        return image;
+    };
+    const QImage direct = paint(true);
+    for (int round = 0; round < 2; ++round) {
+        const QImage kept = paint(false);
+        int worst = 0;
+        for (int y = 0; y < direct.height(); ++y) {
+            for (int x = 0; x < direct.width(); ++x) {
+                const QColor a = direct.pixelColor(x, y);
+                const QColor b = kept.pixelColor(x, y);
+                worst = qMax(worst, qMax(qAbs(a.red() - b.red()),
+                                         qMax(qAbs(a.green() - b.green()), qAbs(a.blue() - b.blue()))));
+            }
+        }
+        QVERIFY2(worst <= 3, QByteArray::number(worst));
+    }
+
+    // New link data, and the end of the debug data, show at the next paint.
+    marker.anchor->insert("neighbor", QVariantMap{{"rx", QVariantMap{{"lqi", 10}}}, {"angle", 33}});
+    marker.anchor->remove("debug_info");
+    const QImage changed = paint(false);
+    const QPoint rxPoint = ((origin + ringPoint(53)) * scale).toPoint();
+    QVERIFY2(isNear(changed.pixelColor(rxPoint), blend(QColor(255, 0, 0), 90.0 / 255.0, Qt::white), 3),
+             describe(changed.pixelColor(rxPoint)));
 }
 
 void TestGraphicsAnchorItem::debugCircleFollowsTheSnifferUntilHidden()
