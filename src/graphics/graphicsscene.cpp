@@ -38,6 +38,7 @@
 #include <QGraphicsView>
 #include <QPainter>
 #include <QPixmap>
+#include <QSignalBlocker>
 
 #include <climits>
 #include <cmath>
@@ -1543,7 +1544,13 @@ void GraphicsScene::updateAnchorItem(Anchor *anchor)
         insertAnchorItem(anchor);
         return;
     }
-    item->setPos(mapFromModel(anchor->getPosition()));
+    {
+        // The model already holds this position: the marker must not report it back as a
+        // move of its own (that would flag the anchor changed and notify again from inside
+        // this notification).
+        const QSignalBlocker quiet(item);
+        item->setPos(mapFromModel(anchor->getPosition()));
+    }
     item->updateGraphicsItem();
 }
 

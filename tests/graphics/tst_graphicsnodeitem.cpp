@@ -1,6 +1,9 @@
+#include "app/startup.h"
 #include "common/clock.h"
 #include "document/anchor.h"
+#include "document/document.h"
 #include "document/iproperties.h"
+#include "document/nodesmodel.h"
 #include "document/trackableobject.h"
 #include "graphics/graphicsanchoritem.h"
 #include "graphics/graphicsconnectoritem.h"
@@ -8,6 +11,7 @@
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicsscenemap.h"
 #include "graphics/graphicstrackitem.h"
+#include "support/documentbuilder.h"
 #include "support/nodeitemfactory.h"
 #include "support/testenvironment.h"
 
@@ -84,6 +88,7 @@ class TestGraphicsNodeItem : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void cleanup();
 
     void toolTipRows_data();
@@ -96,6 +101,7 @@ private slots:
 
     void movesAreReportedInModelMillimetres();
     void movesOutsideAFloorPlanSceneAreNotReported();
+    void modelMovesAreNotReportedBack();
     void movingLaysEachConnectorOnceInOrder();
     void connectorsOutliveTheirAnchor();
 
@@ -108,6 +114,12 @@ private slots:
     void lqiColourBands_data();
     void lqiColourBands();
 };
+
+void TestGraphicsNodeItem::initTestCase()
+{
+    StartUp::registerMetaTypes();
+    qRegisterMetaType<Anchor *>("Anchor*");
+}
 
 void TestGraphicsNodeItem::cleanup()
 {
@@ -278,6 +290,35 @@ void TestGraphicsNodeItem::movesOutsideAFloorPlanSceneAreNotReported()
     item->setSelected(true);
     QCOMPARE(moved.count(), 0);
     QCOMPARE(item->zValue(), ZValue::NodeRaised);
+}
+
+void TestGraphicsNodeItem::modelMovesAreNotReportedBack()
+{
+    auto document = DocumentBuilder::build(R"({"anchors": [{"name": "A1", "area": "Hall", "x": 1000, "y": 0}]})");
+    GraphicsScene scene;
+    scene.setDocument(document.get());
+    scene.setFloorPlan(DocumentBuilder::plan(document.get(), "Hall"));
+    auto *item = static_cast<GraphicsAnchorItem *>(scene.getFirstItemOfType(AnchorItemType));
+    QVERIFY(item);
+    Anchor *anchor = DocumentBuilder::anchor(document.get(), "A1");
+    NodesModel *nodes = document->getNodesModel();
+    QSignalSpy moved(item, &GraphicsNodeBaseItem::positionChanged);
+    QSignalSpy notified(nodes, &NodesModel::NotifyAnchorEvent);
+
+    // The model moves the anchor: the marker follows and reports nothing.
+    anchor->insert("loc_x", 3000.0);
+    nodes->updateAnchor(anchor, false);
+    QCOMPARE(scene.mapToModel(item->pos()), QPointF(3000, 0));
+    QCOMPARE(moved.count(), 0);
+    QCOMPARE(notified.count(), 1);
+    QVERIFY(!anchor->isChanged());
+
+    // The user moves the marker: the anchor takes the position.
+    item->setPos(scene.mapFromModel(QPointF(5000, 2000)));
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(anchor->getPosition(), QPointF(5000, 2000));
+    QVERIFY(anchor->isChanged());
+    scene.setDocument(nullptr);
 }
 
 void TestGraphicsNodeItem::movingLaysEachConnectorOnceInOrder()
