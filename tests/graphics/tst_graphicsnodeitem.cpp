@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -73,6 +74,27 @@ public:
 private:
     QString m_name;
     QStringList *m_log;
+};
+
+// Anchor markers on a floor-plan scene, each over an anchor of its own named after it.
+struct MarkerScene
+{
+    // The anchors outlive the scene and its markers.
+    std::vector<std::unique_ptr<Anchor>> anchors;
+    GraphicsScene scene;
+
+    GraphicsAnchorItem *add(const QString &name)
+    {
+        anchors.emplace_back(NodeItemFactory::anchor(name, name.toLower()));
+        auto *item = new GraphicsAnchorItem(&scene, anchors.back().get());
+        scene.addItem(item);
+        return item;
+    }
+    void addConnectors(std::initializer_list<GraphicsConnectorItem *> connectors)
+    {
+        for (GraphicsConnectorItem *connector : connectors)
+            scene.addItem(connector);
+    }
 };
 
 void hover(QGraphicsScene &scene, QGraphicsItem *item, QEvent::Type type)
@@ -210,10 +232,9 @@ void TestGraphicsNodeItem::anchorRealPositionIsMetresInTheArea()
 
 void TestGraphicsNodeItem::hoverRaisesOnlyUnselectedMarkers()
 {
-    GraphicsScene scene;
-    std::unique_ptr<Anchor> anchor(NodeItemFactory::anchor("A1", "a1"));
-    auto *item = new GraphicsAnchorItem(&scene, anchor.get());
-    scene.addItem(item);
+    MarkerScene markers;
+    GraphicsScene &scene = markers.scene;
+    GraphicsAnchorItem *item = markers.add("A1");
     QCOMPARE(item->zValue(), ZValue::Anchor);
     QCOMPARE(item->getRadius(), 10.0);
 
@@ -241,13 +262,10 @@ void TestGraphicsNodeItem::hoverRaisesOnlyUnselectedMarkers()
 
 void TestGraphicsNodeItem::selectingDropsTheMarkerRaisedByHover()
 {
-    GraphicsScene scene;
-    std::unique_ptr<Anchor> first(NodeItemFactory::anchor("A1", "a1"));
-    std::unique_ptr<Anchor> second(NodeItemFactory::anchor("A2", "a2"));
-    auto *hovered = new GraphicsAnchorItem(&scene, first.get());
-    auto *picked = new GraphicsAnchorItem(&scene, second.get());
-    scene.addItem(hovered);
-    scene.addItem(picked);
+    MarkerScene markers;
+    GraphicsScene &scene = markers.scene;
+    GraphicsAnchorItem *hovered = markers.add("A1");
+    GraphicsAnchorItem *picked = markers.add("A2");
     QSignalSpy regroup(&scene, &GraphicsScene::RegroupNodes);
 
     hover(scene, hovered, QEvent::GraphicsSceneHoverEnter);
@@ -262,13 +280,11 @@ void TestGraphicsNodeItem::selectingDropsTheMarkerRaisedByHover()
 
 void TestGraphicsNodeItem::movesAreReportedInModelMillimetres()
 {
-    GraphicsScene scene;
-    scene.imageScale = 0.05;
-    scene.areaOffsetX = 1000;
-    scene.areaOffsetY = 2000;
-    std::unique_ptr<Anchor> anchor(NodeItemFactory::anchor("A1", "a1"));
-    auto *item = new GraphicsAnchorItem(&scene, anchor.get());
-    scene.addItem(item);
+    MarkerScene markers;
+    markers.scene.imageScale = 0.05;
+    markers.scene.areaOffsetX = 1000;
+    markers.scene.areaOffsetY = 2000;
+    GraphicsAnchorItem *item = markers.add("A1");
     QSignalSpy moved(item, &GraphicsNodeBaseItem::positionChanged);
 
     item->setPos(10, 20);
@@ -323,23 +339,14 @@ void TestGraphicsNodeItem::modelMovesAreNotReportedBack()
 
 void TestGraphicsNodeItem::movingLaysEachConnectorOnceInOrder()
 {
-    GraphicsScene scene;
-    std::unique_ptr<Anchor> a1(NodeItemFactory::anchor("A1", "a1"));
-    std::unique_ptr<Anchor> a2(NodeItemFactory::anchor("A2", "a2"));
-    std::unique_ptr<Anchor> a3(NodeItemFactory::anchor("A3", "a3"));
-    auto *moving = new GraphicsAnchorItem(&scene, a1.get());
-    auto *other = new GraphicsAnchorItem(&scene, a2.get());
-    auto *third = new GraphicsAnchorItem(&scene, a3.get());
-    for (QGraphicsItem *item : {static_cast<QGraphicsItem *>(moving), static_cast<QGraphicsItem *>(other),
-                                static_cast<QGraphicsItem *>(third)})
-        scene.addItem(item);
+    MarkerScene markers;
+    GraphicsAnchorItem *moving = markers.add("A1");
+    GraphicsAnchorItem *other = markers.add("A2");
+    GraphicsAnchorItem *third = markers.add("A3");
     QStringList log;
     auto *first = new RecordingConnector(moving, other, "first", &log);
     auto *second = new RecordingConnector(third, moving, "second", &log);
-    auto *elsewhere = new RecordingConnector(other, third, "elsewhere", &log);
-    for (QGraphicsItem *item : {static_cast<QGraphicsItem *>(first), static_cast<QGraphicsItem *>(second),
-                                static_cast<QGraphicsItem *>(elsewhere)})
-        scene.addItem(item);
+    markers.addConnectors({first, second, new RecordingConnector(other, third, "elsewhere", &log)});
     QCOMPARE(moving->getEdges(), (QList<GraphicsConnectorItem *>{first, second}));
 
     log.clear();
@@ -349,17 +356,12 @@ void TestGraphicsNodeItem::movingLaysEachConnectorOnceInOrder()
 
 void TestGraphicsNodeItem::connectorsOutliveTheirAnchor()
 {
-    GraphicsScene scene;
-    std::unique_ptr<Anchor> a1(NodeItemFactory::anchor("A1", "a1"));
-    std::unique_ptr<Anchor> a2(NodeItemFactory::anchor("A2", "a2"));
-    auto *gone = new GraphicsAnchorItem(&scene, a1.get());
-    auto *kept = new GraphicsAnchorItem(&scene, a2.get());
-    scene.addItem(gone);
-    scene.addItem(kept);
+    MarkerScene markers;
+    GraphicsAnchorItem *gone = markers.add("A1");
+    GraphicsAnchorItem *kept = markers.add("A2");
     auto *link = new GraphicsConnectorItem(gone, kept);
     auto *back = new GraphicsConnectorItem(kept, gone);
-    scene.addItem(link);
-    scene.addItem(back);
+    markers.addConnectors({link, back});
 
     delete gone;
     QCOMPARE(link->getNodeItem1(), nullptr);
@@ -369,7 +371,7 @@ void TestGraphicsNodeItem::connectorsOutliveTheirAnchor()
     kept->setPos(5, 5);
     QImage image(100, 100, QImage::Format_ARGB32);
     QPainter painter(&image);
-    scene.render(&painter);
+    markers.scene.render(&painter);
     painter.end();
     delete link;
     QCOMPARE(kept->getEdges(), (QList<GraphicsConnectorItem *>{back}));
