@@ -6,6 +6,7 @@
 class QAbstractItemView;
 class QAction;
 class QMenu;
+class QStringList;
 class QWidget;
 
 // Export of table and tree views. Attached to a view, it gives the view the actions
@@ -25,6 +26,15 @@ public:
     // Adds to menu the first action of widget with that object name and returns it; null,
     // and nothing added, when the widget has none.
     static QAction *addActionInMenu(QMenu *menu, QWidget *widget, const QString &objectName);
+
+    // Writes ready-made lines to a CSV file the user chooses (proposedName is offered in the
+    // remembered folder unless it names a folder of its own): UTF-8 with a byte-order mark,
+    // lines separated by "\n" and no line break after the last. Remembers the file's folder.
+    // False when no file was chosen or it could not be opened (the user is told).
+    static bool exportIntoCSV(QWidget *parent, const QString &proposedName, const QStringList &lines);
+    // A value as a CSV field: with a comma or a line feed it is enclosed in double quotes,
+    // its own quotes doubled; with only double quotes they are doubled, nothing enclosed.
+    static QString wrapValue(const QString &value);
 
 public slots:
     void onCopy();

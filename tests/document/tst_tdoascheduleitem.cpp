@@ -60,6 +60,7 @@ private slots:
         QTest::newRow("stops at the first letter") << "1a2" << 1 << QChar('a') << "1a";
         QTest::newRow("other characters skipped") << " 1-2A" << 12 << QChar('A') << "12A";
         QTest::newRow("empty") << "" << 0 << QChar() << "0";
+        QTest::newRow("40 digits") << QString(40, QLatin1Char('9')) << 254 << QChar() << "254";
     }
 
     void slotText()

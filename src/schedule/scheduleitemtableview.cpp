@@ -1,0 +1,730 @@
+#include "schedule/scheduleitemtableview.h"
+
+#include "app/actionmanager.h"
+#include "app/vornsetting.h"
+#include "autoschedule/autoschedulehandler.h"
+#include "common/log.h"
+#include "common/promptservice.h"
+#include "document/anchor.h"
+#include "document/document.h"
+#include "document/iplaceitem.h"
+#include "document/nodesmodel.h"
+#include "document/placemodel.h"
+#include "document/tdoamodel.h"
+#include "document/tdoaschedule.h"
+#include "document/tdoascheduleitem.h"
+#include "importexport/modelreport.h"
+#include "importexport/transfercsv.h"
+#include "schedule/scheduleitemtablemodel.h"
+#include "schedule/slotdelegate.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QItemDelegate>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <cmath>
+
+using Model = ScheduleItemTableModel;
+
+namespace {
+
+const QString kRemoveEdgeAction = QStringLiteral("action_remove_schedule_edge");
+const QString kLockEdgesAction = QStringLiteral("action_lock_schedule_edges");
+const QString kCopyAction = QStringLiteral("action_copy_to_clipboard");
+const QString kDocumentsDir = QStringLiteral("documents_dir");
+const QString kSrcUid = QStringLiteral("src_uid");
+const QString kDstUid = QStringLiteral("dst_uid");
+const QString kDimension = QStringLiteral("dimension");
+const QString kEdgeType = QStringLiteral("edge_type");
+const QString kMargin = QStringLiteral("margin");
+
+// Import fields: the keys of the wizard's rows.
+const QString kFieldSource = QStringLiteral("Source");
+const QString kFieldDestination = QStringLiteral("Destination");
+const QString kFieldSlot = QStringLiteral("Slot");
+const QString kFieldDimension = QStringLiteral("Dimension");
+const QString kFieldBoundary = QStringLiteral("Boundary");
+const QString kFieldMargin = QStringLiteral("Margin");
+
+constexpr double kLargestMarginM = 50.0;
+constexpr double kMarginStepM = 0.25;
+constexpr double kSmallestLinearMarginM = 1.0;
+// The duplicate-name question lists at most this many names.
+constexpr int kListedDuplicates = 10;
+
+QVariant anchorVariant(Anchor *anchor)
+{
+    return QVariant::fromValue(static_cast<void *>(anchor));
+}
+
+ScheduleItemTableView::TransferCSVFactory &transferCSVFactory()
+{
+    static ScheduleItemTableView::TransferCSVFactory factory;
+    return factory;
+}
+
+ScheduleItemTableView::CsvChoice runTransferCSV(QWidget *parent, const QList<ScheduleItemTableView::Row> &fields,
+                                                const QString &initialPath)
+{
+    TransferCSV wizard(parent, fields, initialPath);
+    ScheduleItemTableView::CsvChoice choice;
+    choice.result = wizard.exec();
+    if (choice.result != 0) {
+        choice.path = wizard.getPath();
+        choice.rows = wizard.getRows();
+    }
+    return choice;
+}
+
+ScheduleItemTableView::Row importField(const QString &name, bool required)
+{
+    return {{QStringLiteral("name"), name}, {QStringLiteral("display"), name}, {QStringLiteral("required"), required}};
+}
+
+QString text(const ScheduleItemTableView::Row &row, const QString &field)
+{
+    return row.value(field).toString();
+}
+
+} // namespace
+
+// Source and Destination cells: the anchors of the current place and those without area.
+class AnchorDelegate : public QItemDelegate
+{
+public:
+    explicit AnchorDelegate(QObject *parent)
+        : QItemDelegate(parent)
+    {
+        setClipping(false);
+    }
+
+    void setDocument(Document *document) { m_document = document; }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        if (!m_document)
+            return nullptr;
+        auto *combo = new QComboBox(parent);
+        const auto *place = dynamic_cast<const IPlaceItem *>(m_document->getPlaceModel()->getCurrentPlace());
+        if (place) {
+            const QList<Anchor *> anchors = m_document->getNodesModel()->getAnchors(place->getChildrenUIDs());
+            for (Anchor *anchor : anchors)
+                combo->addItem(anchor->getName(), anchorVariant(anchor));
+            combo->model()->sort(0);
+        }
+        return combo;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *combo = qobject_cast<QComboBox *>(editor);
+        if (!combo)
+            return;
+        void *current = index.data(Qt::EditRole).value<void *>();
+        for (int entry = 0; entry < combo->count(); ++entry) {
+            if (combo->itemData(entry).value<void *>() == current) {
+                combo->setCurrentIndex(entry);
+                return;
+            }
+        }
+        // The cell's anchor stays offered when it lies outside the current place.
+        if (auto *anchor = static_cast<Anchor *>(current)) {
+            combo->addItem(anchor->getName(), anchorVariant(anchor));
+            combo->setCurrentIndex(combo->count() - 1);
+        }
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        auto *combo = qobject_cast<QComboBox *>(editor);
+        if (combo && combo->currentIndex() >= 0)
+            model->setData(index, combo->currentData(), Qt::EditRole);
+    }
+
+private:
+    QPointer<Document> m_document;
+};
+
+// Dimension cells: 0 to 2 while the connector has no source, 0 from an anchor to itself,
+// else 1 or 2. The anchors themselves decide, not their shown names, which two anchors
+// can share.
+class DimensionDelegate : public QStyledItemDelegate
+{
+public:
+    explicit DimensionDelegate(QObject *parent)
+        : QStyledItemDelegate(parent)
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        auto *spin = new QSpinBox(parent);
+        const void *source = index.sibling(index.row(), Model::ColumnSource).data(Qt::EditRole).value<void *>();
+        const void *destination =
+                index.sibling(index.row(), Model::ColumnDestination).data(Qt::EditRole).value<void *>();
+        if (!source)
+            spin->setRange(0, 2);
+        else if (source == destination)
+            spin->setRange(0, 0);
+        else
+            spin->setRange(1, 2);
+        return spin;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *spin = qobject_cast<QSpinBox *>(editor))
+            spin->setValue(index.data(Qt::EditRole).toInt());
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *spin = qobject_cast<QSpinBox *>(editor)) {
+            spin->interpretText();
+            model->setData(index, spin->value(), Qt::EditRole);
+        }
+    }
+};
+
+// Margin cells, in metres: up to 50 m in quarter-metre steps, from the minimum the view
+// sets for the current row (1 m for one-dimensional connectors).
+class MarginDelegate : public QStyledItemDelegate
+{
+public:
+    explicit MarginDelegate(QObject *parent)
+        : QStyledItemDelegate(parent)
+    {
+    }
+
+    void setMinimum(double metres) { m_minimumM = metres; }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *spin = new QDoubleSpinBox(parent);
+        spin->setDecimals(2);
+        spin->setRange(m_minimumM, kLargestMarginM);
+        spin->setSingleStep(kMarginStepM);
+        return spin;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *spin = qobject_cast<QDoubleSpinBox *>(editor))
+            spin->setValue(index.data(Qt::EditRole).toDouble());
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *spin = qobject_cast<QDoubleSpinBox *>(editor)) {
+            spin->interpretText();
+            model->setData(index, spin->value(), Qt::EditRole);
+        }
+    }
+
+private:
+    double m_minimumM = 0.0;
+};
+
+// ---------------------------------------------------------------------------------------
+
+void ScheduleItemTableView::setTransferCSVFactory(const TransferCSVFactory &factory)
+{
+    transferCSVFactory() = factory;
+}
+
+ScheduleItemTableView::ScheduleItemTableView(QWidget *parent)
+    : QTableView(parent)
+{
+    m_anchorDelegate = new AnchorDelegate(this);
+    m_marginDelegate = new MarginDelegate(this);
+    setItemDelegateForColumn(Model::ColumnSource, m_anchorDelegate);
+    setItemDelegateForColumn(Model::ColumnDestination, m_anchorDelegate);
+    setItemDelegateForColumn(Model::ColumnDimension, new DimensionDelegate(this));
+    setItemDelegateForColumn(Model::ColumnSlot, new SlotDelegate(this));
+    setItemDelegateForColumn(Model::ColumnMargin, m_marginDelegate);
+    m_model = new ScheduleItemTableModel(this);
+    setModel(m_model);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ScheduleItemTableView::onSelectionChanged);
+    for (int column = 0; column < Model::ColumnCount; ++column)
+        setColumnHidden(column, false);
+    new ModelReport(this, QString());
+    // A reset of the rows drops the table's selection without telling anyone; the TDOA
+    // model's selection is shown again.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ScheduleItemTableView::selectItems);
+}
+
+ScheduleItemTableView::~ScheduleItemTableView() = default;
+
+Document *ScheduleItemTableView::getDocument() const
+{
+    return m_model->getDocument();
+}
+
+void ScheduleItemTableView::setDocument(Document *document)
+{
+    if (document == getDocument())
+        return;
+    setScheduleItemEventConnection(false);
+    m_model->setDocument(document);
+    m_anchorDelegate->setDocument(document);
+    setScheduleItemEventConnection(true);
+}
+
+void ScheduleItemTableView::setScheduleItemEventConnection(bool connected)
+{
+    Document *document = getDocument();
+    if (!document)
+        return;
+    TDOAModel *tdoa = document->getTDOAModel();
+    if (connected) {
+        connect(tdoa, &TDOAModel::NotifyScheduleItemEvent, this, &ScheduleItemTableView::onNotifyScheduleItemEvent,
+                Qt::UniqueConnection);
+    } else {
+        disconnect(tdoa, &TDOAModel::NotifyScheduleItemEvent, this, &ScheduleItemTableView::onNotifyScheduleItemEvent);
+    }
+}
+
+void ScheduleItemTableView::setAutoScheduleHandler(AutoScheduleHandler *handler)
+{
+    m_autoScheduleHandler = handler;
+}
+
+AutoScheduleHandler *ScheduleItemTableView::getAutoScheduleHandler() const
+{
+    return m_autoScheduleHandler;
+}
+
+void ScheduleItemTableView::setDefaultHeaders()
+{
+    setColumnWidth(Model::ColumnSource, 100);
+    setColumnWidth(Model::ColumnDestination, 100);
+    setColumnWidth(Model::ColumnSlot, 50);
+    setColumnWidth(Model::ColumnBias, 50);
+    setColumnWidth(Model::ColumnDimension, 50);
+    setColumnWidth(Model::ColumnBoundary, 50);
+    setColumnWidth(Model::ColumnMargin, 60);
+}
+
+void ScheduleItemTableView::setFilter(int filter)
+{
+    m_model->setFilter(filter);
+}
+
+void ScheduleItemTableView::setLockScheduleEdges(bool locked)
+{
+    m_model->setLockScheduleEdges(locked);
+}
+
+void ScheduleItemTableView::selectItems()
+{
+    Document *document = getDocument();
+    if (!document)
+        return;
+    QItemSelection selection;
+    QModelIndex first;
+    const QList<TDOAScheduleItem *> items = document->getTDOAModel()->getSelectedScheduleItems();
+    for (TDOAScheduleItem *item : items) {
+        const QModelIndex index = m_model->findData(item);
+        if (!index.isValid())
+            continue;
+        selection.select(index, index);
+        if (!first.isValid())
+            first = index;
+    }
+    m_showingModelSelection = true;
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_showingModelSelection = false;
+    if (first.isValid()) {
+        // Rows just rebuilt are laid out later; scrolling needs them now.
+        executeDelayedItemsLayout();
+        scrollTo(first, QAbstractItemView::EnsureVisible);
+    }
+}
+
+void ScheduleItemTableView::onSelectionChanged()
+{
+    Document *document = getDocument();
+    if (!document)
+        return;
+    setScheduleItemEventConnection(false);
+    QSet<int> rowSet;
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rowSet.insert(row);
+    }
+    QList<int> rows = rowSet.values();
+    std::sort(rows.begin(), rows.end());
+    QList<TDOAScheduleItem *> items;
+    for (const int row : qAsConst(rows)) {
+        if (TDOAScheduleItem *item = m_model->getData(row))
+            items.append(item);
+    }
+    // The TDOA model's own selection being shown is not handed back: it may hold connectors
+    // this table does not list.
+    if (!m_showingModelSelection)
+        document->getTDOAModel()->selectScheduleItems(items);
+    m_model->setSelectedRows(rowSet);
+    updateRemoveAction(!items.isEmpty());
+    setScheduleItemEventConnection(true);
+}
+
+void ScheduleItemTableView::updateRemoveAction(bool anySelected) const
+{
+    ActionManager *actions = ActionManager::getInstance();
+    QAction *remove = actions->findAction(kRemoveEdgeAction);
+    if (!remove)
+        return;
+    const QAction *lock = actions->findAction(kLockEdgesAction);
+    remove->setEnabled(anySelected && !(lock && lock->isChecked()));
+}
+
+void ScheduleItemTableView::onNotifyScheduleItemEvent(eNotify code, TDOAScheduleItem *item)
+{
+    switch (code) {
+    case Select:
+        selectItems();
+        break;
+    case Insert:
+        m_model->insert(item);
+        break;
+    case Remove:
+        m_model->remove(item);
+        break;
+    case Update:
+        m_model->update(item);
+        break;
+    case Clear:
+        m_model->clear();
+        break;
+    case Refresh:
+        m_model->refresh();
+        break;
+    default:
+        break;
+    }
+}
+
+void ScheduleItemTableView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    connect(menu.addAction(tr("&Export into CSV")), &QAction::triggered, this, &ScheduleItemTableView::onExport);
+    connect(menu.addAction(tr("&Import from CSV")), &QAction::triggered, this, &ScheduleItemTableView::onImport);
+    ModelReport::addActionInMenu(&menu, this, kCopyAction);
+    menu.addSeparator();
+    if (QAction *remove = ActionManager::getInstance()->findAction(kRemoveEdgeAction))
+        menu.addAction(remove);
+    menu.exec(event->globalPos());
+}
+
+void ScheduleItemTableView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Delete) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    QAction *remove = ActionManager::getInstance()->findAction(kRemoveEdgeAction);
+    if (remove && remove->isEnabled())
+        remove->trigger();
+    event->accept();
+}
+
+void ScheduleItemTableView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // Set before the base class may open an editor on the new cell.
+    if (current.isValid()) {
+        const TDOAScheduleItem *item = m_model->getData(current.row());
+        const bool linear = item && item->getInt(kDimension, 0) == 1;
+        m_marginDelegate->setMinimum(linear ? kSmallestLinearMarginM : 0.0);
+    }
+    QTableView::currentChanged(current, previous);
+}
+
+// ---------------------------------------------------------------------------------------
+// CSV export
+
+void ScheduleItemTableView::onExport()
+{
+    Document *document = getDocument();
+    if (!document)
+        return;
+    const TDOASchedule *schedule = document->getTDOAModel()->getSelectedSchedule();
+    if (!schedule)
+        return;
+    const QString format = QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8");
+    QStringList lines{format.arg(QStringLiteral("#"), QStringLiteral("Source"), QStringLiteral("Destination"),
+                                 QStringLiteral("Slot"), QStringLiteral("Dimension"), QStringLiteral("Distance"),
+                                 QStringLiteral("Boundary"), QStringLiteral("Margin"))};
+    const int rows = m_model->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const auto *record =
+                static_cast<const Model::ModelItem *>(m_model->index(row, 0).data(Qt::UserRole).value<void *>());
+        if (!record || !record->item || !record->source || !record->destination)
+            continue;
+        const TDOAScheduleItem *item = record->item;
+        lines.append(format.arg(QString::number(row + 1), ModelReport::wrapValue(record->source->getName()),
+                                ModelReport::wrapValue(record->destination->getName()), item->getSlot(),
+                                QString::number(item->getDimension()),
+                                QString::number(qRound64(record->getDistance().toDouble())),
+                                QString::number(item->getInt(kEdgeType, 0)),
+                                QString::number(item->getInt(kMargin, 0))));
+    }
+    ModelReport::exportIntoCSV(this, schedule->getName() + QStringLiteral(" (schedule)"), lines);
+}
+
+// ---------------------------------------------------------------------------------------
+// CSV import
+
+QHash<QString, QStringList> ScheduleItemTableView::anchorsByName() const
+{
+    QHash<QString, QStringList> names;
+    if (Document *document = getDocument()) {
+        const QList<Anchor *> anchors = document->getNodesModel()->getAnchors();
+        for (const Anchor *anchor : anchors) {
+            if (!anchor->isDeleted())
+                names[anchor->getName()].append(anchor->getUID());
+        }
+    }
+    return names;
+}
+
+bool ScheduleItemTableView::handleAnchorByName(QHash<QString, QStringList> &names,
+                                               const QHash<QString, QStringList> &project, const QString &name) const
+{
+    const auto known = names.constFind(name);
+    if (known != names.constEnd())
+        return !known->isEmpty();
+    const QStringList uids = project.value(name);
+    if (uids.isEmpty())
+        Log::log(LogError, tr("    >> Anchor is not found (name: '%1')").arg(name));
+    names.insert(name, uids);
+    return !uids.isEmpty();
+}
+
+ScheduleItemTableView::ParentsIndex ScheduleItemTableView::indexByParents(const QList<TDOAScheduleItem *> &items)
+{
+    ParentsIndex index;
+    index.reserve(items.size());
+    for (TDOAScheduleItem *item : items) {
+        const QPair<QString, QString> parents(item->getString(kSrcUid), item->getString(kDstUid));
+        if (!index.contains(parents))
+            index.insert(parents, item);
+    }
+    return index;
+}
+
+TDOAScheduleItem *ScheduleItemTableView::findItemByParents(const ParentsIndex &items, const QString &source,
+                                                           const QString &destination)
+{
+    return items.value(qMakePair(source, destination), nullptr);
+}
+
+QPair<QString, QString> ScheduleItemTableView::refusedValue(const Row &row, int tdoaVersion)
+{
+    static const QRegularExpression slotForm(QStringLiteral("^([0-9]{1,3})[AaBb]?$"));
+    const QString slot = text(row, kFieldSlot);
+    const QRegularExpressionMatch match = slotForm.match(slot.trimmed());
+    const int largestSlot = tdoaVersion == 1 ? TDOAScheduleItem::MaxSlotV1 : TDOAScheduleItem::MaxSlotV2;
+    if (!match.hasMatch() || match.captured(1).toInt() > largestSlot)
+        return {tr("slot"), slot};
+
+    const QString dimension = text(row, kFieldDimension);
+    const int dimensionValue = dimension.toInt();
+    if (dimensionValue < 0 || dimensionValue > 2)
+        return {tr("dimension"), dimension};
+
+    const QString margin = text(row, kFieldMargin);
+    const double marginMm = margin.toDouble();
+    const int largestMarginMm = tdoaVersion == 1 ? TDOAScheduleItem::MaxMarginMmV1 : TDOAScheduleItem::MaxMarginMmV2;
+    if (!std::isfinite(marginMm) || marginMm < 0 || marginMm > largestMarginMm)
+        return {tr("margin"), margin};
+    return {};
+}
+
+bool ScheduleItemTableView::setData(TDOAScheduleItem *item, const Row &row, int tdoaVersion)
+{
+    const QString slot = item->getSlot();
+    const int dimension = item->getDimension();
+    const int edgeType = item->getInt(kEdgeType, 0);
+    const int margin = item->getInt(kMargin, 0);
+
+    item->setSlot(text(row, kFieldSlot).trimmed().toUpper());
+    item->insert(kDimension, text(row, kFieldDimension).toInt());
+    item->insert(kEdgeType, text(row, kFieldBoundary).toInt());
+    // Millimetres in the file, kept as whole millimetres: to the nearest quarter (halves
+    // upward), then the quarter dropped. Bounded, as a value no integer holds has no meaning.
+    const double marginMm = qBound(-1e9, text(row, kFieldMargin).toDouble(), 1e9);
+    const qint64 quarters = static_cast<qint64>(std::floor(marginMm * 4.0 + 0.5));
+    item->insert(kMargin, static_cast<int>(quarters / 4));
+    item->fixDimension();
+    item->fixSection(tdoaVersion);
+
+    return item->getSlot() != slot || item->getDimension() != dimension || item->getInt(kEdgeType, 0) != edgeType
+        || item->getInt(kMargin, 0) != margin;
+}
+
+void ScheduleItemTableView::onImport()
+{
+    Log::log(LogMessage, QStringLiteral("Import from CSV:"));
+    const QPointer<Document> document = getDocument();
+    if (!document)
+        return;
+    TDOAModel *tdoa = document->getTDOAModel();
+    const TDOASchedule *schedule = tdoa->getSelectedSchedule();
+    if (!schedule)
+        return;
+    // Every question runs an event loop: the project may close or another schedule be
+    // selected meanwhile, and the import then stops.
+    const auto stillImporting = [&document, schedule] {
+        return document && document->getTDOAModel()->getSelectedSchedule() == schedule;
+    };
+    const QString title = tr("Import from CSV");
+    PromptService *prompts = PromptService::getInstance();
+
+    const QList<Row> fields{importField(kFieldSource, true), importField(kFieldDestination, true),
+                            importField(kFieldSlot, true),   importField(kFieldDimension, true),
+                            importField(kFieldBoundary, false), importField(kFieldMargin, false)};
+    VornSetting *settings = VornSetting::getInstance();
+    const QString startPath = settings->getString(kDocumentsDir);
+    const TransferCSVFactory &factory = transferCSVFactory();
+    const CsvChoice choice = factory ? factory(this, fields, startPath) : runTransferCSV(this, fields, startPath);
+    if (choice.result == 0)
+        return;
+    const QString folder = QFileInfo(choice.path).absolutePath();
+    settings->insert(kDocumentsDir, folder);
+    settings->notifyChanged(kDocumentsDir, folder);
+    const QList<Row> &rows = choice.rows;
+    if (rows.isEmpty() || !stillImporting())
+        return;
+
+    // First pass: every name looked up once.
+    const QHash<QString, QStringList> project = anchorsByName();
+    QHash<QString, QStringList> names;
+    QSet<QString> missing;
+    int goodRows = 0;
+    int badRows = 0;
+    for (const Row &row : rows) {
+        const QString source = text(row, kFieldSource);
+        const QString destination = text(row, kFieldDestination);
+        const bool sourceFound = handleAnchorByName(names, project, source);
+        const bool destinationFound = handleAnchorByName(names, project, destination);
+        if (sourceFound && destinationFound) {
+            ++goodRows;
+            continue;
+        }
+        ++badRows;
+        if (!sourceFound)
+            missing.insert(source);
+        if (!destinationFound)
+            missing.insert(destination);
+    }
+    if (goodRows == 0) {
+        prompts->message(QMessageBox::Warning, this, title,
+                         tr("The selected file has %1 unknown anchor(s) (see log) in %2 item(s). All items are wrong.")
+                                 .arg(missing.size())
+                                 .arg(badRows),
+                         QMessageBox::Ok);
+        return;
+    }
+    if (badRows > 0) {
+        const QMessageBox::StandardButton answer = prompts->message(
+                QMessageBox::Warning, this, title,
+                tr("The selected file has %1 unknown anchor(s) (see log) in %2 item(s) (these items will be "
+                   "skipped). Do you want to continue import (%3 of %4 items)?")
+                        .arg(missing.size())
+                        .arg(badRows)
+                        .arg(goodRows)
+                        .arg(rows.size()),
+                QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes || !stillImporting())
+            return;
+    }
+
+    // Names several anchors share, in the order the file first uses them.
+    QStringList duplicated;
+    QSet<QString> seen;
+    for (const Row &row : rows) {
+        for (const QString &name : {text(row, kFieldSource), text(row, kFieldDestination)}) {
+            const QStringList uids = names.value(name);
+            if (uids.size() < 2 || seen.contains(name))
+                continue;
+            seen.insert(name);
+            duplicated.append(name);
+            Log::log(LogWarning, tr("    >> %1 anchors have duplicate name (name: '%2')").arg(uids.size()).arg(name));
+        }
+    }
+    if (!duplicated.isEmpty()) {
+        QStringList quoted;
+        for (int i = 0; i < duplicated.size() && i < kListedDuplicates; ++i)
+            quoted.append(QStringLiteral("\"%1\"").arg(duplicated.at(i)));
+        QString listed = quoted.join(QStringLiteral(", "));
+        if (duplicated.size() > kListedDuplicates)
+            listed += QStringLiteral(", ...");
+        const QString question = tr("The project has %1 anchor(s) with names that are not unique.").arg(duplicated.size())
+                + QLatin1Char(' ') + tr("The schedule items with the anchor names:") + QLatin1Char(' ') + listed
+                + QLatin1Char(' ') + tr("will not be used in the import process.") + QLatin1Char('\n')
+                + tr("Would you like to continue import?");
+        const QMessageBox::StandardButton answer =
+                prompts->message(QMessageBox::Warning, this, title, question, QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::No || answer == QMessageBox::Cancel || !stillImporting())
+            return;
+    }
+
+    // Second pass, against the connectors the schedule had before: two rows of one new pair
+    // both add a connector.
+    const int version = schedule->getTDOAVersion();
+    const ParentsIndex existing = indexByParents(schedule->getItems());
+    int inserted = 0;
+    int updated = 0;
+    int skipped = 0;
+    for (const Row &row : rows) {
+        const QString source = text(row, kFieldSource);
+        const QString destination = text(row, kFieldDestination);
+        const QStringList sourceUids = names.value(source);
+        const QStringList destinationUids = names.value(destination);
+        if (sourceUids.size() != 1 || destinationUids.size() != 1)
+            continue;
+        const QString &sourceUid = sourceUids.first();
+        const QString &destinationUid = destinationUids.first();
+        if (sourceUid.isEmpty() || destinationUid.isEmpty())
+            continue;
+        const QPair<QString, QString> refused = refusedValue(row, version);
+        if (!refused.first.isEmpty()) {
+            Log::log(LogError, tr("    >> Item skipped, wrong %1: '%2' (source: '%3', destination: '%4')")
+                                       .arg(refused.first, refused.second, source, destination));
+            ++skipped;
+            continue;
+        }
+        if (TDOAScheduleItem *item = findItemByParents(existing, sourceUid, destinationUid)) {
+            if (setData(item, row, version)) {
+                tdoa->updateScheduleItem(item);
+                ++updated;
+            }
+            continue;
+        }
+        // The schedule adopts the connector as it takes it in.
+        auto *item = new TDOAScheduleItem;
+        item->insert(kSrcUid, sourceUid);
+        item->insert(kDstUid, destinationUid);
+        setData(item, row, version);
+        tdoa->insertScheduleItem(item);
+        ++inserted;
+    }
+
+    QString result = tr("As a result of importing the selected file:\n%1 item(s) inserted and %2 item(s) updated.")
+                             .arg(inserted)
+                             .arg(updated);
+    if (skipped > 0)
+        result += tr("\n%1 item(s) skipped because of wrong values (see log).").arg(skipped);
+    prompts->message(QMessageBox::Information, this, title, result, QMessageBox::Ok);
+}
