@@ -26,12 +26,12 @@
 #include <QItemDelegate>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using Model = ScheduleItemTableModel;
 
@@ -90,10 +90,29 @@ ScheduleItemTableView::Row importField(const QString &name, bool required)
     return {{QStringLiteral("name"), name}, {QStringLiteral("display"), name}, {QStringLiteral("required"), required}};
 }
 
-QString text(const ScheduleItemTableView::Row &row, const QString &field)
+// The number of a slot text of one to three digits and at most a section letter A or B
+// (either case), white space around it ignored; -1 for any other text.
+int slotNumber(const QString &slot)
 {
-    return row.value(field).toString();
+    const QString trimmed = slot.trimmed();
+    int length = trimmed.size();
+    if (length > 0) {
+        const QChar last = trimmed.at(length - 1).toUpper();
+        if (last == QLatin1Char('A') || last == QLatin1Char('B'))
+            --length;
+    }
+    if (length < 1 || length > 3)
+        return -1;
+    int number = 0;
+    for (int i = 0; i < length; ++i) {
+        const QChar c = trimmed.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        number = number * 10 + (c.unicode() - '0');
+    }
+    return number;
 }
+
 
 } // namespace
 
@@ -529,21 +548,30 @@ TDOAScheduleItem *ScheduleItemTableView::findItemByParents(const ParentsIndex &i
     return items.value(qMakePair(source, destination), nullptr);
 }
 
-QPair<QString, QString> ScheduleItemTableView::refusedValue(const Row &row, int tdoaVersion)
+ScheduleItemTableView::ImportRow::ImportRow(const Row &row)
+    : source(row.value(kFieldSource).toString())
+    , destination(row.value(kFieldDestination).toString())
+    , slot(row.value(kFieldSlot).toString())
+    , dimension(row.value(kFieldDimension).toString())
+    , boundary(row.value(kFieldBoundary).toString())
+    , margin(row.value(kFieldMargin).toString())
 {
-    static const QRegularExpression slotForm(QStringLiteral("^([0-9]{1,3})[AaBb]?$"));
-    const QString slot = text(row, kFieldSlot);
-    const QRegularExpressionMatch match = slotForm.match(slot.trimmed());
+}
+
+QPair<QString, QString> ScheduleItemTableView::refusedValue(const ImportRow &row, int tdoaVersion)
+{
+    const QString &slot = row.slot;
     const int largestSlot = tdoaVersion == 1 ? TDOAScheduleItem::MaxSlotV1 : TDOAScheduleItem::MaxSlotV2;
-    if (!match.hasMatch() || match.captured(1).toInt() > largestSlot)
+    const int number = slotNumber(slot);
+    if (number < 0 || number > largestSlot)
         return {tr("slot"), slot};
 
-    const QString dimension = text(row, kFieldDimension);
+    const QString &dimension = row.dimension;
     const int dimensionValue = dimension.toInt();
     if (dimensionValue < 0 || dimensionValue > 2)
         return {tr("dimension"), dimension};
 
-    const QString margin = text(row, kFieldMargin);
+    const QString &margin = row.margin;
     const double marginMm = margin.toDouble();
     const int largestMarginMm = tdoaVersion == 1 ? TDOAScheduleItem::MaxMarginMmV1 : TDOAScheduleItem::MaxMarginMmV2;
     if (!std::isfinite(marginMm) || marginMm < 0 || marginMm > largestMarginMm)
@@ -551,25 +579,29 @@ QPair<QString, QString> ScheduleItemTableView::refusedValue(const Row &row, int 
     return {};
 }
 
-bool ScheduleItemTableView::setData(TDOAScheduleItem *item, const Row &row, int tdoaVersion)
+bool ScheduleItemTableView::setData(TDOAScheduleItem *item, const ImportRow &row, int tdoaVersion)
 {
-    const QString slot = item->getSlot();
+    // The slot text is the number (when there is one) and the section.
+    const bool hadSlot = item->hasSlot();
+    const int slotNumber = item->getSlotNumber();
+    const QChar section = item->getSlotSection();
     const int dimension = item->getDimension();
     const int edgeType = item->getInt(kEdgeType, 0);
     const int margin = item->getInt(kMargin, 0);
 
-    item->setSlot(text(row, kFieldSlot).trimmed().toUpper());
-    item->insert(kDimension, text(row, kFieldDimension).toInt());
-    item->insert(kEdgeType, text(row, kFieldBoundary).toInt());
+    item->setSlot(row.slot.trimmed().toUpper());
+    item->insert(kDimension, row.dimension.toInt());
+    item->insert(kEdgeType, row.boundary.toInt());
     // Millimetres in the file, kept as whole millimetres: to the nearest quarter (halves
     // upward), then the quarter dropped. Bounded, as a value no integer holds has no meaning.
-    const double marginMm = qBound(-1e9, text(row, kFieldMargin).toDouble(), 1e9);
+    const double marginMm = qBound(-1e9, row.margin.toDouble(), 1e9);
     const qint64 quarters = static_cast<qint64>(std::floor(marginMm * 4.0 + 0.5));
     item->insert(kMargin, static_cast<int>(quarters / 4));
     item->fixDimension();
     item->fixSection(tdoaVersion);
 
-    return item->getSlot() != slot || item->getDimension() != dimension || item->getInt(kEdgeType, 0) != edgeType
+    return !hadSlot || item->getSlotNumber() != slotNumber || item->getSlotSection() != section
+        || item->getDimension() != dimension || item->getInt(kEdgeType, 0) != edgeType
         || item->getInt(kMargin, 0) != margin;
 }
 
@@ -603,9 +635,12 @@ void ScheduleItemTableView::onImport()
     const QString folder = QFileInfo(choice.path).absolutePath();
     settings->insert(kDocumentsDir, folder);
     settings->notifyChanged(kDocumentsDir, folder);
-    const QList<Row> &rows = choice.rows;
-    if (rows.isEmpty() || !stillImporting())
+    if (choice.rows.isEmpty() || !stillImporting())
         return;
+    std::vector<ImportRow> rows;
+    rows.reserve(choice.rows.size());
+    for (const Row &row : choice.rows)
+        rows.emplace_back(row);
 
     // First pass: every name looked up once.
     const QHash<QString, QStringList> project = anchorsByName();
@@ -613,9 +648,9 @@ void ScheduleItemTableView::onImport()
     QSet<QString> missing;
     int goodRows = 0;
     int badRows = 0;
-    for (const Row &row : rows) {
-        const QString source = text(row, kFieldSource);
-        const QString destination = text(row, kFieldDestination);
+    for (const ImportRow &row : rows) {
+        const QString &source = row.source;
+        const QString &destination = row.destination;
         const bool sourceFound = handleAnchorByName(names, project, source);
         const bool destinationFound = handleAnchorByName(names, project, destination);
         if (sourceFound && destinationFound) {
@@ -653,8 +688,8 @@ void ScheduleItemTableView::onImport()
     // Names several anchors share, in the order the file first uses them.
     QStringList duplicated;
     QSet<QString> seen;
-    for (const Row &row : rows) {
-        for (const QString &name : {text(row, kFieldSource), text(row, kFieldDestination)}) {
+    for (const ImportRow &row : rows) {
+        for (const QString &name : {row.source, row.destination}) {
             const QStringList uids = names.value(name);
             if (uids.size() < 2 || seen.contains(name))
                 continue;
@@ -687,9 +722,11 @@ void ScheduleItemTableView::onImport()
     int inserted = 0;
     int updated = 0;
     int skipped = 0;
-    for (const Row &row : rows) {
-        const QString source = text(row, kFieldSource);
-        const QString destination = text(row, kFieldDestination);
+    // This table takes the changes in one rebuild at the end rather than row by row.
+    setScheduleItemEventConnection(false);
+    for (const ImportRow &row : rows) {
+        const QString &source = row.source;
+        const QString &destination = row.destination;
         const QStringList sourceUids = names.value(source);
         const QStringList destinationUids = names.value(destination);
         if (sourceUids.size() != 1 || destinationUids.size() != 1)
@@ -720,6 +757,9 @@ void ScheduleItemTableView::onImport()
         tdoa->insertScheduleItem(item);
         ++inserted;
     }
+    setScheduleItemEventConnection(true);
+    if (inserted + updated > 0)
+        m_model->refresh();
 
     QString result = tr("As a result of importing the selected file:\n%1 item(s) inserted and %2 item(s) updated.")
                              .arg(inserted)

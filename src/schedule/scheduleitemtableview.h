@@ -76,9 +76,20 @@ public:
     static ParentsIndex indexByParents(const QList<TDOAScheduleItem *> &items);
     static TDOAScheduleItem *findItemByParents(const ParentsIndex &items, const QString &source,
                                                const QString &destination);
+    // A row of the wizard with its fields read once; an absent field reads as empty.
+    struct ImportRow
+    {
+        explicit ImportRow(const Row &row);
+        QString source;
+        QString destination;
+        QString slot;
+        QString dimension;
+        QString boundary;
+        QString margin;
+    };
     // Writes an accepted row into the connector (the slot upper-cased, the margin in whole
     // millimetres) and normalises it; true when slot, dimension, boundary or margin changed.
-    static bool setData(TDOAScheduleItem *item, const Row &row, int tdoaVersion);
+    static bool setData(TDOAScheduleItem *item, const ImportRow &row, int tdoaVersion);
 
 public slots:
     void onSelectionChanged();
@@ -93,7 +104,7 @@ protected:
 
 private:
     // Why a row cannot be stored faithfully: the field and its text; empty when it can.
-    static QPair<QString, QString> refusedValue(const Row &row, int tdoaVersion);
+    static QPair<QString, QString> refusedValue(const ImportRow &row, int tdoaVersion);
     // The project's anchor uids by name, deleted anchors left out.
     QHash<QString, QStringList> anchorsByName() const;
     void updateRemoveAction(bool anySelected) const;

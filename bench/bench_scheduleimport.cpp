@@ -1,0 +1,198 @@
+// Time of importing connectors from a CSV file into the selected schedule.
+//
+// A project of 1,000 anchors has a schedule of N connectors between distinct pairs, shown
+// in the connector table. The wizard hands the table N rows: half name pairs the schedule
+// has (with another margin, so each is updated), half name new pairs (each is added). The
+// floor, measured in the same run, is the least an import must do: look each row's two
+// names up in a hash of anchor names and its pair in a hash of the schedule's pairs, both
+// hashes built in the timed part, and append a connector for every new pair.
+// Goal: the import stays within 5x the floor at every size. Every result is checked: the
+// counts the final box reports and the schedule's connectors afterwards.
+
+#include "document/anchor.h"
+#include "document/document.h"
+#include "document/nodesmodel.h"
+#include "document/tdoamodel.h"
+#include "document/tdoaschedule.h"
+#include "document/tdoascheduleitem.h"
+#include "schedule/scheduleitemtablemodel.h"
+#include "schedule/scheduleitemtableview.h"
+#include "support/scriptedprompts.h"
+#include "support/testenvironment.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+namespace {
+
+constexpr double kGoalRatio = 5.0;
+constexpr int kAnchors = 1000;
+
+using Row = ScheduleItemTableView::Row;
+
+QString anchorName(int index)
+{
+    return QStringLiteral("Anchor %1").arg(index, 4, 10, QLatin1Char('0'));
+}
+
+QString anchorUid(int index)
+{
+    // Uids as long as the generated ones.
+    return QStringLiteral("anchor-uid-%1").arg(index, 11, 10, QLatin1Char('0'));
+}
+
+// Pair i: anchor i mod 1,000 to the anchor a step further on, the step growing every
+// 1,000 pairs, so that no pair repeats below 999,000 pairs.
+QPair<int, int> pair(int i)
+{
+    const int source = i % kAnchors;
+    const int step = 1 + i / kAnchors;
+    return {source, (source + step) % kAnchors};
+}
+
+struct Project
+{
+    explicit Project(int count)
+    {
+        NodesModel *nodes = document.getNodesModel();
+        for (int i = 0; i < kAnchors; ++i) {
+            auto *anchor = new Anchor(nullptr);
+            anchor->setUID(anchorUid(i));
+            anchor->insert(QStringLiteral("name"), anchorName(i));
+            nodes->insertAnchor(anchor, false);
+        }
+        schedule = new TDOASchedule;
+        schedule->setName(QStringLiteral("Plan"));
+        schedule->setTDOAVersion(document.getTDOAModel()->getTDOAVersion());
+        for (int i = 0; i < count; ++i) {
+            auto *item = new TDOAScheduleItem(nullptr);
+            item->insert(QStringLiteral("src_uid"), anchorUid(pair(i).first));
+            item->insert(QStringLiteral("dst_uid"), anchorUid(pair(i).second));
+            item->insert(QStringLiteral("dimension"), 2);
+            item->insert(QStringLiteral("margin"), 1000);
+            item->setSlot(QString::number(i % 200));
+            schedule->appendItem(item);
+        }
+        document.getTDOAModel()->insertSchedule(schedule);
+        document.getTDOAModel()->selectSchedule(schedule);
+        view.setDocument(&document);
+    }
+
+    Document document;
+    TDOASchedule *schedule = nullptr;
+    ScheduleItemTableView view;
+};
+
+// Even rows: existing pair i with a new margin; odd rows: a new pair.
+QList<Row> importRows(int count)
+{
+    QList<Row> rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QPair<int, int> ends = pair(i % 2 == 0 ? i : count + i);
+        rows.append(Row{{QStringLiteral("Source"), anchorName(ends.first)},
+                        {QStringLiteral("Destination"), anchorName(ends.second)},
+                        {QStringLiteral("Slot"), QString::number(i % 200)},
+                        {QStringLiteral("Dimension"), QStringLiteral("2")},
+                        {QStringLiteral("Boundary"), QStringLiteral("0")},
+                        {QStringLiteral("Margin"), QStringLiteral("2500")}});
+    }
+    return rows;
+}
+
+// The least work of an import; returns the number of connectors added.
+int floorImport(const Project &project, const QList<Row> &rows, QList<TDOAScheduleItem *> &added)
+{
+    QHash<QString, QString> uidByName;
+    for (const Anchor *anchor : project.document.getNodesModel()->getAnchors())
+        uidByName.insert(anchor->getName(), anchor->getUID());
+    QHash<QPair<QString, QString>, TDOAScheduleItem *> pairs;
+    for (TDOAScheduleItem *item : project.schedule->getItems())
+        pairs.insert({item->getString(QStringLiteral("src_uid")), item->getString(QStringLiteral("dst_uid"))}, item);
+    for (const Row &row : rows) {
+        const QString source = uidByName.value(row.value(QStringLiteral("Source")).toString());
+        const QString destination = uidByName.value(row.value(QStringLiteral("Destination")).toString());
+        if (pairs.contains({source, destination}))
+            continue;
+        auto *item = new TDOAScheduleItem(nullptr);
+        item->insert(QStringLiteral("src_uid"), source);
+        item->insert(QStringLiteral("dst_uid"), destination);
+        added.append(item);
+    }
+    return added.size();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    TestEnvironment::prepareProcess();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestEnvironment::setApplicationIdentity();
+    QTextStream out(stdout);
+
+    bool goalMet = true;
+    for (const int count : {1000, 5000, 20000}) {
+        const QList<Row> rows = importRows(count);
+        ScheduleItemTableView::setTransferCSVFactory([&rows](QWidget *, const QList<Row> &, const QString &) {
+            ScheduleItemTableView::CsvChoice choice;
+            choice.result = 1;
+            choice.path = QStringLiteral("/tmp/connectors.csv");
+            choice.rows = rows;
+            return choice;
+        });
+        const int rounds = count > 10000 ? 3 : 5;
+        const QString expected = QStringLiteral("As a result of importing the selected file:\n%1 item(s) inserted and "
+                                                "%2 item(s) updated.")
+                                         .arg(count / 2)
+                                         .arg(count / 2);
+
+        // Set-up and clean-up of each round stay outside the timed part.
+        qint64 floorNs = std::numeric_limits<qint64>::max();
+        bool valid = true;
+        for (int round = 0; round < rounds; ++round) {
+            Project project(count);
+            QList<TDOAScheduleItem *> added;
+            QElapsedTimer timer;
+            timer.start();
+            const int addedCount = floorImport(project, rows, added);
+            floorNs = std::min(floorNs, timer.nsecsElapsed());
+            valid = valid && addedCount == count / 2;
+            qDeleteAll(added);
+        }
+
+        qint64 importNs = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < rounds; ++round) {
+            Project project(count);
+            ScriptedPrompts prompts;
+            prompts.answerMessage(QMessageBox::Ok);
+            QElapsedTimer timer;
+            timer.start();
+            project.view.onImport();
+            importNs = std::min(importNs, timer.nsecsElapsed());
+            valid = valid && prompts.calls().size() == 1 && prompts.calls().first().text == expected
+                && project.schedule->getItems().size() == count + count / 2
+                && project.view.getModel()->recordCount() == count + count / 2;
+        }
+
+        const double floorMs = floorNs / 1e6;
+        const double importMs = importNs / 1e6;
+        const double ratio = importMs / std::max(floorMs, 1e-6);
+        const bool met = valid && ratio <= kGoalRatio;
+        out << "rows: " << count << " into " << count << " connectors  result " << (valid ? "valid" : "INVALID")
+            << '\n';
+        out << "  import: " << importMs << " ms, floor (hash look-ups and new connectors): " << floorMs
+            << " ms, ratio " << ratio << "  goal (within " << kGoalRatio << "x): " << (met ? "met" : "MISSED")
+            << '\n';
+        out.flush();
+        goalMet = goalMet && met;
+    }
+    ScheduleItemTableView::setTransferCSVFactory({});
+    return goalMet ? 0 : 1;
+}
