@@ -138,6 +138,12 @@ struct Desk
     {
         return project.addAnchor(uid, xMm, yMm, area);
     }
+    // Anchors named after their uids, without area.
+    void anchors(const QStringList &uids)
+    {
+        for (const QString &uid : uids)
+            anchor(uid);
+    }
     // Appends src -> dst and shows the schedule again; an empty uid leaves that end out.
     TDOAScheduleItem *connector(const QString &src, const QString &dst, const QString &slot, int dimension,
                                 int marginMm = 0, int edgeType = 0)
@@ -218,6 +224,14 @@ struct Desk
     TDOASchedule *schedule = nullptr;
 };
 
+// Sends the Delete key to the widget; true when something took it.
+bool pressDelete(QWidget *widget)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    return press.isAccepted();
+}
+
 QString digits(int count)
 {
     return QString(count, QLatin1Char('1'));
@@ -269,8 +283,7 @@ private slots:
     void followsTheDocument()
     {
         Desk desk;
-        desk.anchor("A");
-        desk.anchor("B");
+        desk.anchors({"A", "B"});
         TDOAScheduleItem *ab = desk.connector("A", "B", "1A", 1);
         QCOMPARE(desk.model()->recordCount(), 1);
 
@@ -312,8 +325,7 @@ private slots:
         QFETCH(QString, shownSuffix);
         QFETCH(QString, stored);
         Desk desk;
-        desk.anchor("A");
-        desk.anchor("B");
+        desk.anchors({"A", "B"});
         TDOAScheduleItem *item = desk.connector("A", "B", slot, dimension);
         auto *spin = desk.openEditor<QSpinBox>(desk.cell(item, Model::ColumnSlot));
         QVERIFY(spin);
@@ -345,8 +357,7 @@ private slots:
         QFETCH(int, maximum);
         Desk desk;
         desk.tdoa()->setTDOAVersion(version);
-        desk.anchor("A");
-        desk.anchor("B");
+        desk.anchors({"A", "B"});
         TDOAScheduleItem *item = desk.connector("A", "B", "5", 2);
         if (!current)
             DocumentsManager::Instance()->setCurrentDocument(nullptr);
@@ -364,9 +375,7 @@ private slots:
     void slotEditorUnchangedAfterAnotherRow()
     {
         Desk desk;
-        desk.anchor("A");
-        desk.anchor("B");
-        desk.anchor("C");
+        desk.anchors({"A", "B", "C"});
         TDOAScheduleItem *first = desk.connector("A", "B", "12A", 1);
         TDOAScheduleItem *second = desk.connector("B", "C", "0", 2);
         auto *spin = desk.openEditor<QSpinBox>(desk.cell(first, Model::ColumnSlot));
@@ -435,8 +444,7 @@ private slots:
     void dimensionEditorWritesTheValue()
     {
         Desk desk;
-        desk.anchor("A");
-        desk.anchor("B");
+        desk.anchors({"A", "B"});
         TDOAScheduleItem *item = desk.connector("A", "B", "1", 2);
         auto *spin = desk.openEditor<QSpinBox>(desk.cell(item, Model::ColumnDimension));
         QCOMPARE(spin->value(), 2);
@@ -464,9 +472,7 @@ private slots:
         QFETCH(double, minimum);
         QFETCH(double, shown);
         Desk desk;
-        desk.anchor("A");
-        desk.anchor("B");
-        desk.anchor("C");
+        desk.anchors({"A", "B", "C"});
         TDOAScheduleItem *linear = desk.connector("A", "C", "3A", 1, 3000);
         TDOAScheduleItem *item = desk.connector("A", "B", "1A", dimension, marginMm);
         // The minimum follows the row made current, not the one before.
@@ -547,9 +553,7 @@ private slots:
     void selectingRowsSelectsConnectors()
     {
         Desk desk;
-        desk.anchor("A");
-        desk.anchor("B");
-        desk.anchor("C");
+        desk.anchors({"A", "B", "C"});
         TDOAScheduleItem *ab = desk.connector("A", "B", "1", 2);
         TDOAScheduleItem *bc = desk.connector("B", "C", "2", 2);
         desk.connector("C", "A", "3", 2);
@@ -614,8 +618,7 @@ private slots:
         QFETCH(bool, locked);
         QFETCH(bool, enabled);
         Desk desk;
-        desk.anchor("A");
-        desk.anchor("B");
+        desk.anchors({"A", "B"});
         desk.connector("A", "B", "1", 2);
         desk.connector("B", "A", "2", 2);
         desk.actions->lock->setChecked(locked);
@@ -629,14 +632,11 @@ private slots:
     void selectionWithoutRegisteredActions()
     {
         Desk desk(false);
-        desk.anchor("A");
-        desk.anchor("B");
+        desk.anchors({"A", "B"});
         TDOAScheduleItem *item = desk.connector("A", "B", "1", 2);
         desk.selectRows({0});
         QCOMPARE(desk.tdoa()->getSelectedScheduleItems(), QList<TDOAScheduleItem *>{item});
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-        QApplication::sendEvent(desk.view, &press);
-        QVERIFY(press.isAccepted());
+        QVERIFY(pressDelete(desk.view));
         QCOMPARE(desk.model()->recordCount(), 1);
     }
 
@@ -651,17 +651,14 @@ private slots:
     {
         QFETCH(bool, enabled);
         Desk desk;
-        desk.anchor("A");
-        desk.anchor("B");
+        desk.anchors({"A", "B"});
         desk.connector("A", "B", "1", 2);
         desk.selectRows({0});
         desk.actions->remove->setEnabled(enabled);
         QSignalSpy triggered(desk.actions->remove, &QAction::triggered);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-        QApplication::sendEvent(desk.view, &press);
-        QCOMPARE(triggered.count(), enabled ? 1 : 0);
         // The base view would have let the key go on to the window.
-        QVERIFY(press.isAccepted());
+        QVERIFY(pressDelete(desk.view));
+        QCOMPARE(triggered.count(), enabled ? 1 : 0);
     }
 
     // ---- context menu
@@ -689,8 +686,7 @@ private slots:
     void contextMenuExports()
     {
         Desk desk;
-        desk.anchor("A");
-        desk.anchor("B");
+        desk.anchors({"A", "B"});
         desk.connector("A", "B", "1", 2);
         const QString path = TestEnvironment::makeTempDir("menu-export") + "/out.csv";
         desk.prompts.answerSaveFile(path);
@@ -855,8 +851,7 @@ private slots:
     {
         QFETCH(bool, scripted);
         Desk desk;
-        desk.anchor("A");
-        desk.anchor("B");
+        desk.anchors({"A", "B"});
         std::unique_ptr<WizardScript> wizard;
         if (scripted) {
             wizard = std::make_unique<WizardScript>();
@@ -972,8 +967,7 @@ private slots:
         QFETCH(QStringList, errors);
         Desk desk;
         desk.tdoa()->setTDOAVersion(version);
-        for (const char *uid : {"A", "B", "C", "D"})
-            desk.anchor(uid);
+        desk.anchors({"A", "B", "C", "D"});
         for (const QString &spec : existing) {
             const QStringList parts = spec.split(QLatin1Char(' '));
             const QStringList ends = parts.at(0).split(QLatin1Char('>'));
@@ -1030,8 +1024,7 @@ private slots:
         QFETCH(QStringList, connectors);
         QFETCH(QStringList, errors);
         Desk desk;
-        for (const char *uid : {"A", "B", "C", "D"})
-            desk.anchor(uid);
+        desk.anchors({"A", "B", "C", "D"});
         WizardScript wizard;
         wizard.setCsv(csv);
         CapturedLog log;
@@ -1062,8 +1055,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(QStringList, connectors);
         Desk desk;
-        desk.anchor("A");
-        desk.anchor("B");
+        desk.anchors({"A", "B"});
         QString csv = QStringLiteral("Source,Destination,Slot,Dimension\nA,B,1,2");
         QStringList warnings;
         for (int i = 1; i <= 11; ++i) {
@@ -1101,8 +1093,7 @@ private slots:
     void scheduleChangedWhileAsking()
     {
         Desk desk;
-        for (const char *uid : {"A", "B"})
-            desk.anchor(uid);
+        desk.anchors({"A", "B"});
         TDOASchedule *other = desk.project.addSchedule(QStringLiteral("Other"), false);
         TDOASchedule *plan = desk.schedule;
         WizardScript wizard;
