@@ -87,76 +87,85 @@ LSB::eLsbState LSB::calcLsbState(Document *document, const TDOASettings &setting
     int runningCount = 0;
     int missingCount = 0;
     int errors = 0;
-    const bool projectWideRate = settings.getLSBVersion() == 1;
     const QList<Anchor *> anchors = document->getNodesModel()->getAnchors();
     for (const Anchor *anchor : anchors) {
-        if (anchor->isDeleted())
-            continue;
-        const QHash<QString, QVariant> config = anchor->getSyncConfig();
-        const bool configuredMaster = config.value(kRole, int(Client)).toInt() == Master;
-        const DataNode *node = anchor->getChildNode();
-        if (!node) {
-            if (configuredMaster) {
-                message += QLatin1Char('\n')
-                           + QObject::tr("Anchor (name: %1) configured as master but has no association")
-                                 .arg(anchor->value(QStringLiteral("name")).toString());
-                ++errors;
-                ++missingCount;
-            }
-            continue;
-        }
-
-        const NodeParameters *parameters = node->getParameters();
-        const QHash<QString, QVariant> sf = NodeParameters::toHash(parameters->value(kSf));
-        if (NodeParameters::superFrame(node->getHexNodeID(), sf) != 2) {
-            if (configuredMaster)
-                ++missingCount;
-            continue;
-        }
-
-        ++runningCount;
-        const QString mac = node->getMac();
-        if (!configuredMaster) {
-            message += QLatin1Char('\n')
-                       + QObject::tr("Synchronization master role (MAC: %1) does not match configuration").arg(mac);
-            ++errors;
-            continue;
-        }
-
-        const int actualRate = sf.value(kSfd, 0).toInt();
-        const int configuredRate = projectWideRate ? settings.getSFD() : config.value(kSfd, 0).toInt();
-        if (actualRate != configuredRate) {
-            message += QLatin1Char('\n')
-                       + QObject::tr("Synchronization master (MAC: %1) has a difference between the actual SFD value (%2) "
-                            "and the configuration value (%3)")
-                             .arg(mac, getDisplaySFD(actualRate), getDisplaySFD(configuredRate));
-            ++errors;
-            continue;
-        }
-        if (projectWideRate)
-            continue;
-        const QHash<QString, QVariant> syncSlot = NodeParameters::toHash(parameters->value(kSyncSlot));
-        if (syncSlot.isEmpty())
-            continue;
-        const int actualSlot = syncSlot.value(kSlot, 0).toInt();
-        const int configuredSlot = config.value(kSlot, 0).toInt();
-        if (actualSlot != configuredSlot) {
-            message += QLatin1Char('\n')
-                       + QObject::tr("Synchronization master (MAC: %1) has a difference between the actual slot number (%2) "
-                            "and the configuration value (%3)")
-                             .arg(mac, QString::number(actualSlot), QString::number(configuredSlot));
+        const AnchorState state = anchorState(anchor, settings);
+        runningCount += state.running ? 1 : 0;
+        missingCount += state.missing ? 1 : 0;
+        if (!state.mismatch.isEmpty()) {
+            message += QLatin1Char('\n') + state.mismatch;
             ++errors;
         }
     }
 
     writeCounters(running, runningCount, missing, missingCount);
-    if (errors > 0)
+    return stateOf(runningCount, missingCount, errors);
+}
+
+LSB::AnchorState LSB::anchorState(const Anchor *anchor, const TDOASettings &settings)
+{
+    AnchorState state;
+    if (!anchor || anchor->isDeleted())
+        return state;
+    const QHash<QString, QVariant> config = anchor->getSyncConfig();
+    const bool configuredMaster = config.value(kRole, int(Client)).toInt() == Master;
+    const DataNode *node = anchor->getChildNode();
+    if (!node) {
+        if (configuredMaster) {
+            state.mismatch = QObject::tr("Anchor (name: %1) configured as master but has no association")
+                                 .arg(anchor->value(QStringLiteral("name")).toString());
+            state.missing = true;
+        }
+        return state;
+    }
+
+    const NodeParameters *parameters = node->getParameters();
+    const QHash<QString, QVariant> sf = NodeParameters::toHash(parameters->value(kSf));
+    if (NodeParameters::superFrame(node->getHexNodeID(), sf) != 2) {
+        state.missing = configuredMaster;
+        return state;
+    }
+
+    state.running = true;
+    const QString mac = node->getMac();
+    if (!configuredMaster) {
+        state.mismatch = QObject::tr("Synchronization master role (MAC: %1) does not match configuration").arg(mac);
+        return state;
+    }
+
+    const bool projectWideRate = settings.getLSBVersion() == 1;
+    const int actualRate = sf.value(kSfd, 0).toInt();
+    const int configuredRate = projectWideRate ? settings.getSFD() : config.value(kSfd, 0).toInt();
+    if (actualRate != configuredRate) {
+        state.mismatch = QObject::tr("Synchronization master (MAC: %1) has a difference between the actual SFD value (%2) "
+                                     "and the configuration value (%3)")
+                             .arg(mac, getDisplaySFD(actualRate), getDisplaySFD(configuredRate));
+        return state;
+    }
+    if (projectWideRate)
+        return state;
+    const QHash<QString, QVariant> syncSlot = NodeParameters::toHash(parameters->value(kSyncSlot));
+    if (syncSlot.isEmpty())
+        return state;
+    const int actualSlot = syncSlot.value(kSlot, 0).toInt();
+    const int configuredSlot = config.value(kSlot, 0).toInt();
+    if (actualSlot != configuredSlot) {
+        state.mismatch = QObject::tr("Synchronization master (MAC: %1) has a difference between the actual slot number (%2) "
+                                     "and the configuration value (%3)")
+                             .arg(mac, QString::number(actualSlot), QString::number(configuredSlot));
+    }
+    return state;
+}
+
+LSB::eLsbState LSB::stateOf(int running, int missing, int mismatches)
+{
+    if (mismatches > 0)
         return Error;
-    if (runningCount > 0 && missingCount > 0)
+    if (running > 0 && missing > 0)
         return Partial;
-    if (runningCount > 0)
+    if (running > 0)
         return On;
-    if (missingCount > 0)
+    if (missing > 0)
         return Off;
     return NotAvailable;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class Anchor;
 class Document;
 class TDOASettings;
 
@@ -40,6 +41,20 @@ public:
     // The same against the given settings (the location-service window's edited ones).
     static eLsbState calcLsbState(Document *document, const TDOASettings &settings, QString &message,
                                   int *running = nullptr, int *missing = nullptr);
+
+    // What one anchor adds to the state: whether its node runs as master, whether it is a
+    // configured master that does not run, and its mismatch line (empty when none). Of the
+    // settings only the version and the project-wide rate are read. A deleted anchor adds
+    // nothing.
+    struct AnchorState
+    {
+        bool running = false;
+        bool missing = false;
+        QString mismatch;
+    };
+    static AnchorState anchorState(const Anchor *anchor, const TDOASettings &settings);
+    // The state of a server project from its counts.
+    static eLsbState stateOf(int running, int missing, int mismatches);
 
     // The slot itself when it lies in 0..254; otherwise the lowest slot that no live anchor
     // of the current document uses, 0 when every slot is taken.

@@ -13,6 +13,8 @@
 #include <QColor>
 #include <QFont>
 
+#include <limits>
+
 namespace {
 const QString kRole = QStringLiteral("role");
 const QString kSlot = QStringLiteral("slot");
@@ -26,6 +28,8 @@ const QString kUnassignedAddress = QStringLiteral("0000");
 
 // The rate a new master gets.
 constexpr int kDefaultMasterSfd = 500;
+// The counted slot of an anchor that takes no part in the slot counts.
+constexpr int kNotCounted = std::numeric_limits<int>::min();
 
 NodesModel *currentNodesModel()
 {
@@ -507,9 +511,18 @@ void LsbAnchorsModel::refresh()
         if (anchor && !anchor->isDeleted() && isItemVisible(anchor))
             m_rows.append(anchor);
     }
+    indexRows();
     refreshSlots(anchors);
     calcNumbers(anchors);
     endResetModel();
+}
+
+void LsbAnchorsModel::indexRows()
+{
+    m_rowOf.clear();
+    m_rowOf.reserve(m_rows.size());
+    for (int row = 0; row < m_rows.size(); ++row)
+        m_rowOf.insert(m_rows.at(row), row);
 }
 
 void LsbAnchorsModel::insertItem(Anchor *anchor)
@@ -517,6 +530,7 @@ void LsbAnchorsModel::insertItem(Anchor *anchor)
     if (!anchor || !isItemVisible(anchor))
         return;
     beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size());
+    m_rowOf.insert(anchor, m_rows.size());
     m_rows.append(anchor);
     endInsertRows();
     refreshSlots();
@@ -529,7 +543,10 @@ void LsbAnchorsModel::updateItem(Anchor *anchor)
     if (row < 0)
         return;
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
-    refreshSlots();
+    // A report from the node leaves the configuration alone: recount only when the
+    // anchor's slot is not the one it was counted under.
+    if (countedSlot(anchor) != m_countedSlot.value(anchor, kNotCounted))
+        refreshSlots();
 }
 
 void LsbAnchorsModel::removeItem(Anchor *anchor)
@@ -539,6 +556,7 @@ void LsbAnchorsModel::removeItem(Anchor *anchor)
         return;
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.removeAt(row);
+    indexRows();
     endRemoveRows();
     refreshSlots();
     calcNumbers();
@@ -546,7 +564,7 @@ void LsbAnchorsModel::removeItem(Anchor *anchor)
 
 int LsbAnchorsModel::findRow(Anchor *anchor) const
 {
-    return anchor ? m_rows.indexOf(anchor) : -1;
+    return anchor ? m_rowOf.value(anchor, -1) : -1;
 }
 
 Anchor *LsbAnchorsModel::getAnchor(int row) const
@@ -597,12 +615,22 @@ void LsbAnchorsModel::appendSlot(Anchor *anchor)
 {
     if (!anchor || !anchor->hasSyncConfig())
         return;
-    ++m_slotUse[anchor->getSyncConfig().value(kSlot, 0).toInt()];
+    const int slot = anchor->getSyncConfig().value(kSlot, 0).toInt();
+    ++m_slotUse[slot];
+    m_countedSlot.insert(anchor, slot);
+}
+
+int LsbAnchorsModel::countedSlot(const Anchor *anchor) const
+{
+    if (!anchor || anchor->isDeleted() || !anchor->hasSyncConfig())
+        return kNotCounted;
+    return anchor->getSyncConfig().value(kSlot, 0).toInt();
 }
 
 void LsbAnchorsModel::refreshSlots(const QList<Anchor *> &anchors)
 {
     m_slotUse.clear();
+    m_countedSlot.clear();
     for (Anchor *anchor : anchors) {
         if (anchor && !anchor->isDeleted())
             appendSlot(anchor);

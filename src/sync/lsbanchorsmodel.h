@@ -133,10 +133,17 @@ private:
 
     // Whether the anchor's Sync Slot cell carries the arrow of a lower free slot.
     bool isAboveMinGap(Anchor *anchor) const;
+    // The slot the anchor counts under in the slot uses, or a value below every slot when
+    // it counts nowhere.
+    int countedSlot(const Anchor *anchor) const;
+    void indexRows();
     void takeSlotUse(int slot);
     void announceEdit(Anchor *anchor);
 
     QList<Anchor *> m_rows;
+    QHash<Anchor *, int> m_rowOf;
+    // The slot each anchor was counted under by the last recount (counting anchors only).
+    QHash<const Anchor *, int> m_countedSlot;
     int m_version;
     unsigned int m_showFilter = 0;
     QSet<QString> m_placeFilter;

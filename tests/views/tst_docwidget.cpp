@@ -93,8 +93,10 @@ std::unique_ptr<Document> masterProject()
         "anchors": [{"name": "M1", "area": "Hall", "mac": "00AA000000000012",
                      "sync_cfg": {"role": 2, "sfd": 250, "slot": 3}}]})");
     document->setLoadFromServer();
-    // Rates per anchor.
+    // Rates per anchor; the settings as saved list the master, so that the location-service
+    // window opens without unsaved changes.
     document->getTDOAModel()->setLSBVersion(2);
+    document->getTDOAModel()->getSettings().anchorsToDevices(document->getNodesModel()->getAnchors());
     return document;
 }
 }
