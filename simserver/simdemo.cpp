@@ -30,6 +30,25 @@ QString tagMac(int i)
     return QStringLiteral("70B3D5FFFE0B%1").arg(i, 4, 16, QLatin1Char('0')).toUpper();
 }
 
+// The location service of the demo runs at 2 Hz from one master: the ground floor's bridge
+// (the first anchor) on sync slot 0. Every node's stored reports say so.
+constexpr int kMasterNodeId = 0x101;
+constexpr int kServiceRate = 500;
+
+QString shortAddress(int nodeId)
+{
+    return QStringLiteral("%1").arg(nodeId & 0xffff, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QJsonObject syncReports(int nodeId)
+{
+    const bool master = nodeId == kMasterNodeId;
+    return QJsonObject{
+        {"sf", QJsonObject{{"sfd", kServiceRate}, {"addr", shortAddress(kMasterNodeId)}}},
+        {"sync_slot", master ? QJsonObject{{"addr", shortAddress(nodeId)}, {"slot", 0}}
+                             : QJsonObject{{"addr", "FFFF"}, {"slot", 255}}}};
+}
+
 struct AreaPlan
 {
     QString name;
@@ -237,7 +256,7 @@ QString SimDemo::seed(SimServer &server)
                                        {"parent_mac_address", bridge ? QString() : bridgeMacs.last()},
                                        {"bridge_mac_address", bridgeMacs.last()},
                                        {"charging", false},
-                                       {"parameters", QJsonObject()}});
+                                       {"parameters", syncReports(0x100 + anchorIndex)}});
             server.openAssociation(projectUid, true, anchor.value("uid").toString(), mac);
         }
         anchorUidsByArea.append(anchorUids);
@@ -285,7 +304,7 @@ QString SimDemo::seed(SimServer &server)
                                    {"parent_mac_address", ""},
                                    {"bridge_mac_address", bridgeMacs.first()},
                                    {"charging", false},
-                                   {"parameters", QJsonObject()}});
+                                   {"parameters", syncReports(0x200 + i)}});
         server.openAssociation(projectUid, false, trackable.value("uid").toString(), mac);
     }
 
@@ -327,13 +346,13 @@ QString SimDemo::seed(SimServer &server)
         {"project_uid", projectUid},
         {"values", QJsonObject{{"tdoa_version", 2},
                                {"lsb_version", 2},
-                               {"sfd", 500},
+                               {"sfd", kServiceRate},
                                {"active_schedule_uid", schedule.value("uid").toString()},
                                {"configured_state", false},
                                {"autostart", false},
                                {"masters", QJsonArray{QJsonObject{{"anchor_uid", ground.first()},
                                                                   {"slot", 0},
-                                                                  {"sfd", 500}}}},
+                                                                  {"sfd", kServiceRate}}}},
                                {"distributors", QJsonArray()}}}};
 
     startTags(server, projectUid);
