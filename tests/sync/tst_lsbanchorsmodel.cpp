@@ -58,6 +58,7 @@ private slots:
     void slotNumbersAndTheirArrow_data();
     void slotNumbersAndTheirArrow();
     void sharedSlotsBoldAndOrangeWhenCurrent();
+    void patchedRowsKeepRowsAndSlotCounts();
     void editsWriteTheSyncConfiguration_data();
     void editsWriteTheSyncConfiguration();
     void filterListsWhatTheBitsAllow_data();
@@ -235,6 +236,44 @@ void TestLsbAnchorsModel::sharedSlotsBoldAndOrangeWhenCurrent()
     QVERIFY(model.setData(cell("B"), 9, Qt::EditRole));
     QVERIFY(!bold("A"));
     QVERIFY(!bold("B"));
+}
+
+void TestLsbAnchorsModel::patchedRowsKeepRowsAndSlotCounts()
+{
+    Document *document = load(R"({"anchors": [
+        {"name": "A", "sync_cfg": {"role": 1, "slot": 4}},
+        {"name": "B", "sync_cfg": {"role": 1, "slot": 5}},
+        {"name": "C", "sync_cfg": {"role": 1, "slot": 6}},
+        {"name": "D", "sync_cfg": {"role": 1, "slot": 7}}]})");
+    LsbAnchorsModel model(nullptr, 2);
+    model.refresh();
+    auto anchor = [&](const char *name) { return DocumentBuilder::anchor(document, name); };
+    auto bold = [&](const char *name) {
+        return qvariant_cast<QFont>(model.index(model.findRow(anchor(name)), 6).data(Qt::FontRole)).bold();
+    };
+    QVERIFY(!bold("A") && !bold("C"));
+
+    // Another window moves C onto A's slot and announces the update.
+    anchor("C")->setSyncConfig({{"role", 1}, {"slot", 4}});
+    model.updateItem(anchor("C"));
+    QVERIFY(bold("A") && bold("C"));
+    // A report of C's node changes nothing in the counts.
+    model.updateItem(anchor("C"));
+    QVERIFY(bold("A") && bold("C"));
+    // Back to a slot of its own, and C's configuration gone altogether.
+    anchor("C")->delSyncConfig();
+    model.updateItem(anchor("C"));
+    QVERIFY(!bold("A"));
+
+    // Rows stay found after one is taken out and another is added.
+    model.removeItem(anchor("B"));
+    QCOMPARE(model.findRow(anchor("A")), 0);
+    QCOMPARE(model.findRow(anchor("B")), -1);
+    QCOMPARE(model.findRow(anchor("C")), 1);
+    QCOMPARE(model.findRow(anchor("D")), 2);
+    model.insertItem(anchor("B"));
+    QCOMPARE(model.findRow(anchor("B")), 3);
+    QCOMPARE(model.getAnchor(model.findRow(anchor("D"))), anchor("D"));
 }
 
 void TestLsbAnchorsModel::editsWriteTheSyncConfiguration_data()
