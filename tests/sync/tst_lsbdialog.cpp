@@ -147,6 +147,7 @@ private slots:
     void stateLine();
     void reportsUpdateRowAndLine_data();
     void reportsUpdateRowAndLine();
+    void reportsRepaintOnlyRowsOnShow();
     void checks_data();
     void checks();
     void budget_data();
@@ -505,6 +506,44 @@ void TestLsbDialog::reportsUpdateRowAndLine()
                          : 0;
     }
     QCOMPARE(m3Changes, counts ? 1 : 0);
+}
+
+void TestLsbDialog::reportsRepaintOnlyRowsOnShow()
+{
+    QString anchors;
+    for (int i = 0; i < 200; ++i) {
+        anchors += QStringLiteral(R"({"name": "A%1", "mac": "00AA00000000%2", "sync_cfg": {"role": 1, "slot": %3}},)")
+                       .arg(i, 3, 10, QLatin1Char('0'))
+                       .arg(0x1000 + i, 4, 16)
+                       .arg(i % 200);
+    }
+    anchors.chop(1);
+    Document *document = load(QStringLiteral(R"({"anchors": [%1]})").arg(anchors), 2, false);
+    open();
+    auto *viewport = widget<QTableView>("table_view")->viewport();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.data()));
+    QTest::qWait(20);
+
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    viewport->installEventFilter(&counter);
+    NodesModel *nodes = document->getNodesModel();
+    const QString lastMac = DocumentBuilder::anchor(document, "A199")->getChildNode()->getMac();
+    nodes->onLoaderHandleByMac(lastMac, "sf", QJsonObject{{"addr", "0001"}, {"sfd", 500}}, false);
+    QTest::qWait(30);
+    QCOMPARE(counter.paints, 0);
+
+    const QString firstMac = DocumentBuilder::anchor(document, "A000")->getChildNode()->getMac();
+    nodes->onLoaderHandleByMac(firstMac, "sf", QJsonObject{{"addr", "0001"}, {"sfd", 500}}, false);
+    QTRY_VERIFY(counter.paints > 0);
+    viewport->removeEventFilter(&counter);
 }
 
 // --- checks -------------------------------------------------------------------------------
