@@ -1102,7 +1102,11 @@ void LsbDialog::loadUiSettings()
     if (headerGeometry.isEmpty() || headerState.isEmpty()) {
         for (int column = 0; column < int(sizeof(kDefaultColumnWidths) / sizeof(int)); ++column)
             ui->table_view->setColumnWidth(column, kDefaultColumnWidths[column]);
+        // Qt's own first order is descending.
+        header->setSortIndicator(LsbAnchorsModel::ColumnName, Qt::AscendingOrder);
     }
+    // The header shows a sort order from the start: the rows follow it.
+    ui->table_view->sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
     setShowCheckBoxes(showBits < 0 ? kDefaultShowBits : showBits);
     if (currentPlace)
         ui->rb_current_place->setChecked(true);
