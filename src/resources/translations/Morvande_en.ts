@@ -2439,6 +2439,248 @@ log</translation>
         <source>Location Service</source>
         <translation>Location Service</translation>
     </message>
+    <message>
+        <source>Current state:</source>
+        <translation>Current state:</translation>
+    </message>
+    <message>
+        <source>ON/OFF</source>
+        <translation>ON/OFF</translation>
+    </message>
+    <message>
+        <source>TDOA version %1</source>
+        <translation>TDOA version %1</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Location service rate:</source>
+        <translation>Location service rate:</translation>
+    </message>
+    <message>
+        <source>Schedule:</source>
+        <translation>Schedule:</translation>
+    </message>
+    <message>
+        <source>Autostart:</source>
+        <translation>Autostart:</translation>
+    </message>
+    <message>
+        <source>Clear
+schedule</source>
+        <translation>Clear
+schedule</translation>
+    </message>
+    <message>
+        <source>Devices:</source>
+        <translation>Devices:</translation>
+    </message>
+    <message>
+        <source>All sites/areas</source>
+        <translation>All sites/areas</translation>
+    </message>
+    <message>
+        <source>Only &apos;Current area&apos;</source>
+        <translation>Only &apos;Current area&apos;</translation>
+    </message>
+    <message>
+        <source>Show unused:</source>
+        <translation>Show unused:</translation>
+    </message>
+    <message>
+        <source>Bridges</source>
+        <translation>Bridges</translation>
+    </message>
+    <message>
+        <source>Routers</source>
+        <translation>Routers</translation>
+    </message>
+    <message>
+        <source>WIN anchors</source>
+        <translation>WIN anchors</translation>
+    </message>
+    <message>
+        <source>Unassociated</source>
+        <translation>Unassociated</translation>
+    </message>
+    <message>
+        <source>Max.Sync Slot:</source>
+        <translation>Max.Sync Slot:</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Calculate Sync Slots - All</source>
+        <translation>Calculate Sync Slots - All</translation>
+    </message>
+    <message>
+        <source>Calculate all sync slot numbers</source>
+        <translation>Calculate all sync slot numbers</translation>
+    </message>
+    <message>
+        <source>Calculate Sync Slots - Selected</source>
+        <translation>Calculate Sync Slots - Selected</translation>
+    </message>
+    <message>
+        <source>Calculate numbers for selected sync slots</source>
+        <translation>Calculate numbers for selected sync slots</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>Auto Configuration </source>
+        <translation>Auto Configuration </translation>
+    </message>
+    <message>
+        <source>Automatic generation of static sync configuration</source>
+        <translation>Automatic generation of static sync configuration</translation>
+    </message>
+    <message>
+        <source>Location service rate (SFD) is not selected!</source>
+        <translation>Location service rate (SFD) is not selected!</translation>
+    </message>
+    <message>
+        <source>Active schedule is not selected!</source>
+        <translation>Active schedule is not selected!</translation>
+    </message>
+    <message>
+        <source>Masters are not defined or defined masters do not have associations!</source>
+        <translation>Masters are not defined or defined masters do not have associations!</translation>
+    </message>
+    <message>
+        <source>All anchors defined as masters have no association!</source>
+        <translation>All anchors defined as masters have no association!</translation>
+    </message>
+    <message>
+        <source>Some selected anchors have errors in LSB configuration:</source>
+        <translation>Some selected anchors have errors in LSB configuration:</translation>
+    </message>
+    <message>
+        <source>- %1 master(s) without association</source>
+        <translation>- %1 master(s) without association</translation>
+    </message>
+    <message>
+        <source>- %1 distributor(s) without association</source>
+        <translation>- %1 distributor(s) without association</translation>
+    </message>
+    <message>
+        <source>- %1 wrong slot number(s)</source>
+        <translation>- %1 wrong slot number(s)</translation>
+    </message>
+    <message>
+        <source>- %1 wrong SFD value(s)</source>
+        <translation>- %1 wrong SFD value(s)</translation>
+    </message>
+    <message>
+        <source>Would you like to continue operation?</source>
+        <translation>Would you like to continue operation?</translation>
+    </message>
+    <message>
+        <source>This configuration can only be used after the project has been completely saved to the server.</source>
+        <translation>This configuration can only be used after the project has been completely saved to the server.</translation>
+    </message>
+    <message>
+        <source>It is not possible to start LSB with the current configuration.</source>
+        <translation>It is not possible to start LSB with the current configuration.</translation>
+    </message>
+    <message>
+        <source>Reduce the &apos;Location service rate&apos; or the number of TDOA slots or beacon slots in use by at least %1.</source>
+        <translation>Reduce the &apos;Location service rate&apos; or the number of TDOA slots or beacon slots in use by at least %1.</translation>
+    </message>
+    <message>
+        <source>The saved changes will enter into force after the LSB restart. Would you like to quit without restarting LSB?</source>
+        <translation>The saved changes will enter into force after the LSB restart. Would you like to quit without restarting LSB?</translation>
+    </message>
+    <message>
+        <source>Devices are not responding. Please check the following items:</source>
+        <translation>Devices are not responding. Please check the following items:</translation>
+    </message>
+    <message>
+        <source>Anchors are powered on.</source>
+        <translation>Anchors are powered on.</translation>
+    </message>
+    <message>
+        <source>Network is connected.</source>
+        <translation>Network is connected.</translation>
+    </message>
+    <message>
+        <source>Schedule has no errors.</source>
+        <translation>Schedule has no errors.</translation>
+    </message>
+    <message>
+        <source>Would you like to quit without saving the changes?</source>
+        <translation>Would you like to quit without saving the changes?</translation>
+    </message>
+    <message>
+        <source>Anchor(s) not selected!</source>
+        <translation>Anchor(s) not selected!</translation>
+    </message>
+    <message>
+        <source>1 Hz</source>
+        <translation>1 Hz</translation>
+    </message>
+    <message>
+        <source>2 Hz</source>
+        <translation>2 Hz</translation>
+    </message>
+    <message>
+        <source>4 Hz</source>
+        <translation>4 Hz</translation>
+    </message>
+    <message>
+        <source>N/A (local file)</source>
+        <translation>N/A (local file)</translation>
+    </message>
+    <message>
+        <source>N/A</source>
+        <translation>N/A</translation>
+    </message>
+    <message>
+        <source>ON</source>
+        <translation>ON</translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation>OFF</translation>
+    </message>
+    <message>
+        <source>ON / OFF (%1 / %2)</source>
+        <translation>ON / OFF (%1 / %2)</translation>
+    </message>
+    <message>
+        <source>Error(s)</source>
+        <translation>Error(s)</translation>
+    </message>
+    <message>
+        <source>Only site: </source>
+        <translation>Only site: </translation>
+    </message>
+    <message>
+        <source>Only area: </source>
+        <translation>Only area: </translation>
+    </message>
+    <message>
+        <source>Only current site/area</source>
+        <translation>Only current site/area</translation>
+    </message>
 </context>
 <context>
     <name>NodeParamsDialog</name>
@@ -2821,6 +3063,13 @@ to
     <message>
         <source>Configuration:</source>
         <translation>Configuration:</translation>
+    </message>
+</context>
+<context>
+    <name>SyncSlotsDialog</name>
+    <message>
+        <source>Sync Slots Calculation</source>
+        <translation>Sync Slots Calculation</translation>
     </message>
 </context>
 </TS>
