@@ -32,6 +32,7 @@
 #include <QSortFilterProxyModel>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 const QString kSettingsGroup = QStringLiteral("LsbDialog");
@@ -500,74 +501,58 @@ void LsbDialog::on_button_start_clicked()
     TDOASettings settings = getEditedSettings();
     if (!checkSettings(settings, true) || !self)
         return;
-
-    LsbActions *actions = m_actions;
-    setButtonsEnable(false, ui->button_start);
     settings.setConfiguredState(true);
-    saveSettings(settings);
-    if (!survived(self, actions))
-        return;
-    if (m_closeRequested || !m_document) {
-        setButtonsEnable(true, ui->button_start);
-        return;
-    }
-    actions->sendSyncSlots(false);
-    bool ok = false;
-    {
-        NestedRun wait(this, true);
-        ok = actions->startMasters();
-    }
-    if (!survived(self, actions))
-        return;
-    if (m_closeRequested || !m_document) {
-        setButtonsEnable(true, ui->button_start);
-        return;
-    }
-    actions->sendSchedule();
-    refresh();
-    if (!self)
-        return;
-    if (!ok && !m_closeRequested)
-        showMessage();
-    if (self)
-        setButtonsEnable(true, ui->button_start);
+    runMastersCommand(
+        ui->button_start, settings,
+        [](LsbActions *actions) {
+            actions->sendSyncSlots(false);
+            return actions->startMasters();
+        },
+        [](LsbActions *actions) { actions->sendSchedule(); });
 }
 
 void LsbDialog::on_button_stop_clicked()
 {
     if (!isServerProject())
         return;
+    TDOASettings settings = m_actions->getSettings();
+    settings.setConfiguredState(false);
+    runMastersCommand(
+        ui->button_stop, settings, [](LsbActions *actions) { return actions->stopMasters(); },
+        [](LsbActions *) {});
+}
+
+void LsbDialog::runMastersCommand(QAbstractButton *button, const TDOASettings &settings,
+                                  const std::function<bool(LsbActions *)> &command,
+                                  const std::function<void(LsbActions *)> &afterwards)
+{
     QPointer<LsbDialog> self(this);
     NestedRun run(this);
     LsbActions *actions = m_actions;
-    setButtonsEnable(false, ui->button_stop);
-    TDOASettings settings = actions->getSettings();
-    settings.setConfiguredState(false);
+    setButtonsEnable(false, button);
     saveSettings(settings);
     if (!survived(self, actions))
         return;
-    if (m_closeRequested || !m_document) {
-        setButtonsEnable(true, ui->button_stop);
-        return;
-    }
+    // A close asked for meanwhile, or the project gone, ends the command where it stands.
+    auto goesOn = [this] { return !m_closeRequested && m_document; };
     bool ok = false;
-    {
+    if (goesOn()) {
         NestedRun wait(this, true);
-        ok = actions->stopMasters();
+        ok = command(actions);
     }
     if (!survived(self, actions))
         return;
-    if (m_closeRequested || !m_document) {
-        setButtonsEnable(true, ui->button_stop);
-        return;
+    if (goesOn()) {
+        afterwards(actions);
+        refresh();
+        if (!self)
+            return;
+        if (!ok && goesOn())
+            showMessage();
+        if (!self)
+            return;
     }
-    refresh();
-    if (!self)
-        return;
-    if (!ok && !m_closeRequested)
-        showMessage();
-    if (self)
-        setButtonsEnable(true, ui->button_stop);
+    setButtonsEnable(true, button);
 }
 
 void LsbDialog::on_button_clear_clicked()

@@ -12,6 +12,8 @@
 #include <QModelIndex>
 #include <QPointer>
 
+#include <functional>
+
 class Anchor;
 class DataNode;
 class Document;
@@ -110,6 +112,12 @@ private:
                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     void calculateSlots(const QList<Anchor *> &anchors);
+    // Start and stop: stores the settings, runs the command on the nodes (its wait
+    // included), then what follows it, refreshes the reports and tells when devices did
+    // not respond. The button stays pressed meanwhile.
+    void runMastersCommand(QAbstractButton *button, const TDOASettings &settings,
+                           const std::function<bool(LsbActions *)> &command,
+                           const std::function<void(LsbActions *)> &afterwards);
 
     void refreshTable();
     void selectItems();
