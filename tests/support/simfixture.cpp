@@ -1,6 +1,12 @@
 #include "support/simfixture.h"
 
+#include "document/datanode.h"
 #include "document/document.h"
+#include "document/nodesmodel.h"
+#include "simserver/simstream.h"
+
+#include <QJsonObject>
+#include <QTest>
 
 SimFixture::SimFixture() = default;
 SimFixture::~SimFixture() = default;
@@ -38,4 +44,17 @@ void SimFixture::bindDocument(Document *document) const
     document->appendHeader(QStringLiteral("X-User-Email"), m_account.email);
     document->appendHeader(QStringLiteral("X-User-Token"), m_account.token);
     document->appendHeader(QStringLiteral("X-User-Project"), m_account.projectUid);
+}
+
+bool SimFixture::goLive(Document *document)
+{
+    for (DataNode *node : document->getNodesModel()->getAllNodes()) {
+        m_server.addItem(m_account.projectUid, QStringLiteral("nodes"),
+                         QJsonObject{{"uid", node->getUID()},
+                                     {"mac_address", node->getMac()},
+                                     {"node_id", node->getNodeID()},
+                                     {"node_type", "WIN"}});
+    }
+    document->openWebSocket();
+    return QTest::qWaitFor([this] { return m_server.stream()->subscriptions(m_account.projectUid).size() == 3; });
 }

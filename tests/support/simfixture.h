@@ -21,6 +21,9 @@ public:
     // Gives the document the server address, the user's credentials and the request headers
     // of a completed login to the fixture's project.
     void bindDocument(Document *document) const;
+    // Puts the document's radio nodes on the simulated air (the project's "nodes") and opens
+    // the document's stream; false when its subscriptions did not come up.
+    bool goLive(Document *document);
 
     SimServer &server() { return m_server; }
     SimState::Project &project();

@@ -47,6 +47,24 @@ QStringList writesReceived(SimServer &server, const QString &mac)
     return out;
 }
 
+// The writes the program sent one node, "name value" in the order it sent them. Separate
+// posts may reach the server in another order.
+QStringList writesSent(const CapturedLog &log, const QString &mac)
+{
+    QStringList out;
+    for (const ParameterWrite &write : ParameterWrite::made(log)) {
+        if (write.mac == mac)
+            out << write.name + QLatin1Char(' ') + QJsonDocument(write.value.toObject()).toJson(QJsonDocument::Compact);
+    }
+    return out;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
 QString writeText(const QString &name, const QJsonObject &value)
 {
     return name + QLatin1Char(' ') + QJsonDocument(value).toJson(QJsonDocument::Compact);
@@ -184,20 +202,12 @@ Document *TestLsbActions::load(const QString &json, int lsbVersion, int projectR
     m_document = DocumentBuilder::build(json);
     Document *document = m_document.get();
     m_sim.bindDocument(document);
-    for (DataNode *node : document->getNodesModel()->getAllNodes()) {
-        m_sim.server().addItem(m_sim.projectUid(), "nodes",
-                               QJsonObject{{"uid", node->getUID()},
-                                           {"mac_address", node->getMac()},
-                                           {"node_id", node->getNodeID()},
-                                           {"node_type", "WIN"}});
-    }
     TDOASettings &settings = document->getTDOAModel()->getSettings();
     settings.insert("lsb_version", lsbVersion);
     settings.setSFD(projectRate);
     settings.anchorsToDevices(document->getNodesModel()->getAnchors());
     DocumentsManager::Instance()->setCurrentDocument(document);
-    document->openWebSocket();
-    if (!QTest::qWaitFor([this] { return m_sim.server().stream()->subscriptions(m_sim.projectUid()).size() == 3; }))
+    if (!m_sim.goLive(document))
         qWarning("the stream did not open");
     return document;
 }
@@ -252,8 +262,10 @@ void TestLsbActions::startSendsEachMasterItsSlotAndRate()
     // Both nodes echoed their start before the first repeat.
     QCOMPARE(countEntries(log, "LsbActions::startMasters: Repeat (0 nodes)"), 0);
     QCOMPARE(countEntries(log, "LsbActions::startMasters: Check (0 nodes)"), 1);
-    QCOMPARE(writesReceived(m_sim.server(), kM0), toM0);
-    QCOMPARE(writesReceived(m_sim.server(), kM3), toM3);
+    QCOMPARE(writesSent(log, kM0), toM0);
+    QCOMPARE(writesSent(log, kM3), toM3);
+    QCOMPARE(sorted(writesReceived(m_sim.server(), kM0)), sorted(toM0));
+    QCOMPARE(sorted(writesReceived(m_sim.server(), kM3)), sorted(toM3));
     QCOMPARE(writesReceived(m_sim.server(), kC), QStringList());
     QVERIFY(actions.checkMasters());
     QCOMPARE(actions.findMasters().size(), 2);

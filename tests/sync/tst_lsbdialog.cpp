@@ -251,15 +251,7 @@ Document *TestLsbDialog::load(const QString &json, int lsbVersion, bool server, 
         if (DataNode *node = anchor->getChildNode())
             anchor->insert("node", QVariantHash{{"mac_address", node->getMac()}});
     }
-    for (DataNode *node : document->getNodesModel()->getAllNodes()) {
-        m_sim.server().addItem(m_sim.projectUid(), "nodes",
-                               QJsonObject{{"uid", node->getUID()},
-                                           {"mac_address", node->getMac()},
-                                           {"node_id", node->getNodeID()},
-                                           {"node_type", "WIN"}});
-    }
-    document->openWebSocket();
-    if (!QTest::qWaitFor([this] { return m_sim.server().stream()->subscriptions(m_sim.projectUid()).size() == 3; }))
+    if (!m_sim.goLive(document))
         qWarning("the stream did not open");
     return document;
 }
