@@ -443,7 +443,11 @@ void DocWidget::onLSB()
         return;
     action->setChecked(true);
     if (auto *dialog = findChild<LsbDialog *>(kLsbDialogName)) {
-        dialog->open();
+        // QDialog::open would make the window modal from now on: it stays a window beside
+        // the workspace, only brought to the front.
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
         dialog->setFocus(Qt::OtherFocusReason);
         return;
     }

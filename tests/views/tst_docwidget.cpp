@@ -259,6 +259,8 @@ private slots:
 
         auto *dialog = workspace.widget->findChild<LsbDialog *>("LsbDialog");
         QVERIFY(dialog->isVisible());
+        // Opened again, it stays a window beside the workspace.
+        QCOMPARE(dialog->windowModality(), Qt::NonModal);
         dialog->close();
         QTRY_VERIFY(!workspace.widget->findChild<LsbDialog *>("LsbDialog"));
         QVERIFY(!m_lsb->isChecked());
