@@ -1787,3 +1787,27 @@ void GraphicsScene::onShowDiagram()
 void GraphicsScene::onEditDiagram()
 {
 }
+
+// ---------------------------------------------------------------------------------------
+// Editing modes, input and menus of the scene's other half
+
+void GraphicsScene::setEditMode(bool)
+{
+}
+
+void GraphicsScene::showScaleItem(bool)
+{
+}
+
+void GraphicsScene::setRubberBandRect(const QRect &)
+{
+}
+
+QMenu *GraphicsScene::initContextMenu(const QPointF &, QList<QGraphicsItem *> &, QList<QGraphicsItem *> &)
+{
+    return nullptr;
+}
+
+void GraphicsScene::setNewObjectType(ItemType)
+{
+}

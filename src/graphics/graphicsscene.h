@@ -34,7 +34,9 @@ class IProperties;
 class ITDiagramManager;
 class NodeManager;
 class QGraphicsView;
+class QMenu;
 class QPainter;
+class QRect;
 class TDOAScheduleItem;
 class TrackableObject;
 class Zone;
@@ -215,6 +217,23 @@ public:
     void handleWinlocItems();
     void selectWinLocItems();
     void updateWinlocItem(ClusterItem *item);
+
+    // --- Editing modes, input and menus of the scene's other half, in their least form ---
+    // What the floor-plan view calls; each does nothing yet (initContextMenu offers no menu)
+    // and is completed where its feature is built.
+    // The picture editor: while on, the picture can be moved on the canvas.
+    void setEditMode(bool on);
+    bool getEditMode() const { return m_imageEditMode; }
+    // Shows the scale line (created on first use) or deletes it.
+    void showScaleItem(bool show);
+    // The view's rubber band while one is dragged; an invalid rectangle ends it.
+    void setRubberBandRect(const QRect &rect);
+    // The context menu for a scene point, the selected items and the items under the point
+    // (topmost first); the caller owns and deletes it. Null: no menu.
+    QMenu *initContextMenu(const QPointF &point, QList<QGraphicsItem *> &selected,
+                           QList<QGraphicsItem *> &underCursor);
+    // Starts drawing an object of the kind; NoItemType drops the one being drawn.
+    void setNewObjectType(ItemType type);
 
 signals:
     void ImageOffsetChanged(double x, double y);

@@ -1,33 +1,218 @@
 #include "graphics/graphicsview.h"
 
+#include "app/actionmanager.h"
 #include "app/vornsetting.h"
+#include "document/document.h"
+#include "document/floorplan.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
 #include "graphics/graphicsscene.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QFrame>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+const QString kDragMode = QStringLiteral("drag_mode");
+const QString kCurrentScale = QStringLiteral("current_scale");
+const QString kImageScale = QStringLiteral("image_scale");
+const QString kImageOffsetX = QStringLiteral("image_offset_x");
+const QString kImageOffsetY = QStringLiteral("image_offset_y");
+constexpr int kScrollDragMode = 1;
+constexpr int kSelectionDragMode = 2;
+constexpr int kJoystickTickMs = 30;
+// A step search that has not settled by then never will for a usable scale.
+constexpr int kGridStepRounds = 40;
+
+// The drag mode in force when a drawing action blocked the rubber band, shared by every
+// view; -1 while nothing was blocked.
+int s_blockedDragMode = -1;
+
+QToolButton *overlayButton(QWidget *parent, const QString &name, const QString &tip, const QString &icon)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setAutoFillBackground(false);
+    button->setMinimumSize(40, 40);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setToolTip(tip);
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(32, 32));
+    return button;
+}
+
+// + 0.0: the origin line reads "0" from either side, never "-0".
+QString gridLabel(double metres)
+{
+    return QString::number(metres + 0.0, 'g', 6);
+}
+} // namespace
 
 GraphicsView::GraphicsView(QWidget *parent)
     : QGraphicsView(parent)
-    , m_scene(new GraphicsScene(this))
 {
+    const QColor gridColour(116, 165, 204);
+    QColor minorColour = gridColour;
+    minorColour.setAlpha(64);
+    m_minorPen = QPen(minorColour, 1, Qt::SolidLine);
+    m_labelledPen = QPen(gridColour, 1, Qt::SolidLine);
+    m_majorPen = QPen(gridColour, 3, Qt::SolidLine);
+    for (QPen *pen : {&m_minorPen, &m_labelledPen, &m_majorPen})
+        pen->setCosmetic(true);
+
+    // The readout follows the mouse without a button held.
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+
+    m_scene = new GraphicsScene(this);
     setScene(m_scene);
+    // The scene puts the picture back at the plan's offsets right after announcing a move:
+    // the plan must hold the new offsets by then.
+    connect(m_scene, &GraphicsScene::ImageOffsetChanged, this, &GraphicsView::onImageOffsetChanged,
+            Qt::DirectConnection);
+    connect(m_scene, &GraphicsScene::ImageScaleChanged, this, &GraphicsView::onImageScaleChanged);
+    connect(this, &QGraphicsView::rubberBandChanged, this, &GraphicsView::onRubberBandChanged);
+    setResizeAnchor(QGraphicsView::AnchorUnderMouse);
+
+    QToolButton *fitButton =
+        overlayButton(this, QStringLiteral("btnFit"), tr("Fit"), QStringLiteral(":/images/icon_fit.png"));
+    connect(fitButton, &QToolButton::clicked, this, &GraphicsView::onFit);
+    m_scrollButton = overlayButton(this, QStringLiteral("btnScrollDragMode"), tr("Scroll drag mode"),
+                                   QStringLiteral(":/images/icon_openhand.png"));
+    m_selectionButton = overlayButton(this, QStringLiteral("btnSelectionDragMode"), tr("Selection drag mode"),
+                                      QStringLiteral(":/images/icon_arrows.png"));
+    for (QToolButton *button : {m_scrollButton, m_selectionButton}) {
+        button->setCheckable(true);
+        button->setAutoExclusive(true);
+    }
+    m_scrollButton->setChecked(true);
+    connect(m_scrollButton, &QToolButton::clicked, this, &GraphicsView::onScrollDragMode);
+    connect(m_selectionButton, &QToolButton::clicked, this, &GraphicsView::onSelectDragMode);
+
+    m_zoomSlider = new QSlider(Qt::Vertical, this);
+    m_zoomSlider->setObjectName(QStringLiteral("sliderZoomJoystick"));
+    m_zoomSlider->setRange(1, ZoomJoystickRange);
+    m_zoomSlider->setValue(ZoomJoystickNeutral);
+    m_zoomSlider->setMaximumHeight(250);
+    m_joystickTimer = new QTimer(this);
+    m_joystickTimer->setObjectName(QStringLiteral("zoomJoystickTimer"));
+    m_joystickTimer->setInterval(kJoystickTickMs);
+    m_joystickTimer->start();
+    connect(m_joystickTimer, &QTimer::timeout, this, &GraphicsView::slotOnZoomJoystickSliderMoved);
+    connect(m_zoomSlider, &QSlider::sliderReleased, this, &GraphicsView::slotOnZoomJoystickSliderReleased);
+    connect(m_zoomSlider, &QSlider::sliderPressed, this, &GraphicsView::slotOnZoomJoystickSliderPressed);
+
+    auto *readout = new QFrame(this);
+    readout->setObjectName(QStringLiteral("frameCursorPosition"));
+    readout->setFrameShape(QFrame::Box);
+    auto *readoutLayout = new QHBoxLayout(readout);
+    readoutLayout->addWidget(new QLabel(tr("X,Y (m):"), readout));
+    m_cursorLabel = new QLabel(QStringLiteral("0.000, 0.000"), readout);
+    m_cursorLabel->setObjectName(QStringLiteral("labelCursorPosition"));
+    m_cursorLabel->setMinimumWidth(80);
+    readoutLayout->addWidget(m_cursorLabel);
+
+    // The controls float over the canvas: buttons and readout along the top, the joystick
+    // below the buttons.
+    auto *layout = new QVBoxLayout(this);
+    // The overlay never sets how small the workspace may make the canvas.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    layout->setContentsMargins(20, 10, 20, 20);
+    auto *topRow = new QHBoxLayout;
+    topRow->addWidget(fitButton);
+    topRow->addSpacing(14);
+    topRow->addWidget(m_scrollButton);
+    topRow->addWidget(m_selectionButton);
+    topRow->addStretch();
+    topRow->addWidget(readout);
+    layout->addLayout(topRow);
+    auto *sliderRow = new QHBoxLayout;
+    sliderRow->addSpacing(10);
+    sliderRow->addWidget(m_zoomSlider);
+    sliderRow->addStretch();
+    layout->addLayout(sliderRow);
+    layout->addStretch();
+
+    setAcceptDrops(true);
+    connect(m_scene, &GraphicsScene::SceneRefreshed, this, &GraphicsView::onSceneRefreshed);
+}
+
+// ---------------------------------------------------------------------------------------
+// Binding
+
+QAction *GraphicsView::bindPlanAction(QAction *known, const char *name, void (GraphicsView::*slot)(bool))
+{
+    QAction *action = known ? known : ActionManager::getInstance()->findAction(QString::fromLatin1(name));
+    if (!action)
+        return nullptr;
+    action->setChecked(false);
+    action->setEnabled(false);
+    if (!known)
+        connect(action, &QAction::toggled, this, slot);
+    return action;
 }
 
 void GraphicsView::setDocument(Document *document)
 {
     m_document = document;
-    m_floorPlan = nullptr;
+
+    ActionManager *actions = ActionManager::getInstance();
+    for (const char *name : {"action_coverage_insert_shape", "action_diagram_create_item"}) {
+        if (QAction *action = actions->findAction(QString::fromLatin1(name)))
+            connect(action, &QAction::toggled, this, &GraphicsView::onBlockRubberBand, Qt::UniqueConnection);
+    }
+    m_imageEditorAction =
+        bindPlanAction(m_imageEditorAction, "action_image_editor", &GraphicsView::onFloorplanImageEditor);
+    m_zoomRulerAction = bindPlanAction(m_zoomRulerAction, "action_zoom_ruller", &GraphicsView::onZoomRuller);
+
     m_scene->setDocument(document);
     m_scene->setFloorPlan(nullptr);
+    m_floorPlan = nullptr;
 }
 
 void GraphicsView::setFloorPlan(FloorPlan *plan)
 {
+    const bool hasImage = plan && !plan->getImageData().isNull();
+    for (QAction *action : {m_imageEditorAction, m_zoomRulerAction}) {
+        if (!action)
+            continue;
+        action->setChecked(false);
+        action->setEnabled(hasImage);
+    }
+
     m_floorPlan = plan;
     m_scene->setFloorPlan(plan);
+
+    if (!plan)
+        return;
+    // A stored zoom that is no zoom (0, negative, not finite) is dropped for a fit.
+    const double stored = plan->getDouble(kCurrentScale, 0);
+    if (plan->contains(kCurrentScale) && std::isfinite(stored) && stored > 0)
+        scaleView(stored);
+    else
+        onFit();
 }
 
 void GraphicsView::refresh()
 {
     m_scene->refresh(true);
-    viewport()->update();
+    const bool hasImage = m_floorPlan && !m_floorPlan->getImageData().isNull();
+    for (QAction *action : {m_imageEditorAction, m_zoomRulerAction}) {
+        if (action)
+            action->setEnabled(hasImage);
+    }
 }
 
 void GraphicsView::setMode(eAppMode mode)
@@ -37,10 +222,287 @@ void GraphicsView::setMode(eAppMode mode)
     refresh();
 }
 
+void GraphicsView::setSideBars(QWidget *horizontal, QWidget *vertical)
+{
+    if (horizontal)
+        m_horizontalSideBar = horizontal;
+    if (vertical)
+        m_verticalSideBar = vertical;
+}
+
+// ---------------------------------------------------------------------------------------
+// Zoom
+
+void GraphicsView::scaleView(double factor)
+{
+    if (std::isnan(factor))
+        return;
+    factor = qBound(MinimumScale, factor, MaximumScale);
+    setTransform(QTransform::fromScale(factor, factor));
+    m_scene->setScale(factor);
+    // Straight into the bag: the zoom is no edit of the plan.
+    if (m_floorPlan)
+        m_floorPlan->insert(kCurrentScale, factor);
+}
+
+bool GraphicsView::fitIntoRect(const QRectF &rect)
+{
+    if (!m_scene)
+        return false;
+    const QRect port = viewport()->geometry();
+    scaleView(qMin(port.width() / rect.width(), port.height() / rect.height()));
+    return true;
+}
+
+void GraphicsView::onFit()
+{
+    const QRectF rect = m_scene->calcSceneRect();
+    const QRect port = viewport()->geometry();
+    const double width = std::abs(rect.width());
+    const double height = std::abs(rect.height());
+    if (!(std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0) || port.isEmpty())
+        return;
+    m_scene->setSceneRect(rect);
+    scaleView(qMin(port.width() / width, port.height() / height));
+}
+
+void GraphicsView::onSceneRefreshed(bool fit)
+{
+    m_joystickHeld = false;
+    if (fit)
+        onFit();
+}
+
+void GraphicsView::wheelEvent(QWheelEvent *event)
+{
+    setResizeAnchor(QGraphicsView::AnchorUnderMouse);
+    setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+    const QPoint angle = event->angleDelta();
+    const int delta = angle.y() != 0 ? angle.y() : angle.x();
+    if (delta < 0 || (delta > 0 && m_gridStep >= MinimumGridStep))
+        scaleView(m_scene->scale() * std::pow(2.0, delta / 1000.0));
+    // The wheel zooms and never scrolls.
+    event->accept();
+}
+
+void GraphicsView::slotOnZoomJoystickSliderMoved()
+{
+    if (!m_zoomSlider->underMouse() || !m_joystickHeld) {
+        m_zoomSlider->setValue(ZoomJoystickNeutral);
+        return;
+    }
+    setResizeAnchor(QGraphicsView::AnchorViewCenter);
+    setTransformationAnchor(QGraphicsView::AnchorViewCenter);
+    const int value = m_zoomSlider->value();
+    const double scale = m_scene->scale();
+    if (value > ZoomJoystickNeutral && m_gridStep >= MinimumGridStep)
+        scaleView(scale * std::pow(1.006, value - ZoomJoystickNeutral));
+    else if (value < ZoomJoystickNeutral)
+        scaleView(scale * std::pow(1.012, value - ZoomJoystickNeutral));
+}
+
+void GraphicsView::slotOnZoomJoystickSliderReleased()
+{
+    m_zoomSlider->setValue(ZoomJoystickNeutral);
+    m_joystickHeld = false;
+}
+
+void GraphicsView::slotOnZoomJoystickSliderClicked()
+{
+    m_zoomSlider->setValue(ZoomJoystickNeutral);
+}
+
+void GraphicsView::slotOnZoomJoystickSliderPressed()
+{
+    m_joystickHeld = true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Drag modes
+
+void GraphicsView::setDragModeButtons()
+{
+    const bool scrolling = dragMode() == QGraphicsView::ScrollHandDrag;
+    m_scrollButton->setChecked(scrolling);
+    m_selectionButton->setChecked(!scrolling);
+}
+
 void GraphicsView::setCurrentDragMode()
 {
-    const int mode = VornSetting::getInstance()->getInt(QStringLiteral("drag_mode"), 1);
-    setDragMode(mode == 2 ? QGraphicsView::RubberBandDrag : QGraphicsView::ScrollHandDrag);
+    if (VornSetting::getInstance()->getInt(kDragMode, kScrollDragMode) == kSelectionDragMode) {
+        m_selectionButton->setChecked(true);
+        setDragMode(QGraphicsView::RubberBandDrag);
+    } else {
+        m_scrollButton->setChecked(true);
+        setDragMode(QGraphicsView::ScrollHandDrag);
+    }
+}
+
+void GraphicsView::onScrollDragMode()
+{
+    setDragMode(QGraphicsView::ScrollHandDrag);
+    VornSetting *settings = VornSetting::getInstance();
+    settings->insert(kDragMode, kScrollDragMode);
+    settings->notifyChanged(kDragMode, kScrollDragMode);
+}
+
+void GraphicsView::onSelectDragMode()
+{
+    setDragMode(QGraphicsView::RubberBandDrag);
+    VornSetting *settings = VornSetting::getInstance();
+    settings->insert(kDragMode, kSelectionDragMode);
+    settings->notifyChanged(kDragMode, kSelectionDragMode);
+}
+
+void GraphicsView::onBlockRubberBand(bool on)
+{
+    if (on) {
+        s_blockedDragMode = dragMode();
+        if (dragMode() == QGraphicsView::RubberBandDrag)
+            setDragMode(QGraphicsView::ScrollHandDrag);
+        m_selectionButton->setEnabled(false);
+    } else {
+        if (s_blockedDragMode >= 0 && s_blockedDragMode != dragMode())
+            setDragMode(QGraphicsView::DragMode(s_blockedDragMode));
+        m_selectionButton->setEnabled(true);
+    }
+    setDragModeButtons();
+}
+
+void GraphicsView::onRubberBandChanged(QRect rect, QPointF, QPointF)
+{
+    const bool dragging = rect.left() <= rect.right() && rect.top() <= rect.bottom();
+    viewport()->setCursor(dragging ? Qt::CrossCursor : Qt::ArrowCursor);
+    if (m_scene)
+        m_scene->setRubberBandRect(rect);
+}
+
+// ---------------------------------------------------------------------------------------
+// Picture editor, scale line and new objects
+
+void GraphicsView::onImageOffsetChanged(double x, double y)
+{
+    if (!m_floorPlan || !m_document)
+        return;
+    const double oldX = m_floorPlan->getDouble(kImageOffsetX, 0);
+    if (oldX != x) {
+        m_floorPlan->setImageOffsetX(x);
+        m_document->updateObject(m_floorPlan, kImageOffsetX, oldX, x);
+    }
+    const double oldY = m_floorPlan->getDouble(kImageOffsetY, 0);
+    if (oldY != y) {
+        m_floorPlan->setImageOffsetY(y);
+        m_document->updateObject(m_floorPlan, kImageOffsetY, oldY, y);
+    }
+}
+
+void GraphicsView::onImageScaleChanged(double scale)
+{
+    if (m_floorPlan && m_document) {
+        m_floorPlan->setImageScale(scale);
+        m_document->updateObject(m_floorPlan, kImageScale, scale, scale);
+        return;
+    }
+    if (m_floorPlan)
+        m_floorPlan->setImageScale(scale);
+    m_scene->refresh(false);
+}
+
+void GraphicsView::onFloorplanImageEditor(bool on)
+{
+    m_scene->setEditMode(on);
+}
+
+void GraphicsView::onZoomRuller(bool on)
+{
+    m_scene->showScaleItem(on);
+}
+
+void GraphicsView::onNewObject(bool checked)
+{
+    const QObject *from = sender();
+    ItemType type = NoItemType;
+    const auto follow = [&](const char *name, ItemType kind) {
+        auto *button = findChild<QToolButton *>(QString::fromLatin1(name));
+        if (!button)
+            return;
+        if (checked && from == button)
+            type = kind;
+        else
+            button->setChecked(false);
+    };
+    follow("btnNewAnchor", AnchorItemType);
+    follow("btnNewEdge", ScheduleItemType);
+    m_scene->setNewObjectType(type);
+}
+
+// ---------------------------------------------------------------------------------------
+// Widget events
+
+void GraphicsView::mouseMoveEvent(QMouseEvent *event)
+{
+    putoutCursorPosition(mapToScene(event->pos()));
+    QGraphicsView::mouseMoveEvent(event);
+}
+
+void GraphicsView::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        m_scene->deleteNewObject();
+        break;
+    case Qt::Key_Backspace:
+        // Control is the Command key on macOS.
+        if (m_document && (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            PlaceModel *places = m_document->getPlaceModel();
+            if (auto *area = dynamic_cast<SubLocation *>(places->getCurrentPlace()))
+                places->setCurrentObject(area->parent());
+        }
+        break;
+    case Qt::Key_F5:
+        m_scene->refresh(true);
+        break;
+    default:
+        break;
+    }
+    QGraphicsView::keyPressEvent(event);
+}
+
+void GraphicsView::focusInEvent(QFocusEvent *event)
+{
+    // A node picker left open is dropped once the user comes back to the plan.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (!window->parentWidget() && window->inherits("NodeEnumeratorTable")) {
+            window->close();
+            break;
+        }
+    }
+    QGraphicsView::focusInEvent(event);
+}
+
+void GraphicsView::leaveEvent(QEvent *event)
+{
+    m_cursorLabel->clear();
+    QGraphicsView::leaveEvent(event);
+}
+
+void GraphicsView::resizeEvent(QResizeEvent *event)
+{
+    emit m_scene->RegroupNodes();
+    QGraphicsView::resizeEvent(event);
+}
+
+void GraphicsView::contextMenuEvent(QContextMenuEvent *event)
+{
+    m_scene->deleteNewObject();
+    QList<QGraphicsItem *> selected = m_scene->selectedItems();
+    QList<QGraphicsItem *> underCursor = items(event->pos());
+    QMenu *menu = m_scene->initContextMenu(mapToScene(event->pos()), selected, underCursor);
+    if (!menu)
+        return;
+    menu->exec(event->globalPos());
+    delete menu;
 }
 
 void GraphicsView::showEvent(QShowEvent *event)
@@ -53,4 +515,155 @@ void GraphicsView::hideEvent(QHideEvent *event)
 {
     emit sigViewVisible(false);
     QGraphicsView::hideEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------
+// Background, grid and readout
+
+void GraphicsView::drawBackground(QPainter *painter, const QRectF &)
+{
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    if (m_scene->getEditMode())
+        return;
+    m_scene->drawImage(painter);
+    m_scene->drawAxes(painter);
+    m_scene->drawBord(painter);
+    drawGrid(painter);
+}
+
+void GraphicsView::drawForeground(QPainter *painter, const QRectF &rect)
+{
+    // The picture being edited is an item: axes, border and grid go above it.
+    if (m_scene->getEditMode()) {
+        m_scene->drawAxes(painter);
+        m_scene->drawBord(painter);
+        drawGrid(painter);
+    }
+    QGraphicsView::drawForeground(painter, rect);
+}
+
+void GraphicsView::drawGrid(QPainter *painter)
+{
+    if (!m_floorPlan)
+        return;
+    // A plan scale or zoom that is no number of pixels per metre draws no grid: the step
+    // search below would never settle on one.
+    const double planScale = m_floorPlan->getDouble(kImageScale, 0);
+    const double zoom = m_scene->scale();
+    if (!(std::isfinite(planScale) && planScale > 0 && std::isfinite(zoom) && zoom > 0))
+        return;
+
+    // Powers of ten counted as exponents, so that a step reads exactly 0.01 or 0.001 m.
+    const double unitsPerMetre = 10.0 / planScale;
+    int exponent = 0;
+    bool settled = false;
+    for (int round = 0; round < kGridStepRounds; ++round) {
+        const double pixels = unitsPerMetre * std::pow(m_gridFactor, exponent) * zoom;
+        if (pixels < m_minGridSpacing) {
+            ++exponent;
+        } else if (pixels > m_gridFactor * m_minGridSpacing) {
+            --exponent;
+        } else {
+            settled = true;
+            break;
+        }
+    }
+    if (!settled)
+        return;
+    const double metres = std::pow(m_gridFactor, exponent);
+    m_gridStep = metres;
+    const double unitsPerStep = unitsPerMetre * metres;
+    const double spacing = unitsPerStep * zoom;
+
+    // The visible edges in pixels from the scene origin.
+    const QPoint origin = mapToGlobal(mapFromScene(QPointF(0, 0)));
+    const QPoint corner = mapToGlobal(QPoint(0, 0));
+    const QRect port = viewport()->geometry();
+    const double left = corner.x() - origin.x();
+    const double top = corner.y() - origin.y();
+    const double right = left + port.width();
+    const double bottom = top + port.height();
+
+    painter->save();
+    const QTransform current = painter->transform();
+    const QTransform pixels(1, 0, current.m13(), 0, 1, current.m23(), current.dx(), current.dy(), 1);
+    painter->setTransform(pixels);
+
+    QVector<QLineF> minor;
+    QVector<QLineF> labelled;
+    QVector<QLineF> major;
+    QVector<QPair<QString, QPointF>> xLabelled;
+    QVector<QPair<QString, QPointF>> xMajor;
+    QVector<QPair<QString, QPointF>> yLabelled;
+    QVector<QPair<QString, QPointF>> yMajor;
+    const auto addLine = [&](qint64 index, const QLineF &line, const QString &text, const QPointF &at,
+                             QVector<QPair<QString, QPointF>> &labelledLabels,
+                             QVector<QPair<QString, QPointF>> &majorLabels) {
+        if (index % m_labelPeriod != 0) {
+            minor.append(line);
+        } else if (index % m_majorPeriod == 0) {
+            major.append(line);
+            majorLabels.append(qMakePair(text, at));
+        } else {
+            labelled.append(line);
+            labelledLabels.append(qMakePair(text, at));
+        }
+    };
+    // Counting starts at the first line that can show: with the origin far outside the view,
+    // counting from it would visit every line in between.
+    const auto firstShown = [spacing](double distance) {
+        return distance > 0 ? qint64(std::ceil(distance / spacing)) : qint64(0);
+    };
+
+    if (left < 0) {
+        for (qint64 i = firstShown(-right); -double(i) * spacing > left; ++i) {
+            const double x = -double(i) * spacing;
+            addLine(i, QLineF(x, top, x, bottom), gridLabel(-metres * double(i)), QPointF(x, bottom), xLabelled,
+                    xMajor);
+        }
+    }
+    if (right > 0) {
+        for (qint64 i = firstShown(left); double(i) * spacing < right; ++i) {
+            const double x = double(i) * spacing;
+            addLine(i, QLineF(x, top, x, bottom), gridLabel(metres * double(i)), QPointF(x, bottom), xLabelled,
+                    xMajor);
+        }
+    }
+    if (top < 0) {
+        for (qint64 j = firstShown(-bottom); -double(j) * spacing > top; ++j) {
+            const double y = -double(j) * spacing;
+            addLine(j, QLineF(left, y, right, y), gridLabel(metres * double(j)), QPointF(left, y), yLabelled, yMajor);
+        }
+    }
+    if (bottom > 0) {
+        for (qint64 j = firstShown(top); double(j) * spacing < bottom; ++j) {
+            const double y = double(j) * spacing;
+            addLine(j, QLineF(left, y, right, y), gridLabel(-metres * double(j)), QPointF(left, y), yLabelled,
+                    yMajor);
+        }
+    }
+
+    painter->setPen(m_minorPen);
+    for (const QLineF &line : qAsConst(minor))
+        painter->drawLine(line);
+    painter->setPen(m_labelledPen);
+    for (const QLineF &line : qAsConst(labelled))
+        painter->drawLine(line);
+    painter->setPen(m_majorPen);
+    for (const QLineF &line : qAsConst(major))
+        painter->drawLine(line);
+    painter->restore();
+
+    const QTransform bottomRuler(1, 0, pixels.m13(), 0, 1, pixels.m23(), pixels.dx(), 0, 1);
+    emit gridPainted({yLabelled, yMajor}, pixels, 0);
+    emit gridPainted({xLabelled, xMajor}, bottomRuler, 1);
+}
+
+void GraphicsView::putoutCursorPosition(const QPointF &scenePos)
+{
+    const double scale = m_scene->imageScale;
+    // + 0.0: no "-0.000" on the axes.
+    const double x = scenePos.x() * scale * 100 / 1000 + 0.0;
+    const double y = scenePos.y() * scale * 100 / -1000 + 0.0;
+    m_cursorLabel->setText(QStringLiteral("%1, %2").arg(QString::number(x, 'f', 3), QString::number(y, 'f', 3)));
 }

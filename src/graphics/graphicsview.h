@@ -4,6 +4,7 @@
 
 #include <QGraphicsView>
 #include <QPair>
+#include <QPen>
 #include <QPointF>
 #include <QString>
 #include <QTransform>
@@ -12,10 +13,24 @@
 class Document;
 class FloorPlan;
 class GraphicsScene;
+class QAction;
+class QLabel;
+class QSlider;
+class QTimer;
+class QToolButton;
 
-// The floor-plan canvas of the document workspace. It is bound to the workspace's
-// document and shows one floor plan at a time in the scene it creates and owns; its grid
-// labels feed the two ruler strips.
+// The floor-plan canvas of the document workspace. It creates and owns the editing scene,
+// is bound to the workspace's document and shows one floor plan at a time. Over the canvas
+// float a fit button, the scroll and selection drag-mode buttons, a vertical zoom joystick
+// and a readout of the cursor position in metres.
+//
+// Zoom is one number, GraphicsScene::scale() (pixels per scene unit): every zoom replaces
+// the view's transform with a pure scaling by it, so no rounding accumulates, and stores it
+// in the plan's "current_scale" so that the plan reopens at that zoom.
+//
+// Behind the items it paints the plan picture, axes, border and a metric grid whose spacing
+// follows the zoom in powers of ten (7 to 70 pixels between lines); the grid step is also
+// the zoom-in limit. The labels of the grid lines go to the two ruler strips (gridPainted).
 class GraphicsView : public QGraphicsView
 {
     Q_OBJECT
@@ -26,28 +41,106 @@ public:
     // A new document always starts without a floor plan.
     void setDocument(Document *document);
     Document *getDocument() const { return m_document; }
+    // Opens the plan at its stored "current_scale", or fitted when it has none; null shows
+    // no plan. The picture editor and the scale line are offered only for a plan with a
+    // picture.
     void setFloorPlan(FloorPlan *plan);
     FloorPlan *getFloorPlan() const { return m_floorPlan; }
     // Rebuilds the scene strongly.
     void refresh();
     void setMode(eAppMode mode);
     eAppMode getMode() const { return m_mode; }
+
+    // Sets the zoom to factor (clamped to [1e-6, 1e6]; a NaN is ignored).
+    void scaleView(double factor);
+    // Zooms so that rect fits the viewport; false without a scene.
+    bool fitIntoRect(const QRectF &rect);
     // Applies the stored preference "drag_mode": 2 rubber-band selection, else scrolling.
     void setCurrentDragMode();
+    void setSideBars(QWidget *horizontal, QWidget *vertical);
+
+    // Shows the scene point in metres in the readout, Y pointing up.
+    void putoutCursorPosition(const QPointF &scenePos);
+    // The metric grid in device pixels over the whole viewport; emits gridPainted twice.
+    void drawGrid(QPainter *painter);
+    // Metres between neighbouring grid lines as last drawn; 0 before the first grid.
+    double gridStep() const { return m_gridStep; }
+
+    static constexpr int ZoomJoystickRange = 16;
+    static constexpr int ZoomJoystickNeutral = ZoomJoystickRange / 2;
+    static constexpr double MinimumGridStep = 0.01;
+    static constexpr double MinimumScale = 1e-6;
+    static constexpr double MaximumScale = 1e6;
 
 signals:
-    // Labels of the grid lines per orientation (0 the horizontal lines, 1 the vertical
-    // ones), each with its position in view coordinates.
+    // Two label lists (labelled lines, major lines), each label with its position in pixels
+    // from the scene origin, the transform that places them on the ruler, and the
+    // orientation: 0 the labels of the horizontal lines (Y), 1 those of the vertical ones (X).
     void gridPainted(QVector<QVector<QPair<QString, QPointF>>> labels, QTransform transform, int orientation);
     void sigViewVisible(bool visible);
 
+public slots:
+    void onRubberBandChanged(QRect rect, QPointF fromScenePoint, QPointF toScenePoint);
+    // One 30 ms tick of the zoom joystick.
+    void slotOnZoomJoystickSliderMoved();
+    void slotOnZoomJoystickSliderReleased();
+    void slotOnZoomJoystickSliderClicked();
+    void slotOnZoomJoystickSliderPressed();
+    // While an action that draws by clicks is on, a rubber band would fight its clicks.
+    void onBlockRubberBand(bool on);
+    void onFloorplanImageEditor(bool on);
+    void onZoomRuller(bool on);
+    void onFit();
+    // The picture was moved in the picture editor to (x, y), y pointing up.
+    void onImageOffsetChanged(double x, double y);
+    // The scale line was given a real length: the plan's new "image_scale".
+    void onImageScaleChanged(double scale);
+    void onSceneRefreshed(bool fit);
+    void onNewObject(bool checked);
+    void onScrollDragMode();
+    void onSelectDragMode();
+
 protected:
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void drawBackground(QPainter *painter, const QRectF &rect) override;
+    void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    // Looks the action up once, unchecks and disables it and connects its toggled signal.
+    QAction *bindPlanAction(QAction *known, const char *name, void (GraphicsView::*slot)(bool));
+    void setDragModeButtons();
+
     GraphicsScene *m_scene = nullptr;
     Document *m_document = nullptr;
     FloorPlan *m_floorPlan = nullptr;
+    QAction *m_imageEditorAction = nullptr;
+    QAction *m_zoomRulerAction = nullptr;
+    QTimer *m_joystickTimer = nullptr;
+    QSlider *m_zoomSlider = nullptr;
+    QToolButton *m_selectionButton = nullptr;
+    QToolButton *m_scrollButton = nullptr;
+    bool m_joystickHeld = false;
+
+    // Grid: lines stay 7 to 70 pixels apart; every 10th is labelled, every 50th major.
+    const int m_minGridSpacing = 7;
+    const int m_labelPeriod = 10;
+    const int m_majorPeriod = 50;
+    const double m_gridFactor = 10.0;
+    QPen m_minorPen;
+    QPen m_labelledPen;
+    QPen m_majorPen;
+    double m_gridStep = 0;
+
+    QLabel *m_cursorLabel = nullptr;
     eAppMode m_mode = eNormalMode;
+    QWidget *m_horizontalSideBar = nullptr;
+    QWidget *m_verticalSideBar = nullptr;
 };

@@ -55,7 +55,7 @@ public:
     }
     void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { ++images; }
     void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override { ++images; }
-    void drawPath(const QPainterPath &) override {}
+    void drawPath(const QPainterPath &drawn) override { paths.append({transform.map(drawn), pen, brush}); }
     void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
 
     QPen pen;
@@ -66,6 +66,7 @@ public:
     QList<Text> texts;
     QList<Ellipse> ellipses;
     QList<Rect> rects;
+    QList<Path> paths;
     int images = 0;
 };
 
@@ -126,6 +127,16 @@ QList<RecordingPaintDevice::Rect> RecordingPaintDevice::rects() const
     for (Rect rect : m_engine->rects) {
         rect.rect = m_fromDevice.mapRect(rect.rect);
         result.append(rect);
+    }
+    return result;
+}
+
+QList<RecordingPaintDevice::Path> RecordingPaintDevice::paths() const
+{
+    QList<Path> result;
+    for (Path path : m_engine->paths) {
+        path.path = m_fromDevice.map(path.path);
+        result.append(path);
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPainterPath>
 #include <QPen>
 #include <QRectF>
 #include <QSize>
@@ -51,6 +52,12 @@ public:
         QRectF rect;
         QPen pen;
     };
+    struct Path
+    {
+        QPainterPath path;
+        QPen pen;
+        QBrush brush;
+    };
 
     explicit RecordingPaintDevice(const QSize &size);
     ~RecordingPaintDevice() override;
@@ -62,6 +69,7 @@ public:
     QList<Text> texts() const;
     QList<Ellipse> ellipses() const;
     QList<Rect> rects() const;
+    QList<Path> paths() const;
     QStringList textStrings() const;
     int imagesDrawn() const;
 

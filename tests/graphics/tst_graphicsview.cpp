@@ -1,0 +1,948 @@
+#include "app/actionmanager.h"
+#include "app/startup.h"
+#include "app/vornsetting.h"
+#include "document/document.h"
+#include "document/floorplan.h"
+#include "document/location.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
+#include "graphics/graphicsrasterimageitem.h"
+#include "graphics/imagemanager.h"
+#include "graphics/graphicsscene.h"
+#include "graphics/graphicsview.h"
+#include "support/documentbuilder.h"
+#include "support/planpicture.h"
+#include "support/recordingpaintdevice.h"
+#include "support/testenvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+using Labels = QVector<QPair<QString, QPointF>>;
+using LabelLists = QVector<Labels>;
+
+const char *const kCheckable[] = {"action_image_editor", "action_zoom_ruller", "action_coverage_insert_shape",
+                                  "action_diagram_create_item"};
+
+QAction *action(const char *name)
+{
+    return ActionManager::getInstance()->findAction(QString::fromLatin1(name));
+}
+
+template <typename T>
+T *child(const QObject *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qWarning("no child %s", name);
+    return found;
+}
+
+// The demo-sized workspace view: a project with a hall plan (scale 0.1, a 64 × 48 picture)
+// bound to a view whose viewport has a known size.
+struct PlanView
+{
+    explicit PlanView(const QString &json = QString(), QSize viewport = QSize(600, 400))
+        : document(DocumentBuilder::build(json))
+    {
+        view.setFrameShape(QFrame::NoFrame);
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.resize(viewport);
+        view.setDocument(document.get());
+        plan = DocumentBuilder::plan(document.get(), QStringLiteral("Hall"));
+    }
+
+    bool show()
+    {
+        view.show();
+        return QTest::qWaitForWindowExposed(&view);
+    }
+
+    // One paint of the canvas as the screen would ask for it.
+    void paint() { view.viewport()->repaint(); }
+
+    GraphicsScene *scene() const { return view.getScene(); }
+
+    std::unique_ptr<Document> document;
+    GraphicsView view;
+    FloorPlan *plan = nullptr;
+};
+
+// Draws the view's grid into a recording device; lines come back in pixels from the scene
+// origin.
+struct RecordedGrid
+{
+    explicit RecordedGrid(GraphicsView &view)
+        : device(view.viewport()->size())
+        , spy(&view, &GraphicsView::gridPainted)
+    {
+        QPainter painter(&device);
+        painter.setTransform(view.viewportTransform());
+        view.drawGrid(&painter);
+        painter.end();
+        const QPointF origin = view.viewportTransform().map(QPointF(0, 0));
+        device.setBase(QTransform::fromTranslate(origin.x(), origin.y()));
+    }
+
+    QList<RecordingPaintDevice::Line> linesOfWidth(double width) const
+    {
+        QList<RecordingPaintDevice::Line> result;
+        for (const RecordingPaintDevice::Line &line : device.lines()) {
+            if (line.pen.widthF() == width)
+                result.append(line);
+        }
+        return result;
+    }
+
+    // The labels of one orientation: [0] labelled lines, [1] major lines.
+    LabelLists labels(int orientation) const
+    {
+        for (const QList<QVariant> &emitted : spy) {
+            if (emitted.at(2).toInt() == orientation)
+                return emitted.at(0).value<LabelLists>();
+        }
+        return {};
+    }
+
+    RecordingPaintDevice device;
+    QSignalSpy spy;
+};
+
+QStringList texts(const Labels &labels)
+{
+    QStringList result;
+    for (const QPair<QString, QPointF> &label : labels)
+        result.append(label.first);
+    return result;
+}
+
+// Moves the mouse as a person does; the platform ignores a move to where it already is.
+void moveMouse(QWidget *widget, const QPoint &to)
+{
+    if (QCursor::pos() == widget->mapToGlobal(to))
+        QTest::mouseMove(widget, to + QPoint(1, 1));
+    QTest::mouseMove(widget, to);
+}
+
+void sendWheel(GraphicsView &view, QPoint angleDelta)
+{
+    const QPointF at = view.viewport()->rect().center();
+    QWheelEvent event(at, view.viewport()->mapToGlobal(at.toPoint()), QPoint(), angleDelta, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &event);
+}
+
+QPoint sliderHandleCentre(QSlider *slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.singleStep = slider->singleStep();
+    option.pageStep = slider->pageStep();
+    option.upsideDown = !slider->invertedAppearance();
+    option.subControls = QStyle::SC_SliderHandle;
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+}
+
+// The place model's announcements, in order.
+struct PlaceEvents
+{
+    explicit PlaceEvents(PlaceModel *places)
+    {
+        connection = QObject::connect(places, &PlaceModel::NotifyEvent,
+                                      [this](eNotify code, IProperties *item) { events.append({code, item}); });
+    }
+    ~PlaceEvents() { QObject::disconnect(connection); }
+    int count() const { return events.size(); }
+
+    QList<QPair<eNotify, IProperties *>> events;
+    QMetaObject::Connection connection;
+};
+
+double transformScale(const GraphicsView &view)
+{
+    return view.transform().m11();
+}
+
+} // namespace
+
+class TestGraphicsView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void overlayControls();
+    void wheelZoomsByNotches_data();
+    void wheelZoomsByNotches();
+    void joystickZoomsWhileHeldOverTheSlider_data();
+    void joystickZoomsWhileHeldOverTheSlider();
+    void planOpensAtItsStoredZoom_data();
+    void planOpensAtItsStoredZoom();
+    void zoomIsStoredWithoutAChangeFlag();
+    void fitAndScaleStayFinite_data();
+    void fitAndScaleStayFinite();
+    void fitNeedsSomethingToFitAndRoomToFitIt();
+    void gridAtPlanScaleTenthOfAMetre();
+    void gridIsPaintedWithEveryCanvasPaint();
+    void gridFollowsTheZoomInPowersOfTen_data();
+    void gridFollowsTheZoomInPowersOfTen();
+    void unusableScaleDrawsNoGrid_data();
+    void unusableScaleDrawsNoGrid();
+    void distantOriginDrawsOnlyVisibleLines();
+    void readoutShowsTheCursorInMetres();
+    void selectionModeIsStoredAndRestored();
+    void drawingActionsBlockTheRubberBand_data();
+    void drawingActionsBlockTheRubberBand();
+    void secondDocumentDoesNotConnectTheBlockTwice();
+    void pictureCommandsFollowThePlansPicture_data();
+    void pictureCommandsFollowThePlansPicture();
+    void movingThePictureWritesOnlyTheChangedOffset();
+    void scaleLineLengthBecomesThePlansScale();
+    void backspaceGoesUpFromAnAreaToItsSite_data();
+    void backspaceGoesUpFromAnAreaToItsSite();
+
+private:
+    QList<QAction *> m_actions;
+};
+
+void TestGraphicsView::initTestCase()
+{
+    StartUp::registerMetaTypes();
+    qRegisterMetaType<LabelLists>();
+    for (const char *name : kCheckable) {
+        auto *registered = new QAction(this);
+        registered->setObjectName(QString::fromLatin1(name));
+        registered->setCheckable(true);
+        ActionManager::getInstance()->bindButton(nullptr, registered);
+        m_actions.append(registered);
+    }
+}
+
+void TestGraphicsView::cleanupTestCase()
+{
+    // The store decodes on worker threads; none may outlive the program.
+    ImageManager::destroy();
+}
+
+void TestGraphicsView::init()
+{
+    for (QAction *registered : qAsConst(m_actions)) {
+        const QSignalBlocker blocker(registered);
+        registered->setChecked(false);
+        registered->setEnabled(true);
+    }
+    VornSetting::getInstance()->remove(QStringLiteral("drag_mode"));
+}
+
+void TestGraphicsView::overlayControls()
+{
+    GraphicsView view;
+    auto *fit = child<QToolButton>(&view, "btnFit");
+    auto *scroll = child<QToolButton>(&view, "btnScrollDragMode");
+    auto *selection = child<QToolButton>(&view, "btnSelectionDragMode");
+    QVERIFY(fit && scroll && selection);
+    QCOMPARE(fit->toolTip(), QStringLiteral("Fit"));
+    QCOMPARE(scroll->toolTip(), QStringLiteral("Scroll drag mode"));
+    QCOMPARE(selection->toolTip(), QStringLiteral("Selection drag mode"));
+    for (QToolButton *button : {fit, scroll, selection})
+        QVERIFY2(!button->icon().pixmap(32, 32).isNull(), qPrintable(button->objectName()));
+    QVERIFY(!fit->isCheckable());
+    QVERIFY(scroll->isChecked());
+    QVERIFY(!selection->isChecked());
+
+    auto *slider = child<QSlider>(&view, "sliderZoomJoystick");
+    QVERIFY(slider);
+    QCOMPARE(slider->orientation(), Qt::Vertical);
+    QCOMPARE(slider->minimum(), 1);
+    QCOMPARE(slider->maximum(), 16);
+    QCOMPARE(slider->value(), 8);
+    auto *timer = child<QTimer>(&view, "zoomJoystickTimer");
+    QVERIFY(timer && timer->isActive());
+    QCOMPARE(timer->interval(), 30);
+
+    QCOMPARE(child<QLabel>(&view, "labelCursorPosition")->text(), QStringLiteral("0.000, 0.000"));
+    QCOMPARE(view.getScene()->parent(), &view);
+    QVERIFY(view.hasMouseTracking());
+    QVERIFY(view.acceptDrops());
+}
+
+void TestGraphicsView::wheelZoomsByNotches_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<bool>("gridDrawn");
+    QTest::addColumn<QPoint>("angleDelta");
+    QTest::addColumn<double>("factor");
+
+    const double in = std::pow(2.0, 0.12);
+    const double out = std::pow(2.0, -0.12);
+    QTest::newRow("notch up, 0.1 m grid") << 1.0 << true << QPoint(0, 120) << in;
+    QTest::newRow("notch down, 0.1 m grid") << 1.0 << true << QPoint(0, -120) << out;
+    QTest::newRow("horizontal wheel") << 1.0 << true << QPoint(-120, 0) << out;
+    QTest::newRow("no turn") << 1.0 << true << QPoint(0, 0) << 1.0;
+    QTest::newRow("notch up, no grid yet") << 1.0 << false << QPoint(0, 120) << 1.0;
+    QTest::newRow("notch down, no grid yet") << 1.0 << false << QPoint(0, -120) << out;
+    // 20 pixels a scene unit: 20 pixels between 0.01 m lines; zooming in goes on.
+    QTest::newRow("notch up, 0.01 m grid") << 20.0 << true << QPoint(0, 120) << in;
+    // 200 pixels a scene unit: the grid settles on 0.001 m, the deepest zoom.
+    QTest::newRow("notch up, 0.001 m grid") << 200.0 << true << QPoint(0, 120) << 1.0;
+    QTest::newRow("notch down, 0.001 m grid") << 200.0 << true << QPoint(0, -120) << out;
+}
+
+void TestGraphicsView::wheelZoomsByNotches()
+{
+    QFETCH(double, zoom);
+    QFETCH(bool, gridDrawn);
+    QFETCH(QPoint, angleDelta);
+    QFETCH(double, factor);
+
+    PlanView fixture;
+    fixture.view.setFloorPlan(fixture.plan);
+    fixture.view.scaleView(zoom);
+    if (gridDrawn) {
+        QVERIFY(fixture.show());
+        fixture.paint();
+        QVERIFY(fixture.view.gridStep() > 0);
+    }
+    QCOMPARE(fixture.view.gridStep() > 0, gridDrawn);
+    const QPointF centre = fixture.view.mapToScene(fixture.view.viewport()->rect().center());
+
+    sendWheel(fixture.view, angleDelta);
+    const double expected = zoom * factor;
+    QVERIFY(qFuzzyCompare(fixture.scene()->scale(), expected));
+    QVERIFY(qFuzzyCompare(transformScale(fixture.view), expected));
+    QCOMPARE(fixture.view.transform().m12(), 0.0);
+    QVERIFY(qFuzzyCompare(fixture.view.transform().m22(), expected));
+    if (gridDrawn) {
+        // The point under the mouse stays where it was.
+        const QPointF after = fixture.view.mapToScene(fixture.view.viewport()->rect().center());
+        QVERIFY2(QLineF(centre, after).length() * expected < 2, qPrintable(QStringLiteral("moved %1 px")
+                                                                               .arg(QLineF(centre, after).length() * expected)));
+    }
+}
+
+void TestGraphicsView::joystickZoomsWhileHeldOverTheSlider_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("overTheSlider");
+    QTest::addColumn<double>("factor");
+
+    QTest::newRow("held at 16") << 16 << true << std::pow(1.006, 8);
+    QTest::newRow("held at 1") << 1 << true << std::pow(1.012, -7);
+    QTest::newRow("held at 12") << 12 << true << std::pow(1.006, 4);
+    QTest::newRow("held at 8") << 8 << true << 1.0;
+    QTest::newRow("held at 16, mouse gone") << 16 << false << 1.0;
+}
+
+void TestGraphicsView::joystickZoomsWhileHeldOverTheSlider()
+{
+    QFETCH(int, position);
+    QFETCH(bool, overTheSlider);
+    QFETCH(double, factor);
+
+    PlanView fixture;
+    QVERIFY(fixture.show());
+    fixture.view.setFloorPlan(fixture.plan);
+    fixture.paint();
+    QVERIFY(fixture.view.gridStep() >= 0.01);
+    auto *slider = child<QSlider>(&fixture.view, "sliderZoomJoystick");
+    const QPoint handle = sliderHandleCentre(slider);
+    moveMouse(fixture.view.viewport(), fixture.view.viewport()->rect().center());
+    if (overTheSlider) {
+        moveMouse(slider, handle);
+        QVERIFY(slider->underMouse());
+    }
+    QCOMPARE(slider->underMouse(), overTheSlider);
+    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, handle);
+    QVERIFY(slider->isSliderDown());
+    slider->setSliderPosition(position);
+    QCOMPARE(slider->value(), position);
+
+    // Ticks run on the timer; two reads with a tick between and nothing else.
+    for (int tick = 0; tick < 3; ++tick) {
+        const double before = fixture.scene()->scale();
+        fixture.view.slotOnZoomJoystickSliderMoved();
+        QVERIFY2(qFuzzyCompare(fixture.scene()->scale(), before * factor),
+                 qPrintable(QStringLiteral("tick %1: %2 → %3").arg(tick).arg(before).arg(fixture.scene()->scale())));
+        QVERIFY(qFuzzyCompare(transformScale(fixture.view), fixture.scene()->scale()));
+    }
+    if (!overTheSlider) {
+        QCOMPARE(slider->value(), 8);
+        QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, handle);
+        return;
+    }
+    // The timer drives the same ticks by itself.
+    if (factor != 1.0) {
+        const double held = fixture.scene()->scale();
+        QTRY_VERIFY(fixture.scene()->scale() != held);
+    }
+
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, sliderHandleCentre(slider));
+    QCOMPARE(slider->value(), 8);
+    const double released = fixture.scene()->scale();
+    slider->setValue(16);
+    fixture.view.slotOnZoomJoystickSliderMoved();
+    QCOMPARE(fixture.scene()->scale(), released);
+    QCOMPARE(slider->value(), 8);
+}
+
+void TestGraphicsView::planOpensAtItsStoredZoom_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("fitted");
+
+    QTest::newRow("0.5") << QVariant(0.5) << false;
+    QTest::newRow("none") << QVariant() << true;
+    QTest::newRow("0") << QVariant(0.0) << true;
+    QTest::newRow("-1") << QVariant(-1.0) << true;
+    QTest::newRow("NaN") << QVariant(std::numeric_limits<double>::quiet_NaN()) << true;
+    QTest::newRow("infinite") << QVariant(std::numeric_limits<double>::infinity()) << true;
+    QTest::newRow("text") << QVariant(QStringLiteral("large")) << true;
+}
+
+void TestGraphicsView::planOpensAtItsStoredZoom()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, fitted);
+
+    PlanView fixture;
+    if (stored.isValid())
+        fixture.plan->insert("current_scale", stored);
+    fixture.view.setFloorPlan(fixture.plan);
+
+    const double scale = fixture.scene()->scale();
+    QVERIFY(std::isfinite(scale) && scale > 0);
+    QVERIFY(qFuzzyCompare(transformScale(fixture.view), scale));
+    if (!fitted) {
+        QCOMPARE(scale, stored.toDouble());
+        return;
+    }
+    const QRectF rect = fixture.scene()->calcSceneRect();
+    const QSize port = fixture.view.viewport()->size();
+    QCOMPARE(fixture.scene()->sceneRect(), rect);
+    QVERIFY(qFuzzyCompare(scale, qMin(port.width() / rect.width(), port.height() / rect.height())));
+    QCOMPARE(fixture.plan->getDouble("current_scale"), scale);
+}
+
+void TestGraphicsView::zoomIsStoredWithoutAChangeFlag()
+{
+    PlanView fixture;
+    QVERIFY(fixture.show());
+    fixture.view.setFloorPlan(fixture.plan);
+    PlaceEvents places(fixture.document->getPlaceModel());
+    fixture.paint();
+    sendWheel(fixture.view, QPoint(0, -120));
+    sendWheel(fixture.view, QPoint(0, -120));
+    QCOMPARE(fixture.plan->getDouble("current_scale"), fixture.scene()->scale());
+    QCOMPARE(fixture.plan->getChangedFlags(), 0);
+    QCOMPARE(places.count(), 0);
+
+    // Shown again later, the plan comes back at that zoom.
+    const double zoom = fixture.scene()->scale();
+    fixture.view.setFloorPlan(nullptr);
+    fixture.view.scaleView(3);
+    fixture.view.setFloorPlan(fixture.plan);
+    QCOMPARE(fixture.scene()->scale(), zoom);
+}
+
+void TestGraphicsView::fitAndScaleStayFinite_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("huge stored zoom") << QVariant(1e300) << 1e6;
+    QTest::newRow("tiny stored zoom") << QVariant(1e-300) << 1e-6;
+}
+
+void TestGraphicsView::fitAndScaleStayFinite()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(double, expected);
+
+    PlanView fixture;
+    fixture.plan->insert("current_scale", stored);
+    fixture.view.setFloorPlan(fixture.plan);
+    QCOMPARE(fixture.scene()->scale(), expected);
+    QCOMPARE(transformScale(fixture.view), expected);
+
+    fixture.view.scaleView(std::numeric_limits<double>::quiet_NaN());
+    QCOMPARE(fixture.scene()->scale(), expected);
+    fixture.view.scaleView(-4);
+    QCOMPARE(fixture.scene()->scale(), GraphicsView::MinimumScale);
+    fixture.view.scaleView(std::numeric_limits<double>::infinity());
+    QCOMPARE(fixture.scene()->scale(), GraphicsView::MaximumScale);
+}
+
+void TestGraphicsView::fitNeedsSomethingToFitAndRoomToFitIt()
+{
+    // One anchor and no picture: the content is a point.
+    PlanView fixture(QStringLiteral(R"({"anchors": [{"name": "A1", "area": "Hall", "x": 1000, "y": 500}]})"));
+    fixture.view.setFloorPlan(fixture.plan);
+    fixture.scene()->deleteAllItemsOfType(RasterImageItemType);
+    QVERIFY(fixture.scene()->calcSceneRect().isEmpty());
+    fixture.view.scaleView(2);
+    const QRectF shown = fixture.scene()->sceneRect();
+    fixture.view.onFit();
+    QCOMPARE(fixture.scene()->scale(), 2.0);
+    QCOMPARE(fixture.scene()->sceneRect(), shown);
+
+    // A viewport of no size has no scale to fit into.
+    QWidget holder;
+    holder.resize(200, 200);
+    PlanView flat;
+    flat.view.setParent(&holder);
+    flat.view.setGeometry(0, 0, 0, 0);
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    flat.view.setFloorPlan(flat.plan);
+    QVERIFY(flat.view.viewport()->size().isEmpty());
+    flat.view.scaleView(2);
+    flat.view.onFit();
+    QCOMPARE(flat.scene()->scale(), 2.0);
+    QVERIFY(std::isfinite(flat.view.transform().m11()));
+}
+
+void TestGraphicsView::gridAtPlanScaleTenthOfAMetre()
+{
+    PlanView fixture({}, QSize(1210, 610));
+    QVERIFY(fixture.show());
+    fixture.view.setFloorPlan(fixture.plan);
+    fixture.scene()->setSceneRect(-5000, -5000, 10000, 10000);
+    fixture.view.scaleView(1);
+    fixture.view.centerOn(0, 0);
+
+    const RecordedGrid grid(fixture.view);
+    QCOMPARE(fixture.view.gridStep(), 0.1);
+    QCOMPARE(grid.spy.count(), 2);
+    QCOMPARE(grid.spy.at(0).at(2).toInt(), 0);
+    QCOMPARE(grid.spy.at(1).at(2).toInt(), 1);
+
+    // Lines 10 pixels apart, the origin's lines drawn from both sides.
+    QList<double> xs;
+    QList<double> ys;
+    for (const RecordingPaintDevice::Line &line : grid.device.lines()) {
+        QVERIFY(line.pen.isCosmetic());
+        QCOMPARE(line.pen.color().rgb(), QColor(116, 165, 204).rgb());
+        if (line.line.x1() == line.line.x2())
+            xs.append(line.line.x1());
+        else
+            ys.append(line.line.y1());
+    }
+    QCOMPARE(xs.count(0.0), 2);
+    QCOMPARE(ys.count(0.0), 2);
+    for (double x : qAsConst(xs))
+        QCOMPARE(std::fmod(std::abs(x), 10.0), 0.0);
+    QVERIFY(xs.contains(-600) && xs.contains(600) && !xs.contains(610) && !xs.contains(-610));
+    QVERIFY(ys.contains(-300) && ys.contains(300) && !ys.contains(310));
+    QCOMPARE(xs.size(), 122);
+
+    // Minor lines faint and thin, every 10th opaque, every 50th thick.
+    const auto minor = grid.linesOfWidth(1);
+    int faint = 0;
+    for (const RecordingPaintDevice::Line &line : minor)
+        faint += line.pen.color().alpha() == 64 ? 1 : 0;
+    QCOMPARE(faint, minor.size() - (10 + 6)); // labelled: ±1..4, ±6 metres in x; ±1..3 in y
+    for (const RecordingPaintDevice::Line &line : grid.linesOfWidth(3)) {
+        QCOMPARE(line.pen.color().alpha(), 255);
+        const double at = line.line.x1() == line.line.x2() ? line.line.x1() : line.line.y1();
+        QCOMPARE(std::fmod(std::abs(at), 500.0), 0.0);
+    }
+
+    const LabelLists x = grid.labels(1);
+    QCOMPARE(texts(x.at(0)), (QStringList{"-1", "-2", "-3", "-4", "-6", "1", "2", "3", "4", "6"}));
+    QCOMPARE(texts(x.at(1)), (QStringList{"0", "-5", "0", "5"}));
+    QCOMPARE(x.at(0).at(0).second.x(), -100.0);
+    QCOMPARE(x.at(0).at(5).second.x(), 100.0);
+    const LabelLists y = grid.labels(0);
+    // The plan's Y points up: lines above the origin read positive.
+    QCOMPARE(texts(y.at(0)), (QStringList{"1", "2", "3", "-1", "-2", "-3"}));
+    QCOMPARE(y.at(0).at(0).second.y(), -100.0);
+    QCOMPARE(texts(y.at(1)), (QStringList{"0", "0"}));
+
+    // The rulers place the labels with the origin's translation; the bottom ruler keeps only x.
+    const QPointF origin = fixture.view.viewportTransform().map(QPointF(0, 0));
+    const QTransform left = grid.spy.at(0).at(1).value<QTransform>();
+    const QTransform bottom = grid.spy.at(1).at(1).value<QTransform>();
+    QCOMPARE(left, QTransform::fromTranslate(origin.x(), origin.y()));
+    QCOMPARE(bottom, QTransform::fromTranslate(origin.x(), 0));
+}
+
+void TestGraphicsView::gridIsPaintedWithEveryCanvasPaint()
+{
+    PlanView fixture;
+    QVERIFY(fixture.show());
+    fixture.view.setFloorPlan(fixture.plan);
+    QSignalSpy painted(&fixture.view, &GraphicsView::gridPainted);
+    fixture.paint();
+    QCOMPARE(painted.count(), 2);
+    QCOMPARE(painted.at(0).at(2).toInt(), 0);
+    QCOMPARE(painted.at(1).at(2).toInt(), 1);
+}
+
+void TestGraphicsView::gridFollowsTheZoomInPowersOfTen_data()
+{
+    QTest::addColumn<double>("planScale");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<double>("spacing");
+
+    QTest::newRow("0.1, zoom 1") << 0.1 << 1.0 << 0.1 << 10.0;
+    QTest::newRow("0.1, zoom 0.7") << 0.1 << 0.7 << 1.0 << 70.0;
+    QTest::newRow("0.1, zoom 0.71") << 0.1 << 0.71 << 0.1 << 7.1;
+    QTest::newRow("0.1, zoom 7") << 0.1 << 7.0 << 0.1 << 70.0;
+    QTest::newRow("0.1, zoom 7.1") << 0.1 << 7.1 << 0.01 << 7.1;
+    QTest::newRow("0.1, zoom 200") << 0.1 << 200.0 << 0.001 << 20.0;
+    QTest::newRow("0.05, zoom 0.01") << 0.05 << 0.01 << 10.0 << 20.0;
+    QTest::newRow("2, zoom 1") << 2.0 << 1.0 << 10.0 << 50.0;
+}
+
+void TestGraphicsView::gridFollowsTheZoomInPowersOfTen()
+{
+    QFETCH(double, planScale);
+    QFETCH(double, zoom);
+    QFETCH(double, step);
+    QFETCH(double, spacing);
+
+    PlanView fixture;
+    QVERIFY(fixture.show());
+    fixture.plan->insert("image_scale", planScale);
+    fixture.view.setFloorPlan(fixture.plan);
+    fixture.scene()->setSceneRect(-1e5, -1e5, 2e5, 2e5);
+    fixture.view.scaleView(zoom);
+    fixture.view.centerOn(0, 0);
+    const RecordedGrid grid(fixture.view);
+    QVERIFY(qFuzzyCompare(fixture.view.gridStep(), step));
+    QList<double> xs;
+    for (const RecordingPaintDevice::Line &line : grid.device.lines()) {
+        if (line.line.x1() == line.line.x2() && line.line.x1() > 0)
+            xs.append(line.line.x1());
+    }
+    std::sort(xs.begin(), xs.end());
+    QVERIFY(!xs.isEmpty());
+    QVERIFY2(qAbs(xs.first() - spacing) < 1e-6, qPrintable(QString::number(xs.first())));
+}
+
+void TestGraphicsView::unusableScaleDrawsNoGrid_data()
+{
+    QTest::addColumn<QVariant>("planScale");
+    QTest::addColumn<double>("zoom");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("image_scale 0") << QVariant(0.0) << 1.0;
+    QTest::newRow("image_scale -0.1") << QVariant(-0.1) << 1.0;
+    QTest::newRow("image_scale NaN") << QVariant(nan) << 1.0;
+    QTest::newRow("image_scale infinite") << QVariant(inf) << 1.0;
+    QTest::newRow("image_scale absent") << QVariant() << 1.0;
+    // Finite, but no power of ten within forty steps puts the lines 7 to 70 pixels apart.
+    QTest::newRow("image_scale 1e-200") << QVariant(1e-200) << 1.0;
+    QTest::newRow("image_scale 1e200") << QVariant(1e200) << 1.0;
+    QTest::newRow("zoom 0") << QVariant(0.1) << 0.0;
+    QTest::newRow("zoom NaN") << QVariant(0.1) << nan;
+    QTest::newRow("zoom infinite") << QVariant(0.1) << inf;
+}
+
+void TestGraphicsView::unusableScaleDrawsNoGrid()
+{
+    QFETCH(QVariant, planScale);
+    QFETCH(double, zoom);
+
+    PlanView fixture;
+    QVERIFY(fixture.show());
+    if (planScale.isValid())
+        fixture.plan->insert("image_scale", planScale);
+    else
+        fixture.plan->remove("image_scale");
+    fixture.view.setFloorPlan(fixture.plan);
+    fixture.scene()->setScale(zoom);
+
+    QSignalSpy painted(&fixture.view, &GraphicsView::gridPainted);
+    fixture.paint();
+    const RecordedGrid grid(fixture.view);
+    QVERIFY(grid.device.lines().isEmpty());
+    QCOMPARE(grid.spy.count(), 0);
+    QCOMPARE(painted.count(), 0);
+    QCOMPARE(fixture.view.gridStep(), 0.0);
+    // Zooming out still works; zooming in waits for a grid.
+    fixture.view.scaleView(1);
+    sendWheel(fixture.view, QPoint(0, 120));
+    QCOMPARE(fixture.scene()->scale(), 1.0);
+}
+
+void TestGraphicsView::distantOriginDrawsOnlyVisibleLines()
+{
+    // The origin half a million pixels off to the right and below: every line between it
+    // and the view would be a minute of drawing and gigabytes of line records.
+    PlanView fixture;
+    QVERIFY(fixture.show());
+    fixture.view.setFloorPlan(fixture.plan);
+    fixture.scene()->setSceneRect(-1e6, -1e6, 2e6, 2e6);
+    fixture.view.scaleView(1);
+    for (const QPointF &centre : {QPointF(-5e5, -5e5), QPointF(5e5, 5e5)}) {
+        fixture.view.centerOn(centre);
+        const RecordedGrid grid(fixture.view);
+        const QSize port = fixture.view.viewport()->size();
+        QVERIFY(grid.device.lines().size() <= (port.width() + port.height()) / 10 + 4);
+        QVERIFY(grid.device.lines().size() >= (port.width() + port.height()) / 10 - 4);
+        const LabelLists x = grid.labels(1);
+        QVERIFY(!x.at(0).isEmpty());
+        const QPointF origin = fixture.view.viewportTransform().map(QPointF(0, 0));
+        for (const QPair<QString, QPointF> &label : x.at(0)) {
+            const double inView = label.second.x() + origin.x();
+            QVERIFY(inView >= -1 && inView <= port.width() + 1);
+            QCOMPARE(label.first, QString::number(label.second.x() / 100, 'g', 6));
+        }
+    }
+}
+
+void TestGraphicsView::readoutShowsTheCursorInMetres()
+{
+    PlanView fixture;
+    QVERIFY(fixture.show());
+    fixture.view.setFloorPlan(fixture.plan);
+    fixture.scene()->setSceneRect(-1000, -1000, 2000, 2000);
+    fixture.view.scaleView(1);
+    fixture.view.centerOn(100, -50);
+    auto *label = child<QLabel>(&fixture.view, "labelCursorPosition");
+
+    const QPoint at = fixture.view.mapFromScene(QPointF(100, -50));
+    QCOMPARE(fixture.view.mapToScene(at), QPointF(100, -50));
+    moveMouse(fixture.view.viewport(), at);
+    QCOMPARE(label->text(), QStringLiteral("1.000, 0.500"));
+    moveMouse(fixture.view.viewport(), fixture.view.mapFromScene(QPointF(-2, 0)));
+    QCOMPARE(label->text(), QStringLiteral("-0.020, 0.000"));
+
+    // Leaving the view empties it.
+    moveMouse(fixture.view.viewport(), QPoint(-50, -50));
+    QTRY_COMPARE(label->text(), QString());
+
+    // Without a plan the scene's scale is 0.1.
+    fixture.view.setFloorPlan(nullptr);
+    fixture.view.putoutCursorPosition(QPointF(2500, 1000));
+    QCOMPARE(label->text(), QStringLiteral("25.000, -10.000"));
+}
+
+void TestGraphicsView::selectionModeIsStoredAndRestored()
+{
+    QSignalSpy changed(VornSetting::getInstance(), &VornSetting::SettingChanged);
+    {
+        GraphicsView view;
+        view.setCurrentDragMode();
+        QCOMPARE(view.dragMode(), QGraphicsView::ScrollHandDrag);
+        QTest::mouseClick(child<QToolButton>(&view, "btnSelectionDragMode"), Qt::LeftButton);
+        QCOMPARE(view.dragMode(), QGraphicsView::RubberBandDrag);
+    }
+    QCOMPARE(VornSetting::getInstance()->getInt("drag_mode", 1), 2);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toString(), QStringLiteral("drag_mode"));
+
+    GraphicsView view;
+    view.setCurrentDragMode();
+    QCOMPARE(view.dragMode(), QGraphicsView::RubberBandDrag);
+    QVERIFY(child<QToolButton>(&view, "btnSelectionDragMode")->isChecked());
+    QVERIFY(!child<QToolButton>(&view, "btnScrollDragMode")->isChecked());
+
+    QTest::mouseClick(child<QToolButton>(&view, "btnScrollDragMode"), Qt::LeftButton);
+    QCOMPARE(view.dragMode(), QGraphicsView::ScrollHandDrag);
+    QCOMPARE(VornSetting::getInstance()->getInt("drag_mode", 2), 1);
+}
+
+void TestGraphicsView::drawingActionsBlockTheRubberBand_data()
+{
+    QTest::addColumn<QString>("actionName");
+    QTest::addColumn<int>("startMode");
+    QTest::addColumn<int>("blockedMode");
+
+    const int scroll = QGraphicsView::ScrollHandDrag;
+    const int rubberBand = QGraphicsView::RubberBandDrag;
+    QTest::newRow("coverage shape, selecting") << "action_coverage_insert_shape" << rubberBand << scroll;
+    QTest::newRow("coverage shape, scrolling") << "action_coverage_insert_shape" << scroll << scroll;
+    QTest::newRow("diagram item, selecting") << "action_diagram_create_item" << rubberBand << scroll;
+    QTest::newRow("diagram item, scrolling") << "action_diagram_create_item" << scroll << scroll;
+}
+
+void TestGraphicsView::drawingActionsBlockTheRubberBand()
+{
+    QFETCH(QString, actionName);
+    QFETCH(int, startMode);
+    QFETCH(int, blockedMode);
+
+    PlanView fixture;
+    VornSetting::getInstance()->insert("drag_mode", startMode == QGraphicsView::RubberBandDrag ? 2 : 1);
+    fixture.view.setCurrentDragMode();
+    auto *selection = child<QToolButton>(&fixture.view, "btnSelectionDragMode");
+    auto *scroll = child<QToolButton>(&fixture.view, "btnScrollDragMode");
+    QAction *drawing = action(qPrintable(actionName));
+
+    drawing->setChecked(true);
+    QCOMPARE(int(fixture.view.dragMode()), blockedMode);
+    QVERIFY(!selection->isEnabled());
+    QVERIFY(scroll->isChecked());
+    QVERIFY(!selection->isChecked());
+
+    drawing->setChecked(false);
+    QCOMPARE(int(fixture.view.dragMode()), startMode);
+    QVERIFY(selection->isEnabled());
+    QCOMPARE(selection->isChecked(), startMode == QGraphicsView::RubberBandDrag);
+    QCOMPARE(scroll->isChecked(), startMode == QGraphicsView::ScrollHandDrag);
+}
+
+void TestGraphicsView::secondDocumentDoesNotConnectTheBlockTwice()
+{
+    // Connected twice, the second block would remember the scrolling the first one set,
+    // and the release could not bring rubber-band selection back.
+    PlanView fixture;
+    auto second = DocumentBuilder::build();
+    fixture.view.setDocument(second.get());
+    fixture.view.setDocument(fixture.document.get());
+    fixture.view.onSelectDragMode();
+    QAction *drawing = action("action_diagram_create_item");
+    drawing->setChecked(true);
+    QCOMPARE(fixture.view.dragMode(), QGraphicsView::ScrollHandDrag);
+    drawing->setChecked(false);
+    QCOMPARE(fixture.view.dragMode(), QGraphicsView::RubberBandDrag);
+}
+
+void TestGraphicsView::pictureCommandsFollowThePlansPicture_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("picture") << QString() << true;
+    QTest::newRow("no picture") << QStringLiteral(R"({"plans": {"Hall": [{"name": "Empty", "image": false}]}})")
+                                << false;
+}
+
+void TestGraphicsView::pictureCommandsFollowThePlansPicture()
+{
+    QFETCH(QString, json);
+    QFETCH(bool, enabled);
+
+    PlanView fixture(json);
+    QAction *editor = action("action_image_editor");
+    QAction *ruler = action("action_zoom_ruller");
+    // Bound to a document, both wait for a plan.
+    QVERIFY(!editor->isEnabled() && !ruler->isEnabled());
+    for (QAction *command : {editor, ruler}) {
+        command->setEnabled(true);
+        command->setChecked(true);
+    }
+    fixture.view.setFloorPlan(fixture.plan);
+    for (QAction *command : {editor, ruler}) {
+        QCOMPARE(command->isEnabled(), enabled);
+        QVERIFY(!command->isChecked());
+    }
+    fixture.view.refresh();
+    QCOMPARE(editor->isEnabled(), enabled);
+    fixture.view.setFloorPlan(nullptr);
+    QVERIFY(!editor->isEnabled() && !ruler->isEnabled());
+}
+
+void TestGraphicsView::movingThePictureWritesOnlyTheChangedOffset()
+{
+    PlanView fixture;
+    fixture.plan->setUID(QStringLiteral("plan-moved"));
+    PlanPicture::attach(fixture.plan, QSize(300, 200), Qt::white);
+    fixture.plan->insert("image_offset_x", 4.0);
+    fixture.view.setFloorPlan(fixture.plan);
+    auto *picture = static_cast<GraphicsRasterImageItem *>(fixture.scene()->getFirstItemOfType(RasterImageItemType));
+    QVERIFY(picture);
+    QTRY_VERIFY(!picture->getImage().isNull());
+    fixture.scene()->refresh(false);
+    QCOMPARE(picture->pos(), QPointF(4, 0));
+    PlaceEvents places(fixture.document->getPlaceModel());
+
+    picture->setPos(picture->pos() + QPointF(10, 0));
+    QCOMPARE(fixture.plan->getDouble("image_offset_x"), 14.0);
+    QVERIFY(!fixture.plan->contains("image_offset_y"));
+    QCOMPARE(places.count(), 1);
+    QCOMPARE(places.events.at(0).first, Update);
+    QCOMPARE(places.events.at(0).second, static_cast<IProperties *>(fixture.plan));
+    QVERIFY(fixture.plan->getChangedFlags() & IProperties::UpdatedFlag);
+    // The scene's refresh after the move puts the picture at the plan's offset: it stays.
+    QCOMPARE(picture->pos(), QPointF(14, 0));
+
+    // Up on screen is up on the plan.
+    picture->setPos(picture->pos() + QPointF(0, -3));
+    QCOMPARE(fixture.plan->getDouble("image_offset_y"), 3.0);
+    QCOMPARE(fixture.plan->getDouble("image_offset_x"), 14.0);
+    QCOMPARE(places.count(), 2);
+}
+
+void TestGraphicsView::scaleLineLengthBecomesThePlansScale()
+{
+    PlanView fixture;
+    fixture.view.setFloorPlan(fixture.plan);
+    PlaceEvents places(fixture.document->getPlaceModel());
+    emit fixture.scene()->ImageScaleChanged(0.2);
+    QCOMPARE(fixture.plan->getDouble("image_scale"), 0.2);
+    QCOMPARE(places.count(), 1);
+    QVERIFY(fixture.plan->isChanged());
+
+    // Without a document the plan takes the scale and the scene follows it.
+    GraphicsView alone;
+    alone.setFloorPlan(fixture.plan);
+    emit alone.getScene()->ImageScaleChanged(0.4);
+    QCOMPARE(fixture.plan->getDouble("image_scale"), 0.4);
+    QCOMPARE(alone.getScene()->imageScale, 0.4);
+    QCOMPARE(places.count(), 1);
+}
+
+void TestGraphicsView::backspaceGoesUpFromAnAreaToItsSite_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("area, Control") << "Hall" << int(Qt::ControlModifier) << "site";
+    QTest::newRow("area, Alt") << "Hall" << int(Qt::AltModifier) << "site";
+    QTest::newRow("area, no modifier") << "Hall" << int(Qt::NoModifier) << "Hall";
+    QTest::newRow("site, Control") << "site" << int(Qt::ControlModifier) << "site";
+    QTest::newRow("nothing, Control") << "" << int(Qt::ControlModifier) << "";
+}
+
+void TestGraphicsView::backspaceGoesUpFromAnAreaToItsSite()
+{
+    QFETCH(QString, current);
+    QFETCH(int, modifiers);
+    QFETCH(QString, expected);
+
+    PlanView fixture;
+    const auto place = [&](const QString &name) -> IProperties * {
+        if (name == "site")
+            return DocumentBuilder::site(fixture.document.get());
+        if (name.isEmpty())
+            return nullptr;
+        return DocumentBuilder::area(fixture.document.get(), name);
+    };
+    PlaceModel *places = fixture.document->getPlaceModel();
+    if (IProperties *item = place(current))
+        places->setCurrentObject(item);
+    QCOMPARE(places->getCurrentPlace(), place(current));
+
+    QTest::keyClick(&fixture.view, Qt::Key_Backspace, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(places->getCurrentPlace(), place(expected));
+}
+
+MORVANDE_TEST_MAIN(TestGraphicsView)
+#include "tst_graphicsview.moc"
