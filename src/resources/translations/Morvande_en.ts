@@ -2920,6 +2920,25 @@ to
     </message>
 </context>
 <context>
+    <name>GraphicsView</name>
+    <message>
+        <source>Fit</source>
+        <translation>Fit</translation>
+    </message>
+    <message>
+        <source>Scroll drag mode</source>
+        <translation>Scroll drag mode</translation>
+    </message>
+    <message>
+        <source>Selection drag mode</source>
+        <translation>Selection drag mode</translation>
+    </message>
+    <message>
+        <source>X,Y (m):</source>
+        <translation>X,Y (m):</translation>
+    </message>
+</context>
+<context>
     <name>AboutDialog</name>
     <message>
         <source>About...</source>
