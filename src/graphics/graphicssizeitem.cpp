@@ -437,20 +437,17 @@ void GraphicsSizeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
     QPen thin = m_pen;
     thin.setWidth(1);
     painter->setPen(thin);
+    // A filled head with its tip at x, pointing along -direction.
     const double e = kArrowLength * k;
-    const double tip = 4 * k;
-    QPainterPath head;
-    head.moveTo(tip, 0);
-    head.lineTo(tip + e, -e / 2);
-    head.lineTo(tip + 0.8 * e, 0);
-    head.lineTo(tip + e, e / 2);
-    head.closeSubpath();
-    painter->drawPath(head);
-    QPainterPath tail;
-    tail.moveTo(length - tip, 0);
-    tail.lineTo(length - tip - e, -e / 2);
-    tail.lineTo(length - tip - 0.8 * e, 0);
-    tail.lineTo(length - tip - e, e / 2);
-    tail.closeSubpath();
-    painter->drawPath(tail);
+    const auto head = [e](double x, double direction) {
+        QPainterPath path;
+        path.moveTo(x, 0);
+        path.lineTo(x + direction * e, -e / 2);
+        path.lineTo(x + direction * 0.8 * e, 0);
+        path.lineTo(x + direction * e, e / 2);
+        path.closeSubpath();
+        return path;
+    };
+    painter->drawPath(head(4 * k, 1));
+    painter->drawPath(head(length - 4 * k, -1));
 }
