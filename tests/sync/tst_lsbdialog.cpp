@@ -109,7 +109,7 @@ QImage resourceImage(const QString &path)
     return QImage(path).convertToFormat(QImage::Format_ARGB32);
 }
 
-// Records the anchors every sync-slots window is opened with.
+// Records the anchors every sync-slots window is opened with, and cancels the window.
 class SyncSlotsWatcher : public QObject
 {
 public:
@@ -121,8 +121,10 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
         if (event->type() == QEvent::Show) {
-            if (auto *dialog = qobject_cast<SyncSlotsDialog *>(object))
+            if (auto *dialog = qobject_cast<SyncSlotsDialog *>(object)) {
                 opened.append(dialog->getAnchors());
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+            }
         }
         return false;
     }
