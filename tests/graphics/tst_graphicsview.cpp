@@ -219,6 +219,7 @@ private slots:
     void pictureCommandsFollowThePlansPicture();
     void movingThePictureWritesOnlyTheChangedOffset();
     void scaleLineLengthBecomesThePlansScale();
+    void f5RebuildsTheCanvasAndResizingRegroups();
     void backspaceGoesUpFromAnAreaToItsSite_data();
     void backspaceGoesUpFromAnAreaToItsSite();
 
@@ -906,6 +907,22 @@ void TestGraphicsView::scaleLineLengthBecomesThePlansScale()
     QCOMPARE(fixture.plan->getDouble("image_scale"), 0.4);
     QCOMPARE(alone.getScene()->imageScale, 0.4);
     QCOMPARE(places.count(), 1);
+}
+
+void TestGraphicsView::f5RebuildsTheCanvasAndResizingRegroups()
+{
+    PlanView fixture(QStringLiteral(R"({"anchors": [{"name": "A1", "area": "Hall", "x": 1000, "y": 500}]})"));
+    QVERIFY(fixture.show());
+    fixture.view.setFloorPlan(fixture.plan);
+    const QPointer<QGraphicsObject> marker = fixture.scene()->getFirstItemOfType(AnchorItemType)->toGraphicsObject();
+    QVERIFY(marker);
+    QTest::keyClick(&fixture.view, Qt::Key_F5);
+    QVERIFY(!marker);
+    QVERIFY(fixture.scene()->getFirstItemOfType(AnchorItemType));
+
+    QSignalSpy regroup(fixture.scene(), &GraphicsScene::RegroupNodes);
+    fixture.view.resize(fixture.view.size() + QSize(40, 30));
+    QTRY_VERIFY(!regroup.isEmpty());
 }
 
 void TestGraphicsView::backspaceGoesUpFromAnAreaToItsSite_data()
