@@ -122,9 +122,9 @@ int GraphicsCoverageItem::toModelLength(const GraphicsSceneMap &map, double scen
     return PlanGeometry::roundHalfUp(sceneLength * map.imageScale * 100.0);
 }
 
-double GraphicsCoverageItem::zoomFactor() const
+double GraphicsCoverageItem::zoomFactorOf(const QGraphicsScene *scene)
 {
-    const auto *planScene = qobject_cast<const GraphicsScene *>(scene());
+    const auto *planScene = qobject_cast<const GraphicsScene *>(scene);
     return planScene ? planScene->scale() : 1.0;
 }
 
@@ -165,6 +165,12 @@ QVariant GraphicsCoverageItem::itemChange(GraphicsItemChange change, const QVari
             setZValue(ZValue::CoverageSelected);
         else
             setCoverageZValue();
+    } else if (change == ItemSceneChange) {
+        if (auto *planScene = qobject_cast<GraphicsScene *>(scene()))
+            disconnect(planScene, &GraphicsScene::viewScaleChanged, this, &GraphicsCoverageItem::onViewScaleChanged);
+    } else if (change == ItemSceneHasChanged) {
+        if (auto *planScene = qobject_cast<GraphicsScene *>(value.value<QGraphicsScene *>()))
+            connect(planScene, &GraphicsScene::viewScaleChanged, this, &GraphicsCoverageItem::onViewScaleChanged);
     }
     return QGraphicsObject::itemChange(change, value);
 }

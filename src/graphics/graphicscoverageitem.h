@@ -12,6 +12,7 @@
 #include <atomic>
 
 class CoverageLayer;
+class QGraphicsScene;
 class QGraphicsSceneMouseEvent;
 struct GraphicsSceneMap;
 
@@ -86,7 +87,9 @@ public:
     QPoint toModel(const QPointF &scenePoint) const { return toModel(*m_map, scenePoint); }
     // The view's zoom factor when the shape is on the floor-plan scene, else 1: what the
     // handles and the draft schedule divide their sizes by to keep them on screen.
-    double zoomFactor() const;
+    double zoomFactor() const { return zoomFactorOf(scene()); }
+    // The same for any scene: GraphicsScene::scale() of the floor-plan scene, else 1.
+    static double zoomFactorOf(const QGraphicsScene *scene);
 
     // Fills and outlines of the shapes and of the coverage mask; the first argument is
     // "exclusion", the second "selected". Only the 2D styles look at the first. A selected
@@ -131,6 +134,10 @@ protected:
     // Whether the shape has a place on the canvas: its layer had positions when it was made,
     // or the mouse has moved over the canvas (or clicked) while it is drawn.
     bool m_placed = false;
+
+private slots:
+    // The circle's and the ribbon's extents hold their drafts, whose sizes follow the zoom.
+    void onViewScaleChanged() { prepareGeometryChange(); }
 
 private:
     void killMousePressTimer();

@@ -48,6 +48,21 @@ QPointF GraphicsCoverageSchedule::anchorPoint(const ScheduleGenerator::Anchor &a
     return GraphicsCoverageItem::toScene(map, anchor.position) - origin;
 }
 
+QRectF GraphicsCoverageSchedule::draftBoundingRect(const GraphicsSceneMap &map, double f,
+                                                  const QPointF &origin) const
+{
+    if (m_draftSchedule.anchors.isEmpty())
+        return QRectF();
+    QPolygonF points;
+    points.reserve(m_draftSchedule.anchors.size());
+    for (const ScheduleGenerator::Anchor &anchor : m_draftSchedule.anchors)
+        points.append(anchorPoint(anchor, map, origin));
+    // Connectors run between the anchors; round each anchor there is at most its loop with
+    // the head at its gap, and the pens.
+    const double margin = (LoopRadius + ArrowSize + 2) / f;
+    return points.boundingRect().adjusted(-margin, -margin, margin, margin);
+}
+
 void GraphicsCoverageSchedule::drawDraftSchedule(QPainter &painter, const GraphicsSceneMap &map, double f,
                                                  const QPointF &origin) const
 {

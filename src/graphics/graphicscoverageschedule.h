@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QRectF>
 
 class QPainter;
 struct GraphicsSceneMap;
@@ -27,6 +28,10 @@ public:
     void clearDraftSchedule();
     const ScheduleGenerator::Schedule &getDraftSchedule() const { return m_draftSchedule; }
 
+    // What drawDraftSchedule may cover, in the same coordinates (empty for an empty draft):
+    // the shapes add it to their extent so that a draft reaching past their outline is
+    // painted and wiped whole.
+    QRectF draftBoundingRect(const GraphicsSceneMap &map, double f, const QPointF &origin) const;
     void drawDraftSchedule(QPainter &painter, const GraphicsSceneMap &map, double f, const QPointF &origin) const;
     void drawDirectConnector(const ScheduleGenerator::Connector &connector, QPainter &painter,
                              const GraphicsSceneMap &map, double f, const QPointF &origin) const;

@@ -6,6 +6,7 @@
 #include "graphics/graphicscoveragevertexitem.h"
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicsview.h"
+#include "support/coverageshapes.h"
 #include "support/coveragetesting.h"
 #include "support/imagechecks.h"
 #include "support/testenvironment.h"
@@ -82,31 +83,6 @@ private:
     mutable Engine m_engine;
 };
 
-// What an item paints by itself, its origin at the image's centre, on a transparent image.
-QImage render(QGraphicsItem *item, bool selectedOption = false, QSize size = QSize(200, 200))
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.translate(size.width() / 2, size.height() / 2);
-    QStyleOptionGraphicsItem option;
-    if (selectedOption)
-        option.state |= QStyle::State_Selected;
-    item->paint(&painter, &option, nullptr);
-    return image;
-}
-
-QColor pixelAt(const QImage &image, QPointF itemPoint)
-{
-    return image.pixelColor(int(image.width() / 2 + itemPoint.x()), int(image.height() / 2 + itemPoint.y()));
-}
-
-bool sameColor(const QColor &actual, const QColor &expected, int tolerance = 3)
-{
-    return qAbs(actual.red() - expected.red()) <= tolerance && qAbs(actual.green() - expected.green()) <= tolerance
-        && qAbs(actual.blue() - expected.blue()) <= tolerance && qAbs(actual.alpha() - expected.alpha()) <= tolerance;
-}
-
 // The edges as "1-2 2-3 3-1" by the numbers their vertex handles show.
 QString edgeText(const GraphicsCoverageMultisectionItem &item)
 {
@@ -114,37 +90,6 @@ QString edgeText(const GraphicsCoverageMultisectionItem &item)
     for (const GraphicsCoverageEdgeItem *edge : item.getEdges())
         parts.append(QStringLiteral("%1-%2").arg(edge->getVertex1()->getIndex() + 1).arg(edge->getVertex2()->getIndex() + 1));
     return parts.join(QLatin1Char(' '));
-}
-
-QList<int> codesOf(const QSignalSpy &spy)
-{
-    QList<int> codes;
-    for (const QList<QVariant> &arguments : spy)
-        codes.append(arguments.at(0).value<eNotify>());
-    return codes;
-}
-
-bool sendMouse(GraphicsCoverageItem *item, QEvent::Type type, const QPointF &scenePoint)
-{
-    QGraphicsSceneMouseEvent event(type);
-    event.setScenePos(scenePoint);
-    event.setButton(Qt::LeftButton);
-    event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
-    switch (type) {
-    case QEvent::GraphicsSceneMousePress:
-        return item->mousePress(&event);
-    case QEvent::GraphicsSceneMouseRelease:
-        return item->mouseRelease(&event);
-    default:
-        return item->mouseMove(&event);
-    }
-}
-
-// A click as the editor forwards it: press, then release at the same point.
-bool click(GraphicsCoverageItem *item, const QPointF &scenePoint)
-{
-    sendMouse(item, QEvent::GraphicsSceneMousePress, scenePoint);
-    return sendMouse(item, QEvent::GraphicsSceneMouseRelease, scenePoint);
 }
 
 // A polygon on a fixed-size plan view at scale 0.1 with origin (0, 0): one scene unit is
@@ -341,7 +286,7 @@ void TestGraphicsCoverageItem::paintedColours()
     PolygonOnPlan plan({{-500, 500}, {500, 500}, {500, -500}, {-500, -500}}, false, exclusion);
     plan.item->setSelected(selected);
 
-    const QImage image = render(plan.item);
+    const QImage image = renderItem(plan.item);
     const QColor inside = pixelAt(image, QPointF(0, 0));
     QVERIFY2(sameColor(inside, fill), qPrintable(inside.name(QColor::HexArgb)));
     QCOMPARE(qAlpha(image.pixel(2, 2)), 0);
@@ -355,7 +300,7 @@ void TestGraphicsCoverageItem::draftDrawnOnlyWhileSelected()
     draft.anchors = {{QStringLiteral("A"), QPoint(50, -50), false}};
     draft.connectors = {{0, 0, false}};
     plan.item->setDraftSchedule(draft);
-    const auto centre = [&plan] { return pixelAt(render(plan.item), QPointF(0, 0)); };
+    const auto centre = [&plan] { return pixelAt(renderItem(plan.item), QPointF(0, 0)); };
 
     QVERIFY(sameColor(centre(), QColor(76, 200, 132, 100)));
     plan.item->setSelected(true);
@@ -485,7 +430,7 @@ void TestGraphicsCoverageItem::twoPositionsDrawNothing()
     QVERIFY(plan.vertex(0)->isVisible());
     QVERIFY(plan.vertex(1)->isVisible());
     QVERIFY(plan.edge(0)->isVisible());
-    QVERIFY(isBlank(render(plan.item)));
+    QVERIFY(isBlank(renderItem(plan.item)));
 }
 
 void TestGraphicsCoverageItem::firstMovePlacesTheShape()
@@ -650,9 +595,9 @@ void TestGraphicsCoverageItem::vertexLabel()
     QCOMPARE(drawn(), QStringLiteral("1 +4 bold"));
 
     // Blue at rest, orange while selected.
-    QVERIFY(sameColor(pixelAt(render(third), QPointF(-9, 0)), QColor(255, 154, 19), 1));
+    QVERIFY(sameColor(pixelAt(renderItem(third), QPointF(-9, 0)), QColor(255, 154, 19), 1));
     third->setSelected(false);
-    QVERIFY(sameColor(pixelAt(render(third), QPointF(-9, 0)), QColor(33, 150, 243), 1));
+    QVERIFY(sameColor(pixelAt(renderItem(third), QPointF(-9, 0)), QColor(33, 150, 243), 1));
 }
 
 void TestGraphicsCoverageItem::vertexHighlight()
@@ -774,7 +719,7 @@ void TestGraphicsCoverageItem::edgeDrawsNoSelectionFrame()
     edge->setSelected(true);
     QVERIFY(edge->isSelected());
 
-    const QImage image = render(edge, true);
+    const QImage image = renderItem(edge, true);
     QVERIFY(qAlpha(pixelAt(image, QPointF(20, 20)).rgba()) > 0);
     // Qt's frame would run along the bounding rectangle, far from the diagonal there.
     for (int x = 8; x <= 38; ++x)
