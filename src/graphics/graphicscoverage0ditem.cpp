@@ -74,6 +74,14 @@ QPainterPath GraphicsCoverage0DItem::GetShape(const QPointF &center, double radi
     QPainterPath path;
     if (radius < 0)
         return path;
+    if (radius == 0) {
+        // Qt leaves out an ellipse of no size; the circle still marks its centre.
+        path.moveTo(center);
+        for (int quarter = 0; quarter < 4; ++quarter)
+            path.cubicTo(center, center, center);
+        path.closeSubpath();
+        return path;
+    }
     path.addEllipse(QRectF(center.x() - radius, center.y() - radius, 2 * radius, 2 * radius));
     return path;
 }
