@@ -48,12 +48,7 @@ void GraphicsCoverage0DItem::updateItem(CoverageLayer *layer)
     m_slider->setPos(coordinateOnCircle45Degree(m_radius));
     m_slider->blockSignals(blocked);
 
-    clearDraftSchedule();
-    // A draft asked for before the preview was switched off would still arrive.
-    if (layer->getSchedulePreview())
-        m_timer.start(DraftDelayMs);
-    else
-        m_timer.stop();
+    restartDraftSchedule(m_timer, layer->getSchedulePreview());
 }
 
 void GraphicsCoverage0DItem::updateRadius()

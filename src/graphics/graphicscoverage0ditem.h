@@ -20,9 +20,6 @@ class GraphicsCoverage0DItem : public GraphicsCoverageItem, public GraphicsCover
 {
     Q_OBJECT
 public:
-    // How long after the last update the draft is asked for.
-    static constexpr int DraftDelayMs = 1000;
-
     GraphicsCoverage0DItem(CoverageLayer *layer, GraphicsSceneMap *map);
 
     QString getShapeType() const override;

@@ -77,12 +77,7 @@ void GraphicsCoverage1DItem::updateItem(CoverageLayer *layer)
     updateRibbon();
     updateSliderPos();
 
-    clearDraftSchedule();
-    // A draft asked for before the preview was switched off would still arrive.
-    if (layer->getSchedulePreview())
-        m_timer.start(DraftDelayMs);
-    else
-        m_timer.stop();
+    restartDraftSchedule(m_timer, layer->getSchedulePreview());
 }
 
 void GraphicsCoverage1DItem::updateMargin()

@@ -22,9 +22,6 @@ class GraphicsCoverage1DItem : public GraphicsCoverageMultisectionItem, public G
 {
     Q_OBJECT
 public:
-    // How long after the last update the draft is asked for.
-    static constexpr int DraftDelayMs = 1000;
-
     GraphicsCoverage1DItem(CoverageLayer *layer, GraphicsSceneMap *map);
 
     void updateItem(CoverageLayer *layer) override;

@@ -5,6 +5,7 @@
 #include <QLineF>
 #include <QPainter>
 #include <QPolygonF>
+#include <QTimer>
 #include <QTransform>
 
 #include <utility>
@@ -40,6 +41,15 @@ void GraphicsCoverageSchedule::clearDraftSchedule()
 {
     m_draftSchedule.anchors.clear();
     m_draftSchedule.connectors.clear();
+}
+
+void GraphicsCoverageSchedule::restartDraftSchedule(QTimer &timer, bool preview)
+{
+    clearDraftSchedule();
+    if (preview)
+        timer.start(DraftDelayMs);
+    else
+        timer.stop();
 }
 
 QPointF GraphicsCoverageSchedule::anchorPoint(const ScheduleGenerator::Anchor &anchor, const GraphicsSceneMap &map,

@@ -7,6 +7,7 @@
 #include <QRectF>
 
 class QPainter;
+class QTimer;
 struct GraphicsSceneMap;
 
 // The draft TDOA schedule that automatic scheduling would make for one coverage layer, as
@@ -26,6 +27,10 @@ class GraphicsCoverageSchedule
 public:
     void setDraftSchedule(ScheduleGenerator::Schedule schedule);
     void clearDraftSchedule();
+    // What every update of a circle or ribbon does with its draft: drops it, and (re)starts
+    // the shape's single-shot draft timer for DraftDelayMs while the layer's preview is on,
+    // else stops it, so that a draft asked for before the preview went off never arrives.
+    void restartDraftSchedule(QTimer &timer, bool preview);
     const ScheduleGenerator::Schedule &getDraftSchedule() const { return m_draftSchedule; }
 
     // What drawDraftSchedule may cover, in the same coordinates (empty for an empty draft):
@@ -42,6 +47,8 @@ public:
     void drawArrow(QPainter &painter, double size, double angleDeg, const QPointF &place, const QPointF &offset,
                    const QColor &color) const;
 
+    // How long after a shape's last update its draft is asked for.
+    static constexpr int DraftDelayMs = 1000;
     // Sizes in screen pixels (divided by the zoom factor when drawn).
     static constexpr double AnchorRadius = 12;
     static constexpr double ArrowSize = 20;

@@ -39,22 +39,13 @@ struct CircleOnPlan
             layer->setInProcessFlag(true);
         view.setFixedSize(400, 300);
         item = new GraphicsCoverage0DItem(layer.get(), scene());
-        scene()->addItem(item);
-        item->updateItem(layer.get());
-        QObject::connect(item, &GraphicsCoverageItem::UpdateData, item, [this](eNotify code, CoverageLayer *changed) {
-            if (code == eNotify::Update && rebuilds)
-                item->updateItem(changed);
-        });
+        showOnPlan(item, scene(), &rebuilds);
     }
 
     GraphicsScene *scene() const { return view.getScene(); }
     GraphicsCoverageSliderItem *slider() const { return item->getSlider(); }
     QList<QPoint> positions() const { return layer->getPositions(); }
-    void select()
-    {
-        item->setSelected(true);
-        item->updateSelection();
-    }
+    void select() { selectShape(item); }
 
     std::unique_ptr<CoverageLayer> layer;
     bool rebuilds = true;

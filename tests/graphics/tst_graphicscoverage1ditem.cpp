@@ -48,12 +48,7 @@ struct RibbonOnPlan
             planScene = bareScene.get();
         }
         item = new GraphicsCoverage1DItem(layer.get(), planScene);
-        planScene->addItem(item);
-        item->updateItem(layer.get());
-        QObject::connect(item, &GraphicsCoverageItem::UpdateData, item, [this](eNotify code, CoverageLayer *changed) {
-            if (code == eNotify::Update && rebuilds)
-                item->updateItem(changed);
-        });
+        showOnPlan(item, planScene, &rebuilds);
     }
     ~RibbonOnPlan() { delete item; }
 
@@ -62,11 +57,7 @@ struct RibbonOnPlan
     GraphicsCoverageSliderItem *end2() const { return item->getRibbonSlider2(); }
     GraphicsCoverageRibbonEdgeItem *arrow() const { return item->getRibbonEdge(); }
     QList<QPoint> positions() const { return layer->getPositions(); }
-    void select()
-    {
-        item->setSelected(true);
-        item->updateSelection();
-    }
+    void select() { selectShape(item); }
 
     std::unique_ptr<CoverageLayer> layer;
     bool rebuilds = true;

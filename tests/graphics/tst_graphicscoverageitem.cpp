@@ -104,12 +104,7 @@ struct PolygonOnPlan
             layer->setInProcessFlag(true);
         view.setFixedSize(400, 300);
         item = new GraphicsCoverage2DItem(layer.get(), scene());
-        scene()->addItem(item);
-        item->updateItem(layer.get());
-        QObject::connect(item, &GraphicsCoverageItem::UpdateData, item, [this](eNotify code, CoverageLayer *changed) {
-            if (code == eNotify::Update && rebuilds)
-                item->updateItem(changed);
-        });
+        showOnPlan(item, scene(), &rebuilds);
     }
 
     GraphicsScene *scene() const { return view.getScene(); }

@@ -1,7 +1,9 @@
 #include "support/coverageshapes.h"
 
+#include "document/coveragelayer.h"
 #include "graphics/graphicscoverageitem.h"
 
+#include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QImage>
 #include <QPainter>
@@ -60,4 +62,20 @@ bool click(GraphicsCoverageItem *item, const QPointF &scenePoint)
 {
     sendMouse(item, QEvent::GraphicsSceneMousePress, scenePoint);
     return sendMouse(item, QEvent::GraphicsSceneMouseRelease, scenePoint);
+}
+
+void showOnPlan(GraphicsCoverageItem *item, QGraphicsScene *scene, const bool *rebuilds)
+{
+    scene->addItem(item);
+    item->updateItem(item->layer());
+    QObject::connect(item, &GraphicsCoverageItem::UpdateData, item, [item, rebuilds](eNotify code, CoverageLayer *changed) {
+        if (code == eNotify::Update && *rebuilds)
+            item->updateItem(changed);
+    });
+}
+
+void selectShape(GraphicsCoverageItem *item)
+{
+    item->setSelected(true);
+    item->updateSelection();
 }

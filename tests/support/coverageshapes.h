@@ -8,6 +8,7 @@
 
 class GraphicsCoverageItem;
 class QGraphicsItem;
+class QGraphicsScene;
 class QImage;
 class QSignalSpy;
 
@@ -26,3 +27,9 @@ QList<int> codesOf(const QSignalSpy &spy);
 bool sendMouse(GraphicsCoverageItem *item, QEvent::Type type, const QPointF &scenePoint);
 // Press, then release at the same point; the release's answer.
 bool click(GraphicsCoverageItem *item, const QPointF &scenePoint);
+
+// Puts the shape on the scene and fills it from its layer; from then on, like the coverage
+// editor, rebuilds it from its layer after every update it reports while *rebuilds is true.
+void showOnPlan(GraphicsCoverageItem *item, QGraphicsScene *scene, const bool *rebuilds);
+// Selects the shape as a click would and lets it show its handles.
+void selectShape(GraphicsCoverageItem *item);
