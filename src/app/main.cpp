@@ -6,6 +6,7 @@
 #include "project/recentdatamanager.h"
 #include "sync/neighborshandler.h"
 #include "app/terminationhandler.h"
+#include "app/windowcolormaps.h"
 #include "common/log.h"
 #include "document/documentsmanager.h"
 
@@ -24,6 +25,7 @@
 int main(int argc, char *argv[])
 {
     std::unique_ptr<QApplication> app;
+    std::unique_ptr<WindowColormaps> colormaps;
     std::unique_ptr<TerminationHandler> termination;
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<QTranslator> qtTranslator;
@@ -35,6 +37,7 @@ int main(int argc, char *argv[])
 
     const bool ran = StartUp::runGuarded([&] {
         app = std::make_unique<QApplication>(argc, argv);
+        colormaps = std::make_unique<WindowColormaps>();
         termination = std::make_unique<TerminationHandler>();
         StartUp::setIdentity();
         StartUp::registerMetaTypes();
