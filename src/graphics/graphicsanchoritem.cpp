@@ -1,16 +1,29 @@
 #include "graphics/graphicsanchoritem.h"
 
+#include "app/vornsetting.h"
+#include "common/clock.h"
 #include "common/log.h"
+#include "common/promptservice.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/nodeparameters.h"
+#include "document/nodesmodel.h"
 #include "document/tdoamodel.h"
 #include "graphics/graphicsconnectoritem.h"
+#include "graphics/graphicsscene.h"
 #include "graphics/graphicsscenemap.h"
+#include "graphics/graphicsview.h"
+#include "sync/lsb.h"
+#include "views/nodesviewmodel.h"
 
 #include <QFontDatabase>
+#include <QGraphicsSceneDragDropEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTextDocument>
 #include <QPainter>
 #include <QPaintEngine>
 #include <QPainterPath>
@@ -42,6 +55,16 @@ const QString kBcs = QStringLiteral("bcs");
 const QString kSfInfo = QStringLiteral("sf_info");
 const QString kSyncHop = QStringLiteral("sync_hop");
 const QString kParentMac = QStringLiteral("parent_mac_address");
+const QString kMacAddress = QStringLiteral("mac_address");
+const QString kNwkCfg = QStringLiteral("nwk_cfg");
+const QString kRouter = QStringLiteral("router");
+const QString kBattery = QStringLiteral("battery");
+const QString kPercent = QStringLiteral("pr");
+const QString kIdle = QStringLiteral("idle");
+const QString kErrors = QStringLiteral("e");
+const QString kTs = QStringLiteral("ts");
+const QString kShowName = QStringLiteral("show_anchor_name");
+const QString kShowMac = QStringLiteral("show_anchor_mac");
 const QString kUnlockImagePath = QStringLiteral(":/images/icon_unlock.png");
 
 // A slot or hop count of 255 means none.
@@ -49,6 +72,9 @@ constexpr int kNone = 255;
 constexpr int kUnlockImageSize = 13;
 // Radius of the LQI circle with its outline and arrows, in device pixels.
 constexpr double kLqiRadius = 50;
+constexpr int kLongPressMs = 2000;
+// Larger payloads are no drag from a node table; they are not even read.
+constexpr int kMaxPayloadBytes = 1024 * 1024;
 
 // Fill colours by bridge, role and selection; the hop count is black on anchors and white
 // on bridges.
@@ -145,9 +171,8 @@ QString GraphicsAnchorItem::getMac() const
     const Anchor *anchor = getAnchorData();
     if (!anchor)
         return QString();
-    if (const DataNode *node = anchor->getChildNode())
-        return node->getMac();
-    return anchor->getString(QStringLiteral("mac_address"));
+    const DataNode *node = anchor->getChildNode();
+    return node ? node->getMac() : QString();
 }
 
 QRectF GraphicsAnchorItem::boundingRect() const
@@ -613,4 +638,297 @@ void GraphicsAnchorItem::drawHopValue(QPainter *painter, int hop, const QPen &pe
     const double r = getRadius();
     painter->setPen(pen);
     painter->drawText(QRectF(-r, -r, 2 * r, 2 * r), Qt::AlignHCenter | Qt::AlignVCenter, QString::number(hop));
+}
+
+QString GraphicsAnchorItem::getLabelText() const
+{
+    const VornSetting *settings = VornSetting::getInstance();
+    QString text;
+    const QString name = getName();
+    if (settings->getBool(kShowName, true) && !name.isEmpty())
+        text += name;
+    const QString mac = getMac();
+    if (settings->getBool(kShowMac, true) && !mac.isEmpty()) {
+        if (!text.isEmpty())
+            text += QLatin1Char('\n');
+        text += mac;
+    }
+    const Anchor *anchor = getAnchorData();
+    if (!anchor)
+        return text;
+
+    if (GetViewMode() == NEIGHBORS && anchor->contains(kNeighbor)) {
+        if (!text.isEmpty())
+            text += QLatin1Char('\n');
+        text += lqiText();
+    }
+    if (!m_debugInfo.isEmpty()) {
+        if (!text.isEmpty())
+            text += QLatin1Char('\n');
+        QString part;
+        if (m_debugInfo.contains(kLqi)) {
+            const int lqi = m_debugInfo.value(kLqi).toInt();
+            part += tr("LQI") + (lqi < 0 ? QStringLiteral(" -") : QStringLiteral(": %1").arg(lqi));
+        }
+        if (m_debugInfo.contains(kIdle)) {
+            const int idle = m_debugInfo.value(kIdle).toInt();
+            if (!part.isEmpty())
+                part += QStringLiteral(", ");
+            part += tr("Idle") + (idle >= 0 && idle <= 99 ? QStringLiteral(": %1").arg(idle) : QStringLiteral(": -"));
+        }
+        if (!part.isEmpty())
+            text += QLatin1Char('[') + part + QLatin1Char(']');
+    }
+    return text;
+}
+
+QString GraphicsAnchorItem::getToolTip() const
+{
+    Anchor *anchor = getAnchorData();
+    if (!anchor)
+        return QString();
+    const Document *document = DocumentsManager::Instance()->getCurrentDocument();
+
+    QString tip = QStringLiteral("<table>") + GraphicsNodeItem::getToolTip();
+
+    const QString type = anchor->getString(kType);
+    QString typeText = Anchor::GetDisplayType(type).toHtmlEscaped();
+    if (type == kBridge && isWrongBridge(document, anchor)) {
+        const QString parent = anchor->getChildNode()->getString(kParentMac).toUpper();
+        typeText = QStringLiteral("<font color='red'>") + typeText + QStringLiteral(" (") + parent.toHtmlEscaped()
+                   + QStringLiteral(")</font>");
+    }
+    tip += tooltipRow(tr("Type"), typeText);
+
+    const QString inactivity = getInactivity(anchor);
+    if (!inactivity.isEmpty())
+        tip += tooltipRow(tr("Inactivity"),
+                          QStringLiteral("<font color='red'>") + inactivity.toHtmlEscaped() + QStringLiteral("</font>"));
+
+    tip += tooltipRow(tr("Locked"), anchor->getBool(kLocked) ? tr("Yes") : tr("No"));
+
+    const QString configured = syncConfig(anchor);
+    const QString actual = syncActual(anchor);
+    tip += tooltipRow(tr("Sync Config"),
+                      (configured == actual ? configured : actual + QStringLiteral(" / ") + configured).toHtmlEscaped());
+    tip += tooltipRow(tr("Router"), syncRouter(anchor).toHtmlEscaped());
+    tip += QStringLiteral("</table>");
+
+    if (const auto *owner = qobject_cast<GraphicsScene *>(scene())) {
+        const QList<QGraphicsView *> views = owner->views();
+        if (!views.isEmpty()) {
+            if (const auto *view = qobject_cast<GraphicsView *>(views.first()))
+                tip += view->nodeNeighbourText(this);
+        }
+    }
+    return tip;
+}
+
+QString GraphicsAnchorItem::getInactivity(Anchor *anchor) const
+{
+    if (!anchor)
+        return QString();
+    const Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    if (!isInactive(document, anchor))
+        return QString();
+    const DataNode *node = anchor->getChildNode();
+    return node ? node->getInactivityString() : QString();
+}
+
+QString GraphicsAnchorItem::syncConfig(Anchor *anchor) const
+{
+    if (!anchor)
+        return QString();
+    const QVariantHash config = anchor->getSyncConfig();
+    QString text = LSB::getDisplayRole(LSB::eRole(config.value(kRole, 0).toInt()));
+    const int slot = config.value(kSlot, kNone).toInt();
+    if (slot >= 0 && slot < kNone)
+        text += QStringLiteral(": %1").arg(slot);
+    return text;
+}
+
+QString GraphicsAnchorItem::syncActual(Anchor *anchor) const
+{
+    const DataNode *node = anchor ? anchor->getChildNode() : nullptr;
+    if (!node)
+        return QStringLiteral("-");
+    const NodeParameters *parameters = node->getParameters();
+    const int superFrame = NodeParameters::superFrame(node->getHexAddress(), NodeParameters::toHash(parameters->value(kSf)));
+    if (superFrame == 0)
+        return QStringLiteral("-");
+    const int slot = NodeParameters::toHash(parameters->value(kSyncSlot)).value(kSlot, kNone).toInt();
+    const bool hasSlot = slot >= 0 && slot < kNone;
+    if (superFrame == 2)
+        return LSB::getDisplayRole(LSB::Master) + (hasSlot ? QStringLiteral(": %1").arg(slot) : QString());
+    if (!hasSlot)
+        return LSB::getDisplayRole(LSB::Client);
+    return LSB::getDisplayRole(LSB::Distributor) + QStringLiteral(": %1").arg(slot);
+}
+
+QString GraphicsAnchorItem::syncRouter(Anchor *anchor) const
+{
+    const DataNode *node = anchor ? anchor->getChildNode() : nullptr;
+    if (!node)
+        return QStringLiteral("-");
+    const QVariantHash network = NodeParameters::toHash(node->getParameters()->value(kNwkCfg));
+    if (network.isEmpty())
+        return QStringLiteral("-");
+    return network.value(kRouter).toBool() ? tr("Yes") : tr("No");
+}
+
+QVariant GraphicsAnchorItem::batteryCharge() const
+{
+    const Anchor *anchor = getAnchorData();
+    const DataNode *node = anchor ? anchor->getChildNode() : nullptr;
+    if (!node)
+        return QVariant();
+    const QVariant percent = node->getParameters()->batPercent();
+    if (percent.isValid())
+        return percent;
+    return NodeParameters::toHash(node->value(kBattery)).value(kPercent);
+}
+
+QString GraphicsAnchorItem::lqiText() const
+{
+    const Anchor *anchor = getAnchorData();
+    if (GetViewMode() != NEIGHBORS || !anchor)
+        return QString();
+    const QVariantHash neighbor = anchor->value(kNeighbor).toHash();
+    return lqiText(neighbor.value(kRx).toHash(), Receive) + QStringLiteral(" / ")
+           + lqiText(neighbor.value(kTx).toHash(), Transmit);
+}
+
+QString GraphicsAnchorItem::lqiText(const QHash<QString, QVariant> &link, Channel channel) const
+{
+    const QVariant lqi = link.value(kLqi);
+    if (!lqi.isValid())
+        return QStringLiteral("-");
+    QString text = (channel == Receive ? tr("Rx") : tr("Tx")) + tr(" ") + lqi.toString();
+    const QVariant errors = link.value(kErrors);
+    if (errors.isValid())
+        return text + QStringLiteral(": ") + errors.toString();
+    // A time that is no number (garbage from the node) is left out like a missing one.
+    bool isNumber = false;
+    const unsigned long long ts = link.value(kTs).toULongLong(&isNumber);
+    if (isNumber)
+        text += QStringLiteral(": ") + calcElaps(ts);
+    return text;
+}
+
+QString GraphicsAnchorItem::calcElaps(unsigned long long ts) const
+{
+    const unsigned long long now = static_cast<unsigned long long>(qMax<qint64>(0, Clock::currentSecsSinceEpoch()));
+    const unsigned long long d = ts > now ? 0 : now - ts;
+    if (d > 86400)
+        return QStringLiteral("%1d").arg(d / 86400);
+    if (d > 3600)
+        return QStringLiteral("%1h").arg(d / 3600);
+    if (d > 60)
+        return QStringLiteral("%1m").arg(d / 60);
+    return QString::number(d);
+}
+
+QString GraphicsAnchorItem::droppedNodeMac(const QMimeData *data) const
+{
+    static const QRegularExpression macForm(QStringLiteral("^[0-9A-Fa-f]{12}([0-9A-Fa-f]{4})?$"));
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    if (!document || !data || !data->hasFormat(NodesViewModel::NodeObjectMimeType))
+        return QString();
+    const QByteArray payload = data->data(NodesViewModel::NodeObjectMimeType);
+    if (payload.size() > kMaxPayloadBytes)
+        return QString();
+    // A MAC no node of the project has would dissolve the anchor's association without
+    // making a new one, so only the project's CP and WIN nodes count.
+    const QList<NodeDragItem> items = NodesViewModel::readNodePayload(payload, document->getNodesModel());
+    for (const NodeDragItem &item : items) {
+        const bool radio = item.type.contains(QLatin1String("CP")) || item.type.contains(QLatin1String("WIN"));
+        if (radio && macForm.match(item.mac).hasMatch())
+            return item.mac;
+    }
+    return QString();
+}
+
+void GraphicsAnchorItem::dragEnterEvent(QGraphicsSceneDragDropEvent *event)
+{
+    if (!getAnchorData() || droppedNodeMac(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    setRadiusType(RadiusHighlight);
+    event->accept();
+}
+
+void GraphicsAnchorItem::dragLeaveEvent(QGraphicsSceneDragDropEvent *)
+{
+    if (!isSelected())
+        setRadiusType(RadiusNormal);
+}
+
+void GraphicsAnchorItem::dropEvent(QGraphicsSceneDragDropEvent *event)
+{
+    Anchor *anchor = getAnchorData();
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    if (!anchor || !document)
+        return;
+    const QString mac = droppedNodeMac(event->mimeData());
+    if (mac.isEmpty())
+        return;
+    NodesModel *nodes = document->getNodesModel();
+    if (const DataNode *current = nodes->getAssociation(anchor)) {
+        QString question = tr("The selected anchor ('%1') already has association with node ('%2').\n"
+                              "Do you want to change association?")
+                               .arg(anchor->getString(QStringLiteral("name")), current->getString(kMacAddress));
+        // The name is the user's: shown as the characters typed, never as markup.
+        if (Qt::mightBeRichText(question))
+            question = Qt::convertFromPlainText(question, Qt::WhiteSpaceNormal);
+        const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+            QMessageBox::Warning, nullptr, tr("Association..."), question, QMessageBox::Yes | QMessageBox::No,
+            QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    nodes->createAssociation(anchor, mac);
+    dragLeaveEvent(event);
+}
+
+void GraphicsAnchorItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (Anchor *anchor = getAnchorData()) {
+        if (anchor->getBool(kHidden)) {
+            anchor->insert(kHidden, false);
+            refresh();
+        } else {
+            if (!m_pressTimer) {
+                m_pressTimer = new QTimer(this);
+                m_pressTimer->setInterval(kLongPressMs);
+                m_pressTimer->setSingleShot(true);
+                connect(m_pressTimer, &QTimer::timeout, this, &GraphicsAnchorItem::onPressTimer);
+            }
+            m_pressTimer->start();
+        }
+    }
+    GraphicsNodeItem::mousePressEvent(event);
+}
+
+void GraphicsAnchorItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    GraphicsNodeItem::mouseMoveEvent(event);
+}
+
+void GraphicsAnchorItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (m_pressTimer) {
+        m_pressTimer->stop();
+        delete m_pressTimer;
+        m_pressTimer = nullptr;
+    }
+    GraphicsNodeItem::mouseReleaseEvent(event);
+}
+
+void GraphicsAnchorItem::onPressTimer()
+{
+    if (Anchor *anchor = getAnchorData()) {
+        anchor->insert(kHidden, true);
+        refresh();
+    }
 }

@@ -13,6 +13,7 @@
 class Anchor;
 class Document;
 class GraphicsConnectorItem;
+class QMimeData;
 class QPen;
 class QStyleOptionGraphicsItem;
 
@@ -24,6 +25,12 @@ class QStyleOptionGraphicsItem;
 // view the LQI sectors and direction arrows lie under it, in the hop map the node's sync hop
 // count is written in it. Inactive and wrong-bridge marks are only shown for server projects.
 //
+// Its label carries the name and MAC as the preferences ask, the link quality in the
+// neighbours view and the sniffer's debug values; its tool tip adds type, inactivity, lock,
+// sync configuration against what the node reports, and router flag. A radio node dragged
+// from a node table and dropped on the marker is associated with the anchor; holding the
+// button two seconds on the marker freezes its debug display ("hidden") until the next press.
+//
 // It keeps the connectors drawn to or from it (parent links, schedule connectors, neighbour
 // links) so that they follow it, and clears their end when it goes.
 class GraphicsAnchorItem : public GraphicsNodeItem
@@ -33,6 +40,9 @@ public:
     // One mode for every anchor marker of the process, switched by the neighbour-links
     // display; the markers take it at their next paint.
     enum ViewMode { NORMAL = 0, NEIGHBORS = 1, HOP_MAP = 2 };
+    // A direction of a neighbour link as the anchor reports it: "Rx" and "Tx". Any value
+    // other than Receive counts as transmit.
+    enum Channel { Receive = 0, Transmit = 1 };
 
     GraphicsAnchorItem(GraphicsSceneMap *map, Anchor *anchor);
     // Every connector of the list loses its end at this item.
@@ -46,7 +56,7 @@ public:
 
     QString getUID() const override;
     QString getName() const override;
-    // The associated radio node's MAC, else the anchor's own "mac_address"; empty for none.
+    // The associated radio node's MAC (upper case); empty without a node.
     QString getMac() const override;
     // The parameter square, and the LQI circle while neighbour or debug data is shown.
     QRectF boundingRect() const override;
@@ -54,6 +64,10 @@ public:
     double getRadius() const override;
     // Metres relative to the area: ("loc_x", "loc_y", "loc_z" − area offsets) / 1000.
     QList<double> getRealPos() const override;
+    // "<table>" with the node rows, Type, Inactivity (only while the node is silent), Locked,
+    // Sync Config and Router, then the view's list of markers overlapping this one. Texts from
+    // the data are HTML-escaped. Empty without an anchor.
+    QString getToolTip() const override;
     // Movable only while neither "locked" nor "blocked"; then label and tool tip.
     void updateGraphicsItem() override;
 
@@ -63,8 +77,51 @@ protected:
 
 public:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    // Lines of name and MAC (by "show_anchor_name" and "show_anchor_mac"), the LQI texts in
+    // the neighbours view, and "[LQI: v, Idle: t]" while debug data is shown.
+    QString getLabelText() const override;
+    // Percent from the node's "bat" parameter, else from its "battery" record; invalid
+    // without a node or a value.
+    QVariant batteryCharge() const override;
     // Recomputes the debug data, unless the anchor's "hidden" is set.
     void refresh() override;
+
+    // How long the anchor's node has been silent, for an inactive anchor of a server
+    // project; empty otherwise.
+    QString getInactivity(Anchor *anchor) const;
+    // The configured role and slot: "Client", "Distributor: 5", "Master: 0".
+    QString syncConfig(Anchor *anchor) const;
+    // The role and slot the node reports, in the same form; "-" without a node or superframe.
+    QString syncActual(Anchor *anchor) const;
+    // "Yes" or "No" as the node reports its router flag; "-" when it reports none.
+    QString syncRouter(Anchor *anchor) const;
+    // Both directions of the anchor's neighbour link, "Rx 85: 2m / Tx 60", in the neighbours
+    // view only; empty in the other modes.
+    QString lqiText() const;
+    // One direction: "-" without an LQI, else "Rx 85", followed by ": " and the error count
+    // "e" or the age of "ts" when the report has one.
+    QString lqiText(const QHash<QString, QVariant> &link, Channel channel) const;
+    // Time since ts (seconds since the epoch, UTC): "45", "2m", "3h", "1d"; "0" for a time
+    // ahead of the clock.
+    QString calcElaps(unsigned long long ts) const;
+
+protected:
+    // A drag of radio nodes is taken, and the marker highlighted, only when the payload names
+    // a CP or WIN node of the current project.
+    void dragEnterEvent(QGraphicsSceneDragDropEvent *event) override;
+    // Ends the highlight unless the marker is selected.
+    void dragLeaveEvent(QGraphicsSceneDragDropEvent *event) override;
+    // Associates the first such node with the anchor, asking first when the anchor already
+    // has a node.
+    void dropEvent(QGraphicsSceneDragDropEvent *event) override;
+    // A press clears "hidden" when it is set, else starts the two-second press timer.
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    // Moving does not stop the press timer: a drag held two seconds is a long press too.
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    // Stops and deletes the press timer.
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+
+public:
 
     // The square of side 3.4 r around the marker that holds the sync parameters.
     QRectF calcParamRect() const;
@@ -105,6 +162,8 @@ public:
 
 private slots:
     void onDebugTimer();
+    // The long press: sets the anchor's "hidden".
+    void onPressTimer();
 
 protected:
     // What the neighbours view draws under the marker, read from the anchor's "neighbor".
@@ -142,8 +201,13 @@ private:
     // index never holds a stale one.
     void updateGeometry();
 
+    // The MAC of the node a drop of this payload associates; empty when it names none.
+    QString droppedNodeMac(const QMimeData *data) const;
+
     QList<GraphicsConnectorItem *> m_edges;
     QTimer m_debugTimer;
+    // Child of the item; exists from a press until its release.
+    QTimer *m_pressTimer = nullptr;
     // What boundingRect shows: the wide rectangle of the LQI circle.
     bool m_wide = false;
 

@@ -505,6 +505,11 @@ void GraphicsView::contextMenuEvent(QContextMenuEvent *event)
     delete menu;
 }
 
+QString GraphicsView::nodeNeighbourText(const GraphicsNodeItem *) const
+{
+    return QString();
+}
+
 void GraphicsView::showEvent(QShowEvent *event)
 {
     emit sigViewVisible(true);

@@ -12,6 +12,7 @@
 
 class Document;
 class FloorPlan;
+class GraphicsNodeItem;
 class GraphicsScene;
 class QAction;
 class QLabel;
@@ -71,6 +72,9 @@ public:
     static constexpr double MinimumGridStep = 0.01;
     static constexpr double MinimumScale = 1e-6;
     static constexpr double MaximumScale = 1e6;
+    // The HTML block closing a node marker's tool tip that lists the markers overlapping it
+    // on screen; empty when none do.
+    QString nodeNeighbourText(const GraphicsNodeItem *item) const;
 
 signals:
     // Two label lists (labelled lines, major lines), each label with its position in pixels

@@ -956,7 +956,8 @@ void TestGraphicsAnchorItem::planViewShowsEveryMarkerState()
     // Receive side toward 45 degrees in green, transmit side in red, over the white view.
     const QColor rx = blend(QColor(0, 255, 0), 90.0 / 255.0, Qt::white);
     const QColor tx = blend(QColor(255, 0, 0), 90.0 / 255.0, Qt::white);
-    QVERIFY2(isNear(pixel(neighbour, ringPoint(60)), rx, 3), describe(pixel(neighbour, ringPoint(60))));
+    // (Below the marker the label covers the sectors.)
+    QVERIFY2(isNear(pixel(neighbour, ringPoint(20)), rx, 3), describe(pixel(neighbour, ringPoint(20))));
     QVERIFY2(isNear(pixel(neighbour, ringPoint(225)), tx, 3), describe(pixel(neighbour, ringPoint(225))));
     // Only that anchor has neighbour data: the others keep an empty ring.
     QCOMPARE(describe(pixel(expected.first().first, ringPoint(20))), describe(Qt::white));

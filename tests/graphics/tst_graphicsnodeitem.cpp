@@ -274,8 +274,9 @@ void TestGraphicsNodeItem::selectingDropsTheMarkerRaisedByHover()
     QCOMPARE(hovered->zValue(), ZValue::Anchor);
     QCOMPARE(picked->zValue(), ZValue::NodeRaised);
     QCOMPARE(regroup.count(), 1);
-    // The label of a selected marker is bold; the base has no label text, so there is none.
-    QVERIFY(!picked->getLabel());
+    // The label of a selected marker is bold.
+    QVERIFY(picked->getLabel());
+    QVERIFY(picked->getLabel()->isBold());
 }
 
 void TestGraphicsNodeItem::movesAreReportedInModelMillimetres()

@@ -809,9 +809,13 @@ void TestGraphicsScene::deleteAllItemsOfTypeRemovesExactlyThatKind()
     scene.addItem(new GraphicsClusterRangeItem(QStringLiteral("A"), QStringLiteral("B")));
     scene.addItem(new GraphicsClusterItem);
 
-    QMap<int, int> expected = kindCounts(scene);
-    QVERIFY(expected.value(kind) > 0);
-    expected.remove(kind);
+    QVERIFY(countOf(scene, kind) > 0);
+    // The items of that kind go with their children (anchor labels).
+    QMap<int, int> expected;
+    for (const QGraphicsItem *item : scene.items()) {
+        if (item->topLevelItem()->type() != kind)
+            ++expected[item->type()];
+    }
 
     scene.deleteAllItemsOfType(ItemType(kind));
     QCOMPARE(kindCounts(scene), expected);
