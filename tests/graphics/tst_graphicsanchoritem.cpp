@@ -7,6 +7,7 @@
 #include "document/tdoamodel.h"
 #include "graphics/graphicsanchoritem.h"
 #include "graphics/graphicsscenemap.h"
+#include "support/anchormarker.h"
 #include "support/capturedlog.h"
 #include "support/nodeitemfactory.h"
 #include "support/testenvironment.h"
@@ -122,42 +123,7 @@ Rendering render(GraphicsAnchorItem &item, bool selected = false, double scale =
     return result;
 }
 
-// An anchor of a server project, its radio node (MAC 00AA000000000001, node id 26, short
-// address "001A") when asked for, and its marker. The project is current while the fixture lives.
-struct Marker
-{
-    Document document;
-    GraphicsSceneMap map;
-    std::unique_ptr<Anchor> anchor;
-    std::unique_ptr<DataNode> node;
-    std::unique_ptr<GraphicsAnchorItem> item;
-
-    explicit Marker(bool withNode = true, const QString &type = QStringLiteral("ANCHOR"))
-        : anchor(NodeItemFactory::anchor("A1", "a1", "area-hall"))
-    {
-        anchor->setType(type);
-        if (withNode) {
-            node.reset(NodeItemFactory::node("n1", "00AA000000000001", 26));
-            node->setParent(anchor.get());
-        }
-        item = std::make_unique<GraphicsAnchorItem>(&map, anchor.get());
-        document.setLoadFromServer();
-        DocumentsManager::Instance()->setCurrentDocument(&document);
-    }
-    ~Marker()
-    {
-        DocumentsManager::Instance()->setCurrentDocument(nullptr);
-        item.reset();
-        node.reset();
-    }
-
-    void setLsbVersion(int version) { document.getTDOAModel()->setLSBVersion(version); }
-    void setRole(int role, int slot)
-    {
-        anchor->setSyncConfig(QVariantHash{{"role", role}, {"slot", slot}});
-    }
-    void setParameter(const QString &key, const QVariant &value) { node->getParameters()->insert(key, value); }
-};
+using Marker = AnchorMarker;
 
 QColor blend(const QColor &fill, double opacity, const QColor &background)
 {
