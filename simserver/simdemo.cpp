@@ -90,6 +90,66 @@ QVector<QVector<QPointF>> tagPaths()
     };
 }
 
+// Anchors of the same area within 16 m hear each other, the link quality falling with
+// distance.
+bool hears(const AreaPlan &plan, int i, int j)
+{
+    return i != j && QLineF(plan.anchorsMm.at(i), plan.anchorsMm.at(j)).length() <= 16000;
+}
+
+int linkQuality(const AreaPlan &plan, int i, int j)
+{
+    const double distance = QLineF(plan.anchorsMm.at(i), plan.anchorsMm.at(j)).length();
+    return qBound(40, int(250 - distance / 100), 250);
+}
+
+QString nodeAddress(int anchorIndex)
+{
+    return QStringLiteral("%1").arg(0x100 + anchorIndex, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// What the ground floor's anchors have reported of the schedule they run. The bridge (the
+// area's first anchor) runs the demo schedule, one connector to every other anchor in slots
+// 1, 2, ..., except that the fifth runs in slot 12 on the air; it also reports how it hears
+// its neighbours. The other anchors are the destinations only and report no connector.
+QJsonObject groundLiveParameters(const AreaPlan &plan, int i, int firstIndex)
+{
+    if (i != 0)
+        return QJsonObject{{"tdoa_schedule", QJsonArray()}};
+    QJsonArray schedule;
+    QJsonArray biases;
+    for (int j = 1; j < plan.anchorsMm.size(); ++j) {
+        const QPointF at = plan.anchorsMm.at(j);
+        schedule.append(QJsonObject{{"slot", j == 5 ? 12 : j},
+                                    {"dim", 2},
+                                    {"et", 0},
+                                    {"sect", 0},
+                                    {"margin", 0},
+                                    {"addr", nodeAddress(firstIndex + j)},
+                                    {"x", int(at.x())},
+                                    {"y", int(at.y())},
+                                    {"z", 3000}});
+    }
+    for (int j = 0; j < plan.anchorsMm.size(); ++j) {
+        if (!hears(plan, i, j))
+            continue;
+        // Picoseconds.
+        biases.append(QJsonObject{{"addr", nodeAddress(firstIndex + j)},
+                                  {"bias", 150 + 35 * j},
+                                  {"lqi", linkQuality(plan, i, j)}});
+    }
+    return QJsonObject{{"tdoa_schedule", schedule}, {"al_bs", biases}};
+}
+
+// A node's stored reports: the location service's, and what it reports of the schedule.
+QJsonObject nodeParameters(int nodeId, const QJsonObject &live)
+{
+    QJsonObject parameters = syncReports(nodeId);
+    for (auto it = live.begin(); it != live.end(); ++it)
+        parameters.insert(it.key(), it.value());
+    return parameters;
+}
+
 } // namespace
 
 QByteArray SimDemo::drawFloorPlan(int width, int height, const QString &title, int variant)
@@ -229,6 +289,7 @@ QString SimDemo::seed(SimServer &server)
                                    {"location_id", 1}});
 
         QStringList anchorUids;
+        const int firstIndex = anchorIndex + 1;
         for (int i = 0; i < plan.anchorsMm.size(); ++i) {
             ++anchorIndex;
             const bool bridge = i == 0;
@@ -256,7 +317,9 @@ QString SimDemo::seed(SimServer &server)
                                        {"parent_mac_address", bridge ? QString() : bridgeMacs.last()},
                                        {"bridge_mac_address", bridgeMacs.last()},
                                        {"charging", false},
-                                       {"parameters", syncReports(0x100 + anchorIndex)}});
+                                       {"parameters", nodeParameters(0x100 + anchorIndex, planIndex == 0
+                                                      ? groundLiveParameters(plan, i, firstIndex)
+                                                      : QJsonObject())}});
             server.openAssociation(projectUid, true, anchor.value("uid").toString(), mac);
         }
         anchorUidsByArea.append(anchorUids);
@@ -265,16 +328,14 @@ QString SimDemo::seed(SimServer &server)
         // link quality falling with distance.
         SimState::Project *project = state.project(projectUid);
         const QString now = SimNodes::isoUtc(state.nowMs());
-        const int firstIndex = anchorIndex - plan.anchorsMm.size() + 1;
         for (int i = 0; i < plan.anchorsMm.size(); ++i) {
             QJsonArray heard;
             for (int j = 0; j < plan.anchorsMm.size(); ++j) {
-                const double distance = QLineF(plan.anchorsMm.at(i), plan.anchorsMm.at(j)).length();
-                if (i == j || distance > 16000)
+                if (!hears(plan, i, j))
                     continue;
                 heard.append(QJsonObject{{"mac", anchorMac(firstIndex + j)},
                                          {"node_id", 0x100 + firstIndex + j},
-                                         {"lqi", qBound(40, int(250 - distance / 100), 250)},
+                                         {"lqi", linkQuality(plan, i, j)},
                                          {"ts", now}});
             }
             project->neighbors.insert(anchorUids.at(i), heard);

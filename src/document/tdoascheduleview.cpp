@@ -7,7 +7,9 @@
 #include "document/tdoaschedule.h"
 #include "document/tdoascheduleitem.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <QVector>
 
 #include <cmath>
 #include <limits>
@@ -58,6 +60,39 @@ bool reportedInt(const QJsonValue &value, int *number)
     *number = value.toVariant().toInt();
     return true;
 }
+
+// What a shown item and a live map are matched on.
+struct MatchKey
+{
+    QString source;
+    QString destination;
+    int slot = 0;
+    QChar section;
+
+    bool operator==(const MatchKey &other) const
+    {
+        return slot == other.slot && section == other.section && source == other.source
+               && destination == other.destination;
+    }
+};
+
+uint qHash(const MatchKey &key, uint seed = 0)
+{
+    return qHash(key.source, seed) ^ (qHash(key.destination, seed) * 31u) ^ ::qHash(key.slot, seed)
+           ^ (uint(key.section.unicode()) << 16);
+}
+
+MatchKey matchKey(const QVariant &source, const QVariant &destination, const QVariant &slot, const QVariant &section)
+{
+    return MatchKey{source.toString(), destination.toString(), slot.toInt(), toChar(section)};
+}
+
+// The maps of one key in list order, and the first one no item has taken yet.
+struct MatchQueue
+{
+    QVector<int> indexes;
+    int next = 0;
+};
 
 } // namespace
 
@@ -186,17 +221,33 @@ void TDOAScheduleView::updateAliveSchedule()
             maps.append(object2map(entry, uid, mac));
     }
 
+    // Each shown item takes the first map with its source, destination, slot number and
+    // section that no earlier item took, as findAliveProps would find it in the maps left;
+    // an index on those four keys keeps that linear in the items and maps.
+    QHash<MatchKey, MatchQueue> byKey;
+    byKey.reserve(maps.size());
+    for (int i = 0; i < maps.size(); ++i) {
+        const QVariantMap &map = maps.at(i);
+        byKey[matchKey(map.value(kSrcUid), map.value(kDstUid), map.value(kSlotNo), map.value(kSlotSect))]
+            .indexes.append(i);
+    }
+    QVector<bool> taken(maps.size(), false);
     const QList<TDOAScheduleItem *> shown = *this;
     for (TDOAScheduleItem *item : shown) {
-        const int index = findAliveProps(item, maps);
-        if (index < 0) {
+        const auto found = byKey.find(
+            matchKey(item->value(kSrcUid), item->value(kDstUid), item->value(kSlotNo), item->value(kSlotSect)));
+        if (found == byKey.end() || found->next >= found->indexes.size()) {
             removeAliveProps(item);
-        } else {
-            appendAliveProps(item, maps.takeAt(index));
+            continue;
         }
+        const int index = found->indexes.at(found->next++);
+        taken[index] = true;
+        appendAliveProps(item, maps.at(index));
     }
-    for (const QVariantMap &map : qAsConst(maps))
-        insertAliveProps(map);
+    for (int i = 0; i < maps.size(); ++i) {
+        if (!taken.at(i))
+            insertAliveProps(maps.at(i));
+    }
 }
 
 void TDOAScheduleView::selectItems(const QList<TDOAScheduleItem *> &items)
