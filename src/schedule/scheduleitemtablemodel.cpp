@@ -609,7 +609,9 @@ void ScheduleItemTableModel::applyBias(Anchor *anchor, const QList<int> &rows)
 {
     const QJsonValue report = NodeParameters::jsonValue(anchor->getParameter(kBias));
     if (!report.isArray()) {
-        clearBias(anchor);
+        // Only the anchor's own rows: a walk through the table per anchor would make a
+        // refresh of a site whose anchors report no biases grow with its square.
+        clearBias(rows);
         return;
     }
     // How the anchor hears each node, by the node's short address.
@@ -641,10 +643,20 @@ void ScheduleItemTableModel::applyBias(Anchor *anchor, const QList<int> &rows)
 
 void ScheduleItemTableModel::clearBias(Anchor *anchor)
 {
-    const bool announce = !m_resetting && rowsShown();
+    QList<int> rows;
     for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row)->source == anchor)
+            rows.append(row);
+    }
+    clearBias(rows);
+}
+
+void ScheduleItemTableModel::clearBias(const QList<int> &rows)
+{
+    const bool announce = !m_resetting && rowsShown();
+    for (const int row : rows) {
         ModelItem *record = m_rows.at(row);
-        if (record->source != anchor || !record->destination || record->bias.isEmpty())
+        if (!record->destination || record->bias.isEmpty())
             continue;
         record->bias.clear();
         if (announce)

@@ -237,6 +237,8 @@ private:
     uint flagsOf(const ModelItem *record, uint wanted, bool anyIsEnough) const;
     // Stores the new bias texts of the rows whose source is the anchor.
     void applyBias(Anchor *anchor, const QList<int> &rows);
+    // Empties the bias of the rows (of one source anchor).
+    void clearBias(const QList<int> &rows);
     void showBiasColumn(bool shown);
     void connectDocument(bool connected);
 

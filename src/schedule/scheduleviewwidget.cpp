@@ -499,15 +499,18 @@ void ScheduleViewWidget::on_button_info_clicked()
         closeInfoWidget();
         return;
     }
-    if (m_infoDialog && m_infoDialog->isVisible()) {
-        m_infoDialog->raise();
-        return;
+    if (auto *open = qobject_cast<InactiveAnchorsDialog *>(m_infoDialog.data())) {
+        if (open->isVisible()) {
+            open->raise();
+            return;
+        }
     }
     auto *dialog = new InactiveAnchorsDialog(this);
-    m_infoDialog = dialog;
-    connect(dialog, &QObject::destroyed, this, [this, dialog] {
+    QObject *opened = dialog;
+    m_infoDialog = opened;
+    connect(dialog, &QObject::destroyed, this, [this, opened] {
         // A dialog closed earlier may end after a newer one opened.
-        if (!m_infoDialog || m_infoDialog == dialog)
+        if (!m_infoDialog || m_infoDialog.data() == opened)
             ui->button_info->setChecked(false);
     });
     dialog->show();

@@ -12,7 +12,6 @@
 class AutoScheduleHandler;
 class DataNode;
 class Document;
-class InactiveAnchorsDialog;
 class ParamsLoader;
 class TDOASchedule;
 class TDOAScheduleItem;
@@ -109,6 +108,7 @@ private:
     QList<QPointer<ParamsLoader>> m_loaders;
     // While live mode is left, unchecking compare does not switch the mode a second time.
     bool m_leavingLive = false;
-    // The unreplied-anchors dialog opened last.
-    QPointer<InactiveAnchorsDialog> m_infoDialog;
+    // The unreplied-anchors dialog opened last; a QObject pointer, since it is compared while
+    // the dialog is being destroyed.
+    QPointer<QObject> m_infoDialog;
 };

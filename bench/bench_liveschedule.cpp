@@ -1,0 +1,183 @@
+// Cost of comparing the planned schedule with the one the anchors report.
+//
+// For 100, 1,000 and 2,000 anchors whose nodes report 10 "tdoa_schedule" entries each,
+// against a planned schedule of those connectors in which a tenth run in another slot on
+// the nodes (so that a planned connector and a live one stand apart for each of them):
+//
+// - compare: TDOAModel::setViewMode to compare mode (which rebuilds the schedule view from
+//   the planned schedule and every node's report) and a refresh of the connector table.
+// - floor: converting the same entries into live properties with
+//   TDOAScheduleView::object2map, which any comparison has to do.
+//
+// Goal: at most 3x the floor at every size, i.e. matching the reports with the planned
+// connectors grows with them, not with their square.
+
+#include "document/anchor.h"
+#include "document/datanode.h"
+#include "document/document.h"
+#include "document/nodeparameters.h"
+#include "document/nodesmodel.h"
+#include "document/tdoamodel.h"
+#include "document/tdoaschedule.h"
+#include "document/tdoascheduleitem.h"
+#include "document/tdoascheduleview.h"
+#include "schedule/scheduleitemtablemodel.h"
+#include "support/benchtiming.h"
+#include "support/testenvironment.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QTableView>
+#include <QTextStream>
+
+namespace {
+
+constexpr double kGoal = 3.0;
+constexpr int kEntriesPerAnchor = 10;
+
+const QString kScheduleParameter = QStringLiteral("tdoa_schedule");
+
+QString uidOf(int anchor)
+{
+    return QStringLiteral("anchor-%1").arg(anchor);
+}
+
+// Node ids from 1: the short addresses are their four hex digits.
+QString addressOf(int anchor)
+{
+    return QStringLiteral("%1").arg(anchor + 1, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+struct Site
+{
+    Document document;
+    QTableView view;
+    ScheduleItemTableModel *model = new ScheduleItemTableModel(&view);
+    // Per anchor: its uid, its node's MAC and what the node reports.
+    struct Report
+    {
+        QString uid;
+        QString mac;
+        QJsonArray entries;
+    };
+    QList<Report> reports;
+
+    explicit Site(int anchors)
+    {
+        view.setModel(model);
+        NodesModel *nodes = document.getNodesModel();
+        for (int i = 0; i < anchors; ++i) {
+            auto *anchor = new Anchor(nullptr);
+            anchor->setUID(uidOf(i));
+            anchor->insert(QStringLiteral("name"), QStringLiteral("A%1").arg(i));
+            anchor->insert(QStringLiteral("sublocation_uid"), QStringLiteral("area"));
+            anchor->insert(QStringLiteral("loc_x"), 10000.0 * (i % 40));
+            anchor->insert(QStringLiteral("loc_y"), 10000.0 * (i / 40));
+            nodes->insertAnchor(anchor, false);
+            auto *node = new DataNode(nullptr);
+            node->setMac(QStringLiteral("00BB0000%1").arg(i, 8, 16, QLatin1Char('0')).toUpper());
+            node->insert(QStringLiteral("node_id"), i + 1);
+            nodes->insertNode(node, false);
+            nodes->createAssociation(anchor, node);
+        }
+
+        auto *schedule = new TDOASchedule;
+        schedule->setName(QStringLiteral("Planned"));
+        schedule->insert(QStringLiteral("tdoa_version"), 2);
+        const QList<Anchor *> all = nodes->getAnchors();
+        for (int i = 0; i < anchors; ++i) {
+            Report report{uidOf(i), all.at(i)->getChildNode()->getMac(), QJsonArray()};
+            for (int k = 0; k < kEntriesPerAnchor; ++k) {
+                const int destination = (i + k + 1) % anchors;
+                const int connector = i * kEntriesPerAnchor + k;
+                const int slot = 1 + connector % 250;
+                report.entries.append(QJsonObject{{"slot", slot},
+                                                  {"sect", 0},
+                                                  {"dim", 2},
+                                                  {"et", 0},
+                                                  {"margin", 0},
+                                                  {"addr", addressOf(destination)},
+                                                  {"x", 10000 * (destination % 40)},
+                                                  {"y", 10000 * (destination / 40)},
+                                                  {"z", 0}});
+                auto *item = new TDOAScheduleItem(nullptr);
+                item->insert(QStringLiteral("src_uid"), uidOf(i));
+                item->insert(QStringLiteral("dst_uid"), uidOf(destination));
+                item->insert(QStringLiteral("dimension"), 2);
+                item->insert(QStringLiteral("edge_type"), 0);
+                item->insert(QStringLiteral("margin"), 0);
+                // A tenth is planned in another slot than the one it runs in.
+                item->setSlotNumber(connector % 10 == 3 ? slot + 1 : slot);
+                schedule->appendItem(item);
+            }
+            all.at(i)->getChildNode()->getParameters()->insert(kScheduleParameter,
+                                                               QVariant::fromValue(QJsonValue(report.entries)));
+            reports.append(report);
+        }
+        TDOAModel *tdoa = document.getTDOAModel();
+        tdoa->setSchedules({schedule});
+        tdoa->convertSchedules();
+        model->setDocument(&document);
+        tdoa->selectSchedule(schedule);
+    }
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    TestEnvironment::prepareProcess();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+
+    bool goalsMet = true;
+    for (const int anchors : {100, 1000, 2000}) {
+        Site site(anchors);
+        TDOAModel *tdoa = site.document.getTDOAModel();
+        const TDOAScheduleView *view = tdoa->getScheduleView();
+        const int rounds = anchors >= 1000 ? 5 : 15;
+
+        int converted = 0;
+        const qint64 floorNs = bestOfRoundsNs(rounds, [&] {
+            for (const Site::Report &report : qAsConst(site.reports)) {
+                for (const QJsonValue &entry : report.entries)
+                    converted += view->object2map(entry.toObject(), report.uid, report.mac).size();
+            }
+        });
+
+        qint64 compareNs = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < rounds; ++round) {
+            tdoa->setViewMode(TDOAScheduleView::Planned);
+            site.model->refresh();
+            compareNs = std::min(compareNs, bestOfRoundsNs(1, [&] {
+                tdoa->setViewMode(TDOAScheduleView::Compare);
+                site.model->refresh();
+            }));
+        }
+        const double ratio = double(compareNs) / double(floorNs);
+
+        // What the comparison found: planned and running, planned only, running only.
+        int both = 0;
+        int plannedOnly = 0;
+        int liveOnly = 0;
+        for (const TDOAScheduleItem *item : *view) {
+            const int kind = item->value(QStringLiteral("item_kind")).toInt();
+            both += kind == 3;
+            plannedOnly += kind == 1;
+            liveOnly += kind == 2;
+        }
+        const bool met = ratio <= kGoal;
+        goalsMet &= met;
+        out << anchors << " anchors, " << site.reports.size() * kEntriesPerAnchor << " entries (" << both
+            << " matched, " << plannedOnly << " planned only, " << liveOnly << " live only, " << site.model->rowCount()
+            << " rows): compare " << compareNs / 1000 << " us, floor " << floorNs / 1000 << " us, ratio "
+            << QString::number(ratio, 'f', 2) << " (goal <= " << kGoal << ")" << (met ? "" : "  GOAL MISSED") << "\n";
+        out.flush();
+        if (converted < 0)
+            out << converted;
+    }
+    out << (goalsMet ? "all goals met\n" : "a goal was missed\n");
+    return goalsMet ? 0 : 1;
+}
