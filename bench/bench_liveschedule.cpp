@@ -137,7 +137,7 @@ int main(int argc, char *argv[])
         Site site(anchors);
         TDOAModel *tdoa = site.document.getTDOAModel();
         const TDOAScheduleView *view = tdoa->getScheduleView();
-        const int rounds = anchors >= 1000 ? 5 : 15;
+        const int rounds = anchors >= 1000 ? 9 : 15;
 
         int converted = 0;
         const qint64 floorNs = bestOfRoundsNs(rounds, [&] {

@@ -32,6 +32,10 @@ bool compareAs(const QVariant &a, const QVariant &b, int metaType, int &result)
 
 int compareVariants(const QVariant &a, const QVariant &b)
 {
+    // Texts, the most common sort value, compared in place rather than through copies.
+    if (a.userType() == QMetaType::QString && b.userType() == QMetaType::QString)
+        return static_cast<const QString *>(a.constData())->compare(*static_cast<const QString *>(b.constData()),
+                                                                    Qt::CaseSensitive);
     int result = 0;
     bool typed = false;
     if (a.type() == b.type()) {
