@@ -1,9 +1,9 @@
 #include "app/mainwindow.h"
 #include "support/homescreencloser.h"
+#include "support/screenchecks.h"
 #include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
-#include "support/xvfbscreen.h"
 #include "views/splitter.h"
 
 #include <QAction>
@@ -100,32 +100,9 @@ bool startShown(MainWindow &window)
 }
 
 // The arguments of a check run on a virtual screen, after the check's name.
-QStringList g_screenArguments;
-
 QString screenArgument(int index)
 {
-    return g_screenArguments.value(index);
-}
-
-// Share of the pixels of the rectangle for which the test holds.
-template <class Test>
-double pixelShare(const QImage &image, const QRect &rect, Test test)
-{
-    int hits = 0;
-    int all = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            ++all;
-            if (test(QColor(image.pixel(x, y))))
-                ++hits;
-        }
-    }
-    return all ? double(hits) / all : 0;
-}
-
-QRect rectIn(const QWidget *widget, const QWidget *window)
-{
-    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    return screenCheckArguments().value(index);
 }
 }
 
@@ -447,11 +424,11 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(QString, check);
-        XvfbScreen screen(size);
-        if (!screen.isRunning())
-            QSKIP(qPrintable(screen.error()));
-        const XvfbScreen::Run run = screen.runChild(check);
-        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        bool skipped = false;
+        const QString failure = runScreenCheck(size, check, QString(), &skipped);
+        if (skipped)
+            QSKIP(qPrintable(failure));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void screenshots_data()
@@ -470,32 +447,25 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(QString, check);
         QFETCH(QStringList, pictures);
-        // MORVANDE_SHOTS_DIR keeps the pictures for a person to look at.
-        QString folder = qEnvironmentVariable("MORVANDE_SHOTS_DIR");
-        if (folder.isEmpty())
-            folder = TestEnvironment::makeTempDir(QStringLiteral("shots"));
-        XvfbScreen screen(size);
-        if (!screen.isRunning())
-            QSKIP(qPrintable(screen.error()));
-        const XvfbScreen::Run run = screen.runChild(check + QLatin1Char(' ') + folder);
-        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        const QString folder = shotsFolder();
+        bool skipped = false;
+        const QString failure = runScreenCheck(size, check, folder, &skipped);
+        if (skipped)
+            QSKIP(qPrintable(failure));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         for (const QString &picture : pictures)
             QVERIFY2(!QImage(QDir(folder).filePath(picture)).isNull(), qPrintable(picture));
     }
 };
 
 namespace {
-// Child process: runs one check of ScreenChecks, named by the first word of arguments.
-int runScreenCheck(const QString &arguments)
+// Child process: runs one check of ScreenChecks.
+int runChecks(const QString &arguments)
 {
-    const QStringList words = arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.isEmpty())
-        return 2;
-    g_screenArguments = words.mid(1);
     ScreenChecks checks;
-    return QTest::qExec(&checks, QStringList{QCoreApplication::applicationFilePath(), words.first()});
+    return runScreenChecks(checks, arguments);
 }
 }
 
-MORVANDE_TEST_MAIN_WITH_CHILD(TestWindowLayout, runScreenCheck)
+MORVANDE_TEST_MAIN_WITH_CHILD(TestWindowLayout, runChecks)
 #include "tst_windowlayout.moc"
