@@ -1,7 +1,10 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/aboutdialog.h"
 #include "app/actionmanager.h"
+#include "app/gridproperties.h"
+#include "app/optionsdialog.h"
 #include "app/toolbarribbon.h"
 #include "app/vornsetting.h"
 #include "common/log.h"
@@ -9,6 +12,8 @@
 #include "common/logtexteditwidget.h"
 #include "common/promptservice.h"
 #include "common/utils.h"
+#include "console/testdialog.h"
+#include "coverage/coveragedialog.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/nodesmodel.h"
@@ -16,6 +21,7 @@
 #include "importexport/analyticsmanager.h"
 #include "importexport/modelreport.h"
 #include "itdiagram/itdiagramverifydialog.h"
+#include "itdiagram/itdiagramwidget.h"
 #include "network/apiproject.h"
 #include "network/websocket.h"
 #include "ota/otawindow.h"
@@ -40,15 +46,23 @@
 #include "winloc/winlocmodule.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QLabel>
 #include <QScreen>
 #include <QSettings>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidgetAction>
 
 namespace {
 const char kDebugLogKey[] = "debug_log";
@@ -62,6 +76,31 @@ const char kShowTrackablesKey[] = "show_trackables";
 const char kDocumentsDirKey[] = "documents_dir";
 const char kFilePathKey[] = "filepath";
 const char kProjectTokenKey[] = "project_token";
+const char kShowCoverageKey[] = "show_coverage";
+const char kShowDiagramKey[] = "show_it_diagram";
+
+// View options and the value each shows while nothing is stored.
+const char kShowAnchorNameKey[] = "show_anchor_name";
+const char kShowAnchorMacKey[] = "show_anchor_mac";
+const char kShowTrackableNameKey[] = "show_trackable_name";
+const char kShowTrackableMacKey[] = "show_trackable_mac";
+const char kShowWinlocNameKey[] = "show_winloc_name";
+const char kShowWinlocMacKey[] = "show_winloc_mac";
+const char kShowWinlocUnresponsiveKey[] = "show_winloc_unresponsive";
+const char kShowWinlocUnassociatedKey[] = "show_winloc_unassociated";
+const char kOpacityImageKey[] = "opacity_image";
+const char kOpacityZonesKey[] = "opacity_zones";
+const char kTracingKey[] = "tko_tracing";
+const char kInactivityKey[] = "inactivity_timeout";
+// Above the sliders' maximum on purpose: an unset opacity shows as fully opaque.
+const int kDefaultOpacity = 128;
+const int kDefaultTracing = 5;
+const int kDefaultInactivity = 0;
+const int kMaxTracingSteps = 10;
+
+// The answers of the questions a user silenced with "Do not show this message again".
+const char *const kDoNotShowKeys[] = {"do_not_show_commit", "do_not_show_reset", "do_not_show_calc",
+                                      "do_not_show_old_version"};
 
 const char kLayoutGroup[] = "MainWindow";
 const char kGeometryKey[] = "geometry";
@@ -85,6 +124,99 @@ void storePreference(const QString &key, const QVariant &value)
 bool preference(const char *key, bool defaultValue)
 {
     return VornSetting::getInstance()->getBool(QLatin1String(key), defaultValue);
+}
+
+// Stores and announces the option's new value; false when it is the value already stored,
+// which is how the controls of one option stop echoing each other's changes.
+bool changeOption(const char *key, bool on)
+{
+    if (preference(key, true) == on)
+        return false;
+    storePreference(QLatin1String(key), on);
+    return true;
+}
+
+bool changeOption(const char *key, int value, int defaultValue)
+{
+    if (VornSetting::getInstance()->getInt(QLatin1String(key), defaultValue) == value)
+        return false;
+    storePreference(QLatin1String(key), value);
+    return true;
+}
+
+// A check box of a show option and its menu twin follow the option both ways.
+void bindOptionBox(MainWindow *window, QCheckBox *box, const char *key, void (MainWindow::*slot)(bool),
+                   void (MainWindow::*signal)(bool))
+{
+    box->setChecked(VornSetting::getInstance()->getInt(QLatin1String(key), 1) != 0);
+    QObject::connect(box, &QCheckBox::toggled, window, slot);
+    QObject::connect(window, signal, box, &QCheckBox::setChecked);
+}
+
+void bindOptionSlider(MainWindow *window, QSlider *slider, const char *key, void (MainWindow::*slot)(int),
+                      void (MainWindow::*signal)(int))
+{
+    slider->setRange(0, 100);
+    // Set before connecting: showing the stored value must not write it back.
+    slider->setValue(VornSetting::getInstance()->getInt(QLatin1String(key), kDefaultOpacity));
+    QObject::connect(slider, &QSlider::valueChanged, window, slot);
+    QObject::connect(window, signal, slider, &QSlider::setValue);
+}
+
+// Combo boxes of one option hold the same choices in the same order, so an index chosen in
+// one selects the same choice in every other.
+void bindOptionCombo(MainWindow *window, QComboBox *box, void (MainWindow::*slot)(int),
+                     void (MainWindow::*signal)(int))
+{
+    QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), window, slot);
+    QObject::connect(window, signal, box, &QComboBox::setCurrentIndex);
+}
+
+// A menu entry of controls: an indented column under its title.
+QVBoxLayout *newMenuEntry(QWidget *parent, const QString &title, int spacing)
+{
+    auto *entry = new QWidget(parent);
+    auto *layout = new QVBoxLayout(entry);
+    layout->setContentsMargins(36, 2, 2, 2);
+    layout->setSpacing(spacing);
+    layout->addWidget(new QLabel(title, entry));
+    return layout;
+}
+
+void insertMenuEntry(QMainWindow *window, QMenu *menu, QAction *before, QLayout *entry)
+{
+    auto *action = new QWidgetAction(window);
+    action->setDefaultWidget(entry->parentWidget());
+    if (before) {
+        menu->insertAction(before, action);
+        menu->insertSeparator(before);
+    } else {
+        menu->addSeparator();
+        menu->addAction(action);
+    }
+}
+
+// Two check boxes under the entry's title.
+QPair<QCheckBox *, QCheckBox *> addCheckBoxPair(QVBoxLayout *entry, const QString &first, const QString &second)
+{
+    QWidget *parent = entry->parentWidget();
+    auto *firstBox = new QCheckBox(first, parent);
+    auto *secondBox = new QCheckBox(second, parent);
+    entry->addWidget(firstBox);
+    entry->addWidget(secondBox);
+    return {firstBox, secondBox};
+}
+
+QSlider *addSliderRow(QVBoxLayout *entry, const QString &label)
+{
+    QWidget *parent = entry->parentWidget();
+    auto *row = new QHBoxLayout();
+    row->setContentsMargins(2, 2, 2, 2);
+    row->addWidget(new QLabel(label, parent));
+    auto *slider = new QSlider(Qt::Horizontal, parent);
+    row->addWidget(slider);
+    entry->addLayout(row);
+    return slider;
 }
 
 // Every window and dialog of the application opens with its default geometry next time.
@@ -184,6 +316,9 @@ MainWindow::~MainWindow()
     VornSetting::getInstance()->saveSetting();
     writeSettings();
     qInstallMessageHandler(nullptr);
+    // The firmware-update window goes with the window's children, after the form.
+    if (auto *ota = findChild<OTAWindow *>(QString(), Qt::FindDirectChildrenOnly))
+        disconnect(ota, &QObject::destroyed, this, &MainWindow::onOTADestroyed);
 
     // Normally main has already destroyed both sinks; a window that goes first must not
     // leave the logger holding widgets that no longer exist.
@@ -345,6 +480,221 @@ void MainWindow::bindRibbonButtons()
 
 void MainWindow::initViewOptions()
 {
+    initShowWinlocAnchors(ui->checkbox_winloc_view_name, ui->checkbox_winloc_view_mac);
+    appendShowWinlocAnchors(ui->menu_winloc_view, ui->action_winloc_show_ghosts);
+    initFilterWinlocAnchors(ui->checkbox_winloc_view_unresponsive, ui->checkbox_winloc_view_unassociated);
+    appendFilterWinlocAnchors(ui->menu_winloc_view, ui->action_winloc_show_ghosts);
+    initOpacity(ui->slider_view_opacity_image, ui->slider_view_opacity_zones);
+    appendOpacity(ui->menu_Floorplan, ui->action_floorplan_grid_show);
+    initShowFloorplanGrid(ui->button_view_floorplan_grid_show);
+    initShowAnchors(ui->checkbox_view_anchor_labels_name, ui->checkbox_view_anchor_labels_mac);
+    appendShowAnchors(ui->menu_Nodes);
+    initShowTracables(ui->checkbox_view_trackable_labels_name, ui->checkbox_view_trackable_labels_mac);
+    appendShowTracables(ui->menu_Nodes);
+    initInactivity(ui->combobox_view_trackable_inactivity);
+    appendInactivity(ui->menu_Nodes);
+    initTracing(ui->combobox_view_trackable_tracing);
+    appendTracing(ui->menu_Nodes);
+}
+
+void MainWindow::initShowAnchors(QCheckBox *name, QCheckBox *mac)
+{
+    bindOptionBox(this, name, kShowAnchorNameKey, &MainWindow::onShowAnchorName, &MainWindow::ShowAnchorNameChanged);
+    bindOptionBox(this, mac, kShowAnchorMacKey, &MainWindow::onShowAnchorMac, &MainWindow::ShowAnchorMacChanged);
+}
+
+void MainWindow::appendShowAnchors(QMenu *menu, QAction *before)
+{
+    QVBoxLayout *entry = newMenuEntry(this, tr("Anchor labels:"), 0);
+    const auto boxes = addCheckBoxPair(entry, tr("Name"), tr("MAC address"));
+    initShowAnchors(boxes.first, boxes.second);
+    insertMenuEntry(this, menu, before, entry);
+}
+
+void MainWindow::initShowTracables(QCheckBox *name, QCheckBox *mac)
+{
+    bindOptionBox(this, name, kShowTrackableNameKey, &MainWindow::onShowTrackableName,
+                  &MainWindow::ShowTrackableNameChanged);
+    bindOptionBox(this, mac, kShowTrackableMacKey, &MainWindow::onShowTrackableMac,
+                  &MainWindow::ShowTrackableMacChanged);
+}
+
+void MainWindow::appendShowTracables(QMenu *menu, QAction *before)
+{
+    QVBoxLayout *entry = newMenuEntry(this, tr("Trackable labels:"), 0);
+    const auto boxes = addCheckBoxPair(entry, tr("Name"), tr("MAC address"));
+    initShowTracables(boxes.first, boxes.second);
+    insertMenuEntry(this, menu, before, entry);
+}
+
+void MainWindow::initShowWinlocAnchors(QCheckBox *name, QCheckBox *mac)
+{
+    bindOptionBox(this, name, kShowWinlocNameKey, &MainWindow::onShowWinlocItemName,
+                  &MainWindow::ShowWinlocItemNameChanged);
+    bindOptionBox(this, mac, kShowWinlocMacKey, &MainWindow::onShowWinlocItemMac,
+                  &MainWindow::ShowWinlocItemMacChanged);
+}
+
+void MainWindow::appendShowWinlocAnchors(QMenu *menu, QAction *before)
+{
+    QVBoxLayout *entry = newMenuEntry(this, tr("Show labels:"), 0);
+    const auto boxes = addCheckBoxPair(entry, tr("Name"), tr("MAC address"));
+    initShowWinlocAnchors(boxes.first, boxes.second);
+    insertMenuEntry(this, menu, before, entry);
+}
+
+void MainWindow::initFilterWinlocAnchors(QCheckBox *unresponsive, QCheckBox *unassociated)
+{
+    bindOptionBox(this, unresponsive, kShowWinlocUnresponsiveKey, &MainWindow::onShowWinlocUnresponsive,
+                  &MainWindow::ShowWinlocUnresponsiveChanged);
+    bindOptionBox(this, unassociated, kShowWinlocUnassociatedKey, &MainWindow::onShowWinlocUnassociated,
+                  &MainWindow::ShowWinlocUnassociatedChanged);
+}
+
+void MainWindow::appendFilterWinlocAnchors(QMenu *menu, QAction *before)
+{
+    QVBoxLayout *entry = newMenuEntry(this, tr("Show anchors:"), 0);
+    const auto boxes = addCheckBoxPair(entry, tr("Unresponsive"), tr("Unassociated"));
+    initFilterWinlocAnchors(boxes.first, boxes.second);
+    insertMenuEntry(this, menu, before, entry);
+}
+
+void MainWindow::initOpacity(QSlider *image, QSlider *zones)
+{
+    bindOptionSlider(this, image, kOpacityImageKey, &MainWindow::onImageOpacityChanged,
+                     &MainWindow::ImageOpacityChanged);
+    bindOptionSlider(this, zones, kOpacityZonesKey, &MainWindow::onZonesOpacityChanged,
+                     &MainWindow::ZonesOpacityChanged);
+}
+
+void MainWindow::appendOpacity(QMenu *menu, QAction *before)
+{
+    QVBoxLayout *entry = newMenuEntry(this, tr("Opacity:"), 0);
+    QSlider *image = addSliderRow(entry, tr("Floor plan:"));
+    QSlider *zones = addSliderRow(entry, tr("Zones:"));
+    initOpacity(image, zones);
+    insertMenuEntry(this, menu, before, entry);
+}
+
+void MainWindow::initTracing(QComboBox *box)
+{
+    box->clear();
+    box->addItem(tr("No tracing"), 0);
+    box->addItem(tr(" 1 step"), 1);
+    for (int steps = 2; steps <= kMaxTracingSteps; ++steps)
+        box->addItem(tr("%1 steps").arg(steps, 2), steps);
+    const int index = box->findData(VornSetting::getInstance()->getInt(QLatin1String(kTracingKey), kDefaultTracing));
+    box->setCurrentIndex(index >= 0 ? index : kDefaultTracing);
+    bindOptionCombo(this, box, &MainWindow::onTracingChanged, &MainWindow::TracingChanged);
+}
+
+QComboBox *MainWindow::appendTracing(QMenu *menu, QAction *before)
+{
+    QVBoxLayout *entry = newMenuEntry(this, tr("Tracing:"), 2);
+    auto *box = new QComboBox(entry->parentWidget());
+    entry->addWidget(box);
+    initTracing(box);
+    insertMenuEntry(this, menu, before, entry);
+    return box;
+}
+
+void MainWindow::initInactivity(QComboBox *box)
+{
+    initInactivityCombobox(box, VornSetting::getInstance()->getInt(QLatin1String(kInactivityKey), kDefaultInactivity));
+    bindOptionCombo(this, box, &MainWindow::onInactivityChanged, &MainWindow::InactivityChanged);
+}
+
+QComboBox *MainWindow::appendInactivity(QMenu *menu, QAction *before)
+{
+    QVBoxLayout *entry = newMenuEntry(this, tr("Filter unresponsive trackables:"), 2);
+    auto *box = new QComboBox(entry->parentWidget());
+    entry->addWidget(box);
+    initInactivity(box);
+    insertMenuEntry(this, menu, before, entry);
+    return box;
+}
+
+// The main part of the button toggles the grid, its arrow opens the grid's properties.
+void MainWindow::initShowFloorplanGrid(QToolButton *button)
+{
+    ActionManager::getInstance()->bindButton(button, ui->action_floorplan_grid_show);
+    auto *menu = new QMenu(this);
+    menu->addAction(ui->action_floorplan_grid_properties);
+    button->setMenu(menu);
+}
+
+void MainWindow::onShowAnchorName(bool on)
+{
+    if (changeOption(kShowAnchorNameKey, on))
+        emit ShowAnchorNameChanged(on);
+}
+
+void MainWindow::onShowAnchorMac(bool on)
+{
+    if (changeOption(kShowAnchorMacKey, on))
+        emit ShowAnchorMacChanged(on);
+}
+
+void MainWindow::onShowTrackableName(bool on)
+{
+    if (changeOption(kShowTrackableNameKey, on))
+        emit ShowTrackableNameChanged(on);
+}
+
+void MainWindow::onShowTrackableMac(bool on)
+{
+    if (changeOption(kShowTrackableMacKey, on))
+        emit ShowTrackableMacChanged(on);
+}
+
+void MainWindow::onShowWinlocItemName(bool on)
+{
+    if (changeOption(kShowWinlocNameKey, on))
+        emit ShowWinlocItemNameChanged(on);
+}
+
+void MainWindow::onShowWinlocItemMac(bool on)
+{
+    if (changeOption(kShowWinlocMacKey, on))
+        emit ShowWinlocItemMacChanged(on);
+}
+
+void MainWindow::onShowWinlocUnresponsive(bool on)
+{
+    if (changeOption(kShowWinlocUnresponsiveKey, on))
+        emit ShowWinlocUnresponsiveChanged(on);
+}
+
+void MainWindow::onShowWinlocUnassociated(bool on)
+{
+    if (changeOption(kShowWinlocUnassociatedKey, on))
+        emit ShowWinlocUnassociatedChanged(on);
+}
+
+void MainWindow::onImageOpacityChanged(int value)
+{
+    if (changeOption(kOpacityImageKey, value, kDefaultOpacity))
+        emit ImageOpacityChanged(value);
+}
+
+void MainWindow::onZonesOpacityChanged(int value)
+{
+    if (changeOption(kOpacityZonesKey, value, kDefaultOpacity))
+        emit ZonesOpacityChanged(value);
+}
+
+void MainWindow::onTracingChanged(int index)
+{
+    const auto *box = qobject_cast<QComboBox *>(sender());
+    if (box && changeOption(kTracingKey, box->currentData().toInt(), kDefaultTracing))
+        emit TracingChanged(index);
+}
+
+void MainWindow::onInactivityChanged(int index)
+{
+    const auto *box = qobject_cast<QComboBox *>(sender());
+    if (box && changeOption(kInactivityKey, box->currentData().toInt(), kDefaultInactivity))
+        emit InactivityChanged(index);
 }
 
 void MainWindow::initStyleSwitch()
@@ -1082,109 +1432,229 @@ void MainWindow::on_action_home_triggered()
 
 void MainWindow::on_action_dock_log_triggered()
 {
+    setDockVisible(ui->dock_log, ui->logTextEdit, sender());
 }
 
 void MainWindow::on_action_dock_anchors_triggered()
 {
+    setDockVisible(ui->dock_anchors, ui->anchors_view, sender());
 }
 
 void MainWindow::on_action_dock_tracks_triggered()
 {
+    setDockVisible(ui->dock_tracks, ui->tracks_view, sender());
 }
 
 void MainWindow::on_action_dock_nodes_triggered()
 {
+    setDockVisible(ui->dock_nodes, ui->nodes_view, sender());
 }
 
 void MainWindow::on_action_dock_schedules_triggered()
 {
+    setDockVisible(ui->dock_schedules, ui->schedules_view, sender());
 }
 
 void MainWindow::on_action_dock_params_triggered()
 {
+    setDockVisible(ui->dock_params, ui->params_view, sender());
 }
 
 void MainWindow::on_action_dock_serial_triggered()
 {
+    setDockVisible(ui->dock_serial, ui->serial_view, sender());
 }
 
 void MainWindow::on_action_dock_websocket_triggered()
 {
+    setDockVisible(ui->dock_websocket, ui->websocket_view, sender());
 }
 
 void MainWindow::on_action_dock_api_triggered()
 {
+    setDockVisible(ui->dock_api, ui->api_view, sender());
 }
 
 void MainWindow::on_action_dock_clusters_triggered()
 {
+    setDockVisible(ui->dock_clusters, ui->clusters_view, sender());
 }
 
 void MainWindow::on_action_dock_ranges_triggered()
 {
+    setDockVisible(ui->dock_ranges, nullptr, sender());
+}
+
+void MainWindow::setDockVisible(QDockWidget *dock, QWidget *focus, QObject *sender)
+{
+    // The command was checked or unchecked by the trigger itself: it tells what the user wants.
+    const auto *action = qobject_cast<QAction *>(sender);
+    if (action && !action->isChecked()) {
+        dock->hide();
+        return;
+    }
+    dock->show();
+    dock->raise();
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::on_action_default_layout_triggered()
 {
+    setDefaultDockGeometry();
+
+    // Every question the user silenced is asked again; nothing needs to hear of it.
+    VornSetting *setting = VornSetting::getInstance();
+    for (const char *key : kDoNotShowKeys)
+        setting->remove(QLatin1String(key));
+
+    // The editing panels come back to the middle of the window.
+    const QPoint centre = mapToGlobal(rect().center());
+    const QList<QWidget *> panels = {findChild<CoverageDialog *>(), findChild<ITDiagramWidget *>()};
+    for (QWidget *panel : panels) {
+        if (panel)
+            panel->move(centre - QPoint(panel->width() / 2, panel->height() / 2));
+    }
+}
+
+void MainWindow::setWinlocMode(bool on)
+{
+    WinLocModule *winloc = WinLocModule::GetInstance();
+    if (on) {
+        // Entering twice would save the mode's own layout over the one to come back to.
+        if (ui->widget->getMode() == eWinlocMode)
+            return;
+        if (!winloc || !WinLocModule::pre_open() || !winloc->open()) {
+            updateWinloc(false);
+            return;
+        }
+        updateWinloc(true);
+        m_winlocState = saveState(kStateVersion);
+        for (QDockWidget *dock : {ui->dock_anchors, ui->dock_tracks, ui->dock_nodes, ui->dock_schedules,
+                                  ui->dock_params, ui->dock_serial, ui->dock_websocket, ui->dock_api})
+            dock->hide();
+        ui->widget->setMode(eWinlocMode);
+        winloc->post_open();
+        return;
+    }
+
+    if (winloc && !winloc->confirmCommitExit(this)) {
+        // Ready to be pressed again; the mode and its command stay on.
+        if (auto *exitButton = findChild<QAbstractButton *>(QStringLiteral("button_winloc_exit")))
+            exitButton->setChecked(false);
+        ui->action_winloc_exit->setChecked(false);
+        ui->action_winloc_main->setChecked(ui->widget->getMode() == eWinlocMode);
+        return;
+    }
+    if (winloc)
+        winloc->close();
+    ui->widget->setMode(eNormalMode);
+    if (!m_winlocState.isEmpty()) {
+        restoreState(m_winlocState, kStateVersion);
+        m_winlocState.clear();
+    }
+    updateWinloc(false);
 }
 
 void MainWindow::on_action_testing_triggered()
 {
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    if (!document)
+        return;
+    TestDialog dialog(this, document);
+    dialog.exec();
 }
 
 void MainWindow::on_action_floorplan_grid_properties_triggered()
 {
+    GridProperties dialog(this);
+    dialog.exec();
 }
 
 void MainWindow::on_action_winloc_main_triggered(bool checked)
 {
-    Q_UNUSED(checked)
+    setWinlocMode(checked);
 }
 
 void MainWindow::on_action_winloc_exit_triggered(bool checked)
 {
-    Q_UNUSED(checked)
+    if (checked)
+        setWinlocMode(false);
 }
 
 void MainWindow::on_action_ota_triggered()
 {
+    ui->action_ota->setChecked(true);
+    auto *window = findChild<OTAWindow *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!window) {
+        window = new OTAWindow(this);
+        connect(window, &QObject::destroyed, this, &MainWindow::onOTADestroyed);
+    }
+    window->show();
+    if (window->isMinimized())
+        window->showNormal();
+    window->activateWindow();
+}
+
+void MainWindow::onOTADestroyed(QObject *window)
+{
+    Q_UNUSED(window)
+    ui->action_ota->setChecked(false);
 }
 
 void MainWindow::on_action_options_triggered()
 {
+    OptionsDialog dialog(this);
+    dialog.exec();
 }
 
 void MainWindow::on_action_about_triggered()
 {
+    AboutDialog dialog(this, ui->widget->getDocument());
+    dialog.exec();
 }
 
 void MainWindow::on_action_help_triggered()
 {
+    // Built from the local path, so that the URL's path is the file's path exactly.
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("UserGuide.pdf"));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void MainWindow::on_action_show_coverage_toggled(bool on)
 {
-    Q_UNUSED(on)
+    storePreference(QLatin1String(kShowCoverageKey), on);
 }
 
 void MainWindow::on_action_show_diagram_toggled(bool on)
 {
-    Q_UNUSED(on)
+    storePreference(QLatin1String(kShowDiagramKey), on);
 }
 
+// Parents and schedule connectors are never shown together; drawing a connector needs the
+// connectors shown.
 void MainWindow::on_action_show_parents_toggled(bool on)
 {
-    Q_UNUSED(on)
+    if (!on)
+        return;
+    ui->action_show_schedule_edges->setChecked(false);
+    ui->action_append_schedule_edge->setChecked(false);
 }
 
 void MainWindow::on_action_show_schedule_edges_toggled(bool on)
 {
-    Q_UNUSED(on)
+    if (on)
+        ui->action_show_parents->setChecked(false);
+    else
+        ui->action_append_schedule_edge->setChecked(false);
 }
 
 void MainWindow::on_action_append_schedule_edge_toggled(bool on)
 {
-    Q_UNUSED(on)
+    if (!on)
+        return;
+    ui->action_show_schedule_edges->setChecked(true);
+    ui->action_show_parents->setChecked(false);
 }
 
 void MainWindow::on_action_debug_file_toggled(bool on)

@@ -11,7 +11,14 @@ class ITransfer;
 class LogFileWidget;
 class LogTextEditWidget;
 class MyStatusBar;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDockWidget;
+class QMenu;
 class QScreen;
+class QSlider;
+class QToolButton;
 
 namespace Ui {
 class MainWindow;
@@ -70,6 +77,13 @@ public:
     // 700 pixels; a window off every screen does not count as small.
     bool isLowResulitionScreen() const;
 
+    // Enters (true) or leaves (false) the WIN self-localisation mode, when the WIN module
+    // agrees; the docks of normal editing make way for the mode's and come back as they were.
+    void setWinlocMode(bool on);
+    // Hides the dock when sender is an action that is now unchecked; otherwise shows and
+    // raises it and gives focus (when not null) the keyboard focus.
+    void setDockVisible(QDockWidget *dock, QWidget *focus, QObject *sender);
+
 signals:
     void ImageOpacityChanged(int value);
     void ZonesOpacityChanged(int value);
@@ -96,6 +110,24 @@ public slots:
     // below its tab and keeps the page shown before.
     void onToolBarTabChanged(int index);
     void onToolBarTabClicked(int index);
+
+    // The view options: each stores its new value, announces it and keeps every control of
+    // the option in step. A value that is already stored changes nothing.
+    void onShowAnchorName(bool on);
+    void onShowAnchorMac(bool on);
+    void onShowTrackableName(bool on);
+    void onShowTrackableMac(bool on);
+    void onShowWinlocItemName(bool on);
+    void onShowWinlocItemMac(bool on);
+    void onShowWinlocUnresponsive(bool on);
+    void onShowWinlocUnassociated(bool on);
+    void onImageOpacityChanged(int value);
+    void onZonesOpacityChanged(int value);
+    // Given the index chosen in the sending combo box.
+    void onTracingChanged(int index);
+    void onInactivityChanged(int index);
+
+    void onOTADestroyed(QObject *window);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -147,6 +179,25 @@ private:
     void registerActions();
     void bindRibbonButtons();
     void initViewOptions();
+    // The view-option controls: an init binds the given controls to their option; an append
+    // builds a menu entry of fresh controls, binds them and inserts the entry before the
+    // action, followed by a separator (with no action: a separator, then the entry, at the
+    // end of the menu).
+    void initShowAnchors(QCheckBox *name, QCheckBox *mac);
+    void appendShowAnchors(QMenu *menu, QAction *before = nullptr);
+    void initShowTracables(QCheckBox *name, QCheckBox *mac);
+    void appendShowTracables(QMenu *menu, QAction *before = nullptr);
+    void initShowWinlocAnchors(QCheckBox *name, QCheckBox *mac);
+    void appendShowWinlocAnchors(QMenu *menu, QAction *before);
+    void initFilterWinlocAnchors(QCheckBox *unresponsive, QCheckBox *unassociated);
+    void appendFilterWinlocAnchors(QMenu *menu, QAction *before);
+    void initOpacity(QSlider *image, QSlider *zones);
+    void appendOpacity(QMenu *menu, QAction *before);
+    void initTracing(QComboBox *box);
+    QComboBox *appendTracing(QMenu *menu, QAction *before = nullptr);
+    void initInactivity(QComboBox *box);
+    QComboBox *appendInactivity(QMenu *menu, QAction *before = nullptr);
+    void initShowFloorplanGrid(QToolButton *button);
     void initStyleSwitch();
     void initNeighbors();
     void connectDocks();

@@ -50,6 +50,30 @@ WinLocModule::~WinLocModule()
         m_pInstance = nullptr;
 }
 
+bool WinLocModule::pre_open()
+{
+    return true;
+}
+
+bool WinLocModule::open()
+{
+    return !m_openRefused;
+}
+
+void WinLocModule::post_open()
+{
+}
+
+bool WinLocModule::confirmCommitExit(QWidget *parent)
+{
+    Q_UNUSED(parent)
+    return !m_exitRefused;
+}
+
+void WinLocModule::close()
+{
+}
+
 void WinLocModule::clear()
 {
 }

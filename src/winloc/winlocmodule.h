@@ -10,6 +10,7 @@
 
 class ClusterItem;
 class MainWindow;
+class QWidget;
 
 // The controller of the WIN self-localisation mode, in which the anchors of one area are
 // positioned from ranges measured between their radio nodes. One instance per process,
@@ -25,6 +26,14 @@ public:
 
     ~WinLocModule() override;
 
+    // The mode's life, as the main window drives it: pre_open, then open, and post_open once
+    // both agreed; confirmCommitExit, then close, to leave. open and confirmCommitExit
+    // answer false when the mode must not open or must stay.
+    static bool pre_open();
+    bool open();
+    void post_open();
+    bool confirmCommitExit(QWidget *parent);
+    void close();
     // Forgets everything of the mode: progress, loaders, open area, selection and errors.
     void clear();
     // True when an anchor of the open area has a position that is not saved yet.
@@ -49,6 +58,10 @@ public:
     // Recalculates every cluster under the root and announces the results.
     void updateClusterItems(bool notify);
 
+    // Test seams: make open or confirmCommitExit refuse, as the user's answers can.
+    void setOpenRefusedForTests(bool refused) { m_openRefused = refused; }
+    void setExitRefusedForTests(bool refused) { m_exitRefused = refused; }
+
 signals:
     // The tree or the selection changed; a view that made the change passes itself as sender
     // and ignores announcements that carry itself.
@@ -67,4 +80,6 @@ private:
     static WinLocModule *m_pInstance;
     ClusterItem *m_rootItem = nullptr;
     QList<ClusterItem *> m_selection;
+    bool m_openRefused = false;
+    bool m_exitRefused = false;
 };

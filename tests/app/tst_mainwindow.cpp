@@ -33,6 +33,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTcpServer>
+#include <QWidgetAction>
 #include <QtTest>
 
 namespace {
@@ -170,11 +171,14 @@ const CatalogueEntry kCatalogue[] = {
     {"action_options", "Options", "Options", "", "gear_16.png", ""},
 };
 
+// The form's commands; the view options' menu entries are actions of the window too.
 QStringList directActionNames(const QMainWindow &window)
 {
     QStringList names;
-    for (const QAction *action : window.findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly))
-        names.append(action->objectName());
+    for (const QAction *action : window.findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!qobject_cast<const QWidgetAction *>(action))
+            names.append(action->objectName());
+    }
     return names;
 }
 

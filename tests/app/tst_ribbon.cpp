@@ -1,10 +1,12 @@
 #include "app/actionmanager.h"
 #include "app/mainwindow.h"
+#include "app/optionsdialog.h"
 #include "app/toolbarribbon.h"
 #include "app/vornsetting.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "support/currentdocumentreset.h"
+#include "support/dialogdriver.h"
 #include "support/sharedmainwindow.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
@@ -274,6 +276,10 @@ private slots:
         auto *button = child<QToolButton>(&window, QTest::currentDataTag());
         QSignalSpy triggered(command, &QAction::triggered);
         const bool checked = command->isChecked();
+        // The options open in a modal window of their own.
+        ModalScript script;
+        if (actionName == QLatin1String("action_options"))
+            script.on<OptionsDialog>([](OptionsDialog *dialog) { dialog->reject(); });
         button->click();
         QCOMPARE(triggered.count(), 1);
         QCOMPARE(command->isChecked(), command->isCheckable() ? !checked : false);

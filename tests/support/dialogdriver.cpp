@@ -23,6 +23,18 @@ void whenShown(QWidget *window, std::function<void()> action)
     timer->start();
 }
 
+ModalWatch::ModalWatch()
+{
+    m_timer.setInterval(5);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            m_opened.append(QLatin1String(modal->metaObject()->className()));
+            modal->close();
+        }
+    });
+    m_timer.start();
+}
+
 ModalScript::ModalScript()
 {
     m_timer.setInterval(5);

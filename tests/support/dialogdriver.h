@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QList>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -11,6 +12,19 @@
 // Runs the action once the window is on screen and active, from inside its exec(), as a
 // person at it would. The action must close the window (or leave it to a later action).
 void whenShown(QWidget *window, std::function<void()> action);
+
+// Closes every modal window that opens while it exists and records its class name: for
+// commands that must open none, or answers that must come without a window.
+class ModalWatch
+{
+public:
+    ModalWatch();
+    QStringList opened() const { return m_opened; }
+
+private:
+    QTimer m_timer;
+    QStringList m_opened;
+};
 
 // What a person does at the modal windows that a command opens one after the other, in
 // order: each step waits until the innermost modal window is of its kind, shown and active,

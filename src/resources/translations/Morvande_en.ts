@@ -1513,6 +1513,38 @@ log</translation>
         <source>Data Model (*.ktv);;All files (*.*)</source>
         <translation>Data Model (*.ktv);;All files (*.*)</translation>
     </message>
+    <message>
+        <source>Anchor labels:</source>
+        <translation>Anchor labels:</translation>
+    </message>
+    <message>
+        <source>Trackable labels:</source>
+        <translation>Trackable labels:</translation>
+    </message>
+    <message>
+        <source>Show labels:</source>
+        <translation>Show labels:</translation>
+    </message>
+    <message>
+        <source>Show anchors:</source>
+        <translation>Show anchors:</translation>
+    </message>
+    <message>
+        <source>Opacity:</source>
+        <translation>Opacity:</translation>
+    </message>
+    <message>
+        <source>Tracing:</source>
+        <translation>Tracing:</translation>
+    </message>
+    <message>
+        <source>Filter unresponsive trackables:</source>
+        <translation>Filter unresponsive trackables:</translation>
+    </message>
+    <message>
+        <source>%1 steps</source>
+        <translation>%1 steps</translation>
+    </message>
 </context>
 <context>
     <name>NetworkManager</name>
@@ -3089,6 +3121,24 @@ to
     <message>
         <source>Sync Slots Calculation</source>
         <translation>Sync Slots Calculation</translation>
+    </message>
+</context>
+<context>
+    <name>MessageDialog</name>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Do not show this message again</source>
+        <translation>Do not show this message again</translation>
+    </message>
+</context>
+<context>
+    <name>TestDialog</name>
+    <message>
+        <source>Testing</source>
+        <translation>Testing</translation>
     </message>
 </context>
 </TS>
