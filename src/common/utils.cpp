@@ -6,10 +6,12 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QJsonValue>
 #include <QUuid>
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 QString createNewUID()
 {
@@ -194,6 +196,17 @@ bool fitsInt64(double value)
 {
     // 2^63, the first double past the largest 64-bit integer; a NaN compares false.
     return std::fabs(value) < 9223372036854775808.0;
+}
+
+int jsonWholeInt(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    if (!(number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+        || std::floor(number) != number)
+        return 0;
+    return int(number);
 }
 
 void warnOutOfRange(const QString &item, const QString &field, const QString &value, const QString &instead)

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 class QComboBox;
+class QJsonValue;
 class QVariant;
 
 // Shared helpers without state; safe on any thread except initInactivityCombobox and
@@ -48,6 +49,9 @@ QString imageName(const QString &path);
 // Whether a number rounds to a 64-bit integer without overflow: false for values that are
 // no number and for those of magnitude 2^63 or more.
 bool fitsInt64(double value);
+// A JSON member read as int: a whole number within the int range, else 0 (text, fractions
+// and numbers too large for an int included).
+int jsonWholeInt(const QJsonValue &value);
 // Logs the warning that a number from outside was out of range for a field of an item and
 // what is kept instead: "<item>: <field> <value> is out of range and is <instead>".
 void warnOutOfRange(const QString &item, const QString &field, const QString &value, const QString &instead);

@@ -668,8 +668,15 @@ QJsonDocument ApiProject::getNeighborsData(const QStringList &list, ApiError *er
     path.chop(1);
     IError sendError;
     const QJsonDocument answer = awaitGetJson(path, Network::Project, &sendError);
-    if (!sendError.getMessage().isEmpty() && error)
+    if (!error)
+        return answer;
+    if (!sendError.getMessage().isEmpty())
         *error = ApiError(sendError, tr("Neighbors"), tr("Read Neighbors"), ApiError::Error, ApiError::Read,
+                          QVariant::fromValue(answer));
+    // The transport takes any 200 as success: a body without the list would read as a
+    // part without neighbours.
+    else if (!answer.object().value(QStringLiteral("anchors")).isArray())
+        *error = ApiError(tr("Parse error"), tr("Neighbors"), tr("Read Neighbors"), ApiError::Error, ApiError::Read,
                           QVariant::fromValue(answer));
     return answer;
 }

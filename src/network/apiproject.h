@@ -115,6 +115,8 @@ public:
     ApiError writeTDOASettings(const TDOASettings &settings);
     ApiError checkITDiagramItems();
     QJsonDocument getNeighborsCollection(const QString &uid, ApiError *error);
+    // The server's neighbour lists of these anchors, one request; an answer that is not an
+    // object with an "anchors" array is an error too.
     QJsonDocument getNeighborsData(const QStringList &list, ApiError *error);
     QJsonDocument getNeighborsData(const QString &uid, ApiError *error);
     int requestNeighborsCollection();

@@ -10,6 +10,7 @@
 #include "network/apiparameters.h"
 #include "network/apiproject.h"
 #include "network/websocket.h"
+#include "sync/neighborentry.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -20,8 +21,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <cmath>
-#include <limits>
 
 namespace {
 std::atomic<int> g_waitDivisor{1};
@@ -44,19 +43,6 @@ constexpr int kPasses = 3;
 // A stored neighbour list older than a day is used only when the node has not announced
 // itself since it was stored.
 constexpr int kNeighborsMaxAgeSec = 86400;
-
-// A member read as int: a whole number within the int range, else 0 (text, fractions and
-// numbers too large for an int included).
-int wholeInt(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return 0;
-    const double number = value.toDouble();
-    if (!(number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
-        || std::floor(number) != number)
-        return 0;
-    return int(number);
-}
 
 QJsonObject notificationData(const QJsonObject &message)
 {
@@ -485,11 +471,11 @@ void NodeRangesLoader::onReceiveRange(const QJsonObject &message)
         const QJsonObject entry = item.toObject();
         QJsonObject range;
         range.insert(KeyAddr, entry.value(QStringLiteral("dst")).toString().toUpper());
-        range.insert(KeyRange, wholeInt(entry.value(KeyRange)));
-        range.insert(KeyStd, wholeInt(entry.value(KeyDelta)));
+        range.insert(KeyRange, jsonWholeInt(entry.value(KeyRange)));
+        range.insert(KeyStd, jsonWholeInt(entry.value(KeyDelta)));
         ranges.append(range);
     }
-    const QDateTime time = QDateTime::fromSecsSinceEpoch(wholeInt(data.value(KeyTs)), Qt::UTC);
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(jsonWholeInt(data.value(KeyTs)), Qt::UTC);
     QJsonObject report;
     report.insert(KeyTs, time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")));
     report.insert(KeyRanges, ranges);
@@ -616,14 +602,14 @@ QJsonValue NodeRangesLoader::updateNeighborsFromCollector(DataNode *node, const 
     const NodesModel *model = current->getNodesModel();
     const QJsonArray neighbors = entry.value(QStringLiteral("neighbors")).toArray();
     for (const QJsonValue &item : neighbors) {
-        const QJsonObject neighbor = item.toObject();
-        const DataNode *heard = model->findNodeByMac(neighbor.value(KeyMac).toString());
+        const NeighborEntry neighbor(item.toObject());
+        const DataNode *heard = model->findNodeByMac(neighbor.getMac());
         if (!heard)
             continue;
         QJsonObject link;
         link.insert(KeyAddr, heard->getHexAddress());
-        link.insert(KeyLqi, wholeInt(neighbor.value(KeyLqi)));
-        link.insert(KeyTs, neighbor.value(KeyTs).toString());
+        link.insert(KeyLqi, neighbor.getLqi());
+        link.insert(KeyTs, neighbor.getTs());
         out.append(link);
     }
     return out;
@@ -635,7 +621,7 @@ QJsonValue NodeRangesLoader::updateNeighborsFromParameter(DataNode *node, const 
     if (!stored.isObject())
         return QJsonValue::Null;
     const QJsonObject record = stored.toObject();
-    const int elapsed = wholeInt(record.value(QStringLiteral("elapsed")));
+    const int elapsed = jsonWholeInt(record.value(QStringLiteral("elapsed")));
     const int sinceAnnounce = node ? node->calcElapsed(0) : 0;
     if (elapsed > kNeighborsMaxAgeSec && elapsed > sinceAnnounce)
         return QJsonValue::Null;
@@ -676,13 +662,13 @@ void NodeRangesLoader::updateRanges(const QJsonDocument &answer)
             if (!element.isObject())
                 continue;
             const QJsonObject measured = element.toObject();
-            const int destination = wholeInt(measured.value(QStringLiteral("dest_node_id")));
+            const int destination = jsonWholeInt(measured.value(QStringLiteral("dest_node_id")));
             QJsonObject range;
             range.insert(KeyAddr, destination >= 1
                                       ? quint16_hex(quint16(destination & 0xffff))
                                       : measured.value(QStringLiteral("destination")).toString().right(4).toUpper());
-            range.insert(KeyRange, wholeInt(measured.value(KeyRange)));
-            range.insert(KeyStd, wholeInt(measured.value(KeyDelta)));
+            range.insert(KeyRange, jsonWholeInt(measured.value(KeyRange)));
+            range.insert(KeyStd, jsonWholeInt(measured.value(KeyDelta)));
             ranges.append(range);
         }
         QJsonObject report;
