@@ -168,6 +168,7 @@ private slots:
     void cancel();
     void selectionFollowsTheNodesModel();
     void syncSlotsActions();
+    void syncSlotsFollowTheNeighboursDownload();
     void placeFilter_data();
     void placeFilter();
     void dialogSettings();
@@ -1139,6 +1140,45 @@ void TestLsbDialog::syncSlotsActions()
     QCOMPARE(shape.join(QString()), QStringLiteral("xx-xx-x"));
     QVERIFY(widget<QTableView>("table_view")->actions().contains(widget<QAction>("action_refresh")));
     QCOMPARE(widget<QAction>("action_refresh")->shortcut(), QKeySequence(Qt::Key_F5));
+}
+
+void TestLsbDialog::syncSlotsFollowTheNeighboursDownload()
+{
+    Document *document = load(masters(), 2, true);
+    const QString m0 = DocumentBuilder::anchor(document, "M0")->getUID();
+    m_sim.project().collections["win_anchors"].append(QJsonObject{{"uid", m0}, {"name", "M0"}});
+    m_sim.project().neighbors.insert(m0, QJsonArray{QJsonObject{{"mac", kM3}, {"lqi", 60}}});
+    open();
+    SyncSlotsWatcher watcher;
+
+    // Run to its end, the download fills the store before the calculation opens.
+    widget<QAction>("action_calculate_all_slots")->trigger();
+    QCOMPARE(watcher.opened.size(), 1);
+    const QJsonArray stored = document->getNeighbors().object().value("anchors").toArray();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.at(0).toObject().value("uid").toString(), m0);
+    QCOMPARE(requests("GET", "api/anchors/neighbors").size(), 1);
+
+    // Cancelled while the server is slow, it gives way to the calculation at once.
+    document->setNeighbors(QJsonDocument());
+    m_sim.server().addFault(SimFault::delay("GET", "api/anchors/neighbors", 5000));
+    QElapsedTimer elapsed;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *download = m_dialog->findChild<QDialog *>("NeighborsDataDialogClass");
+        if (download && download->isVisible() && requests("GET", "api/anchors/neighbors").size() == 2) {
+            poll.stop();
+            elapsed.start();
+            download->reject();
+        }
+    });
+    poll.start();
+    widget<QAction>("action_calculate_all_slots")->trigger();
+    QVERIFY(elapsed.isValid());
+    QVERIFY2(elapsed.elapsed() < 1000, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(watcher.opened.size(), 2);
+    QVERIFY(document->getNeighbors().object().value("anchors").toArray().isEmpty());
 }
 
 void TestLsbDialog::placeFilter_data()

@@ -1,0 +1,342 @@
+#include "support/capturedlog.h"
+#include "support/documentbuilder.h"
+#include "support/simfixture.h"
+#include "support/testenvironment.h"
+
+#include "common/log.h"
+#include "document/anchor.h"
+#include "document/document.h"
+#include "document/metatypes.h"
+#include "document/nodesmodel.h"
+#include "sync/neighborscollector.h"
+#include "sync/neighborsloader.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QString NeighborsRoute = QStringLiteral("api/anchors/neighbors");
+const QString QueueRoute = QStringLiteral("api/win_message_que/create.json/");
+
+QString uidOf(int index)
+{
+    return QStringLiteral("A%1").arg(index, 3, 10, QLatin1Char('0'));
+}
+
+QString macOf(int index)
+{
+    return QStringLiteral("00AA00000000%1").arg(index, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QStringList uidRange(int from, int to)
+{
+    QStringList uids;
+    for (int i = from; i <= to; ++i)
+        uids.append(uidOf(i));
+    return uids;
+}
+
+// What a collector reports, in the order the GUI thread receives it.
+class CollectorRecorder : public QObject
+{
+public:
+    explicit CollectorRecorder(NeighborsCollector *collector)
+    {
+        connect(collector, &NeighborsCollector::StartProgress, this, [this](const QString &title, int total, bool cancel) {
+            events.append(QStringLiteral("start %1 %2 %3").arg(title).arg(total).arg(cancel));
+        });
+        connect(collector, &NeighborsCollector::ValueProgress, this, [this](const QString &text, int value) {
+            events.append(QStringLiteral("value '%1' %2").arg(text).arg(value));
+        });
+        connect(collector, &NeighborsCollector::Response, this, [this](const QJsonDocument &document, const ApiError &error) {
+            events.append(QStringLiteral("response"));
+            response = document;
+            errorMessage = error.getMessage();
+            errorLevel = error.getLevel();
+        });
+        connect(collector, &NeighborsCollector::FinishProgress, this, [this] { events.append(QStringLiteral("finish")); });
+    }
+
+    QStringList responseUids() const
+    {
+        QStringList uids;
+        for (const QJsonValue &anchor : response.object().value("anchors").toArray())
+            uids.append(anchor.toObject().value("uid").toString());
+        return uids;
+    }
+
+    QStringList events;
+    QJsonDocument response;
+    QString errorMessage;
+    int errorLevel = -1;
+};
+}
+
+class TestNeighborsThreads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void collectorAsksQualifyingAnchorsInParts();
+    void collectorLeavesFailedPartOut();
+    void collectorWithoutAnchorsAsksNothing();
+    void collectorStopEndsTheWaitAtOnce_data();
+    void collectorStopEndsTheWaitAtOnce();
+
+    void loaderPollsAboutOnceASecond();
+    void loaderStoppedRightAfterStart();
+
+private:
+    // count anchors A001.. shown and associated in "Hall"; the server knows them all except
+    // those listed as unknown. Then the ones that must not be collected.
+    Document *load(int count, const QList<int> &unknown = {});
+
+    SimFixture m_sim;
+    std::unique_ptr<Document> m_document;
+    QObject *m_owner = nullptr;
+};
+
+void TestNeighborsThreads::initTestCase()
+{
+    registerDocumentMetaTypes();
+    QVERIFY(m_sim.start());
+    Log::setDebug(true);
+}
+
+void TestNeighborsThreads::cleanupTestCase()
+{
+    Log::setDebug(false);
+}
+
+void TestNeighborsThreads::init()
+{
+    m_sim.server().clearFaults();
+    m_sim.server().clearRequestLog();
+    m_sim.project().collections["win_anchors"].clear();
+    m_sim.project().neighbors.clear();
+    m_owner = new QObject();
+}
+
+void TestNeighborsThreads::cleanup()
+{
+    // Running threads are children: their destructors stop and wait.
+    delete m_owner;
+    m_document.reset();
+}
+
+Document *TestNeighborsThreads::load(int count, const QList<int> &unknown)
+{
+    QJsonArray anchors;
+    const auto add = [&](const QString &uid, const QString &area, bool associated, bool deleted) {
+        QJsonObject anchor{{"name", uid}, {"uid", uid}, {"area", area}};
+        if (associated)
+            anchor.insert("mac", macOf(anchors.size() + 1));
+        if (deleted)
+            anchor.insert("deleted", true);
+        anchors.append(anchor);
+        m_sim.project().collections["win_anchors"].append(QJsonObject{{"uid", uid}, {"name", uid}});
+        m_sim.project().neighbors.insert(uid, QJsonArray{QJsonObject{{"mac", "00AA00000000FFFF"}, {"lqi", 50}}});
+    };
+    // The others are spread between the qualifying ones, so list order matters.
+    for (int i = 1; i <= count; ++i) {
+        add(uidOf(i), "Hall", true, false);
+        if (i == 3) {
+            add("hidden", "Hall", true, false);
+            add("loose", "Hall", false, false);
+            add("gone", "Hall", true, true);
+            add("annexed", "Annex", true, false);
+        }
+    }
+    m_document = DocumentBuilder::build(
+        QString::fromUtf8(QJsonDocument(QJsonObject{{"anchors", anchors}}).toJson(QJsonDocument::Compact)));
+    if (Anchor *hidden = DocumentBuilder::anchor(m_document.get(), "hidden"))
+        hidden->setShowInGraph(false);
+    auto &known = m_sim.project().collections["win_anchors"];
+    for (int i = known.size() - 1; i >= 0; --i) {
+        const QString uid = known.at(i).value("uid").toString();
+        for (int index : unknown) {
+            if (uid == uidOf(index))
+                known.removeAt(i);
+        }
+    }
+    m_sim.bindDocument(m_document.get());
+    m_document->setLoadFromServer();
+    return m_document.get();
+}
+
+void TestNeighborsThreads::collectorAsksQualifyingAnchorsInParts()
+{
+    // Ten anchors of the first part are unknown to the server: progress counts what came back.
+    QList<int> unknown;
+    for (int i = 11; i <= 20; ++i)
+        unknown.append(i);
+    Document *document = load(250, unknown);
+    const int delayMs = 100;
+    m_sim.server().addFault(SimFault::delay("GET", NeighborsRoute, delayMs));
+
+    CapturedLog log(true);
+    auto *collector = new NeighborsCollector(m_owner, document);
+    collector->setAreaUid("area-hall");
+    QCOMPARE(collector->getAnchorUids(), uidRange(1, 250));
+    CollectorRecorder recorder(collector);
+    QPointer<NeighborsCollector> alive(collector);
+    collector->start();
+    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 10000);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(recorder.events, (QStringList{"start Neighbor collection: 250 0", "value '' 90", "value '' 190",
+                                           "value '' 240", "response", "finish"}));
+    QCOMPARE(recorder.errorLevel, 0);
+    QVERIFY(recorder.errorMessage.isEmpty());
+    QStringList expected = uidRange(1, 250);
+    for (int index : unknown)
+        expected.removeOne(uidOf(index));
+    QCOMPARE(recorder.responseUids(), expected);
+
+    const QList<SimRequest> requests = m_sim.server().requests("GET", NeighborsRoute);
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests.at(0).queryValues("anchor_uid[]"), uidRange(1, 100));
+    QCOMPARE(requests.at(1).queryValues("anchor_uid[]"), uidRange(101, 200));
+    QCOMPARE(requests.at(2).queryValues("anchor_uid[]"), uidRange(201, 250));
+    // Each request follows the previous answer after a pause of its own.
+    for (int i = 1; i < requests.size(); ++i) {
+        const qint64 gap = requests.at(i - 1).receivedUtc.msecsTo(requests.at(i).receivedUtc);
+        QVERIFY2(gap >= delayMs + 45, qPrintable(QString::number(gap)));
+    }
+    QCOMPARE(log.debugEntries().filter("NeighborsCollector: start downloading all for current area by 100").size(), 1);
+    QCOMPARE(log.debugEntries().filter("NeighborsCollector::downloadPart: count = ").size(), 3);
+    QCOMPARE(log.debugEntries().filter("NeighborsCollector: finish").size(), 1);
+    // The collector reads the server only: the store is left to its owner.
+    QVERIFY(document->getNeighbors().object().value("anchors").toArray().isEmpty());
+}
+
+void TestNeighborsThreads::collectorLeavesFailedPartOut()
+{
+    Document *document = load(250);
+    SimFault first = SimFault::delay("GET", NeighborsRoute, 1);
+    first.times = 1;
+    m_sim.server().addFault(first);
+    SimFault failure = SimFault::withStatus("GET", NeighborsRoute, 500);
+    failure.times = 1;
+    m_sim.server().addFault(failure);
+
+    CapturedLog log;
+    auto *collector = new NeighborsCollector(m_owner, document);
+    collector->setAreaUid("area-hall");
+    CollectorRecorder recorder(collector);
+    QPointer<NeighborsCollector> alive(collector);
+    collector->start();
+    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 10000);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(recorder.events, (QStringList{"start Neighbor collection: 250 0", "value '' 100", "value '' 100",
+                                           "value '' 150", "response", "finish"}));
+    QCOMPARE(recorder.responseUids(), uidRange(1, 100) + uidRange(201, 250));
+    QCOMPARE(recorder.errorLevel, 0);
+    QCOMPARE(log.warnings.filter("Request neighbors:").size(), 1);
+}
+
+void TestNeighborsThreads::collectorWithoutAnchorsAsksNothing()
+{
+    Document *document = load(4);
+    auto *collector = new NeighborsCollector(m_owner, document);
+    collector->setAreaUid("area-annex-none");
+    CollectorRecorder recorder(collector);
+    QPointer<NeighborsCollector> alive(collector);
+    collector->start();
+    QTRY_VERIFY(alive.isNull());
+    QCoreApplication::processEvents();
+
+    QCOMPARE(recorder.events, (QStringList{"start Neighbor collection: 0 0", "response", "finish"}));
+    QCOMPARE(recorder.response.object(), (QJsonObject{{"anchors", QJsonArray{}}}));
+    QVERIFY(m_sim.server().requestLog().isEmpty());
+}
+
+void TestNeighborsThreads::collectorStopEndsTheWaitAtOnce_data()
+{
+    QTest::addColumn<bool>("whileWaiting");
+    QTest::newRow("while a request waits") << true;
+    QTest::newRow("right after start") << false;
+}
+
+void TestNeighborsThreads::collectorStopEndsTheWaitAtOnce()
+{
+    QFETCH(bool, whileWaiting);
+
+    Document *document = load(150);
+    m_sim.server().addFault(SimFault::delay("GET", NeighborsRoute, 5000));
+    auto *collector = new NeighborsCollector(m_owner, document);
+    collector->setAreaUid("area-hall");
+    CollectorRecorder recorder(collector);
+    QPointer<NeighborsCollector> alive(collector);
+    collector->start();
+    if (whileWaiting)
+        QTRY_COMPARE(m_sim.server().requests("GET", NeighborsRoute).size(), 1);
+
+    QElapsedTimer timer;
+    timer.start();
+    collector->stop();
+    collector->wait();
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QTRY_VERIFY(alive.isNull());
+    QCoreApplication::processEvents();
+
+    QVERIFY(!recorder.events.contains("response"));
+    QCOMPARE(recorder.events.value(recorder.events.size() - 1), QStringLiteral("finish"));
+    QVERIFY(recorder.events.filter("value").isEmpty());
+    QCOMPARE(m_sim.server().requests("GET", NeighborsRoute).size(), whileWaiting ? 1 : 0);
+}
+
+void TestNeighborsThreads::loaderPollsAboutOnceASecond()
+{
+    Document *document = load(1);
+    const QString mac = macOf(1);
+    auto *loader = new NeighborsLoader(m_owner, document);
+    loader->setMacs({mac});
+    QPointer<NeighborsLoader> alive(loader);
+    loader->start();
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim.server().requests("POST", QueueRoute).size(), 3, 5000);
+    loader->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 500);
+
+    QList<SimRequest> posts = m_sim.server().requests("POST", QueueRoute);
+    for (const SimRequest &post : posts) {
+        QCOMPARE(post.json().object(),
+                 (QJsonObject{{"message", QJsonObject{{"mac", mac}, {"plist", QJsonObject{{"nbrs", QJsonValue::Null}}}}}}));
+    }
+    const qint64 span = posts.first().receivedUtc.msecsTo(posts.at(2).receivedUtc);
+    QVERIFY2(span >= 2000 && span < 3000, qPrintable(QString::number(span)));
+
+    // Nothing follows the stop: the next pass would have come within a second.
+    const int sent = posts.size();
+    QTest::qWait(1300);
+    QCOMPARE(m_sim.server().requests("POST", QueueRoute).size(), sent);
+}
+
+void TestNeighborsThreads::loaderStoppedRightAfterStart()
+{
+    Document *document = load(2);
+    auto *loader = new NeighborsLoader(m_owner, document);
+    loader->setMacs({macOf(1), macOf(2)});
+    QPointer<NeighborsLoader> alive(loader);
+    QElapsedTimer timer;
+    timer.start();
+    loader->start();
+    loader->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 1000);
+    QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+    QCoreApplication::processEvents();
+    QVERIFY(m_sim.server().requests("POST", QueueRoute).size() <= 1);
+}
+
+MORVANDE_TEST_MAIN(TestNeighborsThreads)
+#include "tst_neighborsthreads.moc"
