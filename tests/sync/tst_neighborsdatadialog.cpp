@@ -1,5 +1,6 @@
 #include "support/capturedlog.h"
 #include "support/documentbuilder.h"
+#include "support/neighbourparts.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
 
@@ -24,30 +25,21 @@
 Q_DECLARE_METATYPE(SimFault)
 
 namespace {
-const QString NeighborsRoute = QStringLiteral("api/anchors/neighbors");
+using NeighbourParts::uidOf;
+using NeighbourParts::uids;
+const QString &NeighborsRoute = NeighbourParts::Route;
 
-QString uidOf(int index)
-{
-    return QStringLiteral("A%1").arg(index, 3, 10, QLatin1Char('0'));
-}
 
 // The uids the neighbour store holds, sorted.
 QStringList storedUids(const Document *document)
 {
-    QStringList uids;
+    QStringList stored;
     for (const QJsonValue &anchor : document->getNeighbors().object().value("anchors").toArray())
-        uids.append(anchor.toObject().value("uid").toString());
-    uids.sort();
-    return uids;
+        stored.append(anchor.toObject().value("uid").toString());
+    stored.sort();
+    return stored;
 }
 
-QStringList uidRange(int from, int to)
-{
-    QStringList uids;
-    for (int i = from; i <= to; ++i)
-        uids.append(uidOf(i));
-    return uids;
-}
 
 // Calls the check every 10 ms while the dialog runs its own loop.
 class Poller : public QObject
@@ -167,11 +159,11 @@ void TestNeighborsDataDialog::downloadsInPartsOfHundred()
     const auto query = [](const QStringList &uids) {
         return QStringLiteral("/api/anchors/neighbors?anchor_uid[]=") + uids.join(QStringLiteral("&anchor_uid[]="));
     };
-    QCOMPARE(targets.at(0), query(uidRange(1, 100)));
-    QCOMPARE(targets.at(1), query(uidRange(101, 200)));
-    QCOMPARE(targets.at(2), query(uidRange(201, 230)));
+    QCOMPARE(targets.at(0), query(uids(1, 100)));
+    QCOMPARE(targets.at(1), query(uids(101, 200)));
+    QCOMPARE(targets.at(2), query(uids(201, 230)));
 
-    QCOMPARE(storedUids(document), uidRange(1, 230));
+    QCOMPARE(storedUids(document), uids(1, 230));
     const QJsonObject first = document->getNeighbors().object().value("anchors").toArray().at(0).toObject();
     QCOMPARE(first.value("neighbors").toArray().at(0).toObject().value("lqi").toInt(), 50);
 }
@@ -197,12 +189,7 @@ void TestNeighborsDataDialog::failedPartIsCountedWrong()
     QFETCH(QString, message);
 
     Document *document = load(230);
-    // The first request passes this harmless fault, the second meets the real one.
-    SimFault first = SimFault::delay("GET", NeighborsRoute, 1);
-    first.times = 1;
-    m_sim.server().addFault(first);
-    fault.times = 1;
-    m_sim.server().addFault(fault);
+    NeighbourParts::failSecondRequest(m_sim.server(), fault);
 
     CapturedLog log;
     NeighborsDataDialog dialog;
@@ -210,7 +197,7 @@ void TestNeighborsDataDialog::failedPartIsCountedWrong()
 
     QCOMPARE(dialog.findChild<QLabel *>("label")->text(), QStringLiteral("Neighbors data: 130 of 230 loaded (100 wrong)"));
     QCOMPARE(dialog.findChild<QProgressBar *>("progress")->value(), 230);
-    QCOMPARE(storedUids(document), uidRange(1, 100) + uidRange(201, 230));
+    QCOMPARE(storedUids(document), uids(1, 100) + uids(201, 230));
     QCOMPARE(log.warnings.filter("Request neighbors:").size(), 1);
     QVERIFY2(log.warnings.filter("Request neighbors:").at(0).contains(message), qPrintable(log.warnings.join('\n')));
 }

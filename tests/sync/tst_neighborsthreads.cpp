@@ -1,5 +1,6 @@
 #include "support/capturedlog.h"
 #include "support/documentbuilder.h"
+#include "support/neighbourparts.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
 
@@ -18,33 +19,27 @@
 #include <memory>
 
 namespace {
-const QString NeighborsRoute = QStringLiteral("api/anchors/neighbors");
+using NeighbourParts::uidOf;
+using NeighbourParts::uids;
+const QString &NeighborsRoute = NeighbourParts::Route;
 const QString QueueRoute = QStringLiteral("api/win_message_que/create.json/");
 
-QString uidOf(int index)
-{
-    return QStringLiteral("A%1").arg(index, 3, 10, QLatin1Char('0'));
-}
 
 QString macOf(int index)
 {
     return QStringLiteral("00AA00000000%1").arg(index, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-QStringList uidRange(int from, int to)
-{
-    QStringList uids;
-    for (int i = from; i <= to; ++i)
-        uids.append(uidOf(i));
-    return uids;
-}
 
-// What a collector reports, in the order the GUI thread receives it.
+// A collector for an area of the document, made as its owner makes it, and what it reports
+// in the order the GUI thread receives it.
 class CollectorRecorder : public QObject
 {
 public:
-    explicit CollectorRecorder(NeighborsCollector *collector)
+    CollectorRecorder(QObject *owner, Document *document, const QString &areaUid)
+        : collector(new NeighborsCollector(owner, document))
     {
+        collector->setAreaUid(areaUid);
         connect(collector, &NeighborsCollector::StartProgress, this, [this](const QString &title, int total, bool cancel) {
             events.append(QStringLiteral("start %1 %2 %3").arg(title).arg(total).arg(cancel));
         });
@@ -60,14 +55,29 @@ public:
         connect(collector, &NeighborsCollector::FinishProgress, this, [this] { events.append(QStringLiteral("finish")); });
     }
 
-    QStringList responseUids() const
+    // Starts it and waits until it has deleted itself.
+    bool runToEnd()
     {
-        QStringList uids;
-        for (const QJsonValue &anchor : response.object().value("anchors").toArray())
-            uids.append(anchor.toObject().value("uid").toString());
-        return uids;
+        collector->start();
+        return waitForEnd();
+    }
+    bool waitForEnd()
+    {
+        if (!QTest::qWaitFor([this] { return collector.isNull(); }, 10000))
+            return false;
+        QCoreApplication::processEvents();
+        return true;
     }
 
+    QStringList responseUids() const
+    {
+        QStringList answered;
+        for (const QJsonValue &anchor : response.object().value("anchors").toArray())
+            answered.append(anchor.toObject().value("uid").toString());
+        return answered;
+    }
+
+    QPointer<NeighborsCollector> collector;
     QStringList events;
     QJsonDocument response;
     QString errorMessage;
@@ -183,29 +193,24 @@ void TestNeighborsThreads::collectorAsksQualifyingAnchorsInParts()
     m_sim.server().addFault(SimFault::delay("GET", NeighborsRoute, delayMs));
 
     CapturedLog log(true);
-    auto *collector = new NeighborsCollector(m_owner, document);
-    collector->setAreaUid("area-hall");
-    QCOMPARE(collector->getAnchorUids(), uidRange(1, 250));
-    CollectorRecorder recorder(collector);
-    QPointer<NeighborsCollector> alive(collector);
-    collector->start();
-    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 10000);
-    QCoreApplication::processEvents();
+    CollectorRecorder recorder(m_owner, document, "area-hall");
+    QCOMPARE(recorder.collector->getAnchorUids(), uids(1, 250));
+    QVERIFY(recorder.runToEnd());
 
     QCOMPARE(recorder.events, (QStringList{"start Neighbor collection: 250 0", "value '' 90", "value '' 190",
                                            "value '' 240", "response", "finish"}));
     QCOMPARE(recorder.errorLevel, 0);
     QVERIFY(recorder.errorMessage.isEmpty());
-    QStringList expected = uidRange(1, 250);
+    QStringList expected = uids(1, 250);
     for (int index : unknown)
         expected.removeOne(uidOf(index));
     QCOMPARE(recorder.responseUids(), expected);
 
     const QList<SimRequest> requests = m_sim.server().requests("GET", NeighborsRoute);
     QCOMPARE(requests.size(), 3);
-    QCOMPARE(requests.at(0).queryValues("anchor_uid[]"), uidRange(1, 100));
-    QCOMPARE(requests.at(1).queryValues("anchor_uid[]"), uidRange(101, 200));
-    QCOMPARE(requests.at(2).queryValues("anchor_uid[]"), uidRange(201, 250));
+    QCOMPARE(requests.at(0).queryValues("anchor_uid[]"), uids(1, 100));
+    QCOMPARE(requests.at(1).queryValues("anchor_uid[]"), uids(101, 200));
+    QCOMPARE(requests.at(2).queryValues("anchor_uid[]"), uids(201, 250));
     // Each request follows the previous answer after a pause of its own.
     for (int i = 1; i < requests.size(); ++i) {
         const qint64 gap = requests.at(i - 1).receivedUtc.msecsTo(requests.at(i).receivedUtc);
@@ -221,25 +226,15 @@ void TestNeighborsThreads::collectorAsksQualifyingAnchorsInParts()
 void TestNeighborsThreads::collectorLeavesFailedPartOut()
 {
     Document *document = load(250);
-    SimFault first = SimFault::delay("GET", NeighborsRoute, 1);
-    first.times = 1;
-    m_sim.server().addFault(first);
-    SimFault failure = SimFault::withStatus("GET", NeighborsRoute, 500);
-    failure.times = 1;
-    m_sim.server().addFault(failure);
+    NeighbourParts::failSecondRequest(m_sim.server(), SimFault::withStatus("GET", NeighborsRoute, 500));
 
     CapturedLog log;
-    auto *collector = new NeighborsCollector(m_owner, document);
-    collector->setAreaUid("area-hall");
-    CollectorRecorder recorder(collector);
-    QPointer<NeighborsCollector> alive(collector);
-    collector->start();
-    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 10000);
-    QCoreApplication::processEvents();
+    CollectorRecorder recorder(m_owner, document, "area-hall");
+    QVERIFY(recorder.runToEnd());
 
     QCOMPARE(recorder.events, (QStringList{"start Neighbor collection: 250 0", "value '' 100", "value '' 100",
                                            "value '' 150", "response", "finish"}));
-    QCOMPARE(recorder.responseUids(), uidRange(1, 100) + uidRange(201, 250));
+    QCOMPARE(recorder.responseUids(), uids(1, 100) + uids(201, 250));
     QCOMPARE(recorder.errorLevel, 0);
     QCOMPARE(log.warnings.filter("Request neighbors:").size(), 1);
 }
@@ -247,13 +242,8 @@ void TestNeighborsThreads::collectorLeavesFailedPartOut()
 void TestNeighborsThreads::collectorWithoutAnchorsAsksNothing()
 {
     Document *document = load(4);
-    auto *collector = new NeighborsCollector(m_owner, document);
-    collector->setAreaUid("area-annex-none");
-    CollectorRecorder recorder(collector);
-    QPointer<NeighborsCollector> alive(collector);
-    collector->start();
-    QTRY_VERIFY(alive.isNull());
-    QCoreApplication::processEvents();
+    CollectorRecorder recorder(m_owner, document, "area-without-anchors");
+    QVERIFY(recorder.runToEnd());
 
     QCOMPARE(recorder.events, (QStringList{"start Neighbor collection: 0 0", "response", "finish"}));
     QCOMPARE(recorder.response.object(), (QJsonObject{{"anchors", QJsonArray{}}}));
@@ -273,10 +263,8 @@ void TestNeighborsThreads::collectorStopEndsTheWaitAtOnce()
 
     Document *document = load(150);
     m_sim.server().addFault(SimFault::delay("GET", NeighborsRoute, 5000));
-    auto *collector = new NeighborsCollector(m_owner, document);
-    collector->setAreaUid("area-hall");
-    CollectorRecorder recorder(collector);
-    QPointer<NeighborsCollector> alive(collector);
+    CollectorRecorder recorder(m_owner, document, "area-hall");
+    NeighborsCollector *collector = recorder.collector;
     collector->start();
     if (whileWaiting)
         QTRY_COMPARE(m_sim.server().requests("GET", NeighborsRoute).size(), 1);
@@ -286,8 +274,7 @@ void TestNeighborsThreads::collectorStopEndsTheWaitAtOnce()
     collector->stop();
     collector->wait();
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
-    QTRY_VERIFY(alive.isNull());
-    QCoreApplication::processEvents();
+    QVERIFY(recorder.waitForEnd());
 
     QVERIFY(!recorder.events.contains("response"));
     QCOMPARE(recorder.events.value(recorder.events.size() - 1), QStringLiteral("finish"));
