@@ -1,86 +1,1019 @@
 #include "coverage/coveragemanager.h"
 
 #include "app/actionmanager.h"
+#include "common/log.h"
+#include "common/utils.h"
+#include "document/coveragelayer.h"
+#include "document/coveragemodel.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
+#include "graphics/graphicscoverage0ditem.h"
+#include "graphics/graphicscoverage1ditem.h"
+#include "graphics/graphicscoverage2ditem.h"
+#include "graphics/graphicsscenemap.h"
 
 #include <QAction>
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPixmap>
+
+#include <cmath>
 
 namespace {
 
-bool isActionOn(const char *name)
+const QString kInsertShape = QStringLiteral("action_coverage_insert_shape");
+const char *const kPoint = "point";
+const char *const kSingle = "single";
+
+QAction *findAction(const QString &name)
 {
-    const QAction *action = ActionManager::getInstance()->findAction(QString::fromLatin1(name));
-    return action && action->isChecked();
+    return ActionManager::getInstance()->findAction(name);
+}
+
+Document *currentDocument()
+{
+    return DocumentsManager::Instance()->getCurrentDocument();
+}
+
+// The action's "point" when it names a place: present, a point, and not exactly (0, 0).
+bool actionPoint(const QObject *action, QPointF *point)
+{
+    if (!action)
+        return false;
+    const QVariant value = action->property(kPoint);
+    if (!value.isValid() || !value.canConvert<QPointF>())
+        return false;
+    const QPointF p = value.toPointF();
+    if (p.x() == 0.0 && p.y() == 0.0)
+        return false;
+    *point = p;
+    return true;
+}
+
+double roundHalfUp(double value)
+{
+    return std::floor(value + 0.5);
+}
+
+// Twice the signed area of the polygon (positive when counter-clockwise in scene axes).
+double signedArea2(const QList<QPointF> &points)
+{
+    double sum = 0;
+    for (int i = 0; i < points.size(); ++i) {
+        const QPointF &a = points.at(i);
+        const QPointF &b = points.at((i + 1) % points.size());
+        sum += a.x() * b.y() - b.x() * a.y();
+    }
+    return sum;
+}
+
+// The points in one turning sense, so that shapes gathered into one winding-filled path
+// unite where they overlap instead of cancelling out.
+QList<QPointF> oriented(QList<QPointF> points)
+{
+    if (signedArea2(points) < 0)
+        std::reverse(points.begin(), points.end());
+    return points;
+}
+
+// One family of shapes painted as their union: every outline first, then every interior
+// over it, both replacing what is below, so overlaps are filled once and outlines lying
+// inside another shape of the family vanish (the union keeps the outer half of its own
+// outline). Exclusions are outlined where they cut into the family and then cleared,
+// together with the cut-outs.
+void paintUnion(QPainter *painter, const QRectF &area, const QList<QPainterPath> &shapes, const QBrush &brush,
+                const QPen &pen, const QList<QPainterPath> &exclusions = {},
+                const QList<QPainterPath> &cutOuts = {})
+{
+    QRectF bounds;
+    for (const QPainterPath &shape : shapes)
+        bounds |= shape.boundingRect();
+    // Whole pixels of the target that hold the family, with room for the outline.
+    const QRect target = QRectF(bounds.left() - area.left(), bounds.top() - area.top(), bounds.width(),
+                                bounds.height())
+                             .toAlignedRect()
+                             .adjusted(-2, -2, 2, 2)
+                             .intersected(QRect(0, 0, int(std::ceil(area.width())), int(std::ceil(area.height()))));
+    if (target.isEmpty())
+        return;
+
+    QImage layer(target.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QPainter lp(&layer);
+    lp.setRenderHint(QPainter::Antialiasing, true);
+    lp.translate(-area.left() - target.left(), -area.top() - target.top());
+    lp.setCompositionMode(QPainter::CompositionMode_Source);
+    lp.setBrush(Qt::NoBrush);
+    lp.setPen(pen);
+    for (const QPainterPath &shape : shapes)
+        lp.drawPath(shape);
+    lp.setPen(Qt::NoPen);
+    lp.setBrush(brush);
+    for (const QPainterPath &shape : shapes)
+        lp.drawPath(shape);
+    if (!exclusions.isEmpty()) {
+        lp.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        lp.setBrush(Qt::NoBrush);
+        lp.setPen(pen);
+        for (const QPainterPath &exclusion : exclusions)
+            lp.drawPath(exclusion);
+    }
+    lp.setCompositionMode(QPainter::CompositionMode_Clear);
+    lp.setPen(Qt::NoPen);
+    lp.setBrush(Qt::black);
+    for (const QPainterPath &exclusion : exclusions)
+        lp.drawPath(exclusion);
+    for (const QPainterPath &cutOut : cutOuts)
+        lp.drawPath(cutOut);
+    lp.end();
+
+    painter->drawImage(target.topLeft(), layer);
 }
 
 } // namespace
 
 CoverageManager::CoverageManager(QGraphicsScene *scene, GraphicsSceneMap *map)
     : QObject(scene)
-    , m_scene(scene)
     , m_map(map)
+    , m_scene(scene)
 {
     setObjectName(QStringLiteral("CoverageManager"));
     connect(DocumentsManager::Instance(), &DocumentsManager::CurrentDocumentChanged, this,
             &CoverageManager::onCurrentDocumentChanged);
+    if (m_scene)
+        connect(m_scene, &QGraphicsScene::selectionChanged, this, &CoverageManager::onSelectionChanged);
+    // A scene made while a project is open follows it at once.
+    if (Document *current = currentDocument())
+        onCurrentDocumentChanged(current, nullptr);
 }
 
-bool CoverageManager::eventFilter(QObject *watched, QEvent *event)
+CoverageManager::~CoverageManager()
 {
-    m_calls.append(QStringLiteral("eventFilter"));
-    return QObject::eventFilter(watched, event);
+    QMutexLocker locker(&m_maskMutex);
+    delete m_mask;
+    m_mask = nullptr;
 }
 
-QRect CoverageManager::getBoundRect()
+// ---------------------------------------------------------------------------------------
+// Modes, binding and refresh
+
+CoverageModel *CoverageManager::model() const
 {
-    m_calls.append(QStringLiteral("getBoundRect"));
-    return QRect();
+    Document *document = currentDocument();
+    return document ? document->getCoverageModel() : nullptr;
+}
+
+QString CoverageManager::shownAreaUID() const
+{
+    if (!m_map || !m_map->isArea || m_map->areaUIDs.isEmpty())
+        return QString();
+    return *m_map->areaUIDs.cbegin();
+}
+
+QList<CoverageLayer *> CoverageManager::shownLayers() const
+{
+    CoverageModel *coverage = model();
+    const QString area = shownAreaUID();
+    if (!coverage || area.isEmpty())
+        return {};
+    QList<CoverageLayer *> layers;
+    for (CoverageLayer *layer : coverage->getSublocationLayers(area)) {
+        if (!layer->isDeleted())
+            layers.append(layer);
+    }
+    return layers;
+}
+
+QAction *CoverageManager::showAction()
+{
+    if (!m_showAction)
+        m_showAction = findAction(QStringLiteral("action_show_coverage"));
+    return m_showAction;
+}
+
+QAction *CoverageManager::editAction()
+{
+    if (!m_editAction)
+        m_editAction = findAction(QStringLiteral("action_edit_coverage"));
+    return m_editAction;
 }
 
 int CoverageManager::getMode()
 {
-    if (isActionOn("action_edit_coverage"))
+    const QAction *edit = editAction();
+    const QAction *show = showAction();
+    if (edit && edit->isChecked())
         return 2;
-    return isActionOn("action_show_coverage") ? 1 : 0;
+    if (show && show->isChecked())
+        return 1;
+    return 0;
 }
 
-QPixmap CoverageManager::getPixmap()
+void CoverageManager::onCurrentDocumentChanged(Document *current, Document *previous)
 {
-    m_calls.append(QStringLiteral("getPixmap"));
-    return QPixmap();
+    if (previous) {
+        CoverageModel *old = previous->getCoverageModel();
+        disconnect(old, nullptr, this, nullptr);
+        disconnect(this, nullptr, old, nullptr);
+    }
+    if (current) {
+        CoverageModel *coverage = current->getCoverageModel();
+        connect(coverage, &CoverageModel::NotifyCoverageEvent, this, &CoverageManager::onNotifyCoverageEvent,
+                Qt::UniqueConnection);
+        connect(this, &CoverageManager::NotifyCoverageEvent, coverage, &CoverageModel::onNotifyCoverageEvent,
+                Qt::UniqueConnection);
+    }
+
+    const auto wire = [this](const char *name, auto signal, auto slot) {
+        if (QAction *action = findAction(QString::fromLatin1(name)))
+            connect(action, signal, this, slot, Qt::UniqueConnection);
+    };
+    wire("action_coverage_insert_shape", &QAction::toggled, &CoverageManager::onInsertShape);
+    wire("action_coverage_insert_shape_0D", &QAction::triggered, &CoverageManager::onInsertShape0D);
+    wire("action_coverage_insert_shape_1D", &QAction::triggered, &CoverageManager::onInsertShape1D);
+    wire("action_coverage_insert_shape_2D", &QAction::triggered, &CoverageManager::onInsertShape2D);
+    wire("action_coverage_insert_shape_ED", &QAction::triggered, &CoverageManager::onInsertShapeED);
+    wire("action_coverage_update_shape", &QAction::triggered, &CoverageManager::onUpdateShape);
+    wire("action_coverage_delete_shape", &QAction::triggered, &CoverageManager::onDeleteShape);
+    wire("action_coverage_insert_vertex", &QAction::triggered, &CoverageManager::onInsertVertex);
+    wire("action_coverage_update_vertex", &QAction::triggered, &CoverageManager::onUpdateVertex);
+    wire("action_coverage_delete_vertex", &QAction::triggered, &CoverageManager::onDeleteVertex);
+    wire("action_coverage_cut", &QAction::triggered, &CoverageManager::onCut);
+    wire("action_coverage_copy", &QAction::triggered, &CoverageManager::onCopy);
+    wire("action_coverage_paste", &QAction::triggered, &CoverageManager::onPaste);
+    wire("action_coverage_cancel", &QAction::triggered, &CoverageManager::onCancelProcess);
+    wire("action_coverage_undo", &QAction::triggered, &CoverageManager::onUndoProcess);
+    wire("action_coverage_finish", &QAction::triggered, &CoverageManager::onFinishProcess);
+    wire("action_coverage_join", &QAction::triggered, &CoverageManager::onJoin);
+
+    updateMask();
 }
 
-QPointF CoverageManager::getPixmapPos()
+void CoverageManager::refresh(bool rebuild)
 {
-    m_calls.append(QStringLiteral("getPixmapPos"));
-    return QPointF();
-}
+    switch (getMode()) {
+    case 1:
+        clear();
+        if (rebuild)
+            updateMask();
+        return;
+    case 2:
+        break;
+    default:
+        clear();
+        return;
+    }
 
-bool CoverageManager::initContextMenu(QMenu *, const QPointF &, const QList<QGraphicsItem *> &,
-                                      const QList<QGraphicsItem *> &)
-{
-    m_calls.append(QStringLiteral("initContextMenu"));
-    return m_takesContextMenu;
-}
+    if (!model()) {
+        clear();
+        return;
+    }
+    if (shownAreaUID().isEmpty())
+        return;
+    if (rebuild)
+        clear();
 
-void CoverageManager::refresh(bool strong)
-{
-    m_calls.append(strong ? QStringLiteral("refresh(true)") : QStringLiteral("refresh(false)"));
+    QMap<CoverageLayer *, GraphicsCoverageItem *> gone = m_items;
+    for (CoverageLayer *layer : shownLayers()) {
+        if (GraphicsCoverageItem *item = gone.take(layer))
+            item->updateItem(layer);
+        else
+            insertItem(layer);
+    }
+    for (GraphicsCoverageItem *item : qAsConst(gone))
+        dropItem(item);
 }
 
 void CoverageManager::setFoorPlan(FloorPlan *plan)
 {
-    m_calls.append(plan ? QStringLiteral("setFoorPlan(plan)") : QStringLiteral("setFoorPlan(null)"));
+    clear();
+    onCancelProcess();
+    updateEditAction(editAction(), plan);
+    if (QAction *insert = findAction(kInsertShape)) {
+        if (insert->isChecked())
+            insert->setChecked(false);
+        insert->setEnabled(plan != nullptr);
+    }
 }
 
 void CoverageManager::updateEditAction(FloorPlan *plan)
 {
-    m_calls.append(plan ? QStringLiteral("updateEditAction(plan)") : QStringLiteral("updateEditAction(null)"));
+    updateEditAction(editAction(), plan);
 }
 
-void CoverageManager::onCurrentDocumentChanged(Document *, Document *)
+void CoverageManager::updateEditAction(QAction *action, FloorPlan *)
 {
-    m_calls.append(QStringLiteral("onCurrentDocumentChanged"));
+    if (!action)
+        return;
+    const QAction *diagram = findAction(QStringLiteral("action_edit_diagram"));
+    action->setEnabled(!(diagram && diagram->isChecked()));
+}
+
+void CoverageManager::clear()
+{
+    m_currentItem = nullptr;
+    if (CoverageModel *coverage = model())
+        coverage->setSelectedLayers(this, {});
+
+    // Out of the table before they go: deleting a selected item reports a selection change.
+    m_items.clear();
+    const QList<QGraphicsItem *> items = m_scene ? m_scene->items() : QList<QGraphicsItem *>();
+    QList<QGraphicsItem *> shapes;
+    for (QGraphicsItem *item : items) {
+        if (item->type() == CoverageItemType)
+            shapes.append(item);
+    }
+    for (QGraphicsItem *shape : qAsConst(shapes)) {
+        m_scene->removeItem(shape);
+        delete shape;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Items
+
+GraphicsCoverageItem *CoverageManager::getCurrentItem() const
+{
+    return m_currentItem;
+}
+
+void CoverageManager::insertItem(CoverageLayer *layer)
+{
+    if (!layer)
+        return;
+    const QString type = layer->getString(QStringLiteral("type"));
+    GraphicsCoverageItem *item = nullptr;
+    if (type == QLatin1String("0D"))
+        item = new GraphicsCoverage0DItem(layer, m_map);
+    else if (type == QLatin1String("1D"))
+        item = new GraphicsCoverage1DItem(layer, m_map);
+    else if (type == QLatin1String("2D"))
+        item = new GraphicsCoverage2DItem(layer, m_map);
+    else
+        return;
+
+    if (GraphicsCoverageItem *previous = m_items.value(layer))
+        dropItem(previous);
+    m_items.insert(layer, item);
+    m_scene->addItem(item);
+    item->updateItem(layer);
+    connect(item, &GraphicsCoverageItem::UpdateData, this, &CoverageManager::NotifyCoverageEvent);
+    connect(item, &GraphicsCoverageItem::MousePressed, this, &CoverageManager::onMousePressed);
+    connect(item, &GraphicsCoverageItem::MouseReleased, this, &CoverageManager::onMouseReleased);
+}
+
+void CoverageManager::handleItem(CoverageLayer *layer)
+{
+    if (!layer)
+        return;
+    // A layer of another area (pasted or drawn there) has no place on this plan.
+    if (layer->isDeleted() || layer->getAreaUID() != shownAreaUID()) {
+        deleteItem(layer);
+        return;
+    }
+    GraphicsCoverageItem *item = m_items.value(layer);
+    if (!item) {
+        insertItem(layer);
+        return;
+    }
+    if (item->getShapeType() == layer->getString(QStringLiteral("type"))) {
+        item->updateItem(layer);
+        return;
+    }
+    // Another type: the new shape starts without the old one's points.
+    dropItem(item);
+    layer->setPositions({});
+    insertItem(layer);
+}
+
+void CoverageManager::deleteItem(CoverageLayer *layer)
+{
+    if (GraphicsCoverageItem *item = m_items.value(layer))
+        dropItem(item);
+}
+
+void CoverageManager::dropItem(GraphicsCoverageItem *item)
+{
+    for (auto it = m_items.begin(); it != m_items.end();) {
+        if (it.value() == item)
+            it = m_items.erase(it);
+        else
+            ++it;
+    }
+    if (m_currentItem == item)
+        m_currentItem = nullptr;
+    if (m_scene && item->scene() == m_scene)
+        m_scene->removeItem(item);
+    delete item;
+}
+
+// ---------------------------------------------------------------------------------------
+// Selection
+
+void CoverageManager::onNotifyCoverageEvent(QObject *, eNotify code, CoverageLayer *layer)
+{
+    const int mode = getMode();
+    if (mode == 1) {
+        if (code != eNotify::Select)
+            updateMask();
+        return;
+    }
+    if (mode != 2)
+        return;
+
+    switch (code) {
+    case eNotify::Select:
+        selectItem();
+        break;
+    case eNotify::Insert:
+    case eNotify::Update:
+        handleItem(layer);
+        break;
+    case eNotify::Remove:
+        deleteItem(layer);
+        break;
+    case eNotify::Clear:
+        clear();
+        break;
+    case eNotify::Refresh:
+        refresh(true);
+        break;
+    default:
+        break;
+    }
+    updateActions();
+}
+
+void CoverageManager::selectItem()
+{
+    CoverageModel *coverage = model();
+    if (!coverage) {
+        m_currentItem = nullptr;
+        return;
+    }
+    const QList<CoverageLayer *> selected = coverage->getSelectedLayers();
+
+    // The scene reports each change at once; those echoes of the model's own selection
+    // must not be written back while the items are only half way there.
+    const bool wasSyncing = m_syncingSelection;
+    m_syncingSelection = true;
+    GraphicsCoverageItem *current = nullptr;
+    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
+        GraphicsCoverageItem *item = it.value();
+        if (selected.contains(it.key())) {
+            if (!item->isSelected())
+                item->setSelected(true);
+            current = item;
+        } else if (item->isSelected()) {
+            item->setSelected(false);
+        }
+    }
+    // Handles shown or hidden to match.
+    for (GraphicsCoverageItem *item : qAsConst(m_items))
+        item->updateSelection();
+    m_syncingSelection = wasSyncing;
+
+    m_currentItem = selected.size() == 1 ? current : nullptr;
+}
+
+void CoverageManager::onSelectionChanged()
+{
+    if (m_syncingSelection)
+        return;
+    if (m_currentItem && m_currentItem->inProcess())
+        return;
+
+    QList<CoverageLayer *> layers;
+    m_syncingSelection = true;
+    for (GraphicsCoverageItem *item : qAsConst(m_items)) {
+        if (item->updateSelection())
+            layers.append(item->layer());
+    }
+    m_syncingSelection = false;
+
+    CoverageModel *coverage = model();
+    if (coverage && coverage->getSelectedLayers() != layers)
+        coverage->setSelectedLayers(this, layers);
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawing
+
+void CoverageManager::onInsertShape()
+{
+    const auto *action = qobject_cast<const QAction *>(sender());
+    if (!action)
+        return;
+    if (action->isChecked()) {
+        createNewShape(action);
+    } else if (CoverageModel *coverage = model()) {
+        coverage->cancelProcess();
+    }
+}
+
+void CoverageManager::createSingleNewShape()
+{
+    QAction *insert = findAction(kInsertShape);
+    if (!insert)
+        return;
+    if (const auto *trigger = qobject_cast<const QAction *>(sender()))
+        insert->setProperty(kPoint, trigger->property(kPoint));
+    insert->setProperty(kSingle, true);
+    // A drawing that is running is cancelled, then the new one starts.
+    insert->setChecked(false);
+    insert->setChecked(true);
+}
+
+void CoverageManager::onInsertShape0D()
+{
+    CoverageLayer::SetDefaultType(QStringLiteral("0D"));
+    createSingleNewShape();
+    // A circle placed at a point is finished already; one without a point goes again.
+    onCancelProcess();
+}
+
+void CoverageManager::onInsertShape1D()
+{
+    CoverageLayer::SetDefaultType(QStringLiteral("1D"));
+    createSingleNewShape();
+}
+
+void CoverageManager::onInsertShape2D()
+{
+    CoverageLayer::SetDefaultType(QStringLiteral("2D"));
+    CoverageLayer::SetDefaultExclusion(false);
+    createSingleNewShape();
+}
+
+void CoverageManager::onInsertShapeED()
+{
+    CoverageLayer::SetDefaultType(QStringLiteral("2D"));
+    CoverageLayer::SetDefaultExclusion(true);
+    createSingleNewShape();
+}
+
+void CoverageManager::createNewShape(const QAction *action)
+{
+    Document *document = currentDocument();
+    if (!document || !m_map)
+        return;
+    const auto *area = dynamic_cast<const SubLocation *>(document->getPlaceModel()->getCurrentPlace());
+    if (!area)
+        return;
+
+    const QString type = CoverageLayer::GetDefaultType();
+    const bool single = action && action->property(kSingle).toBool();
+    QPointF scenePoint;
+    const bool hasPoint = actionPoint(action, &scenePoint);
+    const QPoint p = hasPoint ? GraphicsCoverageItem::toModel(*m_map, scenePoint) : QPoint();
+
+    auto *layer = new CoverageLayer();
+    layer->insert(QStringLiteral("uid"), createNewUID());
+    layer->insert(QStringLiteral("sublocation_uid"), area->value(QStringLiteral("uid")).toString());
+    layer->insert(QStringLiteral("type"), type);
+    if (type == QLatin1String("0D")) {
+        layer->setRadius(CoverageLayer::GetDefaultRadius());
+        if (hasPoint) {
+            layer->setPositions({p});
+            layer->setInProcessFlag(!single);
+        } else {
+            layer->setInProcessFlag(true);
+        }
+    } else if (type == QLatin1String("1D") || type == QLatin1String("2D")) {
+        if (type == QLatin1String("1D"))
+            layer->setMargin(CoverageLayer::GetDefaultMargin());
+        else
+            layer->setExclusion(CoverageLayer::GetDefaultExclusion());
+        layer->setInProcessFlag(true);
+        // The last point is the rubber band: [P, P] fixes the first vertex at P, [P] lets
+        // it follow the mouse until the first click.
+        if (hasPoint)
+            layer->setPositions(single ? QList<QPoint>{p, p} : QList<QPoint>{p});
+    } else {
+        delete layer;
+        return;
+    }
+
+    CoverageModel *coverage = document->getCoverageModel();
+    coverage->insertLayer(this, layer, true);
+    coverage->selectLayer(this, layer, true);
+}
+
+void CoverageManager::onFinishProcess()
+{
+    CoverageModel *coverage = model();
+    CoverageLayer *layer = coverage ? coverage->getCurrentLayer() : nullptr;
+    if (!layer || !layer->getInProcessFlag())
+        return;
+    QList<QPoint> points = layer->getPositions();
+    if (points.isEmpty())
+        return;
+    const QPoint last = points.last();
+
+    const QString type = layer->getType();
+    if (type == QLatin1String("1D") || type == QLatin1String("2D")) {
+        // Two vertices and the rubber band are not a shape yet.
+        if (points.size() < 4)
+            return;
+        points.removeLast();
+        layer->setPositions(points);
+        if (type == QLatin1String("1D"))
+            layer->setRibbon(CoverageLayer::GetRibbonDefaultPos(points));
+    } else if (type != QLatin1String("0D")) {
+        return;
+    }
+
+    layer->setInProcessFlag(false);
+    coverage->updateLayer(this, layer, true);
+    // Shown in its finished state: handles as for any selected shape.
+    if (QPointer<GraphicsCoverageItem> item = m_currentItem) {
+        item->setSelected(false);
+        if (item)
+            item->setSelected(true);
+    }
+    QAction *insert = findAction(kInsertShape);
+    if (!insert)
+        return;
+    insert->setChecked(false);
+    if (!insert->property(kSingle).toBool() && m_map) {
+        insert->setProperty(kPoint, GraphicsCoverageItem::toScene(*m_map, last));
+        insert->setChecked(true);
+    }
+}
+
+void CoverageManager::onUndoProcess()
+{
+    CoverageModel *coverage = model();
+    CoverageLayer *layer = coverage ? coverage->getCurrentLayer() : nullptr;
+    if (!layer)
+        return;
+    QList<QPoint> points = layer->getPositions();
+    if (points.size() < 2) {
+        onCancelProcess();
+        return;
+    }
+    points.removeLast();
+    layer->setPositions(points);
+    coverage->updateLayer(this, layer, true);
+}
+
+void CoverageManager::onCancelProcess()
+{
+    QAction *insert = findAction(kInsertShape);
+    if (insert && insert->isChecked()) {
+        // Through onInsertShape the model drops every layer in process.
+        insert->setChecked(false);
+        return;
+    }
+    // Nothing to uncheck (a drawing the panel started): drop the layers in process here.
+    if (CoverageModel *coverage = model())
+        coverage->cancelProcess();
+}
+
+// ---------------------------------------------------------------------------------------
+// Input
+
+bool CoverageManager::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (m_currentItem && m_currentItem->inProcess()) {
+            if ((key->key() == Qt::Key_Z && (key->modifiers() & Qt::ControlModifier))
+                || key->key() == Qt::Key_Backspace)
+                onUndoProcess();
+            else if (key->key() == Qt::Key_Escape)
+                onCancelProcess();
+            else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                onFinishProcess();
+        } else if (key->matches(QKeySequence::Cut)) {
+            onCut();
+        } else if (key->matches(QKeySequence::Copy)) {
+            onCopy();
+        } else if (key->matches(QKeySequence::Paste)) {
+            onPaste();
+        }
+        break;
+    }
+    case QEvent::GraphicsSceneMouseMove:
+        if (m_currentItem)
+            return m_currentItem->mouseMove(static_cast<QGraphicsSceneMouseEvent *>(event));
+        break;
+    case QEvent::GraphicsSceneMousePress: {
+        auto *mouse = static_cast<QGraphicsSceneMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && m_currentItem)
+            return m_currentItem->mousePress(mouse);
+        break;
+    }
+    case QEvent::GraphicsSceneMouseRelease: {
+        auto *mouse = static_cast<QGraphicsSceneMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && m_currentItem)
+            return mouseReleaseWhileEditing(mouse);
+        if (mouse->button() == Qt::RightButton) {
+            mouseRightClick(mouse);
+            return false;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool CoverageManager::mouseReleaseWhileEditing(QGraphicsSceneMouseEvent *event)
+{
+    const bool was = m_currentItem->inProcess();
+    const bool result = m_currentItem->mouseRelease(event);
+    const bool now = m_currentItem && m_currentItem->inProcess();
+    if (!was || now)
+        return result;
+
+    // The release finished the shape.
+    QAction *insert = findAction(kInsertShape);
+    if (insert && insert->isChecked()) {
+        insert->setChecked(false);
+        if (insert->property(kSingle).toBool()) {
+            if (m_currentItem)
+                m_currentItem->setSelected(true);
+        } else {
+            // The next shape starts under the cursor.
+            insert->setProperty(kPoint, event->scenePos());
+            insert->setChecked(true);
+        }
+    }
+    if (m_currentItem)
+        m_currentItem->mouseMove(event);
+    return result;
+}
+
+void CoverageManager::onMousePressed(QGraphicsItem *item)
+{
+    if (m_currentItem && m_currentItem->inProcess()) {
+        setItemsUnmovable();
+        return;
+    }
+    const int type = item ? item->type() : 0;
+    switch (type) {
+    case CoverageItemType:
+    case CoverageVertexItemType:
+    case CoverageSliderItemType:
+    case CoverageRibbonEdgeItemType:
+        setItemsMovable(ItemType(type));
+        break;
+    default:
+        setItemsUnmovable();
+        break;
+    }
+    if (!m_scene)
+        return;
+    m_scene->setFocus(Qt::OtherFocusReason);
+    const QList<QGraphicsView *> views = m_scene->views();
+    if (!views.isEmpty())
+        views.first()->setFocus(Qt::OtherFocusReason);
+}
+
+void CoverageManager::onMouseReleased(QGraphicsItem *)
+{
+    setItemsUnmovable();
+}
+
+void CoverageManager::setItemsMovable(ItemType type)
+{
+    const QList<QGraphicsItem *> selected = m_scene->selectedItems();
+    for (QGraphicsItem *item : selected) {
+        switch (item->type()) {
+        case CoverageItemType:
+        case CoverageEdgeItemType:
+        case CoverageSliderItemType:
+        case CoverageRibbonEdgeItemType:
+            item->setFlag(QGraphicsItem::ItemIsMovable, item->type() == type);
+            break;
+        case CoverageVertexItemType: {
+            QGraphicsItem *parent = item->parentItem();
+            if (parent && parent->type() == CoverageItemType) {
+                const bool drawing = static_cast<GraphicsCoverageItem *>(parent)->inProcess();
+                item->setFlag(QGraphicsItem::ItemIsMovable, drawing || type == CoverageVertexItemType);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void CoverageManager::setItemsUnmovable()
+{
+    const QList<QGraphicsItem *> items = m_scene->items();
+    for (QGraphicsItem *item : items) {
+        if (item->flags() & QGraphicsItem::ItemIsMovable)
+            item->setFlag(QGraphicsItem::ItemIsMovable, false);
+    }
+}
+
+void CoverageManager::mouseRightClick(QGraphicsSceneMouseEvent *event)
+{
+    const QList<QGraphicsItem *> under = getItemsByPoint(event->scenePos());
+    if (under.isEmpty())
+        return;
+    for (const QGraphicsItem *item : under) {
+        if (item->isSelected()) {
+            under.first()->setSelected(true);
+            return;
+        }
+    }
+    const QList<QGraphicsItem *> selected = m_scene->selectedItems();
+    for (QGraphicsItem *item : selected) {
+        const bool parentOfAll = std::all_of(under.cbegin(), under.cend(),
+                                             [item](const QGraphicsItem *u) { return u->parentItem() == item; });
+        if (!parentOfAll)
+            item->setSelected(false);
+    }
+    under.first()->setSelected(true);
+}
+
+QList<QGraphicsItem *> CoverageManager::getItemsByPoint(const QPointF &point) const
+{
+    const QList<QGraphicsView *> views = m_scene ? m_scene->views() : QList<QGraphicsView *>();
+    if (views.isEmpty())
+        return {};
+    QGraphicsView *view = views.first();
+    return view->items(view->mapFromScene(point));
+}
+
+// ---------------------------------------------------------------------------------------
+// Coverage mask
+
+QRect CoverageManager::getBoundRect() const
+{
+    QRect bounds;
+    for (const CoverageLayer *layer : shownLayers()) {
+        const QRect r = layer->getBoundRect();
+        if (r.isNull())
+            continue;
+        bounds |= QRect(r.x(), -r.y() - r.height(), r.width(), r.height());
+    }
+    return bounds;
+}
+
+QPixmap *CoverageManager::getPixmap()
+{
+    QMutexLocker locker(&m_maskMutex);
+    return m_mask;
+}
+
+QPointF CoverageManager::getPixmapPos()
+{
+    QMutexLocker locker(&m_maskMutex);
+    return m_maskPos;
+}
+
+void CoverageManager::updateMask()
+{
+    {
+        QMutexLocker locker(&m_maskMutex);
+        delete m_mask;
+        m_mask = nullptr;
+    }
+    if (getMode() != 1 || !m_map)
+        return;
+
+    const GraphicsSceneMap &map = *m_map;
+    const auto toScene = [&map](const QList<QPoint> &points) {
+        QList<QPointF> scenePoints;
+        scenePoints.reserve(points.size());
+        for (const QPoint &p : points)
+            scenePoints.append(GraphicsCoverageItem::toScene(map, p));
+        return scenePoints;
+    };
+
+    QList<QPainterPath> circles;
+    QList<QPainterPath> ribbons;
+    QList<QPainterPath> polygons;
+    QList<QPainterPath> exclusions;
+    for (const CoverageLayer *layer : shownLayers()) {
+        const QList<QPoint> points = layer->getPositions();
+        if (points.isEmpty())
+            continue;
+        const QString type = layer->getType();
+        if (type == QLatin1String("2D")) {
+            QPainterPath path = GraphicsCoverage2DItem::GetShape(oriented(toScene(points)));
+            path.setFillRule(Qt::WindingFill);
+            (layer->getExclusion() ? exclusions : polygons).append(path);
+        } else if (type == QLatin1String("1D")) {
+            QPainterPath path = GraphicsCoverage1DItem::GetBodyShape(oriented(toScene(points)));
+            path.setFillRule(Qt::WindingFill);
+            ribbons.append(path);
+        } else if (type == QLatin1String("0D")) {
+            const QPointF centre = GraphicsCoverageItem::toScene(map, points.first());
+            QPainterPath path = GraphicsCoverage0DItem::GetShape(centre, map.toSceneLength(layer->getRadius()));
+            path.setFillRule(Qt::WindingFill);
+            circles.append(path);
+        }
+    }
+
+    // Exclusions and circles only cut into the polygons: they do not widen the mask.
+    QRectF area;
+    for (const QList<QPainterPath> *family : {&polygons, &ribbons, &circles}) {
+        for (const QPainterPath &path : *family)
+            area |= path.boundingRect();
+    }
+    if (area.width() == 0 || area.height() == 0)
+        return;
+
+    const double width = roundHalfUp(area.x() + area.width()) - roundHalfUp(area.x());
+    const double height = roundHalfUp(area.y() + area.height()) - roundHalfUp(area.y());
+    if (!(width >= 1 && height >= 1))
+        return;
+    if (!(width <= MaxMaskSide && height <= MaxMaskSide && width * height <= double(MaxMaskPixels))) {
+        Log::log(LogWarning,
+                 QStringLiteral("Coverage mask of %1 x %2 pixels not made: the coverage layers of the area "
+                                "reach too far")
+                     .arg(width, 0, 'f', 0)
+                     .arg(height, 0, 'f', 0),
+                 QStringLiteral("CoverageManager"), __LINE__);
+        return;
+    }
+
+    QImage canvas(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    QColor tint(Qt::blue);
+    tint.setAlpha(20);
+    canvas.fill(tint);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF target(area.topLeft(), QSizeF(width, height));
+    if (!polygons.isEmpty()) {
+        QList<QPainterPath> cutOuts = circles;
+        paintUnion(&painter, target, polygons, GraphicsCoverageItem::GetShapeBrush2D(false, false),
+                   GraphicsCoverageItem::GetShapePen2D(false, false), exclusions, cutOuts);
+    }
+    if (!ribbons.isEmpty())
+        paintUnion(&painter, target, ribbons, GraphicsCoverageItem::GetShapeBrush1D(false, false),
+                   GraphicsCoverageItem::GetShapePen1D(false, false));
+    if (!circles.isEmpty())
+        paintUnion(&painter, target, circles, GraphicsCoverageItem::GetShapeBrush0D(false, false),
+                   GraphicsCoverageItem::GetShapePen0D(false, false));
+    painter.end();
+
+    auto *mask = new QPixmap(QPixmap::fromImage(std::move(canvas)));
+    QMutexLocker locker(&m_maskMutex);
+    m_mask = mask;
+    m_maskPos = area.topLeft();
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands on existing shapes, the clipboard and the context menu: not built yet.
+
+bool CoverageManager::initContextMenu(QMenu *, const QPointF &, const QList<QGraphicsItem *> &,
+                                      const QList<QGraphicsItem *> &)
+{
+    return false;
+}
+
+void CoverageManager::updateActions()
+{
+}
+
+void CoverageManager::onUpdateShape()
+{
+}
+
+void CoverageManager::onDeleteShape()
+{
+}
+
+void CoverageManager::onInsertVertex()
+{
+}
+
+void CoverageManager::onUpdateVertex()
+{
+}
+
+void CoverageManager::onDeleteVertex()
+{
+}
+
+void CoverageManager::onCut()
+{
+}
+
+void CoverageManager::onCopy()
+{
+}
+
+void CoverageManager::onPaste()
+{
+}
+
+void CoverageManager::onJoin()
+{
 }

@@ -1,61 +1,157 @@
 #pragma once
 
-#include <QList>
-#include <QObject>
-#include <QPixmap>
-#include <QPointF>
-#include <QRect>
-#include <QStringList>
+#include "document/enotify.h"
+#include "graphics/itemtype.h"
 
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QRect>
+
+class CoverageLayer;
+class CoverageModel;
 class Document;
 class FloorPlan;
+class GraphicsCoverageItem;
+class QAction;
 class QEvent;
 class QGraphicsItem;
 class QGraphicsScene;
+class QGraphicsSceneMouseEvent;
 class QMenu;
+class QPixmap;
 struct GraphicsSceneMap;
 
 // The coverage editor of one floor-plan scene, a child of the scene named "CoverageManager"
-// that follows the current document. It shows the coverage layers of the shown area as a
-// mask (show mode) or as editable shapes (edit mode).
+// that follows the current document. Its display mode comes from two checkable actions:
+// "action_edit_coverage" on (2, edit), else "action_show_coverage" on (1, show), else 0.
 //
-// The editor itself is not built yet: every member records its call in calls() (name and
-// arguments, e.g. "refresh(true)") and otherwise does the least its callers rely on.
+// Edit mode: one shape item per layer of the area shown, rebuilt from the coverage model's
+// notifications; the scene's selection and the model's follow each other. New shapes are
+// drawn from "action_coverage_insert_shape" (whose dynamic properties "point", in scene
+// coordinates, and "single" say where the shape starts and whether drawing goes on with
+// the next one): the new layer carries "in_process" and gets the scene's mouse events
+// through eventFilter, which the scene installs while coverage editing is on, until it is
+// finished, undone to nothing or cancelled.
+//
+// Show mode: no items; the scene draws the coverage mask, one pixmap painted by updateMask
+// whenever the layers or the mode change, over the plan.
+//
+// The items are the editor's and go with the scene; layers, the scene and its map are not
+// owned. Everything runs on the GUI thread; only the mask is guarded by a mutex.
 class CoverageManager : public QObject
 {
     Q_OBJECT
 public:
-    CoverageManager(QGraphicsScene *scene, GraphicsSceneMap *map);
+    // A mask larger than this on a side, or in all, is not made (a stray vertex far away).
+    static constexpr int MaxMaskSide = 32767;
+    static constexpr qint64 MaxMaskPixels = qint64(1) << 28;
 
-    // The scene's event filter while coverage editing is on.
+    CoverageManager(QGraphicsScene *scene, GraphicsSceneMap *map);
+    ~CoverageManager() override;
+
+    // The scene's event filter while coverage editing is on: keys and the mouse go to the
+    // shape being drawn (or the selected shape).
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // The area's layer extents in model millimetres with y negated.
-    QRect getBoundRect();
+    // The union of the shown area's layer extents in model millimetres with y negated
+    // (a layer's (x, y, w, h) counts as (x, -y - h, w, h)); null without layers.
+    QRect getBoundRect() const;
     // 2 while "action_edit_coverage" is on, else 1 while "action_show_coverage" is on, else 0.
     int getMode();
-    QPixmap getPixmap();
+    // The mask, or null; valid until the next updateMask.
+    QPixmap *getPixmap();
+    // The scene point of the mask's top-left corner.
     QPointF getPixmapPos();
-    // Adds the coverage entries that fit the click to the menu and answers true while the
-    // editor takes the scene's context menu.
+    // Paints the mask anew in show mode; drops it in every mode.
+    void updateMask();
+    // Adds the coverage editing entries to the menu; none yet, so the scene's own menus
+    // are offered (answers false).
     bool initContextMenu(QMenu *menu, const QPointF &point, const QList<QGraphicsItem *> &selected,
                          const QList<QGraphicsItem *> &underCursor);
-    // Rebuilds the coverage display; true also repaints the mask.
-    void refresh(bool strong);
-    // Switches to another floor plan (null for none).
+    // Brings the display up to the mode: edit mode keeps one item per layer (rebuild
+    // recreates them all), show mode repaints the mask when rebuild is true.
+    void refresh(bool rebuild);
+    // Another floor plan (or none): drops the items and any drawing, updates the edit and
+    // insert actions.
     void setFoorPlan(FloorPlan *plan);
+    // Coverage editing and diagram editing exclude each other.
     void updateEditAction(FloorPlan *plan);
+    void updateEditAction(QAction *action, FloorPlan *plan);
+    // Drops every shape item and the model's selection; the mask stays.
+    void clear();
 
-    // Test seams of the stand-in.
-    const QStringList &calls() const { return m_calls; }
-    void clearCalls() { m_calls.clear(); }
-    void setTakesContextMenu(bool takes) { m_takesContextMenu = takes; }
+    // The item shown for the layer, or null.
+    GraphicsCoverageItem *itemOf(CoverageLayer *layer) const { return m_items.value(layer); }
+    // The item of the only selected layer, which also gets the mouse while it is drawn.
+    GraphicsCoverageItem *getCurrentItem() const;
+
+signals:
+    // Edits for the current document's coverage model (select, insert, remove, update).
+    void NotifyCoverageEvent(eNotify code, CoverageLayer *layer);
 
 public slots:
     void onCurrentDocumentChanged(Document *current, Document *previous);
+    void onNotifyCoverageEvent(QObject *sender, eNotify code, CoverageLayer *layer);
+    void onSelectionChanged();
+    void onMousePressed(QGraphicsItem *item);
+    void onMouseReleased(QGraphicsItem *item);
+    void onInsertShape();
+    void onInsertShape0D();
+    void onInsertShape1D();
+    void onInsertShape2D();
+    void onInsertShapeED();
+    void onCancelProcess();
+    void onUndoProcess();
+    void onFinishProcess();
+
+    // Commands on existing shapes and vertices, the clipboard and joining; not built yet.
+    void onUpdateShape();
+    void onDeleteShape();
+    void onInsertVertex();
+    void onUpdateVertex();
+    void onDeleteVertex();
+    void onCut();
+    void onCopy();
+    void onPaste();
+    void onJoin();
 
 private:
-    QGraphicsScene *m_scene = nullptr;
+    CoverageModel *model() const;
+    // The first uid of the map's area set when the map shows an area; empty otherwise.
+    QString shownAreaUID() const;
+    QList<CoverageLayer *> shownLayers() const;
+    QAction *showAction();
+    QAction *editAction();
+
+    void insertItem(CoverageLayer *layer);
+    void handleItem(CoverageLayer *layer);
+    void deleteItem(CoverageLayer *layer);
+    // Takes the item out of the table (every entry of it) and deletes it.
+    void dropItem(GraphicsCoverageItem *item);
+    void selectItem();
+    void createNewShape(const QAction *action);
+    void createSingleNewShape();
+    void setItemsMovable(ItemType type);
+    void setItemsUnmovable();
+    void mouseRightClick(QGraphicsSceneMouseEvent *event);
+    QList<QGraphicsItem *> getItemsByPoint(const QPointF &point) const;
+    bool mouseReleaseWhileEditing(QGraphicsSceneMouseEvent *event);
+    // Sets the enabled state of the drawing actions; not built yet.
+    void updateActions();
+
     GraphicsSceneMap *m_map = nullptr;
-    QStringList m_calls;
-    bool m_takesContextMenu = false;
+    QGraphicsScene *m_scene = nullptr;
+    QMap<CoverageLayer *, GraphicsCoverageItem *> m_items;
+    QPointer<GraphicsCoverageItem> m_currentItem;
+    QPointer<QAction> m_showAction;
+    QPointer<QAction> m_editAction;
+    // While the editor itself changes the scene's selection to match the model's.
+    bool m_syncingSelection = false;
+
+    QMutex m_maskMutex;
+    QPixmap *m_mask = nullptr;
+    QPointF m_maskPos;
 };

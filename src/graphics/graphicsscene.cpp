@@ -168,6 +168,10 @@ GraphicsScene::~GraphicsScene()
     m_imageItem = nullptr;
     m_pinItem = nullptr;
     m_newObject = nullptr;
+    // The coverage editor keeps a table of its shapes and follows the selection: it goes
+    // first, so that no shape deleted below reaches it.
+    delete m_coverageManager;
+    m_coverageManager = nullptr;
     clear();
 }
 
@@ -796,9 +800,8 @@ void GraphicsScene::drawForeground(QPainter *painter, const QRectF &)
     if (!m_coverageManager || m_coverageManager->getMode() != 1)
         return;
     painter->setRenderHint(QPainter::Antialiasing, true);
-    const QPixmap pixmap = m_coverageManager->getPixmap();
-    if (!pixmap.isNull())
-        painter->drawPixmap(m_coverageManager->getPixmapPos(), pixmap);
+    if (const QPixmap *mask = m_coverageManager->getPixmap())
+        painter->drawPixmap(m_coverageManager->getPixmapPos(), *mask);
 }
 
 void GraphicsScene::drawImage(QPainter *painter)

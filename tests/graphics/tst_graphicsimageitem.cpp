@@ -1,15 +1,22 @@
+#include "app/actionmanager.h"
 #include "app/startup.h"
 #include "coverage/coveragemanager.h"
+#include "document/coveragelayer.h"
+#include "document/coveragemodel.h"
 #include "document/document.h"
+#include "document/documentsmanager.h"
 #include "document/floorplan.h"
 #include "graphics/graphicsrasterimageitem.h"
 #include "graphics/graphicsscene.h"
 #include "graphics/imagemanager.h"
 #include "support/capturedlog.h"
+#include "support/coveragetesting.h"
+#include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
 #include "support/planpicture.h"
 #include "support/testenvironment.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPainter>
 #include <QtTest>
@@ -336,17 +343,29 @@ void TestGraphicsImageItem::draggingThePictureAnnouncesTheOffset()
         plan->insert("image_offset_x", x);
         plan->insert("image_offset_y", y);
     });
+    // A coverage circle shown as the mask, which only a strong refresh paints anew.
+    QAction showCoverage;
+    showCoverage.setObjectName(QStringLiteral("action_show_coverage"));
+    showCoverage.setCheckable(true);
+    showCoverage.setChecked(true);
+    ActionManager::getInstance()->bindButton(nullptr, &showCoverage);
+    DocumentsManager::Instance()->setCurrentDocument(hall.document.get());
+    CurrentDocumentReset reset;
+    CoverageLayer *circle = makeCoverageLayer(QStringLiteral("0D"), {QPoint(0, 0)}, QStringLiteral("area-hall"));
+    circle->setRadius(1000);
+    hall.document->getCoverageModel()->insertLayer(nullptr, circle, true);
     CoverageManager *coverage = scene.findChild<CoverageManager *>();
-    coverage->clearCalls();
+    QCOMPARE(coverage->getPixmap()->size(), QSize(200, 200));
+    circle->setRadius(2000);
     QSignalSpy offsets(&scene, &GraphicsScene::ImageOffsetChanged);
 
     picture->setPos(10, 20);
     QCOMPARE(offsets.size(), 1);
     QCOMPARE(offsets.at(0).at(0).toDouble(), 10.0);
     QCOMPARE(offsets.at(0).at(1).toDouble(), -20.0);
-    QCOMPARE(coverage->calls().count(QStringLiteral("refresh(false)")), 1);
-    QVERIFY(!coverage->calls().contains(QStringLiteral("refresh(true)")));
+    // A weak refresh followed: the picture stays where it was dragged, the mask as it was.
     QCOMPARE(picture->pos(), QPointF(10, 20));
+    QCOMPARE(coverage->getPixmap()->size(), QSize(200, 200));
 }
 
 void TestGraphicsImageItem::decodedPictureArrivesFromTheStore()

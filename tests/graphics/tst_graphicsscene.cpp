@@ -3,6 +3,9 @@
 #include "app/vornsetting.h"
 #include "coverage/coveragemanager.h"
 #include "document/anchor.h"
+#include "document/coveragelayer.h"
+#include "document/coveragemodel.h"
+#include "document/documentsmanager.h"
 #include "document/datanode.h"
 #include "document/document.h"
 #include "document/floorplan.h"
@@ -26,6 +29,8 @@
 #include "graphics/graphicstrackitem.h"
 #include "graphics/graphicszoneitem.h"
 #include "itdiagram/itdiagrammanager.h"
+#include "support/coveragetesting.h"
+#include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
 #include "support/testenvironment.h"
 #include "winloc/clusteritem.h"
@@ -431,17 +436,29 @@ void TestGraphicsScene::samePlanKeepsThePictureAnotherPlanReplacesIt()
     GraphicsScene scene;
     CoverageManager *coverage = scene.findChild<CoverageManager *>();
     scene.setDocument(document.get());
+    // A circle of the hall shown as the coverage mask; a strong refresh paints the mask anew.
+    DocumentsManager::Instance()->setCurrentDocument(document.get());
+    CurrentDocumentReset reset;
+    action("action_show_coverage")->setChecked(true);
+    CoverageLayer *circle = makeCoverageLayer(QStringLiteral("0D"), {QPoint(0, 0)}, QStringLiteral("area-hall"));
+    circle->setRadius(1000);
+    document->getCoverageModel()->insertLayer(nullptr, circle, false);
+    const auto maskSize = [coverage] {
+        const QPixmap *mask = coverage->getPixmap();
+        return mask ? mask->size() : QSize();
+    };
 
     scene.setFloorPlan(hall);
     QCOMPARE(countOf(scene, RasterImageItemType), 1);
     const QGraphicsItem *picture = scene.getFirstItemOfType(RasterImageItemType);
     QCOMPARE(static_cast<const GraphicsRasterImageItem *>(picture)->floorPlanUID(), hall->getUID());
-    QVERIFY(coverage->calls().contains(QStringLiteral("refresh(true)")));
+    QCOMPARE(maskSize(), QSize(200, 200));
 
-    coverage->clearCalls();
+    // The same plan again refreshes weakly: the mask is not painted again.
+    circle->setRadius(2000);
     scene.setFloorPlan(hall);
     QCOMPARE(scene.getFirstItemOfType(RasterImageItemType), picture);
-    QCOMPARE(coverage->calls(), (QStringList{"setFoorPlan(plan)", "refresh(false)"}));
+    QCOMPARE(maskSize(), QSize(200, 200));
 
     FloorPlan *annex = DocumentBuilder::plan(document.get(), "Annex");
     scene.setFloorPlan(annex);
@@ -449,6 +466,9 @@ void TestGraphicsScene::samePlanKeepsThePictureAnotherPlanReplacesIt()
     picture = scene.getFirstItemOfType(RasterImageItemType);
     QCOMPARE(static_cast<const GraphicsRasterImageItem *>(picture)->floorPlanUID(), annex->getUID());
     QCOMPARE(countOf(scene, AnchorItemType), 1);
+    QCOMPARE(maskSize(), QSize());
+    scene.setFloorPlan(hall);
+    QCOMPARE(maskSize(), QSize(400, 400));
 }
 
 void TestGraphicsScene::rebindingLeavesTheOldDocumentUnheard()
