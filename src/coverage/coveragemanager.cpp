@@ -87,29 +87,30 @@ QList<QPointF> oriented(QList<QPointF> points)
 // over it, both replacing what is below, so overlaps are filled once and outlines lying
 // inside another shape of the family vanish (the union keeps the outer half of its own
 // outline). Exclusions are outlined where they cut into the family and then cleared,
-// together with the cut-outs.
-void paintUnion(QPainter *painter, const QRectF &area, const QList<QPainterPath> &shapes, const QBrush &brush,
-                const QPen &pen, const QList<QPainterPath> &exclusions = {},
+// together with the cut-outs. The family is painted on the scratch layer (of the canvas's
+// size, reused by every family) and laid over the canvas, whose pixel (0, 0) shows the
+// scene point area.topLeft().
+void paintUnion(QPainter *canvas, QImage *layer, const QRectF &area, const QList<QPainterPath> &shapes,
+                const QBrush &brush, const QPen &pen, const QList<QPainterPath> &exclusions = {},
                 const QList<QPainterPath> &cutOuts = {})
 {
     QRectF bounds;
     for (const QPainterPath &shape : shapes)
         bounds |= shape.boundingRect();
-    // Whole pixels of the target that hold the family, with room for the outline.
-    const QRect target = QRectF(bounds.left() - area.left(), bounds.top() - area.top(), bounds.width(),
-                                bounds.height())
+    // Whole pixels of the canvas that hold the family, with room for the outline.
+    const QRect target = bounds.translated(-area.topLeft())
                              .toAlignedRect()
                              .adjusted(-2, -2, 2, 2)
-                             .intersected(QRect(0, 0, int(std::ceil(area.width())), int(std::ceil(area.height()))));
+                             .intersected(layer->rect());
     if (target.isEmpty())
         return;
 
-    QImage layer(target.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    QPainter lp(&layer);
-    lp.setRenderHint(QPainter::Antialiasing, true);
-    lp.translate(-area.left() - target.left(), -area.top() - target.top());
+    QPainter lp(layer);
     lp.setCompositionMode(QPainter::CompositionMode_Source);
+    lp.fillRect(target, Qt::transparent);
+    lp.setClipRect(target);
+    lp.setRenderHint(QPainter::Antialiasing, true);
+    lp.translate(-area.topLeft());
     lp.setBrush(Qt::NoBrush);
     lp.setPen(pen);
     for (const QPainterPath &shape : shapes)
@@ -134,7 +135,7 @@ void paintUnion(QPainter *painter, const QRectF &area, const QList<QPainterPath>
         lp.drawPath(cutOut);
     lp.end();
 
-    painter->drawImage(target.topLeft(), layer);
+    canvas->drawImage(target.topLeft(), *layer, target);
 }
 
 } // namespace
@@ -947,19 +948,16 @@ void CoverageManager::updateMask()
     QColor tint(Qt::blue);
     tint.setAlpha(20);
     canvas.fill(tint);
+    QImage layer(canvas.size(), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&canvas);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const QRectF target(area.topLeft(), QSizeF(width, height));
-    if (!polygons.isEmpty()) {
-        QList<QPainterPath> cutOuts = circles;
-        paintUnion(&painter, target, polygons, GraphicsCoverageItem::GetShapeBrush2D(false, false),
-                   GraphicsCoverageItem::GetShapePen2D(false, false), exclusions, cutOuts);
-    }
+    if (!polygons.isEmpty())
+        paintUnion(&painter, &layer, area, polygons, GraphicsCoverageItem::GetShapeBrush2D(false, false),
+                   GraphicsCoverageItem::GetShapePen2D(false, false), exclusions, circles);
     if (!ribbons.isEmpty())
-        paintUnion(&painter, target, ribbons, GraphicsCoverageItem::GetShapeBrush1D(false, false),
+        paintUnion(&painter, &layer, area, ribbons, GraphicsCoverageItem::GetShapeBrush1D(false, false),
                    GraphicsCoverageItem::GetShapePen1D(false, false));
     if (!circles.isEmpty())
-        paintUnion(&painter, target, circles, GraphicsCoverageItem::GetShapeBrush0D(false, false),
+        paintUnion(&painter, &layer, area, circles, GraphicsCoverageItem::GetShapeBrush0D(false, false),
                    GraphicsCoverageItem::GetShapePen0D(false, false));
     painter.end();
 
