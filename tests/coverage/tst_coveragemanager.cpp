@@ -235,6 +235,7 @@ private slots:
 
     void keysWhileAPolygonIsDrawn_data();
     void keysWhileAPolygonIsDrawn();
+    void escapeCancelsADrawingStartedElsewhere();
     void closedPolygonStartsTheNextUnderTheCursor();
     void singlePolygonFinishedByReturnStaysSelected();
 
@@ -395,6 +396,10 @@ void TestCoverageManager::editModeShowsOneItemPerLayerOfTheArea()
     QVERIFY(editor.item(exclusion)->isExclusion());
     QVERIFY(!editor.item(unknown));
     QVERIFY(!editor.item(deleted));
+    // A layer inserted into another area while editing has no place on this plan either.
+    CoverageLayer *elsewhere = editor.add("2D", square(0, 0, 800), kAnnex);
+    QVERIFY(!editor.item(elsewhere));
+    QCOMPARE(coverageItemCount(editor.scene), 4);
 
     // Show mode and no mode hold no items.
     editor.setMode(true, false);
@@ -572,6 +577,23 @@ void TestCoverageManager::keysWhileAPolygonIsDrawn()
     }
 }
 
+void TestCoverageManager::escapeCancelsADrawingStartedElsewhere()
+{
+    // The coverage panel can start a drawing without the insert action.
+    Editor editor;
+    editor.setMode(false, true);
+    CoverageLayer *layer = makeCoverageLayer(QStringLiteral("2D"), {{0, 0}, {1000, 0}}, kHall);
+    layer->setInProcessFlag(true);
+    editor.model->insertLayer(nullptr, layer, true);
+    editor.model->selectLayer(nullptr, layer, true);
+    QVERIFY(!insertAction()->isChecked());
+    QCOMPARE(editor.coverage->getCurrentItem(), editor.item(layer));
+
+    editor.key(Qt::Key_Escape);
+    QVERIFY(editor.hallLayers().isEmpty());
+    QCOMPARE(coverageItemCount(editor.scene), 0);
+}
+
 void TestCoverageManager::closedPolygonStartsTheNextUnderTheCursor()
 {
     Editor editor;
@@ -636,9 +658,10 @@ void TestCoverageManager::twoSelectedLayersLeaveTheMouseToTheScene()
     CoverageLayer *right = editor.add("2D", square(3000, 0, 1000));
     editor.setMode(false, true);
 
-    editor.model->setSelectedLayers(nullptr, {left});
-    QCOMPARE(editor.coverage->getCurrentItem(), editor.item(left));
+    // Both at once from no selection: the canvas takes them one by one without writing
+    // the half-way selection back.
     editor.model->setSelectedLayers(nullptr, {left, right});
+    QCOMPARE(editor.model->getSelectedLayers(), (QList<CoverageLayer *>{left, right}));
     QVERIFY(!editor.coverage->getCurrentItem());
     QVERIFY(editor.item(left)->isSelected());
     QVERIFY(editor.item(right)->isSelected());
