@@ -256,16 +256,30 @@ void AutoScheduleVerifyModule::run()
     const int c = m_run.layers.size();
     beginRun(7 * n + 3 * a + 2 * c, m_run.label);
     if (!isStopped()) {
-        using Rule = bool (AutoScheduleVerifyModule::*)(Result &);
-        const Rule rules[] = {&AutoScheduleVerifyModule::checkStandardRules_1,
-                              &AutoScheduleVerifyModule::checkCoverageSegments_2,
-                              &AutoScheduleVerifyModule::checkCoverageAnchors_3,
-                              &AutoScheduleVerifyModule::checkAnchorsByConnectors_4,
-                              &AutoScheduleVerifyModule::checkDuplicateInSchedule_5,
-                              &AutoScheduleVerifyModule::checkBreakInSlotNumbering_6,
-                              &AutoScheduleVerifyModule::checkDuplicateSlotNumbers_7};
+        // A switch rather than a table of member pointers: GCC's bounds sanitizer misreads
+        // calls through such a table and stops the run.
+        const auto check = [this](int rule, Result &result) {
+            switch (rule) {
+            case 0:
+                return checkStandardRules_1(result);
+            case 1:
+                return checkCoverageSegments_2(result);
+            case 2:
+                return checkCoverageAnchors_3(result);
+            case 3:
+                return checkAnchorsByConnectors_4(result);
+            case 4:
+                return checkDuplicateInSchedule_5(result);
+            case 5:
+                return checkBreakInSlotNumbering_6(result);
+            case 6:
+                return checkDuplicateSlotNumbers_7(result);
+            default:
+                return false;
+            }
+        };
         for (int i = 0; i < m_results.size(); ++i) {
-            if ((this->*rules[i])(m_results[i]))
+            if (check(i, m_results[i]))
                 break;
         }
     }

@@ -1,0 +1,281 @@
+#include "app/actionmanager.h"
+#include "autoschedule/autoscheduledialog.h"
+#include "autoschedule/autoschedulegeneratemodule.h"
+#include "autoschedule/autoschedulehandler.h"
+#include "autoschedule/autoschedulerenumbermodule.h"
+#include "autoschedule/autoscheduleverifymodule.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "document/tdoamodel.h"
+#include "document/tdoaschedule.h"
+#include "document/tdoascheduleitem.h"
+#include "schedule/mergeschedulesdialog.h"
+#include "schedule/scheduleviewwidget.h"
+#include "support/autoschedulefixture.h"
+#include "support/scriptedprompts.h"
+#include "support/testenvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+using Launch = void (AutoScheduleHandler::*)();
+
+const QString kTitle = QStringLiteral("Auto-schedule");
+
+// Answers the merge dialog once it is open: picks the additional schedule named (none when
+// empty) and presses OK, or Cancel. Counts the merge dialogs seen.
+class MergeAnswer : public QObject
+{
+public:
+    MergeAnswer(const QString &additional, bool accept)
+    {
+        auto *poll = new QTimer(this);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, this, [this, additional, accept] {
+            auto *dialog = qobject_cast<MergeSchedulesDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            ++seen;
+            auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("otherScheduleTable"));
+            const QList<QTableWidgetItem *> found = table->findItems(additional, Qt::MatchExactly);
+            if (!additional.isEmpty() && !found.isEmpty())
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  table->visualItemRect(found.first()).center());
+            auto *box = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            box->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        });
+        poll->start();
+    }
+    int seen = 0;
+};
+
+// Schedules "Main" (selected; A -> B in 4A, B -> C in 7A) and "Other" (C -> D in 4A).
+struct Project
+{
+    Project()
+    {
+        fixture.addAnchors(QStringLiteral("A 0 0; B 20000 0; C 40000 0; D 60000 0"));
+        other = fixture.addSchedule(QStringLiteral("Other"), false);
+        fixture.connect(other, "C", "D", 2, "4A");
+        main = fixture.addSchedule(QStringLiteral("Main"));
+        fixture.connect(main, "A", "B", 2, "4A");
+        fixture.connect(main, "B", "C", 2, "7A");
+    }
+    TDOAModel *tdoa() const { return fixture.tdoa(); }
+
+    AutoScheduleFixture fixture;
+    TDOASchedule *main = nullptr;
+    TDOASchedule *other = nullptr;
+};
+
+QList<AutoScheduleDialog *> dialogsOf(QWidget *parent)
+{
+    return parent->findChildren<AutoScheduleDialog *>(QStringLiteral("AutoScheduleDialog"));
+}
+
+QString slotsOf(const TDOASchedule *schedule)
+{
+    QStringList texts;
+    for (const TDOAScheduleItem *item : schedule->getItems())
+        texts.append(item->connectorText() + QLatin1Char(' ') + item->getSlot());
+    return texts.join(QStringLiteral(", "));
+}
+
+bool runEnded(AutoScheduleDialog *dialog)
+{
+    return dialog->getState() == AutoScheduleDialog::Finished && !dialog->getModule()->isRunning();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Launch)
+
+class TestAutoScheduleHandler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void withoutProjectNothingOpens_data();
+    void withoutProjectNothingOpens();
+    void launchesOpenTheirModule_data();
+    void launchesOpenTheirModule();
+    void oneDialogAtATime();
+    void mergeCancelledStartsNothing();
+    void acceptedMergeIsRenumberedInPlace();
+    void theDockStartsGenerationOnceFromTheAction();
+};
+
+void TestAutoScheduleHandler::withoutProjectNothingOpens_data()
+{
+    QTest::addColumn<Launch>("launch");
+    QTest::newRow("onAutoSchedule") << &AutoScheduleHandler::onAutoSchedule;
+    QTest::newRow("onMerge") << &AutoScheduleHandler::onMerge;
+    QTest::newRow("onRenubering") << &AutoScheduleHandler::onRenubering;
+    QTest::newRow("onVerify") << &AutoScheduleHandler::onVerify;
+}
+
+void TestAutoScheduleHandler::withoutProjectNothingOpens()
+{
+    QFETCH(Launch, launch);
+    QVERIFY(!DocumentsManager::Instance()->getCurrentDocument());
+    QWidget parent;
+    auto *handler = new AutoScheduleHandler(&parent);
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Ok);
+    MergeAnswer merge(QString(), false);
+
+    (handler->*launch)();
+    QCOMPARE(prompts.calls().size(), 1);
+    QCOMPARE(prompts.calls().at(0).icon, QMessageBox::Warning);
+    QCOMPARE(prompts.calls().at(0).title, kTitle);
+    QCOMPARE(prompts.calls().at(0).text, QStringLiteral("A project is selected!"));
+    QCOMPARE(merge.seen, 0);
+    QVERIFY(dialogsOf(&parent).isEmpty());
+    // The refused module is gone too.
+    QVERIFY(handler->findChildren<IAutoScheduleModule *>().isEmpty());
+}
+
+void TestAutoScheduleHandler::launchesOpenTheirModule_data()
+{
+    QTest::addColumn<Launch>("launch");
+    QTest::addColumn<QString>("module");
+    QTest::newRow("onAutoSchedule") << &AutoScheduleHandler::onAutoSchedule << "AutoScheduleGenerateModule";
+    QTest::newRow("onRenubering") << &AutoScheduleHandler::onRenubering << "AutoScheduleRenumberModule";
+    QTest::newRow("onVerify") << &AutoScheduleHandler::onVerify << "AutoScheduleVerifyModule";
+}
+
+void TestAutoScheduleHandler::launchesOpenTheirModule()
+{
+    QFETCH(Launch, launch);
+    QFETCH(QString, module);
+    Project project;
+    QWidget parent;
+    auto *handler = new AutoScheduleHandler(&parent);
+    (handler->*launch)();
+    const QList<AutoScheduleDialog *> dialogs = dialogsOf(&parent);
+    QCOMPARE(dialogs.size(), 1);
+    AutoScheduleDialog *dialog = dialogs.first();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->getModule()->metaObject()->className(), qPrintable(module));
+    // Prepared before it was shown.
+    QVERIFY(!dialog->findChild<QLabel *>(QStringLiteral("label"))->text().isEmpty());
+    if (auto *renumber = qobject_cast<AutoScheduleRenumberModule *>(dialog->getModule()))
+        QVERIFY(renumber->isClone());
+    QTRY_VERIFY(dialog->getState() == AutoScheduleDialog::Idle || runEnded(dialog));
+    delete dialog;
+}
+
+void TestAutoScheduleHandler::oneDialogAtATime()
+{
+    Project project;
+    QWidget parent;
+    parent.show();
+    auto *handler = new AutoScheduleHandler(&parent);
+    handler->onVerify();
+    QCOMPARE(dialogsOf(&parent).size(), 1);
+    AutoScheduleDialog *open = dialogsOf(&parent).first();
+
+    ScriptedPrompts prompts;
+    bool focused = false;
+    prompts.answerMessage(QMessageBox::Ok, [&](const ScriptedPrompts::Call &) {
+        // The window's focus, which it takes when it becomes active.
+        focused = open->focusWidget() == open;
+    });
+    handler->onRenubering();
+    QCOMPARE(prompts.calls().size(), 1);
+    QCOMPARE(prompts.calls().at(0).title, kTitle);
+    QCOMPARE(prompts.calls().at(0).text, QStringLiteral("Previous operations have not yet been completed."));
+    QVERIFY(focused);
+    QCOMPARE(dialogsOf(&parent), QList<AutoScheduleDialog *>{open});
+    QVERIFY(qobject_cast<AutoScheduleVerifyModule *>(open->getModule()));
+    QVERIFY(handler->findChildren<IAutoScheduleModule *>().isEmpty());
+
+    // Once it is closed, the next launch opens.
+    open->reject();
+    handler->onRenubering();
+    QTRY_COMPARE(dialogsOf(&parent).size(), 1);
+    QVERIFY(qobject_cast<AutoScheduleRenumberModule *>(dialogsOf(&parent).first()->getModule()));
+    delete dialogsOf(&parent).first();
+}
+
+void TestAutoScheduleHandler::mergeCancelledStartsNothing()
+{
+    Project project;
+    QWidget parent;
+    auto *handler = new AutoScheduleHandler(&parent);
+    MergeAnswer merge(QStringLiteral("Other"), false);
+    handler->onMerge();
+    QCOMPARE(merge.seen, 1);
+    QVERIFY(dialogsOf(&parent).isEmpty());
+    QVERIFY(handler->findChildren<IAutoScheduleModule *>().isEmpty());
+    QCOMPARE(project.tdoa()->getAllSchedules().size(), 2);
+}
+
+void TestAutoScheduleHandler::acceptedMergeIsRenumberedInPlace()
+{
+    Project project;
+    QWidget parent;
+    parent.show();
+    auto *handler = new AutoScheduleHandler(&parent);
+    MergeAnswer merge(QStringLiteral("Other"), true);
+    handler->onMerge();
+    QCOMPARE(merge.seen, 1);
+    TDOASchedule *merged = project.tdoa()->getSelectedSchedule();
+    QVERIFY(merged != project.main && merged != project.other);
+    QCOMPARE(slotsOf(merged), QStringLiteral("A -> B 4A, B -> C 7A, C -> D 4A"));
+
+    QCOMPARE(dialogsOf(&parent).size(), 1);
+    AutoScheduleDialog *dialog = dialogsOf(&parent).first();
+    auto *module = qobject_cast<AutoScheduleRenumberModule *>(dialog->getModule());
+    QVERIFY(module);
+    QVERIFY(!module->isClone());
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("button_calculate")), Qt::LeftButton);
+    QTRY_VERIFY(runEnded(dialog));
+    // Renumbered where it stands: no copy, other slots.
+    QCOMPARE(project.tdoa()->getAllSchedules().size(), 3);
+    QCOMPARE(project.tdoa()->getSelectedSchedule(), merged);
+    const QString renumbered = slotsOf(merged);
+    QVERIFY2(renumbered != QStringLiteral("A -> B 4A, B -> C 7A, C -> D 4A"), qPrintable(renumbered));
+
+    // Cancel keeps what the run made of it.
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("button_cancel")), Qt::LeftButton);
+    QTRY_VERIFY(dialogsOf(&parent).isEmpty());
+    QVERIFY(project.tdoa()->getAllSchedules().contains(merged));
+    QCOMPARE(project.tdoa()->getSelectedSchedule(), merged);
+    QCOMPARE(slotsOf(merged), renumbered);
+}
+
+void TestAutoScheduleHandler::theDockStartsGenerationOnceFromTheAction()
+{
+    QObject owner;
+    auto *action = new QAction(QStringLiteral("action_auto_schedule"), &owner);
+    action->setObjectName(QStringLiteral("action_auto_schedule"));
+    ActionManager::getInstance()->bindButton(nullptr, action);
+
+    Project project;
+    ScheduleViewWidget dock;
+    // Every binding wires the actions again.
+    dock.onCurrentDocumentChanged(project.fixture.document());
+    dock.onCurrentDocumentChanged(project.fixture.document());
+    ScriptedPrompts prompts; // a second connection would warn that a dialog is open
+    action->trigger();
+    const QList<AutoScheduleDialog *> dialogs = dialogsOf(&dock);
+    QCOMPARE(dialogs.size(), 1);
+    QVERIFY(qobject_cast<AutoScheduleGenerateModule *>(dialogs.first()->getModule()));
+    QVERIFY(prompts.calls().isEmpty());
+    QTRY_VERIFY(runEnded(dialogs.first()));
+    delete dialogs.first();
+}
+
+MORVANDE_TEST_MAIN(TestAutoScheduleHandler)
+#include "tst_autoschedulehandler.moc"
