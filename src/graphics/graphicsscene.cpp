@@ -26,7 +26,9 @@
 #include "graphics/graphicstrackitem.h"
 #include "graphics/graphicszoneitem.h"
 #include "itdiagram/itdiagrammanager.h"
+#include "network/apiparameters.h"
 #include "sync/neighborshandler.h"
+#include "views/anchoreditdialog.h"
 #include "views/nodemanager.h"
 #include "winloc/clusteritem.h"
 #include "winloc/graphicsclusteritem.h"
@@ -42,6 +44,7 @@
 
 #include <climits>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -477,8 +480,8 @@ void GraphicsScene::refreshAnchors(bool strong)
     const QList<Anchor *> anchors = m_document->getNodesModel()->getAnchors(areaUIDs);
     for (Anchor *anchor : anchors) {
         if (!strong)
-            updateAnchorItem(anchor);
-        else if (anchor->isShowInGraph())
+            handleAnchorItem(anchor);
+        else if (belongsOnPlan(anchor))
             insertAnchorItem(anchor);
     }
     NeighborsHandler::GetInstance()->updateScene(this);
@@ -1515,16 +1518,41 @@ void GraphicsScene::updateScaleItemValue()
 {
 }
 
+// ---------------------------------------------------------------------------------------
+// Anchor items
+
+bool GraphicsScene::belongsOnPlan(const Anchor *anchor) const
+{
+    return m_mode != eWinlocMode && hasArea() && !anchor->isDeleted() && anchor->isShowInGraph()
+           && areaUIDs.contains(anchor->getSubLocationUID());
+}
+
+void GraphicsScene::handleAnchorItem(Anchor *anchor)
+{
+    if (!anchor)
+        return;
+    const bool visible = belongsOnPlan(anchor);
+    if (!m_anchorItems.value(anchor->getUID())) {
+        if (visible) {
+            insertAnchorItem(anchor);
+            // Connectors that name the anchor can reach it now.
+            refreshScheduleEdges(false);
+        }
+        return;
+    }
+    if (visible)
+        updateAnchorItem(anchor);
+    else
+        graphicsAnchorDelete(anchor->getUID());
+}
+
 GraphicsAnchorItem *GraphicsScene::insertAnchorItem(Anchor *anchor)
 {
     if (!anchor)
         return nullptr;
-    if (GraphicsAnchorItem *old = m_anchorItems.take(anchor->getUID()))
-        delete old;
     auto *item = new GraphicsAnchorItem(this, anchor);
     item->setPos(mapFromModel(anchor->getPosition()));
-    addItem(item);
-    m_anchorItems.insert(anchor->getUID(), item);
+    graphicsAnchorInsert(item);
     if (m_document)
         connect(item, &GraphicsNodeBaseItem::positionChanged, m_document->getNodesModel(),
                 &NodesModel::onAnchorPositionChanged);
@@ -1536,17 +1564,8 @@ void GraphicsScene::updateAnchorItem(Anchor *anchor)
     if (!anchor)
         return;
     GraphicsAnchorItem *item = m_anchorItems.value(anchor->getUID());
-    const bool belongs = m_mode != eWinlocMode && hasArea() && !anchor->isDeleted() && anchor->isShowInGraph()
-                         && areaUIDs.contains(anchor->getSubLocationUID());
-    if (!belongs) {
-        if (item)
-            deleteSceneItem(item);
+    if (!item)
         return;
-    }
-    if (!item) {
-        insertAnchorItem(anchor);
-        return;
-    }
     {
         // The model already holds this position: the marker must not report it back as a
         // move of its own (that would flag the anchor changed and notify again from inside
@@ -1554,7 +1573,74 @@ void GraphicsScene::updateAnchorItem(Anchor *anchor)
         const QSignalBlocker quiet(item);
         item->setPos(mapFromModel(anchor->getPosition()));
     }
+    item->refresh();
     item->updateGraphicsItem();
+}
+
+void GraphicsScene::graphicsAnchorInsert(GraphicsAnchorItem *item)
+{
+    if (!item)
+        return;
+    const QString uid = item->getUID();
+    if (GraphicsAnchorItem *old = m_anchorItems.take(uid)) {
+        if (old != item)
+            delete old;
+    }
+    m_anchorItems.insert(uid, item);
+    if (item->scene() != this)
+        addItem(item);
+}
+
+void GraphicsScene::graphicsAnchorDelete(const QString &uid)
+{
+    if (!m_anchorItems.contains(uid))
+        return;
+    delete m_anchorItems.take(uid);
+    refreshScheduleEdges(false);
+}
+
+GraphicsAnchorItem *GraphicsScene::graphicsAnchorGet(const QString &uid) const
+{
+    return m_anchorItems.value(uid);
+}
+
+QList<GraphicsAnchorItem *> GraphicsScene::graphicsAnchorGetAll() const
+{
+    return m_anchorItems.values();
+}
+
+GraphicsAnchorItem *GraphicsScene::findAnchorItemByMac(const QString &mac) const
+{
+    for (GraphicsAnchorItem *item : m_anchorItems) {
+        if (item && item->getMac() == mac)
+            return item;
+    }
+    return nullptr;
+}
+
+void GraphicsScene::handleParentItem(GraphicsAnchorItem *item)
+{
+    if (!item)
+        return;
+    GraphicsConnectorItem *link = nullptr;
+    for (GraphicsConnectorItem *edge : item->getEdges()) {
+        if (edge->type() == ConnectorItemType && edge->getNodeItem1() == item) {
+            link = edge;
+            break;
+        }
+    }
+    const Anchor *anchor = item->getAnchorData();
+    const DataNode *node = anchor ? anchor->getChildNode() : nullptr;
+    const QString parentMac = m_showParents && node ? upperMac(node->getString(QStringLiteral("parent_mac_address")))
+                                                    : QString();
+    if (link && !parentMac.isEmpty() && upperMac(link->getMac2()) == parentMac)
+        return;
+    delete link;
+    if (parentMac.isEmpty())
+        return;
+    GraphicsAnchorItem *parentItem = findAnchorItemByMac(parentMac);
+    if (parentItem && parentItem != item)
+        addItem(new GraphicsConnectorItem(item, parentItem));
 }
 
 void GraphicsScene::handleTrackItem(TrackableObject *, bool)
@@ -1678,39 +1764,63 @@ void GraphicsScene::onUpdateNodes(GraphicsGroupManager::GroupList)
 
 void GraphicsScene::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
 {
+    if (m_mode != eNormalMode)
+        return;
     switch (code) {
     case Select:
         selectGraphicsNodes(anchor);
+        refreshAnchors(false);
         break;
     case Insert:
-    case Remove:
-        ++m_changeCounter;
-        updateAnchorItem(anchor);
+        handleAnchorItem(anchor);
         refreshParentItems();
+        ++m_changeCounter;
+        updateAnchorActions();
+        break;
+    case Remove:
+        if (!anchor)
+            return;
+        graphicsAnchorDelete(anchor->getUID());
+        refreshParentItems();
+        ++m_changeCounter;
         updateAnchorActions();
         break;
     case Update: {
-        ++m_changeCounter;
-        const GraphicsAnchorItem *item = anchor ? m_anchorItems.value(anchor->getUID()) : nullptr;
-        const QPointF before = item ? mapToModel(item->pos()) : QPointF();
+        if (!anchor)
+            return;
+        const GraphicsAnchorItem *before = m_anchorItems.value(anchor->getUID());
+        const QPointF previous = before ? mapToModel(before->pos()) : QPointF();
         // No rename question while the user is dragging the marker.
-        const bool dragged = item && mouseGrabberItem() == item;
-        updateAnchorItem(anchor);
-        if (item && !dragged)
-            updateGridCell(anchor, before);
-        refreshParentItems();
+        const bool dragged = before && mouseGrabberItem() == before;
+        handleAnchorItem(anchor);
+        if (before) {
+            if (!dragged)
+                updateGridCell(anchor, previous);
+            if (GraphicsAnchorItem *item = m_anchorItems.value(anchor->getUID()))
+                handleParentItem(item);
+        }
+        ++m_changeCounter;
         updateAnchorActions();
         break;
     }
     case Clear:
-        // Sent before the anchors are destroyed: no marker may keep pointing at one.
-        m_newObject = nullptr;
+        // Sent before the anchors are destroyed: no item may keep pointing at one. The object
+        // being drawn may hang on an anchor marker and goes first.
+        while (QGraphicsItem *connector = getFirstItemOfType(ScheduleItemType))
+            deleteSceneItem(connector);
+        deleteNewObject();
         graphicsAnchorDeleteAll();
-        refreshParentItems();
+        while (QGraphicsItem *link = getFirstItemOfType(ConnectorItemType))
+            deleteSceneItem(link);
         updateAnchorActions();
         break;
     case Refresh:
+        for (QGraphicsItem *item : selectedItems())
+            item->setSelected(false);
+        while (QGraphicsItem *connector = getFirstItemOfType(ScheduleItemType))
+            deleteSceneItem(connector);
         refreshAnchors(true);
+        refreshScheduleEdges(false);
         refreshParentItems();
         updateAnchorActions();
         break;
@@ -1739,14 +1849,6 @@ void GraphicsScene::onNotifyScheduleItemEvent(eNotify code, TDOAScheduleItem *)
 {
     if (code == Clear || code == Refresh)
         refreshScheduleEdges(false);
-}
-
-void GraphicsScene::onAppendAnchor()
-{
-}
-
-void GraphicsScene::onRemoveSelectedAnchors()
-{
 }
 
 void GraphicsScene::onShowZones()
@@ -1789,6 +1891,158 @@ void GraphicsScene::onShowDiagram()
 
 void GraphicsScene::onEditDiagram()
 {
+}
+
+// ---------------------------------------------------------------------------------------
+// Anchor commands
+
+Anchor *GraphicsScene::senderAnchor() const
+{
+    const auto *action = qobject_cast<const QAction *>(sender());
+    if (!action)
+        return nullptr;
+    return dynamic_cast<Anchor *>(IProperties::fromVariant(action->data()));
+}
+
+QWidget *GraphicsScene::dialogParent() const
+{
+    return qobject_cast<QWidget *>(parent());
+}
+
+void GraphicsScene::onAppendAnchor()
+{
+    auto *area = dynamic_cast<SubLocation *>(floorPlanParent());
+    if (!m_document || !area)
+        return;
+    NodesModel *nodes = m_document->getNodesModel();
+
+    // Owned here until the dialog has put it into the model.
+    std::unique_ptr<Anchor> anchor(new Anchor());
+    anchor->setSubLocationUID(area->getString(QStringLiteral("uid")));
+    const QPointF model = mapToModel(m_contextPoint);
+    anchor->insert(QStringLiteral("loc_x"), qRound(model.x()));
+    anchor->insert(QStringLiteral("loc_y"), qRound(model.y()));
+    const QString cell = m_gridTable ? getTableCellName(m_contextPoint) : QString();
+    anchor->setName(cell.isEmpty() ? tr("New anchor") : tr("Anchor ") + cell);
+    nodes->checkAnchorNameUniqueness(anchor.get());
+
+    AnchorEditDialog dialog(dialogParent(), area, anchor.get());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    Anchor *added = anchor.release();
+    nodes->setSelectedTrackables(this, {});
+    nodes->setSelectedAnchors(this, {added});
+    setSceneRect(calcSceneRect());
+}
+
+void GraphicsScene::onSelectAnchor()
+{
+    Anchor *anchor = senderAnchor();
+    if (!anchor || !m_document)
+        return;
+    NodesModel *nodes = m_document->getNodesModel();
+    if (!nodes->getSelectedAnchors().contains(anchor)) {
+        nodes->setSelectedAnchors(this, {anchor});
+        return;
+    }
+    if (GraphicsAnchorItem *item = m_anchorItems.value(anchor->getUID()))
+        item->setSelected(false);
+}
+
+void GraphicsScene::onEditAnchor()
+{
+    Anchor *anchor = senderAnchor();
+    if (!anchor || !m_document)
+        return;
+    AnchorEditDialog dialog(dialogParent(), dynamic_cast<SubLocation *>(floorPlanParent()), anchor);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_document->getNodesModel()->updateAnchor(anchor, true);
+    clearSelection();
+    if (GraphicsAnchorItem *item = m_anchorItems.value(anchor->getUID())) {
+        item->setSelected(true);
+        item->adjustConnectors();
+    }
+}
+
+void GraphicsScene::onRemoveAnchor()
+{
+    if (Anchor *anchor = senderAnchor())
+        NodeManager::deleteAnchors(getView(), {anchor});
+}
+
+void GraphicsScene::onRemoveSelectedAnchors()
+{
+    QList<Anchor *> anchors;
+    for (QGraphicsItem *item : selectedItems()) {
+        if (item->type() != AnchorItemType)
+            continue;
+        if (Anchor *anchor = static_cast<GraphicsAnchorItem *>(item)->getAnchorData())
+            anchors.append(anchor);
+    }
+    NodeManager::deleteAnchors(getView(), anchors);
+}
+
+void GraphicsScene::onLockAnchor(bool lock)
+{
+    QAction *locking = findAction("action_set_anchors_locked");
+    const auto *from = qobject_cast<const QAction *>(sender());
+    if (!locking || !from)
+        return;
+    locking->setData(from->data());
+    emit locking->triggered(lock);
+}
+
+void GraphicsScene::onRouterOn()
+{
+    onRouter(true);
+}
+
+void GraphicsScene::onRouterOff()
+{
+    onRouter(false);
+}
+
+void GraphicsScene::onRouter(bool on)
+{
+    const Anchor *anchor = senderAnchor();
+    const DataNode *node = anchor ? anchor->getChildNode() : nullptr;
+    if (!node)
+        return;
+    // Nothing changes here: the node's reported parameters change when it answers.
+    ApiParameters parameters(m_document);
+    parameters.asyncSendRouterParam(node->getMac(), on);
+}
+
+void GraphicsScene::onHideAnchor()
+{
+}
+
+void GraphicsScene::changeSyncRole(Anchor *anchor, LSB::eRole role)
+{
+    if (!anchor || !m_document)
+        return;
+    if (role == LSB::Distributor || role == LSB::Master) {
+        QVariantHash config = anchor->getSyncConfig();
+        config.insert(QStringLiteral("role"), int(role));
+        config.insert(QStringLiteral("slot"), LSB::findNewSlot(config.value(QStringLiteral("slot"), LSB::NoSlot).toInt()));
+        if (role == LSB::Master && config.value(QStringLiteral("sfd"), 0).toInt() == 0)
+            config.insert(QStringLiteral("sfd"), 500);
+        anchor->setSyncConfig(config);
+    } else {
+        anchor->remove(QStringLiteral("sync_cfg"));
+    }
+    m_document->getNodesModel()->updateAnchor(anchor, false);
+}
+
+void GraphicsScene::changeSyncSlot(Anchor *anchor, int slot)
+{
+    if (!anchor || !m_document)
+        return;
+    QVariantHash config = anchor->getSyncConfig();
+    config.insert(QStringLiteral("slot"), slot);
+    anchor->setSyncConfig(config);
+    m_document->getNodesModel()->updateAnchor(anchor, false);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "graphics/graphicsgroupmanager.h"
 #include "graphics/graphicsscenemap.h"
 #include "graphics/itemtype.h"
+#include "sync/lsb.h"
 
 #include <QGraphicsScene>
 #include <QHash>
@@ -37,6 +38,7 @@ class QGraphicsView;
 class QMenu;
 class QPainter;
 class QRect;
+class QWidget;
 class TDOAScheduleItem;
 class TrackableObject;
 class Zone;
@@ -192,10 +194,32 @@ public:
     // Places the picture by the plan's image offsets and rotation and fetches it again.
     void updateImageItem();
     void updateScaleItemValue();
+    // Creates, moves or deletes the anchor's marker: it belongs on the plan while the anchor
+    // is not deleted, shown ("show") and of an area the plan covers.
+    void handleAnchorItem(Anchor *anchor);
     // Creates the anchor's marker at its position and enters it in the anchor table.
     GraphicsAnchorItem *insertAnchorItem(Anchor *anchor);
-    // Creates, moves or deletes the anchor's marker by its area and "show".
+    // Moves the anchor's marker to the anchor's position and repaints it; nothing without one.
     void updateAnchorItem(Anchor *anchor);
+    // Draws, keeps or deletes the link from the marker to the marker of its node's parent
+    // ("parent_mac_address") while "Show parents" is on.
+    void handleParentItem(GraphicsAnchorItem *item);
+    // Enters the marker in the anchor table under its uid (replacing another) and adds it.
+    void graphicsAnchorInsert(GraphicsAnchorItem *item);
+    // Deletes the anchor's marker and draws the schedule connectors again without it.
+    void graphicsAnchorDelete(const QString &uid);
+    GraphicsAnchorItem *graphicsAnchorGet(const QString &uid) const;
+    QList<GraphicsAnchorItem *> graphicsAnchorGetAll() const;
+    // The first marker whose MAC is mac (upper case); null for none.
+    GraphicsAnchorItem *findAnchorItemByMac(const QString &mac) const;
+    // Master or Distributor keeps the anchor's slot or takes the lowest free one (a master
+    // gets the rate 500 ms when it has none); Client drops "sync_cfg". Announced without
+    // marking the anchor changed.
+    void changeSyncRole(Anchor *anchor, LSB::eRole role);
+    // The slot of the anchor's "sync_cfg", announced the same way.
+    void changeSyncSlot(Anchor *anchor, int slot);
+    // Sends the router flag to the radio node of the anchor in the sending action's data.
+    void onRouter(bool on);
     // Creates, moves or deletes the trackable's marker; empty yet.
     void handleTrackItem(TrackableObject *trackable, bool move);
     // Enters a trackable marker in the trackable table and adds it to the scene.
@@ -271,8 +295,19 @@ public slots:
     void onNotifyScheduleItemEvent(eNotify code, TDOAScheduleItem *item);
 
     // Shared actions.
+    // A new anchor at the context point, through the anchor dialog; the only selected
+    // anchor once accepted.
     void onAppendAnchor();
     void onRemoveSelectedAnchors();
+    // The anchor commands of the context menus; each reads its anchor from the data of the
+    // sending action (onLockAnchor: the anchor's uid), and does nothing without one.
+    void onSelectAnchor();
+    void onEditAnchor();
+    void onRemoveAnchor();
+    void onLockAnchor(bool lock);
+    void onRouterOn();
+    void onRouterOff();
+    void onHideAnchor();
     void onShowZones();
     void onShowConnectors(bool show);
     void onLockConnectors();
@@ -289,6 +324,12 @@ protected:
 
     // The plan's area when the plan's parent is one, else null.
     IProperties *floorPlanParent() const;
+    // Whether the anchor gets a marker on this plan.
+    bool belongsOnPlan(const Anchor *anchor) const;
+    // The anchor in the sending action's data; null without one.
+    Anchor *senderAnchor() const;
+    // The scene's parent when it is a widget: the parent of the anchor dialog.
+    QWidget *dialogParent() const;
     // A document and a plan whose parent is a place: the area's items can be read.
     bool hasArea() const;
     // The sending action's checked state; false without one.
