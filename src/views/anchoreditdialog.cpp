@@ -50,7 +50,9 @@ AnchorEditDialog::AnchorEditDialog(QWidget *parent, SubLocation *area, Anchor *a
         return;
     NodesModel *nodes = m_document->getNodesModel();
 
-    m_new = !nodes->findAnchorByUID(m_anchor->getUID());
+    // The look-up passes over deleted anchors: one of those is still the model's, and
+    // inserting it again would list it twice.
+    m_new = !nodes->findAnchorByUID(m_anchor->getUID()) && !nodes->getAnchors().contains(m_anchor);
     if (m_new)
         setWindowTitle(tr("New Anchor"));
 
