@@ -1,0 +1,536 @@
+#include "app/actionmanager.h"
+#include "app/startup.h"
+#include "document/anchor.h"
+#include "document/datanode.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "document/nodesmodel.h"
+#include "document/tdoamodel.h"
+#include "document/tdoaschedule.h"
+#include "document/tdoascheduleitem.h"
+#include "graphics/graphicsanchoritem.h"
+#include "graphics/graphicsconnectoritem.h"
+#include "graphics/graphicsscene.h"
+#include "support/currentdocumentreset.h"
+#include "support/dialogdriver.h"
+#include "support/documentbuilder.h"
+#include "support/scriptedprompts.h"
+#include "support/simfixture.h"
+#include "support/testenvironment.h"
+#include "support/widgetlookup.h"
+#include "views/anchoreditdialog.h"
+#include "winloc/winlocmodule.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QGraphicsLineItem>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char *const kCheckable[] = {"action_show_parents", "action_show_schedule_edges", "action_set_anchors_locked"};
+const char *const kPlain[] = {"action_append_anchor", "action_remove_anchor"};
+
+QAction *action(const char *name)
+{
+    return ActionManager::getInstance()->findAction(QString::fromLatin1(name));
+}
+
+// The scene with access to the object being drawn, which the scene core keeps to itself.
+class Scene : public GraphicsScene
+{
+public:
+    using GraphicsScene::m_newObject;
+};
+
+// A1 and A2 in the Hall (A2's node reports A1's as its parent), B1 in the Annex; the Hall's
+// plan is on the scene.
+struct Fixture
+{
+    explicit Fixture(const char *json = nullptr)
+        : document(DocumentBuilder::build(json ? QString::fromUtf8(json) : QString::fromUtf8(R"({"anchors": [
+              {"name": "A1", "area": "Hall", "mac": "00AA000000000001", "x": 1000, "y": 2000},
+              {"name": "A2", "area": "Hall", "mac": "00AA000000000002", "x": 3000, "y": 4000},
+              {"name": "B1", "area": "Annex", "mac": "00AA000000000003", "x": 500, "y": 500}]})")))
+    {
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+        scene.setDocument(document.get());
+        scene.setFloorPlan(DocumentBuilder::plan(document.get(), "Hall"));
+    }
+
+    NodesModel *nodes() const { return document->getNodesModel(); }
+    Anchor *anchor(const QString &name) const { return DocumentBuilder::anchor(document.get(), name); }
+    GraphicsAnchorItem *item(const QString &name) const { return scene.graphicsAnchorGet(anchor(name)->getUID()); }
+    int count(int kind) const
+    {
+        int n = 0;
+        for (const QGraphicsItem *item : scene.items())
+            n += item->type() == kind ? 1 : 0;
+        return n;
+    }
+    // The names of the anchors that have a marker.
+    QStringList shown() const
+    {
+        QStringList names;
+        for (const GraphicsAnchorItem *marker : scene.graphicsAnchorGetAll())
+            names.append(marker->getName());
+        names.sort();
+        return names;
+    }
+
+    std::unique_ptr<Document> document;
+    CurrentDocumentReset reset;
+    Scene scene;
+};
+
+// A menu entry carrying the anchor as its data, as the scene's context menus build them.
+std::unique_ptr<QAction> entryFor(Anchor *anchor)
+{
+    auto entry = std::make_unique<QAction>();
+    entry->setData(anchor->toVariant());
+    return entry;
+}
+
+void clickOk(QDialog *dialog)
+{
+    child<QDialogButtonBox>(dialog, "button_box")->button(QDialogButtonBox::Ok)->click();
+}
+
+} // namespace
+
+class TestGraphicsSceneAnchors : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void markersFollowTheModel();
+    void clearingTheModelLeavesNoAnchorItem();
+    void reloadRebuildsTheMarkers();
+    void lookups();
+    void parentLinkPerAnchor();
+    void appendAnchor_data();
+    void appendAnchor();
+    void appendAnchorCancelledChangesNothing();
+    void menuCommands();
+    void syncRoles_data();
+    void syncRoles();
+    void routerFlagGoesToTheNode_data();
+    void routerFlagGoesToTheNode();
+
+private:
+    QList<QAction *> m_actions;
+};
+
+void TestGraphicsSceneAnchors::initTestCase()
+{
+    StartUp::registerMetaTypes();
+    for (const char *name : kCheckable) {
+        auto *registered = new QAction(this);
+        registered->setObjectName(QString::fromLatin1(name));
+        registered->setCheckable(true);
+        ActionManager::getInstance()->bindButton(nullptr, registered);
+        m_actions.append(registered);
+    }
+    for (const char *name : kPlain) {
+        auto *registered = new QAction(this);
+        registered->setObjectName(QString::fromLatin1(name));
+        ActionManager::getInstance()->bindButton(nullptr, registered);
+        m_actions.append(registered);
+    }
+    WinLocModule::InitInstance(nullptr);
+}
+
+void TestGraphicsSceneAnchors::init()
+{
+    for (QAction *registered : qAsConst(m_actions)) {
+        const QSignalBlocker blocker(registered);
+        registered->setChecked(false);
+        registered->setEnabled(true);
+        registered->setData(QVariant());
+    }
+}
+
+void TestGraphicsSceneAnchors::markersFollowTheModel()
+{
+    Fixture fixture;
+    QCOMPARE(fixture.shown(), (QStringList{"A1", "A2"}));
+    QCOMPARE(fixture.count(AnchorItemType), 2);
+
+    // Moved into the shown area by an update: a marker at its place.
+    Anchor *b1 = fixture.anchor("B1");
+    b1->setSubLocationUID(QStringLiteral("area-hall"));
+    fixture.nodes()->updateAnchor(b1, true);
+    QCOMPARE(fixture.shown(), (QStringList{"A1", "A2", "B1"}));
+    QCOMPARE(fixture.item("B1")->pos(), fixture.scene.mapFromModel(QPointF(500, 500)));
+
+    // Moved by the model: the marker follows without reporting a move back.
+    b1->insert("loc_x", 2500);
+    fixture.nodes()->updateAnchor(b1, false);
+    QCOMPARE(fixture.item("B1")->pos(), fixture.scene.mapFromModel(QPointF(2500, 500)));
+    QCOMPARE(b1->value("loc_x").userType(), int(QMetaType::Int));
+
+    // Hidden: its marker goes, and with it the schedule connector drawn to it.
+    TDOAModel *tdoa = fixture.document->getTDOAModel();
+    auto *schedule = new TDOASchedule;
+    schedule->setName(QStringLiteral("S"));
+    tdoa->insertSchedule(schedule);
+    tdoa->selectSchedule(schedule);
+    auto *connector = new TDOAScheduleItem(nullptr);
+    connector->insert("src_uid", QStringLiteral("A1"));
+    connector->insert("dst_uid", QStringLiteral("B1"));
+    tdoa->insertScheduleItem(connector);
+    action("action_show_schedule_edges")->setChecked(true);
+    fixture.scene.onShowConnectors(true);
+    QCOMPARE(fixture.count(ScheduleItemType), 1);
+    b1->setShowInGraph(false);
+    fixture.nodes()->updateAnchor(b1, false);
+    QCOMPARE(fixture.shown(), (QStringList{"A1", "A2"}));
+    QCOMPARE(fixture.count(ScheduleItemType), 0);
+
+    // Removed: flagged deleted, its marker goes.
+    fixture.nodes()->removeAnchor(fixture.anchor("A2"), true);
+    QCOMPARE(fixture.shown(), QStringList{"A1"});
+    QCOMPARE(fixture.count(AnchorItemType), 1);
+
+    // Inserted into the Hall: a marker; into the Annex: none.
+    auto *hall = new Anchor();
+    hall->setName(QStringLiteral("H"));
+    hall->setSubLocationUID(QStringLiteral("area-hall"));
+    fixture.nodes()->insertAnchor(hall, true);
+    auto *annex = new Anchor();
+    annex->setName(QStringLiteral("X"));
+    annex->setSubLocationUID(QStringLiteral("area-annex"));
+    fixture.nodes()->insertAnchor(annex, true);
+    QCOMPARE(fixture.shown(), (QStringList{"A1", "H"}));
+}
+
+void TestGraphicsSceneAnchors::clearingTheModelLeavesNoAnchorItem()
+{
+    Fixture fixture;
+    action("action_show_parents")->setChecked(true);
+    fixture.anchor("A2")->getChildNode()->insert("parent_mac_address", QStringLiteral("00AA000000000001"));
+    fixture.scene.refreshParentItems();
+    QCOMPARE(fixture.count(ConnectorItemType), 1);
+    auto *drawn = new QGraphicsLineItem(0, 0, 10, 10);
+    fixture.scene.addItem(drawn);
+    fixture.scene.m_newObject = drawn;
+
+    emit fixture.nodes()->NotifyAnchorEvent(Clear, nullptr);
+    QCOMPARE(fixture.count(AnchorItemType), 0);
+    QCOMPARE(fixture.count(ConnectorItemType), 0);
+    QVERIFY(fixture.scene.graphicsAnchorGetAll().isEmpty());
+    QVERIFY(!fixture.scene.m_newObject);
+    QVERIFY(fixture.scene.items().isEmpty() || !fixture.scene.items().contains(drawn));
+}
+
+void TestGraphicsSceneAnchors::reloadRebuildsTheMarkers()
+{
+    Fixture fixture;
+    GraphicsAnchorItem *before = fixture.item("A1");
+    before->setSelected(true);
+    fixture.anchor("B1")->setSubLocationUID(QStringLiteral("area-hall"));
+    emit fixture.nodes()->NotifyAnchorEvent(Refresh, nullptr);
+    QCOMPARE(fixture.shown(), (QStringList{"A1", "A2", "B1"}));
+    QVERIFY(fixture.scene.selectedItems().isEmpty());
+}
+
+void TestGraphicsSceneAnchors::lookups()
+{
+    Fixture fixture;
+    QCOMPARE(fixture.scene.findAnchorItemByMac(QStringLiteral("00AA000000000002")), fixture.item("A2"));
+    QVERIFY(!fixture.scene.findAnchorItemByMac(QStringLiteral("00AA000000000003")));
+    QVERIFY(!fixture.scene.graphicsAnchorGet(QStringLiteral("nobody")));
+    fixture.scene.graphicsAnchorDelete(QStringLiteral("nobody"));
+    fixture.scene.graphicsAnchorDelete(QStringLiteral("A2"));
+    QCOMPARE(fixture.shown(), QStringList{"A1"});
+    // A second marker under the same uid replaces the first.
+    auto *again = new GraphicsAnchorItem(&fixture.scene, fixture.anchor("A1"));
+    fixture.scene.graphicsAnchorInsert(again);
+    QCOMPARE(fixture.scene.graphicsAnchorGet(QStringLiteral("A1")), again);
+    QCOMPARE(fixture.count(AnchorItemType), 1);
+}
+
+void TestGraphicsSceneAnchors::parentLinkPerAnchor()
+{
+    Fixture fixture(R"({"anchors": [
+        {"name": "Root", "area": "Hall", "mac": "00AA000000000001"},
+        {"name": "Leaf", "area": "Hall", "mac": "00AA000000000002", "x": 2000},
+        {"name": "Other", "area": "Hall", "mac": "00AA000000000003", "y": 2000},
+        {"name": "Far", "area": "Annex", "mac": "00AA000000000004"}]})");
+    action("action_show_parents")->setChecked(true);
+    DataNode *leaf = fixture.anchor("Leaf")->getChildNode();
+    auto links = [&fixture] {
+        QStringList found;
+        for (QGraphicsItem *item : fixture.scene.items()) {
+            if (item->type() != ConnectorItemType)
+                continue;
+            const auto *link = static_cast<GraphicsConnectorItem *>(static_cast<QGraphicsObject *>(item));
+            found.append(link->getNodeItem1()->getName() + "->" + link->getNodeItem2()->getName());
+        }
+        return found;
+    };
+
+    leaf->insert("parent_mac_address", QStringLiteral("00aa000000000001"));
+    fixture.nodes()->updateAnchor(fixture.anchor("Leaf"), false);
+    QCOMPARE(links(), QStringList{"Leaf->Root"});
+
+    // An update of the parent itself (which has no parent) keeps its child's link.
+    fixture.scene.handleParentItem(fixture.item("Root"));
+    QCOMPARE(links(), QStringList{"Leaf->Root"});
+    // A new parent replaces the link; a parent on another area gives none.
+    leaf->insert("parent_mac_address", QStringLiteral("00AA000000000003"));
+    fixture.scene.handleParentItem(fixture.item("Leaf"));
+    QCOMPARE(links(), QStringList{"Leaf->Other"});
+    leaf->insert("parent_mac_address", QStringLiteral("00AA000000000004"));
+    fixture.scene.handleParentItem(fixture.item("Leaf"));
+    QVERIFY(links().isEmpty());
+
+    leaf->insert("parent_mac_address", QStringLiteral("00AA000000000001"));
+    fixture.scene.handleParentItem(fixture.item("Leaf"));
+    QCOMPARE(links(), QStringList{"Leaf->Root"});
+    action("action_show_parents")->setChecked(false);
+    fixture.scene.handleParentItem(fixture.item("Leaf"));
+    QVERIFY(links().isEmpty());
+}
+
+void TestGraphicsSceneAnchors::appendAnchor_data()
+{
+    // The plan's scale is 0.1: one scene unit is 10 mm.
+    QTest::addColumn<QPointF>("point");
+    QTest::addColumn<QPoint>("stored");
+    QTest::newRow("halves upward") << QPointF(0.25, 0.25) << QPoint(3, -2);
+    QTest::newRow("negative halves upward") << QPointF(-0.25, -0.25) << QPoint(-2, 3);
+    QTest::newRow("whole") << QPointF(100, -50) << QPoint(1000, 500);
+}
+
+void TestGraphicsSceneAnchors::appendAnchor()
+{
+    QFETCH(QPointF, point);
+    QFETCH(QPoint, stored);
+    Fixture fixture;
+    fixture.nodes()->setSelectedAnchors(nullptr, {fixture.anchor("A1")});
+    QString title;
+    QString name;
+    ModalScript script;
+    for (int round = 0; round < 2; ++round) {
+        script.on<AnchorEditDialog>([&title, &name](AnchorEditDialog *dialog) {
+            title = dialog->windowTitle();
+            name = child<QLineEdit>(dialog, "input_name")->text();
+            clickOk(dialog);
+        });
+        fixture.scene.setContextPoint(point);
+        fixture.scene.onAppendAnchor();
+        QCOMPARE(title, QStringLiteral("New Anchor"));
+        QCOMPARE(name, round == 0 ? QStringLiteral("New anchor") : QStringLiteral("New anchor (2)"));
+    }
+    QCOMPARE(script.pending(), 0);
+
+    const QList<Anchor *> anchors = fixture.nodes()->getAnchors();
+    QCOMPARE(anchors.size(), 5);
+    Anchor *added = anchors.last();
+    QCOMPARE(added->getName(), QStringLiteral("New anchor (2)"));
+    QCOMPARE(added->getSubLocationUID(), QStringLiteral("area-hall"));
+    QCOMPARE(QPoint(added->value("loc_x").toInt(), added->value("loc_y").toInt()), stored);
+    QVERIFY(added->isInserted());
+    QCOMPARE(fixture.nodes()->getSelectedAnchors(), QList<Anchor *>{added});
+    const QList<QGraphicsItem *> selected = fixture.scene.selectedItems();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first(), fixture.scene.graphicsAnchorGet(added->getUID()));
+    QCOMPARE(fixture.count(AnchorItemType), 4);
+}
+
+void TestGraphicsSceneAnchors::appendAnchorCancelledChangesNothing()
+{
+    Fixture fixture;
+    int events = 0;
+    QObject::connect(fixture.nodes(), &NodesModel::NotifyAnchorEvent, [&events] { ++events; });
+    ModalScript script;
+    script.on<AnchorEditDialog>([](AnchorEditDialog *dialog) { dialog->reject(); });
+    fixture.scene.onAppendAnchor();
+    QCOMPARE(script.pending(), 0);
+    QCOMPARE(fixture.nodes()->getAnchors().size(), 3);
+    QCOMPARE(events, 0);
+    QCOMPARE(fixture.count(AnchorItemType), 2);
+
+    // A plan of no area (none current) appends nothing and opens nothing.
+    fixture.scene.setFloorPlan(nullptr);
+    fixture.scene.onAppendAnchor();
+    QCOMPARE(fixture.nodes()->getAnchors().size(), 3);
+}
+
+void TestGraphicsSceneAnchors::menuCommands()
+{
+    Fixture fixture;
+    Anchor *a1 = fixture.anchor("A1");
+    auto entry = entryFor(a1);
+
+    // Select toggles.
+    QObject::connect(entry.get(), &QAction::triggered, &fixture.scene, &GraphicsScene::onSelectAnchor);
+    entry->trigger();
+    QCOMPARE(fixture.nodes()->getSelectedAnchors(), QList<Anchor *>{a1});
+    QVERIFY(fixture.item("A1")->isSelected());
+    entry->trigger();
+    QVERIFY(fixture.nodes()->getSelectedAnchors().isEmpty());
+    QVERIFY(!fixture.item("A1")->isSelected());
+    entry->disconnect();
+
+    // Edit: the dialog's OK marks the anchor changed and selects its marker.
+    QObject::connect(entry.get(), &QAction::triggered, &fixture.scene, &GraphicsScene::onEditAnchor);
+    ModalScript script;
+    script.on<AnchorEditDialog>([](AnchorEditDialog *dialog) {
+        child<QLineEdit>(dialog, "input_name")->setText(QStringLiteral("Renamed"));
+        clickOk(dialog);
+    });
+    entry->trigger();
+    QCOMPARE(script.pending(), 0);
+    QCOMPARE(a1->getName(), QStringLiteral("Renamed"));
+    QVERIFY(a1->isChanged());
+    QVERIFY(fixture.item("Renamed")->isSelected());
+    entry->disconnect();
+
+    // Delete asks for the one anchor.
+    QObject::connect(entry.get(), &QAction::triggered, &fixture.scene, &GraphicsScene::onRemoveAnchor);
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Yes);
+    entry->trigger();
+    QCOMPARE(prompts.calls().first().text, QStringLiteral("Would you like to delete 1 selected item(s)?"));
+    QVERIFY(a1->isDeleted());
+    QVERIFY(!fixture.scene.graphicsAnchorGet(QStringLiteral("A1")));
+
+    // An entry without an anchor does nothing.
+    QAction empty;
+    QObject::connect(&empty, &QAction::triggered, &fixture.scene, &GraphicsScene::onSelectAnchor);
+    QObject::connect(&empty, &QAction::triggered, &fixture.scene, &GraphicsScene::onRemoveAnchor);
+    QObject::connect(&empty, &QAction::triggered, &fixture.scene, &GraphicsScene::onRouterOn);
+    empty.setData(QStringLiteral("A2"));
+    empty.trigger();
+    QVERIFY(!fixture.anchor("A2")->isDeleted());
+
+    // The removal command takes the selected markers.
+    fixture.nodes()->setSelectedAnchors(nullptr, {fixture.anchor("A2")});
+    prompts.answerMessage(QMessageBox::Yes);
+    action("action_remove_anchor")->trigger();
+    QCOMPARE(prompts.calls().last().text, QStringLiteral("Would you like to delete 1 selected item(s)?"));
+    QVERIFY(fixture.anchor("A2")->isDeleted());
+    prompts.answerMessage(QMessageBox::Ok);
+    fixture.scene.onRemoveSelectedAnchors();
+    QCOMPARE(prompts.calls().last().text, QStringLiteral("No item selected."));
+}
+
+void TestGraphicsSceneAnchors::syncRoles_data()
+{
+    QTest::addColumn<QVariantHash>("before"); // empty: no "sync_cfg"
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QVariantHash>("after");  // empty: no "sync_cfg"
+
+    // The other anchors use slots 0 and 1.
+    QTest::newRow("client to distributor") << QVariantHash{} << 1 << QVariantHash{{"role", 1}, {"slot", 2}};
+    QTest::newRow("client to master") << QVariantHash{} << 2 << QVariantHash{{"role", 2}, {"slot", 2}, {"sfd", 500}};
+    QTest::newRow("distributor to client") << QVariantHash{{"role", 1}, {"slot", 7}} << 0 << QVariantHash{};
+    QTest::newRow("slot 7 kept, to master")
+        << QVariantHash{{"role", 1}, {"slot", 7}} << 2 << QVariantHash{{"role", 2}, {"slot", 7}, {"sfd", 500}};
+    QTest::newRow("slot 7 kept, to distributor") << QVariantHash{{"role", 2}, {"slot", 7}, {"sfd", 250}} << 1
+                                                 << QVariantHash{{"role", 1}, {"slot", 7}, {"sfd", 250}};
+    QTest::newRow("master keeps its rate")
+        << QVariantHash{{"role", 2}, {"slot", 7}, {"sfd", 250}} << 2 << QVariantHash{{"role", 2}, {"slot", 7}, {"sfd", 250}};
+}
+
+void TestGraphicsSceneAnchors::syncRoles()
+{
+    QFETCH(QVariantHash, before);
+    QFETCH(int, role);
+    QFETCH(QVariantHash, after);
+    Fixture fixture;
+    fixture.anchor("A2")->setSyncConfig({{"role", 2}, {"slot", 0}});
+    fixture.anchor("B1")->setSyncConfig({{"role", 1}, {"slot", 1}});
+    Anchor *anchor = fixture.anchor("A1");
+    if (!before.isEmpty())
+        anchor->setSyncConfig(before);
+    QList<eNotify> events;
+    QObject::connect(fixture.nodes(), &NodesModel::NotifyAnchorEvent, [&events](eNotify code) { events.append(code); });
+
+    fixture.scene.changeSyncRole(anchor, LSB::eRole(role));
+    if (after.isEmpty())
+        QVERIFY(!anchor->contains("sync_cfg"));
+    else
+        QCOMPARE(anchor->getSyncConfig(), after);
+    QVERIFY(!anchor->isChanged());
+    QCOMPARE(events, QList<eNotify>{Update});
+    QCOMPARE(fixture.anchor("A2")->getSyncConfig().value("role").toInt(), 2);
+
+    if (role != 0) {
+        fixture.scene.changeSyncSlot(anchor, 42);
+        QCOMPARE(anchor->getSyncConfig().value("slot").toInt(), 42);
+        QCOMPARE(anchor->getSyncConfig().value("role").toInt(), role);
+        QVERIFY(!anchor->isChanged());
+    }
+}
+
+void TestGraphicsSceneAnchors::routerFlagGoesToTheNode_data()
+{
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<int>("status");
+    QTest::newRow("Enabled") << true << 201;
+    QTest::newRow("Disabled") << false << 201;
+    QTest::newRow("Enabled, answered 500") << true << 500;
+}
+
+void TestGraphicsSceneAnchors::routerFlagGoesToTheNode()
+{
+    QFETCH(bool, on);
+    QFETCH(int, status);
+    SimFixture server;
+    QVERIFY(server.start());
+    Fixture fixture;
+    server.bindDocument(fixture.document.get());
+    const QString route = QStringLiteral("api/win_message_que/create.json/");
+    if (status == 500)
+        server.server().addFault(SimFault::withStatus(QStringLiteral("POST"), route, status));
+    Anchor *anchor = fixture.anchor("A1");
+    const QVariantHash parameters = *anchor->getChildNode()->getParameters();
+    ScriptedPrompts prompts; // fails on any message
+
+    auto entry = entryFor(anchor);
+    QObject::connect(entry.get(), &QAction::triggered, &fixture.scene,
+                     on ? &GraphicsScene::onRouterOn : &GraphicsScene::onRouterOff);
+    int answered = 0;
+    QObject::connect(&server.server(), &SimServer::requestAnswered, [&answered] { ++answered; });
+    entry->trigger();
+    QTRY_COMPARE(answered, 1);
+    QCoreApplication::processEvents();
+
+    const QList<SimRequest> posts = server.server().requests(QStringLiteral("POST"), route);
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts.first().status, status);
+    const QJsonObject body = QJsonDocument::fromJson(posts.first().body).object();
+    const QJsonObject expected{
+        {"message", QJsonObject{{"mac", "00AA000000000001"},
+                                {"plist", QJsonObject{{"nwk_cfg", QJsonObject{{"router", on}}}}}}}};
+    QCOMPARE(body, expected);
+    QCOMPARE(QVariantHash(*anchor->getChildNode()->getParameters()), parameters);
+    QVERIFY(!anchor->isChanged());
+    QVERIFY(prompts.calls().isEmpty());
+
+    // An anchor without a node sends nothing: the next post to reach the server is A2's.
+    fixture.nodes()->deleteAssociation(anchor);
+    entry->trigger();
+    auto other = entryFor(fixture.anchor("A2"));
+    QObject::connect(other.get(), &QAction::triggered, &fixture.scene, &GraphicsScene::onRouterOn);
+    other->trigger();
+    QTRY_COMPARE(answered, 2);
+    const QList<SimRequest> after = server.server().requests(QStringLiteral("POST"), route);
+    QCOMPARE(after.size(), 2);
+    QVERIFY(after.last().body.contains("00AA000000000002"));
+}
+
+MORVANDE_TEST_MAIN(TestGraphicsSceneAnchors)
+#include "tst_graphicssceneanchors.moc"
