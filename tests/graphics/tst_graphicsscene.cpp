@@ -32,6 +32,7 @@
 #include "support/coveragetesting.h"
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
+#include "support/sharedactions.h"
 #include "support/testenvironment.h"
 #include "winloc/clusteritem.h"
 #include "winloc/graphicsclusteritem.h"
@@ -55,11 +56,6 @@ namespace {
 
 // The shared actions the scene looks up, registered once for the whole program as the main
 // window would register them.
-const char *const kCheckable[] = {"action_floorplan_grid_show", "action_show_zones", "action_show_schedule_edges",
-                                  "action_show_parents", "action_lock_schedule_edges", "action_append_schedule_edge",
-                                  "action_show_coverage", "action_edit_coverage", "action_show_diagram",
-                                  "action_edit_diagram"};
-const char *const kPlain[] = {"action_append_anchor", "action_remove_anchor", "action_remove_schedule_edge"};
 
 QAction *action(const char *name)
 {
@@ -182,30 +178,18 @@ private:
 void TestGraphicsScene::initTestCase()
 {
     StartUp::registerMetaTypes();
-    for (const char *name : kCheckable) {
-        auto *registered = new QAction(this);
-        registered->setObjectName(QString::fromLatin1(name));
-        registered->setCheckable(true);
-        ActionManager::getInstance()->bindButton(nullptr, registered);
-        m_actions.append(registered);
-    }
-    for (const char *name : kPlain) {
-        auto *registered = new QAction(this);
-        registered->setObjectName(QString::fromLatin1(name));
-        ActionManager::getInstance()->bindButton(nullptr, registered);
-        m_actions.append(registered);
-    }
+    m_actions = registerSharedActions(this, {"action_floorplan_grid_show", "action_show_zones", "action_show_schedule_edges",
+                                             "action_show_parents", "action_lock_schedule_edges", "action_append_schedule_edge",
+                                             "action_show_coverage", "action_edit_coverage", "action_show_diagram",
+                                             "action_edit_diagram"},
+                                      {"action_append_anchor", "action_remove_anchor", "action_remove_schedule_edge"});
     // The WIN module exists for the whole run, as the main window creates it.
     WinLocModule::InitInstance(nullptr);
 }
 
 void TestGraphicsScene::init()
 {
-    for (QAction *registered : qAsConst(m_actions)) {
-        const QSignalBlocker blocker(registered);
-        registered->setChecked(false);
-        registered->setEnabled(true);
-    }
+    resetSharedActions(m_actions);
 }
 
 void TestGraphicsScene::newSceneStartsEmptyWithDefaults()

@@ -15,6 +15,7 @@
 #include "support/dialogdriver.h"
 #include "support/documentbuilder.h"
 #include "support/scriptedprompts.h"
+#include "support/sharedactions.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
@@ -34,8 +35,6 @@
 
 namespace {
 
-const char *const kCheckable[] = {"action_show_parents", "action_show_schedule_edges", "action_set_anchors_locked"};
-const char *const kPlain[] = {"action_append_anchor", "action_remove_anchor"};
 
 QAction *action(const char *name)
 {
@@ -133,30 +132,14 @@ private:
 void TestGraphicsSceneAnchors::initTestCase()
 {
     StartUp::registerMetaTypes();
-    for (const char *name : kCheckable) {
-        auto *registered = new QAction(this);
-        registered->setObjectName(QString::fromLatin1(name));
-        registered->setCheckable(true);
-        ActionManager::getInstance()->bindButton(nullptr, registered);
-        m_actions.append(registered);
-    }
-    for (const char *name : kPlain) {
-        auto *registered = new QAction(this);
-        registered->setObjectName(QString::fromLatin1(name));
-        ActionManager::getInstance()->bindButton(nullptr, registered);
-        m_actions.append(registered);
-    }
+    m_actions = registerSharedActions(this, {"action_show_parents", "action_show_schedule_edges", "action_set_anchors_locked"},
+                                      {"action_append_anchor", "action_remove_anchor"});
     WinLocModule::InitInstance(nullptr);
 }
 
 void TestGraphicsSceneAnchors::init()
 {
-    for (QAction *registered : qAsConst(m_actions)) {
-        const QSignalBlocker blocker(registered);
-        registered->setChecked(false);
-        registered->setEnabled(true);
-        registered->setData(QVariant());
-    }
+    resetSharedActions(m_actions);
 }
 
 void TestGraphicsSceneAnchors::markersFollowTheModel()

@@ -14,6 +14,7 @@
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
 #include "support/scriptedprompts.h"
+#include "support/sharedactions.h"
 #include "support/testenvironment.h"
 #include "views/nodemanager.h"
 #include "winloc/winlocmodule.h"
@@ -27,9 +28,6 @@
 
 namespace {
 
-const char *const kCheckable[] = {"action_set_anchors_locked", "action_edit_coverage", "action_edit_diagram",
-                                  "action_append_schedule_edge"};
-const char *const kPlain[] = {"action_anchor_cut", "action_anchor_copy", "action_anchor_paste"};
 
 QAction *action(const char *name)
 {
@@ -125,31 +123,15 @@ private:
 void TestNodeManager::initTestCase()
 {
     StartUp::registerMetaTypes();
-    for (const char *name : kCheckable) {
-        auto *registered = new QAction(this);
-        registered->setObjectName(QString::fromLatin1(name));
-        registered->setCheckable(true);
-        ActionManager::getInstance()->bindButton(nullptr, registered);
-        m_actions.append(registered);
-    }
-    for (const char *name : kPlain) {
-        auto *registered = new QAction(this);
-        registered->setObjectName(QString::fromLatin1(name));
-        ActionManager::getInstance()->bindButton(nullptr, registered);
-        m_actions.append(registered);
-    }
+    m_actions = registerSharedActions(this, {"action_set_anchors_locked", "action_edit_coverage", "action_edit_diagram",
+                                             "action_append_schedule_edge"},
+                                      {"action_anchor_cut", "action_anchor_copy", "action_anchor_paste"});
     WinLocModule::InitInstance(nullptr);
 }
 
 void TestNodeManager::init()
 {
-    for (QAction *registered : qAsConst(m_actions)) {
-        const QSignalBlocker blocker(registered);
-        registered->setChecked(false);
-        registered->setEnabled(true);
-        registered->setData(QVariant());
-        registered->setProperty("point", QVariant());
-    }
+    resetSharedActions(m_actions);
 }
 
 void TestNodeManager::deleteAnchors_data()
