@@ -49,7 +49,11 @@ void ParamsLoader::addNode(const QString &mac, int maxAge)
 {
     m_nodes.insert(mac, maxAge);
     QMutexLocker lock(&m_lock);
+    auto it = m_outstanding.find(mac);
+    if (it != m_outstanding.end())
+        m_outstandingCount -= it.value().size();
     m_outstanding.insert(mac, m_fields);
+    m_outstandingCount += m_fields.size();
 }
 
 void ParamsLoader::addField(const QString &field)
@@ -58,14 +62,22 @@ void ParamsLoader::addField(const QString &field)
         m_fieldOrder.append(field);
     m_fields.insert(field);
     QMutexLocker lock(&m_lock);
-    for (auto it = m_outstanding.begin(); it != m_outstanding.end(); ++it)
-        it.value().insert(field);
+    for (auto it = m_outstanding.begin(); it != m_outstanding.end(); ++it) {
+        if (!it.value().contains(field)) {
+            it.value().insert(field);
+            ++m_outstandingCount;
+        }
+    }
 }
 
 void ParamsLoader::addNodeField(const QString &mac, const QString &field)
 {
     QMutexLocker lock(&m_lock);
-    m_outstanding[mac.toUpper()].insert(field);
+    QSet<QString> &fields = m_outstanding[mac.toUpper()];
+    if (!fields.contains(field)) {
+        fields.insert(field);
+        ++m_outstandingCount;
+    }
 }
 
 void ParamsLoader::stop()
@@ -81,10 +93,7 @@ void ParamsLoader::stop()
 int ParamsLoader::getUnreceivedParametersCount() const
 {
     QMutexLocker lock(&m_lock);
-    int count = 0;
-    for (const QSet<QString> &fields : m_outstanding)
-        count += fields.size();
-    return count;
+    return m_outstandingCount;
 }
 
 int ParamsLoader::getReceivedParametersCount() const
@@ -99,6 +108,8 @@ bool ParamsLoader::clearFlag(const QString &mac, const QString &field)
     if (it == m_outstanding.end())
         return false;
     const bool owed = it.value().remove(field);
+    if (owed)
+        --m_outstandingCount;
     if (it.value().isEmpty())
         m_outstanding.erase(it);
     return owed;

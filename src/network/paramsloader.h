@@ -78,6 +78,8 @@ private:
     // The fields in registration order, for requests that read the same way every time.
     QStringList m_fieldOrder;
     QMap<QString, QSet<QString>> m_outstanding;
+    // The number of fields in m_outstanding: the dock reads it on every answer.
+    int m_outstandingCount = 0;
     // Guards m_outstanding once the thread runs, and m_api.
     mutable QMutex m_lock;
     std::atomic<bool> m_stop{false};
