@@ -44,6 +44,7 @@ void NodeParamsModel::refresh()
 {
     beginResetModel();
     m_nodes.clear();
+    forgetRun();
     m_matrix.clear();
     if (const Document *document = DocumentsManager::Instance()->getCurrentDocument()) {
         const QList<DataNode *> nodes = document->getNodesModel()->getAllNodes();
@@ -58,6 +59,7 @@ void NodeParamsModel::refresh()
 
 void NodeParamsModel::update()
 {
+    forgetRun();
     if (m_nodes.isEmpty())
         return;
     emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
@@ -108,6 +110,7 @@ DataNode *NodeParamsModel::nodeAt(int row) const
 
 void NodeParamsModel::insertNode(DataNode *node)
 {
+    forgetRun();
     const int row = m_nodes.size();
     beginInsertRows(QModelIndex(), row, row);
     m_nodes.append(node);
@@ -122,6 +125,7 @@ void NodeParamsModel::insertNode(DataNode *node)
 
 void NodeParamsModel::updateNode(DataNode *node)
 {
+    forgetRun();
     const int row = m_rowByNode.value(node, -1);
     if (row < 0) {
         update();
@@ -134,11 +138,14 @@ void NodeParamsModel::updateNode(DataNode *node)
 
 void NodeParamsModel::removeNode(DataNode *node)
 {
+    // Even a node without a row may be the one of the current run, and its memory may hold
+    // the next node.
+    forgetRun();
     const int row = m_rowByNode.value(node, -1);
     if (row < 0)
         return;
     beginRemoveRows(QModelIndex(), row, row);
-    m_matrix.remove(node->getMac());
+    m_matrix.erase(node->getMac());
     m_nodes.removeAt(row);
     m_checked.remove(node->getUID());
     rebuildRowIndex();
@@ -170,12 +177,35 @@ void NodeParamsModel::removeColumn(const QVariantMap &entry)
 
 void NodeParamsModel::appendElement(const QString &mac, const QString &jname, int state)
 {
-    m_matrix[mac][jname] = state;
+    storeElement(mac, jname, state);
     update(mac, jname);
+}
+
+void NodeParamsModel::storeElement(const QString &mac, const QString &jname, int state)
+{
+    m_matrix[mac][jname] = state;
+}
+
+void NodeParamsModel::storeElement(DataNode *node, const QString &jname, int state)
+{
+    if (!node)
+        return;
+    if (node != m_runNode) {
+        m_runNode = node;
+        m_runStates = &m_matrix[node->getMac()];
+    }
+    (*m_runStates)[jname] = state;
+}
+
+void NodeParamsModel::forgetRun()
+{
+    m_runNode = nullptr;
+    m_runStates = nullptr;
 }
 
 void NodeParamsModel::clearMatrix()
 {
+    forgetRun();
     m_matrix.clear();
     update();
 }
@@ -186,8 +216,8 @@ int NodeParamsModel::getState(const QModelIndex &index) const
     const QString key = columnKey(index.column());
     if (!node || key.isNull())
         return 0;
-    const auto states = m_matrix.constFind(node->getMac());
-    return states == m_matrix.constEnd() ? 0 : states->value(key, 0);
+    const auto states = m_matrix.find(node->getMac());
+    return states == m_matrix.end() ? 0 : states->second.value(key, 0);
 }
 
 QStringList NodeParamsModel::getColumnKeys() const

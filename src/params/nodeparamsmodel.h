@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <unordered_map>
+
 class DataNode;
 
 // The node table of the parameters dock: one row per radio node of the current project, four
@@ -61,6 +63,11 @@ public:
     // Read states by the node's MAC and the parameter key, compared exactly. A state of a
     // parameter that is no column is kept for when it becomes one.
     void appendElement(const QString &mac, const QString &jname, int state);
+    // The same without a repaint, for callers that set many states and then call update().
+    void storeElement(const QString &mac, const QString &jname, int state);
+    // The same for the node's MAC. Answers come in runs of one node's values: the node's
+    // states are looked up once per run.
+    void storeElement(DataNode *node, const QString &jname, int state);
     void clearMatrix();
     int getState(const QModelIndex &index) const;
 
@@ -95,6 +102,8 @@ private:
     // The key of parameter column `column`; empty for a fixed or missing column.
     QString columnKey(int column) const;
     void rebuildRowIndex();
+    // The node of the current run of answers may be gone or renamed after any change of rows.
+    void forgetRun();
     void rebuildColumnIndex();
 
     QList<DataNode *> m_nodes;
@@ -108,6 +117,14 @@ private:
     // The keys as the schema spells them, which is how answers name them: no case mapping
     // for the usual look-up.
     QHash<QString, int> m_columnByExactKey;
-    QHash<QString, QHash<QString, int>> m_matrix;
+    struct MacHash
+    {
+        size_t operator()(const QString &mac) const { return qHash(mac); }
+    };
+    // By MAC, then parameter key. A map whose entries stay where they are while others come
+    // and go, so that the states of the node of the current run can be held on to.
+    std::unordered_map<QString, QHash<QString, int>, MacHash> m_matrix;
+    const DataNode *m_runNode = nullptr;
+    QHash<QString, int> *m_runStates = nullptr;
     QSet<QString> m_checked;
 };

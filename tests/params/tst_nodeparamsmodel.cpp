@@ -77,6 +77,7 @@ private slots:
     void fixedColumns();
     void changedNodesAreBold();
     void updateAndRemoveOfNodes();
+    void runsOfAnswersFollowTheNodes();
 
     void proxyNumbersRowsAndSortsMixedColumnsAsText();
 
@@ -425,6 +426,41 @@ void TestNodeParamsModel::updateAndRemoveOfNodes()
     m_model->insertNode(node("3"));
     QCOMPARE(m_model->getState(cell("3", 4)), 0);
     QCOMPARE(cell("3", 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+}
+
+void TestNodeParamsModel::runsOfAnswersFollowTheNodes()
+{
+    m_model->insertColumn(txcEntry());
+    m_model->insertColumn(sfEntry());
+    QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
+    DataNode *answering = node("4");
+    m_model->storeElement(answering, "txc", 2);
+    m_model->storeElement(answering, "sf", 1);
+    m_model->storeElement(node("5"), "txc", 1);
+    m_model->storeElement(answering, "txc", 1);
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(m_model->getState(cell("4", 4)), 1);
+    QCOMPARE(m_model->getState(cell("4", 5)), 1);
+    QCOMPARE(m_model->getState(cell("5", 4)), 1);
+
+    // A renamed node answers under its new MAC; the old MAC keeps what it had.
+    answering->setMac("00AA000000AB");
+    m_model->updateNode(answering);
+    m_model->storeElement(answering, "txc", 2);
+    QCOMPARE(m_model->getState(m_model->index(m_model->findRow("00AA000000AB"), 4)), 2);
+    m_model->storeElement("00AA000000AB", "sf", 2);
+    QCOMPARE(m_model->getState(m_model->index(m_model->findRow("00AA000000AB"), 5)), 2);
+
+    // Removed, its states go; answers of a node without a row wait for it.
+    m_model->removeNode(answering);
+    m_model->storeElement(answering, "sf", 1);
+    m_model->insertNode(answering);
+    QCOMPARE(m_model->getState(m_model->index(m_model->findRow("00AA000000AB"), 4)), 0);
+    QCOMPARE(m_model->getState(m_model->index(m_model->findRow("00AA000000AB"), 5)), 1);
+    m_model->clearMatrix();
+    m_model->storeElement(answering, "txc", 2);
+    QCOMPARE(m_model->getState(m_model->index(m_model->findRow("00AA000000AB"), 4)), 2);
+    m_model->storeElement(nullptr, "txc", 2);
 }
 
 void TestNodeParamsModel::proxyNumbersRowsAndSortsMixedColumnsAsText()
