@@ -61,6 +61,11 @@ ParamsViewWidget::ParamsViewWidget(QWidget *parent)
     ui->search_box_params->setView(ui->table_parameters);
     ui->progress_bar->hide();
 
+    m_repaintTimer = new QTimer(this);
+    m_repaintTimer->setSingleShot(true);
+    m_repaintTimer->setInterval(RepaintIntervalMs);
+    connect(m_repaintTimer, &QTimer::timeout, this, &ParamsViewWidget::onRepaintTimeout);
+
     m_proxy = new SortFilterProxyModel(this);
     m_proxy->setDynamicSortFilter(false);
     m_model = new NodeParamsModel(this);
@@ -459,9 +464,11 @@ void ParamsViewWidget::startLoader()
         const QString mac = node->getMac();
         for (const QString &key : it.value()) {
             loader->addNodeField(mac, key);
-            m_model->appendElement(mac, key, 1);
+            m_model->storeElement(mac, key, 1);
         }
     }
+    if (!keysByRow.isEmpty())
+        m_model->update();
     m_loaderTotal = loader->getUnreceivedParametersCount();
     loader->start(QThread::InheritPriority);
 }
@@ -472,7 +479,6 @@ void ParamsViewWidget::stopRead()
         m_loader->stop();
         m_loader = nullptr;
     }
-    m_progressPending = false;
     ui->progress_bar->hide();
 }
 
@@ -519,26 +525,25 @@ void ParamsViewWidget::onLoaderFinish()
     ui->progress_bar->hide();
 }
 
-void ParamsViewWidget::onParameterReceived(DataNode *node, QString key, QJsonValue value, bool changed)
+void ParamsViewWidget::onParameterReceived(DataNode *node, const QString &key, const QJsonValue &value, bool changed)
 {
     Q_UNUSED(value)
     Q_UNUSED(changed)
-    if (!node)
-        return;
-    m_model->appendElement(node->getMac(), key, 2);
-    // The loader strikes the answer off after this (it hears the stream later): count once
-    // the burst of answers has been handled.
-    if (m_loader && !m_progressPending) {
-        m_progressPending = true;
-        QTimer::singleShot(0, this, &ParamsViewWidget::updateProgress);
-    }
+    // Thousands of nodes answer within seconds, each answer on its own: every value is marked
+    // at once, the table and the bar follow at most every RepaintIntervalMs.
+    m_model->storeElement(node, key, 2);
+    if (!m_repaintTimer->isActive())
+        m_repaintTimer->start();
+}
+
+void ParamsViewWidget::onRepaintTimeout()
+{
+    m_model->update();
+    updateProgress();
 }
 
 void ParamsViewWidget::updateProgress()
 {
-    if (!m_progressPending)
-        return;
-    m_progressPending = false;
     if (m_loader)
         ui->progress_bar->setValue(qMax(0, m_loaderTotal - m_loader->getUnreceivedParametersCount()));
 }

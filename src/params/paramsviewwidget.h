@@ -17,6 +17,7 @@ class NodeParamsDialog;
 class NodeParamsModel;
 class NodesModel;
 class ParamsLoader;
+class QTimer;
 class SortFilterProxyModel;
 
 namespace Ui {
@@ -41,6 +42,8 @@ class ParamsViewWidget : public QWidget
     Q_OBJECT
 public:
     static const QString SettingsGroup;
+    // Answers repaint the table and the progress at most this often.
+    static constexpr int RepaintIntervalMs = 40;
 
     explicit ParamsViewWidget(QWidget *parent = nullptr);
     ~ParamsViewWidget() override;
@@ -75,7 +78,7 @@ public slots:
     void onCurrentConfigChanged();
     void onSourceChanged();
     void onNotifyNodeEvent(eNotify code, DataNode *node);
-    void onParameterReceived(DataNode *node, QString key, QJsonValue value, bool changed);
+    void onParameterReceived(DataNode *node, const QString &key, const QJsonValue &value, bool changed);
     void onDoubleClicked(const QModelIndex &index);
     void onNodeDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles);
     void onNodeSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
@@ -107,6 +110,7 @@ private:
     // The dialogs the dock opened that are still open.
     QList<NodeParamsDialog *> openDialogs() const;
     void updateProgress();
+    void onRepaintTimeout();
     void scheduleFilterInfo();
 
     // The node of a proxy index (any column); null when the row has none.
@@ -127,7 +131,7 @@ private:
     int m_loaderTotal = 0;
     // Every loader started and not yet finished, the current one and stopped ones alike.
     QList<QPointer<ParamsLoader>> m_loaders;
-    bool m_progressPending = false;
+    QTimer *m_repaintTimer = nullptr;
     bool m_filterInfoPending = false;
 
     QPointer<NodesModel> m_nodesModel;

@@ -240,18 +240,10 @@ private slots:
         VornSetting::getInstance()->remove(QStringLiteral("debug_file"));
     }
 
-    void registersTheCommitActionForLookUp()
-    {
-        MainWindow window;
-        QAction *commit = ActionManager::getInstance()->findAction(QStringLiteral("action_server_commit"));
-        QVERIFY(commit);
-        QCOMPARE(commit->parent(), &window);
-        QCOMPARE(ActionManager::getInstance()->findAction(QStringLiteral("action_no_such_command")), nullptr);
-    }
-
     void startLogsAFailedSavedSchemaSource()
     {
-        // Read when the schema manager is first used, which is here.
+        // Read when the schema manager is first used: by the parameters dock of the first
+        // window of the program, which is here. This test must come first.
         const QString missing = QDir::tempPath() + QStringLiteral("/no-such-schema.cfg");
         VornSetting::getInstance()->insert(QStringLiteral("params_config_mode"), 2);
         VornSetting::getInstance()->insert(QStringLiteral("params_config_recent"), QStringList{missing});
@@ -266,6 +258,15 @@ private slots:
         QVERIFY(ParamsConfigManager::GetIstance()->getErrors().isEmpty());
         VornSetting::getInstance()->remove(QStringLiteral("params_config_mode"));
         VornSetting::getInstance()->remove(QStringLiteral("params_config_recent"));
+    }
+
+    void registersTheCommitActionForLookUp()
+    {
+        MainWindow window;
+        QAction *commit = ActionManager::getInstance()->findAction(QStringLiteral("action_server_commit"));
+        QVERIFY(commit);
+        QCOMPARE(commit->parent(), &window);
+        QCOMPARE(ActionManager::getInstance()->findAction(QStringLiteral("action_no_such_command")), nullptr);
     }
 
     void titleWithoutDocumentIsNameAndVersion()

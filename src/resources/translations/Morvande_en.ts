@@ -3141,4 +3141,149 @@ to
         <translation>Testing</translation>
     </message>
 </context>
+<context>
+    <name>NodeParamsModel</name>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Node name</source>
+        <translation>Node name</translation>
+    </message>
+    <message>
+        <source>Associated object name</source>
+        <translation>Associated object name</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersViewWidget</name>
+    <message>
+        <source>Node Parameters</source>
+        <translation>Node Parameters</translation>
+    </message>
+    <message>
+        <source>Show/Hide unchecked nodes</source>
+        <translation>Show/Hide unchecked nodes</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Update node information and mark parameter values as obsolete</source>
+        <translation>Update node information and mark parameter values as obsolete</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Close all individual child windows</source>
+        <translation>Close all individual child windows</translation>
+    </message>
+    <message>
+        <source>Close children</source>
+        <translation>Close children</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>F6</source>
+        <translation>F6</translation>
+    </message>
+    <message>
+        <source>Read selected cells</source>
+        <translation>Read selected cells</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>Show checked nodes only</source>
+        <translation>Show checked nodes only</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>&amp;Filter</source>
+        <translation>&amp;Filter</translation>
+    </message>
+    <message>
+        <source>Hide/Show unchecked node(s)</source>
+        <translation>Hide/Show unchecked node(s)</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Refresh</translation>
+    </message>
+    <message>
+        <source>Close all sub windows</source>
+        <translation>Close all sub windows</translation>
+    </message>
+    <message>
+        <source>&amp;Read parameters</source>
+        <translation>&amp;Read parameters</translation>
+    </message>
+    <message>
+        <source>Load selected parameters</source>
+        <translation>Load selected parameters</translation>
+    </message>
+    <message>
+        <source>&amp;Hide columns</source>
+        <translation>&amp;Hide columns</translation>
+    </message>
+    <message>
+        <source>Hide column(s) of selected parameter(s)</source>
+        <translation>Hide column(s) of selected parameter(s)</translation>
+    </message>
+    <message>
+        <source>Open node(s) parameters</source>
+        <translation>Open node(s) parameters</translation>
+    </message>
+    <message>
+        <source>Open parameters dialog of selected nodes</source>
+        <translation>Open parameters dialog of selected nodes</translation>
+    </message>
+</context>
+<context>
+    <name>ParamsViewWidget</name>
+    <message>
+        <source>Version: %1</source>
+        <translation>Version: %1</translation>
+    </message>
+    <message>
+        <source>The project is loaded from the local file. The parameters cannot be updated. To update the parameters, connect to the server with this project online.</source>
+        <translation>The project is loaded from the local file. The parameters cannot be updated. To update the parameters, connect to the server with this project online.</translation>
+    </message>
+    <message>
+        <source>items</source>
+        <translation>items</translation>
+    </message>
+    <message>
+        <source>&amp;Hide column</source>
+        <translation>&amp;Hide column</translation>
+    </message>
+</context>
 </TS>
