@@ -352,8 +352,11 @@ private slots:
         // window and stretches the docks beside it.
         window.resize(1400, 1000);
         QVERIFY(project.show());
-        // More than the default: an open log below the nodes and a floating parameters dock.
-        child<QDockWidget>(&window, "dock_params")->show();
+        // More than the default: an open log below the nodes and a floating dock. Not the
+        // parameters dock, which floats by default: it is wider than the test screen, and a
+        // floating dock is pulled onto the screen when it is restored.
+        child<QDockWidget>(&window, "dock_websocket")->setFloating(true);
+        child<QDockWidget>(&window, "dock_websocket")->show();
         window.addDockWidget(Qt::LeftDockWidgetArea, child<QDockWidget>(&window, "dock_serial"));
         child<QDockWidget>(&window, "dock_serial")->show();
         settle();
