@@ -32,6 +32,7 @@
 #include "views/nodemanager.h"
 #include "winloc/clusteritem.h"
 #include "winloc/graphicsclusteritem.h"
+#include "winloc/graphicsclusternodeitem.h"
 #include "winloc/graphicsclusterrangeitem.h"
 #include "winloc/winlocmodule.h"
 
@@ -40,6 +41,7 @@
 #include <QGraphicsView>
 #include <QPainter>
 #include <QPixmap>
+#include <QSet>
 #include <QSignalBlocker>
 
 #include <climits>
@@ -438,10 +440,13 @@ void GraphicsScene::refresh(bool strong)
     refreshScheduleEdges(false);
     refreshTrackItems(strong);
 
+    // The potential markers go with the rest of the overlay here.
     if (m_mode != eWinlocMode) {
         clearWinlocItems();
+        clearWinlocPotentials();
     } else if (strong) {
         clearWinlocItems();
+        clearWinlocPotentials();
         if (WinLocModule *winloc = WinLocModule::GetInstance())
             winloc->updateClusterItems(false);
     } else {
@@ -1458,6 +1463,7 @@ void GraphicsScene::onNotifyClusterEvent(QObject *sender, eNotify code, ClusterI
         return;
     case Clear:
         clearWinlocItems();
+        clearWinlocPotentials();
         return;
     default:
         break;
@@ -1480,6 +1486,7 @@ void GraphicsScene::onWinLocRefreshClusterItem(ClusterItem *)
         handleWinlocItems();
     } else {
         clearWinlocItems();
+        clearWinlocPotentials();
     }
 }
 
@@ -1712,13 +1719,353 @@ void GraphicsScene::appendScheduleEdge(TDOAScheduleItem *item)
         addItem(new GraphicsScheduleItem(item, source, destination));
 }
 
+void GraphicsScene::handleWinlocGhostItems()
+{
+}
+
+void GraphicsScene::handleWinlocPotentialItems()
+{
+}
+
+void GraphicsScene::handleWinlocRangeItems()
+{
+}
+
+// ---------------------------------------------------------------------------------------
+// WIN self-localisation overlay
+
+namespace {
+
+QList<ClusterItem *> childItems(const IProperties *parent, int types)
+{
+    QList<ClusterItem *> found;
+    if (!parent)
+        return found;
+    for (IProperties *child : parent->getChildren()) {
+        auto *item = dynamic_cast<ClusterItem *>(child);
+        if (item && (item->getItemType() & types))
+            found.append(item);
+    }
+    return found;
+}
+
+} // namespace
+
+void GraphicsScene::handleWinlocItems()
+{
+    WinLocModule *winloc = WinLocModule::GetInstance();
+    if (ClusterItem *root = winloc ? winloc->getCurrentRoot() : nullptr) {
+        for (ClusterItem *child : childItems(root, ClusterItem::Cluster | ClusterItem::UnusedAnchor)) {
+            if (child->getItemType() == ClusterItem::UnusedAnchor)
+                handleWinlocUnusedItem(child);
+            else
+                handleWinlocClusterItem(child);
+        }
+    }
+    selectWinLocItems();
+}
+
+void GraphicsScene::updateWinlocItem(ClusterItem *item)
+{
+    if (!item)
+        return;
+    const QSignalBlocker blocker(this);
+    switch (item->getItemType()) {
+    case ClusterItem::Cluster:
+        handleWinlocClusterItem(item);
+        break;
+    case ClusterItem::UnusedAnchor:
+        handleWinlocUnusedItem(item);
+        break;
+    case ClusterItem::ClusterAnchor: {
+        GraphicsClusterNodeItem *node = handleWinlocMemberItem(item);
+        const auto *cluster = dynamic_cast<ClusterItem *>(item->parent());
+        if (node && node->isSelected() && cluster && cluster->getItemType() == ClusterItem::Cluster) {
+            if (GraphicsClusterItem *outline = findClusterItemByID(cluster->getItemID())) {
+                // The outline follows the node where the user has it now.
+                outline->addUID(item->getItemUID(), node->scenePos());
+                outline->refresh();
+            }
+        }
+        break;
+    }
+    case ClusterItem::Range:
+        handleWinlocRangeItem(item);
+        break;
+    default:
+        break;
+    }
+}
+
+void GraphicsScene::insertWinlocItem(ClusterItem *)
+{
+    handleWinlocItems();
+}
+
+void GraphicsScene::deleteWinlocItem(ClusterItem *)
+{
+    handleWinlocItems();
+}
+
+void GraphicsScene::selectWinLocItems()
+{
+    WinLocModule *winloc = WinLocModule::GetInstance();
+    {
+        const QSignalBlocker blocker(this);
+        QSet<QGraphicsItem *> wanted;
+        const QList<ClusterItem *> selection = winloc ? winloc->getSelection() : QList<ClusterItem *>();
+        for (ClusterItem *record : selection) {
+            QGraphicsItem *item = nullptr;
+            switch (record ? record->getItemType() : 0) {
+            case ClusterItem::Cluster:
+                item = findClusterItemByID(record->getItemID());
+                break;
+            case ClusterItem::UnusedAnchor:
+            case ClusterItem::ClusterAnchor:
+                item = findWinlocNodeByUID(record->getItemUID());
+                break;
+            default:
+                break;
+            }
+            if (!item)
+                continue;
+            if (!item->isSelected())
+                item->setSelected(true);
+            wanted.insert(item);
+        }
+        const QList<QGraphicsItem *> selected = selectedItems();
+        for (QGraphicsItem *item : selected) {
+            if (!wanted.contains(item))
+                item->setSelected(false);
+        }
+    }
+    if (!m_rubberBand) {
+        handleWinlocGhostItems();
+        handleWinlocPotentialItems();
+        handleWinlocRangeItems();
+    }
+}
+
+bool GraphicsScene::isMemberHidden(ClusterItem *item) const
+{
+    if (!item || item->isHidden())
+        return true;
+    const auto *cluster = dynamic_cast<const ClusterItem *>(item->parent());
+    return !item->parent() || (cluster && cluster->isHidden());
+}
+
+GraphicsClusterItem *GraphicsScene::handleWinlocClusterItem(ClusterItem *cluster)
+{
+    if (!cluster)
+        return nullptr;
+    GraphicsClusterItem *outline = findClusterItemByID(cluster->getItemID());
+    if (cluster->isHidden()) {
+        deleteWinlocClusterItem(outline, cluster);
+        return nullptr;
+    }
+    return outline ? updateWinlocClusterItem(outline, cluster) : insertWinlocClusterItem(cluster);
+}
+
+GraphicsClusterNodeItem *GraphicsScene::handleWinlocUnusedItem(ClusterItem *item)
+{
+    if (!item)
+        return nullptr;
+    GraphicsClusterNodeItem *node = findWinlocNodeByUID(item->getItemUID());
+    if (item->isHidden()) {
+        deleteWinlocNodeItem(node, item);
+        return nullptr;
+    }
+    return node ? updateWinlocNodeItem(node, item) : insertWinlocNodeItem(item);
+}
+
+GraphicsClusterNodeItem *GraphicsScene::handleWinlocMemberItem(ClusterItem *item)
+{
+    if (isMemberHidden(item))
+        return nullptr;
+    GraphicsClusterNodeItem *node = findWinlocNodeByUID(item->getItemUID());
+    return node ? updateWinlocNodeItem(node, item) : insertWinlocNodeItem(item);
+}
+
+GraphicsClusterRangeItem *GraphicsScene::handleWinlocRangeItem(ClusterItem *range)
+{
+    if (!range)
+        return nullptr;
+    GraphicsClusterRangeItem *line = findWinlocRange(range);
+    if (range->isDeleted()) {
+        deleteWinlocRangeItem(line, range);
+        return nullptr;
+    }
+    const WinLocModule *winloc = WinLocModule::GetInstance();
+    if (line && winloc && winloc->getSelection().contains(range)) {
+        line->update(range);
+        return line;
+    }
+    const GraphicsClusterNodeItem *nodeA = findWinlocNodeByMac(range->getMacA());
+    const GraphicsClusterNodeItem *nodeB = findWinlocNodeByMac(range->getMacB());
+    const bool shown = nodeA && nodeB && (nodeA->isSelected() || nodeB->isSelected());
+    if (!shown) {
+        deleteWinlocRangeItem(line, range);
+        return nullptr;
+    }
+    return line ? line : insertWinlocRangeItem(range);
+}
+
+GraphicsClusterItem *GraphicsScene::insertWinlocClusterItem(ClusterItem *cluster)
+{
+    if (!cluster)
+        return nullptr;
+    auto *outline = new GraphicsClusterItem(QMap<QString, QPointF>());
+    outline->setId(cluster->getItemID());
+    outline->setLocked(cluster->isLocked());
+    addItem(outline);
+    for (ClusterItem *member : childItems(cluster, ClusterItem::ClusterAnchor)) {
+        GraphicsClusterNodeItem *node = handleWinlocMemberItem(member);
+        if (!node)
+            continue;
+        outline->addUID(member->getItemUID(), mapFromModel(member->getPosition2()));
+        connect(outline, &GraphicsClusterItem::PositionChange, node,
+                &GraphicsClusterNodeItem::onClusterPositionChanged, Qt::UniqueConnection);
+    }
+    outline->refresh();
+    return outline;
+}
+
+GraphicsClusterItem *GraphicsScene::updateWinlocClusterItem(GraphicsClusterItem *outline, ClusterItem *cluster)
+{
+    if (!outline || !cluster)
+        return outline;
+    for (ClusterItem *member : childItems(cluster, ClusterItem::ClusterAnchor)) {
+        handleWinlocMemberItem(member);
+        // A hidden member still counts in the outline.
+        outline->addUID(member->getItemUID(), mapFromModel(member->getPosition2()));
+    }
+    outline->setLocked(cluster->isLocked());
+    outline->refresh();
+    return outline;
+}
+
+void GraphicsScene::deleteWinlocClusterItem(GraphicsClusterItem *outline, ClusterItem *cluster)
+{
+    if (cluster) {
+        for (ClusterItem *member : childItems(cluster, ClusterItem::ClusterAnchor))
+            deleteWinlocNodeItem(findWinlocNodeByUID(member->getItemUID()), member);
+    }
+    if (outline)
+        deleteSceneItem(outline);
+}
+
+GraphicsClusterNodeItem *GraphicsScene::insertWinlocNodeItem(ClusterItem *item)
+{
+    if (!item)
+        return nullptr;
+    auto *node = new GraphicsClusterNodeItem(this, item);
+    addItem(node);
+    return updateWinlocNodeItem(node, item);
+}
+
+GraphicsClusterNodeItem *GraphicsScene::updateWinlocNodeItem(GraphicsClusterNodeItem *node, ClusterItem *item)
+{
+    if (!node || !item)
+        return node;
+    node->setPos(mapFromModel(item->getPosition2()));
+    node->setLocked(item->isLocked());
+    node->setChecked(item->isChecked());
+    node->updateGraphicsItem();
+    return node;
+}
+
+void GraphicsScene::deleteWinlocNodeItem(GraphicsClusterNodeItem *node, ClusterItem *)
+{
+    if (node)
+        deleteSceneItem(node);
+}
+
+GraphicsClusterRangeItem *GraphicsScene::insertWinlocRangeItem(ClusterItem *range)
+{
+    if (!range)
+        return nullptr;
+    GraphicsClusterNodeItem *nodeA = findWinlocNodeByMac(range->getMacA());
+    GraphicsClusterNodeItem *nodeB = findWinlocNodeByMac(range->getMacB());
+    if (!nodeA || !nodeB)
+        return nullptr;
+    auto *line = new GraphicsClusterRangeItem(range, nodeA, nodeB);
+    addItem(line);
+    line->update(range);
+    return line;
+}
+
+GraphicsClusterRangeItem *GraphicsScene::updateWinlocRangeItem(GraphicsClusterRangeItem *line, ClusterItem *)
+{
+    return line;
+}
+
+void GraphicsScene::deleteWinlocRangeItem(GraphicsClusterRangeItem *line, ClusterItem *)
+{
+    if (line)
+        deleteSceneItem(line);
+}
+
+GraphicsClusterItem *GraphicsScene::findClusterItemByID(int id) const
+{
+    for (QGraphicsItem *item : items()) {
+        if (item->type() == ClusterItemType && static_cast<GraphicsClusterItem *>(item)->getId() == id)
+            return static_cast<GraphicsClusterItem *>(item);
+    }
+    return nullptr;
+}
+
+GraphicsClusterItem *GraphicsScene::findClusterItemByID(ClusterItem *cluster) const
+{
+    return cluster ? findClusterItemByID(cluster->getItemID()) : nullptr;
+}
+
+GraphicsClusterNodeItem *GraphicsScene::findWinlocNodeByUID(const QString &uid) const
+{
+    for (QGraphicsItem *item : items()) {
+        if (item->type() == ClusterNodeItemType && static_cast<GraphicsClusterNodeItem *>(item)->getUID() == uid)
+            return static_cast<GraphicsClusterNodeItem *>(item);
+    }
+    return nullptr;
+}
+
+GraphicsClusterNodeItem *GraphicsScene::findWinlocNodeByUID(ClusterItem *item) const
+{
+    return item ? findWinlocNodeByUID(item->getItemUID()) : nullptr;
+}
+
+GraphicsClusterNodeItem *GraphicsScene::findWinlocNodeByMac(const QString &mac) const
+{
+    for (QGraphicsItem *item : items()) {
+        if (item->type() == ClusterNodeItemType && static_cast<GraphicsClusterNodeItem *>(item)->getMac() == mac)
+            return static_cast<GraphicsClusterNodeItem *>(item);
+    }
+    return nullptr;
+}
+
+GraphicsClusterRangeItem *GraphicsScene::findWinlocRange(const QString &mac1, const QString &mac2) const
+{
+    for (QGraphicsItem *item : items()) {
+        if (item->type() != ClusterRangeItemType)
+            continue;
+        auto *line = static_cast<GraphicsClusterRangeItem *>(item);
+        if ((line->getNode1Mac() == mac1 && line->getNode2Mac() == mac2)
+            || (line->getNode1Mac() == mac2 && line->getNode2Mac() == mac1))
+            return line;
+    }
+    return nullptr;
+}
+
+GraphicsClusterRangeItem *GraphicsScene::findWinlocRange(ClusterItem *range) const
+{
+    return range ? findWinlocRange(range->getMacA(), range->getMacB()) : nullptr;
+}
+
 void GraphicsScene::clearWinlocItems()
 {
     clearWinlocGhosts();
-    clearWinlocPotentials();
     clearWinlocRanges();
-    deleteAllItemsOfType(ClusterNodeItemType);
     deleteAllItemsOfType(ClusterItemType);
+    deleteAllItemsOfType(ClusterNodeItemType);
 }
 
 void GraphicsScene::clearWinlocRanges()
@@ -1734,18 +2081,6 @@ void GraphicsScene::clearWinlocGhosts()
 void GraphicsScene::clearWinlocPotentials()
 {
     deleteAllItemsOfType(PotentialNodeItemType);
-}
-
-void GraphicsScene::handleWinlocItems()
-{
-}
-
-void GraphicsScene::selectWinLocItems()
-{
-}
-
-void GraphicsScene::updateWinlocItem(ClusterItem *)
-{
 }
 
 // ---------------------------------------------------------------------------------------

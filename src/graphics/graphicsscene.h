@@ -24,6 +24,9 @@ class CoverageManager;
 class Document;
 class FloorPlan;
 class GraphicsAnchorItem;
+class GraphicsClusterItem;
+class GraphicsClusterNodeItem;
+class GraphicsClusterRangeItem;
 class GraphicsNodesGroupItem;
 class GraphicsPinItem;
 class GraphicsRasterImageItem;
@@ -233,14 +236,56 @@ public:
     GraphicsZoneItem *insertZoneItem(Zone *zone);
     // Draws the connector between the markers of its "src_uid" and "dst_uid" anchors, once.
     void appendScheduleEdge(TDOAScheduleItem *item);
-    // Delete every WIN item (ghosts, potentials, ranges, cluster nodes, clusters), or one kind.
+    // Rebuild the ghosts at the selected anchors' project positions, the potential markers
+    // and the range lines of the selection; empty yet.
+    void handleWinlocGhostItems();
+    void handleWinlocPotentialItems();
+    void handleWinlocRangeItems();
+
+    // --- WIN self-localisation overlay ----------------------------------------------------
+    // The WIN module's tree of the open area shown as cluster outlines, node items and range
+    // lines. None of them is kept in a table: every look-up scans the scene, topmost first.
+    // Full pass over the tree's clusters and anchors outside clusters, then the selection.
+    void handleWinlocItems();
+    // Follows one changed tree item, without selection echoes.
+    void updateWinlocItem(ClusterItem *item);
+    // Both rebuild the whole overlay, whatever the item.
+    void insertWinlocItem(ClusterItem *item);
+    void deleteWinlocItem(ClusterItem *item);
+    // Makes the canvas selection exactly the module's selection (no selection-changed echo);
+    // then, unless a rubber band is being dragged, rebuilds ghosts, potentials and ranges.
+    void selectWinLocItems();
+    // Null, hidden, parentless, or in a hidden cluster.
+    bool isMemberHidden(ClusterItem *item) const;
+    GraphicsClusterItem *handleWinlocClusterItem(ClusterItem *cluster);
+    GraphicsClusterNodeItem *handleWinlocUnusedItem(ClusterItem *item);
+    GraphicsClusterNodeItem *handleWinlocMemberItem(ClusterItem *item);
+    GraphicsClusterRangeItem *handleWinlocRangeItem(ClusterItem *range);
+    GraphicsClusterItem *insertWinlocClusterItem(ClusterItem *cluster);
+    GraphicsClusterItem *updateWinlocClusterItem(GraphicsClusterItem *outline, ClusterItem *cluster);
+    // The member node items of the cluster, then the outline (may be null).
+    void deleteWinlocClusterItem(GraphicsClusterItem *outline, ClusterItem *cluster);
+    GraphicsClusterNodeItem *insertWinlocNodeItem(ClusterItem *item);
+    // Moves the node item to the item's mapped ("x2", "y2") and takes its lock and check.
+    GraphicsClusterNodeItem *updateWinlocNodeItem(GraphicsClusterNodeItem *node, ClusterItem *item);
+    void deleteWinlocNodeItem(GraphicsClusterNodeItem *node, ClusterItem *item);
+    // Null when either end ("mac_a", "mac_b") has no node item.
+    GraphicsClusterRangeItem *insertWinlocRangeItem(ClusterItem *range);
+    GraphicsClusterRangeItem *updateWinlocRangeItem(GraphicsClusterRangeItem *line, ClusterItem *range);
+    void deleteWinlocRangeItem(GraphicsClusterRangeItem *line, ClusterItem *range);
+    GraphicsClusterItem *findClusterItemByID(int id) const;
+    GraphicsClusterItem *findClusterItemByID(ClusterItem *cluster) const;
+    GraphicsClusterNodeItem *findWinlocNodeByUID(const QString &uid) const;
+    GraphicsClusterNodeItem *findWinlocNodeByUID(ClusterItem *item) const;
+    GraphicsClusterNodeItem *findWinlocNodeByMac(const QString &mac) const;
+    // By the two MACs in either order.
+    GraphicsClusterRangeItem *findWinlocRange(const QString &mac1, const QString &mac2) const;
+    GraphicsClusterRangeItem *findWinlocRange(ClusterItem *range) const;
+    // Ghosts, ranges, outlines and node items; potential markers stay (clearWinlocPotentials).
     void clearWinlocItems();
     void clearWinlocRanges();
     void clearWinlocGhosts();
     void clearWinlocPotentials();
-    void handleWinlocItems();
-    void selectWinLocItems();
-    void updateWinlocItem(ClusterItem *item);
 
     // --- Editing modes, input and menus of the scene's other half, in their least form ---
     // What the floor-plan view calls; each does nothing yet (initContextMenu offers no menu)

@@ -10,6 +10,7 @@
 
 class ClusterItem;
 class MainWindow;
+class QMenu;
 class QWidget;
 
 // The controller of the WIN self-localisation mode, in which the anchors of one area are
@@ -28,7 +29,8 @@ public:
 
     // The mode's life, as the main window drives it: pre_open, then open, and post_open once
     // both agreed; confirmCommitExit, then close, to leave. open and confirmCommitExit
-    // answer false when the mode must not open or must stay.
+    // answer false when the mode must not open or must stay; confirmCommitExit asks whether
+    // to exit without saving while something is unsaved. close forgets the open area.
     static bool pre_open();
     bool open();
     void post_open();
@@ -38,9 +40,20 @@ public:
     void clear();
     // True when an anchor of the open area has a position that is not saved yet.
     bool hasChanged() const;
+    // Connects (or disconnects) the window's "action_winloc_" commands and the progress
+    // signals to the status bar; repeated calls connect once.
+    void setConnection(bool connected, MainWindow *window);
+    // Adds the self-localisation entries to the canvas's context menu.
+    void initContextMenu(QMenu *menu);
+    // The open area's offsets (millimetres).
+    int getCurrentAreaOffsetX() const { return m_areaOffsetX; }
+    int getCurrentAreaOffsetY() const { return m_areaOffsetY; }
+    int getCurrentAreaOffsetZ() const { return m_areaOffsetZ; }
 
     // The root of the open area's tree; null while the mode is closed.
     ClusterItem *getCurrentRoot() const { return m_rootItem; }
+    // The first item under the current root that carries the uid ("item_uid"); null for none.
+    ClusterItem *findItemByUID(const QString &uid) const;
     // Appends every item under the current root that carries the uid ("item_uid").
     void findItemsByUID(const QString &uid, QList<ClusterItem *> &found) const;
     // The first item below root whose "item_id" is id, depth first; null for none.
@@ -71,8 +84,26 @@ signals:
     // A calculation ended, with its success.
     void CalculateFinish(bool ok);
 
+    void StartProgress(const QString &caption, int maximum, bool cancellable);
+    void ValueProgress(const QString &format, int value);
+    void FinishProgress();
+
 public slots:
     void onVornSettingsChanged(QString key, QVariant value);
+    void onActionCommit();
+    void onActionSave();
+    void onActionSaveAs();
+    void onActionShowGhosts(bool on);
+    void onActionShowPotentials(bool on);
+    void onCancelProgress();
+
+public:
+    // What the self-localisation calculation fills in, set directly until it exists: the
+    // module takes the tree (root and every item below it) and deletes the previous one;
+    // the selection is dropped.
+    void setCurrentRoot(ClusterItem *root);
+    void setCurrentAreaOffsets(int x, int y, int z);
+    void setChanged(bool changed) { m_changed = changed; }
 
 private:
     explicit WinLocModule(MainWindow *window);
@@ -82,4 +113,8 @@ private:
     QList<ClusterItem *> m_selection;
     bool m_openRefused = false;
     bool m_exitRefused = false;
+    int m_areaOffsetX = 0;
+    int m_areaOffsetY = 0;
+    int m_areaOffsetZ = 0;
+    bool m_changed = false;
 };

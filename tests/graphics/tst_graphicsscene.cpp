@@ -69,11 +69,14 @@ const char *const kTwoAnchors = R"({"anchors": [
     {"name": "B1", "area": "Annex", "mac": "00AA000000000003", "x": 1500, "y": 0}]})";
 
 // How many items of each kind the scene holds.
+// Items that are parts of another item (labels, handles) go with it and are not counted.
 QMap<int, int> kindCounts(const QGraphicsScene &scene)
 {
     QMap<int, int> counts;
-    for (const QGraphicsItem *item : scene.items())
-        ++counts[item->type()];
+    for (const QGraphicsItem *item : scene.items()) {
+        if (!item->parentItem())
+            ++counts[item->type()];
+    }
     return counts;
 }
 
@@ -588,7 +591,10 @@ void TestGraphicsScene::winModeLeavesTheModelSelectionAlone()
     scene.setMode(eWinlocMode);
     int announced = 0;
     connect(WinLocModule::GetInstance(), &WinLocModule::NotifyClustersEvent, &scene, [&] { ++announced; });
-    auto *range = new GraphicsClusterRangeItem(QStringLiteral("00AA000000000001"), QStringLiteral("00AA000000000002"));
+    ClusterItem record(ClusterItem::Range);
+    record.insert(QStringLiteral("mac_a"), QStringLiteral("00AA000000000001"));
+    record.insert(QStringLiteral("mac_b"), QStringLiteral("00AA000000000002"));
+    auto *range = new GraphicsClusterRangeItem(&record, nullptr, nullptr);
     scene.addItem(range);
     item->setSelected(true);
     range->setSelected(true);
@@ -810,7 +816,7 @@ void TestGraphicsScene::deleteAllItemsOfTypeRemovesExactlyThatKind()
     scene.graphicsGroupInsert(new GraphicsNodesGroupItem(QStringLiteral("g1")));
     scene.graphicsGroupInsert(new GraphicsNodesGroupItem(QStringLiteral("g2")));
     scene.addItem(new GraphicsRasterImageItem(QStringLiteral("plan-hall-plan")));
-    scene.addItem(new GraphicsClusterRangeItem(QStringLiteral("A"), QStringLiteral("B")));
+    scene.addItem(new GraphicsClusterRangeItem(nullptr, nullptr, nullptr));
     scene.addItem(new GraphicsClusterItem);
 
     QVERIFY(countOf(scene, kind) > 0);
