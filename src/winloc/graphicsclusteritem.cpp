@@ -204,9 +204,15 @@ QRectF GraphicsClusterItem::boundingRect() const
     if (m_polygon.size() == 1) {
         const double r = kSinglePointRadius / s;
         rect = QRectF(m_polygon.first() - QPointF(r, r), QSizeF(2 * r, 2 * r));
-    } else {
-        for (const QPointF &p : m_members)
-            rect = rect.isNull() ? QRectF(p, QSizeF(0, 0)) : rect.united(QRectF(p, QSizeF(0, 0)));
+    } else if (!m_members.isEmpty()) {
+        // Joined by hand: QRectF::united skips the empty rectangle of a single point.
+        QPointF low = m_members.first();
+        QPointF high = low;
+        for (const QPointF &p : m_members) {
+            low = QPointF(qMin(low.x(), p.x()), qMin(low.y(), p.y()));
+            high = QPointF(qMax(high.x(), p.x()), qMax(high.y(), p.y()));
+        }
+        rect = QRectF(low, high);
     }
     return rect.adjusted(-w, -w, w, w);
 }

@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "document/nodesmodel.h"
 #include "document/trackableobject.h"
+#include "graphics/graphicsview.h"
 #include "support/documentbuilder.h"
 #include "support/testenvironment.h"
 #include "views/nodeenumeratortable.h"
@@ -10,6 +11,8 @@
 #include "winloc/winlocmodule.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -91,6 +94,7 @@ private slots:
     void closingGesturesDeleteTheWindow_data();
     void closingGesturesDeleteTheWindow();
     void winlocModeSelectsTheClusterItem();
+    void comingBackToThePlanClosesThePicker();
 
 private:
     QAction *m_winlocAction = nullptr;
@@ -283,6 +287,19 @@ void TestNodeEnumeratorTable::winlocModeSelectsTheClusterItem()
     QCOMPARE(announcedBy, &table);
     QVERIFY(model->getSelectedTrackables().isEmpty());
     disconnect(winloc, nullptr, this, nullptr);
+}
+
+void TestNodeEnumeratorTable::comingBackToThePlanClosesThePicker()
+{
+    auto document = DocumentBuilder::build(kThreeTrackables);
+    GraphicsView view;
+    QPointer<NodeEnumeratorTable> table = new NodeEnumeratorTable(*document->getNodesModel(), {"T1"});
+    table->show();
+
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(&view, &focusIn);
+
+    QTRY_VERIFY(table.isNull());
 }
 
 MORVANDE_TEST_MAIN(TestNodeEnumeratorTable)

@@ -2455,6 +2455,70 @@ log</translation>
     </message>
 </context>
 <context>
+    <name>NodeEnumeratorTable</name>
+    <message>
+        <source>Select node</source>
+        <translation>Select node</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Last update</source>
+        <translation>Last update</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsGhostNode</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Not associated</source>
+        <translation>Not associated</translation>
+    </message>
+    <message>
+        <source>Pos (x,y,z)</source>
+        <translation>Pos (x,y,z)</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsClusterRangeItem</name>
+    <message>
+        <source>Node 1</source>
+        <translation>Node 1</translation>
+    </message>
+    <message>
+        <source>Node 2</source>
+        <translation>Node 2</translation>
+    </message>
+</context>
+<context>
+    <name>WinLocModule</name>
+    <message>
+        <source>Exit</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Do you want to exit without saving your changes?</source>
+        <translation>Do you want to exit without saving your changes?</translation>
+    </message>
+</context>
+<context>
     <name>ImageEditor</name>
     <message>
         <source>Select image</source>
