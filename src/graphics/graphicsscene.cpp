@@ -1736,6 +1736,17 @@ void GraphicsScene::handleWinlocRangeItems()
 
 namespace {
 
+// The first item of Item's kind, in the order given, that matches.
+template <class Item, class Match>
+Item *findTopmost(const QList<QGraphicsItem *> &items, Match matches)
+{
+    for (QGraphicsItem *item : items) {
+        if (item->type() == Item::Type && matches(static_cast<Item *>(item)))
+            return static_cast<Item *>(item);
+    }
+    return nullptr;
+}
+
 QList<ClusterItem *> childItems(const IProperties *parent, int types)
 {
     QList<ClusterItem *> found;
@@ -2007,11 +2018,9 @@ void GraphicsScene::deleteWinlocRangeItem(GraphicsClusterRangeItem *line, Cluste
 
 GraphicsClusterItem *GraphicsScene::findClusterItemByID(int id) const
 {
-    for (QGraphicsItem *item : items()) {
-        if (item->type() == ClusterItemType && static_cast<GraphicsClusterItem *>(item)->getId() == id)
-            return static_cast<GraphicsClusterItem *>(item);
-    }
-    return nullptr;
+    return findTopmost<GraphicsClusterItem>(items(), [id](const GraphicsClusterItem *outline) {
+        return outline->getId() == id;
+    });
 }
 
 GraphicsClusterItem *GraphicsScene::findClusterItemByID(ClusterItem *cluster) const
@@ -2021,11 +2030,9 @@ GraphicsClusterItem *GraphicsScene::findClusterItemByID(ClusterItem *cluster) co
 
 GraphicsClusterNodeItem *GraphicsScene::findWinlocNodeByUID(const QString &uid) const
 {
-    for (QGraphicsItem *item : items()) {
-        if (item->type() == ClusterNodeItemType && static_cast<GraphicsClusterNodeItem *>(item)->getUID() == uid)
-            return static_cast<GraphicsClusterNodeItem *>(item);
-    }
-    return nullptr;
+    return findTopmost<GraphicsClusterNodeItem>(items(), [&uid](const GraphicsClusterNodeItem *node) {
+        return node->getUID() == uid;
+    });
 }
 
 GraphicsClusterNodeItem *GraphicsScene::findWinlocNodeByUID(ClusterItem *item) const
@@ -2035,24 +2042,17 @@ GraphicsClusterNodeItem *GraphicsScene::findWinlocNodeByUID(ClusterItem *item) c
 
 GraphicsClusterNodeItem *GraphicsScene::findWinlocNodeByMac(const QString &mac) const
 {
-    for (QGraphicsItem *item : items()) {
-        if (item->type() == ClusterNodeItemType && static_cast<GraphicsClusterNodeItem *>(item)->getMac() == mac)
-            return static_cast<GraphicsClusterNodeItem *>(item);
-    }
-    return nullptr;
+    return findTopmost<GraphicsClusterNodeItem>(items(), [&mac](const GraphicsClusterNodeItem *node) {
+        return node->getMac() == mac;
+    });
 }
 
 GraphicsClusterRangeItem *GraphicsScene::findWinlocRange(const QString &mac1, const QString &mac2) const
 {
-    for (QGraphicsItem *item : items()) {
-        if (item->type() != ClusterRangeItemType)
-            continue;
-        auto *line = static_cast<GraphicsClusterRangeItem *>(item);
-        if ((line->getNode1Mac() == mac1 && line->getNode2Mac() == mac2)
-            || (line->getNode1Mac() == mac2 && line->getNode2Mac() == mac1))
-            return line;
-    }
-    return nullptr;
+    return findTopmost<GraphicsClusterRangeItem>(items(), [&](const GraphicsClusterRangeItem *line) {
+        return (line->getNode1Mac() == mac1 && line->getNode2Mac() == mac2)
+               || (line->getNode1Mac() == mac2 && line->getNode2Mac() == mac1);
+    });
 }
 
 GraphicsClusterRangeItem *GraphicsScene::findWinlocRange(ClusterItem *range) const

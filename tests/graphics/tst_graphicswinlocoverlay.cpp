@@ -55,6 +55,20 @@ struct Tree
                                {{"item_uid", "u2"}, {"mac", "U2"}, {"item_hidden", true}});
 };
 
+// The tree handed to the module and shown by a scene in the WIN mode.
+struct Overlay
+{
+    Overlay()
+    {
+        WinLocModule::GetInstance()->setCurrentRoot(tree.root);
+        scene.setMode(eWinlocMode);
+        scene.handleWinlocItems();
+    }
+
+    Tree tree;
+    GraphicsScene scene;
+};
+
 int countOf(const QGraphicsScene &scene, int kind)
 {
     int count = 0;
@@ -160,11 +174,9 @@ void TestGraphicsWinlocOverlay::hiddenMembersCountInTheOutlineOnceUpdated()
 
 void TestGraphicsWinlocOverlay::hidingAndShowingAClusterRebuildsIt()
 {
-    Tree tree;
-    module()->setCurrentRoot(tree.root);
-    GraphicsScene scene;
-    scene.setMode(eWinlocMode);
-    scene.handleWinlocItems();
+    Overlay overlay;
+    Tree &tree = overlay.tree;
+    GraphicsScene &scene = overlay.scene;
 
     tree.cluster1->insert("item_hidden", true);
     scene.handleWinlocItems();
@@ -190,11 +202,9 @@ void TestGraphicsWinlocOverlay::hidingAndShowingAClusterRebuildsIt()
 
 void TestGraphicsWinlocOverlay::movedSelectedMemberIsFollowedByItsOutline()
 {
-    Tree tree;
-    module()->setCurrentRoot(tree.root);
-    GraphicsScene scene;
-    scene.setMode(eWinlocMode);
-    scene.handleWinlocItems();
+    Overlay overlay;
+    Tree &tree = overlay.tree;
+    GraphicsScene &scene = overlay.scene;
     GraphicsClusterItem *outline = scene.findClusterItemByID(1);
     GraphicsClusterNodeItem *node = scene.findWinlocNodeByUID("a1");
 
@@ -235,11 +245,9 @@ void TestGraphicsWinlocOverlay::rangeLinesFollowTheirEndsAndTheSelection()
     QFETCH(bool, lineBefore);
     QFETCH(bool, deleted);
     QFETCH(bool, lineAfter);
-    Tree tree;
-    module()->setCurrentRoot(tree.root);
-    GraphicsScene scene;
-    scene.setMode(eWinlocMode);
-    scene.handleWinlocItems();
+    Overlay overlay;
+    Tree &tree = overlay.tree;
+    GraphicsScene &scene = overlay.scene;
     GraphicsClusterRangeItem *line = lineBefore ? scene.insertWinlocRangeItem(tree.r12) : nullptr;
     if (selected == "node")
         module()->setSelection(nullptr, {tree.a2});
@@ -264,11 +272,9 @@ void TestGraphicsWinlocOverlay::rangeLinesFollowTheirEndsAndTheSelection()
 
 void TestGraphicsWinlocOverlay::rangeIsFoundWhicheverWayItsEndsAreGiven()
 {
-    Tree tree;
-    module()->setCurrentRoot(tree.root);
-    GraphicsScene scene;
-    scene.setMode(eWinlocMode);
-    scene.handleWinlocItems();
+    Overlay overlay;
+    Tree &tree = overlay.tree;
+    GraphicsScene &scene = overlay.scene;
     ClusterItem reversed(ClusterItem::Range);
     reversed.insert("mac_a", "M2");
     reversed.insert("mac_b", "M1");
@@ -294,11 +300,9 @@ void TestGraphicsWinlocOverlay::rangeIsFoundWhicheverWayItsEndsAreGiven()
 
 void TestGraphicsWinlocOverlay::selectionIsExactlyTheModules()
 {
-    Tree tree;
-    module()->setCurrentRoot(tree.root);
-    GraphicsScene scene;
-    scene.setMode(eWinlocMode);
-    scene.handleWinlocItems();
+    Overlay overlay;
+    Tree &tree = overlay.tree;
+    GraphicsScene &scene = overlay.scene;
     GraphicsClusterRangeItem *line = scene.insertWinlocRangeItem(tree.rb);
     scene.findWinlocNodeByUID("u1")->setSelected(true);
     line->setSelected(true);
@@ -322,11 +326,9 @@ void TestGraphicsWinlocOverlay::selectionIsExactlyTheModules()
 
 void TestGraphicsWinlocOverlay::selectedOutlineShowsItsLever()
 {
-    Tree tree;
-    module()->setCurrentRoot(tree.root);
-    GraphicsScene scene;
-    scene.setMode(eWinlocMode);
-    scene.handleWinlocItems();
+    Overlay overlay;
+    Tree &tree = overlay.tree;
+    GraphicsScene &scene = overlay.scene;
     GraphicsClusterItem *outline = scene.findClusterItemByID(1);
     GraphicsRotateItem *lever = outline->getRotateItem();
     QCOMPARE(lever->parentItem(), outline);
@@ -351,11 +353,9 @@ void TestGraphicsWinlocOverlay::selectedOutlineShowsItsLever()
 
 void TestGraphicsWinlocOverlay::clearingKeepsOnlyThePotentialMarkers()
 {
-    Tree tree;
-    module()->setCurrentRoot(tree.root);
-    GraphicsScene scene;
-    scene.setMode(eWinlocMode);
-    scene.handleWinlocItems();
+    Overlay overlay;
+    Tree &tree = overlay.tree;
+    GraphicsScene &scene = overlay.scene;
     scene.insertWinlocRangeItem(tree.r12);
     scene.addItem(new GraphicsGhostNode(tree.a1));
     scene.addItem(new GraphicsPotentialNode(tree.a2));
