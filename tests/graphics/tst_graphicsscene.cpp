@@ -69,14 +69,11 @@ const char *const kTwoAnchors = R"({"anchors": [
     {"name": "B1", "area": "Annex", "mac": "00AA000000000003", "x": 1500, "y": 0}]})";
 
 // How many items of each kind the scene holds.
-// Items that are parts of another item (labels, handles) go with it and are not counted.
 QMap<int, int> kindCounts(const QGraphicsScene &scene)
 {
     QMap<int, int> counts;
-    for (const QGraphicsItem *item : scene.items()) {
-        if (!item->parentItem())
-            ++counts[item->type()];
-    }
+    for (const QGraphicsItem *item : scene.items())
+        ++counts[item->type()];
     return counts;
 }
 

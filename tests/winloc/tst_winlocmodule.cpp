@@ -73,8 +73,9 @@ void TestWinLocModule::treeLookupsAndReplacement()
     QVERIFY(winloc->getSelection().isEmpty());
     QVERIFY(!winloc->findItemByUID(QStringLiteral("a1")));
     QVERIFY(WinLocModule::pre_open());
-    winloc->setOpenResult(false);
+    winloc->setOpenRefusedForTests(true);
     QVERIFY(!winloc->open());
+    winloc->setOpenRefusedForTests(false);
     winloc->close();
     QVERIFY(!winloc->getCurrentRoot());
 }
