@@ -168,3 +168,11 @@ void Log::setDebug(bool on)
     QMutexLocker locker(&m_mutex);
     m_debug = on;
 }
+
+bool Log::isDebug()
+{
+    if (t_insideSink)
+        return m_debug;
+    QMutexLocker locker(&m_mutex);
+    return m_debug;
+}

@@ -43,6 +43,8 @@ public:
     static void removeLogWidget(ILog *sink);
     static void clearLogWidgets();
     static void setDebug(bool on);
+    // Whether debug entries reach the sinks: lets a caller skip building a costly entry.
+    static bool isDebug();
 
 private:
     enum class Level { Debug, Message, Warning, Error };
