@@ -214,7 +214,6 @@ void StaticSyncSlots::addDinamicNeighbors()
 
 void StaticSyncSlots::run()
 {
-    m_calls = 0;
     if (!m_selected.isEmpty()) {
         calculateSelected();
         m_complete = true;
@@ -337,6 +336,9 @@ void StaticSyncSlots::initDistributorMatrix()
 bool StaticSyncSlots::calcResult()
 {
     m_result.clear();
+    m_calls = 0;
+    m_firstResultNs = -1;
+    m_searchTimer.start();
     Lines lines{m_masters};
     return calcResult(0, lines);
 }
@@ -382,6 +384,8 @@ void StaticSyncSlots::setResult(const Lines &lines)
 {
     if (!m_result.isEmpty() && lines.size() >= m_result.size())
         return;
+    if (m_result.isEmpty())
+        m_firstResultNs = m_searchTimer.nsecsElapsed();
     m_result = lines;
     printResult(QStringLiteral("New Result"), m_result);
 }

@@ -2,6 +2,7 @@
 
 #include "sync/staticsyncmatrix.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -95,8 +96,9 @@ public:
     // One pass in list order, each distributor into the first line that takes it (line 0
     // included), else a new one; not used by run.
     void calc();
-    // Search steps made by the last run.
+    // The search's steps, and how long after its start its first result came (-1: none).
     qint64 searchCalls() const { return m_calls; }
+    qint64 firstResultNs() const { return m_firstResultNs; }
     // Public for measuring: build the distributor matrix and run the search as run does.
     void initDistributorMatrix();
     bool calcResult();
@@ -153,4 +155,6 @@ private:
     std::atomic<bool> m_stop{false};
     bool m_complete = false;
     qint64 m_calls = 0;
+    qint64 m_firstResultNs = -1;
+    QElapsedTimer m_searchTimer;
 };

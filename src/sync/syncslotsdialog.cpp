@@ -31,6 +31,7 @@ SyncSlotsDialog::SyncSlotsDialog(QWidget *parent, const QList<Anchor *> &anchors
         updateStat(statistic);
         updateMessage(statistic.all.received < statistic.all.total);
     }
+    ui->widget_details->setVisible(ui->button_details->isChecked());
     ui->box_options->setVisible(ui->button_options->isChecked());
     adjustSize();
     initUI();
@@ -164,6 +165,7 @@ void SyncSlotsDialog::on_button_details_clicked()
 
 void SyncSlotsDialog::on_button_options_clicked()
 {
+    ui->widget_details->setVisible(ui->button_details->isChecked());
     ui->box_options->setVisible(ui->button_options->isChecked());
     adjustSize();
 }
