@@ -4,6 +4,7 @@
 
 #include "document/anchor.h"
 #include "document/document.h"
+#include "document/nodesmodel.h"
 
 #include <QJsonObject>
 
@@ -55,6 +56,14 @@ int slotOf(const Anchor *anchor)
 {
     const QHash<QString, QVariant> config = anchor->getSyncConfig();
     return config.contains("slot") ? config.value("slot").toInt() : -1;
+}
+
+QMap<QString, int> slotsOf(const Document *document)
+{
+    QMap<QString, int> out;
+    for (const Anchor *anchor : document->getNodesModel()->getAnchors())
+        out.insert(anchor->getName(), slotOf(anchor));
+    return out;
 }
 
 }

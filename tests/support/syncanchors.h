@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <memory>
@@ -14,12 +15,18 @@ class Document;
 // whose node id is given (0: no node).
 struct SyncAnchor
 {
+    SyncAnchor(const QString &name = QString(), int id = 0, int role = 0, int slot = -1, double x = 0, double y = 0,
+               const QJsonArray &nbrs = QJsonArray())
+        : name(name), id(id), role(role), slot(slot), x(x), y(y), nbrs(nbrs)
+    {
+    }
+
     QString name;
-    int id = 0;
-    int role = 0;       // 0 client, 1 distributor, 2 master
-    int slot = -1;      // -1: no "slot" entry
-    double x = 0;       // mm
-    double y = 0;
+    int id;
+    int role;           // 0 client, 1 distributor, 2 master
+    int slot;           // -1: no "slot" entry
+    double x;           // mm
+    double y;
     QJsonArray nbrs;    // the node's own "nbrs" parameter; empty: none
 };
 
@@ -33,5 +40,7 @@ QJsonObject heard(const QString &uid, int id, const QList<QPair<int, QJsonValue>
 QJsonDocument store(const QJsonArray &elements);
 // "slot" of the anchor's "sync_cfg", -1 when absent.
 int slotOf(const Anchor *anchor);
+// Every anchor's slotOf by name.
+QMap<QString, int> slotsOf(const Document *document);
 
 }

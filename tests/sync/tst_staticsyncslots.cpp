@@ -18,6 +18,7 @@
 
 using SyncAnchors::heard;
 using SyncAnchors::slotOf;
+using SyncAnchors::slotsOf;
 using Lines = StaticSyncSlots::Lines;
 using SlotsByName = QMap<QString, int>;
 
@@ -42,14 +43,6 @@ struct Run
     }
     StaticSyncSlots calculation;
 };
-
-QMap<QString, int> slotsOf(const Document *document)
-{
-    QMap<QString, int> out;
-    for (const Anchor *anchor : document->getNodesModel()->getAnchors())
-        out.insert(anchor->getName(), slotOf(anchor));
-    return out;
-}
 
 QString hex4(int id)
 {

@@ -28,6 +28,7 @@
 
 using SyncAnchors::heard;
 using SyncAnchors::slotOf;
+using SyncAnchors::slotsOf;
 
 Q_DECLARE_METATYPE(SyncAnchor)
 
@@ -67,14 +68,6 @@ private:
     std::atomic<StaticSyncSlots *> &m_calculation;
     std::atomic<bool> m_stopped{false};
 };
-
-QMap<QString, int> slotsOf(const Document *document)
-{
-    QMap<QString, int> out;
-    for (const Anchor *anchor : document->getNodesModel()->getAnchors())
-        out.insert(anchor->getName(), slotOf(anchor));
-    return out;
-}
 
 }
 

@@ -3183,8 +3183,58 @@ to
 <context>
     <name>SyncSlotsDialog</name>
     <message>
-        <source>Sync Slots Calculation</source>
-        <translation>Sync Slots Calculation</translation>
+        <source>&lt;b&gt;%1 of %2&lt;/b&gt;</source>
+        <translation>&lt;b&gt;%1 of %2&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message>
+        <source>Would you like to recalculate slot numbers for all distributors using this information?</source>
+        <translation>Would you like to recalculate slot numbers for all distributors using this information?</translation>
+    </message>
+    <message>
+        <source>Would you like to recalculate slot numbers for all distributors?</source>
+        <translation>Would you like to recalculate slot numbers for all distributors?</translation>
+    </message>
+    <message>
+        <source>Would you like to calculate slot numbers for %1 selected distributor(s) using this information?</source>
+        <translation>Would you like to calculate slot numbers for %1 selected distributor(s) using this information?</translation>
+    </message>
+    <message>
+        <source>Would you like to calculate slot numbers for %1 selected distributor(s)?</source>
+        <translation>Would you like to calculate slot numbers for %1 selected distributor(s)?</translation>
+    </message>
+    <message>
+        <source>At the moment, the numbering with the maximum value %1 was found, do you want to use it?</source>
+        <translation>At the moment, the numbering with the maximum value %1 was found, do you want to use it?</translation>
+    </message>
+    <message>
+        <source>The calculation needs more than 254 sync slots; no slot was changed.</source>
+        <translation>The calculation needs more than 254 sync slots; no slot was changed.</translation>
+    </message>
+</context>
+<context>
+    <name>NeighborsDataThread</name>
+    <message>
+        <source>Neighbors data:</source>
+        <translation>Neighbors data:</translation>
+    </message>
+    <message>
+        <source>%1 of %2 loaded</source>
+        <translation>%1 of %2 loaded</translation>
+    </message>
+    <message>
+        <source>(%1 wrong)</source>
+        <translation>(%1 wrong)</translation>
+    </message>
+</context>
+<context>
+    <name>NeighborsCollector</name>
+    <message>
+        <source>Neighbor collection:</source>
+        <translation>Neighbor collection:</translation>
     </message>
 </context>
 <context>
