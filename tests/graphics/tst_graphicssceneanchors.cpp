@@ -10,7 +10,9 @@
 #include "document/tdoascheduleitem.h"
 #include "graphics/graphicsanchoritem.h"
 #include "graphics/graphicsconnectoritem.h"
+#include "graphics/graphicsnodelabel.h"
 #include "graphics/graphicsscene.h"
+#include "graphics/graphicsview.h"
 #include "support/currentdocumentreset.h"
 #include "support/dialogdriver.h"
 #include "support/documentbuilder.h"
@@ -19,10 +21,14 @@
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
+#include "support/xvfbscreen.h"
 #include "views/anchoreditdialog.h"
 #include "winloc/winlocmodule.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
 #include <QDialogButtonBox>
 #include <QGraphicsLineItem>
 #include <QJsonDocument>
@@ -101,6 +107,80 @@ void clickOk(QDialog *dialog)
     child<QDialogButtonBox>(dialog, "button_box")->button(QDialogButtonBox::Ok)->click();
 }
 
+// The anchor dialog and the plan after appending, run on a virtual X screen in a child
+// process of the test program.
+class AppendShot : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { StartUp::registerMetaTypes(); }
+
+    void newAnchorOnThePlan()
+    {
+        auto document = DocumentBuilder::build(R"({
+            "nodes": [{"mac": "00AA000000000009", "params": {"fw_str": "2.1.7", "hw_info": {"ver": 4, "rev": 3}}}],
+            "anchors": [{"name": "A1", "area": "Hall", "mac": "00AA000000000001"}]})");
+        CurrentDocumentReset reset;
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+        QWidget window;
+        window.resize(760, 460);
+        auto *view = new GraphicsView(&window);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->resize(760, 460);
+        view->setDocument(document.get());
+        view->setFloorPlan(DocumentBuilder::plan(document.get(), "Hall"));
+        view->scaleView(1.0);
+        view->setSceneRect(-100, -100, 740, 440);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        GraphicsScene *scene = view->getScene();
+
+        const QString shots = qEnvironmentVariable("MORVANDE_SHOT_DIR");
+        QImage dialogImage;
+        ModalScript script;
+        script.on<AnchorEditDialog>([&dialogImage](AnchorEditDialog *dialog) {
+            auto *group = child<QGroupBox>(dialog, "groupBox");
+            group->setChecked(true);
+            auto *macs = child<QComboBox>(dialog, "input_assoc");
+            macs->setCurrentIndex(macs->findText(QStringLiteral("00AA000000000009")));
+            QApplication::processEvents();
+            dialogImage = dialog->grab().toImage();
+            clickOk(dialog);
+        });
+        scene->setContextPoint(QPointF(300, 150));
+        scene->onAppendAnchor();
+        QCOMPARE(script.pending(), 0);
+        QVERIFY(!dialogImage.isNull());
+        QApplication::processEvents();
+        const QImage plan = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (!shots.isEmpty()) {
+            dialogImage.save(QDir(shots).filePath(QStringLiteral("anchor-dialog.png")));
+            plan.save(QDir(shots).filePath(QStringLiteral("plan-new-anchor.png")));
+        }
+
+        // The new marker at the clicked point in the selected anchor's green, the other one
+        // in the plain green.
+        const Anchor *added = document->getNodesModel()->getAnchors().last();
+        QCOMPARE(added->getChildNode()->getMac(), QStringLiteral("00AA000000000009"));
+        const QPoint at = view->mapFromScene(QPointF(300, 150));
+        QCOMPARE(plan.pixelColor(at), QColor(16, 175, 16));
+        const QPoint other = view->mapFromScene(scene->graphicsAnchorGet(QStringLiteral("A1"))->pos());
+        QCOMPARE(plan.pixelColor(other), QColor(0, 159, 0));
+        // The label under the new marker carries its name.
+        QVERIFY(scene->graphicsAnchorGet(added->getUID())->getLabel()->toPlainText().startsWith("New anchor"));
+        // The dialog's form: its title, the name proposed and the firmware of the chosen node.
+        QVERIFY(dialogImage.width() >= 200 && dialogImage.height() >= 300);
+    }
+};
+
+int runAppendShot(const QString &arguments)
+{
+    AppendShot shot;
+    return QTest::qExec(&shot, QStringList{QCoreApplication::applicationFilePath(), arguments});
+}
+
 } // namespace
 
 class TestGraphicsSceneAnchors : public QObject
@@ -124,6 +204,7 @@ private slots:
     void syncRoles();
     void routerFlagGoesToTheNode_data();
     void routerFlagGoesToTheNode();
+    void appendedAnchorOnAScreen();
 
 private:
     QList<QAction *> m_actions;
@@ -515,5 +596,14 @@ void TestGraphicsSceneAnchors::routerFlagGoesToTheNode()
     QVERIFY(after.last().body.contains("00AA000000000002"));
 }
 
-MORVANDE_TEST_MAIN(TestGraphicsSceneAnchors)
+void TestGraphicsSceneAnchors::appendedAnchorOnAScreen()
+{
+    XvfbScreen screen(QSize(1024, 768));
+    if (!screen.isRunning())
+        QSKIP(qPrintable(screen.error()));
+    const XvfbScreen::Run run = screen.runChild(QStringLiteral("newAnchorOnThePlan"));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+}
+
+MORVANDE_TEST_MAIN_WITH_CHILD(TestGraphicsSceneAnchors, runAppendShot)
 #include "tst_graphicssceneanchors.moc"

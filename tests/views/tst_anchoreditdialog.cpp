@@ -93,6 +93,7 @@ private slots:
     void positionIsStoredInMillimetresFromTheArea_data();
     void positionIsStoredInMillimetresFromTheArea();
     void unchangedOkAnnouncesNoUpdate();
+    void deletedAnchorOfTheModelIsNeverInsertedAgain();
     void blankNameWarnsAndStaysOpen();
     void lockDisablesThePosition();
     void macListOffersFreeRadioNodesAndTheOwnOne();
@@ -209,6 +210,19 @@ void TestAnchorEditDialog::unchangedOkAnnouncesNoUpdate()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(fixture.events.isEmpty());
     QVERIFY(!anchor->isChanged());
+}
+
+void TestAnchorEditDialog::deletedAnchorOfTheModelIsNeverInsertedAgain()
+{
+    Fixture fixture;
+    Anchor *old = fixture.anchor("Old");
+    AnchorEditDialog dialog(nullptr, fixture.hall(), old);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Edit Anchor"));
+    child<QLineEdit>(&dialog, "input_name")->setText(QStringLiteral("Older"));
+    clickOk(dialog);
+    QCOMPARE(fixture.nodes()->getAnchors().count(old), 1);
+    QCOMPARE(fixture.nodes()->getAnchors().size(), 4);
+    QVERIFY(!old->isInserted());
 }
 
 void TestAnchorEditDialog::blankNameWarnsAndStaysOpen()
