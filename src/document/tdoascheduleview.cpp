@@ -181,7 +181,10 @@ void TDOAScheduleView::updatePlanSchedule(TDOASchedule *schedule)
 {
     if (!schedule)
         return;
-    for (TDOAScheduleItem *item : schedule->getItems()) {
+    const QList<TDOAScheduleItem *> items = schedule->getItems();
+    // Grown once rather than item by item: large schedules would be copied over and over.
+    reserve(size() + items.size());
+    for (TDOAScheduleItem *item : items) {
         removeAliveProps(item);
         append(item);
     }
@@ -233,6 +236,7 @@ void TDOAScheduleView::updateAliveSchedule()
     }
     QVector<bool> taken(maps.size(), false);
     const QList<TDOAScheduleItem *> shown = *this;
+    reserve(size() + maps.size());
     for (TDOAScheduleItem *item : shown) {
         const auto found = byKey.find(
             matchKey(item->value(kSrcUid), item->value(kDstUid), item->value(kSlotNo), item->value(kSlotSect)));

@@ -360,7 +360,12 @@ void ScheduleItemTableModel::refresh()
     beginResetModel();
     m_resetting = true;
     m_selected.clear();
-    deleteRecords();
+    // The rows' records serve again: a refresh of a large table would otherwise spend much
+    // of its time freeing them and allocating new ones.
+    QList<ModelItem *> spare;
+    spare.swap(m_rows);
+    m_records.clear();
+    rowsChanged();
     const TDOAScheduleView *view = scheduleView();
     if (view) {
         const bool filtered = m_filter & FilterCurrentPlace;
@@ -381,13 +386,20 @@ void ScheduleItemTableModel::refresh()
             return uid.isEmpty() ? nullptr : anchors.value(uid);
         };
         m_rows.reserve(view->size());
+        m_records.reserve(view->size());
         for (TDOAScheduleItem *item : *view) {
-            auto *record = new ModelItem;
+            ModelItem *record = nullptr;
+            if (spare.isEmpty()) {
+                record = new ModelItem;
+            } else {
+                record = spare.takeLast();
+                *record = ModelItem();
+            }
             record->item = item;
             record->source = anchorOf(item, kSrcUid);
             record->destination = anchorOf(item, kDstUid);
             if (filtered && !acceptsRow(record, areas)) {
-                delete record;
+                spare.append(record);
                 continue;
             }
             m_rows.append(record);
@@ -396,6 +408,7 @@ void ScheduleItemTableModel::refresh()
         rowsChanged();
         updateBias();
     }
+    qDeleteAll(spare);
     m_resetting = false;
     endResetModel();
     sort(m_sortColumn, m_sortOrder);
