@@ -155,6 +155,11 @@ QString Zone::getUID() const
     return getString(QStringLiteral("uid"), QString());
 }
 
+void Zone::setUID(const QString &uid)
+{
+    insert(QStringLiteral("uid"), uid);
+}
+
 QString Zone::getName() const
 {
     return getString(QStringLiteral("name"), QString());

@@ -36,6 +36,7 @@ public:
     void set(const IProperties *other) override;
 
     QString getUID() const;
+    void setUID(const QString &uid);
     QString getName() const;
     void setName(const QString &name);
     QString getSubLocationUID() const;

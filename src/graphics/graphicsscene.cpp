@@ -2,6 +2,7 @@
 
 #include "app/actionmanager.h"
 #include "app/vornsetting.h"
+#include "common/log.h"
 #include "common/promptservice.h"
 #include "coverage/coveragemanager.h"
 #include "document/anchor.h"
@@ -38,11 +39,15 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QPainter>
+#include <QImage>
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 
 #include <climits>
 #include <cmath>
@@ -796,8 +801,10 @@ void drawTableLabel(QPainter *painter, const QString &text, const QRectF &box, c
 
 void GraphicsScene::drawBackground(QPainter *painter, const QRectF &rect)
 {
-    // The canvas colour first, as the plain scene paints it.
-    QGraphicsScene::drawBackground(painter, rect);
+    // The canvas colour first, as the plain scene paints it; an exported plan keeps what
+    // the plan does not cover transparent.
+    if (!m_exporting)
+        QGraphicsScene::drawBackground(painter, rect);
     drawImage(painter);
     drawAxes(painter);
     drawGrid(painter);
@@ -2400,6 +2407,69 @@ QMenu *GraphicsScene::initContextMenu(const QPointF &, QList<QGraphicsItem *> &,
     return nullptr;
 }
 
-void GraphicsScene::setNewObjectType(ItemType)
+void GraphicsScene::setNewObjectType(ItemType type)
 {
+    deleteNewObject();
+    switch (type) {
+    case NoItemType:
+        return;
+    case ScheduleItemType:
+        m_newObject = new GraphicsScheduleItem(nullptr, nullptr, nullptr);
+        break;
+    case ZoneItemType:
+        m_newObject = new GraphicsZoneItem(this, QPointF(0, 0));
+        break;
+    default:
+        Log::log(LogWarning, QStringLiteral("GraphicsScene::setNewObjectType: Unknown new object..."));
+        return;
+    }
+    addItem(m_newObject);
+}
+
+// ---------------------------------------------------------------------------------------
+// Export
+
+QImage GraphicsScene::renderExportImage()
+{
+    const double s = scale();
+    const QRectF area = sceneRect();
+    // Halves upward.
+    const auto rounded = [](double value) { return std::floor(value + 0.5); };
+    const double width = rounded(s * rounded(area.width()));
+    const double height = rounded(s * rounded(area.height()));
+    if (!std::isfinite(s) || s <= 0 || !(width >= 1) || !(height >= 1) || width > INT_MAX || height > INT_MAX)
+        return QImage();
+    QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::transparent);
+    {
+        const QScopedValueRollback<bool> exporting(m_exporting, true);
+        QPainter painter(&image);
+        render(&painter, QRectF(), area, Qt::KeepAspectRatio);
+        painter.end();
+    }
+    image.setDevicePixelRatio(s);
+    return image;
+}
+
+void GraphicsScene::onExport()
+{
+    VornSetting *setting = VornSetting::getInstance();
+    QString start = setting->getString(QStringLiteral("documents_dir"), QString());
+    if (start.isEmpty())
+        start = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
+    const QString title = tr("Export Floor Plan");
+    const QString file = PromptService::getInstance()->saveFile(getView(), title, start, tr("PNG (*.png);;"));
+    if (file.isEmpty())
+        return;
+    const QString folder = QFileInfo(file).absolutePath();
+    setting->insert(QStringLiteral("documents_dir"), folder);
+    setting->notifyChanged(QStringLiteral("documents_dir"), folder);
+
+    const QImage image = renderExportImage();
+    if (image.isNull() || !image.save(file)) {
+        PromptService::getInstance()->message(QMessageBox::Warning, getView(), title,
+                                              tr("Cannot save the floor plan to '%1'.").arg(file));
+    }
 }

@@ -38,6 +38,7 @@ class IProperties;
 class ITDiagramManager;
 class NodeManager;
 class QGraphicsView;
+class QImage;
 class QMenu;
 class QPainter;
 class QRect;
@@ -301,8 +302,16 @@ public:
     // (topmost first); the caller owns and deletes it. Null: no menu.
     QMenu *initContextMenu(const QPointF &point, QList<QGraphicsItem *> &selected,
                            QList<QGraphicsItem *> &underCursor);
-    // Starts drawing an object of the kind; NoItemType drops the one being drawn.
+    // Drops the object being drawn, then starts a schedule connector without schedule item
+    // (ScheduleItemType) or a zone (ZoneItemType); NoItemType starts nothing, another kind
+    // logs a warning.
     void setNewObjectType(ItemType type);
+    // The schedule connector or zone being drawn, or null.
+    QGraphicsItem *getNewObject() const { return m_newObject; }
+    // The whole scene rectangle at the view's zoom on a transparent image whose device pixel
+    // ratio is the zoom (so its logical size is the scene rectangle's); a null image when
+    // the size is unusable.
+    QImage renderExportImage();
 
 signals:
     void ImageOffsetChanged(double x, double y);
@@ -328,6 +337,8 @@ public slots:
     void onShowGridTable();
     void onShowParents();
     void onTimer();
+    // Asks for a PNG file and saves the plan into it as renderExportImage draws it.
+    void onExport();
 
     // Node grouping.
     void onNodesRegroup();
@@ -392,6 +403,8 @@ protected:
     QTimer m_repaintTimer;
     eAppMode m_mode = eNormalMode;
     bool m_imageEditMode = false;
+    // While the plan is rendered for export, no canvas colour is painted under it.
+    bool m_exporting = false;
     GraphicsRasterImageItem *m_imageItem = nullptr;
     GraphicsSizeItem *m_scaleItem = nullptr;
     double m_viewScale = 1.0;

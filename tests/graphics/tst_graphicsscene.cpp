@@ -781,7 +781,7 @@ void TestGraphicsScene::weakRefreshDropsZonesTheModelNoLongerHolds()
 
     const QList<QGraphicsItem *> left = scene.getItemsOfType(ZoneItemType);
     QCOMPARE(left.size(), 1);
-    QCOMPARE(static_cast<GraphicsZoneItem *>(left.first())->getZone(), kept);
+    QCOMPARE(static_cast<GraphicsZoneItem *>(left.first())->getData(), kept);
 }
 
 void TestGraphicsScene::deleteAllItemsOfTypeRemovesExactlyThatKind_data()

@@ -1,0 +1,48 @@
+#include "graphics/graphicsslotnumber.h"
+
+#include "document/tdoascheduleitem.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace {
+
+// Screen pixels: the loop's radius, and the room beside the text.
+constexpr double kLoopLift = 45;
+constexpr double kPadding = 10;
+
+} // namespace
+
+GraphicsSlotNumber::GraphicsSlotNumber(QGraphicsItem *parent)
+    : QGraphicsRectItem(parent)
+{
+    setFlag(QGraphicsItem::ItemIgnoresTransformations, true);
+}
+
+void GraphicsSlotNumber::adjust(TDOAScheduleItem *item, QGraphicsItem *source, QGraphicsItem *destination)
+{
+    prepareGeometryChange();
+    const QString slot = item && source && destination ? item->getSlot() : QString();
+    if (slot.isEmpty()) {
+        m_text.clear();
+        setPos(0, 0);
+        return;
+    }
+    m_text = slot;
+    const QRect bounds = QFontMetrics(QFont()).boundingRect(m_text);
+    const double w = bounds.width();
+    const double h = bounds.height();
+    const double centre = source == destination ? -kLoopLift : 0;
+    setRect(-(w + kPadding) / 2, centre - h / 2, w + kPadding, h);
+    setPos((destination->pos() - source->pos()) / 2);
+}
+
+void GraphicsSlotNumber::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    if (m_text.isEmpty())
+        return;
+    painter->setBrush(QBrush(Qt::white));
+    painter->drawRect(rect());
+    painter->drawText(rect(), Qt::AlignCenter, m_text);
+}
