@@ -161,7 +161,7 @@ void GraphicsScheduleItem::preparePainter(QPainter *painter, int viewMode)
 {
     const bool selected = isSelected();
     const double width = selected ? 4 : (m_hovered ? 3 : 2);
-    const QColor base = m_scheduleItem && m_scheduleItem->getDimension() == 2 ? QColor(Qt::green).darker(200)
+    const QColor base = m_scheduleItem && m_scheduleItem->getDimension() == 2 ? QColor(QColor(Qt::green).darker(200).rgb())
                                                                              : QColor(Qt::blue);
     const int kind = m_scheduleItem ? m_scheduleItem->value(kItemKind).toInt() : -1;
 
