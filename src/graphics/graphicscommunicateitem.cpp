@@ -19,13 +19,6 @@ constexpr double kHitWidth = 6;
 // How far the curve's control points turn off the straight way, in degrees.
 constexpr double kBow = 10;
 
-QPainterPath stroked(const QPainterPath &path, double width)
-{
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    return stroker.createStroke(path);
-}
-
 } // namespace
 
 GraphicsCommunicateItem::GraphicsCommunicateItem(GraphicsAnchorItem *node1, GraphicsAnchorItem *node2)

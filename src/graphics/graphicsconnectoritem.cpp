@@ -20,14 +20,14 @@ constexpr double kArrowLength = 15;
 constexpr double kLoopRadius = 45;
 constexpr double kDegree = 0.017453292519943295;
 
-QPainterPath stroked(const QPainterPath &path, double width)
+} // namespace
+
+QPainterPath GraphicsConnectorItem::stroked(const QPainterPath &path, double width)
 {
     QPainterPathStroker stroker;
     stroker.setWidth(width);
     return stroker.createStroke(path);
 }
-
-} // namespace
 
 GraphicsConnectorItem::GraphicsConnectorItem(GraphicsAnchorItem *node1, GraphicsAnchorItem *node2)
     : m_node1(node1)

@@ -62,6 +62,8 @@ public:
     static double calcOffset(double angle, GraphicsAnchorItem *anchor, double k);
 
 protected:
+    // The outline of path drawn with a pen of width.
+    static QPainterPath stroked(const QPainterPath &path, double width);
     // The straight arrow to d (item coordinates), cut back at the markers' edges; a plain
     // line when there is no room for the arrowhead, nothing when the markers overlap.
     void drawLine(QPainter *painter, const QPointF &d, GraphicsAnchorItem *a1, GraphicsAnchorItem *a2);

@@ -18,7 +18,6 @@
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPainterPathStroker>
 
 #include <cmath>
 
@@ -39,13 +38,6 @@ const QString kMargin = QStringLiteral("margin");
 constexpr int kKindMatched = 3;
 // Seen on air (alone or matched) in the sniffer view.
 constexpr int kKindPlanned = 1;
-
-QPainterPath stroked(const QPainterPath &path, double width)
-{
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    return stroker.createStroke(path);
-}
 
 // Millimetres as metres in the shortest form ("3", "2.5"); a missing margin stays missing.
 QVariant marginMetres(const QVariant &margin)
