@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QThread>
+#include <QVariant>
+
+#include <atomic>
+
+// Base of the CSV import jobs (anchors, trackables, radio nodes). A job is created by a panel
+// from the rows the CSV wizard produced and run once by ProgressDialog: prepare checks the
+// rows on the GUI thread, then the thread applies them. Afterwards the panel reads the file
+// name and the counters for its report.
+//
+// Only what the panels rely on is here yet: the row checks and the row loop come with the
+// jobs themselves.
+class ImportThread : public QThread
+{
+    Q_OBJECT
+public:
+    // One failed check of a row.
+    struct Error
+    {
+        int line = 0;
+        QString column;
+        QString value;
+        QString description;
+    };
+
+    ImportThread(QObject *parent, const QString &fileName, const QList<QHash<QString, QVariant>> &rows);
+    ~ImportThread() override;
+
+    // The window title of the import, e.g. "Importing Anchors".
+    virtual QString getTitle() const;
+    // The kind of item imported: plural for true ("Anchors"), singular for false.
+    virtual QString getLabel(bool plural) const;
+    const QList<Error> &getErrors() const;
+    // Minimum and maximum of the progress bar.
+    virtual QPair<int, int> getRange() const;
+    // Checks the rows on the GUI thread before the thread starts and forecasts how many
+    // items will be added and updated; returns the number of errors found.
+    virtual int prepare(int &toAdd, int &toUpdate);
+
+    // Asks the running job to stop after the row at hand; safe from any thread.
+    void requestBreak();
+    bool isBreakRequested() const;
+
+    QString getFileName() const;
+    int getAdded() const;
+    int getUpdated() const;
+    int getDeleted() const;
+    int getNodesAdded() const;
+    int getAssociationsOpened() const;
+    int getAssociationsClosed() const;
+
+signals:
+    void Start();
+    void Step(int done, int total);
+    void Finish();
+    // Emitted from the job's thread when a MAC address of the file belongs to a node that is
+    // associated elsewhere; connected blocking queued, the receiver writes the answer (0 stop,
+    // 1 keep, 2 move the association, 3 move it and delete the object that held it).
+    void AssociationAction(int row, const QHash<QString, QVariant> &record, int &action);
+
+protected:
+    QString m_fileName;
+    QList<QHash<QString, QVariant>> m_rows;
+    std::atomic<bool> m_break{false};
+    QList<Error> m_errors;
+
+    int m_added = 0;
+    int m_updated = 0;
+    int m_deleted = 0;
+    int m_step = 0;
+    int m_nodesAdded = 0;
+    int m_associationsOpened = 0;
+    int m_associationsClosed = 0;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "importexport/importassociationdialog.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class ImportThread;
+class NodesModel;
+class QObject;
+class QWidget;
+
+// What the CSV wizard left for an import: its result (1 accepted), the chosen file and the
+// rows.
+struct CsvWizardChoice
+{
+    int result = 0;
+    QString path;
+    QList<QHash<QString, QVariant>> rows;
+};
+
+// The steps the site panels share when they import a CSV file: running the wizard, and
+// running a job in the progress dialog with the nodes model silenced and association
+// questions answered on the GUI thread. Tests replace the wizard and the job.
+class CsvImportRun
+{
+public:
+    using Fields = QList<QHash<QString, QVariant>>;
+    using WizardFactory = std::function<CsvWizardChoice(QWidget *parent, const Fields &fields)>;
+    // The job for an import; areaUid is empty except for anchors.
+    using JobFactory = std::function<ImportThread *(QObject *parent, const QString &areaUid, const QString &path,
+                                                    const Fields &rows)>;
+
+    // Empty functions restore the real wizard and jobs.
+    static void setWizardFactory(const WizardFactory &factory);
+    static void setJobFactory(const JobFactory &factory);
+
+    // Runs TransferCSV (or the test's wizard) with an empty initial path.
+    static CsvWizardChoice runWizard(QWidget *parent, const Fields &fields);
+    // The test's job, or null when the panel is to create its own.
+    static ImportThread *createTestJob(QObject *parent, const QString &areaUid, const QString &path,
+                                       const Fields &rows);
+    // Blocks the nodes model's signals, runs the job in ProgressDialog (each association
+    // question of the job runs ImportAssociationDialog over parent, answering 0 unless it is
+    // accepted) and unblocks the signals whatever the outcome. Returns the dialog's result.
+    static int runJob(QWidget *parent, ImportThread *job, ImportAssociationDialog::eImportType kind,
+                      NodesModel *nodes);
+};
