@@ -90,6 +90,9 @@ AnchorsViewWidget::AnchorsViewWidget(QWidget *parent)
         };
         for (const auto &entry : widths)
             ui->table->setColumnWidth(entry.column, entry.width);
+        // The form turns sorting on before the columns exist, which leaves the header's
+        // indicator on no column while the rows are sorted by name.
+        ui->table->sortByColumn(AnchorsViewModel::ColumnName, Qt::AscendingOrder);
     }
 
     ui->table->setAcceptDrops(true);

@@ -66,6 +66,9 @@ NodesViewWidget::NodesViewWidget(QWidget *parent)
     if (!loadSettings()) {
         ui->table->setColumnWidth(NodesViewModel::ColumnMac, 150);
         ui->table->setColumnWidth(NodesViewModel::ColumnType, 70);
+        // The form turns sorting on before the columns exist, which leaves the header's
+        // indicator on no column while the rows are sorted by MAC address.
+        ui->table->sortByColumn(NodesViewModel::ColumnMac, Qt::AscendingOrder);
     }
     ui->table->setColumnHidden(NodesViewModel::ColumnNodeId, false);
     header->setSectionsMovable(true);

@@ -1,0 +1,632 @@
+#include "document/anchor.h"
+#include "document/floorplan.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "document/location.h"
+#include "document/nodesmodel.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
+#include "importexport/importassociationdialog.h"
+#include "importexport/importthread.h"
+#include "importexport/progressdialog.h"
+#include "support/contextmenu.h"
+#include "support/currentdocumentreset.h"
+#include "support/dialogdriver.h"
+#include "support/documentbuilder.h"
+#include "support/scriptedprompts.h"
+#include "support/testenvironment.h"
+#include "support/widgetlookup.h"
+#include "views/anchorsviewmodel.h"
+#include "views/anchorsviewwidget.h"
+#include "views/csvimportrun.h"
+#include "views/importreport.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QSettings>
+#include <QTableView>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// Hall: "H1" (with a node), "H2", "H3"; Annex: "N1", "N2" (with a node).
+const char *const kProject = R"({"anchors": [
+    {"name": "H1", "area": "Hall", "mac": "AABBCC00A001", "x": 1000},
+    {"name": "H2", "area": "Hall", "x": 2000},
+    {"name": "H3", "area": "Hall", "x": 3000},
+    {"name": "N1", "area": "Annex"},
+    {"name": "N2", "area": "Annex", "mac": "AABBCC00A002"}]})";
+
+// The panel over the current project, built as the main window builds it (the panel first,
+// then the project made current), showing an area or, for an empty name, the site.
+struct Panel
+{
+    explicit Panel(const QString &place = QStringLiteral("Hall"))
+        : document(DocumentBuilder::build(QLatin1String(kProject)))
+    {
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+        show(place);
+        widget.resize(700, 400);
+    }
+
+    void show(const QString &place)
+    {
+        IProperties *item = place.isEmpty() ? static_cast<IProperties *>(DocumentBuilder::site(document.get()))
+                                            : DocumentBuilder::area(document.get(), place);
+        document->getPlaceModel()->setCurrentObject(item);
+    }
+
+    NodesModel *nodes() const { return document->getNodesModel(); }
+    AnchorsViewModel *model() const { return widget.getModel(); }
+    QTableView *table() const { return child<QTableView>(&widget, "table"); }
+    QCheckBox *showAll() const { return child<QCheckBox>(&widget, "checkbox_show_all"); }
+    Anchor *anchor(const QString &name) const { return DocumentBuilder::anchor(document.get(), name); }
+    QModelIndex cell(const QString &name, int column = 0) const
+    {
+        return model()->index(model()->findData(anchor(name)).row(), column);
+    }
+
+    // The names of the rows in row order; the entry row reads "*".
+    QStringList rows() const
+    {
+        QStringList names;
+        for (int row = 0; row < model()->rowCount(); ++row) {
+            const Anchor *anchor = model()->anchorAt(row);
+            names.append(anchor ? anchor->getName() : QStringLiteral("*"));
+        }
+        return names;
+    }
+
+    // Selects the anchors' rows, the last one current, as ctrl-clicks would.
+    void select(const QStringList &names)
+    {
+        QItemSelectionModel *selection = table()->selectionModel();
+        selection->clearSelection();
+        for (const QString &name : names)
+            selection->setCurrentIndex(cell(name), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    QStringList selectedNames() const
+    {
+        QStringList names;
+        for (const QModelIndex &index : table()->selectionModel()->selectedRows(0))
+            names.append(index.data().toString());
+        names.sort();
+        return names;
+    }
+
+    std::unique_ptr<Document> document;
+    AnchorsViewWidget widget;
+    CurrentDocumentReset reset;
+};
+
+QStringList namesOf(const QList<Anchor *> &anchors)
+{
+    QStringList names;
+    for (const Anchor *anchor : anchors)
+        names.append(anchor->getName());
+    return names;
+}
+
+int countCodes(const QSignalSpy &spy, eNotify code)
+{
+    int count = 0;
+    for (const QList<QVariant> &arguments : spy) {
+        if (arguments.at(0).value<eNotify>() == code)
+            ++count;
+    }
+    return count;
+}
+
+// How a fake import job behaves.
+struct JobScript
+{
+    int errors = 0;           // returned by prepare
+    bool ask = false;         // asks one association question
+    bool waitForBreak = false; // runs until it is asked to stop
+    std::atomic<int> answer{-1};
+    std::atomic<bool> blockedWhileRunning{false};
+    QString areaUid;
+    QString path;
+};
+
+class FakeImport : public ImportThread
+{
+public:
+    FakeImport(QObject *parent, const QString &fileName, JobScript *script, NodesModel *nodes = nullptr)
+        : ImportThread(parent, fileName, {})
+        , m_script(script)
+        , m_nodes(nodes)
+    {
+    }
+
+    void setCounters(int added, int updated, int deleted, int nodesAdded, int opened, int closed)
+    {
+        m_added = added;
+        m_updated = updated;
+        m_deleted = deleted;
+        m_nodesAdded = nodesAdded;
+        m_associationsOpened = opened;
+        m_associationsClosed = closed;
+    }
+
+    QString getTitle() const override { return QStringLiteral("Importing Fakes"); }
+    QString getLabel(bool plural) const override { return plural ? QStringLiteral("Fakes") : QStringLiteral("Fake"); }
+    int prepare(int &toAdd, int &toUpdate) override
+    {
+        ImportThread::prepare(toAdd, toUpdate);
+        return m_script ? m_script->errors : 0;
+    }
+
+protected:
+    void run() override
+    {
+        emit Start();
+        if (m_nodes)
+            m_script->blockedWhileRunning = m_nodes->signalsBlocked();
+        if (m_script && m_script->ask) {
+            int action = -1;
+            emit AssociationAction(3, {{QStringLiteral("mac_address"), QStringLiteral("AABBCC00A002")}}, action);
+            m_script->answer = action;
+        }
+        while (m_script && m_script->waitForBreak && !isBreakRequested())
+            msleep(2);
+        emit Finish();
+    }
+
+private:
+    JobScript *m_script = nullptr;
+    NodesModel *m_nodes = nullptr;
+};
+
+// The wizard answers with the result, and the panels' jobs are fakes run by the script.
+struct ImportSeams
+{
+    ImportSeams(int wizardResult, JobScript *script, NodesModel *nodes)
+    {
+        CsvImportRun::setWizardFactory([this, wizardResult](QWidget *, const CsvImportRun::Fields &given) {
+            fields = given;
+            ++wizardRuns;
+            CsvWizardChoice choice;
+            choice.result = wizardResult;
+            choice.path = QStringLiteral("/data/anchors.csv");
+            return choice;
+        });
+        CsvImportRun::setJobFactory([this, script, nodes](QObject *parent, const QString &areaUid,
+                                                          const QString &path, const CsvImportRun::Fields &) {
+            ++jobs;
+            script->areaUid = areaUid;
+            script->path = path;
+            return new FakeImport(parent, path, script, nodes);
+        });
+    }
+    ~ImportSeams()
+    {
+        CsvImportRun::setWizardFactory({});
+        CsvImportRun::setJobFactory({});
+    }
+
+    CsvImportRun::Fields fields;
+    int wizardRuns = 0;
+    int jobs = 0;
+};
+
+QString clickMenu(Panel &panel, const QString &entry)
+{
+    const QList<MenuEntry> entries = runContextMenu(panel.table()->viewport(), QPoint(5, 5), entry);
+    return entryTexts(entries).contains(entry) ? entry : QString();
+}
+
+} // namespace
+
+class TestAnchorsViewWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void followsCurrentPlace();
+    void placeNotifications_data();
+    void placeNotifications();
+    void showBoxState_data();
+    void showBoxState();
+    void showBoxShowsAndHidesAll();
+    void untickingHidesSelectedOrOne();
+    void selectionToModel();
+    void selectionFromModel();
+    void sortKeepsSelection();
+    void contextMenuWithoutSelection();
+    void showAndHideSelected();
+    void refreshKey();
+    void importWithSiteShown();
+    void importCancelledWizard();
+    void importOutcomes_data();
+    void importOutcomes();
+    void associationQuestion_data();
+    void associationQuestion();
+    void reportText_data();
+    void reportText();
+    void importReportBox();
+    void headerStateKept();
+};
+
+void TestAnchorsViewWidget::init()
+{
+    QSettings().remove(QStringLiteral("AnchorsViewWidget"));
+}
+
+void TestAnchorsViewWidget::followsCurrentPlace()
+{
+    Panel panel;
+    QCOMPARE(panel.rows(), (QStringList{"H1", "H2", "H3", "*"}));
+    panel.show(QString());
+    QCOMPARE(panel.rows(), (QStringList{"H1", "H2", "H3", "N1", "N2"}));
+    panel.show("Annex");
+    QCOMPARE(panel.rows(), (QStringList{"N1", "N2", "*"}));
+}
+
+void TestAnchorsViewWidget::placeNotifications_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("emptied");
+    QTest::newRow("inserted") << int(Insert) << false;
+    QTest::newRow("removed, current is shown") << int(Remove) << true;
+    QTest::newRow("updated") << int(Update) << false;
+    QTest::newRow("cleared") << int(Clear) << false;
+    QTest::newRow("reloaded") << int(Refresh) << true;
+}
+
+void TestAnchorsViewWidget::placeNotifications()
+{
+    QFETCH(int, code);
+    QFETCH(bool, emptied);
+    Panel panel;
+    emit panel.document->getPlaceModel()->NotifyEvent(eNotify(code), DocumentBuilder::plan(panel.document.get(), "Annex"));
+    QCOMPARE(panel.rows().isEmpty(), emptied);
+    if (!emptied)
+        QCOMPARE(panel.rows(), (QStringList{"H1", "H2", "H3", "*"}));
+    QCOMPARE(panel.showAll()->isEnabled(), !emptied);
+}
+
+void TestAnchorsViewWidget::showBoxState_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("all shown") << "Hall" << QStringList() << int(Qt::Checked) << true;
+    QTest::newRow("some hidden") << "Hall" << QStringList{"H2"} << int(Qt::PartiallyChecked) << true;
+    QTest::newRow("all hidden") << "Hall" << QStringList{"H1", "H2", "H3"} << int(Qt::Unchecked) << true;
+    QTest::newRow("empty table") << "" << QStringList() << int(Qt::Unchecked) << false;
+}
+
+void TestAnchorsViewWidget::showBoxState()
+{
+    QFETCH(QString, place);
+    QFETCH(QStringList, hidden);
+    QFETCH(int, state);
+    QFETCH(bool, enabled);
+    Panel panel(place.isEmpty() ? QStringLiteral("Hall") : place);
+    if (place.isEmpty())
+        emit panel.document->getPlaceModel()->NotifyEvent(Refresh, nullptr);
+    for (const QString &name : hidden)
+        panel.anchor(name)->setShowInGraph(false);
+    QTest::keyClick(panel.table(), Qt::Key_F5);
+    QCOMPARE(int(panel.showAll()->checkState()), state);
+    QCOMPARE(panel.showAll()->isEnabled(), enabled);
+}
+
+void TestAnchorsViewWidget::showBoxShowsAndHidesAll()
+{
+    Panel panel;
+    panel.anchor("H2")->setShowInGraph(false);
+    QTest::keyClick(panel.table(), Qt::Key_F5);
+    QCOMPARE(panel.showAll()->checkState(), Qt::PartiallyChecked);
+    panel.showAll()->click();
+    QCOMPARE(panel.showAll()->checkState(), Qt::Checked);
+    QVERIFY(panel.anchor("H2")->isShowInGraph());
+    panel.showAll()->click();
+    QCOMPARE(panel.showAll()->checkState(), Qt::Unchecked);
+    for (const char *name : {"H1", "H2", "H3"})
+        QVERIFY(!panel.anchor(name)->isShowInGraph());
+    QVERIFY(panel.anchor("N1")->isShowInGraph());
+    panel.showAll()->click();
+    QCOMPARE(panel.showAll()->checkState(), Qt::Checked);
+    QVERIFY(!panel.document->hasChanges());
+}
+
+void TestAnchorsViewWidget::untickingHidesSelectedOrOne()
+{
+    Panel panel;
+    panel.select({"H1", "H2"});
+    panel.model()->setData(panel.cell("H1"), Qt::Unchecked, Qt::CheckStateRole);
+    QVERIFY(!panel.anchor("H1")->isShowInGraph());
+    QVERIFY(!panel.anchor("H2")->isShowInGraph());
+    QVERIFY(panel.anchor("H3")->isShowInGraph());
+    QCOMPARE(panel.cell("H2").data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QCOMPARE(panel.showAll()->checkState(), Qt::PartiallyChecked);
+
+    panel.select({"H1"});
+    panel.model()->setData(panel.cell("H3"), Qt::Unchecked, Qt::CheckStateRole);
+    QVERIFY(!panel.anchor("H3")->isShowInGraph());
+    QVERIFY(!panel.anchor("H2")->isShowInGraph());
+    QCOMPARE(panel.cell("H3").data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QCOMPARE(panel.showAll()->checkState(), Qt::Unchecked);
+    QVERIFY(!panel.document->hasChanges());
+    QVERIFY(!panel.nodes()->hasFileChanges());
+}
+
+void TestAnchorsViewWidget::selectionToModel()
+{
+    Panel panel;
+    QSignalSpy notices(panel.nodes(), &NodesModel::NotifyAnchorEvent);
+    panel.select({"H1", "H3"});
+    QCOMPARE(namesOf(panel.nodes()->getSelectedAnchors()), (QStringList{"H3", "H1"}));
+    QCOMPARE(countCodes(notices, Select), 2); // one per click, none echoed
+    QCOMPARE(panel.selectedNames(), (QStringList{"H1", "H3"}));
+    QCOMPARE(panel.widget.getSelectedAnchors(), (QList<Anchor *>{panel.anchor("H3"), panel.anchor("H1")}));
+}
+
+void TestAnchorsViewWidget::selectionFromModel()
+{
+    Panel panel("");
+    panel.table()->resize(300, 70);
+    panel.widget.show();
+    QSignalSpy notices(panel.nodes(), &NodesModel::NotifyAnchorEvent);
+    QSignalSpy tableSelection(panel.table()->selectionModel(), &QItemSelectionModel::selectionChanged);
+    panel.nodes()->setSelectedAnchors(nullptr, {panel.anchor("N2")});
+    QCOMPARE(panel.selectedNames(), QStringList{"N2"});
+    QCOMPARE(tableSelection.count(), 1);
+    QCOMPARE(countCodes(notices, Select), 1);
+    const QRect row = panel.table()->visualRect(panel.cell("N2"));
+    QVERIFY(panel.table()->viewport()->rect().intersects(row));
+}
+
+void TestAnchorsViewWidget::sortKeepsSelection()
+{
+    Panel panel;
+    panel.widget.show();
+    panel.select({"H1", "H3"});
+    QHeaderView *header = panel.table()->horizontalHeader();
+    const int x = header->sectionViewportPosition(0) + header->sectionSize(0) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    QCOMPARE(header->sortIndicatorSection(), 0);
+    QCOMPARE(panel.rows().mid(0, 3), (QStringList{"H3", "H2", "H1"}));
+    QCOMPARE(panel.selectedNames(), (QStringList{"H1", "H3"}));
+    QCOMPARE(namesOf(panel.nodes()->getSelectedAnchors()), (QStringList{"H3", "H1"}));
+}
+
+void TestAnchorsViewWidget::contextMenuWithoutSelection()
+{
+    Panel panel;
+    const QList<MenuEntry> entries = runContextMenu(panel.table()->viewport(), QPoint(5, 5));
+    QCOMPARE(entryTexts(entries),
+             (QStringList{"Rename selected anchor(s)", "&Close association", "&Delete (Del)", "Copy to Clipboard",
+                          "Export All as CSV", "&Import from CSV", "&Show selected item(s)",
+                          "&Hide selected item(s)", "&Refresh (F5)"}));
+    QCOMPARE(enabledEntries(entries),
+             (QStringList{"Copy to Clipboard", "Export All as CSV", "&Import from CSV", "&Refresh (F5)"}));
+}
+
+void TestAnchorsViewWidget::showAndHideSelected()
+{
+    Panel panel;
+    panel.select({"H1", "H2"});
+    QCOMPARE(enabledEntries(runContextMenu(panel.table()->viewport(), QPoint(5, 5), "&Hide selected item(s)")),
+             (QStringList{"Rename selected anchor(s)", "&Close association", "&Delete (Del)", "Copy to Clipboard",
+                          "Export All as CSV", "&Import from CSV", "&Hide selected item(s)", "&Refresh (F5)"}));
+    QVERIFY(!panel.anchor("H1")->isShowInGraph());
+    QVERIFY(!panel.anchor("H2")->isShowInGraph());
+    QVERIFY(panel.anchor("H3")->isShowInGraph());
+    panel.select({"H1", "H2"});
+    QCOMPARE(enabledEntries(runContextMenu(panel.table()->viewport(), QPoint(5, 5), "&Show selected item(s)")),
+             (QStringList{"&Close association", "&Delete (Del)", "Copy to Clipboard", "Export All as CSV",
+                          "&Import from CSV", "&Show selected item(s)", "&Refresh (F5)"}));
+    QVERIFY(panel.anchor("H1")->isShowInGraph());
+    QVERIFY(panel.anchor("H2")->isShowInGraph());
+    QVERIFY(!panel.document->hasChanges());
+}
+
+void TestAnchorsViewWidget::refreshKey()
+{
+    Panel panel;
+    auto *anchor = new Anchor();
+    anchor->insert(QStringLiteral("uid"), QStringLiteral("H4"));
+    anchor->insert(QStringLiteral("name"), QStringLiteral("H4"));
+    anchor->insert(QStringLiteral("sublocation_uid"), DocumentBuilder::area(panel.document.get(), "Hall")->getUID());
+    panel.nodes()->blockSignals(true);
+    panel.nodes()->insertAnchor(anchor, false);
+    panel.nodes()->blockSignals(false);
+    QCOMPARE(panel.rows(), (QStringList{"H1", "H2", "H3", "*"}));
+    QTest::keyClick(panel.table(), Qt::Key_F5);
+    QCOMPARE(panel.rows(), (QStringList{"H1", "H2", "H3", "H4", "*"}));
+}
+
+void TestAnchorsViewWidget::importWithSiteShown()
+{
+    Panel panel("");
+    JobScript script;
+    ImportSeams seams(1, &script, panel.nodes());
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Ok);
+    QCOMPARE(clickMenu(panel, "&Import from CSV"), QStringLiteral("&Import from CSV"));
+    QCOMPARE(prompts.calls().size(), 1);
+    QCOMPARE(prompts.calls().at(0).icon, QMessageBox::Warning);
+    QCOMPARE(prompts.calls().at(0).title, QStringLiteral("Importing Anchors"));
+    QCOMPARE(prompts.calls().at(0).text, QStringLiteral("Currnet area is not selected."));
+    QCOMPARE(seams.wizardRuns, 0);
+    QCOMPARE(seams.jobs, 0);
+}
+
+void TestAnchorsViewWidget::importCancelledWizard()
+{
+    Panel panel;
+    JobScript script;
+    ImportSeams seams(0, &script, panel.nodes());
+    QSignalSpy notices(panel.nodes(), &NodesModel::NotifyAnchorEvent);
+    ScriptedPrompts prompts;
+    panel.widget.onImportCSV();
+    QCOMPARE(seams.wizardRuns, 1);
+    QCOMPARE(seams.jobs, 0);
+    QCOMPARE(notices.count(), 0);
+    QVERIFY(prompts.calls().isEmpty());
+
+    QStringList names;
+    QStringList displays;
+    QList<bool> required;
+    for (const auto &field : seams.fields) {
+        names.append(field.value("name").toString());
+        displays.append(field.value("display").toString());
+        required.append(field.value("required").toBool());
+        QCOMPARE(field.keys().size(), 4);
+    }
+    QCOMPARE(names, (QStringList{"name", "mac_address", "type", "loc_x", "loc_y", "loc_z"}));
+    QCOMPARE(displays, (QStringList{"Name", "HW MAC", "Type", "X (mm)", "Y (mm)", "Z (mm)"}));
+    QCOMPARE(seams.fields.at(3).value("column").toString(), QStringLiteral("X"));
+    QCOMPARE(required, (QList<bool>{true, false, false, false, false, false}));
+}
+
+void TestAnchorsViewWidget::importOutcomes_data()
+{
+    QTest::addColumn<int>("errors");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("finished") << 0 << false << true;
+    QTest::newRow("rows in error") << 2 << false << false;
+    QTest::newRow("stopped") << 0 << true << true;
+}
+
+void TestAnchorsViewWidget::importOutcomes()
+{
+    QFETCH(int, errors);
+    QFETCH(bool, stopped);
+    QFETCH(bool, reported);
+    Panel panel;
+    JobScript script;
+    script.errors = errors;
+    script.waitForBreak = stopped;
+    ImportSeams seams(1, &script, panel.nodes());
+    QSignalSpy anchorNotices(panel.nodes(), &NodesModel::NotifyAnchorEvent);
+    QSignalSpy nodeNotices(panel.nodes(), &NodesModel::NotifyNodeEvent);
+    ScriptedPrompts prompts;
+    if (reported)
+        prompts.answerMessage(QMessageBox::Ok);
+    ModalScript modals;
+    if (stopped)
+        modals.on<ProgressDialog>([](ProgressDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    // Rows changed behind the panel's back show once the import is over.
+    panel.anchor("H2")->insert(QStringLiteral("name"), QStringLiteral("H2b"));
+
+    QCOMPARE(clickMenu(panel, "&Import from CSV"), QStringLiteral("&Import from CSV"));
+    QCOMPARE(seams.jobs, 1);
+    QCOMPARE(script.areaUid, QStringLiteral("area-hall"));
+    QCOMPARE(script.path, QStringLiteral("/data/anchors.csv"));
+    QCOMPARE(script.blockedWhileRunning.load(), errors == 0);
+    QVERIFY(!panel.nodes()->signalsBlocked());
+    QCOMPARE(countCodes(anchorNotices, Refresh), 1);
+    QCOMPARE(countCodes(nodeNotices, Refresh), 1);
+    QVERIFY(panel.rows().contains("H2b"));
+    QCOMPARE(prompts.calls().size(), reported ? 1 : 0);
+    if (reported)
+        QCOMPARE(prompts.calls().at(0).title, QStringLiteral("Importing Fakes"));
+}
+
+void TestAnchorsViewWidget::associationQuestion_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("closed") << false << 0;
+    QTest::newRow("accepted, keep") << true << 1;
+}
+
+void TestAnchorsViewWidget::associationQuestion()
+{
+    QFETCH(bool, accepted);
+    QFETCH(int, answer);
+    Panel panel;
+    JobScript script;
+    script.ask = true;
+    ImportSeams seams(1, &script, panel.nodes());
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Ok);
+    ModalScript modals;
+    QWidget *widget = &panel.widget;
+    modals.on<ImportAssociationDialog>([&script, accepted, widget](ImportAssociationDialog *dialog) {
+        // The job waits for the answer while the question is open.
+        QCOMPARE(script.answer.load(), -1);
+        QCOMPARE(dialog->parentWidget(), widget);
+        if (accepted)
+            dialog->accept();
+        else
+            dialog->close();
+    });
+    panel.widget.onImportCSV();
+    QCOMPARE(modals.pending(), 0);
+    QCOMPARE(script.answer.load(), answer);
+}
+
+void TestAnchorsViewWidget::reportText_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QList<int>>("counters");
+    QTest::addColumn<QString>("shownFile");
+    QTest::newRow("counters 1 to 6") << "a.csv" << QList<int>{1, 2, 3, 4, 5, 6} << "a.csv";
+    QTest::newRow("nothing changed") << "a.csv" << QList<int>{0, 0, 0, 0, 0, 0} << "a.csv";
+    QTest::newRow("markup in the name") << "a<b.csv" << QList<int>{1, 2, 3, 4, 5, 6} << "a&lt;b.csv";
+}
+
+void TestAnchorsViewWidget::reportText()
+{
+    QFETCH(QString, file);
+    QFETCH(QList<int>, counters);
+    QFETCH(QString, shownFile);
+    FakeImport job(nullptr, file, nullptr);
+    job.setCounters(counters[0], counters[1], counters[2], counters[3], counters[4], counters[5]);
+    const QString row = QStringLiteral("      <tr><td>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;- %1: </td><td>%2</td></tr>");
+    const QString expected =
+            QStringLiteral("<html>") + QStringLiteral("  <body>")
+            + QStringLiteral("    <p>Imported data from:&ensp;<i>%1</i>:</p>").arg(shownFile)
+            + QStringLiteral("    <table>") + QStringLiteral("      <tr><td>Fakes:</td></tr>")
+            + row.arg("Added").arg(counters[0]) + row.arg("Updated").arg(counters[1])
+            + row.arg("Deleted").arg(counters[2]) + QStringLiteral("      <tr><td>Nodes:</td></tr>")
+            + row.arg("Added").arg(counters[3]) + row.arg("Opened associations").arg(counters[4])
+            + row.arg("Closed associations").arg(counters[5]) + QStringLiteral("    </table>")
+            + QStringLiteral("    <p>More detailed information in the log.</p>")
+            + QStringLiteral("    <p><b><i>Reminder: To finalize your import, please save the project to the server. "
+                             "Use \"File -> Save to Server\" from the main menu.</i></b></p>")
+            + QStringLiteral("  </body>") + QStringLiteral("</html>");
+    QCOMPARE(::importReportText(&job), expected);
+}
+
+void TestAnchorsViewWidget::importReportBox()
+{
+    FakeImport job(nullptr, QStringLiteral("a.csv"), nullptr);
+    QWidget parent;
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Ok);
+    showImportReport(&job, &parent);
+    QCOMPARE(prompts.calls().size(), 1);
+    QCOMPARE(prompts.calls().at(0).icon, QMessageBox::Information);
+    QCOMPARE(prompts.calls().at(0).title, QStringLiteral("Importing Fakes"));
+    QCOMPARE(prompts.calls().at(0).parent, &parent);
+    QCOMPARE(prompts.calls().at(0).text, ::importReportText(&job));
+    QCOMPARE(prompts.calls().at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+void TestAnchorsViewWidget::headerStateKept()
+{
+    {
+        Panel panel;
+        QCOMPARE(panel.table()->columnWidth(AnchorsViewModel::ColumnName), 150);
+        QCOMPARE(panel.table()->columnWidth(AnchorsViewModel::ColumnType), 70);
+        panel.table()->setColumnWidth(AnchorsViewModel::ColumnName, 222);
+    }
+    Panel panel;
+    QCOMPARE(panel.table()->columnWidth(AnchorsViewModel::ColumnName), 222);
+    QCOMPARE(panel.table()->horizontalHeader()->sortIndicatorSection(), 0);
+}
+
+MORVANDE_TEST_MAIN(TestAnchorsViewWidget)
+#include "tst_anchorsviewwidget.moc"
