@@ -5,6 +5,7 @@
 #include "document/location.h"
 #include "document/nodesmodel.h"
 #include "document/placemodel.h"
+#include "document/tdoamodel.h"
 #include "document/sublocation.h"
 #include "importexport/importassociationdialog.h"
 #include "importexport/importthread.h"
@@ -240,6 +241,9 @@ private slots:
     void contextMenuWithoutSelection();
     void showAndHideSelected();
     void refreshKey();
+    void deleteKey_data();
+    void deleteKey();
+    void closeAssociation();
     void importWithSiteShown();
     void importCancelledWizard();
     void importOutcomes_data();
@@ -442,6 +446,60 @@ void TestAnchorsViewWidget::refreshKey()
     QCOMPARE(panel.rows(), (QStringList{"H1", "H2", "H3", "*"}));
     QTest::keyClick(panel.table(), Qt::Key_F5);
     QCOMPARE(panel.rows(), (QStringList{"H1", "H2", "H3", "H4", "*"}));
+}
+
+void TestAnchorsViewWidget::deleteKey_data()
+{
+    QTest::addColumn<bool>("master");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("holding a master")
+            << true << int(QMessageBox::Ok)
+            << "You cannot delete all selected items because some of them are used in the current (saved) sync "
+               "configuration."
+            << QStringList{"H1", "H2", "H3", "*"};
+    QTest::newRow("confirmed") << false << int(QMessageBox::Yes) << "Would you like to delete 2 selected item(s)?"
+                               << QStringList{"H3", "*"};
+    QTest::newRow("declined") << false << int(QMessageBox::No) << "Would you like to delete 2 selected item(s)?"
+                              << QStringList{"H1", "H2", "H3", "*"};
+}
+
+void TestAnchorsViewWidget::deleteKey()
+{
+    QFETCH(bool, master);
+    QFETCH(int, answer);
+    QFETCH(QString, text);
+    QFETCH(QStringList, rows);
+    Panel panel;
+    if (master) {
+        TDOAModel *tdoa = panel.document->getTDOAModel();
+        tdoa->setLSBVersion(2);
+        panel.anchor("H1")->setSyncConfig({{"role", 2}, {"slot", 3}});
+        tdoa->getSettings().anchorsToDevices(panel.nodes()->getAnchors());
+    }
+    panel.select({"H2", "H1"});
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::StandardButton(answer));
+    QTest::keyClick(panel.table(), Qt::Key_Delete);
+    QCOMPARE(prompts.calls().size(), 1);
+    QCOMPARE(prompts.calls().at(0).text, text);
+    QCOMPARE(prompts.calls().at(0).parent, &panel.widget);
+    QCOMPARE(panel.rows(), rows);
+}
+
+void TestAnchorsViewWidget::closeAssociation()
+{
+    Panel panel;
+    panel.select({"H1", "H2"});
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Yes);
+    QCOMPARE(clickMenu(panel, "&Close association"), QStringLiteral("&Close association"));
+    QCOMPARE(prompts.calls().size(), 1);
+    QCOMPARE(prompts.calls().at(0).text,
+             QStringLiteral("Would you like to close association for 1 selected item(s)?"));
+    QVERIFY(!panel.anchor("H1")->getChildNode());
+    QVERIFY(panel.cell("H1", AnchorsViewModel::ColumnMac).data().toString().isEmpty());
 }
 
 void TestAnchorsViewWidget::importWithSiteShown()
