@@ -2,7 +2,9 @@
 
 #include "common/log.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QIcon>
@@ -152,6 +154,18 @@ bool selectComboItemByData(QComboBox *box, const QVariant &value)
         }
     }
     return false;
+}
+
+void selectRowsAndShowFirst(QAbstractItemView *view, const QList<QModelIndex> &indexes)
+{
+    if (!view || !view->selectionModel())
+        return;
+    QItemSelection selection;
+    for (const QModelIndex &index : indexes)
+        selection.select(index, index);
+    view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!indexes.isEmpty())
+        view->scrollTo(indexes.first());
 }
 
 void initInactivityCombobox(QComboBox *box, int seconds)

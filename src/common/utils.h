@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QList>
 #include <QtGlobal>
 
+class QAbstractItemView;
 class QComboBox;
+class QModelIndex;
 class QJsonValue;
 class QVariant;
 
@@ -62,3 +65,6 @@ void initInactivityCombobox(QComboBox *box, int seconds);
 // Makes current the first item whose Qt::UserRole data equals the value (QVariant
 // equality) and says whether one did; the current item stays when none does.
 bool selectComboItemByData(QComboBox *box, const QVariant &value);
+// Makes the whole rows of the indexes the view's selection (none for an empty list) and
+// scrolls to the first index.
+void selectRowsAndShowFirst(QAbstractItemView *view, const QList<QModelIndex> &indexes);

@@ -2,6 +2,7 @@
 
 #include "app/actionmanager.h"
 #include "common/promptservice.h"
+#include "common/utils.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/document.h"
@@ -318,22 +319,15 @@ void AnchorsViewWidget::selectItems()
 {
     if (!m_document)
         return;
-    QItemSelection selection;
-    QModelIndex first;
-    const QList<Anchor *> anchors = m_document->getNodesModel()->getSelectedAnchors();
-    for (Anchor *anchor : anchors) {
+    QList<QModelIndex> rows;
+    for (Anchor *anchor : m_document->getNodesModel()->getSelectedAnchors()) {
         const QModelIndex index = m_model->findData(anchor);
-        if (!index.isValid())
-            continue;
-        if (!first.isValid())
-            first = index;
-        selection.select(index, index);
+        if (index.isValid())
+            rows.append(index);
     }
     setSelectionConnected(false);
-    ui->table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectRowsAndShowFirst(ui->table, rows);
     setSelectionConnected(true);
-    if (first.isValid())
-        ui->table->scrollTo(first);
 }
 
 void AnchorsViewWidget::onTableSortChanged()

@@ -300,23 +300,15 @@ void NodesViewWidget::selectItems()
     Document *document = DocumentsManager::Instance()->getCurrentDocument();
     if (!document)
         return;
-    QItemSelection selection;
-    QModelIndex first;
-    const QList<DataNode *> &nodes = document->getNodesModel()->getSelectedNodes();
-    for (DataNode *node : nodes) {
+    QList<QModelIndex> rows;
+    for (DataNode *node : document->getNodesModel()->getSelectedNodes()) {
         const QModelIndex index = m_model->findData(node);
-        if (!index.isValid())
-            continue;
-        if (!first.isValid())
-            first = index;
-        selection.select(index, index);
+        if (index.isValid())
+            rows.append(index);
     }
     setTableConnected(false);
-    ui->table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect
-                                                           | QItemSelectionModel::Rows);
+    selectRowsAndShowFirst(ui->table, rows);
     setTableConnected(true);
-    if (first.isValid())
-        ui->table->scrollTo(first);
 }
 
 void NodesViewWidget::onDelete()

@@ -15,6 +15,7 @@
 #include "support/dialogdriver.h"
 #include "support/documentbuilder.h"
 #include "support/scriptedprompts.h"
+#include "support/tableselection.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
 #include "views/anchorsviewmodel.h"
@@ -84,20 +85,13 @@ struct Panel
     // Selects the anchors' rows, the last one current, as ctrl-clicks would.
     void select(const QStringList &names)
     {
-        QItemSelectionModel *selection = table()->selectionModel();
-        selection->clearSelection();
+        QList<QModelIndex> cells;
         for (const QString &name : names)
-            selection->setCurrentIndex(cell(name), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            cells.append(cell(name));
+        selectRowsInTurn(table(), cells);
     }
 
-    QStringList selectedNames() const
-    {
-        QStringList names;
-        for (const QModelIndex &index : table()->selectionModel()->selectedRows(0))
-            names.append(index.data().toString());
-        names.sort();
-        return names;
-    }
+    QStringList selectedNames() const { return selectedRowTexts(table(), 0); }
 
     std::unique_ptr<Document> document;
     AnchorsViewWidget widget;

@@ -6,6 +6,7 @@
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
 #include "support/scriptedprompts.h"
+#include "support/tableselection.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
 #include "views/nodesviewmodel.h"
@@ -76,23 +77,13 @@ struct Panel
     // Selects the nodes' rows, the last one current, as ctrl-clicks would.
     void select(const QStringList &macs)
     {
-        QItemSelectionModel *selection = table()->selectionModel();
-        selection->clearSelection();
-        for (const QString &mac : macs) {
-            const QModelIndex index = model()->findData(node(mac));
-            QVERIFY2(index.isValid(), qPrintable(mac));
-            selection->setCurrentIndex(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
+        QList<QModelIndex> cells;
+        for (const QString &mac : macs)
+            cells.append(model()->findData(node(mac)));
+        selectRowsInTurn(table(), cells);
     }
 
-    QStringList selectedMacs() const
-    {
-        QStringList macs;
-        for (const QModelIndex &index : table()->selectionModel()->selectedRows(NodesViewModel::ColumnMac))
-            macs.append(index.data().toString());
-        macs.sort();
-        return macs;
-    }
+    QStringList selectedMacs() const { return selectedRowTexts(table(), NodesViewModel::ColumnMac); }
 
     std::unique_ptr<Document> document;
     NodesViewWidget panel;
