@@ -495,7 +495,8 @@ TDOAScheduleItem *TDOAScheduleView::takeItemByAliveProps(QList<TDOAScheduleItem 
 void TDOAScheduleView::appendAliveProps(TDOAScheduleItem *item, const QVariantMap &map)
 {
     item->insert(kAlive, map);
-    item->insert(kItemKind, item->value(kItemKind).toInt() | kSeenBit);
+    QVariant &kind = (*item)[kItemKind];
+    kind = kind.toInt() | kSeenBit;
 }
 
 TDOAScheduleItem *TDOAScheduleView::insertAliveProps(const QVariantMap &map)

@@ -1130,6 +1130,15 @@ void ScheduleItemTableModel::sort(int column, Qt::SortOrder order)
         });
         for (int row = 0; row < m_rows.size(); ++row)
             m_rows[row] = keyed[static_cast<size_t>(row)].record;
+    } else if (column == ColumnSource) {
+        // One name per anchor rather than one per row: the same anchor heads many rows.
+        QHash<const Anchor *, QVariant> names;
+        sortRowsByKey(m_rows, order, [this, column, &names](const ModelItem *record) {
+            auto name = names.constFind(record->source);
+            if (name == names.constEnd())
+                name = names.insert(record->source, dataDisplayRole(column, record));
+            return name.value();
+        });
     } else {
         sortRowsByKey(m_rows, order, [this, column](const ModelItem *record) {
             return dataDisplayRole(column, record);
