@@ -21,6 +21,8 @@
 #include "support/testenvironment.h"
 #include "support/transferrun.h"
 #include "support/widgetlookup.h"
+#include "views/searchdialog.h"
+#include "views/searchmanager.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -28,6 +30,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QLabel>
+#include <QTextEdit>
 #include <QMenu>
 #include <QSettings>
 #include <QStandardPaths>
@@ -431,6 +434,24 @@ private slots:
                                  "action_anchor_copy", "action_anchor_cut", "action_anchor_paste"})
             QVERIFY2(action(window, name)->associatedWidgets().isEmpty(), name);
         QVERIFY(window.actions().contains(action(window, "action_help")));
+    }
+
+    void logViewOpensTheFindWithItsSelection()
+    {
+        MainWindow &window = sharedWindow();
+        auto *log = window.findChild<QTextEdit *>(QStringLiteral("logTextEdit"));
+        QVERIFY(log);
+        log->append(QStringLiteral("a needle in the log"));
+        QTextCursor cursor = log->document()->find(QStringLiteral("needle"));
+        QVERIFY(!cursor.isNull());
+        log->setTextCursor(cursor);
+        QTest::keyClick(log, Qt::Key_F, Qt::ControlModifier);
+        SearchManager *find = SearchManager::GetInstance();
+        QVERIFY(find->dialog());
+        QCOMPARE(find->dialog()->parentWidget(), log);
+        QCOMPARE(find->dialog()->getText(), QStringLiteral("needle"));
+        QTest::keyClick(log, Qt::Key_Escape);
+        QVERIFY(!find->dialog());
     }
 
     void registryAfterConstruction_data()
