@@ -3135,6 +3135,98 @@ to
     </message>
 </context>
 <context>
+    <name>SearchDialog</name>
+    <message>
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Search text:</source>
+        <translation>Search text:</translation>
+    </message>
+    <message>
+        <source>Match whole &amp;words only</source>
+        <translation>Match whole &amp;words only</translation>
+    </message>
+    <message>
+        <source>Match &amp;case sensitive</source>
+        <translation>Match &amp;case sensitive</translation>
+    </message>
+    <message>
+        <source>Search &amp;backwards</source>
+        <translation>Search &amp;backwards</translation>
+    </message>
+</context>
+<context>
+    <name>SearchManager</name>
+    <message>
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>The following specified text was not found:</source>
+        <translation>The following specified text was not found:</translation>
+    </message>
+</context>
+<context>
+    <name>ZoneViewModel</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Severity</source>
+        <translation>Severity</translation>
+    </message>
+    <message>
+        <source>Active</source>
+        <translation>Active</translation>
+    </message>
+    <message>
+        <source>Area</source>
+        <translation>Area</translation>
+    </message>
+    <message>
+        <source>True</source>
+        <translation>True</translation>
+    </message>
+    <message>
+        <source>False</source>
+        <translation>False</translation>
+    </message>
+</context>
+<context>
+    <name>ZonesViewWidget</name>
+    <message>
+        <source>ZonesWidget</source>
+        <translation>ZonesWidget</translation>
+    </message>
+    <message>
+        <source>Deleting...</source>
+        <translation>Deleting...</translation>
+    </message>
+    <message>
+        <source>Do you want to delete selected item (%1)?</source>
+        <translation>Do you want to delete selected item (%1)?</translation>
+    </message>
+    <message>
+        <source>&amp;Delete (Del)</source>
+        <translation>&amp;Delete (Del)</translation>
+    </message>
+    <message>
+        <source>&amp;Properties</source>
+        <translation>&amp;Properties</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Refresh</translation>
+    </message>
+</context>
+<context>
     <name>MyStatusBar</name>
     <message>
         <source>Auto-save</source>
