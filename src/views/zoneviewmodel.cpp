@@ -186,21 +186,19 @@ QVariant ZoneViewModel::data(const QModelIndex &index, int role) const
 QVariant ZoneViewModel::dataDisplayRole(const QModelIndex &index, const Zone *zone) const
 {
     switch (index.column()) {
-    case ColumnName:
-        return zone->getString(kName);
-    case ColumnType:
-        return zone->getString(kType);
     case ColumnLevel:
         if (isInformation(zone))
             return QStringLiteral("-");
-        return zone->getInt(kLevel);
+        break;
     case ColumnActive:
         return zone->getBool(kActive) ? tr("True") : tr("False");
     case ColumnArea:
         return getSubLocationName(zone->getString(kArea));
     default:
-        return QVariant();
+        break;
     }
+    // The name, the type key and the level show as they are edited.
+    return dataEditRole(index, zone);
 }
 
 QVariant ZoneViewModel::dataEditRole(const QModelIndex &index, const Zone *zone) const

@@ -11,6 +11,8 @@
 #include "document/position.h"
 #include "document/sublocation.h"
 #include "document/trackableobject.h"
+#include "document/zone.h"
+#include "document/zonemodel.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -205,6 +207,26 @@ std::unique_ptr<Document> DocumentBuilder::build(const QString &json)
         trackable->setChangedFlags(trackable->isDeleted() ? IProperties::DeletedFlag : 0);
     for (DataNode *node : model->getAllNodes())
         clearFlags(node);
+    QHash<QString, Zone *> zones;
+    for (const QJsonValue &value : spec.value("zones").toArray()) {
+        const QJsonObject zoneSpec = value.toObject();
+        auto *zone = new Zone;
+        const QString name = zoneSpec.value("name").toString();
+        zone->insert("uid", zoneSpec.value("uid").toString(name));
+        zone->insert("name", name);
+        zone->insert("sublocation_uid", areaUid(zoneSpec.value("area").toString()));
+        zone->insert("zone_type_name", zoneSpec.value("type").toString(QStringLiteral("keep_in")));
+        zone->insert("zone_alarm_level", zoneSpec.value("level").toVariant());
+        if (!zoneSpec.contains("level"))
+            zone->insert("zone_alarm_level", 1);
+        zone->insert("active", zoneSpec.value("active").toBool());
+        if (zoneSpec.contains("dynamic"))
+            zone->insert("dynamic", zoneSpec.value("dynamic").toBool());
+        zone->setDeleteFlag(zoneSpec.value("deleted").toBool());
+        zones.insert(zone->getUID(), zone);
+    }
+    document->getZoneModel()->setZones(zones);
+
     model->clearFileChanges();
     places->clearFileChanges();
     return document;
@@ -252,4 +274,14 @@ TrackableObject *DocumentBuilder::trackable(const Document *document, const QStr
 DataNode *DocumentBuilder::node(const Document *document, const QString &mac)
 {
     return document->getNodesModel()->findNodeByMac(mac);
+}
+
+Zone *DocumentBuilder::zone(const Document *document, const QString &name)
+{
+    const QList<Zone *> zones = document->getZoneModel()->getZones();
+    for (Zone *zone : zones) {
+        if (zone->getName() == name)
+            return zone;
+    }
+    return nullptr;
 }

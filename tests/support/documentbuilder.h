@@ -12,6 +12,7 @@ class FloorPlan;
 class Location;
 class SubLocation;
 class TrackableObject;
+class Zone;
 
 // A small project in memory for panel tests, as it stands after opening: no change flags,
 // nothing current. A site (default "Depot") with the areas "Hall" (offsets 0) and "Annex"
@@ -34,6 +35,8 @@ class TrackableObject;
 //       "heard" (seconds ago), "announced" (seconds ago)}].
 //   "trackables": [{"name", "uid", "area" (its newest position lies there), "mac", "x", "y",
 //       "deleted"}].
+//   "zones": [{"name", "uid", "area" (none when absent), "type" (default "keep_in"), "level"
+//       (stored as given, default 1), "active" (default false), "dynamic", "deleted"}].
 // Uids default to the name (the MAC for nodes); area uids are "area-hall" and "area-annex".
 class DocumentBuilder
 {
@@ -47,6 +50,7 @@ public:
     static Anchor *anchor(const Document *document, const QString &name);
     static TrackableObject *trackable(const Document *document, const QString &name);
     static DataNode *node(const Document *document, const QString &mac);
+    static Zone *zone(const Document *document, const QString &name);
 
     // The bytes of a 64 × 48 PNG.
     static QByteArray planImage();

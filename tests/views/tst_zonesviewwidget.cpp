@@ -25,38 +25,11 @@
 
 namespace {
 
-// The builder's project with zones loaded silently as from a file: Z1 on the hall, Z2 on
-// the annex, Z3 on no area, D a dynamic zone on the hall.
+// Z1 on the hall, Z2 on the annex, Z3 on no area, D a dynamic zone on the hall.
 std::unique_ptr<Document> projectWithZones()
 {
-    auto document = DocumentBuilder::build();
-    QHash<QString, Zone *> zones;
-    auto add = [&zones](const QString &name, const QString &area, bool dynamic = false) {
-        auto *zone = new Zone;
-        zone->insert("uid", name);
-        zone->insert("name", name);
-        zone->insert("sublocation_uid", area);
-        zone->insert("zone_type_name", "keep_in");
-        zone->insert("zone_alarm_level", 1);
-        if (dynamic)
-            zone->insert("dynamic", true);
-        zones.insert(name, zone);
-    };
-    add("Z1", "area-hall");
-    add("Z2", "area-annex");
-    add("Z3", "");
-    add("D", "area-hall", true);
-    document->getZoneModel()->setZones(zones);
-    return document;
-}
-
-Zone *zoneNamed(const Document *document, const QString &name)
-{
-    for (Zone *zone : document->getZoneModel()->getZones()) {
-        if (zone->getName() == name)
-            return zone;
-    }
-    return nullptr;
+    return DocumentBuilder::build(R"({"zones": [{"name": "Z1", "area": "Hall"}, {"name": "Z2", "area": "Annex"},
+                                                {"name": "Z3"}, {"name": "D", "area": "Hall", "dynamic": true}]})");
 }
 
 // The panel shown on the current project, its place made current first.
@@ -187,12 +160,12 @@ private slots:
         QCOMPARE(call.icon, QMessageBox::Warning);
         QCOMPARE(call.buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(call.defaultButton, QMessageBox::No);
-        QVERIFY(!zoneNamed(panel.document.get(), "Z1")->isDeleted());
+        QVERIFY(!DocumentBuilder::zone(panel.document.get(), "Z1")->isDeleted());
         QCOMPARE(panel.names(), (QStringList{"Z1", "Z2", "Z3"}));
 
         prompts.answerMessage(QMessageBox::Yes);
         QTest::keyClick(panel.table, Qt::Key_Delete);
-        QVERIFY(zoneNamed(panel.document.get(), "Z1")->isDeleted());
+        QVERIFY(DocumentBuilder::zone(panel.document.get(), "Z1")->isDeleted());
         QCOMPARE(panel.names(), (QStringList{"Z2", "Z3"}));
     }
 
@@ -204,7 +177,7 @@ private slots:
 
         // A zone that became dynamic since the table was filled.
         panel.makeCurrent("Z3");
-        zoneNamed(panel.document.get(), "Z3")->insert("dynamic", true);
+        DocumentBuilder::zone(panel.document.get(), "Z3")->insert("dynamic", true);
         QTest::keyClick(panel.table, Qt::Key_Delete);
         QCOMPARE(prompts.calls().size(), 0);
         const QList<MenuEntry> entries = runContextMenu(panel.table->viewport(), QPoint(5, 5));
@@ -242,7 +215,7 @@ private slots:
         QCOMPARE(announced.size(), 1);
         QCOMPARE(announced.at(0).at(0).value<eNotify>(), Update);
         QCOMPARE(panel.names(), (QStringList{"Z9", "Z2", "Z3"}));
-        QVERIFY(zoneNamed(panel.document.get(), "Z9")->isChanged());
+        QVERIFY(DocumentBuilder::zone(panel.document.get(), "Z9")->isChanged());
 
         runContextMenu(panel.table->viewport(), QPoint(5, 5), "&Refresh");
         QCOMPARE(panel.names(), (QStringList{"Z2", "Z3", "Z9"}));
@@ -293,7 +266,7 @@ private slots:
         QCOMPARE(combo->currentData().toString(), QStringLiteral("keep_in"));
         combo->setCurrentIndex(combo->findData("keep_out"));
         QTest::keyClick(combo, Qt::Key_Return);
-        Zone *zone = zoneNamed(panel.document.get(), "Z1");
+        Zone *zone = DocumentBuilder::zone(panel.document.get(), "Z1");
         QTRY_COMPARE(zone->getString("zone_type_name"), QStringLiteral("keep_out"));
         QCOMPARE(zone->getInt("zone_alarm_level"), 1);
     }

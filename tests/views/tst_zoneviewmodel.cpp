@@ -13,42 +13,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <cmath>
-
 namespace {
-
-struct ZoneSpec
-{
-    QString name;
-    QString area;
-    QString type = QStringLiteral("keep_in");
-    QVariant level = 1;
-    bool active = false;
-    bool dynamic = false;
-    bool deleted = false;
-};
-
-// The builder's project with these zones, loaded silently as from a file.
-std::unique_ptr<Document> projectWithZones(const QList<ZoneSpec> &specs)
-{
-    auto document = DocumentBuilder::build();
-    QHash<QString, Zone *> zones;
-    for (const ZoneSpec &spec : specs) {
-        auto *zone = new Zone;
-        zone->insert("uid", spec.name);
-        zone->insert("name", spec.name);
-        zone->insert("sublocation_uid", spec.area);
-        zone->insert("zone_type_name", spec.type);
-        zone->insert("zone_alarm_level", spec.level);
-        zone->insert("active", spec.active);
-        if (spec.dynamic)
-            zone->insert("dynamic", true);
-        zone->setDeleteFlag(spec.deleted);
-        zones.insert(spec.name, zone);
-    }
-    document->getZoneModel()->setZones(zones);
-    return document;
-}
 
 QStringList names(const ZoneViewModel &model)
 {
@@ -58,28 +23,20 @@ QStringList names(const ZoneViewModel &model)
     return result;
 }
 
-Zone *zoneNamed(const Document *document, const QString &name)
-{
-    for (Zone *zone : document->getZoneModel()->getZones()) {
-        if (zone->getName() == name)
-            return zone;
-    }
-    return nullptr;
-}
-
 int rowOf(const ZoneViewModel &model, const QString &name)
 {
     return names(model).indexOf(name);
 }
 
-const QList<ZoneSpec> kZones{
-    {"Z1", "area-hall"},
-    {"Z2", "area-annex", "keep_out", 3, true},
-    {"Z3", ""},
-    {"Z4", "area-hall", "keep_in", 1, false, true},
-    {"Z5", "area-hall", "keep_in", 1, false, false, true},
-    {"Z6", "area-hall", "information", 0, true},
-};
+// Z1 on the hall, Z2 an active keep-out zone of level 3 on the annex, Z3 on no area, Z4
+// dynamic, Z5 deleted, Z6 an information zone.
+const char *const kZones = R"({"zones": [
+    {"name": "Z1", "area": "Hall"},
+    {"name": "Z2", "area": "Annex", "type": "keep_out", "level": 3, "active": true},
+    {"name": "Z3"},
+    {"name": "Z4", "area": "Hall", "dynamic": true},
+    {"name": "Z5", "area": "Hall", "deleted": true},
+    {"name": "Z6", "area": "Hall", "type": "information", "level": 0, "active": true}]})";
 
 } // namespace
 
@@ -90,7 +47,7 @@ class TestZoneViewModel : public QObject
 private slots:
     void noPlaceNoRows()
     {
-        auto document = projectWithZones(kZones);
+        auto document = DocumentBuilder::build(kZones);
         ZoneViewModel model;
         model.setDocument(document.get());
         QCOMPARE(model.rowCount(), 0);
@@ -114,7 +71,7 @@ private slots:
     {
         QFETCH(QString, place);
         QFETCH(QStringList, expected);
-        auto document = projectWithZones(kZones);
+        auto document = DocumentBuilder::build(kZones);
         document->getPlaceModel()->setCurrentObject(place.isEmpty() ? static_cast<IProperties *>(
                                                         DocumentBuilder::site(document.get()))
                                                                     : DocumentBuilder::area(document.get(), place));
@@ -128,7 +85,7 @@ private slots:
 
     void cells()
     {
-        auto document = projectWithZones(kZones);
+        auto document = DocumentBuilder::build(kZones);
         ZoneViewModel model;
         model.setDocument(document.get());
         model.setPlace(DocumentBuilder::site(document.get()));
@@ -149,12 +106,12 @@ private slots:
         QVERIFY(!(model.flags(model.index(z6, ZoneViewModel::ColumnLevel)) & Qt::ItemIsEditable));
         QVERIFY(model.flags(model.index(z6, ZoneViewModel::ColumnLevel)) & Qt::ItemIsSelectable);
         QVERIFY(!model.setData(model.index(z6, ZoneViewModel::ColumnLevel), 3));
-        QCOMPARE(zoneNamed(document.get(), "Z6")->getInt("zone_alarm_level"), 0);
+        QCOMPARE(DocumentBuilder::zone(document.get(), "Z6")->getInt("zone_alarm_level"), 0);
         for (int column = 0; column < ZoneViewModel::ColumnCount; ++column)
             QVERIFY(model.flags(model.index(z2, column)) & Qt::ItemIsEditable);
 
         QCOMPARE(IProperties::fromVariant(model.index(z2, 0).data(Qt::UserRole)),
-                 static_cast<IProperties *>(zoneNamed(document.get(), "Z2")));
+                 static_cast<IProperties *>(DocumentBuilder::zone(document.get(), "Z2")));
         QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Severity"));
         QVERIFY(!model.headerData(5, Qt::Horizontal).isValid());
         QVERIFY(!model.index(z2, 5).data().isValid());
@@ -162,7 +119,7 @@ private slots:
 
     void changeFlagsShow()
     {
-        auto document = projectWithZones(kZones);
+        auto document = DocumentBuilder::build(kZones);
         ZoneViewModel model;
         model.setDocument(document.get());
         model.setPlace(DocumentBuilder::area(document.get(), "Annex"));
@@ -173,7 +130,7 @@ private slots:
         fresh->insert("name", "Fresh");
         fresh->insert("sublocation_uid", "area-annex");
         document->getZoneModel()->insertZone(fresh);
-        document->getZoneModel()->updateZone(zoneNamed(document.get(), "Z2"));
+        document->getZoneModel()->updateZone(DocumentBuilder::zone(document.get(), "Z2"));
         model.refresh();
         QCOMPARE(model.index(rowOf(model, "Fresh"), 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::blue));
         QVERIFY(!model.index(rowOf(model, "Fresh"), 1).data(Qt::FontRole).isValid());
@@ -214,7 +171,7 @@ private slots:
         QFETCH(bool, written);
         QFETCH(QVariantMap, after);
 
-        auto document = projectWithZones({{"Z1", "area-hall", "keep_in", 4}});
+        auto document = DocumentBuilder::build(R"({"zones": [{"name": "Z1", "area": "Hall", "level": 4}]})");
         ZoneViewModel model;
         model.setDocument(document.get());
         model.setPlace(DocumentBuilder::area(document.get(), "Hall"));
@@ -222,7 +179,7 @@ private slots:
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
         QCOMPARE(model.setData(model.index(0, column), value), written);
-        Zone *zone = zoneNamed(document.get(), after.value("name", "Z1").toString());
+        Zone *zone = DocumentBuilder::zone(document.get(), after.value("name", "Z1").toString());
         QVERIFY(zone);
         for (auto it = after.cbegin(); it != after.cend(); ++it)
             QCOMPARE(zone->value(it.key()), it.value());
@@ -260,9 +217,10 @@ private slots:
         QFETCH(int, column);
         QFETCH(int, order);
         QFETCH(QStringList, expected);
-        auto document = projectWithZones({{"A", "area-hall", "keep_in", 1, true},
-                                          {"B", "area-annex", "keep_out", 1, false},
-                                          {"C", "", "information", 0, true}});
+        auto document = DocumentBuilder::build(R"({"zones": [
+            {"name": "A", "area": "Hall", "active": true},
+            {"name": "B", "area": "Annex", "type": "keep_out"},
+            {"name": "C", "type": "information", "level": 0, "active": true}]})");
         DocumentBuilder::area(document.get(), "Annex")->insert("name", "Zeta");
         ZoneViewModel model;
         model.setDocument(document.get());
@@ -280,20 +238,20 @@ private slots:
 
     void mixedValuesKeepEveryRow()
     {
-        QList<ZoneSpec> specs;
-        const QVariantList levels{1, 2.5, QStringLiteral("x"), QVariant(), 3, std::nan(""), QStringLiteral("10"), 0};
+        const QStringList levels{"1", "2.5", "\"x\"", "null", "3", "true", "\"10\"", "0"};
+        QStringList zones;
         for (int i = 0; i < 400; ++i)
-            specs.append({QStringLiteral("Z%1").arg(i), "", "keep_in", levels.at(i % levels.size())});
-        auto document = projectWithZones(specs);
+            zones.append(QStringLiteral(R"({"name": "Z%1", "level": %2})").arg(i).arg(levels.at(i % levels.size())));
+        auto document = DocumentBuilder::build(QStringLiteral(R"({"zones": [%1]})").arg(zones.join(',')));
         ZoneViewModel model;
         model.setDocument(document.get());
         model.setPlace(DocumentBuilder::site(document.get()));
         for (int order : {int(Qt::AscendingOrder), int(Qt::DescendingOrder)}) {
             model.sort(ZoneViewModel::ColumnLevel, Qt::SortOrder(order));
             QStringList sorted = names(model);
-            QCOMPARE(sorted.size(), specs.size());
+            QCOMPARE(sorted.size(), 400);
             sorted.removeDuplicates();
-            QCOMPARE(sorted.size(), specs.size());
+            QCOMPARE(sorted.size(), 400);
         }
     }
 };
