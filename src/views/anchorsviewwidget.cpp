@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSettings>
@@ -471,6 +472,18 @@ void AnchorsViewWidget::onImportCSV()
     nodes->notifyAnchorEvent(Refresh, nullptr, true);
     if (result == QDialog::Accepted)
         showImportReport(job, this);
+}
+
+bool AnchorsViewWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier && (key->key() == Qt::Key_F5 || key->key() == Qt::Key_Delete)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void AnchorsViewWidget::keyPressEvent(QKeyEvent *event)

@@ -61,6 +61,9 @@ public slots:
     void onRename();
 
 protected:
+    // F5 and Delete are the panel's own while it has the focus, whatever window-wide
+    // shortcuts other docks give these keys.
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 

@@ -16,6 +16,7 @@
 #include "views/verifynodesdialog.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSettings>
@@ -49,9 +50,8 @@ NodesViewWidget::NodesViewWidget(QWidget *parent)
     delete ui->widget;
     ui->widget = nullptr;
     ui->verticalLayout->insertWidget(0, toolBar);
-    // F5 belongs to whichever panel holds the focus: other docks refresh with it too.
-    ui->actionRefresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(ui->actionRefresh);
+    // F5 is handled as the panel's own key (see event); the shortcut only labels the action.
+    ui->actionRefresh->setShortcutContext(Qt::WidgetShortcut);
 
     m_model = new NodesViewModel(this);
     ui->table->setModel(m_model);
@@ -420,10 +420,26 @@ void NodesViewWidget::on_actionCheck_triggered()
     m_verifyDialog->show();
 }
 
+bool NodesViewWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier && (key->key() == Qt::Key_F5 || key->key() == Qt::Key_Delete)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void NodesViewWidget::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Delete) {
         onDelete();
+        return;
+    }
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        ui->actionRefresh->trigger();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -14,9 +14,12 @@
 #include "support/currentdocumentreset.h"
 #include "support/dialogdriver.h"
 #include "support/documentbuilder.h"
+#include "support/fakeimport.h"
+#include "support/notifycount.h"
 #include "support/scriptedprompts.h"
 #include "support/tableselection.h"
 #include "support/testenvironment.h"
+#include "support/windowshortcuts.h"
 #include "support/widgetlookup.h"
 #include "views/anchorsviewmodel.h"
 #include "views/anchorsviewwidget.h"
@@ -106,109 +109,6 @@ QStringList namesOf(const QList<Anchor *> &anchors)
     return names;
 }
 
-int countCodes(const QSignalSpy &spy, eNotify code)
-{
-    int count = 0;
-    for (const QList<QVariant> &arguments : spy) {
-        if (arguments.at(0).value<eNotify>() == code)
-            ++count;
-    }
-    return count;
-}
-
-// How a fake import job behaves.
-struct JobScript
-{
-    int errors = 0;           // returned by prepare
-    bool ask = false;         // asks one association question
-    bool waitForBreak = false; // runs until it is asked to stop
-    std::atomic<int> answer{-1};
-    std::atomic<bool> blockedWhileRunning{false};
-    QString areaUid;
-    QString path;
-};
-
-class FakeImport : public ImportThread
-{
-public:
-    FakeImport(QObject *parent, const QString &fileName, JobScript *script, NodesModel *nodes = nullptr)
-        : ImportThread(parent, fileName, {})
-        , m_script(script)
-        , m_nodes(nodes)
-    {
-    }
-
-    void setCounters(int added, int updated, int deleted, int nodesAdded, int opened, int closed)
-    {
-        m_added = added;
-        m_updated = updated;
-        m_deleted = deleted;
-        m_nodesAdded = nodesAdded;
-        m_associationsOpened = opened;
-        m_associationsClosed = closed;
-    }
-
-    QString getTitle() const override { return QStringLiteral("Importing Fakes"); }
-    QString getLabel(bool plural) const override { return plural ? QStringLiteral("Fakes") : QStringLiteral("Fake"); }
-    int prepare(int &toAdd, int &toUpdate) override
-    {
-        ImportThread::prepare(toAdd, toUpdate);
-        return m_script ? m_script->errors : 0;
-    }
-
-protected:
-    void run() override
-    {
-        emit Start();
-        if (m_nodes)
-            m_script->blockedWhileRunning = m_nodes->signalsBlocked();
-        if (m_script && m_script->ask) {
-            int action = -1;
-            emit AssociationAction(3, {{QStringLiteral("mac_address"), QStringLiteral("AABBCC00A002")}}, action);
-            m_script->answer = action;
-        }
-        while (m_script && m_script->waitForBreak && !isBreakRequested())
-            msleep(2);
-        emit Finish();
-    }
-
-private:
-    JobScript *m_script = nullptr;
-    NodesModel *m_nodes = nullptr;
-};
-
-// The wizard answers with the result, and the panels' jobs are fakes run by the script.
-struct ImportSeams
-{
-    ImportSeams(int wizardResult, JobScript *script, NodesModel *nodes)
-    {
-        CsvImportRun::setWizardFactory([this, wizardResult](QWidget *, const CsvImportRun::Fields &given) {
-            fields = given;
-            ++wizardRuns;
-            CsvWizardChoice choice;
-            choice.result = wizardResult;
-            choice.path = QStringLiteral("/data/anchors.csv");
-            return choice;
-        });
-        CsvImportRun::setJobFactory([this, script, nodes](QObject *parent, const QString &areaUid,
-                                                          const QString &path, const CsvImportRun::Fields &) {
-            ++jobs;
-            script->areaUid = areaUid;
-            script->path = path;
-            return new FakeImport(parent, path, script, nodes);
-        });
-    }
-    ~ImportSeams()
-    {
-        CsvImportRun::setWizardFactory({});
-        CsvImportRun::setJobFactory({});
-    }
-
-    CsvImportRun::Fields fields;
-    int wizardRuns = 0;
-    int jobs = 0;
-};
-
 QString clickMenu(Panel &panel, const QString &entry)
 {
     const QList<MenuEntry> entries = runContextMenu(panel.table()->viewport(), QPoint(5, 5), entry);
@@ -225,6 +125,8 @@ private slots:
     void followsCurrentPlace();
     void placeNotifications_data();
     void placeNotifications();
+    void removalWithAnotherPlaceCurrent_data();
+    void removalWithAnotherPlaceCurrent();
     void showBoxState_data();
     void showBoxState();
     void showBoxShowsAndHidesAll();
@@ -234,7 +136,7 @@ private slots:
     void sortKeepsSelection();
     void contextMenuWithoutSelection();
     void showAndHideSelected();
-    void refreshKey();
+    void keysWinOverOtherDocks();
     void deleteKey_data();
     void deleteKey();
     void closeAssociation();
@@ -286,6 +188,28 @@ void TestAnchorsViewWidget::placeNotifications()
     if (!emptied)
         QCOMPARE(panel.rows(), (QStringList{"H1", "H2", "H3", "*"}));
     QCOMPARE(panel.showAll()->isEnabled(), !emptied);
+}
+
+void TestAnchorsViewWidget::removalWithAnotherPlaceCurrent_data()
+{
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<bool>("emptied");
+    QTest::newRow("another place removed") << "Annex" << false;
+    QTest::newRow("the shown place removed") << "Hall" << true;
+}
+
+void TestAnchorsViewWidget::removalWithAnotherPlaceCurrent()
+{
+    QFETCH(QString, removed);
+    QFETCH(bool, emptied);
+    Panel panel;
+    PlaceModel *places = panel.document->getPlaceModel();
+    // The place model has moved on without the panel hearing of it.
+    places->blockSignals(true);
+    places->setCurrentObject(DocumentBuilder::site(panel.document.get()));
+    places->blockSignals(false);
+    emit places->NotifyEvent(Remove, DocumentBuilder::area(panel.document.get(), removed));
+    QCOMPARE(panel.rows(), emptied ? QStringList() : (QStringList{"H1", "H2", "H3", "*"}));
 }
 
 void TestAnchorsViewWidget::showBoxState_data()
@@ -362,7 +286,7 @@ void TestAnchorsViewWidget::selectionToModel()
     QSignalSpy notices(panel.nodes(), &NodesModel::NotifyAnchorEvent);
     panel.select({"H1", "H3"});
     QCOMPARE(namesOf(panel.nodes()->getSelectedAnchors()), (QStringList{"H3", "H1"}));
-    QCOMPARE(countCodes(notices, Select), 2); // one per click, none echoed
+    QCOMPARE(countNotifications(notices, Select), 2); // one per click, none echoed
     QCOMPARE(panel.selectedNames(), (QStringList{"H1", "H3"}));
     QCOMPARE(panel.widget.getSelectedAnchors(), (QList<Anchor *>{panel.anchor("H3"), panel.anchor("H1")}));
 }
@@ -377,7 +301,7 @@ void TestAnchorsViewWidget::selectionFromModel()
     panel.nodes()->setSelectedAnchors(nullptr, {panel.anchor("N2")});
     QCOMPARE(panel.selectedNames(), QStringList{"N2"});
     QCOMPARE(tableSelection.count(), 1);
-    QCOMPARE(countCodes(notices, Select), 1);
+    QCOMPARE(countNotifications(notices, Select), 1);
     const QRect row = panel.table()->visualRect(panel.cell("N2"));
     QVERIFY(panel.table()->viewport()->rect().intersects(row));
 }
@@ -427,7 +351,7 @@ void TestAnchorsViewWidget::showAndHideSelected()
     QVERIFY(!panel.document->hasChanges());
 }
 
-void TestAnchorsViewWidget::refreshKey()
+void TestAnchorsViewWidget::keysWinOverOtherDocks()
 {
     Panel panel;
     auto *anchor = new Anchor();
@@ -438,8 +362,17 @@ void TestAnchorsViewWidget::refreshKey()
     panel.nodes()->insertAnchor(anchor, false);
     panel.nodes()->blockSignals(false);
     QCOMPARE(panel.rows(), (QStringList{"H1", "H2", "H3", "*"}));
+    const WindowShortcuts otherDock(&panel.widget, {QKeySequence(Qt::Key_F5), QKeySequence(Qt::Key_Delete)});
+    QVERIFY(otherDock.isActive());
+    panel.table()->setFocus();
     QTest::keyClick(panel.table(), Qt::Key_F5);
     QCOMPARE(panel.rows(), (QStringList{"H1", "H2", "H3", "H4", "*"}));
+    panel.select({"H4"});
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Yes);
+    QTest::keyClick(panel.table(), Qt::Key_Delete);
+    QCOMPARE(panel.rows(), (QStringList{"H1", "H2", "H3", "*"}));
+    QCOMPARE(otherDock.fired(), 0);
 }
 
 void TestAnchorsViewWidget::deleteKey_data()
@@ -577,8 +510,8 @@ void TestAnchorsViewWidget::importOutcomes()
     QCOMPARE(script.path, QStringLiteral("/data/anchors.csv"));
     QCOMPARE(script.blockedWhileRunning.load(), errors == 0);
     QVERIFY(!panel.nodes()->signalsBlocked());
-    QCOMPARE(countCodes(anchorNotices, Refresh), 1);
-    QCOMPARE(countCodes(nodeNotices, Refresh), 1);
+    QCOMPARE(countNotifications(anchorNotices, Refresh), 1);
+    QCOMPARE(countNotifications(nodeNotices, Refresh), 1);
     QVERIFY(panel.rows().contains("H2b"));
     QCOMPARE(prompts.calls().size(), reported ? 1 : 0);
     if (reported)

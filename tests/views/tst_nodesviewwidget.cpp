@@ -5,9 +5,12 @@
 #include "support/contextmenu.h"
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
+#include "support/fakeimport.h"
+#include "support/notifycount.h"
 #include "support/scriptedprompts.h"
 #include "support/tableselection.h"
 #include "support/testenvironment.h"
+#include "support/windowshortcuts.h"
 #include "support/widgetlookup.h"
 #include "views/nodesviewmodel.h"
 #include "views/nodesviewwidget.h"
@@ -98,16 +101,6 @@ QStringList macsOf(const QList<DataNode *> &nodes)
     return macs;
 }
 
-int selectNotices(const QSignalSpy &spy)
-{
-    int count = 0;
-    for (const QList<QVariant> &arguments : spy) {
-        if (arguments.at(0).value<eNotify>() == Select)
-            ++count;
-    }
-    return count;
-}
-
 } // namespace
 
 class TestNodesViewWidget : public QObject
@@ -131,6 +124,9 @@ private slots:
     void timerRepaintsLastHeard();
     void parameterReportsRepaintVersions_data();
     void parameterReportsRepaintVersions();
+    void refreshKey();
+    void importRuns_data();
+    void importRuns();
 };
 
 void TestNodesViewWidget::init()
@@ -219,7 +215,7 @@ void TestNodesViewWidget::selectionToModel()
     QSignalSpy notices(panel.nodes(), &NodesModel::NotifyNodeEvent);
     panel.select({kWin, kCp});
     QCOMPARE(macsOf(panel.nodes()->getSelectedNodes()), (QStringList{kCp, kWin}));
-    QCOMPARE(selectNotices(notices), 2); // one per click, none echoed
+    QCOMPARE(countNotifications(notices, Select), 2); // one per click, none echoed
     QCOMPARE(panel.selectedMacs(), (QStringList{kWin, kCp}));
 }
 
@@ -232,7 +228,7 @@ void TestNodesViewWidget::selectionFromModel()
     panel.nodes()->setSelectedNodes(nullptr, {panel.node(kSilent), panel.node(kTo)});
     QCOMPARE(panel.selectedMacs(), (QStringList{kTo, kSilent}));
     QCOMPARE(tableSelection.count(), 1);
-    QCOMPARE(selectNotices(notices), 1);
+    QCOMPARE(countNotifications(notices, Select), 1);
     QCOMPARE(macsOf(panel.nodes()->getSelectedNodes()), (QStringList{kSilent, kTo}));
 }
 
@@ -393,6 +389,70 @@ void TestNodesViewWidget::parameterReportsRepaintVersions()
         QCOMPARE(changes.at(0).at(0).toModelIndex(), panel.model()->index(row, NodesViewModel::ColumnSwVersion));
         QCOMPARE(changes.at(0).at(1).toModelIndex(), panel.model()->index(row, NodesViewModel::ColumnHwVersion));
     }
+}
+
+void TestNodesViewWidget::refreshKey()
+{
+    Panel panel;
+    auto *node = new DataNode();
+    node->insert(QStringLiteral("uid"), QStringLiteral("AABBCC00C001"));
+    node->insert(QStringLiteral("mac_address"), QStringLiteral("AABBCC00C001"));
+    node->setType(QStringLiteral("WIN"));
+    panel.nodes()->blockSignals(true);
+    panel.nodes()->insertNode(node, false);
+    panel.nodes()->blockSignals(false);
+    QVERIFY(!panel.listed().contains("AABBCC00C001"));
+    const WindowShortcuts otherDock(&panel.panel, {QKeySequence(Qt::Key_F5)});
+    QVERIFY(otherDock.isActive());
+    panel.table()->setFocus();
+    QTest::keyClick(panel.table(), Qt::Key_F5);
+    QVERIFY(panel.listed().contains("AABBCC00C001"));
+    QCOMPARE(otherDock.fired(), 0);
+}
+
+void TestNodesViewWidget::importRuns_data()
+{
+    QTest::addColumn<int>("wizardResult");
+    QTest::addColumn<int>("errors");
+    QTest::addColumn<bool>("imported");
+    QTest::newRow("wizard cancelled") << 0 << 0 << false;
+    QTest::newRow("finished") << 1 << 0 << true;
+    QTest::newRow("rows in error") << 1 << 3 << true;
+}
+
+void TestNodesViewWidget::importRuns()
+{
+    QFETCH(int, wizardResult);
+    QFETCH(int, errors);
+    QFETCH(bool, imported);
+    Panel panel;
+    JobScript script;
+    script.errors = errors;
+    ImportSeams seams(wizardResult, &script, panel.nodes());
+    QSignalSpy nodeNotices(panel.nodes(), &NodesModel::NotifyNodeEvent);
+    QSignalSpy anchorNotices(panel.nodes(), &NodesModel::NotifyAnchorEvent);
+    QSignalSpy trackNotices(panel.nodes(), &NodesModel::NotifyTrackEvent);
+    // A MAC address made bad behind the panel's back is found by the check after the import.
+    panel.node(kTo)->insert(QStringLiteral("mac_address"), QStringLiteral("AABBCC00FFFF"));
+    ScriptedPrompts prompts;
+
+    const QList<MenuEntry> entries = runContextMenu(panel.table()->viewport(), QPoint(5, 5), "&Import CSV");
+    QVERIFY(entryTexts(entries).contains("&Import CSV"));
+    QCOMPARE(seams.wizardRuns, 1);
+    QStringList names;
+    for (const auto &field : seams.fields)
+        names.append(field.value("name").toString() + "=" + field.value("display").toString() + "/"
+                     + field.value("required").toString());
+    QCOMPARE(names, (QStringList{"name=Name/false", "mac_address=MAC/true", "node_type=Type/false"}));
+
+    QCOMPARE(seams.jobs, imported ? 1 : 0);
+    QCOMPARE(script.blockedWhileRunning.load(), imported && errors == 0);
+    QVERIFY(!panel.nodes()->signalsBlocked());
+    QCOMPARE(countNotifications(nodeNotices, Refresh), imported ? 1 : 0);
+    QCOMPARE(countNotifications(anchorNotices, Refresh), imported ? 1 : 0);
+    QCOMPARE(trackNotices.count(), imported ? 1 : 0);
+    QCOMPARE(panel.node(kTo)->hasErrors(), imported);
+    QVERIFY(prompts.calls().isEmpty());
 }
 
 MORVANDE_TEST_MAIN(TestNodesViewWidget)

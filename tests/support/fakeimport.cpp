@@ -1,0 +1,76 @@
+#include "support/fakeimport.h"
+
+#include "document/nodesmodel.h"
+
+FakeImport::FakeImport(QObject *parent, const QString &fileName, JobScript *script, NodesModel *nodes)
+    : ImportThread(parent, fileName, {})
+    , m_script(script)
+    , m_nodes(nodes)
+{
+}
+
+void FakeImport::setCounters(int added, int updated, int deleted, int nodesAdded, int opened, int closed)
+{
+    m_added = added;
+    m_updated = updated;
+    m_deleted = deleted;
+    m_nodesAdded = nodesAdded;
+    m_associationsOpened = opened;
+    m_associationsClosed = closed;
+}
+
+QString FakeImport::getTitle() const
+{
+    return QStringLiteral("Importing Fakes");
+}
+
+QString FakeImport::getLabel(bool plural) const
+{
+    return plural ? QStringLiteral("Fakes") : QStringLiteral("Fake");
+}
+
+int FakeImport::prepare(int &toAdd, int &toUpdate)
+{
+    ImportThread::prepare(toAdd, toUpdate);
+    return m_script ? m_script->errors : 0;
+}
+
+void FakeImport::run()
+{
+    emit Start();
+    if (m_nodes && m_script)
+        m_script->blockedWhileRunning = m_nodes->signalsBlocked();
+    if (m_script && m_script->ask) {
+        int action = -1;
+        emit AssociationAction(3, {{QStringLiteral("mac_address"), QStringLiteral("AABBCC00A002")}}, action);
+        m_script->answer = action;
+    }
+    while (m_script && m_script->waitForBreak && !isBreakRequested())
+        msleep(2);
+    emit Finish();
+}
+
+ImportSeams::ImportSeams(int wizardResult, JobScript *script, NodesModel *nodes)
+{
+    CsvImportRun::setWizardFactory([this, wizardResult](QWidget *, const CsvImportRun::Fields &given) {
+        fields = given;
+        ++wizardRuns;
+        CsvWizardChoice choice;
+        choice.result = wizardResult;
+        choice.path = QStringLiteral("/data/anchors.csv");
+        return choice;
+    });
+    CsvImportRun::setJobFactory([this, script, nodes](QObject *parent, const QString &areaUid, const QString &path,
+                                                      const CsvImportRun::Fields &) {
+        ++jobs;
+        script->areaUid = areaUid;
+        script->path = path;
+        return new FakeImport(parent, path, script, nodes);
+    });
+}
+
+ImportSeams::~ImportSeams()
+{
+    CsvImportRun::setWizardFactory({});
+    CsvImportRun::setJobFactory({});
+}

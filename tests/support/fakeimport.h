@@ -1,0 +1,56 @@
+#pragma once
+
+#include "importexport/importthread.h"
+#include "views/csvimportrun.h"
+
+#include <QString>
+
+#include <atomic>
+
+class NodesModel;
+
+// How a fake import job behaves, and what it saw; shared with the test while the job runs.
+struct JobScript
+{
+    int errors = 0;            // returned by prepare
+    bool ask = false;          // asks one association question
+    bool waitForBreak = false; // runs until it is asked to stop
+    std::atomic<int> answer{-1};
+    std::atomic<bool> blockedWhileRunning{false};
+    QString areaUid;
+    QString path;
+};
+
+// An import job of the panels' kind that imports nothing: it reports its title "Importing
+// Fakes", label "Fakes", the counters a test sets, and runs as its script says.
+class FakeImport : public ImportThread
+{
+public:
+    // nodes: the model whose signal blocking the job records while it runs (may be null).
+    FakeImport(QObject *parent, const QString &fileName, JobScript *script, NodesModel *nodes = nullptr);
+
+    void setCounters(int added, int updated, int deleted, int nodesAdded, int opened, int closed);
+
+    QString getTitle() const override;
+    QString getLabel(bool plural) const override;
+    int prepare(int &toAdd, int &toUpdate) override;
+
+protected:
+    void run() override;
+
+private:
+    JobScript *m_script = nullptr;
+    NodesModel *m_nodes = nullptr;
+};
+
+// While it exists the panels' CSV wizard answers wizardResult with the file
+// "/data/anchors.csv", and their jobs are FakeImports run by the script.
+struct ImportSeams
+{
+    ImportSeams(int wizardResult, JobScript *script, NodesModel *nodes);
+    ~ImportSeams();
+
+    CsvImportRun::Fields fields; // as the last wizard got them
+    int wizardRuns = 0;
+    int jobs = 0;
+};
