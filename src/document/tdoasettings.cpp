@@ -384,6 +384,13 @@ void TDOASettings::anchorsToMasterDistributors(const QList<Anchor *> &anchors)
 {
     QVariantList masters;
     QVariantList distributors;
+    // The automatic configuration names a distributor's master by its node id.
+    QHash<int, QString> uidByNodeId;
+    for (const Anchor *anchor : anchors) {
+        const DataNode *node = anchor ? anchor->getChildNode() : nullptr;
+        if (node && node->getNodeID() != 0 && !uidByNodeId.contains(node->getNodeID()))
+            uidByNodeId.insert(node->getNodeID(), anchor->getUID());
+    }
     for (const Anchor *anchor : anchors) {
         if (!anchor || !anchor->hasSyncConfig())
             continue;
@@ -396,7 +403,10 @@ void TDOASettings::anchorsToMasterDistributors(const QList<Anchor *> &anchors)
                     {QString::fromLatin1(kSlot), slot},
                     {QString::fromLatin1(kSfd), config.value(QString::fromLatin1(kSfd), kDefaultMasterSfd).toInt()}});
         } else if (role == LSB::Distributor) {
-            const QString master = config.value(QString::fromLatin1(kMaster)).toString();
+            const QVariant masterValue = config.value(QString::fromLatin1(kMaster));
+            const bool byNodeId = masterValue.userType() == QMetaType::Int || masterValue.userType() == QMetaType::LongLong
+                || masterValue.userType() == QMetaType::Double || masterValue.userType() == QMetaType::UInt;
+            const QString master = byNodeId ? uidByNodeId.value(masterValue.toInt()) : masterValue.toString();
             distributors.append(QVariantMap{
                     {QString::fromLatin1(kAnchorUid), anchor->getUID()},
                     {QString::fromLatin1(kSlot), slot},

@@ -15,6 +15,9 @@
 #include "document/tdoascheduleitem.h"
 #include "importexport/modelreport.h"
 #include "network/apierror.h"
+#include "document/nodeparameters.h"
+#include "sync/autosyncdialog.h"
+#include "sync/lsb.h"
 #include "sync/lsbactions.h"
 #include "sync/lsbanchorsmodel.h"
 #include "sync/lsbroledelegate.h"
@@ -25,6 +28,7 @@
 
 #include <QDebug>
 #include <QHeaderView>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -614,6 +618,98 @@ void LsbDialog::reject()
 
 void LsbDialog::on_action_generate_triggered()
 {
+    if (!m_document)
+        return;
+    Log::log(LogDebug, QStringLiteral("Create sync slot configuration:"), QStringLiteral("on_action_generate_triggered"),
+             __LINE__);
+    const QList<Anchor *> anchors = m_document->getNodesModel()->getAnchors();
+    QJsonArray parameters;
+    for (const Anchor *anchor : anchors) {
+        const DataNode *node = anchor->getChildNode();
+        if (!node) {
+            Log::debug(QStringLiteral("\tAnchor (name = '%1') does not have association").arg(anchor->getName()));
+            continue;
+        }
+        bool router = false;
+        const QString mac = node->getMac();
+        if (node->getParameters()->contains(QStringLiteral("nwk_cfg"))) {
+            router = NodeParameters::jsonValue(node->getParameters()->value(QStringLiteral("nwk_cfg")))
+                         .toObject()
+                         .value(QStringLiteral("router"))
+                         .toBool(false);
+        } else {
+            Log::debug(QStringLiteral("\tAnchor (name = '%1', MAC = %2) has unknown 'nwk_cfg', set to false")
+                           .arg(anchor->getName(), mac));
+        }
+        parameters.append(QJsonObject{{QStringLiteral("mac_address"), mac.toLower()},
+                                      {QStringLiteral("nwk_cfg"),
+                                       QJsonObject{{QStringLiteral("value"),
+                                                    QJsonObject{{QStringLiteral("router"), router}}}}}});
+    }
+    const QJsonDocument neighbors = m_document->getNeighbors();
+    const QJsonDocument nodeParameters(QJsonObject{{QStringLiteral("node_parameters"), parameters}});
+
+    QPointer<LsbDialog> self(this);
+    QPointer<Document> document(m_document);
+    QJsonDocument result;
+    {
+        NestedRun run(this);
+        QPointer<AutoSyncDialog> dialog = new AutoSyncDialog(neighbors, nodeParameters, this);
+        m_modal = dialog;
+        const int answer = dialog->exec();
+        if (dialog)
+            result = dialog->getResult();
+        delete dialog;
+        if (!self || m_closeRequested || !document || answer != QDialog::Accepted)
+            return;
+    }
+    writeSyncProposal(anchors, result);
+    m_document->getNodesModel()->refreshAnchors();
+}
+
+void LsbDialog::writeSyncProposal(const QList<Anchor *> &anchors, const QJsonDocument &result)
+{
+    QHash<int, int> masters;
+    QHash<int, QPair<int, int>> distributors;
+    for (const QJsonValue &value : result.object().value(QStringLiteral("slots")).toArray()) {
+        const QJsonObject entry = value.toObject();
+        const int addr = entry.value(QStringLiteral("addr")).toInt();
+        const int slot = entry.value(QStringLiteral("slot")).toInt();
+        const int master = entry.value(QStringLiteral("master")).toInt();
+        // Node id 0 is no node: nothing can be written for it.
+        if (slot == LSB::NoSlot || addr == 0)
+            continue;
+        if (addr == master)
+            masters.insert(addr, slot);
+        else
+            distributors.insert(addr, qMakePair(slot, master));
+    }
+    for (Anchor *anchor : anchors) {
+        const DataNode *node = anchor->getChildNode();
+        const int nodeId = node ? node->getNodeID() : 0;
+        if (node && nodeId == 0) {
+            // An unknown node id says nothing about the anchor's place in the tree.
+            Log::debug(QStringLiteral("\tAnchor (name = '%1') has no node id, its sync configuration is kept")
+                           .arg(anchor->getName()));
+            continue;
+        }
+        QHash<QString, QVariant> config = anchor->getSyncConfig();
+        if (node && masters.contains(nodeId)) {
+            config.insert(QStringLiteral("role"), int(LSB::Master));
+            config.insert(QStringLiteral("slot"), masters.value(nodeId));
+            if (config.value(QStringLiteral("sfd")).toInt() == 0)
+                config.insert(QStringLiteral("sfd"), 500);
+            anchor->setSyncConfig(config);
+        } else if (node && distributors.contains(nodeId)) {
+            config.insert(QStringLiteral("role"), int(LSB::Distributor));
+            config.insert(QStringLiteral("slot"), distributors.value(nodeId).first);
+            config.insert(QStringLiteral("master"), distributors.value(nodeId).second);
+            config.remove(QStringLiteral("sfd"));
+            anchor->setSyncConfig(config);
+        } else if (anchor->hasSyncConfig()) {
+            anchor->delSyncConfig();
+        }
+    }
 }
 
 void LsbDialog::on_action_calculate_all_slots_triggered()
@@ -1037,6 +1133,7 @@ void LsbDialog::onTableContextMenuRequested(const QPoint &pos)
     QPointer<QMenu> menu = new QMenu(this);
     menu->addAction(ui->action_calculate_all_slots);
     menu->addAction(ui->action_calculate_selected_slots);
+    menu->addAction(ui->action_generate);
     menu->addSeparator();
     ModelReport::addActionInMenu(menu, ui->table_view, QStringLiteral("action_copy_to_clipboard"));
     ModelReport::addActionInMenu(menu, ui->table_view, QStringLiteral("action_export_into_csv"));

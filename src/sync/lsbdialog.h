@@ -15,6 +15,7 @@
 #include <functional>
 
 class Anchor;
+class QJsonDocument;
 class DataNode;
 class Document;
 class IProperties;
@@ -111,6 +112,9 @@ private:
     QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString &text,
                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    // The automatic configuration's proposal into the anchors' "sync_cfg": masters and
+    // distributors as proposed, every other anchor without one.
+    static void writeSyncProposal(const QList<Anchor *> &anchors, const QJsonDocument &result);
     void calculateSlots(const QList<Anchor *> &anchors);
     // Start and stop: stores the settings, runs the command on the nodes (its wait
     // included), then what follows it, refreshes the reports and tells when devices did

@@ -1133,11 +1133,11 @@ void TestLsbDialog::syncSlotsActions()
     const QList<MenuEntry> entries = runContextMenu(
         widget<QTableView>("table_view")->viewport(), QPoint(20, 10));
     QCOMPARE(entryTexts(entries), (QStringList{"Calculate Sync Slots - All", "Calculate Sync Slots - Selected",
-                                               "Copy to Clipboard", "Export All as CSV", "Refresh"}));
+                                               "Auto Configuration ", "Copy to Clipboard", "Export All as CSV", "Refresh"}));
     QStringList shape;
     for (const MenuEntry &entry : entries)
         shape << (entry.text == QLatin1String("-") ? QStringLiteral("-") : QStringLiteral("x"));
-    QCOMPARE(shape.join(QString()), QStringLiteral("xx-xx-x"));
+    QCOMPARE(shape.join(QString()), QStringLiteral("xxx-xx-x"));
     QVERIFY(widget<QTableView>("table_view")->actions().contains(widget<QAction>("action_refresh")));
     QCOMPARE(widget<QAction>("action_refresh")->shortcut(), QKeySequence(Qt::Key_F5));
 }
