@@ -1,5 +1,6 @@
 #include "support/capturedlog.h"
 #include "support/contextmenu.h"
+#include "support/dialogdriver.h"
 #include "support/documentbuilder.h"
 #include "support/parameterwrites.h"
 #include "support/scriptedprompts.h"
@@ -24,6 +25,7 @@
 #include "document/tdoasettings.h"
 #include "simserver/simnodes.h"
 #include "simserver/simstream.h"
+#include "sync/autosyncdialog.h"
 #include "sync/lsbactions.h"
 #include "sync/lsbanchorsmodel.h"
 #include "sync/lsbdialog.h"
@@ -34,6 +36,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -169,6 +172,8 @@ private slots:
     void selectionFollowsTheNodesModel();
     void syncSlotsActions();
     void syncSlotsFollowTheNeighboursDownload();
+    void autoConfigurationWritesTheProposal();
+    void autoConfigurationCancelledChangesNothing();
     void placeFilter_data();
     void placeFilter();
     void dialogSettings();
@@ -1179,6 +1184,127 @@ void TestLsbDialog::syncSlotsFollowTheNeighboursDownload()
     QVERIFY2(elapsed.elapsed() < 1000, qPrintable(QString::number(elapsed.elapsed())));
     QCOMPARE(watcher.opened.size(), 2);
     QVERIFY(document->getNeighbors().object().value("anchors").toArray().isEmpty());
+}
+
+namespace {
+
+// A chain of anchors C1..C5 (node ids 1..5) in the hall, each hearing the next, and two lone
+// anchors in the annex; the store as the server gives it.
+QString autoProject()
+{
+    QJsonArray anchors;
+    QJsonArray nodes;
+    const auto mac = [](int id) { return QStringLiteral("00AA0000000000%1").arg(id, 2, 16, QLatin1Char('0')).toUpper(); };
+    for (int id = 1; id <= 5; ++id) {
+        QJsonObject config{{"role", 0}, {"slot", 9}, {"x", 1}};
+        if (id == 2)
+            config = QJsonObject{{"role", 2}, {"slot", 4}, {"sfd", 250}};
+        anchors.append(QJsonObject{{"name", QStringLiteral("C%1").arg(id)}, {"area", "Hall"}, {"mac", mac(id)},
+                                   {"sync_cfg", config}, {"deleted", id == 4}});
+        nodes.append(QJsonObject{{"mac", mac(id)}, {"id", id},
+                                 {"params", QJsonObject{{"nwk_cfg", QJsonObject{{"router", false}}}}}});
+    }
+    anchors.append(QJsonObject{{"name", "Lone"}, {"area", "Annex"}, {"mac", mac(7)}, {"sync_cfg", QJsonObject{{"role", 0}}}});
+    nodes.append(QJsonObject{{"mac", mac(7)}, {"id", 7}});
+    anchors.append(QJsonObject{{"name", "Fast"}, {"area", "Annex"}, {"mac", mac(8)},
+                               {"sync_cfg", QJsonObject{{"role", 1}, {"sfd", 250}}}});
+    nodes.append(QJsonObject{{"mac", mac(8)}, {"id", 8}});
+    anchors.append(QJsonObject{{"name", "Bare"}, {"area", "Annex"}, {"sync_cfg", QJsonObject{{"role", 1}, {"slot", 3}}}});
+    anchors.append(QJsonObject{{"name", "Nameless"}, {"area", "Annex"}, {"mac", mac(9)},
+                               {"sync_cfg", QJsonObject{{"role", 1}, {"slot", 6}}}});
+    nodes.append(QJsonObject{{"mac", mac(9)}, {"id", 0}});
+    return jsonText(QJsonObject{{"anchors", anchors}, {"nodes", nodes}});
+}
+
+QJsonDocument autoStore(const Document *document)
+{
+    QJsonArray elements;
+    for (const Anchor *anchor : document->getNodesModel()->getAnchors()) {
+        const DataNode *node = anchor->getChildNode();
+        if (!node)
+            continue;
+        const int id = node->getNodeID();
+        QJsonArray heard;
+        if (id >= 1 && id < 5)
+            heard.append(QJsonObject{{"node_id", id + 1}, {"lqi", 50}});
+        elements.append(QJsonObject{{"uid", anchor->getUID()}, {"mac", node->getMac()}, {"node_id", id},
+                                    {"area_uid", anchor->getSubLocationUID()}, {"neighbors", heard}});
+    }
+    return QJsonDocument(QJsonObject{{"anchors", elements}});
+}
+
+QVariantHash configOf(const Document *document, const QString &name)
+{
+    return DocumentBuilder::anchor(document, name)->getSyncConfig();
+}
+
+}
+
+void TestLsbDialog::autoConfigurationWritesTheProposal()
+{
+    Document *document = load(autoProject(), 2, false);
+    document->setNeighbors(autoStore(document));
+    open();
+    qRegisterMetaType<Anchor *>("Anchor*");
+    QSignalSpy reloads(document->getNodesModel(), &NodesModel::NotifyAnchorEvent);
+    Log::setDebug(true);
+    CapturedLog log(true);
+    ModalScript script;
+    script.on<AutoSyncDialog>([](AutoSyncDialog *dialog) {
+        auto *buttons = dialog->findChild<QDialogButtonBox *>("buttonBox");
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return buttons->button(QDialogButtonBox::Ok)->text() == "Done"; }, 10000));
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    widget<QAction>("action_generate")->trigger();
+    Log::setDebug(false);
+
+    QCOMPARE(configOf(document, "C2"), (QVariantHash{{"role", 1}, {"slot", 1}, {"master", 3}}));
+    // Entries the calculation does not make stay with masters and distributors.
+    QCOMPARE(configOf(document, "C3"), (QVariantHash{{"role", 2}, {"slot", 0}, {"sfd", 500}, {"x", 1}}));
+    // Deleted anchors take part.
+    QCOMPARE(configOf(document, "C4"), (QVariantHash{{"role", 1}, {"slot", 2}, {"master", 3}, {"x", 1}}));
+    QVERIFY(!DocumentBuilder::anchor(document, "C1")->hasSyncConfig());
+    QVERIFY(!DocumentBuilder::anchor(document, "C5")->hasSyncConfig());
+    QCOMPARE(configOf(document, "Lone"), (QVariantHash{{"role", 2}, {"slot", 0}, {"sfd", 500}}));
+    QCOMPARE(configOf(document, "Fast"), (QVariantHash{{"role", 2}, {"slot", 0}, {"sfd", 250}}));
+    QVERIFY(!DocumentBuilder::anchor(document, "Bare")->hasSyncConfig());
+    // Node id 0 is no node the proposal can speak of.
+    QCOMPARE(configOf(document, "Nameless"), (QVariantHash{{"role", 1}, {"slot", 6}}));
+    int refreshes = 0;
+    for (const QList<QVariant> &event : qAsConst(reloads))
+        refreshes += event.at(0).value<eNotify>() == Refresh ? 1 : 0;
+    QCOMPARE(refreshes, 1);
+
+    const QStringList debug = log.debugEntries();
+    QVERIFY(debug.contains("Create sync slot configuration:"));
+    QVERIFY(debug.contains("\tAnchor (name = 'Bare') does not have association"));
+    QVERIFY(debug.contains("\tAnchor (name = 'Lone', MAC = 00AA000000000007) has unknown 'nwk_cfg', set to false"));
+
+    // Saved, a distributor names its master by the master's uid.
+    TDOASettings settings;
+    settings.anchorsToMasterDistributors(document->getNodesModel()->getAnchors());
+    QString masterOfC2;
+    for (const QVariant &entry : settings.value("distributors").toList()) {
+        if (entry.toMap().value("anchor_uid") == DocumentBuilder::anchor(document, "C2")->getUID())
+            masterOfC2 = entry.toMap().value("master_uid").toString();
+    }
+    QCOMPARE(masterOfC2, DocumentBuilder::anchor(document, "C3")->getUID());
+}
+
+void TestLsbDialog::autoConfigurationCancelledChangesNothing()
+{
+    Document *document = load(autoProject(), 2, false);
+    document->setNeighbors(autoStore(document));
+    QHash<QString, QVariantHash> before;
+    for (const Anchor *anchor : document->getNodesModel()->getAnchors())
+        before.insert(anchor->getName(), anchor->getSyncConfig());
+    open();
+    ModalScript script;
+    script.on<AutoSyncDialog>([](AutoSyncDialog *dialog) { dialog->reject(); });
+    widget<QAction>("action_generate")->trigger();
+    for (const Anchor *anchor : document->getNodesModel()->getAnchors())
+        QCOMPARE(anchor->getSyncConfig(), before.value(anchor->getName()));
 }
 
 void TestLsbDialog::placeFilter_data()
