@@ -389,12 +389,26 @@ void Algorithm::calc_sync(Table &table, SlotMap &slotMap)
             break;
     }
 
-    complete(table);
+    // Only the log shows the completed table; nothing below reads its added cells.
+    if (m_logger.isOpen())
+        complete(table);
 
-    Table distributors = table;
     m_logger << "Delete Sinc Clients:" << "\n";
-    for (auto row = distributors.begin(); row != distributors.end();)
-        row = row->role != Anchor::Distributor ? remove_anchor_from_table(distributors, row) : std::next(row);
+    // The distributors' rows with their cells among distributors, as removing every other
+    // row would leave them, without copying the whole table first.
+    Table distributors;
+    for (auto row = table.constBegin(); row != table.constEnd(); ++row) {
+        if (row->role == Anchor::Distributor)
+            distributors.insert(row.key(), Anchor(row->name, row->router));
+    }
+    for (auto row = distributors.begin(); row != distributors.end(); ++row) {
+        const Anchor &source = table[row.key()];
+        row->role = source.role;
+        for (auto cell = source.neighbors.constBegin(); cell != source.neighbors.constEnd(); ++cell) {
+            if (distributors.contains(cell.key()))
+                row->neighbors.insert(cell.key(), cell.value());
+        }
+    }
     complete(distributors);
     print_anchors(distributors, false, false, true, true);
     dijkstras_algorithm(distributors);

@@ -51,6 +51,20 @@ bool isDone(const AutoSyncDialog &dialog)
     return button(dialog, QDialogButtonBox::Ok)->text() == QLatin1String("Done");
 }
 
+// Runs the dialog as a person asking for a log would: Logs, Generate, and Done at the end.
+int generateWithLogs(AutoSyncDialog &dialog)
+{
+    whenShown(&dialog, [&] {
+        dialog.findChild<QCheckBox *>("logsCheckBox")->setChecked(true);
+        QTest::mouseClick(button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+        if (QTest::qWaitFor([&] { return isDone(dialog); }, 10000))
+            QTest::mouseClick(button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+        else
+            dialog.done(-1);
+    });
+    return dialog.exec();
+}
+
 }
 
 class TestAutoSyncDialog : public QObject
@@ -161,13 +175,7 @@ void TestAutoSyncDialog::generateWithLogs()
 
     const QJsonDocument neighbors = chain(5);
     AutoSyncDialog dialog(neighbors, m_parameters, nullptr);
-    whenShown(&dialog, [&] {
-        dialog.findChild<QCheckBox *>("logsCheckBox")->setChecked(true);
-        QTest::mouseClick(button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return isDone(dialog); }, 10000));
-        QTest::mouseClick(button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
-    });
-    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(generateWithLogs(dialog), int(QDialog::Accepted));
     QCOMPARE(labelText(dialog), "Finished\nThe log is saved in the file: " + path);
     QFile log(path);
     QVERIFY(log.open(QIODevice::ReadOnly));
@@ -192,13 +200,7 @@ void TestAutoSyncDialog::logFolderUnwritable()
     CapturedLog log(true);
     const QJsonDocument neighbors = chain(5);
     AutoSyncDialog dialog(neighbors, m_parameters, nullptr);
-    whenShown(&dialog, [&] {
-        dialog.findChild<QCheckBox *>("logsCheckBox")->setChecked(true);
-        QTest::mouseClick(button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return isDone(dialog); }, 10000));
-        QTest::mouseClick(button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
-    });
-    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(generateWithLogs(dialog), int(QDialog::Accepted));
     qputenv("XDG_DATA_HOME", previous);
     QCOMPARE(labelText(dialog), QStringLiteral("Finished"));
     QCOMPARE(log.debugEntries().filter("Autosync: Can't open Log file: " + blockedFolder + "/AutoSync_").size(), 1);

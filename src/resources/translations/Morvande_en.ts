@@ -3308,6 +3308,35 @@ to
     </message>
 </context>
 <context>
+    <name>AutoSyncDialog</name>
+    <message>
+        <source>Generate</source>
+        <translation>Generate</translation>
+    </message>
+    <message>
+        <source>Terminate</source>
+        <translation>Terminate</translation>
+    </message>
+    <message>
+        <source>Do you want to terminate?</source>
+        <translation>Do you want to terminate?</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>Finished</translation>
+    </message>
+    <message>
+        <source>
+The log is saved in the file: </source>
+        <translation>
+The log is saved in the file: </translation>
+    </message>
+    <message>
+        <source>Terminated</source>
+        <translation>Terminated</translation>
+    </message>
+</context>
+<context>
     <name>NeighborsDataThread</name>
     <message>
         <source>Neighbors data:</source>
