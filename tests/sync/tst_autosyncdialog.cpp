@@ -52,7 +52,7 @@ bool isDone(const AutoSyncDialog &dialog)
 }
 
 // Runs the dialog as a person asking for a log would: Logs, Generate, and Done at the end.
-int generateWithLogs(AutoSyncDialog &dialog)
+int runWithLogs(AutoSyncDialog &dialog)
 {
     whenShown(&dialog, [&] {
         dialog.findChild<QCheckBox *>("logsCheckBox")->setChecked(true);
@@ -175,7 +175,7 @@ void TestAutoSyncDialog::generateWithLogs()
 
     const QJsonDocument neighbors = chain(5);
     AutoSyncDialog dialog(neighbors, m_parameters, nullptr);
-    QCOMPARE(generateWithLogs(dialog), int(QDialog::Accepted));
+    QCOMPARE(runWithLogs(dialog), int(QDialog::Accepted));
     QCOMPARE(labelText(dialog), "Finished\nThe log is saved in the file: " + path);
     QFile log(path);
     QVERIFY(log.open(QIODevice::ReadOnly));
@@ -200,7 +200,7 @@ void TestAutoSyncDialog::logFolderUnwritable()
     CapturedLog log(true);
     const QJsonDocument neighbors = chain(5);
     AutoSyncDialog dialog(neighbors, m_parameters, nullptr);
-    QCOMPARE(generateWithLogs(dialog), int(QDialog::Accepted));
+    QCOMPARE(runWithLogs(dialog), int(QDialog::Accepted));
     qputenv("XDG_DATA_HOME", previous);
     QCOMPARE(labelText(dialog), QStringLiteral("Finished"));
     QCOMPARE(log.debugEntries().filter("Autosync: Can't open Log file: " + blockedFolder + "/AutoSync_").size(), 1);

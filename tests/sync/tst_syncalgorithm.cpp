@@ -125,7 +125,7 @@ void TestSyncAlgorithm::chainOfFive()
     const Outcome outcome = calculate(neighbours({1, 2, 3, 4, 5}, {{1, 2, 30, 30}, {2, 3, 50, 50}, {3, 4, 79, 79},
                                                                    {4, 5, 40, 40}}));
     QCOMPARE(slotsOf(outcome), (QJsonArray{entry(2, 3, 1), entry(3, 3, 0), entry(4, 3, 2)}));
-    for (const QString &line : {"    C1 = { 1 5 };", "    C2 = { };", "max_summ=0", "sync_master:3", "Beacon slot:1 => 2",
+    for (const char *line : {"    C1 = { 1 5 };", "    C2 = { };", "max_summ=0", "sync_master:3", "Beacon slot:1 => 2",
                                 "Beacon slot:0 => 3 (master)", "Beacon slot:2 => 4"})
         QVERIFY2(outcome.log.contains(line), qPrintable(line));
     QVERIFY(outcome.progressSignals > 0);
