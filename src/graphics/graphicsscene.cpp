@@ -23,6 +23,7 @@
 #include "graphics/graphicspinitem.h"
 #include "graphics/graphicsrasterimageitem.h"
 #include "graphics/graphicsscheduleitem.h"
+#include "graphics/graphicsstationarytrackitem.h"
 #include "graphics/graphicstraceitem.h"
 #include "graphics/graphicstrackitem.h"
 #include "graphics/graphicszoneitem.h"
@@ -48,6 +49,7 @@
 #include <QSet>
 #include <QSignalBlocker>
 #include <QStandardPaths>
+#include <QTextDocument>
 
 #include <climits>
 #include <cmath>
@@ -1447,6 +1449,69 @@ void GraphicsScene::onUserBadgeChanged(TrackableObject *trackable)
         m_pinItem->setTarget(trackable);
 }
 
+TrackableObject *GraphicsScene::senderTrackable() const
+{
+    const auto *action = qobject_cast<const QAction *>(sender());
+    return action ? dynamic_cast<TrackableObject *>(IProperties::fromVariant(action->data())) : nullptr;
+}
+
+void GraphicsScene::onSelectTrackable()
+{
+    TrackableObject *trackable = senderTrackable();
+    if (!trackable || !m_document)
+        return;
+    NodesModel *nodes = m_document->getNodesModel();
+    if (!nodes->getSelectedTrackables().contains(trackable)) {
+        nodes->setSelectedTrackables(this, {trackable});
+    } else if (GraphicsTrackItem *item = m_trackItems.value(trackable->getUID())) {
+        item->setSelected(false);
+    }
+}
+
+void GraphicsScene::onRemoveTrackable()
+{
+    TrackableObject *trackable = senderTrackable();
+    if (!trackable || !m_document)
+        return;
+    QString question = tr("Do you want to delete selected item") + QStringLiteral(" (")
+                       + trackable->showDisplayName() + QStringLiteral(")?");
+    // The name is the user's: shown as the characters typed, never as markup.
+    if (Qt::mightBeRichText(question))
+        question = Qt::convertFromPlainText(question, Qt::WhiteSpaceNormal);
+    const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+        QMessageBox::Warning, qobject_cast<QWidget *>(parent()), tr("Deleting..."), question,
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        m_document->getNodesModel()->removeTrack(trackable, true);
+}
+
+void GraphicsScene::onHideTrackable()
+{
+    TrackableObject *trackable = senderTrackable();
+    if (!trackable || !m_document)
+        return;
+    trackable->insert(QStringLiteral("show"), false);
+    m_document->getNodesModel()->updateTrack(trackable, false);
+}
+
+void GraphicsScene::onSetInstallerBadge()
+{
+    TrackableObject *trackable = senderTrackable();
+    if (trackable && m_document)
+        m_document->getNodesModel()->setUserBadge(trackable);
+}
+
+void GraphicsScene::onUnsetInstallerBadge()
+{
+    if (m_document)
+        m_document->getNodesModel()->setUserBadge(nullptr);
+}
+
+void GraphicsScene::onNewLineAnimationFinished()
+{
+    emit RegroupNodes();
+}
+
 void GraphicsScene::onNeighborsModeChanged()
 {
     NeighborsHandler::GetInstance()->updateScene(this);
@@ -1657,8 +1722,83 @@ void GraphicsScene::handleParentItem(GraphicsAnchorItem *item)
         addItem(new GraphicsConnectorItem(item, parentItem));
 }
 
-void GraphicsScene::handleTrackItem(TrackableObject *, bool)
+void GraphicsScene::handleTrackItem(TrackableObject *trackable, bool refresh)
 {
+    if (!trackable)
+        return;
+    const Position position = trackable->getPosition();
+    const bool visible = !position.isEmpty() && trackable->canShowInGraph() && trackable->isShowInGraph()
+                         && areaUIDs.contains(position.value(QStringLiteral("sl_id")).toString());
+    GraphicsTrackItem *item = m_trackItems.value(trackable->getUID());
+    if (item && !visible) {
+        removeTrackItem(trackable);
+    } else if (item && item->isStationary()) {
+        if (trackable->isStationary()) {
+            item->updateGraphicsItem();
+        } else {
+            removeTrackItem(trackable);
+            insertTrackItem(trackable);
+        }
+    } else if (item) {
+        if (refresh)
+            updateTrackItem(trackable);
+    } else if (visible) {
+        const int timeout = VornSetting::getInstance()->getInt(QStringLiteral("inactivity_timeout"), 0);
+        const DataNode *node = trackable->getChildNode();
+        if (node && node->isActive(unsigned(qMax(0, timeout))))
+            insertTrackItem(trackable);
+    }
+}
+
+bool GraphicsScene::trackScenePoint(const TrackableObject *trackable, QPointF *point) const
+{
+    const Position position = trackable->getPosition();
+    const QPointF scenePoint = mapFromModel(
+        QPointF(position.value(QStringLiteral("x")).toDouble(), position.value(QStringLiteral("y")).toDouble()));
+    // A stream value such as "nan" or 1e308 would put the marker nowhere.
+    if (!std::isfinite(scenePoint.x()) || !std::isfinite(scenePoint.y()))
+        return false;
+    *point = scenePoint;
+    return true;
+}
+
+void GraphicsScene::insertTrackItem(TrackableObject *trackable)
+{
+    if (!trackable || m_mode == eWinlocMode || trackable->getPosition().isEmpty())
+        return;
+    QPointF point;
+    if (!trackScenePoint(trackable, &point))
+        return;
+    GraphicsTrackItem *item = trackable->isStationary() ? new GraphicsStationaryTrackItem(this, trackable)
+                                                        : new GraphicsTrackItem(this, trackable);
+    // The grouping decides which markers show.
+    item->setVisible(false);
+    item->setPos(point);
+    connect(item, &GraphicsTrackItem::animationFinished, this, &GraphicsScene::onNewLineAnimationFinished);
+    graphicsTrackableInsert(item);
+    emit RegroupNodes();
+}
+
+void GraphicsScene::updateTrackItem(TrackableObject *trackable)
+{
+    GraphicsTrackItem *item = trackable ? m_trackItems.value(trackable->getUID()) : nullptr;
+    QPointF point;
+    if (!item || !trackScenePoint(trackable, &point))
+        return;
+    if (item->isVisible()) {
+        item->startAnimation(point);
+    } else {
+        item->setPos(point);
+        emit RegroupNodes();
+    }
+}
+
+void GraphicsScene::removeTrackItem(TrackableObject *trackable)
+{
+    if (!trackable)
+        return;
+    graphicsTrackableDelete(trackable->getUID());
+    emit RegroupNodes();
 }
 
 void GraphicsScene::graphicsTrackableInsert(GraphicsTrackItem *item)
@@ -1672,6 +1812,34 @@ void GraphicsScene::graphicsTrackableInsert(GraphicsTrackItem *item)
     m_trackItems.insert(item->getUID(), item);
     if (item->scene() != this)
         addItem(item);
+}
+
+void GraphicsScene::graphicsTrackableDelete(const QString &uid)
+{
+    GraphicsTrackItem *item = m_trackItems.take(uid);
+    if (!item)
+        return;
+    m_regroupAbort = true;
+    item->setSelected(false);
+    removeItem(item);
+    delete item;
+}
+
+GraphicsTrackItem *GraphicsScene::graphicsTrackableGet(const QString &uid) const
+{
+    return m_trackItems.value(uid);
+}
+
+QList<GraphicsTrackItem *> GraphicsScene::graphicsTrackableGetAll() const
+{
+    return m_trackItems.values();
+}
+
+void GraphicsScene::clearTrackItems()
+{
+    deletePinItem();
+    graphicsTrackableDeleteAll();
+    graphicsGroupDeleteAll();
 }
 
 void GraphicsScene::graphicsGroupInsert(GraphicsNodesGroupItem *item)
@@ -1688,6 +1856,16 @@ void GraphicsScene::graphicsGroupDelete(const QString &uid)
     delete m_groupItems.take(uid);
 }
 
+GraphicsNodesGroupItem *GraphicsScene::graphicsGroupGet(const QString &uid) const
+{
+    return m_groupItems.value(uid);
+}
+
+QList<GraphicsNodesGroupItem *> GraphicsScene::graphicsGroupGetAll() const
+{
+    return m_groupItems.values();
+}
+
 void GraphicsScene::refreshBadgePin()
 {
     const IProperties *area = floorPlanParent();
@@ -1699,7 +1877,34 @@ void GraphicsScene::refreshBadgePin()
         m_pinItem = new GraphicsPinItem(this);
         addItem(m_pinItem);
     }
-    m_pinItem->setPos(mapFromModel(area->value(QStringLiteral("badge_pin")).toPointF()));
+    updateBadgePin();
+}
+
+void GraphicsScene::updateBadgePin()
+{
+    if (!m_pinItem)
+        return;
+    const IProperties *area = m_floorPlan ? m_floorPlan->parent() : nullptr;
+    m_pinItem->setPos(area ? mapFromModel(area->value(QStringLiteral("badge_pin")).toPointF()) : QPointF());
+    TrackableObject *badge = nullptr;
+    if (m_document) {
+        NodesModel *nodes = m_document->getNodesModel();
+        badge = nodes->findTrackByUID(nodes->getUserBadgeUID());
+    }
+    m_pinItem->setTarget(badge);
+}
+
+void GraphicsScene::insertBadgePin()
+{
+    if (m_pinItem)
+        return;
+    m_pinItem = new GraphicsPinItem(this);
+    addItem(m_pinItem);
+    updateBadgePin();
+}
+
+void GraphicsScene::setTrackActionsConnected(bool)
+{
 }
 
 GraphicsZoneItem *GraphicsScene::insertZoneItem(Zone *zone)
@@ -2171,10 +2376,27 @@ void GraphicsScene::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
 
 void GraphicsScene::onNotifyTrackableEvent(eNotify code, TrackableObject *trackable)
 {
-    if (code == Select)
+    if (m_mode != eNormalMode)
+        return;
+    switch (code) {
+    case Select:
         selectGraphicsNodes(trackable);
-    else if (code == Clear)
-        graphicsTrackableDeleteAll();
+        break;
+    case Insert:
+    case Update:
+        handleTrackItem(trackable, false);
+        break;
+    case Remove:
+        removeTrackItem(trackable);
+        break;
+    case Clear:
+        // Sent before the trackables are destroyed: nothing may keep pointing at one.
+        clearTrackItems();
+        break;
+    case Refresh:
+        refreshTrackItems(true);
+        break;
+    }
 }
 
 void GraphicsScene::onNotifyZoneEvent(eNotify code, Zone *)

@@ -224,15 +224,38 @@ public:
     void changeSyncSlot(Anchor *anchor, int slot);
     // Sends the router flag to the radio node of the anchor in the sending action's data.
     void onRouter(bool on);
-    // Creates, moves or deletes the trackable's marker; empty yet.
-    void handleTrackItem(TrackableObject *trackable, bool move);
+    // --- Trackables, node groups and the installer's pin --------------------------------
+    // A trackable is shown while its newest position lies on one of the plan's areas, it has
+    // a radio node and its "show" is set; an item is only created for an active node (the
+    // preference "inactivity_timeout"). Creates, replaces (a stationary trackable that no
+    // longer is) or removes the trackable's marker; with refresh, also moves a moving one.
+    void handleTrackItem(TrackableObject *trackable, bool refresh);
+    // Creates the marker (a pin for a stationary trackable), hidden until the grouping shows
+    // it, at the newest position; nothing in the WIN mode or without a usable position.
+    void insertTrackItem(TrackableObject *trackable);
+    // A shown marker glides to the newest position, a hidden one jumps there.
+    void updateTrackItem(TrackableObject *trackable);
+    void removeTrackItem(TrackableObject *trackable);
     // Enters a trackable marker in the trackable table and adds it to the scene.
     void graphicsTrackableInsert(GraphicsTrackItem *item);
+    void graphicsTrackableDelete(const QString &uid);
+    GraphicsTrackItem *graphicsTrackableGet(const QString &uid) const;
+    QList<GraphicsTrackItem *> graphicsTrackableGetAll() const;
+    // The pin, every trackable marker and every group marker.
+    void clearTrackItems();
     // Enters a group marker in the group table under its uid() and adds it; null is ignored.
     void graphicsGroupInsert(GraphicsNodesGroupItem *item);
     void graphicsGroupDelete(const QString &uid);
+    GraphicsNodesGroupItem *graphicsGroupGet(const QString &uid) const;
+    QList<GraphicsNodesGroupItem *> graphicsGroupGetAll() const;
     // Shows the pin at the area's "badge_pin" (not in the WIN mode); removes it otherwise.
     void refreshBadgePin();
+    // Places the pin and points it at the document's installer badge.
+    void updateBadgePin();
+    void insertBadgePin();
+    // The trackable menu entries need no wiring; kept for the callers that ask.
+    void setTrackActionsConnected(bool connected);
+    GraphicsPinItem *getPinItem() const { return m_pinItem; }
     // Creates the zone's polygon and enters it in the zone table.
     GraphicsZoneItem *insertZoneItem(Zone *zone);
     // Draws the connector between the markers of its "src_uid" and "dst_uid" anchors, once.
@@ -326,6 +349,15 @@ public slots:
     void onSettingChanged(QString key, QVariant value);
     void onPositionChanged(TrackableObject *trackable);
     void onUserBadgeChanged(TrackableObject *trackable);
+    // The entries of a trackable's menu; each reads its trackable from the sending action's
+    // data and does nothing without one.
+    void onSelectTrackable();
+    void onRemoveTrackable();
+    void onHideTrackable();
+    void onSetInstallerBadge();
+    void onUnsetInstallerBadge();
+    // A moving trackable has arrived: the markers are regrouped.
+    void onNewLineAnimationFinished();
     void onNeighborsModeChanged();
     void onWinLocCalcFinished(bool ok);
     void onNotifyClusterEvent(QObject *sender, eNotify code, ClusterItem *item);
@@ -391,6 +423,10 @@ protected:
     // The sending action's checked state; false without one.
     bool senderChecked() const;
     void deletePinItem();
+    // The trackable's newest position on the canvas; false when it maps to no finite point.
+    bool trackScenePoint(const TrackableObject *trackable, QPointF *point) const;
+    // The trackable in the sending action's data; null without one.
+    TrackableObject *senderTrackable() const;
     // Deletes an item of the scene and forgets every pointer the scene keeps to it.
     void deleteSceneItem(QGraphicsItem *item);
     // Every zone item but the one being drawn.

@@ -817,12 +817,15 @@ void TestGraphicsScene::deleteAllItemsOfTypeRemovesExactlyThatKind()
     scene.addItem(new GraphicsClusterItem);
 
     QVERIFY(countOf(scene, kind) > 0);
-    // The items of that kind go with their children (anchor labels).
+    // The items of that kind go with their children (marker labels), and a trackable
+    // marker with its trace.
     QMap<int, int> expected;
     for (const QGraphicsItem *item : scene.items()) {
         if (item->topLevelItem()->type() != kind)
             ++expected[item->type()];
     }
+    if (kind == TrackItemType)
+        expected[TraceItemType] -= 2;
 
     scene.deleteAllItemsOfType(ItemType(kind));
     QCOMPARE(kindCounts(scene), expected);
