@@ -53,10 +53,24 @@ public:
     {
         texts.append({item.text(), transform.map(at), font, pen});
     }
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { ++images; }
-    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override { ++images; }
+    void drawPixmap(const QRectF &target, const QPixmap &, const QRectF &) override
+    {
+        ++images;
+        imageRects.append(transform.mapRect(target));
+    }
+    void drawImage(const QRectF &target, const QImage &, const QRectF &, Qt::ImageConversionFlags) override
+    {
+        ++images;
+        imageRects.append(transform.mapRect(target));
+    }
     void drawPath(const QPainterPath &drawn) override { paths.append({transform.map(drawn), pen, brush}); }
-    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPointF *points, int count, PolygonDrawMode) override
+    {
+        QPolygonF polygon;
+        for (int i = 0; i < count; ++i)
+            polygon << points[i];
+        polygons.append({transform.map(polygon), brush});
+    }
 
     QPen pen;
     QBrush brush;
@@ -67,6 +81,8 @@ public:
     QList<Ellipse> ellipses;
     QList<Rect> rects;
     QList<Path> paths;
+    QList<Polygon> polygons;
+    QList<QRectF> imageRects;
     int images = 0;
 };
 
@@ -138,6 +154,24 @@ QList<RecordingPaintDevice::Path> RecordingPaintDevice::paths() const
         path.path = m_fromDevice.map(path.path);
         result.append(path);
     }
+    return result;
+}
+
+QList<RecordingPaintDevice::Polygon> RecordingPaintDevice::polygons() const
+{
+    QList<Polygon> result;
+    for (Polygon polygon : m_engine->polygons) {
+        polygon.polygon = m_fromDevice.map(polygon.polygon);
+        result.append(polygon);
+    }
+    return result;
+}
+
+QList<QRectF> RecordingPaintDevice::imageRects() const
+{
+    QList<QRectF> result;
+    for (const QRectF &rect : m_engine->imageRects)
+        result.append(m_fromDevice.mapRect(rect));
     return result;
 }
 

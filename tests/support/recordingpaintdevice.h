@@ -8,6 +8,7 @@
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QPen>
+#include <QPolygonF>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -58,6 +59,11 @@ public:
         QPen pen;
         QBrush brush;
     };
+    struct Polygon
+    {
+        QPolygonF polygon;
+        QBrush brush;
+    };
 
     explicit RecordingPaintDevice(const QSize &size);
     ~RecordingPaintDevice() override;
@@ -70,8 +76,11 @@ public:
     QList<Ellipse> ellipses() const;
     QList<Rect> rects() const;
     QList<Path> paths() const;
+    QList<Polygon> polygons() const;
     QStringList textStrings() const;
     int imagesDrawn() const;
+    // Where each image and pixmap was drawn, in drawing order.
+    QList<QRectF> imageRects() const;
 
 protected:
     int metric(PaintDeviceMetric metric) const override;
