@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QJsonValue>
+#include <QKeyEvent>
 #include <QUuid>
 
 #include <array>
@@ -166,6 +167,17 @@ void selectRowsAndShowFirst(QAbstractItemView *view, const QList<QModelIndex> &i
     view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (!indexes.isEmpty())
         view->scrollTo(indexes.first());
+}
+
+bool overrideShortcutKeys(QEvent *event, const QList<int> &keys)
+{
+    if (!event || event->type() != QEvent::ShortcutOverride)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() != Qt::NoModifier || !keys.contains(key->key()))
+        return false;
+    event->accept();
+    return true;
 }
 
 void initInactivityCombobox(QComboBox *box, int seconds)

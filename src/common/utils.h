@@ -7,6 +7,7 @@
 
 class QAbstractItemView;
 class QComboBox;
+class QEvent;
 class QModelIndex;
 class QJsonValue;
 class QVariant;
@@ -68,3 +69,6 @@ bool selectComboItemByData(QComboBox *box, const QVariant &value);
 // Makes the whole rows of the indexes the view's selection (none for an empty list) and
 // scrolls to the first index.
 void selectRowsAndShowFirst(QAbstractItemView *view, const QList<QModelIndex> &indexes);
+// Accepts a shortcut override for one of the keys pressed without modifiers, so that the
+// key goes to the focused widget rather than to a window-wide shortcut. True when it did.
+bool overrideShortcutKeys(QEvent *event, const QList<int> &keys);

@@ -476,13 +476,8 @@ void AnchorsViewWidget::onImportCSV()
 
 bool AnchorsViewWidget::event(QEvent *event)
 {
-    if (event->type() == QEvent::ShortcutOverride) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() == Qt::NoModifier && (key->key() == Qt::Key_F5 || key->key() == Qt::Key_Delete)) {
-            event->accept();
-            return true;
-        }
-    }
+    if (overrideShortcutKeys(event, {Qt::Key_F5, Qt::Key_Delete}))
+        return true;
     return QWidget::event(event);
 }
 
