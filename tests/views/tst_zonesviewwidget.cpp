@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(panel.names(), (QStringList{"Z1", "Z3"}));
 
         // The removal of the shown place empties the table.
-        places->removeSubLocation(DocumentBuilder::area(panel.document.get(), "Hall"));
+        places->deleteSubLocation(DocumentBuilder::area(panel.document.get(), "Hall"));
         QCOMPARE(panel.names(), QStringList{});
         places->setCurrentObject(DocumentBuilder::site(panel.document.get()));
         QCOMPARE(panel.names(), (QStringList{"Z2", "Z3"}));
