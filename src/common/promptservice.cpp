@@ -32,18 +32,23 @@ PromptService *PromptService::setInstance(PromptService *service)
 
 QMessageBox::StandardButton PromptService::message(QMessageBox::Icon icon, QWidget *parent, const QString &title,
                                                    const QString &text, QMessageBox::StandardButtons buttons,
-                                                   QMessageBox::StandardButton defaultButton)
+                                                   QMessageBox::StandardButton defaultButton, Qt::TextFormat textFormat,
+                                                   const QMap<QMessageBox::StandardButton, QString> &buttonTexts)
 {
     // Built as QMessageBox's static functions build theirs, so that a box asked through here
     // looks and behaves the same: without a default button given, the first button of the
     // accept role (Ok, Save, Open, ...) becomes the default.
     QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(textFormat);
     auto *buttonBox = box.findChild<QDialogButtonBox *>();
     for (uint mask = QMessageBox::FirstButton; mask <= QMessageBox::LastButton; mask <<= 1) {
         const uint standard = uint(buttons) & mask;
         if (!standard)
             continue;
         QPushButton *button = box.addButton(QMessageBox::StandardButton(standard));
+        const auto label = buttonTexts.constFind(QMessageBox::StandardButton(standard));
+        if (label != buttonTexts.constEnd())
+            button->setText(label.value());
         if (box.defaultButton())
             continue;
         if (defaultButton == QMessageBox::NoButton

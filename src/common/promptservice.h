@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMap>
 #include <QMessageBox>
 #include <QString>
 
@@ -32,10 +33,16 @@ public:
     // the button Return presses (NoButton: Qt's choice). Returns the button pressed; a box
     // closed without a button (Escape, the window's close button) returns its escape button,
     // else Cancel, like QMessageBox's own static functions.
+    //
+    // textFormat Qt::PlainText keeps a text that quotes user data (a name, a MAC) from being
+    // read as markup. buttonTexts relabels standard buttons ("Continue" on Yes, "Rename" on
+    // No) while they keep their roles, so Return and Escape still answer as the roles say.
     virtual QMessageBox::StandardButton message(QMessageBox::Icon icon, QWidget *parent, const QString &title,
                                                 const QString &text,
                                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+                                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                                                Qt::TextFormat textFormat = Qt::AutoText,
+                                                const QMap<QMessageBox::StandardButton, QString> &buttonTexts = {});
 
     // File choosers. startPath is the folder shown first, or a file in it proposed by name;
     // filter is a QFileDialog filter ("Data Project (*.ktv);;All files (*.*)"). Return the

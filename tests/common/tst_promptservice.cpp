@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -115,6 +116,40 @@ private slots:
         QCOMPARE(shownButtons, buttons);
         QCOMPARE(shownDefault, expectedDefault);
         QCOMPARE(shownParent, &parent);
+    }
+
+    // Relabelled buttons keep their roles: Return gives the default, Escape the No role; a
+    // plain-text box shows markup in a name as typed.
+    void relabelledPlainTextBox_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QMessageBox::StandardButton>("expected");
+        QTest::newRow("Return: Continue") << int(Qt::Key_Return) << QMessageBox::Yes;
+        QTest::newRow("Escape: Rename") << int(Qt::Key_Escape) << QMessageBox::No;
+    }
+
+    void relabelledPlainTextBox()
+    {
+        QFETCH(int, key);
+        QFETCH(QMessageBox::StandardButton, expected);
+        QString yesText, noText, label;
+        whenShown<QMessageBox>([&](QMessageBox *box) {
+            yesText = box->button(QMessageBox::Yes)->text();
+            noText = box->button(QMessageBox::No)->text();
+            for (const QLabel *candidate : box->findChildren<QLabel *>()) {
+                if (candidate->objectName() == QLatin1String("qt_msgbox_label"))
+                    label = candidate->text() + QLatin1Char('|') + QString::number(candidate->textFormat());
+            }
+            QTest::keyClick(box, Qt::Key(key));
+        });
+        const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+            QMessageBox::Warning, nullptr, QStringLiteral("Name"), QStringLiteral("<b>T</b> exists"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, Qt::PlainText,
+            {{QMessageBox::Yes, QStringLiteral("Continue")}, {QMessageBox::No, QStringLiteral("Rename")}});
+        QCOMPARE(answer, expected);
+        QCOMPARE(yesText, QStringLiteral("Continue"));
+        QCOMPARE(noText, QStringLiteral("Rename"));
+        QCOMPARE(label, QStringLiteral("<b>T</b> exists|%1").arg(int(Qt::PlainText)));
     }
 
     void fileChoosersStartWhereAskedAndReturnTheChoice_data()

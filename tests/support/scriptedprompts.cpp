@@ -100,7 +100,9 @@ QVariant ScriptedPrompts::take(const Call &call)
 
 QMessageBox::StandardButton ScriptedPrompts::message(QMessageBox::Icon icon, QWidget *parent, const QString &title,
                                                      const QString &text, QMessageBox::StandardButtons buttons,
-                                                     QMessageBox::StandardButton defaultButton)
+                                                     QMessageBox::StandardButton defaultButton,
+                                                     Qt::TextFormat textFormat,
+                                                     const QMap<QMessageBox::StandardButton, QString> &buttonTexts)
 {
     Call call;
     call.kind = Kind::Message;
@@ -110,6 +112,8 @@ QMessageBox::StandardButton ScriptedPrompts::message(QMessageBox::Icon icon, QWi
     call.icon = icon;
     call.buttons = buttons;
     call.defaultButton = defaultButton;
+    call.textFormat = textFormat;
+    call.buttonTexts = buttonTexts;
     const QVariant answer = take(call);
     return answer.isValid() ? QMessageBox::StandardButton(answer.toInt()) : QMessageBox::NoButton;
 }

@@ -37,6 +37,8 @@ public:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        Qt::TextFormat textFormat = Qt::AutoText;
+        QMap<QMessageBox::StandardButton, QString> buttonTexts; // relabelled buttons only
         QColor initialColour; // colour chooser
         bool alphaAllowed = false;
 
@@ -66,7 +68,9 @@ public:
 
     QMessageBox::StandardButton message(QMessageBox::Icon icon, QWidget *parent, const QString &title,
                                         const QString &text, QMessageBox::StandardButtons buttons,
-                                        QMessageBox::StandardButton defaultButton) override;
+                                        QMessageBox::StandardButton defaultButton,
+                                        Qt::TextFormat textFormat = Qt::AutoText,
+                                        const QMap<QMessageBox::StandardButton, QString> &buttonTexts = {}) override;
     QString openFile(QWidget *parent, const QString &title, const QString &startPath, const QString &filter) override;
     QString saveFile(QWidget *parent, const QString &title, const QString &startPath, const QString &filter) override;
     QString folder(QWidget *parent, const QString &title, const QString &startPath) override;
