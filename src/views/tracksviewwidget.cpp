@@ -20,6 +20,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QSet>
 #include <QSettings>
 
 namespace {
@@ -274,11 +275,25 @@ void TracksViewWidget::onShowTrackables()
         applyShowAll(action->isChecked() ? Qt::Checked : Qt::Unchecked);
 }
 
+QList<QModelIndex> TracksViewWidget::selectedRowCells() const
+{
+    // By the selected cells rather than selectedRows: the show cell of a trackable without a
+    // node is disabled and never counts as selected, so its row would never count as whole.
+    QList<QModelIndex> cells;
+    QSet<int> rows;
+    for (const QModelIndex &index : ui->table->selectionModel()->selectedIndexes()) {
+        if (!rows.contains(index.row())) {
+            rows.insert(index.row());
+            cells.append(index.sibling(index.row(), 0));
+        }
+    }
+    return cells;
+}
+
 QList<TrackableObject *> TracksViewWidget::selectedTrackables() const
 {
     QList<TrackableObject *> trackables;
-    const QModelIndexList rows = ui->table->selectionModel()->selectedRows(0);
-    for (const QModelIndex &index : rows) {
+    for (const QModelIndex &index : selectedRowCells()) {
         if (TrackableObject *trackable = trackableOf(index))
             trackables.append(trackable);
     }
@@ -322,7 +337,7 @@ void TracksViewWidget::setSelectedShown(bool shown)
 {
     // Persistent: each change is announced and may repaint or reload the table.
     QList<QPersistentModelIndex> cells;
-    for (const QModelIndex &index : ui->table->selectionModel()->selectedRows(0))
+    for (const QModelIndex &index : selectedRowCells())
         cells.append(index);
     for (const QPersistentModelIndex &cell : qAsConst(cells)) {
         if (cell.isValid())

@@ -75,6 +75,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Column 0 of each selected row, in selection order.
+    QList<QModelIndex> selectedRowCells() const;
     // The trackables of the selected rows, in selection order.
     QList<TrackableObject *> selectedTrackables() const;
     void setSelectionConnected(bool connected);
