@@ -5,12 +5,16 @@
 #include "app/actionmanager.h"
 #include "app/vornsetting.h"
 #include "common/promptservice.h"
+#include "common/utils.h"
 #include "document/datanode.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/nodesmodel.h"
 #include "document/trackableobject.h"
 #include "importexport/modelreport.h"
+#include "importexport/trackableimport.h"
+#include "views/csvimportrun.h"
+#include "views/importreport.h"
 #include "views/trackableeditdialog.h"
 #include "views/tracksviewmodel.h"
 #include "views/tracktypedelegate.h"
@@ -238,7 +242,10 @@ void TracksViewWidget::updateShowAll()
     int shown = 0;
     int count = 0;
     const Qt::CheckState state = m_model->getCurrentShowState(&shown, &count);
-    ui->checkbox_show_all->setCheckState(state);
+    // With nothing that could be shown there is no state to read: the user's choice (and the
+    // command's stored preference) stays for the trackables still to come.
+    if (count > 0)
+        ui->checkbox_show_all->setCheckState(state);
     if (!m_showTrackables)
         return;
     const QList<QAbstractButton *> buttons = ActionManager::getInstance()->getButtons(m_showTrackables);
@@ -252,7 +259,8 @@ void TracksViewWidget::updateShowAll()
             figure = QString::number(count);
         buttons.first()->setText(tr("Trackables") + QLatin1Char('\n') + figure);
     }
-    m_showTrackables->setChecked(state != Qt::Unchecked);
+    if (count > 0)
+        m_showTrackables->setChecked(state != Qt::Unchecked);
 }
 
 void TracksViewWidget::applyShowAll(Qt::CheckState state)
@@ -316,21 +324,15 @@ void TracksViewWidget::selectItems(TrackableObject *)
 {
     if (!m_document)
         return;
-    QItemSelection selection;
-    QModelIndex first;
+    QList<QModelIndex> rows;
     for (TrackableObject *trackable : m_document->getNodesModel()->getSelectedTrackables()) {
         const QModelIndex index = m_model->findData(trackable);
-        if (!index.isValid())
-            continue;
-        selection.select(index, index);
-        if (!first.isValid())
-            first = index;
+        if (index.isValid())
+            rows.append(index);
     }
     setSelectionConnected(false);
-    ui->table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectRowsAndShowFirst(ui->table, rows);
     setSelectionConnected(true);
-    if (first.isValid())
-        ui->table->scrollTo(first);
 }
 
 void TracksViewWidget::setSelectedShown(bool shown)
@@ -439,6 +441,45 @@ void TracksViewWidget::onRefresh()
 
 void TracksViewWidget::onImportCSV()
 {
+    if (!m_document)
+        return;
+    const auto header = [this](int column) { return m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole); };
+    const auto field = [](const char *name, const QVariant &column, const QVariant &display, bool required,
+                          const QVariant &defaultValue = QVariant()) {
+        QHash<QString, QVariant> hash;
+        hash.insert(QStringLiteral("name"), QLatin1String(name));
+        hash.insert(QStringLiteral("column"), column);
+        hash.insert(QStringLiteral("display"), display);
+        hash.insert(QStringLiteral("required"), required);
+        if (defaultValue.isValid())
+            hash.insert(QStringLiteral("default"), defaultValue);
+        return hash;
+    };
+    const CsvImportRun::Fields fields = {
+        field("name", header(TracksViewModel::ColumnName), header(TracksViewModel::ColumnName), true),
+        field("type", header(TracksViewModel::ColumnType), header(TracksViewModel::ColumnType), false,
+              QStringLiteral("NAV")),
+        field("mac_address", header(TracksViewModel::ColumnMac), header(TracksViewModel::ColumnMac), false),
+        field("position_update_interval", header(TracksViewModel::ColumnInterval),
+              header(TracksViewModel::ColumnInterval), false, TrackableObject::DefaultUpdateInterval),
+        field("default_height", header(TracksViewModel::ColumnHeight), tr("Def.height (mm)"), false,
+              TrackableObject::DefaultDefaultHeight),
+    };
+    const CsvWizardChoice choice = CsvImportRun::runWizard(this, fields);
+    if (choice.result != QDialog::Accepted)
+        return;
+
+    ImportThread *job = CsvImportRun::createTestJob(this, QString(), choice.path, choice.rows);
+    if (!job)
+        job = new TrackableImport(this, choice.path, choice.rows);
+    NodesModel *nodes = m_document->getNodesModel();
+    const int result = CsvImportRun::runJob(this, job, ImportAssociationDialog::ImportTrackables, nodes);
+    // The views missed the job's changes while the model was silent: one reload each.
+    nodes->notifyNodeEvent(Refresh, nullptr, true);
+    nodes->notifyTrackEvent(Refresh, nullptr, true);
+    updateShowAll();
+    if (result == QDialog::Accepted)
+        showImportReport(job, this);
 }
 
 void TracksViewWidget::keyPressEvent(QKeyEvent *event)

@@ -2,6 +2,9 @@
 
 #include "document/nodesmodel.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 FakeImport::FakeImport(QObject *parent, const QString &fileName, JobScript *script, NodesModel *nodes)
     : ImportThread(parent, fileName, {})
     , m_script(script)
@@ -45,6 +48,8 @@ void FakeImport::run()
         emit AssociationAction(3, {{QStringLiteral("mac_address"), QStringLiteral("AABBCC00A002")}}, action);
         m_script->answer = action;
     }
+    if (m_script && m_script->write)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), m_script->write, Qt::BlockingQueuedConnection);
     while (m_script && m_script->waitForBreak && !isBreakRequested())
         msleep(2);
     emit Finish();

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 class NodesModel;
 
@@ -15,6 +16,8 @@ struct JobScript
     int errors = 0;            // returned by prepare
     bool ask = false;          // asks one association question
     bool waitForBreak = false; // runs until it is asked to stop
+    // Run on the GUI thread while the job runs, as a real job writes the models.
+    std::function<void()> write;
     std::atomic<int> answer{-1};
     std::atomic<bool> blockedWhileRunning{false};
     QString areaUid;

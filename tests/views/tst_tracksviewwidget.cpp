@@ -6,9 +6,13 @@
 #include "document/documentsmanager.h"
 #include "document/nodesmodel.h"
 #include "document/trackableobject.h"
+#include "importexport/importassociationdialog.h"
+#include "importexport/progressdialog.h"
 #include "support/contextmenu.h"
 #include "support/currentdocumentreset.h"
+#include "support/dialogdriver.h"
 #include "support/documentbuilder.h"
+#include "support/fakeimport.h"
 #include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
@@ -135,6 +139,10 @@ private slots:
     void badgeEntries_data();
     void badgeEntries();
     void menuWithoutSelection();
+    void importFieldsAndCancelledWizard();
+    void importOutcomes_data();
+    void importOutcomes();
+    void importAssociationQuestion();
 
 private:
     QAction *m_show = nullptr;
@@ -235,8 +243,9 @@ void TestTracksViewWidget::buttonText_data()
     QTest::newRow("none shown") << QString(kProject) << QStringList{"T1", "T2", "T3", "T4", "T5"}
                                 << "Trackables\n5" << int(Qt::Unchecked) << false;
     QTest::newRow("all shown") << QString(kProject) << QStringList{} << "Trackables\n5" << int(Qt::Checked) << true;
+    // Nothing to show: the choice stays as it was.
     QTest::newRow("none associated") << QString(R"({"trackables": [{"name": "Free"}]})") << QStringList{}
-                                     << "Trackables\n-" << int(Qt::Unchecked) << false;
+                                     << "Trackables\n-" << int(Qt::Checked) << true;
 }
 
 void TestTracksViewWidget::buttonText()
@@ -445,6 +454,118 @@ void TestTracksViewWidget::menuWithoutSelection()
     QCOMPARE(enabledEntries(entries),
              QStringList({"&Add new trackable", "&Edit current trackable", "Copy to Clipboard", "Export All as CSV",
                           "&Import CSV", "&Refresh"}));
+}
+
+void TestTracksViewWidget::importFieldsAndCancelledWizard()
+{
+    Panel panel;
+    JobScript script;
+    ImportSeams seams(0, &script, panel.nodes());
+    int notices = 0;
+    QObject::connect(panel.nodes(), &NodesModel::NotifyTrackEvent, [&notices] { ++notices; });
+    ScriptedPrompts prompts;
+    panel.menu("&Import CSV");
+    QCOMPARE(seams.wizardRuns, 1);
+    QCOMPARE(seams.jobs, 0);
+    QCOMPARE(notices, 0);
+
+    QStringList names, columns, displays, defaults;
+    QList<bool> required;
+    for (const auto &field : seams.fields) {
+        names.append(field.value("name").toString());
+        columns.append(field.value("column").toString());
+        displays.append(field.value("display").toString());
+        required.append(field.value("required").toBool());
+        defaults.append(field.contains("default") ? field.value("default").toString() : QString("-"));
+    }
+    QCOMPARE(names, QStringList({"name", "type", "mac_address", "position_update_interval", "default_height"}));
+    QCOMPARE(columns, QStringList({"Name", "Type", "HW MAC", "Interval", "Def.Height"}));
+    QCOMPARE(displays, QStringList({"Name", "Type", "HW MAC", "Interval", "Def.height (mm)"}));
+    QCOMPARE(required, QList<bool>({true, false, false, false, false}));
+    QCOMPARE(defaults, QStringList({"-", "NAV", "-", "1", "1000"}));
+    QCOMPARE(seams.fields.at(4).value("default"), QVariant(1000));
+
+    // Without a project nothing starts.
+    DocumentsManager::Instance()->setCurrentDocument(nullptr);
+    panel.widget.onImportCSV();
+    QCOMPARE(seams.wizardRuns, 1);
+}
+
+void TestTracksViewWidget::importOutcomes_data()
+{
+    QTest::addColumn<int>("errors");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("finished") << 0 << false << true;
+    QTest::newRow("rows in error, not accepted") << 2 << false << false;
+}
+
+void TestTracksViewWidget::importOutcomes()
+{
+    QFETCH(int, errors);
+    QFETCH(bool, stopped);
+    QFETCH(bool, reported);
+    Panel panel;
+    JobScript script;
+    script.errors = errors;
+    script.waitForBreak = stopped;
+    NodesModel *nodes = panel.nodes();
+    // Three rows, each written as the job writes: with the model's signals blocked.
+    script.write = [nodes] {
+        for (const char *name : {"I1", "I2", "I3"}) {
+            auto *imported = new TrackableObject();
+            imported->insert("name", QString::fromLatin1(name));
+            nodes->insertTrack(imported, true);
+        }
+    };
+    ImportSeams seams(1, &script, nodes);
+    QList<eNotify> codes;
+    QObject::connect(nodes, &NodesModel::NotifyTrackEvent, [&codes](eNotify code) { codes.append(code); });
+    int rebuilds = 0;
+    QObject::connect(panel.model(), &QAbstractItemModel::modelAboutToBeReset, [&rebuilds] { ++rebuilds; });
+    int rowInserts = 0;
+    QObject::connect(panel.model(), &QAbstractItemModel::rowsInserted, [&rowInserts] { ++rowInserts; });
+    ScriptedPrompts prompts;
+    if (reported)
+        prompts.answerMessage(QMessageBox::Ok);
+    ModalScript modals;
+    if (stopped)
+        modals.on<ProgressDialog>([](ProgressDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+
+    panel.widget.onImportCSV();
+    QCOMPARE(seams.jobs, 1);
+    QCOMPARE(script.path, QString("/data/anchors.csv"));
+    QVERIFY(script.areaUid.isEmpty());
+    QVERIFY(!nodes->signalsBlocked());
+    QCOMPARE(codes.count(Refresh), 1);
+    QCOMPARE(codes.count(Insert), 0);
+    QCOMPARE(rowInserts, 0);
+    // One refresh: the reload and its sort.
+    QCOMPARE(rebuilds, 2);
+    QCOMPARE(panel.rows().size(), errors == 0 ? 9 : 6);
+    QCOMPARE(prompts.calls().size(), reported ? 1 : 0);
+    if (reported)
+        QCOMPARE(prompts.calls().at(0).title, QString("Importing Fakes"));
+}
+
+void TestTracksViewWidget::importAssociationQuestion()
+{
+    Panel panel;
+    JobScript script;
+    script.ask = true;
+    ImportSeams seams(1, &script, panel.nodes());
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Ok);
+    ModalScript modals;
+    QWidget *widget = &panel.widget;
+    modals.on<ImportAssociationDialog>([&script, widget](ImportAssociationDialog *dialog) {
+        QCOMPARE(script.answer.load(), -1);
+        QCOMPARE(dialog->parentWidget(), widget);
+        dialog->close();
+    });
+    panel.widget.onImportCSV();
+    QCOMPARE(modals.pending(), 0);
+    QCOMPARE(script.answer.load(), 0);
 }
 
 MORVANDE_TEST_MAIN(TestTracksViewWidget)
