@@ -7,7 +7,6 @@
 #include "document/nodesmodel.h"
 #include "document/trackableobject.h"
 #include "importexport/importassociationdialog.h"
-#include "importexport/progressdialog.h"
 #include "support/contextmenu.h"
 #include "support/currentdocumentreset.h"
 #include "support/dialogdriver.h"
@@ -494,21 +493,18 @@ void TestTracksViewWidget::importFieldsAndCancelledWizard()
 void TestTracksViewWidget::importOutcomes_data()
 {
     QTest::addColumn<int>("errors");
-    QTest::addColumn<bool>("stopped");
     QTest::addColumn<bool>("reported");
-    QTest::newRow("finished") << 0 << false << true;
-    QTest::newRow("rows in error, not accepted") << 2 << false << false;
+    QTest::newRow("finished") << 0 << true;
+    QTest::newRow("rows in error, not accepted") << 2 << false;
 }
 
 void TestTracksViewWidget::importOutcomes()
 {
     QFETCH(int, errors);
-    QFETCH(bool, stopped);
     QFETCH(bool, reported);
     Panel panel;
     JobScript script;
     script.errors = errors;
-    script.waitForBreak = stopped;
     NodesModel *nodes = panel.nodes();
     // Three rows, each written as the job writes: with the model's signals blocked.
     script.write = [nodes] {
@@ -528,9 +524,6 @@ void TestTracksViewWidget::importOutcomes()
     ScriptedPrompts prompts;
     if (reported)
         prompts.answerMessage(QMessageBox::Ok);
-    ModalScript modals;
-    if (stopped)
-        modals.on<ProgressDialog>([](ProgressDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
 
     panel.widget.onImportCSV();
     QCOMPARE(seams.jobs, 1);
