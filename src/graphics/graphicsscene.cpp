@@ -19,6 +19,7 @@
 #include "document/zonemodel.h"
 #include "graphics/graphicsanchoritem.h"
 #include "graphics/graphicsconnectoritem.h"
+#include "graphics/graphicsghostnode.h"
 #include "graphics/graphicsnodesgroupitem.h"
 #include "graphics/graphicspinitem.h"
 #include "graphics/graphicsrasterimageitem.h"
@@ -36,12 +37,14 @@
 #include "winloc/graphicsclusteritem.h"
 #include "winloc/graphicsclusternodeitem.h"
 #include "winloc/graphicsclusterrangeitem.h"
+#include "winloc/graphicspotentialnode.h"
 #include "winloc/winlocmodule.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGraphicsView>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QImage>
 #include <QPixmap>
@@ -1931,18 +1934,6 @@ void GraphicsScene::appendScheduleEdge(TDOAScheduleItem *item)
         addItem(new GraphicsScheduleItem(item, source, destination));
 }
 
-void GraphicsScene::handleWinlocGhostItems()
-{
-}
-
-void GraphicsScene::handleWinlocPotentialItems()
-{
-}
-
-void GraphicsScene::handleWinlocRangeItems()
-{
-}
-
 // ---------------------------------------------------------------------------------------
 // WIN self-localisation overlay
 
@@ -1973,6 +1964,139 @@ QList<ClusterItem *> childItems(const IProperties *parent, int types)
 }
 
 } // namespace
+
+void GraphicsScene::handleWinlocGhostItems()
+{
+    WinLocModule *winloc = WinLocModule::GetInstance();
+    QHash<QString, ClusterItem *> wanted;
+    const QAction *show = findAction("action_winloc_show_ghosts");
+    if (winloc && show && show->isChecked()) {
+        for (ClusterItem *item : winloc->getSelection()) {
+            const int type = item ? item->getItemType() : 0;
+            if ((type == ClusterItem::UnusedAnchor && !item->isHidden())
+                || (type == ClusterItem::ClusterAnchor && !isMemberHidden(item)))
+                wanted.insert(item->getItemUID(), item);
+        }
+    }
+    const QList<QGraphicsItem *> ghosts = getItemsOfType(GhostNodeItemType);
+    for (QGraphicsItem *item : ghosts) {
+        auto *ghost = static_cast<GraphicsGhostNode *>(item);
+        if (wanted.remove(ghost->getUID()))
+            ghost->updateGraphicsItem();
+        else
+            deleteSceneItem(ghost);
+    }
+    for (ClusterItem *item : qAsConst(wanted)) {
+        auto *ghost = new GraphicsGhostNode(item);
+        addItem(ghost);
+        ghost->setPos(mapFromModel(QPointF(item->getInt(QStringLiteral("x1")), item->getInt(QStringLiteral("y1")))));
+    }
+}
+
+void GraphicsScene::handleWinlocPotentialItems()
+{
+    QHash<QString, GraphicsClusterNodeItem *> wanted;
+    const QAction *show = findAction("action_winloc_show_potentials");
+    if (!show || show->isChecked()) {
+        const QList<QGraphicsItem *> selected = selectedItems();
+        for (QGraphicsItem *item : selected) {
+            if (item->type() != ClusterNodeItemType)
+                continue;
+            auto *node = static_cast<GraphicsClusterNodeItem *>(item);
+            const IProperties *data = node->getData();
+            if (data && data->contains(QStringLiteral("x3")) && data->contains(QStringLiteral("y3")))
+                wanted.insert(node->getUID(), node);
+        }
+    }
+    const auto estimated = [this](const GraphicsClusterNodeItem *source) {
+        const IProperties *data = source->getData();
+        return mapFromModel(QPointF(data->getInt(QStringLiteral("x3")), data->getInt(QStringLiteral("y3"))));
+    };
+    const QList<QGraphicsItem *> markers = getItemsOfType(PotentialNodeItemType);
+    for (QGraphicsItem *item : markers) {
+        auto *marker = static_cast<GraphicsPotentialNode *>(item);
+        GraphicsClusterNodeItem *source = wanted.take(marker->getUID());
+        if (!source) {
+            deleteSceneItem(marker);
+            continue;
+        }
+        marker->setPos(estimated(source));
+        marker->updateGraphicsItem(source);
+    }
+    for (GraphicsClusterNodeItem *source : qAsConst(wanted)) {
+        auto *marker = new GraphicsPotentialNode(source);
+        addItem(marker);
+        marker->setPos(estimated(source));
+        marker->updateGraphicsItem(source);
+    }
+}
+
+void GraphicsScene::handleWinlocRangeItems()
+{
+    WinLocModule *winloc = WinLocModule::GetInstance();
+    if (!winloc)
+        return;
+    // Wanted ranges by their ends' MACs (upper case) as stored.
+    QHash<QString, QHash<QString, ClusterItem *>> wanted;
+    QSet<QString> selectedAnchors;
+    QSet<ClusterItem *> selectedRanges;
+    for (ClusterItem *item : winloc->getSelection()) {
+        if (!item)
+            continue;
+        if (item->getItemType() == ClusterItem::ClusterAnchor) {
+            selectedAnchors.insert(item->getMac().toUpper());
+        } else if (item->getItemType() == ClusterItem::Range) {
+            wanted[item->getMacA().toUpper()][item->getMacB().toUpper()] = item;
+            selectedRanges.insert(item);
+        }
+    }
+    for (ClusterItem *cluster : childItems(winloc->getCurrentRoot(), ClusterItem::Cluster)) {
+        if (cluster->isHidden())
+            continue;
+        for (ClusterItem *range : childItems(cluster, ClusterItem::Range)) {
+            const QString a = range->getMacA().toUpper();
+            const QString b = range->getMacB().toUpper();
+            if (selectedAnchors.contains(a) || selectedAnchors.contains(b))
+                wanted[a][b] = range;
+        }
+    }
+
+    QSet<ClusterItem *> shown;
+    QList<QGraphicsItem *> toSelect;
+    QList<QGraphicsItem *> toDelete;
+    const QList<QGraphicsItem *> lines = getItemsOfType(ClusterRangeItemType);
+    for (QGraphicsItem *item : lines) {
+        const auto *line = static_cast<GraphicsClusterRangeItem *>(item);
+        const QString a = line->getNode1Mac().toUpper();
+        const QString b = line->getNode2Mac().toUpper();
+        ClusterItem *range = wanted.value(a).value(b);
+        if (!range)
+            range = wanted.value(b).value(a);
+        if (!range) {
+            toDelete.append(item);
+            continue;
+        }
+        if (selectedRanges.contains(range))
+            toSelect.append(item);
+        shown.insert(range);
+    }
+    for (const QHash<QString, ClusterItem *> &ends : qAsConst(wanted)) {
+        for (ClusterItem *range : ends) {
+            if (shown.contains(range))
+                continue;
+            shown.insert(range);
+            GraphicsClusterRangeItem *line = insertWinlocRangeItem(range);
+            if (line && selectedRanges.contains(range))
+                toSelect.append(line);
+        }
+    }
+
+    const QSignalBlocker blocker(this);
+    for (QGraphicsItem *item : qAsConst(toSelect))
+        item->setSelected(true);
+    for (QGraphicsItem *item : qAsConst(toDelete))
+        deleteSceneItem(item);
+}
 
 void GraphicsScene::handleWinlocItems()
 {
@@ -2300,10 +2424,87 @@ void GraphicsScene::clearWinlocPotentials()
 
 void GraphicsScene::onNodesRegroup()
 {
+    if (!m_groupManager->guiUpdated())
+        return;
+    QGraphicsView *view = getView();
+    if (!view)
+        return;
+
+    GraphicsGroupManager::GroupList groups(1);
+    m_regroupAbort = false;
+    GraphicsGroupManager::Group &singles = groups.first();
+    singles.nodes.reserve(m_trackItems.size());
+    for (const GraphicsTrackItem *item : qAsConst(m_trackItems)) {
+        if (m_regroupAbort)
+            break;
+        GraphicsGroupManager::Node node;
+        node.uid = item->getUID();
+        node.pos = view->mapFromScene(item->pos());
+        node.selected = item->isSelected();
+        singles.nodes.append(node);
+    }
+    for (const GraphicsNodesGroupItem *marker : qAsConst(m_groupItems)) {
+        if (m_regroupAbort)
+            break;
+        GraphicsGroupManager::Group group;
+        group.uid = marker->uid();
+        group.center = view->mapFromScene(marker->pos());
+        groups.append(group);
+    }
+    m_groupManager->updateData(groups);
 }
 
-void GraphicsScene::onUpdateNodes(GraphicsGroupManager::GroupList)
+void GraphicsScene::onUpdateNodes(GraphicsGroupManager::GroupList groups)
 {
+    QGraphicsView *view = getView();
+    if (view) {
+        for (GraphicsGroupManager::Group &group : groups) {
+            GraphicsNodesGroupItem *marker = group.uid.isEmpty() ? nullptr : m_groupItems.value(group.uid);
+            if (!marker)
+                continue;
+            group.isNew = false;
+            if (group.nodes.size() > 1) {
+                QList<QString> uids;
+                for (const GraphicsGroupManager::Node &node : qAsConst(group.nodes))
+                    uids.append(node.uid);
+                marker->setNodesUIDs(uids);
+                marker->setPos(view->mapToScene(group.center));
+            } else {
+                QMutexLocker locker(&m_mutex);
+                graphicsGroupDelete(group.uid);
+            }
+        }
+        for (int i = 1; i < groups.size(); ++i) {
+            const GraphicsGroupManager::Group &group = groups.at(i);
+            QList<QString> hidden;
+            for (const GraphicsGroupManager::Node &node : group.nodes) {
+                GraphicsTrackItem *item = m_trackItems.value(node.uid);
+                if (!item || item->isSelected())
+                    continue;
+                item->hide();
+                hidden.append(node.uid);
+            }
+            if (group.isNew) {
+                auto *marker = new GraphicsNodesGroupItem(group.uid);
+                marker->setNodesUIDs(hidden);
+                marker->setPos(view->mapToScene(group.center));
+                graphicsGroupInsert(marker);
+            }
+        }
+        if (!groups.isEmpty()) {
+            for (const GraphicsGroupManager::Node &node : groups.first().nodes) {
+                if (GraphicsTrackItem *item = m_trackItems.value(node.uid))
+                    item->show();
+            }
+        }
+    }
+    // Without a view the result is dropped, but the manager is re-armed all the same, so
+    // that grouping resumes once the scene is shown again.
+    m_groupManager->setGuiUpdated();
+    // A request refused while this pass ran is served now; queued, so that it is collected
+    // once this delivery has returned.
+    if (m_groupManager->needReupdate())
+        QMetaObject::invokeMethod(this, &GraphicsScene::RegroupNodes, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -260,8 +260,12 @@ public:
     GraphicsZoneItem *insertZoneItem(Zone *zone);
     // Draws the connector between the markers of its "src_uid" and "dst_uid" anchors, once.
     void appendScheduleEdge(TDOAScheduleItem *item);
-    // Rebuild the ghosts at the selected anchors' project positions, the potential markers
-    // and the range lines of the selection; empty yet.
+    // Bring the markers that follow the WIN selection in line with it, keeping those that
+    // stay: ghosts at the project positions ("x1", "y1") of the selected visible anchors
+    // while "action_winloc_show_ghosts" is on; potential markers at the estimates ("x3",
+    // "y3") of the selected cluster nodes unless "action_winloc_show_potentials" is off; range
+    // lines for the selected ranges and every range of a visible cluster that touches a
+    // selected cluster anchor (MACs compared in upper case, either order).
     void handleWinlocGhostItems();
     void handleWinlocPotentialItems();
     void handleWinlocRangeItems();

@@ -1,3 +1,4 @@
+#include "app/actionmanager.h"
 #include "graphics/graphicsghostnode.h"
 #include "graphics/graphicsrotateitem.h"
 #include "graphics/graphicsscene.h"
@@ -10,6 +11,8 @@
 #include "winloc/graphicspotentialnode.h"
 #include "winloc/winlocmodule.h"
 
+#include <QAction>
+#include <QGraphicsLineItem>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -88,6 +91,17 @@ QStringList nodeUids(const QGraphicsScene &scene)
     return uids;
 }
 
+QStringList ghostUids(const QGraphicsScene &scene)
+{
+    QStringList uids;
+    for (QGraphicsItem *item : scene.items()) {
+        if (item->type() == GhostNodeItemType)
+            uids << static_cast<GraphicsGhostNode *>(item)->getUID();
+    }
+    uids.sort();
+    return uids;
+}
+
 WinLocModule *module()
 {
     return WinLocModule::GetInstance();
@@ -115,17 +129,29 @@ private slots:
     void clearingKeepsOnlyThePotentialMarkers();
     void treeWithMissingKeysPlacesAtTheOrigin();
     void moduleNotificationsRebuildTheOverlay();
+    void ghostsMarkTheSelectedAnchorsStart_data();
+    void ghostsMarkTheSelectedAnchorsStart();
+    void potentialsMarkEstimatedPositions();
+    void rangesFollowTheSelectedAnchors();
     void overlayScreenshot();
+
+private:
+    QAction *m_showGhosts = nullptr;
 };
 
 void TestGraphicsWinlocOverlay::initTestCase()
 {
     WinLocModule::InitInstance(nullptr);
+    m_showGhosts = new QAction(this);
+    m_showGhosts->setObjectName(QStringLiteral("action_winloc_show_ghosts"));
+    m_showGhosts->setCheckable(true);
+    ActionManager::getInstance()->bindButton(nullptr, m_showGhosts);
 }
 
 void TestGraphicsWinlocOverlay::init()
 {
     module()->setCurrentRoot(nullptr);
+    m_showGhosts->setChecked(false);
 }
 
 void TestGraphicsWinlocOverlay::fullPassShowsVisibleClustersAndAnchors()
@@ -308,12 +334,15 @@ void TestGraphicsWinlocOverlay::selectionIsExactlyTheModules()
     line->setSelected(true);
     module()->setSelection(nullptr, {tree.cluster2, tree.a1, tree.r12, tree.a3});
     int announced = 0;
-    connect(module(), &WinLocModule::NotifyClustersEvent, this, [&] { ++announced; });
+    connect(module(), &WinLocModule::NotifyClustersEvent, &scene, [&] { ++announced; });
     QSignalSpy echoes(&scene, &QGraphicsScene::selectionChanged);
 
     scene.selectWinLocItems();
 
-    QList<QGraphicsItem *> expected{scene.findClusterItemByID(2), scene.findWinlocNodeByUID("a1")};
+    // The selected range's line is drawn and selected; the other line is gone.
+    QVERIFY(!scene.findWinlocRange(tree.rb));
+    QList<QGraphicsItem *> expected{scene.findClusterItemByID(2), scene.findWinlocNodeByUID("a1"),
+                                    scene.findWinlocRange(tree.r12)};
     QList<QGraphicsItem *> selected = scene.selectedItems();
     std::sort(expected.begin(), expected.end());
     std::sort(selected.begin(), selected.end());
@@ -321,7 +350,6 @@ void TestGraphicsWinlocOverlay::selectionIsExactlyTheModules()
     QCOMPARE(echoes.count(), 0);
     QCOMPARE(announced, 0);
     QCOMPARE(module()->getSelection().size(), 4);
-    disconnect(module(), nullptr, this, nullptr);
 }
 
 void TestGraphicsWinlocOverlay::selectedOutlineShowsItsLever()
@@ -358,7 +386,7 @@ void TestGraphicsWinlocOverlay::clearingKeepsOnlyThePotentialMarkers()
     GraphicsScene &scene = overlay.scene;
     scene.insertWinlocRangeItem(tree.r12);
     scene.addItem(new GraphicsGhostNode(tree.a1));
-    scene.addItem(new GraphicsPotentialNode(tree.a2));
+    scene.addItem(new GraphicsPotentialNode(scene.findWinlocNodeByUID("a2")));
 
     scene.clearWinlocItems();
 
@@ -415,23 +443,142 @@ void TestGraphicsWinlocOverlay::moduleNotificationsRebuildTheOverlay()
     QCOMPARE(countOf(scene, ClusterItemType) + countOf(scene, ClusterNodeItemType), 0);
 }
 
+void TestGraphicsWinlocOverlay::ghostsMarkTheSelectedAnchorsStart_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<bool>("showGhosts");
+    QTest::addColumn<QStringList>("ghosts");
+    QTest::newRow("outside clusters") << "u1" << true << QStringList{"u1"};
+    QTest::newRow("in a cluster") << "a1" << true << QStringList{"a1"};
+    QTest::newRow("hidden member") << "a3" << true << QStringList{};
+    QTest::newRow("hidden outside clusters") << "u2" << true << QStringList{};
+    QTest::newRow("in a hidden cluster") << "b1 hidden" << true << QStringList{};
+    QTest::newRow("ghosts switched off") << "u1" << false << QStringList{};
+}
+
+void TestGraphicsWinlocOverlay::ghostsMarkTheSelectedAnchorsStart()
+{
+    QFETCH(QString, selected);
+    QFETCH(bool, showGhosts);
+    QFETCH(QStringList, ghosts);
+    Overlay overlay;
+    Tree &tree = overlay.tree;
+    GraphicsScene &scene = overlay.scene;
+    m_showGhosts->setChecked(true);
+    tree.u1->insert("x1", -2000);
+    tree.u1->insert("y1", 700);
+    // A ghost of the anchor shown before: the switch or the hiding below must remove it.
+    module()->setSelection(nullptr, {tree.u1, tree.a1});
+    scene.selectWinLocItems();
+    QCOMPARE(ghostUids(scene), (QStringList{"a1", "u1"}));
+
+    ClusterItem *item = selected == "u1"   ? tree.u1
+                        : selected == "u2" ? tree.u2
+                        : selected == "a1" ? tree.a1
+                        : selected == "a3" ? tree.a3
+                                           : tree.b1;
+    if (selected.endsWith("hidden"))
+        tree.cluster2->insert("item_hidden", true);
+    m_showGhosts->setChecked(showGhosts);
+    module()->setSelection(nullptr, {item});
+    scene.selectWinLocItems();
+
+    QCOMPARE(ghostUids(scene), ghosts);
+    if (ghosts == QStringList{"u1"}) {
+        auto *ghost = static_cast<GraphicsGhostNode *>(scene.getFirstItemOfType(GhostNodeItemType));
+        QCOMPARE(ghost->pos(), scene.mapFromModel(QPointF(-2000, 700)));
+    }
+}
+
+void TestGraphicsWinlocOverlay::potentialsMarkEstimatedPositions()
+{
+    Overlay overlay;
+    Tree &tree = overlay.tree;
+    GraphicsScene &scene = overlay.scene;
+    tree.a1->insert("x3", 1500);
+    tree.a1->insert("y3", 500);
+    tree.a2->insert("x3", 2500); // no "y3"
+    module()->setSelection(nullptr, {tree.a1, tree.a2});
+    scene.selectWinLocItems();
+
+    QCOMPARE(countOf(scene, PotentialNodeItemType), 1);
+    auto *marker = static_cast<GraphicsPotentialNode *>(scene.getFirstItemOfType(PotentialNodeItemType));
+    QCOMPARE(marker->getUID(), QStringLiteral("a1"));
+    QCOMPARE(marker->zValue(), 48.0);
+    QVERIFY(!(marker->flags() & QGraphicsItem::ItemIsSelectable));
+    QCOMPARE(marker->pos(), scene.mapFromModel(QPointF(1500, 500)));
+    GraphicsClusterNodeItem *source = scene.findWinlocNodeByUID("a1");
+    QCOMPARE(marker->mapToScene(marker->getLink()->line().p2()), source->pos());
+    // The link follows its anchor.
+    source->setPos(source->pos() + QPointF(7, 3));
+    QCOMPARE(marker->mapToScene(marker->getLink()->line().p2()), source->pos());
+
+    // The estimate is gone: so is the marker; the same selection again changes nothing.
+    tree.a1->remove("y3");
+    scene.selectWinLocItems();
+    QCOMPARE(countOf(scene, PotentialNodeItemType), 0);
+}
+
+void TestGraphicsWinlocOverlay::rangesFollowTheSelectedAnchors()
+{
+    Overlay overlay;
+    Tree &tree = overlay.tree;
+    GraphicsScene &scene = overlay.scene;
+    // A third anchor in cluster 1, with ranges to both others; one end without a node item.
+    ClusterItem *a4 = treeItem(ClusterItem::ClusterAnchor, tree.cluster1,
+                               {{"item_uid", "a4"}, {"mac", "m4"}, {"x2", 500}, {"y2", 2500}});
+    ClusterItem *r41 = treeItem(ClusterItem::Range, tree.cluster1, {{"mac_a", "m4"}, {"mac_b", "M1"}});
+    treeItem(ClusterItem::Range, tree.cluster1, {{"mac_a", "M4"}, {"mac_b", "M9"}});
+    scene.handleWinlocItems();
+
+    // Selecting a1 shows its ranges, whichever end it is (MACs in any case).
+    module()->setSelection(nullptr, {tree.a1, a4});
+    scene.selectWinLocItems();
+    QVERIFY(scene.findWinlocRange("M1", "M2"));
+    QVERIFY(scene.findWinlocRange("M1", "m4"));
+    QCOMPARE(countOf(scene, ClusterRangeItemType), 2);
+
+    // The same selection again: nothing is made or dropped.
+    const QList<QGraphicsItem *> before = scene.items();
+    scene.selectWinLocItems();
+    QCOMPARE(scene.items(), before);
+
+    // Deselecting the anchors drops their ranges except a selected one.
+    module()->setSelection(nullptr, {r41});
+    scene.selectWinLocItems();
+    QCOMPARE(countOf(scene, ClusterRangeItemType), 1);
+    QVERIFY(scene.findWinlocRange(r41)->isSelected());
+
+    // A line drawn from the other end matches the stored range: no second line.
+    scene.clearWinlocRanges();
+    ClusterItem reversed(ClusterItem::Range);
+    reversed.insert("mac_a", "M1");
+    reversed.insert("mac_b", "m4");
+    QVERIFY(scene.insertWinlocRangeItem(&reversed));
+    // Deleting the selected line emptied the selection, as a user's deletion would.
+    module()->setSelection(nullptr, {r41});
+    scene.selectWinLocItems();
+    QCOMPARE(countOf(scene, ClusterRangeItemType), 1);
+}
+
+
 void TestGraphicsWinlocOverlay::overlayScreenshot()
 {
     Tree tree;
     tree.a1->insert("x1", 2000);
     tree.a1->insert("y1", -2000);
     module()->setCurrentRoot(tree.root);
+    m_showGhosts->setChecked(true);
     GraphicsView view;
     view.setFixedSize(640, 480);
     GraphicsScene *scene = view.getScene();
     scene->setMode(eWinlocMode);
     scene->handleWinlocItems();
-    scene->insertWinlocRangeItem(tree.r12);
-    auto *ghost = new GraphicsGhostNode(tree.a1);
-    ghost->setPos(scene->mapFromModel(QPointF(2000, -2000)));
-    scene->addItem(ghost);
-    module()->setSelection(nullptr, {tree.cluster1});
-    scene->selectWinLocItems();
+    // The cluster and one of its anchors: the lever, the anchor's ghost and its range.
+    module()->setSelection(nullptr, {tree.cluster1, tree.a1});
+    auto *ghost = static_cast<GraphicsGhostNode *>(scene->getFirstItemOfType(GhostNodeItemType));
+    QVERIFY(ghost);
+    QCOMPARE(ghost->pos(), scene->mapFromModel(QPointF(2000, -2000)));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     view.centerOn(QPointF(0, 0));

@@ -1571,6 +1571,30 @@ log</translation>
 <context>
     <name>QObject</name>
     <message>
+        <source>Pin (x, y)</source>
+        <translation>Pin (x, y)</translation>
+    </message>
+    <message>
+        <source>Badge</source>
+        <translation>Badge</translation>
+    </message>
+    <message>
+        <source>Delta</source>
+        <translation>Delta</translation>
+    </message>
+    <message>
+        <source>Distance</source>
+        <translation>Distance</translation>
+    </message>
+    <message>
+        <source>Please select installer</source>
+        <translation>Please select installer</translation>
+    </message>
+    <message>
+        <source>badge from Trackables list</source>
+        <translation>badge from Trackables list</translation>
+    </message>
+    <message>
         <source>Client</source>
         <translation>Client</translation>
     </message>
@@ -2452,6 +2476,32 @@ log</translation>
     <message>
         <source>Properties:</source>
         <translation>Properties:</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsNodesGroupItem</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsPotentialNode</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Estimated position</source>
+        <translation>Estimated position</translation>
     </message>
 </context>
 <context>
