@@ -4,6 +4,8 @@
 #include "document/trackableobject.h"
 #include "graphics/graphicsgroupmanager.h"
 #include "graphics/graphicsnodesgroupitem.h"
+#include "graphics/graphicspinitem.h"
+#include "graphics/graphicsscenemap.h"
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicstrackitem.h"
 #include "support/currentdocumentreset.h"
@@ -126,6 +128,7 @@ private slots:
     void clickOpensThePickerWithoutSelecting();
     void requestDuringAPassIsServedAfterIt();
     void resultWithoutViewRearmsTheGrouping();
+    void planWithGroupSinglesAndPinScreenshot();
 };
 
 void TestNodeGrouping::overlappingTrackablesShareOneMarker_data()
@@ -326,6 +329,40 @@ void TestNodeGrouping::resultWithoutViewRearmsTheGrouping()
     fixture.item(2)->setPos(fixture.item(1)->pos() + QPointF(5, 0));
     emit fixture.scene.RegroupNodes();
     QTRY_COMPARE(fixture.markers().size(), 1);
+}
+
+void TestNodeGrouping::planWithGroupSinglesAndPinScreenshot()
+{
+    Fixture fixture({-150, -140, -100, -50});
+    auto badges = DocumentBuilder::build(R"({"trackables": [{"name": "Installer", "area": "Hall", "x": 1000, "y": -500}]})");
+    GraphicsSceneMap map = fixture.scene;
+    map.isArea = true;
+    auto *pin = new GraphicsPinItem(&map);
+    fixture.scene.addItem(pin);
+    pin->setPos(-20, -20);
+    pin->setTarget(DocumentBuilder::trackable(badges.get(), "Installer"));
+    emit fixture.scene.RegroupNodes();
+    QTRY_VERIFY(fixture.markers().size() == 1 && fixture.shows({3, 4}, true) && fixture.shows({1, 2}, false));
+    QVERIFY(QTest::qWaitForWindowExposed(fixture.view.get()));
+    QApplication::processEvents();
+
+    const QImage shot = fixture.view->viewport()->grab().toImage();
+    const QString folder = qEnvironmentVariable("MORVANDE_SHOT_DIR");
+    if (!folder.isEmpty())
+        QVERIFY(shot.save(folder + "/node-grouping.png"));
+    const auto pixel = [&](const QPointF &scenePoint, const QPoint &offset = QPoint()) {
+        return QColor(shot.pixel(fixture.view->mapFromScene(scenePoint) + offset));
+    };
+    const QColor background = pixel(QPointF(-125, -100));
+    // The group marker's grey beside its number; the two singles drawn over the background.
+    QCOMPARE(pixel(fixture.markers().first()->pos(), QPoint(12, 0)), GraphicsNodesGroupItem::_GROUP_COLOR);
+    QVERIFY(pixel(QPointF(-100, 0), QPoint(9, 0)) != background);
+    QVERIFY(pixel(QPointF(-50, 0), QPoint(9, 0)) != background);
+    // The pin's red head over its tip, and the caption comparing it with the badge.
+    const QColor head = pixel(pin->pos(), QPoint(0, -16));
+    QVERIFY(head.red() > 150 && head.green() < 100 && head.blue() < 100);
+    QVERIFY(pin->getCaption()->toPlainText().contains(QStringLiteral("Installer")));
+    QVERIFY(pin->getCaption()->toPlainText().contains(QStringLiteral("Distance:")));
 }
 
 MORVANDE_TEST_MAIN(TestNodeGrouping)
