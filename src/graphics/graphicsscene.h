@@ -37,8 +37,10 @@ class GraphicsZoneItem;
 class IProperties;
 class ITDiagramManager;
 class NodeManager;
+class QGraphicsSceneMouseEvent;
 class QGraphicsView;
 class QImage;
+class QKeyEvent;
 class QMenu;
 class QPainter;
 class QRect;
@@ -197,7 +199,12 @@ public:
     GraphicsRasterImageItem *initImageItem();
     // Places the picture by the plan's image offsets and rotation and fetches it again.
     void updateImageItem();
+    // The scale line takes the plan's "image_scale" (no change reported back).
     void updateScaleItemValue();
+    // The scale line takes the plan's stored line; an empty one is replaced (and stored) by a
+    // horizontal line across the middle half of the visible area, or (0, -100)-(500, -100)
+    // without a view.
+    void updateScaleItemPosition();
     // Creates, moves or deletes the anchor's marker: it belongs on the plan while the anchor
     // is not deleted, shown ("show") and of an area the plan covers.
     void handleAnchorItem(Anchor *anchor);
@@ -318,10 +325,11 @@ public:
     // --- Editing modes, input and menus of the scene's other half, in their least form ---
     // What the floor-plan view calls; each does nothing yet (initContextMenu offers no menu)
     // and is completed where its feature is built.
-    // The picture editor: while on, the picture can be moved on the canvas.
+    // The picture editor: while on, the picture is shown as an item and can be moved; off, it
+    // is hidden and fixed. Without a plan only the flag is stored.
     void setEditMode(bool on);
     bool getEditMode() const { return m_imageEditMode; }
-    // Shows the scale line (created on first use) or deletes it.
+    // Shows the scale line (created on first use; none without a plan) or deletes it.
     void showScaleItem(bool show);
     // The view's rubber band while one is dragged; an invalid rectangle ends it.
     void setRubberBandRect(const QRect &rect);
@@ -339,6 +347,8 @@ public:
     // ratio is the zoom (so its logical size is the scene rectangle's); a null image when
     // the size is unusable.
     QImage renderExportImage();
+    // The kind of the object being drawn; NoItemType without one.
+    ItemType getNewObjectType() const;
 
 signals:
     void ImageOffsetChanged(double x, double y);
@@ -372,6 +382,10 @@ public slots:
     // Read whether the sending action is on.
     void onShowGridTable();
     void onShowParents();
+    // The scale line's value changed: announced as the plan's new scale.
+    void onScaleValueChanged(double value);
+    // An end of the scale line moved: the line is stored in the plan.
+    void onScalePositionChanged();
     void onTimer();
     // Asks for a PNG file and saves the plan into it as renderExportImage draws it.
     void onExport();
@@ -413,6 +427,15 @@ public slots:
 protected:
     void drawBackground(QPainter *painter, const QRectF &rect) override;
     void drawForeground(QPainter *painter, const QRectF &rect) override;
+    // A left press pauses the regrouping until its release, which regroups once and refits
+    // the scene rectangle after item changes; a right release makes the item under the
+    // pointer the single selection unless it is selected already; other presses reach no
+    // item. While the view drags a rubber band, the neighbour links are held still.
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    // Control+A in the WIN mode selects every cluster node and hands their records to the
+    // WIN module; then the standard handling.
+    void keyPressEvent(QKeyEvent *event) override;
 
     // The plan's area when the plan's parent is one, else null.
     IProperties *floorPlanParent() const;

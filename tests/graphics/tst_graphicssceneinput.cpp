@@ -1,0 +1,390 @@
+#include "app/actionmanager.h"
+#include "document/anchor.h"
+#include "document/document.h"
+#include "document/floorplan.h"
+#include "document/nodesmodel.h"
+#include "document/trackableobject.h"
+#include "graphics/graphicsanchoritem.h"
+#include "graphics/graphicsghostnode.h"
+#include "graphics/graphicsnodesgroupitem.h"
+#include "graphics/graphicsrasterimageitem.h"
+#include "graphics/graphicsscene.h"
+#include "graphics/graphicssizeitem.h"
+#include "graphics/graphicstrackitem.h"
+#include "graphics/graphicsview.h"
+#include "support/documentbuilder.h"
+#include "support/nodesmodelrecorder.h"
+#include "support/testenvironment.h"
+#include "winloc/clusteritem.h"
+#include "winloc/graphicsclusternodeitem.h"
+#include "winloc/winlocmodule.h"
+
+#include <QAction>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Four anchors of the hall, 2 m apart on a line; the plan's scale is 0.1 (10 mm a unit).
+const char *const kFourAnchors = R"({"anchors": [
+    {"name": "A1", "area": "Hall", "x": 0}, {"name": "A2", "area": "Hall", "x": 2000},
+    {"name": "A3", "area": "Hall", "x": 4000}, {"name": "A4", "area": "Hall", "x": 6000}]})";
+
+struct Plan
+{
+    explicit Plan(const char *json = kFourAnchors, bool withPlan = true)
+        : document(DocumentBuilder::build(QString::fromLatin1(json)))
+    {
+        view.setFixedSize(500, 400);
+        view.setDocument(document.get());
+        if (withPlan)
+            view.setFloorPlan(DocumentBuilder::plan(document.get(), "Hall"));
+        view.show();
+        QTest::qWaitForWindowExposed(&view);
+    }
+    GraphicsScene *scene() const { return view.getScene(); }
+    GraphicsAnchorItem *marker(const char *name) const
+    {
+        const Anchor *anchor = DocumentBuilder::anchor(document.get(), QString::fromLatin1(name));
+        for (QGraphicsItem *item : scene()->items()) {
+            if (item->type() == AnchorItemType && static_cast<GraphicsAnchorItem *>(item)->getAnchorData() == anchor)
+                return static_cast<GraphicsAnchorItem *>(item);
+        }
+        return nullptr;
+    }
+    QPoint at(const QGraphicsItem *item) const { return view.mapFromScene(item->scenePos()); }
+    void click(Qt::MouseButton button, const QPoint &point)
+    {
+        QTest::mouseClick(view.viewport(), button, {}, point);
+    }
+
+    std::unique_ptr<Document> document;
+    GraphicsView view;
+};
+
+QStringList selectedNames(const NodesModel *model)
+{
+    QStringList names;
+    for (const Anchor *anchor : model->getSelectedAnchors())
+        names << anchor->getName();
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestGraphicsSceneInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void nothingBeingDrawnHasNoKind();
+    void rightClickMakesASingleSelection_data();
+    void rightClickMakesASingleSelection();
+    void rightPressAloneChangesNothing();
+    void leftButtonHoldsTheRegroupingUntilReleased();
+    void releaseAfterChangesRefitsTheScene();
+    void controlAInTheWinModeSelectsEveryClusterNode_data();
+    void controlAInTheWinModeSelectsEveryClusterNode();
+    void rubberBandRebuildsTheWinMarkersWhenItEnds();
+    void imageEditModeShowsAndFreesThePicture();
+    void withoutAPlanNothingIsAdded();
+    void scaleLineComesFromThePlanOrTheVisibleArea_data();
+    void scaleLineComesFromThePlanOrTheVisibleArea();
+    void scaleLineChangesReachThePlan();
+
+private:
+    QAction *m_showGhosts = nullptr;
+};
+
+void TestGraphicsSceneInput::initTestCase()
+{
+    WinLocModule::InitInstance(nullptr);
+    m_showGhosts = new QAction(this);
+    m_showGhosts->setObjectName(QStringLiteral("action_winloc_show_ghosts"));
+    m_showGhosts->setCheckable(true);
+    m_showGhosts->setChecked(true);
+    ActionManager::getInstance()->bindButton(nullptr, m_showGhosts);
+}
+
+void TestGraphicsSceneInput::nothingBeingDrawnHasNoKind()
+{
+    GraphicsScene scene;
+    QCOMPARE(int(scene.getNewObjectType()), 65536);
+}
+
+void TestGraphicsSceneInput::rightClickMakesASingleSelection_data()
+{
+    QTest::addColumn<QString>("target"); // empty: a click on empty space
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<int>("announced"); // selection announcements of the nodes model
+    QTest::newRow("unselected anchor") << "A4" << QStringList{"A4"} << 2;
+    QTest::newRow("one of the selection") << "A2" << QStringList{"A1", "A2", "A3"} << 0;
+    QTest::newRow("empty space") << "" << QStringList{"A1", "A2", "A3"} << 0;
+}
+
+void TestGraphicsSceneInput::rightClickMakesASingleSelection()
+{
+    QFETCH(QString, target);
+    QFETCH(QStringList, selected);
+    QFETCH(int, announced);
+    Plan plan;
+    for (const char *name : {"A1", "A2", "A3"})
+        plan.marker(name)->setSelected(true);
+    NodesModel *model = plan.document->getNodesModel();
+    QCOMPARE(selectedNames(model), (QStringList{"A1", "A2", "A3"}));
+    NodesModelRecorder recorder(model);
+
+    const QPoint point = target.isEmpty() ? plan.view.mapFromScene(QPointF(100, 300))
+                                          : plan.at(plan.marker(qPrintable(target)));
+    plan.click(Qt::RightButton, point);
+
+    QCOMPARE(selectedNames(model), selected);
+    QCOMPARE(recorder.events.filter(QStringLiteral("anchor:0:")).size(), announced);
+}
+
+void TestGraphicsSceneInput::rightPressAloneChangesNothing()
+{
+    Plan plan;
+    plan.marker("A1")->setSelected(true);
+    QTest::mousePress(plan.view.viewport(), Qt::RightButton, {}, plan.at(plan.marker("A2")));
+    QVERIFY(plan.marker("A1")->isSelected());
+    QVERIFY(!plan.marker("A2")->isSelected());
+    QTest::mouseRelease(plan.view.viewport(), Qt::RightButton, {}, plan.at(plan.marker("A2")));
+}
+
+void TestGraphicsSceneInput::leftButtonHoldsTheRegroupingUntilReleased()
+{
+    Plan plan;
+    GraphicsScene *scene = plan.scene();
+    // Two trackable markers on one spot, hidden as the scene adds them.
+    auto trackables = DocumentBuilder::build(R"({"trackables": [{"name": "T1"}, {"name": "T2"}]})");
+    for (const char *name : {"T1", "T2"}) {
+        auto *marker = new GraphicsTrackItem(scene, DocumentBuilder::trackable(trackables.get(), name));
+        marker->hide();
+        marker->setPos(-300, 300);
+        scene->graphicsTrackableInsert(marker);
+    }
+    const auto groups = [scene] {
+        int count = 0;
+        for (const QGraphicsItem *item : scene->items())
+            count += item->type() == NodesGroupItemType;
+        return count;
+    };
+    QSignalSpy regroups(scene, &GraphicsScene::RegroupNodes);
+    const QPoint empty = plan.view.mapFromScene(QPointF(100, 300));
+
+    QTest::mousePress(plan.view.viewport(), Qt::LeftButton, {}, empty);
+    emit scene->RegroupNodes();
+    QTest::qWait(400);
+    QCOMPARE(groups(), 0);
+
+    const int before = regroups.count();
+    QTest::mouseRelease(plan.view.viewport(), Qt::LeftButton, {}, empty);
+    QCOMPARE(regroups.count() - before, 1);
+    QTRY_COMPARE(groups(), 1);
+}
+
+void TestGraphicsSceneInput::releaseAfterChangesRefitsTheScene()
+{
+    Plan plan;
+    GraphicsScene *scene = plan.scene();
+    const QRectF fitted = scene->sceneRect();
+    const QPoint empty = plan.view.mapFromScene(QPointF(100, 300));
+
+    plan.click(Qt::LeftButton, empty);
+    QCOMPARE(scene->sceneRect(), fitted);
+
+    // The anchor moved (as a drag moves it) far out: the next release refits.
+    Anchor *a4 = DocumentBuilder::anchor(plan.document.get(), "A4");
+    a4->insert(QStringLiteral("loc_x"), 90000);
+    plan.document->getNodesModel()->notifyAnchorEvent(Update, a4, false);
+    plan.click(Qt::LeftButton, empty);
+    const QRectF items = scene->calcItemsBoundRect();
+    QCOMPARE(scene->sceneRect(), items.adjusted(-items.width() / 10, -items.height() / 10, items.width() / 10,
+                                                items.height() / 10));
+    QVERIFY(scene->sceneRect() != fitted);
+}
+
+void TestGraphicsSceneInput::controlAInTheWinModeSelectsEveryClusterNode_data()
+{
+    QTest::addColumn<bool>("winMode");
+    QTest::newRow("WIN mode") << true;
+    QTest::newRow("normal editing") << false;
+}
+
+void TestGraphicsSceneInput::controlAInTheWinModeSelectsEveryClusterNode()
+{
+    QFETCH(bool, winMode);
+    auto *root = new ClusterItem(ClusterItem::Root);
+    auto *cluster = new ClusterItem(ClusterItem::Cluster, root);
+    QList<ClusterItem *> anchors;
+    for (const char *uid : {"a1", "a2"}) {
+        auto *anchor = new ClusterItem(ClusterItem::ClusterAnchor, cluster);
+        anchor->insert(QStringLiteral("item_uid"), QString::fromLatin1(uid));
+        anchors << anchor;
+    }
+    auto *outside = new ClusterItem(ClusterItem::UnusedAnchor, root);
+    outside->insert(QStringLiteral("item_uid"), QStringLiteral("u1"));
+    anchors << outside;
+    WinLocModule *winloc = WinLocModule::GetInstance();
+    winloc->setCurrentRoot(root);
+    GraphicsScene scene;
+    scene.setMode(eWinlocMode);
+    scene.handleWinlocItems();
+    scene.setMode(winMode ? eWinlocMode : eNormalMode);
+    QObject *sender = nullptr;
+    connect(winloc, &WinLocModule::NotifyClustersEvent, &scene, [&](QObject *from) { sender = from; });
+
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&scene, &key);
+
+    int selectedNodes = 0;
+    for (QGraphicsItem *item : scene.selectedItems())
+        selectedNodes += item->type() == ClusterNodeItemType;
+    QCOMPARE(selectedNodes, winMode ? 3 : 0);
+    if (winMode) {
+        QList<ClusterItem *> selection = winloc->getSelection();
+        std::sort(selection.begin(), selection.end());
+        std::sort(anchors.begin(), anchors.end());
+        QCOMPARE(selection, anchors);
+        QCOMPARE(sender, &scene);
+    } else {
+        QVERIFY(winloc->getSelection().isEmpty());
+    }
+    winloc->setCurrentRoot(nullptr);
+}
+
+void TestGraphicsSceneInput::rubberBandRebuildsTheWinMarkersWhenItEnds()
+{
+    auto *root = new ClusterItem(ClusterItem::Root);
+    auto *anchor = new ClusterItem(ClusterItem::UnusedAnchor, root);
+    anchor->insert(QStringLiteral("item_uid"), QStringLiteral("u1"));
+    WinLocModule *winloc = WinLocModule::GetInstance();
+    winloc->setCurrentRoot(root);
+    GraphicsScene scene;
+    scene.setMode(eWinlocMode);
+    scene.handleWinlocItems();
+
+    scene.setRubberBandRect(QRect(0, 0, 30, 20));
+    winloc->setSelection(nullptr, {anchor});
+    QCOMPARE(scene.getItemsOfType(GhostNodeItemType).size(), 0);
+
+    scene.setRubberBandRect(QRect());
+    QCOMPARE(scene.getItemsOfType(GhostNodeItemType).size(), 1);
+    winloc->setCurrentRoot(nullptr);
+}
+
+void TestGraphicsSceneInput::imageEditModeShowsAndFreesThePicture()
+{
+    Plan plan;
+    FloorPlan *floorPlan = DocumentBuilder::plan(plan.document.get(), "Hall");
+    GraphicsScene *scene = plan.scene();
+
+    scene->setEditMode(true);
+    auto *picture = static_cast<GraphicsRasterImageItem *>(scene->getFirstItemOfType(RasterImageItemType));
+    QVERIFY(picture);
+    QVERIFY(scene->getEditMode());
+    QVERIFY(picture->isVisible());
+    QVERIFY(picture->flags() & QGraphicsItem::ItemIsMovable);
+    if (!picture->getImage().isNull())
+        QCOMPARE(picture->pos(), QPointF(floorPlan->getDouble("image_offset_x"), -floorPlan->getDouble("image_offset_y")));
+
+    scene->setEditMode(false);
+    QVERIFY(!picture->isVisible());
+    QVERIFY(!(picture->flags() & QGraphicsItem::ItemIsMovable));
+}
+
+void TestGraphicsSceneInput::withoutAPlanNothingIsAdded()
+{
+    GraphicsScene scene;
+    const int items = scene.items().size();
+    scene.setEditMode(true);
+    scene.showScaleItem(true);
+    QCOMPARE(scene.items().size(), items);
+    QVERIFY(scene.getEditMode());
+    scene.showScaleItem(false);
+    scene.setEditMode(false);
+}
+
+void TestGraphicsSceneInput::scaleLineComesFromThePlanOrTheVisibleArea_data()
+{
+    QTest::addColumn<QLineF>("stored");
+    QTest::addColumn<bool>("withView");
+    QTest::newRow("stored line") << QLineF(10, 20, 210, 20) << true;
+    QTest::newRow("empty line, view") << QLineF() << true;
+    QTest::newRow("empty line, no view") << QLineF() << false;
+}
+
+void TestGraphicsSceneInput::scaleLineComesFromThePlanOrTheVisibleArea()
+{
+    QFETCH(QLineF, stored);
+    QFETCH(bool, withView);
+    auto document = DocumentBuilder::build();
+    FloorPlan *floorPlan = DocumentBuilder::plan(document.get(), "Hall");
+    floorPlan->setScaleLine(stored);
+    floorPlan->setImageScale(0.25);
+    std::unique_ptr<GraphicsView> view;
+    std::unique_ptr<GraphicsScene> bare;
+    GraphicsScene *scene = nullptr;
+    if (withView) {
+        view = std::make_unique<GraphicsView>();
+        view->setFixedSize(400, 300);
+        view->setDocument(document.get());
+        view->setFloorPlan(floorPlan);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        scene = view->getScene();
+    } else {
+        bare = std::make_unique<GraphicsScene>();
+        bare->setDocument(document.get());
+        bare->setFloorPlan(floorPlan);
+        scene = bare.get();
+    }
+
+    scene->showScaleItem(true);
+
+    auto *line = static_cast<GraphicsSizeItem *>(scene->getFirstItemOfType(SizeItemType));
+    QVERIFY(line);
+    QLineF expected = stored;
+    if (stored.isNull() && withView) {
+        const QPointF lt = view->mapToScene(QPoint(0, 0));
+        const QPointF rb = view->mapToScene(QPoint(view->width(), view->height()));
+        expected = QLineF((3 * lt.x() + rb.x()) / 4, (lt.y() + rb.y()) / 2, (lt.x() + 3 * rb.x()) / 4,
+                          (lt.y() + rb.y()) / 2);
+    } else if (stored.isNull()) {
+        expected = QLineF(0, -100, 500, -100);
+    }
+    QCOMPARE(floorPlan->getScaleLine(), expected);
+    QCOMPARE(line->getPosition(), expected);
+    QCOMPARE(line->getValue(), 0.25);
+
+    scene->showScaleItem(false);
+    QVERIFY(!scene->getFirstItemOfType(SizeItemType));
+}
+
+void TestGraphicsSceneInput::scaleLineChangesReachThePlan()
+{
+    auto document = DocumentBuilder::build();
+    FloorPlan *floorPlan = DocumentBuilder::plan(document.get(), "Hall");
+    GraphicsScene scene;
+    scene.setDocument(document.get());
+    scene.setFloorPlan(floorPlan);
+    scene.showScaleItem(true);
+    auto *line = static_cast<GraphicsSizeItem *>(scene.getFirstItemOfType(SizeItemType));
+    QSignalSpy scales(&scene, &GraphicsScene::ImageScaleChanged);
+
+    emit line->ScaleValueChanged(0.4);
+    QCOMPARE(scales.count(), 1);
+    QCOMPARE(scales.first().first().toDouble(), 0.4);
+
+    line->setPosition(QLineF(-50, 10, 150, 10));
+    QCOMPARE(floorPlan->getScaleLine(), QLineF(-50, 10, 150, 10));
+}
+
+MORVANDE_TEST_MAIN(TestGraphicsSceneInput)
+#include "tst_graphicssceneinput.moc"
