@@ -78,6 +78,21 @@ struct Fixture
         view->centerOn(0, 0);
         scene.setScale(factor);
     }
+    // After a first grouping has been applied, starts another pass and returns once the worker
+    // has taken its input, without letting the result in (no events are processed).
+    bool startSecondPass()
+    {
+        emit scene.RegroupNodes();
+        if (!QTest::qWaitFor([this] { return shows({1, 2}, true); }))
+            return false;
+        emit scene.RegroupNodes();
+        QElapsedTimer timer;
+        timer.start();
+        while (manager()->guiUpdated() && timer.elapsed() < 5000)
+            QThread::msleep(5);
+        return !manager()->guiUpdated();
+    }
+
     // Shown items and hidden ones, by number; a marker's members.
     bool shows(const QList<int> &numbers, bool shown) const
     {
@@ -292,17 +307,9 @@ void TestNodeGrouping::clickOpensThePickerWithoutSelecting()
 void TestNodeGrouping::requestDuringAPassIsServedAfterIt()
 {
     Fixture fixture({0, 40});
-    emit fixture.scene.RegroupNodes();
-    QTRY_VERIFY(fixture.shows({1, 2}, true));
-
     // A pass takes the layout of two far apart; while it runs (or waits to be applied) the
     // second trackable comes close and asks again: refused for now.
-    emit fixture.scene.RegroupNodes();
-    QElapsedTimer timer;
-    timer.start();
-    while (fixture.manager()->guiUpdated() && timer.elapsed() < 5000)
-        QThread::msleep(5);
-    QVERIFY(!fixture.manager()->guiUpdated());
+    QVERIFY(fixture.startSecondPass());
     fixture.item(2)->setPos(fixture.item(1)->pos() + QPointF(5, 0));
     emit fixture.scene.RegroupNodes();
 
@@ -314,14 +321,7 @@ void TestNodeGrouping::requestDuringAPassIsServedAfterIt()
 void TestNodeGrouping::resultWithoutViewRearmsTheGrouping()
 {
     Fixture fixture({0, 40});
-    emit fixture.scene.RegroupNodes();
-    QTRY_VERIFY(fixture.shows({1, 2}, true));
-
-    emit fixture.scene.RegroupNodes();
-    QElapsedTimer timer;
-    timer.start();
-    while (fixture.manager()->guiUpdated() && timer.elapsed() < 5000)
-        QThread::msleep(5);
+    QVERIFY(fixture.startSecondPass());
     fixture.view->setScene(nullptr);
     QTRY_VERIFY(fixture.manager()->guiUpdated());
 
