@@ -6,6 +6,7 @@
 #include "document/trackableobject.h"
 #include "graphics/graphicsanchoritem.h"
 #include "graphics/graphicsghostnode.h"
+#include "graphics/imagemanager.h"
 #include "graphics/graphicsnodesgroupitem.h"
 #include "graphics/graphicsrasterimageitem.h"
 #include "graphics/graphicsscene.h"
@@ -14,12 +15,14 @@
 #include "graphics/graphicsview.h"
 #include "support/documentbuilder.h"
 #include "support/nodesmodelrecorder.h"
+#include "support/planpicture.h"
 #include "support/testenvironment.h"
 #include "winloc/clusteritem.h"
 #include "winloc/graphicsclusternodeitem.h"
 #include "winloc/winlocmodule.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -96,6 +99,7 @@ private slots:
     void scaleLineComesFromThePlanOrTheVisibleArea_data();
     void scaleLineComesFromThePlanOrTheVisibleArea();
     void scaleLineChangesReachThePlan();
+    void editModeScreenshot();
 
 private:
     QAction *m_showGhosts = nullptr;
@@ -384,6 +388,51 @@ void TestGraphicsSceneInput::scaleLineChangesReachThePlan()
 
     line->setPosition(QLineF(-50, 10, 150, 10));
     QCOMPARE(floorPlan->getScaleLine(), QLineF(-50, 10, 150, 10));
+}
+
+void TestGraphicsSceneInput::editModeScreenshot()
+{
+    auto document = DocumentBuilder::build();
+    FloorPlan *floorPlan = DocumentBuilder::plan(document.get(), "Hall");
+    floorPlan->setUID(QStringLiteral("plan-edit-shot"));
+    PlanPicture::attach(floorPlan, QSize(240, 160), QColor(40, 160, 90));
+    GraphicsView view;
+    view.setFixedSize(480, 360);
+    view.setDocument(document.get());
+    view.setFloorPlan(floorPlan);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    GraphicsScene *scene = view.getScene();
+
+    scene->setEditMode(true);
+    scene->showScaleItem(true);
+    auto *picture = static_cast<GraphicsRasterImageItem *>(scene->getFirstItemOfType(RasterImageItemType));
+    QTRY_COMPARE(picture->getImage().pixelColor(5, 5), QColor(40, 160, 90));
+    // At zoom 1 the picture (240 x 160 units) and its frame fit in the view.
+    view.setTransform(QTransform());
+    scene->setScale(1);
+    view.centerOn(picture);
+    QApplication::processEvents();
+
+    const QImage shot = view.viewport()->grab().toImage();
+    const QString folder = qEnvironmentVariable("MORVANDE_SHOT_DIR");
+    if (!folder.isEmpty())
+        QVERIFY(shot.save(folder + "/image-edit-mode.png"));
+    // The picture, movable, with its frame outside it; the scale line across the middle.
+    const QRect onScreen = view.mapFromScene(picture->sceneBoundingRect()).boundingRect();
+    // (The metre grid is drawn over the picture: the picture's colour shows between its lines.)
+    int pictureColoured = 0;
+    for (int dx = -3; dx <= 3; ++dx) {
+        for (int dy = -3; dy <= 3; ++dy)
+            pictureColoured += QColor(shot.pixel(onScreen.center() + QPoint(30 + dx, -40 + dy))) == QColor(40, 160, 90);
+    }
+    QVERIFY(pictureColoured > 0);
+    QVERIFY(picture->isVisible() && (picture->flags() & QGraphicsItem::ItemIsMovable));
+    auto *line = static_cast<GraphicsSizeItem *>(scene->getFirstItemOfType(SizeItemType));
+    QVERIFY(line && line->isVisible());
+    QCOMPARE(line->getPosition(), floorPlan->getScaleLine());
+    QVERIFY(view.findChild<QWidget *>(QStringLiteral("btnFit")));
+    ImageManager::destroy();
 }
 
 MORVANDE_TEST_MAIN(TestGraphicsSceneInput)
