@@ -12,19 +12,20 @@
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QSslSocket>
+#include <QMutex>
 #include <QThread>
 
 NetworkManager *NetworkManager::m_networkManager = nullptr;
 
-NetworkManager::NetworkManager()
-    : m_accessManager(new QNetworkAccessManager(this))
-{
-}
+NetworkManager::NetworkManager() = default;
 
 NetworkManager::~NetworkManager() = default;
 
 NetworkManager *NetworkManager::GetInstance()
 {
+    // A transfer job's thread and the GUI thread may ask for the first time at once.
+    static QBasicMutex creation;
+    QMutexLocker lock(&creation);
     if (!m_networkManager) {
         // Records cross threads in queued signals.
         registerDocumentMetaTypes();
@@ -35,6 +36,14 @@ NetworkManager *NetworkManager::GetInstance()
         QThread *gui = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;
         if (gui && m_networkManager->thread() != gui)
             m_networkManager->moveToThread(gui);
+        // Qt's access manager runs a thread of its own that only its destructor ends. Left
+        // running, it would still handle the server's closing connections while the process
+        // tears down its globals, so the access point goes with the application object.
+        static bool shutWithTheApplication = false;
+        if (!shutWithTheApplication) {
+            qAddPostRoutine(&NetworkManager::Shut);
+            shutWithTheApplication = true;
+        }
     }
     return m_networkManager;
 }
@@ -43,6 +52,17 @@ void NetworkManager::Shut()
 {
     delete m_networkManager;
     m_networkManager = nullptr;
+}
+
+QNetworkAccessManager *NetworkManager::accessManager()
+{
+    // Not made with the access point, which the first client may ask for on its worker
+    // thread: Qt's access manager keeps a member object (its network configuration
+    // watcher) on the thread that made it, and moving the manager does not take it along.
+    // Requests are only sent on the GUI thread, so it is made there.
+    if (!m_accessManager)
+        m_accessManager = new QNetworkAccessManager(this);
+    return m_accessManager;
 }
 
 QString NetworkManager::requestUrl(const IProperties &record)
@@ -85,19 +105,20 @@ void NetworkManager::sendRequest(const IProperties &record)
         return;
     const QNetworkRequest request = createRequest(record);
     const QByteArray data = record.value(QStringLiteral("data")).toByteArray();
+    QNetworkAccessManager *access = accessManager();
     QNetworkReply *reply = nullptr;
     switch (type) {
     case Network::Put:
-        reply = m_accessManager->put(request, data);
+        reply = access->put(request, data);
         break;
     case Network::Post:
-        reply = m_accessManager->post(request, data);
+        reply = access->post(request, data);
         break;
     case Network::Delete:
-        reply = m_accessManager->deleteResource(request);
+        reply = access->deleteResource(request);
         break;
     default:
-        reply = m_accessManager->get(request);
+        reply = access->get(request);
         break;
     }
     if (type == Network::Put || type == Network::Post)

@@ -25,7 +25,8 @@ public:
     static IError collectReplyError(QNetworkReply *reply);
     static void handleErrorMessage(IError &error);
 
-    QNetworkAccessManager *accessManager() const { return m_accessManager; }
+    // Made on first use, on the GUI thread (see accessManager's definition).
+    QNetworkAccessManager *accessManager();
 
 signals:
     void RequestReplyImage(const IProperties &reply);

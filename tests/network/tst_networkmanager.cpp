@@ -4,8 +4,12 @@
 #include "support/testenvironment.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <cstdlib>
+#include <unistd.h>
 
 namespace {
 IProperties record(const QString &url, const QString &path, int type, int customer = Network::General)
@@ -15,6 +19,41 @@ IProperties record(const QString &url, const QString &path, int type, int custom
                        {QStringLiteral("path"), path},
                        {QStringLiteral("type"), type},
                        {QStringLiteral("customer"), customer}};
+}
+
+// Whether Qt's access manager thread still runs (thread names are cut to 15 characters).
+bool accessManagerThreadRuns()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("QNetworkAccessM"))
+            return true;
+    }
+    return false;
+}
+
+// Runs once main has returned and the application object is gone: a thread still running
+// then would go on handling its sockets while the process tears down its globals. An
+// ended thread may take a moment to leave the task list.
+void failWhileTheAccessManagerThreadRuns()
+{
+    for (int pause = 0; pause < 100 && accessManagerThreadRuns(); ++pause)
+        usleep(50 * 1000);
+    if (accessManagerThreadRuns())
+        _exit(3);
+}
+
+// The child: one request through the access point to the server at `url`, then a normal end.
+int requestAndExit(const QString &url)
+{
+    NetworkManager *manager = NetworkManager::GetInstance();
+    QSignalSpy replies(manager, &NetworkManager::RequestReply);
+    manager->sendRequest(record(url, QStringLiteral("api/wshost"), Network::Get));
+    if (!replies.wait(10000))
+        return 2;
+    std::atexit(failWhileTheAccessManagerThreadRuns);
+    return 0;
 }
 }
 
@@ -122,6 +161,21 @@ private slots:
         QCOMPARE(IError(replies.first().first().value<IProperties>().value("error").toHash()).getStatusCode(), 200);
     }
 
+    // The access manager's own thread ends with the application, before the process exits.
+    void accessManagerThreadEndsWithTheApplication()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("MORVANDE_TEST_CHILD", m_sim.url());
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The simulated server answers on this thread: wait with the event loop running.
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 30000);
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+    }
+
     void unknownSendTypeSendsNothing()
     {
         NetworkManager *manager = NetworkManager::GetInstance();
@@ -135,5 +189,5 @@ private:
     SimFixture m_sim;
 };
 
-MORVANDE_TEST_MAIN(TestNetworkManager)
+MORVANDE_TEST_MAIN_WITH_CHILD(TestNetworkManager, requestAndExit)
 #include "tst_networkmanager.moc"
