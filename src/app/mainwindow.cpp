@@ -711,8 +711,8 @@ void MainWindow::initNeighbors()
             buttons.append(button);
     }
     NeighborsHandler *neighbors = NeighborsHandler::GetInstance();
-    neighbors->initButtons(buttons, {ui->action_show_neighbors, ui->action_neighbors_statistic,
-                                     ui->action_neighbors_instant, ui->action_neighbors_syncmap});
+    neighbors->initButtons(buttons, {ui->action_show_neighbors, ui->action_neighbors_instant,
+                                     ui->action_neighbors_statistic, ui->action_neighbors_syncmap});
     neighbors->initProgress(getStatusBar());
 }
 
