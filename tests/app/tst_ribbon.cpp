@@ -175,7 +175,7 @@ private slots:
         // Network
         row("button_winloc_main", "Self\nlocalization", "localization_24.png", "", "action_winloc_main");
         row("button_setup_show_parents", "Show\nparents", "hide_24.png", "show_24.png", "action_show_parents");
-        row("button_setup_show_neighbors", "Neighbors\n", "hide_24.png", "show_24.png", "action_show_neighbors");
+        row("button_setup_show_neighbors", "Neighbors\n(instant)", "hide_24.png", "show_24.png", "action_show_neighbors");
         row("button_setup_coverage_show", "Show\n", "hide_24.png", "show_24.png", "action_show_coverage");
         row("button_setup_coverage_edit", "Edit\n        ", "edit_24.png", "", "action_edit_coverage");
         row("button_network_append_schedule", "New\nschedule", "plus_24.png", "", "action_append_schedule");
@@ -217,7 +217,7 @@ private slots:
         row("button_view_floorplan_grid_show", "Show\ngrid ", "grid_24.png", "", "");
         row("button_view_show_zones", "Show\nzones", "hide_24.png", "show_24.png", "action_show_zones");
         row("button_view_show_parents", "Show\nparents", "hide_24.png", "show_24.png", "action_show_parents");
-        row("button_view_show_neighbors", "Neighbors\n", "hide_24.png", "show_24.png", "action_show_neighbors");
+        row("button_view_show_neighbors", "Neighbors\n(instant)", "hide_24.png", "show_24.png", "action_show_neighbors");
         row("button_view_show_trackables", "Trackables\n-", "hide_24.png", "show_24.png", "action_show_trackables");
         row("button_view_options", "Options\n", "gear_24.png", "", "action_options");
         row("button_view_debug_log", "Debug\ninfo", "debug_24.png", "", "action_debug_log");
