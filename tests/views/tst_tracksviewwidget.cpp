@@ -15,12 +15,14 @@
 #include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
+#include "views/trackableeditdialog.h"
 #include "views/tracksviewmodel.h"
 #include "views/tracksviewwidget.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSettings>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -138,6 +140,7 @@ private slots:
     void badgeEntries_data();
     void badgeEntries();
     void menuWithoutSelection();
+    void doubleClickAndReturnEdit();
     void importFieldsAndCancelledWizard();
     void importOutcomes_data();
     void importOutcomes();
@@ -559,6 +562,30 @@ void TestTracksViewWidget::importAssociationQuestion()
     panel.widget.onImportCSV();
     QCOMPARE(modals.pending(), 0);
     QCOMPARE(script.answer.load(), 0);
+}
+
+void TestTracksViewWidget::doubleClickAndReturnEdit()
+{
+    Panel panel;
+    panel.widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel.widget));
+    QStringList opened;
+    ModalScript modals;
+    for (int i = 0; i < 2; ++i) {
+        modals.on<TrackableEditDialog>([&opened](TrackableEditDialog *dialog) {
+            opened.append(child<QLineEdit>(dialog, "input_name")->text());
+            dialog->reject();
+        });
+    }
+    const QRect row = panel.table()->visualRect(panel.cell("T3", TracksViewModel::ColumnName));
+    // A double click arrives as a click followed by the double-click event.
+    QTest::mouseClick(panel.table()->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTest::mouseDClick(panel.table()->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    panel.table()->setCurrentIndex(panel.cell("T4", TracksViewModel::ColumnName));
+    panel.table()->setFocus();
+    QTest::keyClick(panel.table(), Qt::Key_Return);
+    QCOMPARE(modals.pending(), 0);
+    QCOMPARE(opened, QStringList({"T3", "T4"}));
 }
 
 MORVANDE_TEST_MAIN(TestTracksViewWidget)
