@@ -337,6 +337,18 @@ public:
     // (topmost first); the caller owns and deletes it. Null: no menu.
     QMenu *initContextMenu(const QPointF &point, QList<QGraphicsItem *> &selected,
                            QList<QGraphicsItem *> &underCursor);
+    // Hand the menu to the coverage or IT-diagram editor; true when it took it.
+    bool initCoverageContextMenu(QMenu *menu, const QPointF &point, QList<QGraphicsItem *> &selected,
+                                 QList<QGraphicsItem *> &underCursor);
+    bool initDiagramContextMenu(QMenu *menu, const QPointF &point, QList<QGraphicsItem *> &selected,
+                                QList<QGraphicsItem *> &underCursor);
+    // One submenu per item of items[first .. first + count - 1]; when the window is full and
+    // more items follow, the rest go into an "other..." submenu, twenty at a time.
+    void addItemsActions(QMenu *menu, const QList<IProperties *> &items, int first, int count);
+    // The submenu of one item under the cursor; nothing for a null item.
+    void includeAnchorSubmenu(QMenu *menu, Anchor *anchor);
+    void includeTrackableSubmenu(QMenu *menu, TrackableObject *trackable);
+    void includeConnectorSubmenu(QMenu *menu, TDOAScheduleItem *item);
     // Drops the object being drawn, then starts a schedule connector without schedule item
     // (ScheduleItemType) or a zone (ZoneItemType); NoItemType starts nothing, another kind
     // logs a warning.
@@ -370,6 +382,16 @@ public slots:
     void onHideTrackable();
     void onSetInstallerBadge();
     void onUnsetInstallerBadge();
+    // Commands of the context menu on the whole selection. Only deleting trackables asks.
+    void onRemoveSelectedTrackables();
+    void onHideSelectedAnchors();
+    void onHideSelectedTrackables();
+    // Reverses the schedule items selected in the TDOA model.
+    void onSwapSelectedConnectors();
+    // Stores the scene point in the sending action's data as the area's installer pin.
+    void onCreateBadgePin();
+    void onDeleteBadgePin();
+    void onRefreshStrong();
     // A moving trackable has arrived: the markers are regrouped.
     void onNewLineAnimationFinished();
     void onNeighborsModeChanged();
@@ -454,6 +476,15 @@ protected:
     bool trackScenePoint(const TrackableObject *trackable, QPointF *point) const;
     // The trackable in the sending action's data; null without one.
     TrackableObject *senderTrackable() const;
+    // The model item(s) a menu offers for an item under the cursor: an anchor, a trackable,
+    // the trackables of a node group or a schedule item.
+    void appendItemData(QGraphicsItem *item, QList<IProperties *> *items) const;
+    // "Selected item(s)", when anchors, trackables or connectors are selected.
+    void addSelectionSubmenu(QMenu *menu, const QList<QGraphicsItem *> &selected);
+    // The trackables of the selected trackable markers and node groups.
+    QList<TrackableObject *> selectedTrackables() const;
+    // Sets "show" false on each; ten or more are announced by one refresh.
+    void hideNodes(const QList<IProperties *> &nodes, bool anchors);
     // Deletes an item of the scene and forgets every pointer the scene keeps to it.
     void deleteSceneItem(QGraphicsItem *item);
     // Every zone item but the one being drawn.
