@@ -481,6 +481,8 @@ protected:
     void appendItemData(QGraphicsItem *item, QList<IProperties *> *items) const;
     // "Selected item(s)", when anchors, trackables or connectors are selected.
     void addSelectionSubmenu(QMenu *menu, const QList<QGraphicsItem *> &selected);
+    // The anchors of the selected anchor markers.
+    QList<Anchor *> selectedAnchors() const;
     // The trackables of the selected trackable markers and node groups.
     QList<TrackableObject *> selectedTrackables() const;
     // Sets "show" false on each; ten or more are announced by one refresh.
