@@ -129,6 +129,20 @@ QAction *addItemEntry(GraphicsScene *scene, QMenu *menu, const QString &text, co
     return action;
 }
 
+// The same for a connector command, found by its signature: a build whose scene lacks the
+// command shows the entry without binding it.
+QAction *addItemEntry(GraphicsScene *scene, QMenu *menu, const QString &text, const QVariant &data,
+                      const char *signature)
+{
+    QAction *action = menu->addAction(text);
+    action->setData(data);
+    const QMetaObject *meta = scene->metaObject();
+    const int index = meta->indexOfSlot(signature);
+    if (index >= 0)
+        QObject::connect(action, QMetaMethod::fromSignal(&QAction::triggered), scene, meta->method(index));
+    return action;
+}
+
 QString upperMac(const QString &mac)
 {
     return DataNode::normalizedMac(mac);
@@ -3204,7 +3218,7 @@ void GraphicsScene::includeAnchorSubmenu(QMenu *menu, Anchor *anchor)
         addItemEntry(this, sub, tr("Unlock"), uid, [this] { onLockAnchor(false); })->setEnabled(locked);
         sub->addSeparator();
     }
-    addItemEntry(this, sub, tr("Add connector"), data, &GraphicsScene::onAddConnector)
+    addItemEntry(this, sub, tr("Add connector"), data, "onAddConnector()")
         ->setEnabled(!areConnectorsLocked() && m_document->getTDOAModel()->getSelectedSchedule());
     sub->addSeparator();
 
@@ -3299,12 +3313,12 @@ void GraphicsScene::includeConnectorSubmenu(QMenu *menu, TDOAScheduleItem *item)
     QMenu *sub = menu->addMenu(itemMenuTitle(tr("Connector"), item->getSlot()));
     const QVariant data = item->toVariant();
     const bool selected = m_document && m_document->getTDOAModel()->getSelectedScheduleItems().contains(item);
-    addItemEntry(this, sub, tr("Select"), data, &GraphicsScene::onSelectConnector)->setEnabled(!selected);
-    addItemEntry(this, sub, tr("Unselect"), data, &GraphicsScene::onSelectConnector)->setEnabled(selected);
+    addItemEntry(this, sub, tr("Select"), data, "onSelectConnector()")->setEnabled(!selected);
+    addItemEntry(this, sub, tr("Unselect"), data, "onSelectConnector()")->setEnabled(selected);
     sub->addSeparator();
-    addItemEntry(this, sub, tr("Swap"), data, &GraphicsScene::onSwapConnector)->setEnabled(!areConnectorsLocked());
+    addItemEntry(this, sub, tr("Swap"), data, "onSwapConnector()")->setEnabled(!areConnectorsLocked());
     sub->addSeparator();
-    addItemEntry(this, sub, tr("Delete"), data, &GraphicsScene::onRemoveConnector)->setEnabled(!areConnectorsLocked());
+    addItemEntry(this, sub, tr("Delete"), data, "onRemoveConnector()")->setEnabled(!areConnectorsLocked());
 }
 
 // ---------------------------------------------------------------------------------------
