@@ -49,6 +49,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QSpinBox>
 #include <QWidgetAction>
 #include <QKeyEvent>
