@@ -12,6 +12,11 @@
 #include "graphics/graphicscoverage0ditem.h"
 #include "graphics/graphicscoverage1ditem.h"
 #include "graphics/graphicscoverage2ditem.h"
+#include "coverage/coveragevertexdialog.h"
+#include "common/promptservice.h"
+#include "graphics/graphicscoverageedgeitem.h"
+#include "graphics/graphicscoveragemultisectionitem.h"
+#include "graphics/graphicscoveragevertexitem.h"
 #include "graphics/graphicsscenemap.h"
 
 #include <QAction>
@@ -20,11 +25,14 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -968,50 +976,323 @@ void CoverageManager::updateMask()
 }
 
 // ---------------------------------------------------------------------------------------
-// Commands on existing shapes, the clipboard and the context menu: not built yet.
+// Commands on existing shapes, the clipboard and the context menu
 
-bool CoverageManager::initContextMenu(QMenu *, const QPointF &, const QList<QGraphicsItem *> &,
-                                      const QList<QGraphicsItem *> &)
+namespace {
+
+QMessageBox::StandardButton warn(QGraphicsScene *scene, const QString &title, const QString &text,
+                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
-    return false;
+    const QList<QGraphicsView *> views = scene ? scene->views() : QList<QGraphicsView *>();
+    QWidget *parent = views.isEmpty() ? nullptr : views.first();
+    return PromptService::getInstance()->message(QMessageBox::Warning, parent, title, text, buttons, defaultButton);
+}
+
+GraphicsCoverageItem *asShape(QGraphicsItem *item)
+{
+    if (!item || item->type() != CoverageItemType)
+        return nullptr;
+    return static_cast<GraphicsCoverageItem *>(item);
+}
+
+QGraphicsItem *firstOfType(const QList<QGraphicsItem *> &items, int type)
+{
+    for (QGraphicsItem *item : items) {
+        if (item->type() == type)
+            return item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void CoverageManager::notice(const QString &title, const QString &text)
+{
+    warn(m_scene, title, text, QMessageBox::Cancel, QMessageBox::NoButton);
+}
+
+bool CoverageManager::question(const QString &title, const QString &text)
+{
+    return warn(m_scene, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool CoverageManager::initContextMenu(QMenu *menu, const QPointF &point, const QList<QGraphicsItem *> &selected,
+                                      const QList<QGraphicsItem *> &underCursor)
+{
+    CoverageModel *coverage = model();
+    if (!menu || getMode() != 2 || !coverage)
+        return false;
+
+    CoverageLayer *current = coverage->getCurrentLayer();
+    if (current && current->getInProcessFlag()) {
+        for (const char *name : {"action_coverage_cancel", "action_coverage_undo", "action_coverage_finish"}) {
+            if (QAction *entry = findAction(QString::fromLatin1(name)))
+                menu->addAction(entry);
+        }
+        return true;
+    }
+
+    int selectedShapes = 0;
+    int selectedVertices = 0;
+    for (const QGraphicsItem *item : selected) {
+        selectedShapes += item->type() == CoverageItemType;
+        selectedVertices += item->type() == CoverageVertexItemType;
+    }
+    const bool edgeUnder = firstOfType(underCursor, CoverageEdgeItemType);
+    const bool vertexUnder = firstOfType(underCursor, CoverageVertexItemType);
+    const GraphicsCoverageItem *shapeUnder = asShape(firstOfType(underCursor, CoverageItemType));
+    const bool circleUnder = shapeUnder && shapeUnder->layer()
+                             && shapeUnder->layer()->getString(QStringLiteral("type")) == QLatin1String("0D");
+    const bool layersSelected = !coverage->getSelectedLayers().isEmpty();
+
+    // An entry that uses the place gets the click; enabled < 0 leaves its state alone.
+    const auto add = [&](QMenu *target, const char *name, bool positioned, int enabled) {
+        QAction *entry = findAction(QString::fromLatin1(name));
+        if (!entry)
+            return;
+        if (positioned)
+            entry->setProperty(kPoint, point);
+        if (enabled >= 0)
+            entry->setEnabled(enabled != 0);
+        target->addAction(entry);
+    };
+
+    QMenu *shapes = menu->addMenu(tr("&Add new shape"));
+    for (const char *name : {"action_coverage_insert_shape_0D", "action_coverage_insert_shape_1D",
+                             "action_coverage_insert_shape_2D", "action_coverage_insert_shape_ED"})
+        add(shapes, name, true, -1);
+    add(menu, "action_coverage_update_shape", true, circleUnder);
+    add(menu, "action_coverage_delete_shape", true, selectedShapes > 0);
+    menu->addSeparator();
+    add(menu, "action_coverage_insert_vertex", true, edgeUnder && !vertexUnder);
+    add(menu, "action_coverage_update_vertex", true, vertexUnder);
+    add(menu, "action_coverage_delete_vertex", true, selectedVertices > 0);
+    menu->addSeparator();
+    add(menu, "action_coverage_cut", false, layersSelected);
+    add(menu, "action_coverage_copy", false, layersSelected);
+    add(menu, "action_coverage_paste", true, !coverage->getPasteLayers().isEmpty());
+    menu->addSeparator();
+    add(menu, "action_coverage_join", false, coverage->getSelectedLayers().size() > 1);
+    return true;
 }
 
 void CoverageManager::updateActions()
 {
+    CoverageModel *coverage = model();
+    const QList<CoverageLayer *> selected = coverage ? coverage->getSelectedLayers() : QList<CoverageLayer *>();
+    CoverageLayer *layer = selected.isEmpty() ? nullptr : selected.first();
+    const bool inProcess = layer && layer->getInProcessFlag();
+
+    bool enough = inProcess;
+    if (inProcess) {
+        const QString type = layer->getString(QStringLiteral("type"));
+        const int count = layer->getPositions().size();
+        if (type == QLatin1String("0D"))
+            enough = count >= 1;
+        else if (type == QLatin1String("1D") || type == QLatin1String("2D"))
+            enough = count >= 4;
+    }
+
+    const auto enable = [](const char *name, bool enabled) {
+        if (QAction *entry = findAction(QString::fromLatin1(name)))
+            entry->setEnabled(enabled);
+    };
+    for (const char *name : {"action_coverage_insert_shape_0D", "action_coverage_insert_shape_1D",
+                             "action_coverage_insert_shape_2D", "action_coverage_insert_shape_ED"})
+        enable(name, !inProcess);
+    enable("action_coverage_delete_shape", layer && !inProcess);
+    enable("action_coverage_cancel", inProcess);
+    enable("action_coverage_undo", inProcess);
+    enable("action_coverage_finish", enough);
 }
 
 void CoverageManager::onUpdateShape()
 {
+    QPointF point;
+    if (!m_map || !actionPoint(sender(), &point))
+        return;
+    for (QGraphicsItem *item : getItemsByPoint(point)) {
+        GraphicsCoverageItem *shape = asShape(item);
+        if (!shape || !shape->layer() || shape->layer()->getString(QStringLiteral("type")) != QLatin1String("0D"))
+            continue;
+        CoverageVertexDialog dialog(shape, shape->layer(), 0, m_map);
+        dialog.exec();
+        return;
+    }
 }
 
 void CoverageManager::onDeleteShape()
 {
+    CoverageModel *coverage = model();
+    if (!coverage || !m_scene)
+        return;
+    QList<CoverageLayer *> layers;
+    for (QGraphicsItem *item : m_scene->selectedItems()) {
+        GraphicsCoverageItem *shape = asShape(item);
+        if (shape && shape->layer() && !layers.contains(shape->layer()))
+            layers.append(shape->layer());
+    }
+    const QString title = tr("Delete shape");
+    if (layers.isEmpty()) {
+        notice(title, tr("No shape selected!"));
+        return;
+    }
+    if (!question(title, tr("Are you sure you want to delete the selected coverage shape(s)?")))
+        return;
+    for (CoverageLayer *layer : qAsConst(layers))
+        coverage->deleteLayer(this, layer, true);
 }
 
 void CoverageManager::onInsertVertex()
 {
+    QPointF point;
+    if (!actionPoint(sender(), &point))
+        return;
+    if (QGraphicsItem *edge = firstOfType(getItemsByPoint(point), CoverageEdgeItemType))
+        insertVertex(static_cast<GraphicsCoverageEdgeItem *>(edge));
+}
+
+void CoverageManager::insertVertex(GraphicsCoverageEdgeItem *edge)
+{
+    auto *shape = dynamic_cast<GraphicsCoverageMultisectionItem *>(edge ? edge->parentItem() : nullptr);
+    CoverageLayer *layer = shape ? shape->layer() : nullptr;
+    if (!layer)
+        return;
+    const int a = shape->getVertices().indexOf(edge->getVertex1());
+    const int b = shape->getVertices().indexOf(edge->getVertex2());
+    QList<QPoint> points = layer->getPositions();
+    if (a < 0 || b < 0 || a >= points.size() || b >= points.size())
+        return;
+    const QPoint pa = points.at(a);
+    const QPoint pb = points.at(b);
+    // Integer division truncates toward zero, as the stored vertices always have.
+    points.insert(a + 1, QPoint((pa.x() + pb.x()) / 2, (pa.y() + pb.y()) / 2));
+    layer->setPositions(points);
+    emit NotifyCoverageEvent(eNotify::Update, layer);
 }
 
 void CoverageManager::onUpdateVertex()
 {
+    QPointF point;
+    if (!m_map || !actionPoint(sender(), &point))
+        return;
+    for (QGraphicsItem *item : getItemsByPoint(point)) {
+        if (item->type() != CoverageVertexItemType)
+            continue;
+        GraphicsCoverageItem *shape = asShape(item->parentItem());
+        if (!shape || !shape->layer())
+            continue;
+        CoverageVertexDialog dialog(item, shape->layer(), static_cast<GraphicsCoverageVertexItem *>(item)->getIndex(),
+                                    m_map);
+        dialog.exec();
+        return;
+    }
 }
 
 void CoverageManager::onDeleteVertex()
 {
+    CoverageModel *coverage = model();
+    if (!coverage || !m_scene)
+        return;
+
+    QList<GraphicsCoverageVertexItem *> handles;
+    QList<int> indices;
+    GraphicsCoverageItem *first = nullptr;
+    int shapes = 0;
+    for (QGraphicsItem *item : m_scene->selectedItems()) {
+        if (item->type() != CoverageVertexItemType)
+            continue;
+        GraphicsCoverageItem *shape = asShape(item->parentItem());
+        if (!shape)
+            continue;
+        if (!first) {
+            first = shape;
+            shapes = 1;
+        } else if (shape != first) {
+            shapes = 2;
+            break;
+        }
+        auto *handle = static_cast<GraphicsCoverageVertexItem *>(item);
+        handles.append(handle);
+        indices.append(handle->getIndex());
+    }
+
+    const QString title = tr("Delete vertices");
+    if (shapes == 0) {
+        notice(title, tr("No vertex selected!"));
+        return;
+    }
+    if (shapes > 1) {
+        notice(title, tr("You cannot delete vertices of multiple shapes. Please select only one shape to proceed."));
+        return;
+    }
+    CoverageLayer *layer = first->layer();
+    if (!layer)
+        return;
+    const int count = indices.size();
+    if (!layer->canDeleteVertices(count)) {
+        const QString refusal =
+            count == 1 ? tr("You cannot delete selected vertex!") : tr("You cannot delete selected vertices!");
+        notice(title, refusal + QLatin1Char(' ')
+                          + tr("Selected coverage shape (%1) cannot have fewer than %2 vertices.")
+                                .arg(layer->getString(QStringLiteral("type")))
+                                .arg(layer->minCountVertices()));
+        return;
+    }
+    const QString ask =
+        count == 1 ? tr("Would you like to remove selected vertex?") : tr("Would you like to remove %1 selected vertices?").arg(count);
+    if (!question(title, ask))
+        return;
+
+    std::sort(indices.begin(), indices.end(), std::greater<int>());
+    for (GraphicsCoverageVertexItem *handle : qAsConst(handles))
+        handle->setSelected(false);
+    QList<QPoint> points = layer->getPositions();
+    for (int index : qAsConst(indices)) {
+        if (index >= 0 && index < points.size())
+            points.removeAt(index);
+    }
+    layer->setPositions(points);
+    coverage->updateLayer(this, layer, true);
 }
 
 void CoverageManager::onCut()
 {
+    CoverageModel *coverage = model();
+    if (coverage && !coverage->cutLayers())
+        notice(tr("Cut shape(s)"), tr("No shape selected!"));
 }
 
 void CoverageManager::onCopy()
 {
+    CoverageModel *coverage = model();
+    if (coverage && !coverage->copyLayers())
+        notice(tr("Copy shape(s)"), tr("No shape selected!"));
 }
 
 void CoverageManager::onPaste()
 {
+    CoverageModel *coverage = model();
+    if (!coverage)
+        return;
+    if (coverage->getPasteLayers().isEmpty()) {
+        notice(tr("Paste shape(s)"), tr("No shape is copied!"));
+        return;
+    }
+    // Only a menu entry gives a place; keys call this directly, without a sender.
+    QPointF point;
+    if (m_map && qobject_cast<QAction *>(sender()) && actionPoint(sender(), &point))
+        coverage->pasteLayers(GraphicsCoverageItem::toModel(*m_map, point));
+    else
+        coverage->pasteLayers();
 }
 
 void CoverageManager::onJoin()
 {
+    CoverageModel *coverage = model();
+    if (!coverage)
+        return;
+    const QPair<bool, QString> result = coverage->joinLayers();
+    if (!result.first)
+        notice(tr("Error joining layers"), result.second);
 }

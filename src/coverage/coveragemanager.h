@@ -15,6 +15,7 @@ class CoverageLayer;
 class CoverageModel;
 class Document;
 class FloorPlan;
+class GraphicsCoverageEdgeItem;
 class GraphicsCoverageItem;
 class QAction;
 class QEvent;
@@ -67,8 +68,9 @@ public:
     QPointF getPixmapPos();
     // Paints the mask anew in show mode; drops it in every mode.
     void updateMask();
-    // Adds the coverage editing entries to the menu; none yet, so the scene's own menus
-    // are offered (answers false).
+    // In edit mode fills the menu with the coverage entries fitted to the click (the
+    // positioned ones get it as their "point") and answers true; otherwise adds nothing and
+    // answers false, so the scene offers its own menus.
     bool initContextMenu(QMenu *menu, const QPointF &point, const QList<QGraphicsItem *> &selected,
                          const QList<QGraphicsItem *> &underCursor);
     // Brings the display up to the mode: edit mode keeps one item per layer (rebuild
@@ -107,7 +109,9 @@ public slots:
     void onUndoProcess();
     void onFinishProcess();
 
-    // Commands on existing shapes and vertices, the clipboard and joining; not built yet.
+    // Commands on existing shapes and vertices, the clipboard and joining. The ones that need
+    // a place read the triggering action's "point"; without one they do nothing (paste then
+    // lets the model choose the place).
     void onUpdateShape();
     void onDeleteShape();
     void onInsertVertex();
@@ -139,8 +143,15 @@ private:
     void mouseRightClick(QGraphicsSceneMouseEvent *event);
     QList<QGraphicsItem *> getItemsByPoint(const QPointF &point) const;
     bool mouseReleaseWhileEditing(QGraphicsSceneMouseEvent *event);
-    // Sets the enabled state of the drawing actions; not built yet.
+public:
+    // Sets the enabled state of the drawing actions from the first selected layer.
     void updateActions();
+    // Inserts a vertex halfway along the edge into its shape's layer.
+    void insertVertex(GraphicsCoverageEdgeItem *edge);
+
+private:
+    void notice(const QString &title, const QString &text);
+    bool question(const QString &title, const QString &text);
 
     GraphicsSceneMap *m_map = nullptr;
     QGraphicsScene *m_scene = nullptr;

@@ -256,7 +256,8 @@ private slots:
 
         action(window, "action_default_layout")->trigger();
         const QPoint centre = window.mapToGlobal(window.rect().center());
-        QCOMPARE(coverage->pos(), centre - QPoint(100, 50));
+        // The panel's own form does not shrink to 200 x 100.
+        QCOMPARE(coverage->pos(), centre - QPoint(coverage->width() / 2, coverage->height() / 2));
         QCOMPARE(diagram->pos(), centre - QPoint(75, 150));
     }
 

@@ -10,6 +10,9 @@
 #include "graphics/graphicscoverage0ditem.h"
 #include "graphics/graphicscoverage1ditem.h"
 #include "graphics/graphicscoverage2ditem.h"
+#include "coverage/coveragevertexdialog.h"
+#include "graphics/graphicscoverageedgeitem.h"
+#include "graphics/graphicscoveragemultisectionitem.h"
 #include "graphics/graphicscoveragevertexitem.h"
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicsview.h"
@@ -18,11 +21,14 @@
 #include "support/coveragetesting.h"
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
+#include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
+#include <QTimer>
 #include <QPixmap>
 #include <QtTest>
 
@@ -252,6 +258,21 @@ private slots:
     void editModeDrawsNoMask();
     void boundRectIsInModelMillimetresWithYNegated();
     void strayVertexGivesNoMaskAndAWarning();
+
+    void menuOnEmptyCanvas();
+    void menuWhileDrawingHoldsCancelUndoFinish();
+    void menuEntriesFollowWhatIsUnderTheClick_data();
+    void menuEntriesFollowWhatIsUnderTheClick();
+    void menuOutsideEditModeAddsNothing();
+    void updateActionsFollowsTheDrawing_data();
+    void updateActionsFollowsTheDrawing();
+    void refusalsAndQuestions_data();
+    void refusalsAndQuestions();
+    void deletingVerticesKeepsTheOthersInOrder();
+    void insertVertexHalfwayAlongTheEdge_data();
+    void insertVertexHalfwayAlongTheEdge();
+    void pasteFromTheMenuAtTheClickFromKeysWithout();
+    void updateShapeOpensTheDialogOnACircleOnly();
 
 private:
     QList<QAction *> m_actions;
@@ -887,6 +908,375 @@ void TestCoverageManager::strayVertexGivesNoMaskAndAWarning()
     // Editing is unaffected.
     editor.setMode(false, true);
     QCOMPARE(coverageItemCount(editor.scene), 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands and the context menu
+
+namespace {
+
+QStringList entryNames(const QMenu &menu)
+{
+    QStringList names;
+    for (QAction *entry : menu.actions())
+        names << (entry->isSeparator() ? QStringLiteral("|") : entry->menu() ? QStringLiteral("menu")
+                                                                             : entry->objectName());
+    return names;
+}
+
+} // namespace
+
+void TestCoverageManager::menuOnEmptyCanvas()
+{
+    Editor editor;
+    editor.setMode(false, true);
+    CoverageLayer *polygon = editor.add(QStringLiteral("2D"), squareAt(5000, 5000, 2000));
+    const QPointF click(-200, 150);
+
+    QMenu menu;
+    QVERIFY(editor.coverage->initContextMenu(&menu, click, {}, {}));
+    QCOMPARE(entryNames(menu),
+             QStringList({"menu", "action_coverage_update_shape", "action_coverage_delete_shape", "|",
+                          "action_coverage_insert_vertex", "action_coverage_update_vertex",
+                          "action_coverage_delete_vertex", "|", "action_coverage_cut", "action_coverage_copy",
+                          "action_coverage_paste", "|", "action_coverage_join"}));
+    QMenu *shapes = menu.actions().first()->menu();
+    QCOMPARE(shapes->title(), QStringLiteral("&Add new shape"));
+    QCOMPARE(entryNames(*shapes),
+             QStringList({"action_coverage_insert_shape_0D", "action_coverage_insert_shape_1D",
+                          "action_coverage_insert_shape_2D", "action_coverage_insert_shape_ED"}));
+    for (QAction *entry : menu.actions() + shapes->actions()) {
+        if (entry->isSeparator() || entry->menu())
+            continue;
+        const bool positioned = !entry->objectName().contains("cut") && !entry->objectName().contains("copy")
+                                && !entry->objectName().contains("join");
+        QCOMPARE(entry->property("point").toPointF() == click, positioned);
+        if (!entry->objectName().startsWith("action_coverage_insert_shape"))
+            QVERIFY2(!entry->isEnabled(), qPrintable(entry->objectName()));
+    }
+
+    // Paste is offered once something is copied.
+    editor.model->selectLayer(nullptr, polygon, true);
+    editor.coverage->onCopy();
+    editor.model->setSelectedLayers(nullptr, {});
+    QMenu again;
+    editor.coverage->initContextMenu(&again, click, {}, {});
+    QVERIFY(action("action_coverage_paste")->isEnabled());
+    QVERIFY(!action("action_coverage_copy")->isEnabled());
+}
+
+void TestCoverageManager::menuWhileDrawingHoldsCancelUndoFinish()
+{
+    Editor editor;
+    editor.setMode(false, true);
+    CoverageLayer *layer = makeCoverageLayer(QStringLiteral("2D"), {{0, 0}, {1000, 0}}, kHall);
+    layer->setInProcessFlag(true);
+    editor.model->insertLayer(nullptr, layer, true);
+    editor.model->selectLayer(nullptr, layer, true);
+
+    QMenu menu;
+    QVERIFY(editor.coverage->initContextMenu(&menu, QPointF(10, 10), {}, {}));
+    QCOMPARE(entryNames(menu),
+             QStringList({"action_coverage_cancel", "action_coverage_undo", "action_coverage_finish"}));
+}
+
+void TestCoverageManager::menuEntriesFollowWhatIsUnderTheClick_data()
+{
+    QTest::addColumn<QString>("under");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("circle: update shape") << "circle" << "action_coverage_update_shape" << true;
+    QTest::newRow("ribbon: no update shape") << "ribbon" << "action_coverage_update_shape" << false;
+    QTest::newRow("edge: insert vertex") << "edge" << "action_coverage_insert_vertex" << true;
+    QTest::newRow("vertex over an edge: no insert") << "vertex+edge" << "action_coverage_insert_vertex" << false;
+    QTest::newRow("vertex: update vertex") << "vertex+edge" << "action_coverage_update_vertex" << true;
+    QTest::newRow("two selected: join") << "two selected" << "action_coverage_join" << true;
+    QTest::newRow("selected shape: delete") << "two selected" << "action_coverage_delete_shape" << true;
+    QTest::newRow("selected vertex: delete vertex") << "vertex+edge" << "action_coverage_delete_vertex" << true;
+}
+
+void TestCoverageManager::menuEntriesFollowWhatIsUnderTheClick()
+{
+    QFETCH(QString, under);
+    QFETCH(QString, entry);
+    QFETCH(bool, enabled);
+    Editor editor;
+    editor.setMode(false, true);
+    CoverageLayer *circle = editor.circle({-5000, 0}, 1000);
+    CoverageLayer *ribbon = editor.add(QStringLiteral("1D"), {{0, 0}, {3000, 0}});
+    CoverageLayer *polygon = editor.add(QStringLiteral("2D"), squareAt(5000, 0, 2000));
+    editor.model->selectLayer(nullptr, polygon, true);
+    auto *shape = static_cast<GraphicsCoverageMultisectionItem *>(editor.item(polygon));
+
+    QList<QGraphicsItem *> selected;
+    QList<QGraphicsItem *> cursor;
+    if (under == "circle") {
+        cursor = {editor.item(circle)};
+    } else if (under == "ribbon") {
+        cursor = {editor.item(ribbon)};
+    } else if (under == "edge") {
+        cursor = {shape->getEdges().first(), shape};
+    } else if (under == "vertex+edge") {
+        cursor = {shape->getVertices().first(), shape->getEdges().first(), shape};
+        selected = {shape->getVertices().first()};
+    } else {
+        editor.model->setSelectedLayers(nullptr, {circle, polygon});
+        selected = {editor.item(circle), shape};
+    }
+    QMenu menu;
+    QVERIFY(editor.coverage->initContextMenu(&menu, QPointF(3, 4), selected, cursor));
+    QCOMPARE(action(qPrintable(entry))->isEnabled(), enabled);
+}
+
+void TestCoverageManager::menuOutsideEditModeAddsNothing()
+{
+    Editor editor;
+    editor.setMode(true, false);
+    QMenu menu;
+    QVERIFY(!editor.coverage->initContextMenu(&menu, QPointF(3, 4), {}, {}));
+    QVERIFY(menu.actions().isEmpty());
+}
+
+void TestCoverageManager::updateActionsFollowsTheDrawing_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("inProcess");
+    QTest::addColumn<bool>("finish");
+    QTest::newRow("finished polygon") << "2D" << 4 << false << false;
+    QTest::newRow("circle placed") << "0D" << 1 << true << true;
+    QTest::newRow("circle not placed") << "0D" << 0 << true << false;
+    QTest::newRow("ribbon of 3") << "1D" << 3 << true << false;
+    QTest::newRow("ribbon of 4") << "1D" << 4 << true << true;
+    QTest::newRow("polygon of 3") << "2D" << 3 << true << false;
+    QTest::newRow("polygon of 4") << "2D" << 4 << true << true;
+}
+
+void TestCoverageManager::updateActionsFollowsTheDrawing()
+{
+    QFETCH(QString, type);
+    QFETCH(int, points);
+    QFETCH(bool, inProcess);
+    QFETCH(bool, finish);
+    Editor editor;
+    editor.setMode(false, true);
+    QList<QPoint> positions;
+    for (int i = 0; i < points; ++i)
+        positions.append(QPoint(i * 1000, (i % 2) * 1000));
+    CoverageLayer *layer = makeCoverageLayer(type, positions, kHall);
+    layer->setInProcessFlag(inProcess);
+    editor.model->insertLayer(nullptr, layer, true);
+    editor.model->selectLayer(nullptr, layer, true);
+
+    for (const char *name : {"action_coverage_insert_shape_0D", "action_coverage_insert_shape_1D",
+                             "action_coverage_insert_shape_2D", "action_coverage_insert_shape_ED"})
+        QCOMPARE(action(name)->isEnabled(), !inProcess);
+    QCOMPARE(action("action_coverage_delete_shape")->isEnabled(), !inProcess);
+    QCOMPARE(action("action_coverage_cancel")->isEnabled(), inProcess);
+    QCOMPARE(action("action_coverage_undo")->isEnabled(), inProcess);
+    QCOMPARE(action("action_coverage_finish")->isEnabled(), finish);
+
+    editor.model->setSelectedLayers(nullptr, {});
+    editor.model->selectLayer(nullptr, nullptr, true);
+    QVERIFY(!action("action_coverage_delete_shape")->isEnabled());
+    QVERIFY(action("action_coverage_insert_shape_2D")->isEnabled());
+}
+
+void TestCoverageManager::refusalsAndQuestions_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("layersLeft");
+    const int notice = QMessageBox::Cancel;
+    const int question = QMessageBox::Yes | QMessageBox::No;
+    QTest::newRow("cut nothing") << "cut" << notice << "Cut shape(s)" << "No shape selected!" << notice << 2;
+    QTest::newRow("copy nothing") << "copy" << notice << "Copy shape(s)" << "No shape selected!" << notice << 2;
+    QTest::newRow("paste nothing") << "paste" << notice << "Paste shape(s)" << "No shape is copied!" << notice << 2;
+    QTest::newRow("delete shape, No") << "delete shape" << int(QMessageBox::No) << "Delete shape"
+                                      << "Are you sure you want to delete the selected coverage shape(s)?"
+                                      << question << 2;
+    QTest::newRow("delete shape, Yes") << "delete shape" << int(QMessageBox::Yes) << "Delete shape"
+                                       << "Are you sure you want to delete the selected coverage shape(s)?"
+                                       << question << 1;
+    QTest::newRow("delete shape, none") << "delete nothing" << notice << "Delete shape" << "No shape selected!"
+                                        << notice << 2;
+    QTest::newRow("vertex of a triangle")
+        << "delete triangle vertex" << notice << "Delete vertices"
+        << "You cannot delete selected vertex! Selected coverage shape (2D) cannot have fewer than 3 vertices."
+        << notice << 2;
+    QTest::newRow("vertices of two shapes")
+        << "delete vertices of two" << notice << "Delete vertices"
+        << "You cannot delete vertices of multiple shapes. Please select only one shape to proceed." << notice << 2;
+    QTest::newRow("two vertices, No") << "delete two vertices" << int(QMessageBox::No) << "Delete vertices"
+                                      << "Would you like to remove 2 selected vertices?" << question << 2;
+    QTest::newRow("no vertex") << "delete no vertex" << notice << "Delete vertices" << "No vertex selected!"
+                               << notice << 2;
+    QTest::newRow("join fails") << "join" << notice << "Error joining layers" << "Select two or more layers"
+                                << notice << 2;
+}
+
+void TestCoverageManager::refusalsAndQuestions()
+{
+    QFETCH(QString, command);
+    QFETCH(int, answer);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(int, buttons);
+    QFETCH(int, layersLeft);
+    Editor editor;
+    editor.setMode(false, true);
+    CoverageLayer *triangle = editor.add(QStringLiteral("2D"), {{0, 0}, {3000, 0}, {0, 3000}});
+    // Five corners: two of them can go.
+    CoverageLayer *square = editor.add(QStringLiteral("2D"), {{5000, 0}, {7000, 0}, {7000, 2000}, {6000, 3000}, {5000, 2000}});
+    const QList<QPoint> squarePoints = square->getPositions();
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::StandardButton(answer));
+
+    const auto vertex = [&](CoverageLayer *layer, int index) {
+        return static_cast<GraphicsCoverageMultisectionItem *>(editor.item(layer))->getVertices().at(index);
+    };
+    if (command == "cut") {
+        editor.coverage->onCut();
+    } else if (command == "copy") {
+        editor.coverage->onCopy();
+    } else if (command == "paste") {
+        editor.coverage->onPaste();
+    } else if (command == "delete shape") {
+        editor.model->selectLayer(nullptr, square, true);
+        editor.coverage->onDeleteShape();
+    } else if (command == "delete nothing") {
+        editor.coverage->onDeleteShape();
+    } else if (command == "delete triangle vertex") {
+        editor.model->selectLayer(nullptr, triangle, true);
+        vertex(triangle, 1)->setSelected(true);
+        editor.coverage->onDeleteVertex();
+    } else if (command == "delete vertices of two") {
+        editor.model->setSelectedLayers(nullptr, {triangle, square});
+        vertex(triangle, 1)->setSelected(true);
+        vertex(square, 1)->setSelected(true);
+        editor.coverage->onDeleteVertex();
+    } else if (command == "delete two vertices") {
+        editor.model->selectLayer(nullptr, square, true);
+        vertex(square, 1)->setSelected(true);
+        vertex(square, 2)->setSelected(true);
+        editor.coverage->onDeleteVertex();
+    } else if (command == "delete no vertex") {
+        editor.coverage->onDeleteVertex();
+    } else if (command == "join") {
+        editor.coverage->onJoin();
+    }
+
+    QCOMPARE(prompts.calls().size(), 1);
+    const ScriptedPrompts::Call &call = prompts.calls().first();
+    QCOMPARE(call.title, title);
+    QCOMPARE(call.text, text);
+    QCOMPARE(int(call.buttons), buttons);
+    if (buttons != QMessageBox::Cancel)
+        QCOMPARE(call.defaultButton, QMessageBox::No);
+    QCOMPARE(editor.hallLayers().size(), layersLeft);
+    QCOMPARE(triangle->getPositions().size(), 3);
+    if (layersLeft == 2)
+        QCOMPARE(square->getPositions(), squarePoints);
+}
+
+void TestCoverageManager::deletingVerticesKeepsTheOthersInOrder()
+{
+    Editor editor;
+    editor.setMode(false, true);
+    const QList<QPoint> p = {{0, 0}, {1000, 0}, {2000, 0}, {2000, 1000}, {1000, 2000}, {0, 1000}};
+    CoverageLayer *layer = editor.add(QStringLiteral("2D"), p);
+    editor.model->selectLayer(nullptr, layer, true);
+    auto *shape = static_cast<GraphicsCoverageMultisectionItem *>(editor.item(layer));
+    shape->getVertices().at(3)->setSelected(true);
+    shape->getVertices().at(1)->setSelected(true);
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Yes);
+    editor.coverage->onDeleteVertex();
+    QCOMPARE(layer->getPositions(), QList<QPoint>({p[0], p[2], p[4], p[5]}));
+}
+
+void TestCoverageManager::insertVertexHalfwayAlongTheEdge_data()
+{
+    QTest::addColumn<QList<QPoint>>("points");
+    QTest::addColumn<int>("edge");
+    QTest::addColumn<QList<QPoint>>("expected");
+    QTest::newRow("truncated toward zero")
+        << QList<QPoint>({{0, 0}, {3, -5}, {4000, 4000}}) << 0 << QList<QPoint>({{0, 0}, {1, -2}, {3, -5}, {4000, 4000}});
+    QTest::newRow("closing edge at the end")
+        << QList<QPoint>({{0, 0}, {4000, 0}, {4000, 2000}}) << 2
+        << QList<QPoint>({{0, 0}, {4000, 0}, {4000, 2000}, {2000, 1000}});
+}
+
+void TestCoverageManager::insertVertexHalfwayAlongTheEdge()
+{
+    QFETCH(QList<QPoint>, points);
+    QFETCH(int, edge);
+    QFETCH(QList<QPoint>, expected);
+    Editor editor;
+    editor.setMode(false, true);
+    CoverageLayer *layer = editor.add(QStringLiteral("2D"), points);
+    editor.model->selectLayer(nullptr, layer, true);
+    auto *shape = static_cast<GraphicsCoverageMultisectionItem *>(editor.item(layer));
+    GraphicsCoverageEdgeItem *handle = nullptr;
+    for (GraphicsCoverageEdgeItem *e : shape->getEdges()) {
+        if (shape->getVertices().indexOf(e->getVertex1()) == edge)
+            handle = e;
+    }
+    QVERIFY(handle);
+    editor.coverage->insertVertex(handle);
+    QCOMPARE(layer->getPositions(), expected);
+}
+
+void TestCoverageManager::pasteFromTheMenuAtTheClickFromKeysWithout()
+{
+    Editor editor;
+    editor.setMode(false, true);
+    CoverageLayer *circle = editor.circle({5000, -3000}, 1000);
+    editor.model->selectLayer(nullptr, circle, true);
+    editor.coverage->onCopy();
+
+    // The menu gives the click; one scene unit is 10 mm and y points down.
+    QAction *paste = action("action_coverage_paste");
+    paste->setProperty("point", QPointF(100, 50));
+    paste->trigger();
+    QCOMPARE(editor.model->getSelectedLayers().size(), 1);
+    QCOMPARE(editor.model->getSelectedLayers().first()->getPositions(), QList<QPoint>({{1000, -500}}));
+
+    editor.view->setFocus();
+    editor.key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(editor.hallLayers().size(), 3);
+    const QPoint keyed = editor.model->getSelectedLayers().first()->getPositions().first();
+    QVERIFY(keyed != QPoint(1000, -500));
+}
+
+void TestCoverageManager::updateShapeOpensTheDialogOnACircleOnly()
+{
+    Editor editor;
+    editor.setMode(false, true);
+    editor.add(QStringLiteral("1D"), {{-3000, 0}, {3000, 0}});
+    editor.circle({0, 0}, 2000);
+    QAction *update = action("action_coverage_update_shape");
+
+    QStringList opened;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&opened] {
+        if (auto *dialog = qobject_cast<CoverageVertexDialog *>(QApplication::activeModalWidget())) {
+            opened << dialog->objectName();
+            dialog->reject();
+        }
+    });
+    closer.start(20);
+
+    // Over the ribbon alone nothing opens; where the circle lies too, its centre's dialog.
+    update->setProperty("point", QPointF(-250, 0));
+    update->trigger();
+    QCOMPARE(opened.size(), 0);
+    update->setProperty("point", QPointF(5, 5));
+    update->trigger();
+    QCOMPARE(opened.size(), 1);
 }
 
 MORVANDE_TEST_MAIN(TestCoverageManager)
