@@ -34,6 +34,7 @@
 #include "sync/neighborshandler.h"
 #include "views/anchoreditdialog.h"
 #include "views/nodemanager.h"
+#include "views/zoneeditdialog.h"
 #include "winloc/clusteritem.h"
 #include "winloc/graphicsclusteritem.h"
 #include "winloc/graphicsclusternodeitem.h"
@@ -1694,8 +1695,9 @@ void GraphicsScene::handleAnchorItem(Anchor *anchor)
     if (!m_anchorItems.value(anchor->getUID())) {
         if (visible) {
             insertAnchorItem(anchor);
-            // Connectors that name the anchor can reach it now.
-            refreshScheduleEdges(false);
+            // Connectors that name the anchor can reach it now. Only those: a paste of many
+            // anchors must not rebuild every connector once per anchor.
+            appendScheduleEdgesOf(anchor->getUID());
         }
         return;
     }
@@ -1991,24 +1993,45 @@ GraphicsZoneItem *GraphicsScene::insertZoneItem(Zone *zone)
 {
     if (!zone)
         return nullptr;
+    deleteZoneItem(zone);
     auto *item = new GraphicsZoneItem(this, zone);
+    // Entering the scene is no move of the user's.
+    item->setFlag(QGraphicsItem::ItemSendsGeometryChanges, false);
     addItem(item);
     m_zoneItems.insert(zone, item);
+    item->setFlag(QGraphicsItem::ItemSendsGeometryChanges, true);
     return item;
 }
 
-void GraphicsScene::appendScheduleEdge(TDOAScheduleItem *item)
+void GraphicsScene::deleteZoneItem(Zone *zone)
 {
-    if (!item)
-        return;
-    for (const GraphicsScheduleItem *connector : getConnectors()) {
-        if (connector->getScheduleItem() == item)
-            return;
+    if (GraphicsZoneItem *item = m_zoneItems.value(zone))
+        deleteSceneItem(item);
+}
+
+bool GraphicsScene::appendScheduleEdge(TDOAScheduleItem *item)
+{
+    if (!item || !m_showScheduleEdges)
+        return false;
+    if (GraphicsScheduleItem *connector = getConnector(item)) {
+        connector->adjust();
+        return true;
     }
-    GraphicsAnchorItem *source = m_anchorItems.value(item->getString(QStringLiteral("src_uid")));
-    GraphicsAnchorItem *destination = m_anchorItems.value(item->getString(QStringLiteral("dst_uid")));
-    if (source && destination)
-        addItem(new GraphicsScheduleItem(item, source, destination));
+    if (!m_document)
+        return false;
+    const NodesModel *nodes = m_document->getNodesModel();
+    const Anchor *source = nodes->findAnchorByUID(item->getString(QStringLiteral("src_uid")));
+    const Anchor *destination = nodes->findAnchorByUID(item->getString(QStringLiteral("dst_uid")));
+    if (!source || !destination)
+        return false;
+    GraphicsAnchorItem *sourceItem = m_anchorItems.value(source->getUID());
+    GraphicsAnchorItem *destinationItem = m_anchorItems.value(destination->getUID());
+    if (!sourceItem || !destinationItem)
+        return false;
+    auto *connector = new GraphicsScheduleItem(item, sourceItem, destinationItem);
+    addItem(connector);
+    connector->adjust();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -2677,25 +2700,63 @@ void GraphicsScene::onNotifyTrackableEvent(eNotify code, TrackableObject *tracka
     }
 }
 
-void GraphicsScene::onNotifyZoneEvent(eNotify code, Zone *)
+void GraphicsScene::onNotifyZoneEvent(eNotify code, Zone *zone)
 {
-    if (code == Clear) {
-        // Sent right before the zones are destroyed.
+    switch (code) {
+    case Insert:
+        // A zone of another area, or one that travels with a trackable, has no place here.
+        if (zone && !zone->isDynamic() && hasArea()
+            && (zone->getSubLocationUID().isEmpty() || areaUIDs.contains(zone->getSubLocationUID())))
+            insertZoneItem(zone);
+        break;
+    case Remove:
+        deleteZoneItem(zone);
+        break;
+    case Clear:
+        // Sent right before the zones are destroyed: no item may outlive its zone.
         deleteZoneItems();
-    } else if (code == Refresh) {
+        break;
+    case Refresh:
         refreshZones(true);
+        break;
+    default:
+        // An item reads its zone on every paint; a reshape in progress must not be rebuilt.
+        break;
     }
 }
 
-void GraphicsScene::onNotifyScheduleItemEvent(eNotify code, TDOAScheduleItem *)
+void GraphicsScene::onNotifyScheduleItemEvent(eNotify code, TDOAScheduleItem *item)
 {
-    if (code == Clear || code == Refresh)
+    if (m_mode != eNormalMode)
+        return;
+    switch (code) {
+    case Select:
+        selectScheduleEdges();
+        break;
+    case Insert:
+        appendScheduleEdge(item);
+        break;
+    case Remove:
+        if (GraphicsScheduleItem *connector = getConnector(item))
+            deleteSceneItem(connector);
+        break;
+    case Update:
+        updateScheduleEdge(item);
+        break;
+    case Clear:
+        clearScheduleEdges();
+        break;
+    case Refresh:
         refreshScheduleEdges(false);
+        break;
+    }
 }
 
 void GraphicsScene::onShowZones()
 {
     m_showZones = senderChecked();
+    refreshZones(true);
+    setSceneRect(calcSceneRect());
 }
 
 void GraphicsScene::onShowConnectors(bool show)
@@ -2712,11 +2773,30 @@ void GraphicsScene::onLockConnectors()
 
 void GraphicsScene::onChangeConnectorAdditionMode(bool on)
 {
-    m_connectorAddition = on;
+    m_globalConnectorEdition = on;
+    deleteNewObject();
+    if (m_document)
+        m_document->getNodesModel()->blockAnchors(on);
 }
 
 void GraphicsScene::onRemoveSelectedConnectors()
 {
+    deleteNewObject();
+    if (!m_document)
+        return;
+    TDOAModel *tdoa = m_document->getTDOAModel();
+    const QList<TDOAScheduleItem *> selected = tdoa->getSelectedScheduleItems();
+    if (selected.isEmpty())
+        return;
+    const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+        QMessageBox::Warning, dialogParent(), tr("Deleting..."),
+        tr("Do you want to delete (%1) selected connector(s)?").arg(selected.size()),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    tdoa->selectScheduleItems({});
+    for (TDOAScheduleItem *item : selected)
+        tdoa->removeScheduleItem(item);
 }
 
 void GraphicsScene::onShowCoverage()
@@ -3496,4 +3576,240 @@ void GraphicsScene::onExport()
         PromptService::getInstance()->message(QMessageBox::Warning, getView(), title,
                                               tr("Cannot save the floor plan to '%1'.").arg(file));
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Schedule connectors
+
+GraphicsScheduleItem *GraphicsScene::getConnector(const TDOAScheduleItem *item) const
+{
+    if (!item)
+        return nullptr;
+    for (GraphicsScheduleItem *connector : getConnectors()) {
+        if (connector->getScheduleItem() == item)
+            return connector;
+    }
+    return nullptr;
+}
+
+void GraphicsScene::appendScheduleEdgesOf(const QString &anchorUid)
+{
+    if (!m_document || !m_showScheduleEdges || m_mode == eWinlocMode)
+        return;
+    const QString src = QStringLiteral("src_uid");
+    const QString dst = QStringLiteral("dst_uid");
+    const TDOAScheduleView *view = m_document->getTDOAModel()->getScheduleView();
+    for (TDOAScheduleItem *item : *view) {
+        if (item->getString(src) == anchorUid || item->getString(dst) == anchorUid)
+            appendScheduleEdge(item);
+    }
+}
+
+void GraphicsScene::updateScheduleEdge(TDOAScheduleItem *item)
+{
+    GraphicsScheduleItem *connector = getConnector(item);
+    if (!connector) {
+        appendScheduleEdge(item);
+        return;
+    }
+    GraphicsAnchorItem *source = m_anchorItems.value(item->getString(QStringLiteral("src_uid")));
+    GraphicsAnchorItem *destination = m_anchorItems.value(item->getString(QStringLiteral("dst_uid")));
+    for (GraphicsAnchorItem *end : {connector->getNodeItem1(), connector->getNodeItem2()}) {
+        if (end && end != source && end != destination)
+            end->removeEdge(connector);
+    }
+    connector->setNodeItem1(source);
+    connector->setNodeItem2(destination);
+    for (GraphicsAnchorItem *end : {source, destination}) {
+        if (end && !end->getEdges().contains(connector))
+            end->appendEdge(connector);
+    }
+    connector->adjust();
+}
+
+void GraphicsScene::selectScheduleEdges()
+{
+    if (!m_document)
+        return;
+    const bool wasBlocked = blockSignals(true);
+    const QList<TDOAScheduleItem *> selected = m_document->getTDOAModel()->getSelectedScheduleItems();
+    for (GraphicsScheduleItem *connector : getConnectors()) {
+        if (!connector->getScheduleItem())
+            continue;
+        connector->setSelected(selected.contains(connector->getScheduleItem()));
+        connector->update();
+    }
+    blockSignals(wasBlocked);
+}
+
+void GraphicsScene::clearScheduleEdges()
+{
+    while (QGraphicsItem *connector = getFirstItemOfType(ScheduleItemType))
+        deleteSceneItem(connector);
+}
+
+bool GraphicsScene::isScheduleAvailable(bool warn)
+{
+    if (!m_document || m_document->getTDOAModel()->getSelectedSchedule())
+        return true;
+    if (warn) {
+        PromptService::getInstance()->message(QMessageBox::Warning, dialogParent(), tr("Schedule status..."),
+                                              tr("Schedule is not selected!"), QMessageBox::Cancel);
+    }
+    return false;
+}
+
+GraphicsScheduleItem *GraphicsScene::createNewConnectorWithSrcAnchor(Anchor *anchor)
+{
+    GraphicsAnchorItem *anchorItem = anchor ? m_anchorItems.value(anchor->getUID()) : nullptr;
+    if (!anchorItem)
+        return nullptr;
+    deleteNewObject();
+    auto *connector = new GraphicsScheduleItem(nullptr, nullptr, nullptr);
+    m_newObject = connector;
+    addItem(connector);
+    connector->setPos(anchorItem->pos());
+    connector->setNodeItem1(anchorItem);
+    connector->setNodeItem2(anchorItem);
+    connector->setSourcePoint(anchorItem->pos());
+    connector->setDestPoint(anchorItem->pos());
+    anchorItem->appendEdge(connector);
+    auto *item = new TDOAScheduleItem(nullptr);
+    item->insert(QStringLiteral("src_uid"), anchor->getUID());
+    connector->setScheduleItem(item);
+    // Until the TDOA model takes it, abandoning the connector deletes the item too.
+    connector->setOwnsScheduleItem(true);
+    connector->setCurrentMode(GraphicsScheduleItem::DestinationLoose);
+    return connector;
+}
+
+GraphicsScheduleItem *GraphicsScene::createNewConnectorWithSrcAnchor(GraphicsAnchorItem *item)
+{
+    return item ? createNewConnectorWithSrcAnchor(item->getAnchorData()) : nullptr;
+}
+
+TDOAScheduleItem *GraphicsScene::senderScheduleItem() const
+{
+    const auto *action = qobject_cast<const QAction *>(sender());
+    return action ? dynamic_cast<TDOAScheduleItem *>(IProperties::fromVariant(action->data())) : nullptr;
+}
+
+void GraphicsScene::onAddConnector()
+{
+    if (!isScheduleAvailable(true))
+        return;
+    Anchor *anchor = senderAnchor();
+    if (!anchor)
+        return;
+    setConnectorAdditionMode(true);
+    if (GraphicsScheduleItem *connector = createNewConnectorWithSrcAnchor(anchor)) {
+        connector->setDestPoint(m_contextPoint);
+        connector->adjust();
+    }
+}
+
+void GraphicsScene::onSelectConnector()
+{
+    TDOAScheduleItem *item = senderScheduleItem();
+    if (!item || !m_document)
+        return;
+    TDOAModel *tdoa = m_document->getTDOAModel();
+    if (!tdoa->getSelectedScheduleItems().contains(item)) {
+        tdoa->selectScheduleItems({item});
+    } else if (GraphicsScheduleItem *connector = getConnector(item)) {
+        connector->setSelected(false);
+    }
+}
+
+void GraphicsScene::onSwapConnector()
+{
+    TDOAScheduleItem *item = senderScheduleItem();
+    if (!item || !m_document)
+        return;
+    deleteNewObject();
+    item->swap();
+    m_document->getTDOAModel()->updateScheduleItem(item);
+}
+
+void GraphicsScene::onRemoveConnector()
+{
+    TDOAScheduleItem *item = senderScheduleItem();
+    if (!item || !m_document)
+        return;
+    deleteNewObject();
+    const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+        QMessageBox::Warning, dialogParent(), tr("Deleting..."),
+        tr("Do you want to delete selected connector (slot: %1)?").arg(item->getSlot()),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        m_document->getTDOAModel()->removeScheduleItem(item);
+}
+
+// ---------------------------------------------------------------------------------------
+// Zone commands
+
+GraphicsZoneItem *GraphicsScene::senderZoneItem() const
+{
+    const auto *action = qobject_cast<const QAction *>(sender());
+    if (!action)
+        return nullptr;
+    QGraphicsItem *item = action->data().value<QGraphicsItem *>();
+    // The menu may outlive the item: only a zone item still in the table counts.
+    for (GraphicsZoneItem *zoneItem : qAsConst(m_zoneItems)) {
+        if (zoneItem == item)
+            return zoneItem;
+    }
+    return nullptr;
+}
+
+void GraphicsScene::onAppendZone()
+{
+    setNewObjectType(ZoneItemType);
+}
+
+void GraphicsScene::onSelectZone()
+{
+    GraphicsZoneItem *item = senderZoneItem();
+    if (!item)
+        return;
+    if (item->isSelected()) {
+        item->setSelectable(false);
+        return;
+    }
+    clearSelection();
+    item->setSelectable(true);
+    item->setSelected(true);
+}
+
+void GraphicsScene::onRemoveZone()
+{
+    GraphicsZoneItem *item = senderZoneItem();
+    if (!item) {
+        for (QGraphicsItem *selected : selectedItems()) {
+            if (selected->type() == ZoneItemType) {
+                item = static_cast<GraphicsZoneItem *>(selected);
+                break;
+            }
+        }
+    }
+    Zone *zone = item ? item->getData() : nullptr;
+    if (!zone || !m_document)
+        return;
+    const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+        QMessageBox::Warning, dialogParent(), tr("Deleting..."),
+        tr("Do you want to delete selected item") + QStringLiteral(" (") + zone->getName() + QStringLiteral(")?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        m_document->getZoneModel()->removeZone(zone);
+}
+
+void GraphicsScene::onZoneProperties()
+{
+    GraphicsZoneItem *item = senderZoneItem();
+    Zone *zone = item ? item->getData() : nullptr;
+    if (!zone || !m_document)
+        return;
+    ZoneEditDialog dialog(dialogParent(), m_document, zone);
+    if (dialog.exec() == QDialog::Accepted)
+        m_document->getZoneModel()->updateZone(zone);
 }

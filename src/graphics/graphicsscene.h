@@ -263,10 +263,37 @@ public:
     // The trackable menu entries need no wiring; kept for the callers that ask.
     void setTrackActionsConnected(bool connected);
     GraphicsPinItem *getPinItem() const { return m_pinItem; }
-    // Creates the zone's polygon and enters it in the zone table.
+    // Creates the zone's polygon (replacing one it had) and enters it in the zone table.
     GraphicsZoneItem *insertZoneItem(Zone *zone);
-    // Draws the connector between the markers of its "src_uid" and "dst_uid" anchors, once.
-    void appendScheduleEdge(TDOAScheduleItem *item);
+    // Deletes the zone's polygon, if it has one.
+    void deleteZoneItem(Zone *zone);
+    // Zone items read their zone on every paint: nothing to do.
+    void updateZoneItem(Zone *) {}
+    void selectZoneItem(Zone *) {}
+    // Draws the connector between the markers of its "src_uid" and "dst_uid" anchors, or
+    // lays anew the one it has; false while connectors are hidden or an end has no marker.
+    bool appendScheduleEdge(TDOAScheduleItem *item);
+    // Attaches the item's connector to the markers its uids now name.
+    void updateScheduleEdge(TDOAScheduleItem *item);
+    // Selects exactly the connectors of the TDOA model's selected items.
+    void selectScheduleEdges();
+    // The connector of a schedule item (topmost first), or null.
+    GraphicsScheduleItem *getConnector(const TDOAScheduleItem *item) const;
+    void clearScheduleEdges();
+    void refreshConnectors() { refreshScheduleEdges(false); }
+    // Whether a schedule is selected to take new connectors; without one, warns when asked
+    // to. True without a document.
+    bool isScheduleAvailable(bool warn);
+    // Starts drawing a connector from the anchor's marker: the object being drawn, its loose
+    // destination end following the pointer, with a schedule item of its own that names the
+    // anchor as source. Null when the anchor has no marker here.
+    GraphicsScheduleItem *createNewConnectorWithSrcAnchor(Anchor *anchor);
+    GraphicsScheduleItem *createNewConnectorWithSrcAnchor(GraphicsAnchorItem *item);
+    // One connector started from an anchor's menu; the view ends the mode.
+    void setConnectorAdditionMode(bool on) { m_connectorAddition = on; }
+    bool isConnectorAdditionModeEnabled() const { return m_connectorAddition; }
+    // Connectors chained anchor after anchor ("action_append_schedule_edge").
+    bool isGlobalConnectorEditionModeEnabled() const { return m_globalConnectorEdition; }
     // Bring the markers that follow the WIN selection in line with it, keeping those that
     // stay: ghosts at the project positions ("x1", "y1") of the selected visible anchors
     // while "action_winloc_show_ghosts" is on; potential markers at the estimates ("x3",
@@ -436,11 +463,25 @@ public slots:
     void onRouterOn();
     void onRouterOff();
     void onHideAnchor();
+    // Refits the scene rectangle to what is shown.
     void onShowZones();
+    // The zone commands; each reads the zone item from the sending action's data.
+    void onAppendZone();
+    void onSelectZone();
+    // Falls back to the first selected zone item.
+    void onRemoveZone();
+    void onZoneProperties();
     void onShowConnectors(bool show);
     void onLockConnectors();
+    // The global connector edition mode; blocks or frees every anchor.
     void onChangeConnectorAdditionMode(bool on);
     void onRemoveSelectedConnectors();
+    // The connector commands; "Add connector" reads the anchor, the others the schedule
+    // item from the sending action's data.
+    void onAddConnector();
+    void onSelectConnector();
+    void onSwapConnector();
+    void onRemoveConnector();
     void onShowCoverage();
     void onEditCoverage();
     void onShowDiagram();
@@ -491,6 +532,11 @@ protected:
     void deleteSceneItem(QGraphicsItem *item);
     // Every zone item but the one being drawn.
     void deleteZoneItems();
+    // The schedule item or zone item in the sending action's data, or null.
+    TDOAScheduleItem *senderScheduleItem() const;
+    GraphicsZoneItem *senderZoneItem() const;
+    // Appends the connectors of the shown schedule that name the anchor.
+    void appendScheduleEdgesOf(const QString &anchorUid);
 
     FloorPlan *m_floorPlan = nullptr;
     Document *m_document = nullptr;

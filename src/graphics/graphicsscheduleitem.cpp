@@ -64,6 +64,12 @@ GraphicsScheduleItem::GraphicsScheduleItem(TDOAScheduleItem *item, GraphicsAncho
     m_slotLabel->adjust(m_scheduleItem, m_node1, m_node2);
 }
 
+GraphicsScheduleItem::~GraphicsScheduleItem()
+{
+    if (m_ownsScheduleItem)
+        delete m_scheduleItem;
+}
+
 void GraphicsScheduleItem::adjust()
 {
     prepareGeometryChange();

@@ -29,6 +29,8 @@ public:
     };
 
     GraphicsScheduleItem(TDOAScheduleItem *item, GraphicsAnchorItem *source, GraphicsAnchorItem *destination);
+    // Deletes the schedule item when it owns it.
+    ~GraphicsScheduleItem() override;
 
     enum { Type = ScheduleItemType };
     int type() const override { return Type; }
@@ -54,6 +56,9 @@ public:
     void setSnifferOpacity(QPainter *painter, int mode);
 
     TDOAScheduleItem *getScheduleItem() const { return m_scheduleItem; }
+    // A connector being drawn owns the schedule item it made until the TDOA model takes it.
+    void setOwnsScheduleItem(bool owns) { m_ownsScheduleItem = owns; }
+    bool ownsScheduleItem() const { return m_ownsScheduleItem; }
     void setScheduleItem(TDOAScheduleItem *item) { m_scheduleItem = item; }
     eMode getCurrentMode() const { return m_mode; }
     // Does not repaint.
@@ -84,4 +89,5 @@ private:
     QPointF m_sourcePoint;
     QPointF m_destPoint;
     eMode m_mode = Attached;
+    bool m_ownsScheduleItem = false;
 };

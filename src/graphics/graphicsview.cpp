@@ -2,11 +2,19 @@
 
 #include "app/actionmanager.h"
 #include "app/vornsetting.h"
+#include "document/anchor.h"
 #include "document/document.h"
 #include "document/floorplan.h"
 #include "document/placemodel.h"
 #include "document/sublocation.h"
+#include "document/tdoamodel.h"
+#include "document/tdoascheduleitem.h"
+#include "document/trackableobject.h"
+#include "graphics/graphicsanchoritem.h"
 #include "graphics/graphicsscene.h"
+#include "graphics/graphicsscheduleitem.h"
+#include "graphics/graphicstrackitem.h"
+#include "views/anchoreditdialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -441,6 +449,16 @@ void GraphicsView::onNewObject(bool checked)
 
 void GraphicsView::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_scene && (m_scene->isGlobalConnectorEditionModeEnabled() || m_scene->isConnectorAdditionModeEnabled())) {
+        QGraphicsItem *drawn = m_scene->getNewObject();
+        if (drawn && drawn->type() == ScheduleItemType) {
+            auto *connector = static_cast<GraphicsScheduleItem *>(drawn);
+            if (connector->getCurrentMode() == GraphicsScheduleItem::DestinationLoose) {
+                connector->setDestPoint(mapToScene(event->pos()));
+                connector->adjust();
+            }
+        }
+    }
     putoutCursorPosition(mapToScene(event->pos()));
     QGraphicsView::mouseMoveEvent(event);
 }
@@ -505,9 +523,247 @@ void GraphicsView::contextMenuEvent(QContextMenuEvent *event)
     delete menu;
 }
 
-QString GraphicsView::nodeNeighbourText(const GraphicsNodeItem *) const
+QString GraphicsView::nodeNeighbourText(const GraphicsNodeItem *item) const
 {
-    return QString();
+    if (!item || !scene())
+        return QString();
+    QString trackables;
+    QString anchors;
+    QString bridges;
+    const auto row = [](const QString &name, const QString &mac) {
+        return QStringLiteral("<tr><td>") + name.toHtmlEscaped() + QStringLiteral(" (")
+               + mac.right(5).toUpper().toHtmlEscaped() + QStringLiteral(")</td></tr>");
+    };
+    for (QGraphicsItem *other : scene()->items(Qt::DescendingOrder)) {
+        if (other == item || (other->type() != AnchorItemType && other->type() != TrackItemType))
+            continue;
+        const auto *node = dynamic_cast<const GraphicsNodeItem *>(other);
+        if (!node || !nodesCollide(item, node))
+            continue;
+        if (other->type() == AnchorItemType) {
+            const Anchor *anchor = static_cast<const GraphicsAnchorItem *>(other)->getAnchorData();
+            if (!anchor)
+                continue;
+            const QString type = anchor->getString(QStringLiteral("type"));
+            const QString text = row(anchor->getString(QStringLiteral("name")), anchor->getString(QStringLiteral("mac_address")));
+            if (type == QLatin1String("ANCHOR"))
+                anchors += text;
+            else if (type == QLatin1String("BRIDGE"))
+                bridges += text;
+        } else if (const TrackableObject *trackable = static_cast<const GraphicsTrackItem *>(other)->getTrackData()) {
+            trackables += row(trackable->getString(QStringLiteral("name")),
+                              trackable->getString(QStringLiteral("mac_address")));
+        }
+    }
+    if (trackables.isEmpty() && anchors.isEmpty() && bridges.isEmpty())
+        return QString();
+
+    QString text = QStringLiteral("</table><table><tr><td>_________________________________</td></tr>")
+                   + QStringLiteral("<tr><td><center><b>") + tr("OVERLAPPED")
+                   + QStringLiteral(":</b><center></td></tr>") + QStringLiteral("</table><table>");
+    const auto section = [&text](const QString &label, const QString &rows) {
+        if (!rows.isEmpty())
+            text += QStringLiteral("<tr><td>") + label + QStringLiteral("</td><td><table>") + rows
+                    + QStringLiteral("</table></td></tr>");
+    };
+    section(tr("TO/NAVIGATION: "), trackables);
+    section(tr("WIN/ANCHOR: "), anchors);
+    section(tr("WIN/BRIDGE: "), bridges);
+    return text;
+}
+
+bool GraphicsView::nodesCollide(const GraphicsNodeBaseItem *a, const GraphicsNodeBaseItem *b) const
+{
+    if (!a || !b)
+        return false;
+    // The double just above 7.8, as the distance is compared in whole pixels.
+    constexpr double overlap = 7.800000000000001;
+    const QPoint pa = mapFromScene(a->scenePos());
+    const QPoint pb = mapFromScene(b->scenePos());
+    return QLineF(pa, pb).length() < overlap;
+}
+
+QGraphicsItem *GraphicsView::topItemAt(const QPoint &position, int kind, int otherKind) const
+{
+    for (QGraphicsItem *item : items(position)) {
+        if (item->type() == kind || item->type() == otherKind)
+            return item;
+    }
+    return nullptr;
+}
+
+GraphicsAnchorItem *GraphicsView::getTopAnchorItemAt(const QPoint &position) const
+{
+    return dynamic_cast<GraphicsAnchorItem *>(topItemAt(position, AnchorItemType));
+}
+
+GraphicsScheduleItem *GraphicsView::getTopScheduleItemAt(const QPoint &position) const
+{
+    return dynamic_cast<GraphicsScheduleItem *>(topItemAt(position, ScheduleItemType));
+}
+
+GraphicsNodeItem *GraphicsView::getTopNodeItemAt(const QPoint &position) const
+{
+    return dynamic_cast<GraphicsNodeItem *>(topItemAt(position, AnchorItemType, TrackItemType));
+}
+
+// ---------------------------------------------------------------------------------------
+// Connector gestures
+
+GraphicsScheduleItem *GraphicsView::startConnector(GraphicsAnchorItem *anchor, const QPointF &at)
+{
+    GraphicsScheduleItem *connector = m_scene->createNewConnectorWithSrcAnchor(anchor);
+    if (connector) {
+        connector->setDestPoint(at);
+        connector->adjust();
+    }
+    return connector;
+}
+
+void GraphicsView::finishConnector(GraphicsScheduleItem *connector, GraphicsAnchorItem *anchor)
+{
+    const Anchor *data = anchor->getAnchorData();
+    TDOAScheduleItem *item = connector->getScheduleItem();
+    connector->setNodeItem2(anchor);
+    connector->setCurrentMode(GraphicsScheduleItem::Attached);
+    if (!anchor->getEdges().contains(connector))
+        anchor->appendEdge(connector);
+    if (item && data)
+        item->insert(QStringLiteral("dst_uid"), data->getUID());
+    // From here on the schedule owns the item.
+    connector->setOwnsScheduleItem(false);
+    m_scene->clearNewObject();
+    if (item && m_document)
+        m_document->getTDOAModel()->insertScheduleItem(item);
+    connector->adjust();
+}
+
+void GraphicsView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_scene) {
+        QGraphicsView::mousePressEvent(event);
+        return;
+    }
+    const QPoint position = event->pos();
+    const QPointF point = mapToScene(position);
+    GraphicsAnchorItem *anchor = getTopAnchorItemAt(position);
+    QGraphicsItem *drawn = m_scene->getNewObject();
+    auto *connector = drawn && drawn->type() == ScheduleItemType ? static_cast<GraphicsScheduleItem *>(drawn) : nullptr;
+
+    if (m_scene->isGlobalConnectorEditionModeEnabled()) {
+        if (connector) {
+            if (m_scene->isScheduleAvailable(true)) {
+                if (anchor) {
+                    finishConnector(connector, anchor);
+                    startConnector(anchor, point);
+                } else {
+                    m_scene->deleteNewObject();
+                }
+            }
+        } else if (anchor && m_scene->isScheduleAvailable(true)) {
+            GraphicsScheduleItem *started = startConnector(anchor, point);
+            const TDOAScheduleItem *item = started ? started->getScheduleItem() : nullptr;
+            if (item && item->getDimension() == 0)
+                finishConnector(started, anchor);
+        }
+    } else if (m_scene->isConnectorAdditionModeEnabled()) {
+        if (connector) {
+            if (!anchor) {
+                m_scene->setConnectorAdditionMode(false);
+                m_scene->deleteNewObject();
+            } else if (connector->getCurrentMode() == GraphicsScheduleItem::DestinationLoose) {
+                m_scene->setConnectorAdditionMode(false);
+                finishConnector(connector, anchor);
+            }
+        }
+    } else if (!m_scene->areConnectorsLocked() && !anchor) {
+        if (GraphicsScheduleItem *grabbed = getTopScheduleItemAt(position)) {
+            GraphicsAnchorItem *source = grabbed->getNodeItem1();
+            GraphicsAnchorItem *destination = grabbed->getNodeItem2();
+            if (source && destination) {
+                const QPoint sourceOnScreen = mapFromScene(source->scenePos());
+                const QPoint destinationOnScreen = mapFromScene(destination->scenePos());
+                const double e = QLineF(destinationOnScreen, position).length();
+                const double h = QLineF(sourceOnScreen, position).length();
+                const double l = 0.3 * QLineF(sourceOnScreen, destinationOnScreen).length();
+                if (e <= l) {
+                    grabbed->setCurrentMode(GraphicsScheduleItem::DestinationLoose);
+                } else if (h <= l) {
+                    grabbed->setCurrentMode(GraphicsScheduleItem::SourceLoose);
+                } else if (l == 0) {
+                    const bool leftOfPress = mapFromScene(grabbed->getSourcePoint()).x() <= position.x();
+                    grabbed->setCurrentMode(leftOfPress ? GraphicsScheduleItem::SourceLoose
+                                                        : GraphicsScheduleItem::DestinationLoose);
+                }
+            }
+        }
+    }
+    QGraphicsView::mousePressEvent(event);
+}
+
+void GraphicsView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_scene && !m_scene->isConnectorAdditionModeEnabled() && !m_scene->isGlobalConnectorEditionModeEnabled()) {
+        GraphicsScheduleItem *grabbed = nullptr;
+        for (GraphicsScheduleItem *connector : m_scene->getConnectors()) {
+            if (connector->getCurrentMode() != GraphicsScheduleItem::Attached) {
+                grabbed = connector;
+                break;
+            }
+        }
+        if (grabbed) {
+            if (GraphicsAnchorItem *anchor = getTopAnchorItemAt(event->pos())) {
+                if (grabbed->getCurrentMode() == GraphicsScheduleItem::DestinationLoose) {
+                    if (GraphicsAnchorItem *previous = grabbed->getNodeItem2()) {
+                        if (previous != grabbed->getNodeItem1())
+                            previous->removeEdge(grabbed);
+                    }
+                    grabbed->setNodeItem2(anchor);
+                } else {
+                    if (GraphicsAnchorItem *previous = grabbed->getNodeItem1()) {
+                        if (previous != grabbed->getNodeItem2())
+                            previous->removeEdge(grabbed);
+                    }
+                    grabbed->setNodeItem1(anchor);
+                }
+                if (!anchor->getEdges().contains(grabbed))
+                    anchor->appendEdge(grabbed);
+                grabbed->updateTDOAScheduleItem();
+                grabbed->setCurrentMode(GraphicsScheduleItem::Attached);
+                grabbed->adjust();
+                if (m_document && grabbed->getScheduleItem())
+                    m_document->getTDOAModel()->updateScheduleItem(grabbed->getScheduleItem());
+            } else {
+                grabbed->setCurrentMode(GraphicsScheduleItem::Attached);
+                grabbed->adjust();
+            }
+        }
+    }
+    QGraphicsView::mouseReleaseEvent(event);
+}
+
+void GraphicsView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (m_scene && !m_scene->getNewObject() && m_document && m_floorPlan) {
+        for (QGraphicsItem *item : items(event->pos())) {
+            if (item->type() != AnchorItemType)
+                continue;
+            auto *marker = dynamic_cast<GraphicsAnchorItem *>(item);
+            if (!marker || !marker->getAnchorData())
+                continue;
+            auto *area = dynamic_cast<SubLocation *>(m_floorPlan->parent());
+            AnchorEditDialog dialog(qobject_cast<QWidget *>(parentWidget()), area, marker->getAnchorData());
+            if (dialog.exec() == QDialog::Accepted) {
+                m_scene->clearSelection();
+                // The dialog's changes may have rebuilt the markers.
+                if (GraphicsAnchorItem *shown = m_scene->graphicsAnchorGet(marker->getUID()))
+                    shown->setSelected(true);
+            }
+            event->accept();
+            return;
+        }
+    }
+    QGraphicsView::mouseDoubleClickEvent(event);
 }
 
 void GraphicsView::showEvent(QShowEvent *event)

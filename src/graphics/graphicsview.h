@@ -12,7 +12,10 @@
 
 class Document;
 class FloorPlan;
+class GraphicsAnchorItem;
+class GraphicsNodeBaseItem;
 class GraphicsNodeItem;
+class GraphicsScheduleItem;
 class GraphicsScene;
 class QAction;
 class QLabel;
@@ -75,6 +78,13 @@ public:
     // The HTML block closing a node marker's tool tip that lists the markers overlapping it
     // on screen; empty when none do.
     QString nodeNeighbourText(const GraphicsNodeItem *item) const;
+    // The topmost item of the kind under a viewport position, or null.
+    GraphicsAnchorItem *getTopAnchorItemAt(const QPoint &position) const;
+    GraphicsScheduleItem *getTopScheduleItemAt(const QPoint &position) const;
+    // An anchor or trackable marker.
+    GraphicsNodeItem *getTopNodeItemAt(const QPoint &position) const;
+    // Whether two markers' centres lie less than 7.8 whole pixels apart on screen.
+    bool nodesCollide(const GraphicsNodeBaseItem *a, const GraphicsNodeBaseItem *b) const;
 
 signals:
     // Two label lists (labelled lines, major lines), each label with its position in pixels
@@ -105,7 +115,13 @@ public slots:
     void onSelectDragMode();
 
 protected:
+    // Chains connectors in the connector edition modes and grabs a connector's end.
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    // Drops a grabbed connector end on the anchor under the pointer, or lets it snap back.
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    // Opens the anchor dialog for the anchor under the pointer.
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -121,6 +137,13 @@ private:
     // Looks the action up once, unchecks and disables it and connects its toggled signal.
     QAction *bindPlanAction(QAction *known, const char *name, void (GraphicsView::*slot)(bool));
     void setDragModeButtons();
+    // The first item of one of the kinds under a viewport position.
+    QGraphicsItem *topItemAt(const QPoint &position, int kind, int otherKind = -1) const;
+    // Attaches the connector being drawn to the anchor and hands its schedule item to the
+    // TDOA model.
+    void finishConnector(GraphicsScheduleItem *connector, GraphicsAnchorItem *anchor);
+    // Starts a connector at the anchor, its loose end at a scene point.
+    GraphicsScheduleItem *startConnector(GraphicsAnchorItem *anchor, const QPointF &at);
 
     GraphicsScene *m_scene = nullptr;
     Document *m_document = nullptr;
