@@ -2775,8 +2775,8 @@ void GraphicsScene::onChangeConnectorAdditionMode(bool on)
 {
     m_globalConnectorEdition = on;
     deleteNewObject();
-    if (m_document)
-        m_document->getNodesModel()->blockAnchors(on);
+    // The scene's node manager blocks the anchors while this mode, or another edit mode,
+    // is on.
 }
 
 void GraphicsScene::onRemoveSelectedConnectors()
