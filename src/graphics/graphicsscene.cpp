@@ -310,8 +310,7 @@ void GraphicsScene::setFloorPlan(FloorPlan *plan)
     deletePinItem();
     deleteNewObject();
     graphicsAnchorDeleteAll();
-    while (QGraphicsItem *connector = getFirstItemOfType(ScheduleItemType))
-        deleteSceneItem(connector);
+    clearScheduleEdges();
     graphicsGroupDeleteAll();
     graphicsTrackableDeleteAll();
     // clear() deletes every item: nothing may keep pointing at one.
@@ -578,8 +577,7 @@ void GraphicsScene::refreshZones(bool strong)
 
 void GraphicsScene::refreshScheduleEdges(bool)
 {
-    while (QGraphicsItem *connector = getFirstItemOfType(ScheduleItemType))
-        deleteSceneItem(connector);
+    clearScheduleEdges();
 
     if (m_mode == eWinlocMode || !m_document || !m_floorPlan || !m_showScheduleEdges)
         return;
@@ -2013,7 +2011,7 @@ bool GraphicsScene::appendScheduleEdge(TDOAScheduleItem *item)
 {
     if (!item || !m_showScheduleEdges)
         return false;
-    if (GraphicsScheduleItem *connector = getConnector(item)) {
+    if (GraphicsScheduleItem *connector = findConnectorOfEnds(item)) {
         connector->adjust();
         return true;
     }
@@ -2654,8 +2652,7 @@ void GraphicsScene::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
     case Clear:
         // Sent before the anchors are destroyed: no item may keep pointing at one. The object
         // being drawn may hang on an anchor marker and goes first.
-        while (QGraphicsItem *connector = getFirstItemOfType(ScheduleItemType))
-            deleteSceneItem(connector);
+        clearScheduleEdges();
         deleteNewObject();
         graphicsAnchorDeleteAll();
         while (QGraphicsItem *link = getFirstItemOfType(ConnectorItemType))
@@ -2665,8 +2662,7 @@ void GraphicsScene::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
     case Refresh:
         for (QGraphicsItem *item : selectedItems())
             item->setSelected(false);
-        while (QGraphicsItem *connector = getFirstItemOfType(ScheduleItemType))
-            deleteSceneItem(connector);
+        clearScheduleEdges();
         refreshAnchors(true);
         refreshScheduleEdges(false);
         refreshParentItems();
@@ -3592,6 +3588,25 @@ GraphicsScheduleItem *GraphicsScene::getConnector(const TDOAScheduleItem *item) 
     return nullptr;
 }
 
+GraphicsScheduleItem *GraphicsScene::findConnectorOfEnds(const TDOAScheduleItem *item) const
+{
+    const auto owns = [item](QGraphicsItem *candidate) {
+        return candidate && candidate->type() == ScheduleItemType
+               && static_cast<GraphicsScheduleItem *>(candidate)->getScheduleItem() == item;
+    };
+    if (owns(m_newObject))
+        return static_cast<GraphicsScheduleItem *>(m_newObject);
+    for (const QString &key : {QStringLiteral("src_uid"), QStringLiteral("dst_uid")}) {
+        if (const GraphicsAnchorItem *end = m_anchorItems.value(item->getString(key))) {
+            for (GraphicsConnectorItem *edge : end->getEdges()) {
+                if (owns(edge))
+                    return static_cast<GraphicsScheduleItem *>(edge);
+            }
+        }
+    }
+    return nullptr;
+}
+
 void GraphicsScene::appendScheduleEdgesOf(const QString &anchorUid)
 {
     if (!m_document || !m_showScheduleEdges || m_mode == eWinlocMode)
@@ -3644,7 +3659,9 @@ void GraphicsScene::selectScheduleEdges()
 
 void GraphicsScene::clearScheduleEdges()
 {
-    while (QGraphicsItem *connector = getFirstItemOfType(ScheduleItemType))
+    // Collected once: looking the first one up again after each deletion sorts the whole
+    // scene every time.
+    for (QGraphicsItem *connector : getItemsOfType(ScheduleItemType))
         deleteSceneItem(connector);
 }
 

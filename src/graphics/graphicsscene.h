@@ -535,6 +535,9 @@ protected:
     // The schedule item or zone item in the sending action's data, or null.
     TDOAScheduleItem *senderScheduleItem() const;
     GraphicsZoneItem *senderZoneItem() const;
+    // The connector of a schedule item among those of the markers its uids name (and the
+    // object being drawn): without the scan of the whole scene getConnector makes.
+    GraphicsScheduleItem *findConnectorOfEnds(const TDOAScheduleItem *item) const;
     // Appends the connectors of the shown schedule that name the anchor.
     void appendScheduleEdgesOf(const QString &anchorUid);
 

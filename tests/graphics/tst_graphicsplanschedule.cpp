@@ -3,9 +3,11 @@
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/tdoamodel.h"
+#include "document/tdoaschedule.h"
 #include "document/tdoascheduleitem.h"
 #include "document/tdoascheduleview.h"
 #include "document/zone.h"
+#include "document/zonemodel.h"
 #include "graphics/graphicsanchoritem.h"
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicsscheduleitem.h"
@@ -13,10 +15,15 @@
 #include "graphics/graphicszoneitem.h"
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
+#include "support/sharedactions.h"
 #include "support/testenvironment.h"
 #include "support/xvfbscreen.h"
+#include "views/zoneeditdialog.h"
 
+#include <QAction>
 #include <QDir>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QtTest>
 
 #include <functional>
@@ -179,6 +186,78 @@ private slots:
         QVERIFY2(dashes > 60 && gaps > 20, qPrintable(QStringLiteral("%1 / %2").arg(dashes).arg(gaps)));
         scheduleView->setMode(TDOAScheduleView::Planned);
     }
+
+    void chainedConnectorsAndZoneDialog()
+    {
+        QObject owner;
+        const QList<QAction *> actions = registerSharedActions(&owner, {"action_show_schedule_edges", "action_append_schedule_edge"});
+        auto document = DocumentBuilder::build(R"({"anchors": [
+            {"name": "A", "area": "Hall"}, {"name": "B", "area": "Hall"}, {"name": "C", "area": "Hall"}]})");
+        CurrentDocumentReset reset;
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+        actions.first()->setChecked(true);
+
+        GraphicsView view;
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.resize(760, 460);
+        view.setDocument(document.get());
+        view.setFloorPlan(DocumentBuilder::plan(document.get(), "Hall"));
+        GraphicsScene *scene = view.getScene();
+        const QHash<QString, QPointF> places{{"A", {100, 100}}, {"B", {420, 100}}, {"C", {420, 330}}};
+        for (auto it = places.cbegin(); it != places.cend(); ++it) {
+            Anchor *anchor = DocumentBuilder::anchor(document.get(), it.key());
+            const QPointF model = scene->mapToModel(it.value());
+            anchor->insert("loc_x", model.x());
+            anchor->insert("loc_y", model.y());
+        }
+        auto *schedule = new TDOASchedule;
+        schedule->setName(QStringLiteral("S"));
+        document->getTDOAModel()->insertSchedule(schedule);
+        document->getTDOAModel()->selectSchedule(schedule);
+        view.refresh();
+        view.scaleView(1.0);
+        view.setSceneRect(0, 0, 740, 440);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        actions.at(1)->setChecked(true);
+        auto at = [&](const QPointF &scenePoint) { return view.mapFromScene(scenePoint); };
+        for (const char *name : {"A", "B", "C"})
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at(places.value(name)));
+        const QPoint pointer = at(QPointF(180, 330));
+        QMouseEvent move(QEvent::MouseMove, pointer, view.viewport()->mapToGlobal(pointer), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &move);
+        QCOMPARE(schedule->getItems().size(), 2);
+
+        scene->update();
+        QApplication::processEvents();
+        const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QString shots = qEnvironmentVariable("MORVANDE_SHOT_DIR");
+        if (!shots.isEmpty())
+            image.save(QDir(shots).filePath(QStringLiteral("plan-chained.png")));
+        // New connectors take the default dimension: blue, or green for two dimensions.
+        const auto blue = [](const QColor &c) { return isNear(c, QColor(0, 0, 255)) || isNear(c, QColor(0, 127, 0)); };
+        QVERIFY(countNear(image, at(QPointF(180, 100)), blue) > 0); // A -> B
+        QVERIFY(countNear(image, at(QPointF(420, 180)), blue) > 0); // B -> C
+        // The loose connector from C runs to the pointer.
+        QVERIFY(countNear(image, at(QPointF(300, 330)), blue) > 0);
+
+        auto *zone = new Zone();
+        zone->setAreaUID(QStringLiteral("area-hall"));
+        document->getZoneModel()->insertZone(zone);
+        zone->setName(QString());
+        ZoneEditDialog dialog(&view, document.get(), zone);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QImage shot = dialog.grab().toImage();
+        if (!shots.isEmpty())
+            shot.save(QDir(shots).filePath(QStringLiteral("zone-dialog.png")));
+        QCOMPARE(dialog.findChild<QLineEdit *>("field_name")->text(), QStringLiteral("New zone"));
+        dialog.reject();
+        actions.at(1)->setChecked(false);
+    }
 };
 
 int runScheduleShot(const QString &arguments)
@@ -200,6 +279,15 @@ private slots:
         if (!screen.isRunning())
             QSKIP(qPrintable(screen.error()));
         const XvfbScreen::Run run = screen.runChild(QStringLiteral("connectorsAndZonesOnThePlan"));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+    }
+
+    void chainedConnectorsOnAScreen()
+    {
+        XvfbScreen screen(QSize(1024, 768));
+        if (!screen.isRunning())
+            QSKIP(qPrintable(screen.error()));
+        const XvfbScreen::Run run = screen.runChild(QStringLiteral("chainedConnectorsAndZoneDialog"));
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));
     }
 };
