@@ -806,7 +806,8 @@ private slots:
         {
             std::unique_ptr<Document> lost = DocumentBuilder::build();
             lost->setProjectName(QStringLiteral("Lost work"));
-            const TransferRun saved = runTransfer(new SaveFileTransfer(lost.get(), QString(), autoSavePath()));
+            SaveFileTransfer save(lost.get(), QString(), autoSavePath());
+            const TransferRun saved = runTransfer(&save);
             QVERIFY2(saved.ok, qPrintable(saved.errors.join('\n')));
         }
         AutoSaveService *autoSave = AutoSaveService::GetInstance();

@@ -190,13 +190,15 @@ private:
         document.appendHeader(QStringLiteral("X-User-Email"), kAdmin);
         document.appendHeader(QStringLiteral("X-User-Token"), item.getString(QStringLiteral("access_token")));
         document.appendHeader(QStringLiteral("X-User-Project"), m_demoProject);
-        const TransferRun download = runTransfer(new DownloadTransfer(&document));
+        DownloadTransfer downloadJob(&document);
+        const TransferRun download = runTransfer(&downloadJob);
         if (!download.ok)
             qWarning() << download.errors;
         if (!activeSchedule)
             document.getTDOAModel()->getSettings().delActiveScheduleUID();
         const QString path = m_filesDir + QLatin1Char('/') + name;
-        const TransferRun save = runTransfer(new SaveFileTransfer(&document, QString(), path));
+        SaveFileTransfer saveJob(&document, QString(), path);
+        const TransferRun save = runTransfer(&saveJob);
         if (!save.ok)
             qWarning() << save.errors;
         return path;
@@ -219,7 +221,8 @@ private:
             DocumentBuilder::build(R"({"anchors": [{"name": "A1", "area": "Hall", "x": 1500},
                                                    {"name": "A2", "area": "Annex", "x": 800}]})");
         document->setProjectName(QStringLiteral("Small depot"));
-        const TransferRun save = runTransfer(new SaveFileTransfer(document.get(), QString(), path));
+        SaveFileTransfer saveJob(document.get(), QString(), path);
+        const TransferRun save = runTransfer(&saveJob);
         if (!save.ok)
             qWarning() << save.errors;
         return path;
