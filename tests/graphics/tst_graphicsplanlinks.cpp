@@ -16,6 +16,7 @@
 #include "support/xvfbscreen.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <functional>
@@ -88,9 +89,13 @@ private slots:
             anchor->insert("loc_y", model.y());
         }
         Anchor *root = DocumentBuilder::anchor(document.get(), "Root");
-        root->insert("debug_info", QVariantHash{{"ts", Clock::currentMSecsSinceEpoch() - 7000}});
+        // Ages in the labels are read off the clock when they are drawn: on a busy machine a
+        // second boundary or more may pass before that, and the check allows for exactly that.
+        const qint64 debugSeenMs = Clock::currentMSecsSinceEpoch() - 7000;
+        const qint64 rxSeen = Clock::currentSecsSinceEpoch() - 30;
+        root->insert("debug_info", QVariantHash{{"ts", debugSeenMs}});
         DocumentBuilder::anchor(document.get(), "Hub")
-            ->insert("neighbor", QVariantHash{{"rx", QVariantHash{{"lqi", 90}, {"ts", Clock::currentSecsSinceEpoch() - 30}}},
+            ->insert("neighbor", QVariantHash{{"rx", QVariantHash{{"lqi", 90}, {"ts", rxSeen}}},
                                               {"tx", QVariantHash{{"lqi", 85}}},
                                               {"angle", 200}});
         view.refresh();
@@ -143,9 +148,18 @@ private slots:
             }
             QVERIFY2(dark > 40, qPrintable(item->getName() + QStringLiteral(": %1").arg(dark)));
         }
-        QVERIFY2(items["Root"]->getLabel()->toPlainText().endsWith("\n[Idle: 7]"),
-                 qPrintable(items["Root"]->getLabel()->toPlainText()));
-        QVERIFY(items["Hub"]->getLabel()->toPlainText().endsWith("\nRx 90: 30 / Tx 85"));
+        const QString rootText = items["Root"]->getLabel()->toPlainText();
+        const QRegularExpressionMatch idle = QRegularExpression("\\n\\[Idle: (\\d+)\\]$").match(rootText);
+        QVERIFY2(idle.hasMatch(), qPrintable(rootText));
+        QVERIFY2(idle.captured(1).toLongLong() >= 7
+                     && idle.captured(1).toLongLong() <= (Clock::currentMSecsSinceEpoch() - debugSeenMs) / 1000,
+                 qPrintable(rootText));
+        const QString hubText = items["Hub"]->getLabel()->toPlainText();
+        const QRegularExpressionMatch rx = QRegularExpression("\\nRx 90: (\\d+) / Tx 85$").match(hubText);
+        QVERIFY2(rx.hasMatch(), qPrintable(hubText));
+        QVERIFY2(rx.captured(1).toLongLong() >= 30
+                     && rx.captured(1).toLongLong() <= Clock::currentSecsSinceEpoch() - rxSeen,
+                 qPrintable(hubText));
         QVERIFY(items["Root"]->getLabel()->boundingRect().height() > items["Leaf"]->getLabel()->boundingRect().height());
 
         // The parent link: a black line from the leaf toward the root, its arrowhead at the
