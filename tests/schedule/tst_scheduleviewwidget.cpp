@@ -12,6 +12,7 @@
 #include "document/tdoascheduleitem.h"
 #include "document/tdoascheduleview.h"
 #include "network/paramsloader.h"
+#include "network/websocket.h"
 #include "document/sublocation.h"
 #include "schedule/inactiveanchorsdialog.h"
 #include "schedule/inactiveanchorsmodel.h"
@@ -203,7 +204,12 @@ Project TestScheduleViewWidget::makeProject(const QList<bool> &silent, int tdoaV
 void TestScheduleViewWidget::goLive(const Project &project)
 {
     QVERIFY(project.document->openWebSocket());
-    QTRY_VERIFY(m_sim.server().stream()->subscriptions(m_sim.projectUid()).size() >= 3);
+    // The stream of an earlier test's document closes a while after that document is gone,
+    // and its subscriptions count for the project until then: only this document's own
+    // stream, connected and alone, carries the answers the loader waits for.
+    const SimStream *stream = m_sim.server().stream();
+    QTRY_VERIFY(project.document->getWebSocket()->getStatus() == 2 && stream->clientCount() == 1
+                && stream->subscriptions(m_sim.projectUid()).size() >= 3);
     DocumentsManager::Instance()->setCurrentDocument(project.document.get());
 }
 
