@@ -369,16 +369,17 @@ void TestGraphicsTrackItem::droppedNodeBecomesTheAssociation_data()
     const QByteArray several = "00AA0000000000C1,WIN;00AA0000000000C2,CP;00AA0000000000C3,TO;";
     for (bool stationary : {false, true}) {
         const QString form = stationary ? QStringLiteral("pin: ") : QStringLiteral("marker: ");
-        auto name = [&form](const char *text) { return qPrintable(form + QLatin1String(text)); };
-        QTest::newRow(name("WIN refused")) << stationary << "Free" << QByteArray("00AA0000000000C1,WIN")
+        // The row name's bytes must outlive the newRow call, so the text is returned, not a pointer into it.
+        auto name = [&form](const char *text) { return (form + QLatin1String(text)).toLocal8Bit(); };
+        QTest::newRow(name("WIN refused").constData()) << stationary << "Free" << QByteArray("00AA0000000000C1,WIN")
                                            << int(QMessageBox::NoButton) << false << QString();
-        QTest::newRow(name("first CP or TO of several"))
+        QTest::newRow(name("first CP or TO of several").constData())
             << stationary << "Free" << several << int(QMessageBox::NoButton) << true << "00AA0000000000C2";
-        QTest::newRow(name("TO node")) << stationary << "Free" << QByteArray("00AA0000000000C3,TO")
+        QTest::newRow(name("TO node").constData()) << stationary << "Free" << QByteArray("00AA0000000000C3,TO")
                                        << int(QMessageBox::NoButton) << true << "00AA0000000000C3";
-        QTest::newRow(name("replacing, Yes"))
+        QTest::newRow(name("replacing, Yes").constData())
             << stationary << "T" << several << int(QMessageBox::Yes) << true << "00AA0000000000C2";
-        QTest::newRow(name("replacing, No"))
+        QTest::newRow(name("replacing, No").constData())
             << stationary << "T" << several << int(QMessageBox::No) << true << kTaggedMac;
     }
     QTest::newRow("no comma") << false << "Free" << QByteArray("00AA0000000000C2 CP") << int(QMessageBox::NoButton)

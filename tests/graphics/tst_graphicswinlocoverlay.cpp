@@ -330,8 +330,9 @@ void TestGraphicsWinlocOverlay::selectionIsExactlyTheModules()
     Tree &tree = overlay.tree;
     GraphicsScene &scene = overlay.scene;
     GraphicsClusterRangeItem *line = scene.insertWinlocRangeItem(tree.rb);
-    scene.findWinlocNodeByUID("u1")->setSelected(true);
+    // Selecting the node rebuilds the range lines and drops an unselected one, so the line goes first.
     line->setSelected(true);
+    scene.findWinlocNodeByUID("u1")->setSelected(true);
     module()->setSelection(nullptr, {tree.cluster2, tree.a1, tree.r12, tree.a3});
     int announced = 0;
     connect(module(), &WinLocModule::NotifyClustersEvent, &scene, [&] { ++announced; });
