@@ -4,6 +4,7 @@
 #include "app/vornsetting.h"
 #include "common/log.h"
 #include "common/promptservice.h"
+#include "coverage/coveragedialog.h"
 #include "coverage/coveragemanager.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
@@ -30,6 +31,7 @@
 #include "graphics/graphicstrackitem.h"
 #include "graphics/graphicszoneitem.h"
 #include "itdiagram/itdiagrammanager.h"
+#include "itdiagram/itdiagramwidget.h"
 #include "network/apiparameters.h"
 #include "sync/neighborshandler.h"
 #include "views/anchoreditdialog.h"
@@ -2797,18 +2799,98 @@ void GraphicsScene::onRemoveSelectedConnectors()
 
 void GraphicsScene::onShowCoverage()
 {
+    if (!m_coverageManager)
+        return;
+    // Showing and editing exclude each other: switching the edit action off refreshes.
+    QAction *edit = findAction("action_edit_coverage");
+    if (senderChecked() && edit && edit->isChecked())
+        edit->setChecked(false);
+    else
+        m_coverageManager->refresh(true);
+    setSceneRect(calcSceneRect());
 }
 
 void GraphicsScene::onEditCoverage()
 {
+    QGraphicsView *view = getView();
+    if (!view)
+        return;
+    if (auto *edit = qobject_cast<QAction *>(sender())) {
+        const bool on = edit->isChecked();
+        CoverageDialog *dialog = view->findChild<CoverageDialog *>();
+        if (on && !dialog) {
+            dialog = new CoverageDialog(view);
+            dialog->setResult(1);
+            connect(dialog, &QDialog::rejected, edit, [edit] { edit->setChecked(false); });
+            dialog->show();
+            removeEventFilter(m_nodeManager);
+            installEventFilter(m_coverageManager);
+        } else if (!on) {
+            if (dialog && dialog->result() != 0) {
+                dialog->reject();
+                if (dialog->result() != 0) {
+                    // The panel stays open (its changes were neither kept nor dropped):
+                    // editing goes on, and switching the action on again says so.
+                    edit->setChecked(true);
+                    return;
+                }
+            }
+            removeEventFilter(m_coverageManager);
+            installEventFilter(m_nodeManager);
+        }
+        QAction *show = findAction("action_show_coverage");
+        if (show && show->isChecked() == on)
+            show->setChecked(!on);
+        m_coverageManager->refresh(true);
+        if (m_document)
+            m_document->getNodesModel()->blockAnchors(on);
+    }
+    m_itDiagramManager->updateEditAction(m_floorPlan);
 }
 
 void GraphicsScene::onShowDiagram()
 {
+    QAction *edit = findAction("action_edit_diagram");
+    if (senderChecked() && edit && edit->isChecked())
+        edit->setChecked(false);
+    else
+        m_itDiagramManager->refresh(true);
+    setSceneRect(calcSceneRect());
 }
 
 void GraphicsScene::onEditDiagram()
 {
+    QGraphicsView *view = getView();
+    if (!view)
+        return;
+    if (auto *edit = qobject_cast<QAction *>(sender())) {
+        const bool on = edit->isChecked();
+        QAction *show = findAction("action_show_diagram");
+        if (on) {
+            auto *panel = new ITDiagramWidget(view);
+            connect(panel, &QDialog::rejected, edit, [edit] { edit->setChecked(false); });
+            panel->show();
+            removeEventFilter(m_nodeManager);
+            installEventFilter(m_itDiagramManager);
+            if (show && show->isChecked())
+                show->setChecked(false);
+            else
+                m_itDiagramManager->refresh(true);
+        } else {
+            if (ITDiagramWidget *panel = view->findChild<ITDiagramWidget *>())
+                panel->reject();
+            removeEventFilter(m_itDiagramManager);
+            installEventFilter(m_nodeManager);
+            if (!show || show->isChecked())
+                m_itDiagramManager->refresh(true);
+            else
+                show->setChecked(true);
+        }
+        if (m_document)
+            m_document->getNodesModel()->blockAnchors(on);
+    }
+    if (m_coverageManager)
+        m_coverageManager->updateEditAction(m_floorPlan);
 }
 
 // ---------------------------------------------------------------------------------------

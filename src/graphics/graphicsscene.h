@@ -482,6 +482,10 @@ public slots:
     void onSelectConnector();
     void onSwapConnector();
     void onRemoveConnector();
+    // Coverage and IT diagram: each is shown or edited, never both. Editing opens the
+    // feature's tool panel beside the view, hands the scene's input to the feature's
+    // controller instead of the node controller and blocks the anchors; a coverage panel
+    // that refuses to close keeps editing on.
     void onShowCoverage();
     void onEditCoverage();
     void onShowDiagram();

@@ -104,13 +104,10 @@ struct Editor
 
     void setMode(bool show, bool edit)
     {
-        action("action_show_coverage")->setChecked(show);
+        // The scene refreshes the editor and hands it the input as the actions toggle.
+        // Leaving edit mode switches show on, so the show action is set last.
         action("action_edit_coverage")->setChecked(edit);
-        // What the scene does when the actions toggle, with the editor taking the input.
-        coverage->refresh(true);
-        scene->removeEventFilter(coverage);
-        if (edit)
-            scene->installEventFilter(coverage);
+        action("action_show_coverage")->setChecked(show);
     }
 
     CoverageLayer *add(const QString &type, const QList<QPoint> &points, const QString &area = kHall,

@@ -1,4 +1,5 @@
 #include "app/actionmanager.h"
+#include "coverage/coveragedialog.h"
 #include "document/anchor.h"
 #include "document/document.h"
 #include "document/floorplan.h"
@@ -13,6 +14,8 @@
 #include "graphics/graphicssizeitem.h"
 #include "graphics/graphicstrackitem.h"
 #include "graphics/graphicsview.h"
+#include "itdiagram/itdiagrammanager.h"
+#include "itdiagram/itdiagramwidget.h"
 #include "support/documentbuilder.h"
 #include "support/nodesmodelrecorder.h"
 #include "support/planpicture.h"
@@ -100,10 +103,18 @@ private slots:
     void scaleLineComesFromThePlanOrTheVisibleArea();
     void scaleLineChangesReachThePlan();
     void editModeScreenshot();
+    void coverageShowAndEditExcludeEachOther();
+    void diagramEditingTakesTheInput();
 
 private:
+    QAction *action(const char *name) const;
     QAction *m_showGhosts = nullptr;
 };
+
+QAction *TestGraphicsSceneInput::action(const char *name) const
+{
+    return ActionManager::getInstance()->findAction(QString::fromLatin1(name));
+}
 
 void TestGraphicsSceneInput::initTestCase()
 {
@@ -113,6 +124,12 @@ void TestGraphicsSceneInput::initTestCase()
     m_showGhosts->setCheckable(true);
     m_showGhosts->setChecked(true);
     ActionManager::getInstance()->bindButton(nullptr, m_showGhosts);
+    for (const char *name : {"action_show_coverage", "action_edit_coverage", "action_show_diagram", "action_edit_diagram"}) {
+        auto *registered = new QAction(this);
+        registered->setObjectName(QString::fromLatin1(name));
+        registered->setCheckable(true);
+        ActionManager::getInstance()->bindButton(nullptr, registered);
+    }
 }
 
 void TestGraphicsSceneInput::nothingBeingDrawnHasNoKind()
@@ -433,6 +450,70 @@ void TestGraphicsSceneInput::editModeScreenshot()
     QCOMPARE(line->getPosition(), floorPlan->getScaleLine());
     QVERIFY(view.findChild<QWidget *>(QStringLiteral("btnFit")));
     ImageManager::destroy();
+}
+
+void TestGraphicsSceneInput::coverageShowAndEditExcludeEachOther()
+{
+    Plan plan;
+    Anchor *a1 = DocumentBuilder::anchor(plan.document.get(), QStringLiteral("A1"));
+    QAction *show = action("action_show_coverage");
+    QAction *edit = action("action_edit_coverage");
+    show->setChecked(true);
+
+    edit->setChecked(true);
+    QVERIFY(!show->isChecked());
+    QCOMPARE(plan.view.findChildren<CoverageDialog *>().size(), 1);
+    QVERIFY(plan.view.findChild<CoverageDialog *>()->isVisible());
+    QVERIFY(a1->getBool("blocked"));
+    edit->setChecked(false);
+    QTRY_VERIFY(plan.view.findChildren<CoverageDialog *>().isEmpty());
+    QVERIFY(show->isChecked());
+    QVERIFY(!a1->contains("blocked"));
+
+    // Closing the panel ends editing; showing ends it too.
+    edit->setChecked(true);
+    plan.view.findChild<CoverageDialog *>()->reject();
+    QVERIFY(!edit->isChecked());
+    QVERIFY(show->isChecked());
+    QTRY_VERIFY(plan.view.findChildren<CoverageDialog *>().isEmpty());
+    edit->setChecked(true);
+    show->setChecked(true);
+    QVERIFY(!edit->isChecked());
+    QVERIFY(show->isChecked());
+    QVERIFY(!a1->contains("blocked"));
+    QTRY_VERIFY(plan.view.findChildren<CoverageDialog *>().isEmpty());
+    show->setChecked(false);
+}
+
+void TestGraphicsSceneInput::diagramEditingTakesTheInput()
+{
+    Plan plan;
+    Anchor *a1 = DocumentBuilder::anchor(plan.document.get(), QStringLiteral("A1"));
+    auto *diagram = plan.scene()->findChild<ITDiagramManager *>();
+    QVERIFY(diagram);
+    QAction *show = action("action_show_diagram");
+    QAction *edit = action("action_edit_diagram");
+    show->setChecked(true);
+    const auto pressKey = [&] {
+        diagram->clearCalls();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(plan.scene(), &key);
+        return diagram->calls().contains(QStringLiteral("eventFilter"));
+    };
+    QVERIFY(!pressKey());
+
+    edit->setChecked(true);
+    QVERIFY(!show->isChecked());
+    QCOMPARE(plan.view.findChildren<ITDiagramWidget *>().size(), 1);
+    QVERIFY(a1->getBool("blocked"));
+    QVERIFY(pressKey());
+
+    edit->setChecked(false);
+    QVERIFY(show->isChecked());
+    QTRY_VERIFY(plan.view.findChildren<ITDiagramWidget *>().isEmpty());
+    QVERIFY(!a1->contains("blocked"));
+    QVERIFY(!pressKey());
+    show->setChecked(false);
 }
 
 MORVANDE_TEST_MAIN(TestGraphicsSceneInput)
