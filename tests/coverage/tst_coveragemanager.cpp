@@ -78,6 +78,27 @@ void triggerAt(const char *name, const QVariant &point, bool single = true)
 
 // The hall of a small project on a fixed-size plan view, current and shown, the hall the
 // current place; scale 0.1 (one scene unit is 10 mm) with the hall's origin at originMm.
+// Leaving edit mode after changes asks whether to keep them. The editor's tests keep them, as a
+// person closing the panel after drawing would; a test that scripts its own answers installs
+// ScriptedPrompts over this one for its span.
+class KeepChangesPrompts : public PromptService
+{
+public:
+    KeepChangesPrompts() : m_previous(PromptService::setInstance(this)) {}
+    ~KeepChangesPrompts() override { PromptService::setInstance(m_previous); }
+
+    QMessageBox::StandardButton message(QMessageBox::Icon, QWidget *, const QString &, const QString &,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton, Qt::TextFormat,
+                                        const QMap<QMessageBox::StandardButton, QString> &) override
+    {
+        return buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : defaultButton;
+    }
+
+private:
+    PromptService *m_previous;
+};
+
 struct Editor
 {
     explicit Editor(QPoint originMm = QPoint())
@@ -157,6 +178,7 @@ struct Editor
         QTest::keyClick(view.get(), Qt::Key(key), modifiers);
     }
 
+    KeepChangesPrompts prompts; // first, so it answers until the view and its panel are gone
     std::unique_ptr<Document> document;
     std::unique_ptr<GraphicsView> view;
     CurrentDocumentReset reset;
