@@ -3117,6 +3117,19 @@ bool dragsRubberBand(const QGraphicsView *view)
 
 void GraphicsScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
+    if (auto *zoneItem = m_newObject && m_newObject->type() == ZoneItemType
+            ? static_cast<GraphicsZoneItem *>(m_newObject) : nullptr) {
+        // While a zone is drawn every press adds a corner, whatever its button; only a
+        // press on the first corner of at least a triangle closes the polygon.
+        if (!zoneItem->isFirstVertex(event->scenePos()) || zoneItem->getVerticesCount() < 3) {
+            zoneItem->appendVertex(event->scenePos());
+            event->accept();
+            return;
+        }
+        QGraphicsScene::mousePressEvent(event);
+        finishNewZone(zoneItem);
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         // Right and middle presses reach no item and change no selection.
         event->accept();
@@ -3126,6 +3139,33 @@ void GraphicsScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
     if (dragsRubberBand(getView()))
         NeighborsHandler::GetInstance()->blockScene(true);
     QGraphicsScene::mousePressEvent(event);
+}
+
+void GraphicsScene::finishNewZone(GraphicsZoneItem *zoneItem)
+{
+    Zone *zone = zoneItem->createObject();
+    bool accepted = false;
+    if (m_document) {
+        ZoneEditDialog dialog(dialogParent(), m_document, zone);
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    // The drawing item goes either way: an accepted zone gets its own item from the
+    // model's notification.
+    if (m_newObject == zoneItem)
+        m_newObject = nullptr;
+    removeItem(zoneItem);
+    delete zoneItem;
+    if (accepted)
+        m_document->getZoneModel()->insertZone(zone);
+    else
+        delete zone;
+}
+
+void GraphicsScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (m_newObject && m_newObject->type() == ZoneItemType)
+        static_cast<GraphicsZoneItem *>(m_newObject)->setVertexPos(event->scenePos());
+    QGraphicsScene::mouseMoveEvent(event);
 }
 
 void GraphicsScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)

@@ -500,6 +500,11 @@ protected:
     // item. While the view drags a rubber band, the neighbour links are held still.
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    // While a zone is drawn, its trailing corner follows the pointer.
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    // Names and types the closed polygon in the zone dialog; accepted, the zone goes into
+    // the zone model, else it is dropped. The drawing item is gone either way.
+    void finishNewZone(GraphicsZoneItem *zoneItem);
     // Control+A in the WIN mode selects every cluster node and hands their records to the
     // WIN module; then the standard handling.
     void keyPressEvent(QKeyEvent *event) override;

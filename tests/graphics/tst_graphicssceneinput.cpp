@@ -5,6 +5,8 @@
 #include "document/floorplan.h"
 #include "document/nodesmodel.h"
 #include "document/trackableobject.h"
+#include "document/zone.h"
+#include "document/zonemodel.h"
 #include "graphics/graphicsanchoritem.h"
 #include "graphics/graphicsghostnode.h"
 #include "graphics/imagemanager.h"
@@ -13,9 +15,12 @@
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicssizeitem.h"
 #include "graphics/graphicstrackitem.h"
+#include "graphics/graphicszoneitem.h"
 #include "graphics/graphicsview.h"
 #include "itdiagram/itdiagrammanager.h"
 #include "itdiagram/itdiagramwidget.h"
+#include "views/zoneeditdialog.h"
+#include "support/dialogdriver.h"
 #include "support/documentbuilder.h"
 #include "support/nodesmodelrecorder.h"
 #include "support/planpicture.h"
@@ -25,6 +30,8 @@
 #include "winloc/winlocmodule.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QtTest>
@@ -89,6 +96,9 @@ private slots:
     void initTestCase();
 
     void nothingBeingDrawnHasNoKind();
+    void zoneClosesOnItsFirstVertexIntoTheDialog_data();
+    void zoneClosesOnItsFirstVertexIntoTheDialog();
+    void trailingZoneVertexFollowsThePointer();
     void rightClickMakesASingleSelection_data();
     void rightClickMakesASingleSelection();
     void rightPressAloneChangesNothing();
@@ -136,6 +146,107 @@ void TestGraphicsSceneInput::nothingBeingDrawnHasNoKind()
 {
     GraphicsScene scene;
     QCOMPARE(int(scene.getNewObjectType()), 65536);
+}
+
+namespace {
+
+GraphicsZoneItem *drawnZone(const GraphicsScene *scene)
+{
+    QGraphicsItem *item = scene->getNewObject();
+    return item && item->type() == ZoneItemType ? static_cast<GraphicsZoneItem *>(item) : nullptr;
+}
+
+int zoneItemCount(const GraphicsScene *scene)
+{
+    int count = 0;
+    for (const QGraphicsItem *item : scene->items())
+        count += item->type() == ZoneItemType;
+    return count;
+}
+
+} // namespace
+
+void TestGraphicsSceneInput::zoneClosesOnItsFirstVertexIntoTheDialog_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("accepted") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestGraphicsSceneInput::zoneClosesOnItsFirstVertexIntoTheDialog()
+{
+    QFETCH(bool, accept);
+    Plan plan;
+    GraphicsScene *scene = plan.scene();
+    ZoneModel *zones = plan.document->getZoneModel();
+    const int zonesBefore = zones->getZones().size();
+    scene->setNewObjectType(ZoneItemType);
+    GraphicsZoneItem *zone = drawnZone(scene);
+    QVERIFY(zone);
+    // As a person draws: the pointer moves to each corner and presses there; the corner that
+    // followed the pointer is left behind and a new one follows on.
+    const QPoint corners[] = {plan.view.mapFromScene(QPointF(20, 20)), plan.view.mapFromScene(QPointF(80, 20)),
+                              plan.view.mapFromScene(QPointF(80, 80))};
+    for (const QPoint &corner : corners) {
+        QTest::mouseMove(plan.view.viewport(), corner);
+        plan.click(Qt::LeftButton, corner);
+    }
+    QCOMPARE(zone->getVerticesCount(), 4);
+    QCOMPARE(zoneItemCount(scene), 1);
+    const QPoint firstOnScreen = corners[0];
+    QTest::mouseMove(plan.view.viewport(), firstOnScreen);
+
+    {
+        ModalScript script;
+        script.on<ZoneEditDialog>([accept](ZoneEditDialog *dialog) {
+            if (!accept) {
+                dialog->reject();
+                return;
+            }
+            dialog->findChild<QLineEdit *>("field_name")->setText(QStringLiteral("Drawn"));
+            dialog->findChild<QPushButton *>("okButton")->click();
+        });
+        plan.click(Qt::LeftButton, firstOnScreen);
+        QCOMPARE(script.pending(), 0);
+    }
+    QCOMPARE(int(scene->getNewObjectType()), 65536);
+    QVERIFY(!scene->getNewObject());
+    QCOMPARE(zones->getZones().size(), zonesBefore + (accept ? 1 : 0));
+    if (accept) {
+        const Zone *drawn = zones->getZones().last();
+        QCOMPARE(drawn->getName(), QStringLiteral("Drawn"));
+        // The trailing vertex that sat on the first one is gone: a triangle.
+        QCOMPARE(drawn->getPoints().size(), 3);
+    }
+    // An accepted zone has only the item its model's notification made; none is left drawn.
+    QCOMPARE(zoneItemCount(scene), accept ? 1 : 0);
+    for (const QGraphicsItem *item : scene->items()) {
+        if (item->type() == ZoneItemType)
+            QVERIFY(static_cast<const GraphicsZoneItem *>(item)->getData());
+    }
+}
+
+void TestGraphicsSceneInput::trailingZoneVertexFollowsThePointer()
+{
+    Plan plan;
+    GraphicsScene *scene = plan.scene();
+    scene->setNewObjectType(ZoneItemType);
+    GraphicsZoneItem *zone = drawnZone(scene);
+    const QPoint first = plan.view.mapFromScene(QPointF(20, 20));
+    QTest::mouseMove(plan.view.viewport(), first);
+    plan.click(Qt::LeftButton, first);
+    const QPoint target = plan.view.mapFromScene(QPointF(60, 70));
+    QTest::mouseMove(plan.view.viewport(), target);
+    QCOMPARE(zone->getVerticesCount(), 2);
+    QCOMPARE(plan.view.mapFromScene(zone->getVertices().last()->scenePos()), target);
+    QCOMPARE(plan.view.mapFromScene(zone->getVertices().first()->scenePos()), first);
+
+    // Two vertices are no polygon yet: a press on the first one adds a third there.
+    QTest::mouseMove(plan.view.viewport(), first);
+    plan.click(Qt::LeftButton, first);
+    QCOMPARE(zone->getVerticesCount(), 3);
+    QCOMPARE(plan.view.mapFromScene(zone->getVertices().last()->scenePos()), first);
+    QCOMPARE(scene->getNewObject(), static_cast<QGraphicsItem *>(zone));
 }
 
 void TestGraphicsSceneInput::rightClickMakesASingleSelection_data()
