@@ -150,6 +150,16 @@ void TestGraphicsSceneInput::nothingBeingDrawnHasNoKind()
 
 namespace {
 
+// A pointer move with no button held, straight to the view: moving the cursor does not reach
+// a window on the offscreen platform.
+void hover(GraphicsView &view, const QPointF &scenePoint)
+{
+    const QPoint point = view.mapFromScene(scenePoint);
+    QMouseEvent move(QEvent::MouseMove, point, view.viewport()->mapToGlobal(point), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+}
+
 GraphicsZoneItem *drawnZone(const GraphicsScene *scene)
 {
     QGraphicsItem *item = scene->getNewObject();
@@ -185,16 +195,16 @@ void TestGraphicsSceneInput::zoneClosesOnItsFirstVertexIntoTheDialog()
     QVERIFY(zone);
     // As a person draws: the pointer moves to each corner and presses there; the corner that
     // followed the pointer is left behind and a new one follows on.
-    const QPoint corners[] = {plan.view.mapFromScene(QPointF(20, 20)), plan.view.mapFromScene(QPointF(80, 20)),
-                              plan.view.mapFromScene(QPointF(80, 80))};
-    for (const QPoint &corner : corners) {
-        QTest::mouseMove(plan.view.viewport(), corner);
-        plan.click(Qt::LeftButton, corner);
-    }
+    // The view may scroll as the zone grows, so each corner is found on screen when used.
+    const auto drawAt = [&](const QPointF &corner) {
+        hover(plan.view, corner);
+        plan.click(Qt::LeftButton, plan.view.mapFromScene(corner));
+    };
+    for (const QPointF &corner : {QPointF(20, 20), QPointF(80, 20), QPointF(80, 80)})
+        drawAt(corner);
     QCOMPARE(zone->getVerticesCount(), 4);
     QCOMPARE(zoneItemCount(scene), 1);
-    const QPoint firstOnScreen = corners[0];
-    QTest::mouseMove(plan.view.viewport(), firstOnScreen);
+    hover(plan.view, QPointF(20, 20));
 
     {
         ModalScript script;
@@ -206,7 +216,7 @@ void TestGraphicsSceneInput::zoneClosesOnItsFirstVertexIntoTheDialog()
             dialog->findChild<QLineEdit *>("field_name")->setText(QStringLiteral("Drawn"));
             dialog->findChild<QPushButton *>("okButton")->click();
         });
-        plan.click(Qt::LeftButton, firstOnScreen);
+        plan.click(Qt::LeftButton, plan.view.mapFromScene(QPointF(20, 20)));
         QCOMPARE(script.pending(), 0);
     }
     QCOMPARE(int(scene->getNewObjectType()), 65536);
@@ -232,20 +242,26 @@ void TestGraphicsSceneInput::trailingZoneVertexFollowsThePointer()
     GraphicsScene *scene = plan.scene();
     scene->setNewObjectType(ZoneItemType);
     GraphicsZoneItem *zone = drawnZone(scene);
-    const QPoint first = plan.view.mapFromScene(QPointF(20, 20));
-    QTest::mouseMove(plan.view.viewport(), first);
-    plan.click(Qt::LeftButton, first);
-    const QPoint target = plan.view.mapFromScene(QPointF(60, 70));
-    QTest::mouseMove(plan.view.viewport(), target);
+    const auto moveTo = [&](const QPointF &point) {
+        hover(plan.view, point);
+    };
+    const auto vertex = [&](int index) {
+        return QPointF(plan.view.mapFromScene(zone->getVertices().at(index)->scenePos()));
+    };
+    const auto onScreen = [&](const QPointF &point) { return QPointF(plan.view.mapFromScene(point)); };
+    const QPointF first(20, 20);
+    moveTo(first);
+    plan.click(Qt::LeftButton, plan.view.mapFromScene(first));
+    moveTo(QPointF(60, 70));
     QCOMPARE(zone->getVerticesCount(), 2);
-    QCOMPARE(plan.view.mapFromScene(zone->getVertices().last()->scenePos()), target);
-    QCOMPARE(plan.view.mapFromScene(zone->getVertices().first()->scenePos()), first);
+    QCOMPARE(vertex(1), onScreen(QPointF(60, 70)));
+    QCOMPARE(vertex(0), onScreen(first));
 
     // Two vertices are no polygon yet: a press on the first one adds a third there.
-    QTest::mouseMove(plan.view.viewport(), first);
-    plan.click(Qt::LeftButton, first);
+    moveTo(first);
+    plan.click(Qt::LeftButton, plan.view.mapFromScene(first));
     QCOMPARE(zone->getVerticesCount(), 3);
-    QCOMPARE(plan.view.mapFromScene(zone->getVertices().last()->scenePos()), first);
+    QCOMPARE(vertex(2), onScreen(first));
     QCOMPARE(scene->getNewObject(), static_cast<QGraphicsItem *>(zone));
 }
 
