@@ -51,8 +51,8 @@ std::unique_ptr<Document> makeProject(int trackables)
                                   {"x", (i % 25) * 1000},
                                   {"y", (i / 25) * 1000}});
     }
-    const QJsonObject spec{{"nodes", nodes}, {"trackables", tracks}};
-    auto document = DocumentBuilder::build(QString::fromUtf8(QJsonDocument(spec).toJson()));
+    const QJsonObject layout{{"nodes", nodes}, {"trackables", tracks}};
+    auto document = DocumentBuilder::build(QString::fromUtf8(QJsonDocument(layout).toJson()));
     for (TrackableObject *trackable : document->getNodesModel()->getAllTracks())
         trackable->insert(QStringLiteral("show"), true);
     return document;

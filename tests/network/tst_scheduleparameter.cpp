@@ -99,21 +99,21 @@ struct Site
     {
         QList<TDOAScheduleItem *> list;
         for (const QJsonValue &value : specs) {
-            const QJsonObject spec = value.toObject();
+            const QJsonObject entry = value.toObject();
             auto item = std::make_unique<TDOAScheduleItem>(nullptr);
             for (const char *key : {"edge_type", "dimension", "margin", "slot_sect"})
                 item->remove(QLatin1String(key));
-            item->insert("src_uid", spec.value("src").toString());
-            item->insert("dst_uid", spec.value("dst").toString());
-            item->setSlotNumber(spec.value("slot").toInt());
-            if (spec.contains("sect"))
-                item->setSlotSection(spec.value("sect").toString().at(0));
-            if (spec.contains("et"))
-                item->insert("edge_type", spec.value("et").toInt());
-            if (spec.contains("dim"))
-                item->insert("dimension", spec.value("dim").toInt());
-            if (spec.contains("margin"))
-                item->insert("margin", spec.value("margin").toInt());
+            item->insert("src_uid", entry.value("src").toString());
+            item->insert("dst_uid", entry.value("dst").toString());
+            item->setSlotNumber(entry.value("slot").toInt());
+            if (entry.contains("sect"))
+                item->setSlotSection(entry.value("sect").toString().at(0));
+            if (entry.contains("et"))
+                item->insert("edge_type", entry.value("et").toInt());
+            if (entry.contains("dim"))
+                item->insert("dimension", entry.value("dim").toInt());
+            if (entry.contains("margin"))
+                item->insert("margin", entry.value("margin").toInt());
             list.append(item.get());
             items.push_back(std::move(item));
         }
@@ -153,11 +153,11 @@ QString jsonText(const QJsonValue &value)
 
 const QJsonObject kAtoB{{"src", "A"}, {"dst", "B"}, {"slot", 5}, {"et", 1}, {"dim", 2}, {"margin", 1500}};
 
-QJsonObject withKeys(QJsonObject spec, const QJsonObject &changes)
+QJsonObject withKeys(QJsonObject entry, const QJsonObject &changes)
 {
     for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
-        spec.insert(it.key(), it.value());
-    return spec;
+        entry.insert(it.key(), it.value());
+    return entry;
 }
 
 } // namespace

@@ -239,12 +239,12 @@ Document *TestParamsViewWidget::build()
     for (int number = 1; number <= NodeCount; ++number)
         nodes.append(QJsonObject{{"mac", mac(number)}, {"uid", QStringLiteral("node-%1").arg(number)},
                                  {"params", QJsonObject{{"txc", 10 + number}}}});
-    const QJsonObject spec{
+    const QJsonObject layout{
         {"nodes", nodes},
         {"anchors", QJsonArray{QJsonObject{{"name", "B1"}, {"uid", "W1"}, {"area", "Hall"}, {"mac", mac(1)}},
                                QJsonObject{{"name", "A2"}, {"uid", "W2"}, {"area", "Hall"}, {"mac", mac(2)}}}},
         {"trackables", QJsonArray{QJsonObject{{"name", "T3"}, {"uid", "T3"}, {"area", "Hall"}, {"mac", mac(3)}}}}};
-    Document *document = DocumentBuilder::build(QString::fromUtf8(QJsonDocument(spec).toJson())).release();
+    Document *document = DocumentBuilder::build(QString::fromUtf8(QJsonDocument(layout).toJson())).release();
     DocumentBuilder::anchor(document, "B1")->insert("type", "BRIDGE");
     DocumentBuilder::anchor(document, "A2")->insert("type", "ANCHOR");
     m_sim->bindDocument(document);

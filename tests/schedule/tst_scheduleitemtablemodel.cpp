@@ -661,15 +661,15 @@ private slots:
         QFETCH(QStringList, connectors);
         QFETCH(QStringList, tooltips);
         Site site;
-        for (const QString &spec : anchors) {
-            const QStringList f = spec.split(':');
+        for (const QString &row : anchors) {
+            const QStringList f = row.split(':');
             Anchor *anchor = site.anchor(f[0], f[1].toDouble(), f[2].toDouble(), f[3]);
             if (f.size() > 4)
                 anchor->setDeleteFlag(true);
         }
         QList<TDOAScheduleItem *> items;
-        for (const QString &spec : connectors) {
-            const QStringList f = spec.split(':');
+        for (const QString &row : connectors) {
+            const QStringList f = row.split(':');
             const QStringList ends = f[0].split('>');
             items << site.connector(ends[0], ends[1], "1", f[1].toInt(), f[2].toDouble());
         }

@@ -968,8 +968,8 @@ private slots:
         Desk desk;
         desk.tdoa()->setTDOAVersion(version);
         desk.anchors({"A", "B", "C", "D"});
-        for (const QString &spec : existing) {
-            const QStringList parts = spec.split(QLatin1Char(' '));
+        for (const QString &row : existing) {
+            const QStringList parts = row.split(QLatin1Char(' '));
             const QStringList ends = parts.at(0).split(QLatin1Char('>'));
             desk.connector(ends.at(0), ends.at(1), parts.at(1), parts.at(2).toInt(), parts.at(4).toInt(),
                            parts.at(3).toInt());
