@@ -4,7 +4,7 @@
 #include "document/trackableobject.h"
 #include "graphics/graphicsscenemap.h"
 
-#include <QCoreApplication>
+#include <QObject>
 #include <QPainter>
 #include <QtMath>
 
@@ -15,11 +15,6 @@ const QString kPinImagePath = QStringLiteral(":/images/icon_pin_badge.png");
 QString metres(double value)
 {
     return QStringLiteral("%1").arg(value, 0, 'f', 3, QLatin1Char('0'));
-}
-
-QString text(const char *source)
-{
-    return QCoreApplication::translate("QObject", source);
 }
 
 } // namespace
@@ -70,24 +65,26 @@ void GraphicsPinItem::adjust()
     if (!record.isEmpty()) {
         const double bx = (record.value(QStringLiteral("x")).toDouble() - offsetX) / 1000;
         const double by = (record.value(QStringLiteral("y")).toDouble() - offsetY) / 1000;
-        html = (QStringLiteral("<div><b><u>%1</u></b></div><table><tr><td align='right'>") + text("Pin (x, y)")
+        html = (QStringLiteral("<div><b><u>%1</u></b></div><table><tr><td align='right'>")
+                + QObject::tr("Pin (x, y)")
                 + QStringLiteral(":</td> <td align='right'> %2 </td> <td align='right'>%3</td></tr>"
                                  "<tr><td align='right'>")
-                + text("Badge")
+                + QObject::tr("Badge")
                 + QStringLiteral(":</td> <td align='right'> %4 </td> <td align='right'>%5</td></tr>"
                                  "<tr><td align='right'>")
-                + text("Delta")
+                + QObject::tr("Delta")
                 + QStringLiteral(":</td> <td align='right'> %6 </td> <td align='right'>%7</td></tr>"
                                  "<tr><td align='right'>")
-                + text("Distance")
+                + QObject::tr("Distance")
                 + QStringLiteral(":</td> <td align='right'> %8 </td> <td/>                    </tr></table>"))
                    .arg(m_target->showDisplayName().toHtmlEscaped(), metres(px), metres(py), metres(bx),
                         metres(by), metres(px - bx), metres(py - by),
                         metres(qSqrt((px - bx) * (px - bx) + (py - by) * (py - by))));
     } else {
-        html = (QStringLiteral("<table><tr><td /> <td><b><u>") + text("Please select installer")
-                + QStringLiteral("</u></b></td></tr><tr><td /> <td><b><u>") + text("badge from Trackables list")
-                + QStringLiteral("</u></b></td></tr><tr><td>") + text("Pin (x, y)")
+        html = (QStringLiteral("<table><tr><td /> <td><b><u>") + QObject::tr("Please select installer")
+                + QStringLiteral("</u></b></td></tr><tr><td /> <td><b><u>")
+                + QObject::tr("badge from Trackables list")
+                + QStringLiteral("</u></b></td></tr><tr><td>") + QObject::tr("Pin (x, y)")
                 + QStringLiteral(":</td> <td>%1, %2</td></tr></table>"))
                    .arg(metres(px), metres(py));
     }

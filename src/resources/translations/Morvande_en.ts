@@ -2,6 +2,277 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About...</source>
+        <translation>About...</translation>
+    </message>
+    <message>
+        <source>EULA</source>
+        <translation>EULA</translation>
+    </message>
+    <message>
+        <source>Server Details:</source>
+        <translation>Server Details:</translation>
+    </message>
+    <message>
+        <source>Host name:</source>
+        <translation>Host name:</translation>
+    </message>
+    <message>
+        <source>Copy &apos;Server Details&apos; to clipboard</source>
+        <translation>Copy &apos;Server Details&apos; to clipboard</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Information is not available...</source>
+        <translation>Information is not available...</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Installed</source>
+        <translation>Installed</translation>
+    </message>
+    <message>
+        <source>Available</source>
+        <translation>Available</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Refresh list of components</source>
+        <translation>Refresh list of components</translation>
+    </message>
+    <message>
+        <source>Copyright © %1. All rights reserved.</source>
+        <translation>Copyright © %1. All rights reserved.</translation>
+    </message>
+</context>
+<context>
+    <name>AnchorEditDialog</name>
+    <message>
+        <source>Edit Anchor</source>
+        <translation>Edit Anchor</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>Locked:</source>
+        <translation>Locked:</translation>
+    </message>
+    <message>
+        <source>X (m):</source>
+        <translation>X (m):</translation>
+    </message>
+    <message>
+        <source>Y (m):</source>
+        <translation>Y (m):</translation>
+    </message>
+    <message>
+        <source>Z (m):</source>
+        <translation>Z (m):</translation>
+    </message>
+    <message>
+        <source>Use Z value as default</source>
+        <translation>Use Z value as default</translation>
+    </message>
+    <message>
+        <source>Association:</source>
+        <translation>Association:</translation>
+    </message>
+    <message>
+        <source>HW MAC:</source>
+        <translation>HW MAC:</translation>
+    </message>
+    <message>
+        <source>FW Version:</source>
+        <translation>FW Version:</translation>
+    </message>
+    <message>
+        <source>HW Version:</source>
+        <translation>HW Version:</translation>
+    </message>
+    <message>
+        <source>New Anchor</source>
+        <translation>New Anchor</translation>
+    </message>
+    <message>
+        <source>Anchor Name</source>
+        <translation>Anchor Name</translation>
+    </message>
+    <message>
+        <source>The name of anchor is empty!</source>
+        <translation>The name of anchor is empty!</translation>
+    </message>
+    <message>
+        <source>The anchor already has association with node (&apos;%1&apos;).
+Do you want to change it to node (&apos;%2&apos;)?</source>
+        <translation>The anchor already has association with node (&apos;%1&apos;).
+Do you want to change it to node (&apos;%2&apos;)?</translation>
+    </message>
+    <message>
+        <source>Do you want to remove association (MAC: %1)?</source>
+        <translation>Do you want to remove association (MAC: %1)?</translation>
+    </message>
+    <message>
+        <source>Association</source>
+        <translation>Association</translation>
+    </message>
+</context>
+<context>
+    <name>AnchorImport</name>
+    <message>
+        <source>Importing Anchors</source>
+        <translation>Importing Anchors</translation>
+    </message>
+    <message>
+        <source>Anchors</source>
+        <translation>Anchors</translation>
+    </message>
+    <message>
+        <source>Anchor</source>
+        <translation>Anchor</translation>
+    </message>
+</context>
+<context>
+    <name>AnchorsViewModel</name>
+    <message>
+        <source>Yes</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>The selected anchor (&apos;%1&apos;) already has association with node (&apos;%2&apos;).
+Do you want to change association?</source>
+        <translation>The selected anchor (&apos;%1&apos;) already has association with node (&apos;%2&apos;).
+Do you want to change association?</translation>
+    </message>
+    <message>
+        <source>Association...</source>
+        <translation>Association...</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Z</source>
+        <translation>Z</translation>
+    </message>
+    <message>
+        <source>Area</source>
+        <translation>Area</translation>
+    </message>
+    <message>
+        <source>HW MAC</source>
+        <translation>HW MAC</translation>
+    </message>
+    <message>
+        <source>SW Version</source>
+        <translation>SW Version</translation>
+    </message>
+    <message>
+        <source>HW Version</source>
+        <translation>HW Version</translation>
+    </message>
+    <message>
+        <source>Sync</source>
+        <translation>Sync</translation>
+    </message>
+    <message>
+        <source>Router</source>
+        <translation>Router</translation>
+    </message>
+</context>
+<context>
+    <name>AnchorsViewWidget</name>
+    <message>
+        <source>Show all anchors</source>
+        <translation>Show all anchors</translation>
+    </message>
+    <message>
+        <source>Importing Anchors</source>
+        <translation>Importing Anchors</translation>
+    </message>
+    <message>
+        <source>Currnet area is not selected.</source>
+        <translation>Currnet area is not selected.</translation>
+    </message>
+    <message>
+        <source>X (mm)</source>
+        <translation>X (mm)</translation>
+    </message>
+    <message>
+        <source>Y (mm)</source>
+        <translation>Y (mm)</translation>
+    </message>
+    <message>
+        <source>Z (mm)</source>
+        <translation>Z (mm)</translation>
+    </message>
+    <message>
+        <source>Rename selected anchor(s)</source>
+        <translation>Rename selected anchor(s)</translation>
+    </message>
+    <message>
+        <source>&amp;Close association</source>
+        <translation>&amp;Close association</translation>
+    </message>
+    <message>
+        <source>&amp;Delete (Del)</source>
+        <translation>&amp;Delete (Del)</translation>
+    </message>
+    <message>
+        <source>&amp;Lock</source>
+        <translation>&amp;Lock</translation>
+    </message>
+    <message>
+        <source>&amp;Unlock</source>
+        <translation>&amp;Unlock</translation>
+    </message>
+    <message>
+        <source>&amp;Import from CSV</source>
+        <translation>&amp;Import from CSV</translation>
+    </message>
+    <message>
+        <source>&amp;Show selected item(s)</source>
+        <translation>&amp;Show selected item(s)</translation>
+    </message>
+    <message>
+        <source>&amp;Hide selected item(s)</source>
+        <translation>&amp;Hide selected item(s)</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh (F5)</source>
+        <translation>&amp;Refresh (F5)</translation>
+    </message>
+</context>
+<context>
     <name>ApiBase</name>
     <message>
         <source>Operation Canceled</source>
@@ -25,6 +296,1998 @@
     </message>
 </context>
 <context>
+    <name>ApiProject</name>
+    <message>
+        <source>Authorization</source>
+        <translation>Authorization</translation>
+    </message>
+    <message>
+        <source>Authorization: success is false...</source>
+        <translation>Authorization: success is false...</translation>
+    </message>
+    <message>
+        <source>Read companies</source>
+        <translation>Read companies</translation>
+    </message>
+    <message>
+        <source>Read projects</source>
+        <translation>Read projects</translation>
+    </message>
+    <message>
+        <source>Read access company</source>
+        <translation>Read access company</translation>
+    </message>
+    <message>
+        <source>WebSocket</source>
+        <translation>WebSocket</translation>
+    </message>
+    <message>
+        <source>Server host = %1</source>
+        <translation>Server host = %1</translation>
+    </message>
+    <message>
+        <source>Websocket url = %1</source>
+        <translation>Websocket url = %1</translation>
+    </message>
+    <message>
+        <source>Websocket host and server host have difference</source>
+        <translation>Websocket host and server host have difference</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Read Sites</source>
+        <translation>Read Sites</translation>
+    </message>
+    <message>
+        <source>Read Areas</source>
+        <translation>Read Areas</translation>
+    </message>
+    <message>
+        <source>Read Floorplans</source>
+        <translation>Read Floorplans</translation>
+    </message>
+    <message>
+        <source>Read Anchors</source>
+        <translation>Read Anchors</translation>
+    </message>
+    <message>
+        <source>Read Trackables</source>
+        <translation>Read Trackables</translation>
+    </message>
+    <message>
+        <source>Read Nodes</source>
+        <translation>Read Nodes</translation>
+    </message>
+    <message>
+        <source>Read zones</source>
+        <translation>Read zones</translation>
+    </message>
+    <message>
+        <source>Read TDOA schedules</source>
+        <translation>Read TDOA schedules</translation>
+    </message>
+    <message>
+        <source>Read Coverage</source>
+        <translation>Read Coverage</translation>
+    </message>
+    <message>
+        <source>Read IT Diagram</source>
+        <translation>Read IT Diagram</translation>
+    </message>
+    <message>
+        <source>Read Anchor Associations</source>
+        <translation>Read Anchor Associations</translation>
+    </message>
+    <message>
+        <source>Read Trackable Associations</source>
+        <translation>Read Trackable Associations</translation>
+    </message>
+    <message>
+        <source>Open Anchor Association</source>
+        <translation>Open Anchor Association</translation>
+    </message>
+    <message>
+        <source>Open Trackable Association</source>
+        <translation>Open Trackable Association</translation>
+    </message>
+    <message>
+        <source>Close Anchor Association</source>
+        <translation>Close Anchor Association</translation>
+    </message>
+    <message>
+        <source>Close Trackable Association</source>
+        <translation>Close Trackable Association</translation>
+    </message>
+    <message>
+        <source>Read TDOA settings</source>
+        <translation>Read TDOA settings</translation>
+    </message>
+    <message>
+        <source>Parse error</source>
+        <translation>Parse error</translation>
+    </message>
+    <message>
+        <source>Write TDOA settings</source>
+        <translation>Write TDOA settings</translation>
+    </message>
+    <message>
+        <source>The server does not support the IT infrastructure feature.</source>
+        <translation>The server does not support the IT infrastructure feature.</translation>
+    </message>
+    <message>
+        <source>Please use the local file if you would like to save the changes.</source>
+        <translation>Please use the local file if you would like to save the changes.</translation>
+    </message>
+    <message>
+        <source>Support</source>
+        <translation>Support</translation>
+    </message>
+    <message>
+        <source>Neighbors</source>
+        <translation>Neighbors</translation>
+    </message>
+    <message>
+        <source>Read Neighbors</source>
+        <translation>Read Neighbors</translation>
+    </message>
+</context>
+<context>
+    <name>AutoSaveService</name>
+    <message>
+        <source>The previous session ended abnormally.</source>
+        <translation>The previous session ended abnormally.</translation>
+    </message>
+    <message>
+        <source>Do you want to view the saved data with the possibility of recovering it later?</source>
+        <translation>Do you want to view the saved data with the possibility of recovering it later?</translation>
+    </message>
+    <message>
+        <source>Auto-save</source>
+        <translation>Auto-save</translation>
+    </message>
+</context>
+<context>
+    <name>AutoScheduleDialog</name>
+    <message>
+        <source>Auto-schedule</source>
+        <translation>Auto-schedule</translation>
+    </message>
+    <message>
+        <source>Maximum length of 1D connector (m):</source>
+        <translation>Maximum length of 1D connector (m):</translation>
+    </message>
+    <message>
+        <source>Maximum length of 2D connector (m):</source>
+        <translation>Maximum length of 2D connector (m):</translation>
+    </message>
+    <message>
+        <source>Minimum radius (m):</source>
+        <translation>Minimum radius (m):</translation>
+    </message>
+    <message>
+        <source>Slot Adjustments</source>
+        <translation>Slot Adjustments</translation>
+    </message>
+    <message>
+        <source>  Calculate slots  </source>
+        <translation>  Calculate slots  </translation>
+    </message>
+    <message>
+        <source>Maximum slot number:</source>
+        <translation>Maximum slot number:</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>AutoScheduleGenerateModule</name>
+    <message>
+        <source>Generate</source>
+        <translation>Generate</translation>
+    </message>
+    <message>
+        <source>0D zones</source>
+        <translation>0D zones</translation>
+    </message>
+    <message>
+        <source>1D zones</source>
+        <translation>1D zones</translation>
+    </message>
+    <message>
+        <source>Renumbering</source>
+        <translation>Renumbering</translation>
+    </message>
+</context>
+<context>
+    <name>AutoScheduleHandler</name>
+    <message>
+        <source>Previous operations have not yet been completed.</source>
+        <translation>Previous operations have not yet been completed.</translation>
+    </message>
+    <message>
+        <source>A project is selected!</source>
+        <translation>A project is selected!</translation>
+    </message>
+    <message>
+        <source>Auto-schedule</source>
+        <translation>Auto-schedule</translation>
+    </message>
+</context>
+<context>
+    <name>AutoScheduleReport</name>
+    <message>
+        <source>No errors</source>
+        <translation>No errors</translation>
+    </message>
+    <message>
+        <source>%1 Error(s), %2 Warning(s)</source>
+        <translation>%1 Error(s), %2 Warning(s)</translation>
+    </message>
+    <message>
+        <source>The selected coverage segment can only be shown in the coverage editing mode. Do you want to enable this mode?</source>
+        <translation>The selected coverage segment can only be shown in the coverage editing mode. Do you want to enable this mode?</translation>
+    </message>
+    <message>
+        <source>Save report</source>
+        <translation>Save report</translation>
+    </message>
+    <message>
+        <source>PDF (*.pdf);;HTML (*.html)</source>
+        <translation>PDF (*.pdf);;HTML (*.html)</translation>
+    </message>
+    <message>
+        <source>Error, unable to open file for exporting</source>
+        <translation>Error, unable to open file for exporting</translation>
+    </message>
+</context>
+<context>
+    <name>AutoScheduleReportClass</name>
+    <message>
+        <source>AutoSchedule: Verification Report</source>
+        <translation>AutoSchedule: Verification Report</translation>
+    </message>
+</context>
+<context>
+    <name>AutoSyncDialog</name>
+    <message>
+        <source>Generate</source>
+        <translation>Generate</translation>
+    </message>
+    <message>
+        <source>Terminate</source>
+        <translation>Terminate</translation>
+    </message>
+    <message>
+        <source>Do you want to terminate?</source>
+        <translation>Do you want to terminate?</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>Finished</translation>
+    </message>
+    <message>
+        <source>
+The log is saved in the file: </source>
+        <translation>
+The log is saved in the file: </translation>
+    </message>
+    <message>
+        <source>Terminated</source>
+        <translation>Terminated</translation>
+    </message>
+    <message>
+        <source>Auto Configuration</source>
+        <translation>Auto Configuration</translation>
+    </message>
+    <message>
+        <source>Would you like to identify the masters and distributors?</source>
+        <translation>Would you like to identify the masters and distributors?</translation>
+    </message>
+    <message>
+        <source>Logs</source>
+        <translation>Logs</translation>
+    </message>
+</context>
+<context>
+    <name>AutoUploadTransfer</name>
+    <message>
+        <source>Upload auto-saved project</source>
+        <translation>Upload auto-saved project</translation>
+    </message>
+    <message>
+        <source>Upload sites...</source>
+        <translation>Upload sites...</translation>
+    </message>
+    <message>
+        <source>Upload areas...</source>
+        <translation>Upload areas...</translation>
+    </message>
+    <message>
+        <source>Upload floor plans...</source>
+        <translation>Upload floor plans...</translation>
+    </message>
+    <message numerus="yes">
+        <source>The changes of %n zone(s) were not uploaded</source>
+        <translation>
+            <numerusform>The changes of %n zone(s) were not uploaded</numerusform>
+            <numerusform>The changes of %n zone(s) were not uploaded</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Upload zones</source>
+        <translation>Upload zones</translation>
+    </message>
+    <message>
+        <source>Upload anchors...</source>
+        <translation>Upload anchors...</translation>
+    </message>
+    <message>
+        <source>Upload trackables...</source>
+        <translation>Upload trackables...</translation>
+    </message>
+    <message>
+        <source>Upload nodes...</source>
+        <translation>Upload nodes...</translation>
+    </message>
+    <message>
+        <source>Upload associations...</source>
+        <translation>Upload associations...</translation>
+    </message>
+    <message>
+        <source>Upload coverage...</source>
+        <translation>Upload coverage...</translation>
+    </message>
+    <message>
+        <source>Upload IT diagram...</source>
+        <translation>Upload IT diagram...</translation>
+    </message>
+    <message>
+        <source>Upload TDOA schedules...</source>
+        <translation>Upload TDOA schedules...</translation>
+    </message>
+    <message>
+        <source>Upload TDOA settings...</source>
+        <translation>Upload TDOA settings...</translation>
+    </message>
+</context>
+<context>
+    <name>CommitTransfer</name>
+    <message>
+        <source>Commit project: </source>
+        <translation>Commit project: </translation>
+    </message>
+    <message>
+        <source>Check projects...</source>
+        <translation>Check projects...</translation>
+    </message>
+    <message>
+        <source>Read projects</source>
+        <translation>Read projects</translation>
+    </message>
+    <message>
+        <source>Project &apos;%1&apos; no longer exists, use &apos;Save offline&apos; action if you want keep loaded project.</source>
+        <translation>Project &apos;%1&apos; no longer exists, use &apos;Save offline&apos; action if you want keep loaded project.</translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation>Project</translation>
+    </message>
+    <message>
+        <source>Commit sites...</source>
+        <translation>Commit sites...</translation>
+    </message>
+    <message>
+        <source>Commit areas...</source>
+        <translation>Commit areas...</translation>
+    </message>
+    <message>
+        <source>Skip floorplan</source>
+        <translation>Skip floorplan</translation>
+    </message>
+    <message>
+        <source>Commit floorplans...</source>
+        <translation>Commit floorplans...</translation>
+    </message>
+    <message>
+        <source>Skip deleted area / personal: </source>
+        <translation>Skip deleted area / personal: </translation>
+    </message>
+    <message>
+        <source>Commit zones...</source>
+        <translation>Commit zones...</translation>
+    </message>
+    <message>
+        <source>Commit nodes...</source>
+        <translation>Commit nodes...</translation>
+    </message>
+    <message>
+        <source>Commit schedules...</source>
+        <translation>Commit schedules...</translation>
+    </message>
+    <message>
+        <source>Commit coverage...</source>
+        <translation>Commit coverage...</translation>
+    </message>
+    <message>
+        <source>Commit IT Infrastructure...</source>
+        <translation>Commit IT Infrastructure...</translation>
+    </message>
+    <message>
+        <source>Read associations...</source>
+        <translation>Read associations...</translation>
+    </message>
+    <message>
+        <source>Read: </source>
+        <translation>Read: </translation>
+    </message>
+    <message>
+        <source>Commit win anchors...</source>
+        <translation>Commit win anchors...</translation>
+    </message>
+    <message>
+        <source>Commit trackables...</source>
+        <translation>Commit trackables...</translation>
+    </message>
+    <message>
+        <source>Open associations...</source>
+        <translation>Open associations...</translation>
+    </message>
+    <message>
+        <source>Open WIN association: </source>
+        <translation>Open WIN association: </translation>
+    </message>
+    <message>
+        <source>Open TO association: </source>
+        <translation>Open TO association: </translation>
+    </message>
+    <message>
+        <source>Commit TDOA settings...</source>
+        <translation>Commit TDOA settings...</translation>
+    </message>
+    <message>
+        <source>Write TDOA settings</source>
+        <translation>Write TDOA settings</translation>
+    </message>
+</context>
+<context>
+    <name>CoverageDialog</name>
+    <message>
+        <source>Coverage layer</source>
+        <translation>Coverage layer</translation>
+    </message>
+    <message>
+        <source>Choose a coverage dimension to begin drawing:</source>
+        <translation>Choose a coverage dimension to begin drawing:</translation>
+    </message>
+    <message>
+        <source>2D</source>
+        <translation>2D</translation>
+    </message>
+    <message>
+        <source>1D</source>
+        <translation>1D</translation>
+    </message>
+    <message>
+        <source>0D</source>
+        <translation>0D</translation>
+    </message>
+    <message>
+        <source>Exclusion</source>
+        <translation>Exclusion</translation>
+    </message>
+    <message>
+        <source>Coverage section properties:</source>
+        <translation>Coverage section properties:</translation>
+    </message>
+    <message>
+        <source>Select one shape to display properties</source>
+        <translation>Select one shape to display properties</translation>
+    </message>
+    <message>
+        <source>Dimension:</source>
+        <translation>Dimension:</translation>
+    </message>
+    <message>
+        <source>Radius:</source>
+        <translation>Radius:</translation>
+    </message>
+    <message>
+        <source>The radius for your 0D coverage</source>
+        <translation>The radius for your 0D coverage</translation>
+    </message>
+    <message>
+        <source>Connector preview</source>
+        <translation>Connector preview</translation>
+    </message>
+    <message>
+        <source>Margin (m):</source>
+        <translation>Margin (m):</translation>
+    </message>
+    <message>
+        <source>The margin (half-width) of your 1D coverage</source>
+        <translation>The margin (half-width) of your 1D coverage</translation>
+    </message>
+    <message>
+        <source>Angle (degrees):</source>
+        <translation>Angle (degrees):</translation>
+    </message>
+    <message>
+        <source>Connector(s) preview</source>
+        <translation>Connector(s) preview</translation>
+    </message>
+    <message>
+        <source>Common properties:</source>
+        <translation>Common properties:</translation>
+    </message>
+    <message>
+        <source>Max connector length (m):</source>
+        <translation>Max connector length (m):</translation>
+    </message>
+    <message>
+        <source>1D:</source>
+        <translation>1D:</translation>
+    </message>
+    <message>
+        <source>2D:</source>
+        <translation>2D:</translation>
+    </message>
+    <message>
+        <source>Delete selected layout(s)</source>
+        <translation>Delete selected layout(s)</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Finish drawing</source>
+        <translation>Finish drawing</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Would you like to keep the changes?</source>
+        <translation>Would you like to keep the changes?</translation>
+    </message>
+</context>
+<context>
+    <name>CoverageManager</name>
+    <message>
+        <source>&amp;Add new shape</source>
+        <translation>&amp;Add new shape</translation>
+    </message>
+    <message>
+        <source>Delete shape</source>
+        <translation>Delete shape</translation>
+    </message>
+    <message>
+        <source>No shape selected!</source>
+        <translation>No shape selected!</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the selected coverage shape(s)?</source>
+        <translation>Are you sure you want to delete the selected coverage shape(s)?</translation>
+    </message>
+    <message>
+        <source>Delete vertices</source>
+        <translation>Delete vertices</translation>
+    </message>
+    <message>
+        <source>No vertex selected!</source>
+        <translation>No vertex selected!</translation>
+    </message>
+    <message>
+        <source>You cannot delete vertices of multiple shapes. Please select only one shape to proceed.</source>
+        <translation>You cannot delete vertices of multiple shapes. Please select only one shape to proceed.</translation>
+    </message>
+    <message>
+        <source>You cannot delete selected vertex!</source>
+        <translation>You cannot delete selected vertex!</translation>
+    </message>
+    <message>
+        <source>You cannot delete selected vertices!</source>
+        <translation>You cannot delete selected vertices!</translation>
+    </message>
+    <message>
+        <source>Selected coverage shape (%1) cannot have fewer than %2 vertices.</source>
+        <translation>Selected coverage shape (%1) cannot have fewer than %2 vertices.</translation>
+    </message>
+    <message>
+        <source>Would you like to remove selected vertex?</source>
+        <translation>Would you like to remove selected vertex?</translation>
+    </message>
+    <message>
+        <source>Would you like to remove %1 selected vertices?</source>
+        <translation>Would you like to remove %1 selected vertices?</translation>
+    </message>
+    <message>
+        <source>Cut shape(s)</source>
+        <translation>Cut shape(s)</translation>
+    </message>
+    <message>
+        <source>Copy shape(s)</source>
+        <translation>Copy shape(s)</translation>
+    </message>
+    <message>
+        <source>Paste shape(s)</source>
+        <translation>Paste shape(s)</translation>
+    </message>
+    <message>
+        <source>No shape is copied!</source>
+        <translation>No shape is copied!</translation>
+    </message>
+    <message>
+        <source>Error joining layers</source>
+        <translation>Error joining layers</translation>
+    </message>
+</context>
+<context>
+    <name>CoverageModel</name>
+    <message>
+        <source>Select two or more layers</source>
+        <translation>Select two or more layers</translation>
+    </message>
+    <message>
+        <source>0D layers cannot be combined</source>
+        <translation>0D layers cannot be combined</translation>
+    </message>
+    <message>
+        <source>Unknown layer type used when joining</source>
+        <translation>Unknown layer type used when joining</translation>
+    </message>
+    <message>
+        <source>1D and 2D layers cannot be combined</source>
+        <translation>1D and 2D layers cannot be combined</translation>
+    </message>
+    <message>
+        <source>1D and Exclusion layers cannot be combined</source>
+        <translation>1D and Exclusion layers cannot be combined</translation>
+    </message>
+    <message>
+        <source>No layer to join selected</source>
+        <translation>No layer to join selected</translation>
+    </message>
+    <message>
+        <source>The layers cannot be joined because they do not intersect</source>
+        <translation>The layers cannot be joined because they do not intersect</translation>
+    </message>
+    <message>
+        <source>Unable to join layers</source>
+        <translation>Unable to join layers</translation>
+    </message>
+    <message>
+        <source>Unable to join the layers</source>
+        <translation>Unable to join the layers</translation>
+    </message>
+</context>
+<context>
+    <name>CoverageVertexDialog</name>
+    <message>
+        <source>Edit Coverage Shape Vertex</source>
+        <translation>Edit Coverage Shape Vertex</translation>
+    </message>
+    <message>
+        <source>Coordinates of the circle center (0D):</source>
+        <translation>Coordinates of the circle center (0D):</translation>
+    </message>
+    <message>
+        <source>Coordinates of the selected vertex (#%1):</source>
+        <translation>Coordinates of the selected vertex (#%1):</translation>
+    </message>
+    <message>
+        <source>X:</source>
+        <translation>X:</translation>
+    </message>
+    <message>
+        <source>Y:</source>
+        <translation>Y:</translation>
+    </message>
+</context>
+<context>
+    <name>DocWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Site/Area:</source>
+        <translation>Site/Area:</translation>
+    </message>
+</context>
+<context>
+    <name>Document</name>
+    <message>
+        <source>Floor plan image %1 not received: %2</source>
+        <translation>Floor plan image %1 not received: %2</translation>
+    </message>
+    <message>
+        <source>empty reply</source>
+        <translation>empty reply</translation>
+    </message>
+</context>
+<context>
+    <name>DownloadTransfer</name>
+    <message>
+        <source>Downloading project: </source>
+        <translation>Downloading project: </translation>
+    </message>
+    <message>
+        <source>Downloading</source>
+        <translation>Downloading</translation>
+    </message>
+    <message>
+        <source>Sites</source>
+        <translation>Sites</translation>
+    </message>
+    <message>
+        <source>Areas</source>
+        <translation>Areas</translation>
+    </message>
+    <message>
+        <source>Parent (location) is not found</source>
+        <translation>Parent (location) is not found</translation>
+    </message>
+    <message>
+        <source>Floorplans</source>
+        <translation>Floorplans</translation>
+    </message>
+    <message>
+        <source>Anchors</source>
+        <translation>Anchors</translation>
+    </message>
+    <message>
+        <source>Trackables</source>
+        <translation>Trackables</translation>
+    </message>
+    <message>
+        <source>Associations</source>
+        <translation>Associations</translation>
+    </message>
+    <message>
+        <source>Nodes</source>
+        <translation>Nodes</translation>
+    </message>
+    <message>
+        <source>Association: Node (MAC: %1) is not found</source>
+        <translation>Association: Node (MAC: %1) is not found</translation>
+    </message>
+    <message>
+        <source>Zones</source>
+        <translation>Zones</translation>
+    </message>
+    <message>
+        <source>Coverage</source>
+        <translation>Coverage</translation>
+    </message>
+    <message>
+        <source>Parent (area) is not found</source>
+        <translation>Parent (area) is not found</translation>
+    </message>
+    <message>
+        <source>IT Infrastructure</source>
+        <translation>IT Infrastructure</translation>
+    </message>
+    <message>
+        <source>TDOA Schedules</source>
+        <translation>TDOA Schedules</translation>
+    </message>
+    <message>
+        <source>TDOA Settings</source>
+        <translation>TDOA Settings</translation>
+    </message>
+    <message>
+        <source>Read TDOA settings</source>
+        <translation>Read TDOA settings</translation>
+    </message>
+    <message>
+        <source>Parameters Configuration</source>
+        <translation>Parameters Configuration</translation>
+    </message>
+</context>
+<context>
+    <name>EulaDialog</name>
+    <message>
+        <source>Morvande</source>
+        <translation>Morvande</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>FloorplanUploadImageHandler</name>
+    <message>
+        <source>Open File</source>
+        <translation>Open File</translation>
+    </message>
+    <message>
+        <source>All images</source>
+        <translation>All images</translation>
+    </message>
+    <message>
+        <source>JPEG image</source>
+        <translation>JPEG image</translation>
+    </message>
+    <message>
+        <source>PNG image</source>
+        <translation>PNG image</translation>
+    </message>
+    <message>
+        <source>BMP image</source>
+        <translation>BMP image</translation>
+    </message>
+    <message>
+        <source>GIF image</source>
+        <translation>GIF image</translation>
+    </message>
+    <message>
+        <source>Cannot open file</source>
+        <translation>Cannot open file</translation>
+    </message>
+    <message>
+        <source>Cannot load image</source>
+        <translation>Cannot load image</translation>
+    </message>
+    <message>
+        <source>Error: file is larger than 512 MB</source>
+        <translation>Error: file is larger than 512 MB</translation>
+    </message>
+    <message>
+        <source>Error: file is empty</source>
+        <translation>Error: file is empty</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsAnchorItem</name>
+    <message>
+        <source>LQI</source>
+        <translation>LQI</translation>
+    </message>
+    <message>
+        <source>Idle</source>
+        <translation>Idle</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Inactivity</source>
+        <translation>Inactivity</translation>
+    </message>
+    <message>
+        <source>Locked</source>
+        <translation>Locked</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Sync Config</source>
+        <translation>Sync Config</translation>
+    </message>
+    <message>
+        <source>Router</source>
+        <translation>Router</translation>
+    </message>
+    <message>
+        <source>Rx</source>
+        <translation>Rx</translation>
+    </message>
+    <message>
+        <source>Tx</source>
+        <translation>Tx</translation>
+    </message>
+    <message>
+        <source> </source>
+        <translation> </translation>
+    </message>
+    <message>
+        <source>The selected anchor (&apos;%1&apos;) already has association with node (&apos;%2&apos;).
+Do you want to change association?</source>
+        <translation>The selected anchor (&apos;%1&apos;) already has association with node (&apos;%2&apos;).
+Do you want to change association?</translation>
+    </message>
+    <message>
+        <source>Association...</source>
+        <translation>Association...</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsClusterRangeItem</name>
+    <message>
+        <source>Node 1</source>
+        <translation>Node 1</translation>
+    </message>
+    <message>
+        <source>Node 2</source>
+        <translation>Node 2</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsCommunicateItem</name>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>LQI</source>
+        <translation>LQI</translation>
+    </message>
+    <message>
+        <source>Mean</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>Elapse</source>
+        <translation>Elapse</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsGhostNode</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Not associated</source>
+        <translation>Not associated</translation>
+    </message>
+    <message>
+        <source>Pos (x,y,z)</source>
+        <translation>Pos (x,y,z)</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsNodeBaseItem</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Not associated</source>
+        <translation>Not associated</translation>
+    </message>
+    <message>
+        <source>Pos (x,y,z)</source>
+        <translation>Pos (x,y,z)</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsNodesGroupItem</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsPotentialNode</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Estimated position</source>
+        <translation>Estimated position</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsScene</name>
+    <message>
+        <source>Anchor&apos;s position changed</source>
+        <translation>Anchor&apos;s position changed</translation>
+    </message>
+    <message>
+        <source>Do you want to change name of anchor 
+&apos;%1&apos; 
+to 
+&apos;%2&apos;?</source>
+        <translation>Do you want to change name of anchor 
+&apos;%1&apos; 
+to 
+&apos;%2&apos;?</translation>
+    </message>
+    <message>
+        <source>Do you want to delete selected item</source>
+        <translation>Do you want to delete selected item</translation>
+    </message>
+    <message>
+        <source>Deleting...</source>
+        <translation>Deleting...</translation>
+    </message>
+    <message>
+        <source>Do you want to delete (%1) selected connector(s)?</source>
+        <translation>Do you want to delete (%1) selected connector(s)?</translation>
+    </message>
+    <message>
+        <source>New anchor</source>
+        <translation>New anchor</translation>
+    </message>
+    <message>
+        <source>Anchor </source>
+        <translation>Anchor </translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Refresh</translation>
+    </message>
+    <message>
+        <source>Drop Pin</source>
+        <translation>Drop Pin</translation>
+    </message>
+    <message>
+        <source>Delete pin</source>
+        <translation>Delete pin</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Selected item(s)</source>
+        <translation>Selected item(s)</translation>
+    </message>
+    <message>
+        <source>Delete trackable(s)</source>
+        <translation>Delete trackable(s)</translation>
+    </message>
+    <message>
+        <source>Lock anchor(s)</source>
+        <translation>Lock anchor(s)</translation>
+    </message>
+    <message>
+        <source>Unlock anchor(s)</source>
+        <translation>Unlock anchor(s)</translation>
+    </message>
+    <message>
+        <source>Hide anchor(s)</source>
+        <translation>Hide anchor(s)</translation>
+    </message>
+    <message>
+        <source>Hide trackable(s)</source>
+        <translation>Hide trackable(s)</translation>
+    </message>
+    <message>
+        <source>Swap connector(s)</source>
+        <translation>Swap connector(s)</translation>
+    </message>
+    <message>
+        <source>other...</source>
+        <translation>other...</translation>
+    </message>
+    <message>
+        <source>Anchor</source>
+        <translation>Anchor</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>Unselect</source>
+        <translation>Unselect</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Lock</source>
+        <translation>Lock</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>Unlock</translation>
+    </message>
+    <message>
+        <source>Add connector</source>
+        <translation>Add connector</translation>
+    </message>
+    <message>
+        <source>&amp;Router: </source>
+        <translation>&amp;Router: </translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <translation>Enabled</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation>Disabled</translation>
+    </message>
+    <message>
+        <source>Router: Enabled</source>
+        <translation>Router: Enabled</translation>
+    </message>
+    <message>
+        <source>Router: Disabled</source>
+        <translation>Router: Disabled</translation>
+    </message>
+    <message>
+        <source>This menu item is enable when the Location Services (LSB) widget is open</source>
+        <translation>This menu item is enable when the Location Services (LSB) widget is open</translation>
+    </message>
+    <message>
+        <source>Sync role</source>
+        <translation>Sync role</translation>
+    </message>
+    <message>
+        <source>&amp;%1: %2</source>
+        <translation>&amp;%1: %2</translation>
+    </message>
+    <message>
+        <source>Sync slot:</source>
+        <translation>Sync slot:</translation>
+    </message>
+    <message>
+        <source>Sync slot</source>
+        <translation>Sync slot</translation>
+    </message>
+    <message>
+        <source>Trackable</source>
+        <translation>Trackable</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>Hide</translation>
+    </message>
+    <message>
+        <source>Set as installer badge</source>
+        <translation>Set as installer badge</translation>
+    </message>
+    <message>
+        <source>Unset installer badge</source>
+        <translation>Unset installer badge</translation>
+    </message>
+    <message>
+        <source>Connector</source>
+        <translation>Connector</translation>
+    </message>
+    <message>
+        <source>Swap</source>
+        <translation>Swap</translation>
+    </message>
+    <message>
+        <source>Do you want to delete %1 selected trackable(s)?</source>
+        <translation>Do you want to delete %1 selected trackable(s)?</translation>
+    </message>
+    <message>
+        <source>Export Floor Plan</source>
+        <translation>Export Floor Plan</translation>
+    </message>
+    <message>
+        <source>PNG (*.png);;</source>
+        <translation>PNG (*.png);;</translation>
+    </message>
+    <message>
+        <source>Cannot save the floor plan to &apos;%1&apos;.</source>
+        <translation>Cannot save the floor plan to &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>Schedule status...</source>
+        <translation>Schedule status...</translation>
+    </message>
+    <message>
+        <source>Schedule is not selected!</source>
+        <translation>Schedule is not selected!</translation>
+    </message>
+    <message>
+        <source>Do you want to delete selected connector (slot: %1)?</source>
+        <translation>Do you want to delete selected connector (slot: %1)?</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsScheduleItem</name>
+    <message>
+        <source>Source</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>Destination</source>
+        <translation>Destination</translation>
+    </message>
+    <message>
+        <source>Slot</source>
+        <translation>Slot</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Dimension</source>
+        <translation>Dimension</translation>
+    </message>
+    <message>
+        <source>Boundary</source>
+        <translation>Boundary</translation>
+    </message>
+    <message>
+        <source>Margin</source>
+        <translation>Margin</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsTrackItem</name>
+    <message>
+        <source>Inactivity</source>
+        <translation>Inactivity</translation>
+    </message>
+    <message>
+        <source>Charge</source>
+        <translation>Charge</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>The selected trackable (&apos;%1&apos;) already has association with node (&apos;%2&apos;).</source>
+        <translation>The selected trackable (&apos;%1&apos;) already has association with node (&apos;%2&apos;).</translation>
+    </message>
+    <message>
+        <source>Do you want to change association?</source>
+        <translation>Do you want to change association?</translation>
+    </message>
+    <message>
+        <source>Association...</source>
+        <translation>Association...</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsView</name>
+    <message>
+        <source>Fit</source>
+        <translation>Fit</translation>
+    </message>
+    <message>
+        <source>Scroll drag mode</source>
+        <translation>Scroll drag mode</translation>
+    </message>
+    <message>
+        <source>Selection drag mode</source>
+        <translation>Selection drag mode</translation>
+    </message>
+    <message>
+        <source>X,Y (m):</source>
+        <translation>X,Y (m):</translation>
+    </message>
+    <message>
+        <source>OVERLAPPED</source>
+        <translation>OVERLAPPED</translation>
+    </message>
+    <message>
+        <source>TO/NAVIGATION: </source>
+        <translation>TO/NAVIGATION: </translation>
+    </message>
+    <message>
+        <source>WIN/ANCHOR: </source>
+        <translation>WIN/ANCHOR: </translation>
+    </message>
+    <message>
+        <source>WIN/BRIDGE: </source>
+        <translation>WIN/BRIDGE: </translation>
+    </message>
+</context>
+<context>
+    <name>GridProperties</name>
+    <message>
+        <source>Grid properties</source>
+        <translation>Grid properties</translation>
+    </message>
+    <message>
+        <source>Grid step (m):</source>
+        <translation>Grid step (m):</translation>
+    </message>
+    <message>
+        <source>Line color:</source>
+        <translation>Line color:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Line width (px):</source>
+        <translation>Line width (px):</translation>
+    </message>
+</context>
+<context>
+    <name>HomeDialog</name>
+    <message>
+        <source>Home</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>Create a &amp;New
+project file</source>
+        <translation>Create a &amp;New
+project file</translation>
+    </message>
+    <message>
+        <source>Load project
+from &amp;File</source>
+        <translation>Load project
+from &amp;File</translation>
+    </message>
+    <message>
+        <source>Load project
+from &amp;Server</source>
+        <translation>Load project
+from &amp;Server</translation>
+    </message>
+    <message>
+        <source>  Recent:</source>
+        <translation>  Recent:</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Clearing...</source>
+        <translation>Clearing...</translation>
+    </message>
+    <message>
+        <source>Do you want to clear recents list?</source>
+        <translation>Do you want to clear recents list?</translation>
+    </message>
+    <message>
+        <source>Open selected project</source>
+        <translation>Open selected project</translation>
+    </message>
+    <message>
+        <source>Load selected project</source>
+        <translation>Load selected project</translation>
+    </message>
+    <message>
+        <source>Create new project</source>
+        <translation>Create new project</translation>
+    </message>
+    <message>
+        <source>Open new project</source>
+        <translation>Open new project</translation>
+    </message>
+    <message>
+        <source>Load new Project</source>
+        <translation>Load new Project</translation>
+    </message>
+    <message>
+        <source>Delete selected item</source>
+        <translation>Delete selected item</translation>
+    </message>
+    <message>
+        <source>Clear recent list</source>
+        <translation>Clear recent list</translation>
+    </message>
+</context>
+<context>
+    <name>IAutoScheduleModule</name>
+    <message>
+        <source>Auto-schedule</source>
+        <translation>Auto-schedule</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source> (default)</source>
+        <translation> (default)</translation>
+    </message>
+    <message>
+        <source>Schedule:</source>
+        <translation>Schedule:</translation>
+    </message>
+    <message>
+        <source>Site:</source>
+        <translation>Site:</translation>
+    </message>
+    <message>
+        <source>Area(s):</source>
+        <translation>Area(s):</translation>
+    </message>
+    <message>
+        <source>Coverage segments:</source>
+        <translation>Coverage segments:</translation>
+    </message>
+    <message>
+        <source>Anchors:</source>
+        <translation>Anchors:</translation>
+    </message>
+    <message>
+        <source>Connectors:</source>
+        <translation>Connectors:</translation>
+    </message>
+    <message>
+        <source>Original max. slot number:</source>
+        <translation>Original max. slot number:</translation>
+    </message>
+    <message>
+        <source>, 0D - %1</source>
+        <translation>, 0D - %1</translation>
+    </message>
+    <message>
+        <source>, 1D - %1</source>
+        <translation>, 1D - %1</translation>
+    </message>
+    <message>
+        <source>, 2D - %1</source>
+        <translation>, 2D - %1</translation>
+    </message>
+    <message>
+        <source>Calculate slot numbers</source>
+        <translation>Calculate slot numbers</translation>
+    </message>
+    <message>
+        <source>1. Schedule item properties validation</source>
+        <translation>1. Schedule item properties validation</translation>
+    </message>
+    <message>
+        <source>2. Anchors are not included in any coverage segments</source>
+        <translation>2. Anchors are not included in any coverage segments</translation>
+    </message>
+    <message>
+        <source>3. The coverage area does not have a minimum number of anchors</source>
+        <translation>3. The coverage area does not have a minimum number of anchors</translation>
+    </message>
+    <message>
+        <source>4. Anchors are not part of any connectors</source>
+        <translation>4. Anchors are not part of any connectors</translation>
+    </message>
+    <message>
+        <source>5. Duplicates of schedule items</source>
+        <translation>5. Duplicates of schedule items</translation>
+    </message>
+    <message>
+        <source>6. The break in sequential slot numbering</source>
+        <translation>6. The break in sequential slot numbering</translation>
+    </message>
+    <message>
+        <source>7. Duplicate slot numbers</source>
+        <translation>7. Duplicate slot numbers</translation>
+    </message>
+    <message>
+        <source>Verify</source>
+        <translation>Verify</translation>
+    </message>
+    <message>
+        <source>Connector length exceeds maximum length for 1D (%1m)</source>
+        <translation>Connector length exceeds maximum length for 1D (%1m)</translation>
+    </message>
+    <message>
+        <source>Connector length exceeds maximum length for 2D (%1m)</source>
+        <translation>Connector length exceeds maximum length for 2D (%1m)</translation>
+    </message>
+    <message>
+        <source>The Source refers to a non-existent anchor</source>
+        <translation>The Source refers to a non-existent anchor</translation>
+    </message>
+    <message>
+        <source>The Source refers to a non-associated anchor</source>
+        <translation>The Source refers to a non-associated anchor</translation>
+    </message>
+    <message>
+        <source>The Source refers to an inactive anchor</source>
+        <translation>The Source refers to an inactive anchor</translation>
+    </message>
+    <message>
+        <source>The Destination refers to a non-existent anchor</source>
+        <translation>The Destination refers to a non-existent anchor</translation>
+    </message>
+    <message>
+        <source>The Destination refers to a non-associated anchor</source>
+        <translation>The Destination refers to a non-associated anchor</translation>
+    </message>
+    <message>
+        <source>The Destination refers to an inactive anchor</source>
+        <translation>The Destination refers to an inactive anchor</translation>
+    </message>
+    <message>
+        <source>The Source and Destination are the same if the Dimension is not zero</source>
+        <translation>The Source and Destination are the same if the Dimension is not zero</translation>
+    </message>
+    <message>
+        <source>The Source and Destination are not the same if the Dimension is zero</source>
+        <translation>The Source and Destination are not the same if the Dimension is zero</translation>
+    </message>
+    <message>
+        <source>Source and Destination in different areas</source>
+        <translation>Source and Destination in different areas</translation>
+    </message>
+    <message>
+        <source>The Source is used in more than 10 connectors</source>
+        <translation>The Source is used in more than 10 connectors</translation>
+    </message>
+    <message>
+        <source>The Destination is used in more than 10 connectors</source>
+        <translation>The Destination is used in more than 10 connectors</translation>
+    </message>
+    <message>
+        <source>Margin exceeds the permissible value (30m)</source>
+        <translation>Margin exceeds the permissible value (30m)</translation>
+    </message>
+    <message>
+        <source>Margin exceeds the permissible value (15m)</source>
+        <translation>Margin exceeds the permissible value (15m)</translation>
+    </message>
+    <message>
+        <source>Margin exceeds the permissible value (50m)</source>
+        <translation>Margin exceeds the permissible value (50m)</translation>
+    </message>
+    <message>
+        <source>Margin is unacceptably low(1m)</source>
+        <translation>Margin is unacceptably low(1m)</translation>
+    </message>
+    <message>
+        <source>The Margin is not proportional to 25cm</source>
+        <translation>The Margin is not proportional to 25cm</translation>
+    </message>
+    <message>
+        <source>Unused slot number: %1</source>
+        <translation>Unused slot number: %1</translation>
+    </message>
+    <message>
+        <source>Unused slot numbers in the range: %1 - %2 (%3)</source>
+        <translation>Unused slot numbers in the range: %1 - %2 (%3)</translation>
+    </message>
+    <message>
+        <source>Maximum length of 1D connector (m):</source>
+        <translation>Maximum length of 1D connector (m):</translation>
+    </message>
+    <message>
+        <source>Maximum length of 2D connector (m):</source>
+        <translation>Maximum length of 2D connector (m):</translation>
+    </message>
+    <message>
+        <source>Minimum radius (m):</source>
+        <translation>Minimum radius (m):</translation>
+    </message>
+</context>
+<context>
+    <name>ITDiagramModel</name>
+    <message>
+        <source>Switch</source>
+        <translation>Switch</translation>
+    </message>
+    <message>
+        <source>Injector</source>
+        <translation>Injector</translation>
+    </message>
+    <message>
+        <source>Splitter</source>
+        <translation>Splitter</translation>
+    </message>
+</context>
+<context>
+    <name>ITDiagramVerifyDialog</name>
+    <message>
+        <source>Verify IT Network</source>
+        <translation>Verify IT Network</translation>
+    </message>
+</context>
+<context>
+    <name>ITransfer</name>
+    <message>
+        <source>Test duplications (%1):
+</source>
+        <translation>Test duplications (%1):
+</translation>
+    </message>
+    <message>
+        <source>The following sites have duplicate names</source>
+        <translation>The following sites have duplicate names</translation>
+    </message>
+    <message>
+        <source>The following areas have duplicate names</source>
+        <translation>The following areas have duplicate names</translation>
+    </message>
+    <message>
+        <source>The following floorplans have duplicate names</source>
+        <translation>The following floorplans have duplicate names</translation>
+    </message>
+    <message>
+        <source>The following anchors have duplicate names</source>
+        <translation>The following anchors have duplicate names</translation>
+    </message>
+    <message>
+        <source>The following trackables have duplicate names</source>
+        <translation>The following trackables have duplicate names</translation>
+    </message>
+    <message>
+        <source>Duplication</source>
+        <translation>Duplication</translation>
+    </message>
+    <message>
+        <source>Refresh token...</source>
+        <translation>Refresh token...</translation>
+    </message>
+    <message>
+        <source>No connection to the server</source>
+        <translation>No connection to the server</translation>
+    </message>
+    <message>
+        <source>Token</source>
+        <translation>Token</translation>
+    </message>
+    <message>
+        <source>Refresh token</source>
+        <translation>Refresh token</translation>
+    </message>
+    <message>
+        <source>Parent (area) is not found</source>
+        <translation>Parent (area) is not found</translation>
+    </message>
+    <message>
+        <source>Count of vertices less then 3</source>
+        <translation>Count of vertices less then 3</translation>
+    </message>
+    <message>
+        <source>%1 node(s) without Node ID</source>
+        <translation>%1 node(s) without Node ID</translation>
+    </message>
+    <message>
+        <source>Read nodes</source>
+        <translation>Read nodes</translation>
+    </message>
+    <message>
+        <source>The loaded nodes have errors in MAC addresses</source>
+        <translation>The loaded nodes have errors in MAC addresses</translation>
+    </message>
+    <message>
+        <source>MAC addresses</source>
+        <translation>MAC addresses</translation>
+    </message>
+    <message>
+        <source>Node (%1)</source>
+        <translation>Node (%1)</translation>
+    </message>
+    <message>
+        <source>Association: Node (MAC: %1) is not found</source>
+        <translation>Association: Node (MAC: %1) is not found</translation>
+    </message>
+    <message>
+        <source>Parent (Trackable) for node (mac: %1) is not found</source>
+        <translation>Parent (Trackable) for node (mac: %1) is not found</translation>
+    </message>
+</context>
+<context>
+    <name>ImageEditor</name>
+    <message>
+        <source>Select image</source>
+        <translation>Select image</translation>
+    </message>
+    <message>
+        <source>Images (*.png *.jpg *.jpeg *.bmp *.gif *.svg);;All files (*.*)</source>
+        <translation>Images (*.png *.jpg *.jpeg *.bmp *.gif *.svg);;All files (*.*)</translation>
+    </message>
+</context>
+<context>
+    <name>ImportAssociationDialog</name>
+    <message>
+        <source>Row %1: the MAC address %2 is already associated.</source>
+        <translation>Row %1: the MAC address %2 is already associated.</translation>
+    </message>
+</context>
+<context>
+    <name>ImportThread</name>
+    <message>
+        <source>Importing %1 from CSV (&apos;%2&apos;):</source>
+        <translation>Importing %1 from CSV (&apos;%2&apos;):</translation>
+    </message>
+    <message>
+        <source>Imported data from</source>
+        <translation>Imported data from</translation>
+    </message>
+    <message>
+        <source>Added</source>
+        <translation>Added</translation>
+    </message>
+    <message>
+        <source>Updated</source>
+        <translation>Updated</translation>
+    </message>
+    <message>
+        <source>Deleted</source>
+        <translation>Deleted</translation>
+    </message>
+    <message>
+        <source>Nodes:</source>
+        <translation>Nodes:</translation>
+    </message>
+    <message>
+        <source>Opened associations</source>
+        <translation>Opened associations</translation>
+    </message>
+    <message>
+        <source>Closed associations</source>
+        <translation>Closed associations</translation>
+    </message>
+    <message>
+        <source>More detailed information in the log.</source>
+        <translation>More detailed information in the log.</translation>
+    </message>
+    <message>
+        <source>Reminder: To finalize your import, please save the project to the server. Use &quot;File -&gt; Save to Server&quot; from the main menu.</source>
+        <translation>Reminder: To finalize your import, please save the project to the server. Use &quot;File -&gt; Save to Server&quot; from the main menu.</translation>
+    </message>
+</context>
+<context>
+    <name>InactiveAnchorsDialog</name>
+    <message>
+        <source>Unreplied anchors</source>
+        <translation>Unreplied anchors</translation>
+    </message>
+    <message>
+        <source>Request</source>
+        <translation>Request</translation>
+    </message>
+    <message>
+        <source>Request all items</source>
+        <translation>Request all items</translation>
+    </message>
+    <message>
+        <source>Semd request to all items</source>
+        <translation>Semd request to all items</translation>
+    </message>
+    <message>
+        <source>Request selected items</source>
+        <translation>Request selected items</translation>
+    </message>
+    <message>
+        <source>Send request to only selected items</source>
+        <translation>Send request to only selected items</translation>
+    </message>
+</context>
+<context>
+    <name>InactiveAnchorsModel</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Area</source>
+        <translation>Area</translation>
+    </message>
+    <message>
+        <source>Router</source>
+        <translation>Router</translation>
+    </message>
+    <message>
+        <source>Last Heard</source>
+        <translation>Last Heard</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Unresponsive</source>
+        <translation>Unresponsive</translation>
+    </message>
+</context>
+<context>
+    <name>LoadFileTransfer</name>
+    <message>
+        <source>Loading project: </source>
+        <translation>Loading project: </translation>
+    </message>
+    <message>
+        <source>Loading</source>
+        <translation>Loading</translation>
+    </message>
+    <message>
+        <source>Sites</source>
+        <translation>Sites</translation>
+    </message>
+    <message>
+        <source>Areas</source>
+        <translation>Areas</translation>
+    </message>
+    <message>
+        <source>Parent (site) is not found</source>
+        <translation>Parent (site) is not found</translation>
+    </message>
+    <message>
+        <source>Floorplans</source>
+        <translation>Floorplans</translation>
+    </message>
+    <message>
+        <source>Loading Images...</source>
+        <translation>Loading Images...</translation>
+    </message>
+    <message>
+        <source>Image: </source>
+        <translation>Image: </translation>
+    </message>
+    <message>
+        <source>WIN Anchors</source>
+        <translation>WIN Anchors</translation>
+    </message>
+    <message>
+        <source>Trackables</source>
+        <translation>Trackables</translation>
+    </message>
+    <message>
+        <source>Associations</source>
+        <translation>Associations</translation>
+    </message>
+    <message>
+        <source>Nodes</source>
+        <translation>Nodes</translation>
+    </message>
+    <message>
+        <source>Parameters</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>Neighbors</source>
+        <translation>Neighbors</translation>
+    </message>
+    <message>
+        <source>Parent (win anchor) for node (mac: %1) is not found</source>
+        <translation>Parent (win anchor) for node (mac: %1) is not found</translation>
+    </message>
+    <message>
+        <source>Zones</source>
+        <translation>Zones</translation>
+    </message>
+    <message>
+        <source>Coverage</source>
+        <translation>Coverage</translation>
+    </message>
+    <message>
+        <source>Parent (area) is not found</source>
+        <translation>Parent (area) is not found</translation>
+    </message>
+    <message>
+        <source>IT Infrastructure</source>
+        <translation>IT Infrastructure</translation>
+    </message>
+    <message>
+        <source>TDOA Schedules</source>
+        <translation>TDOA Schedules</translation>
+    </message>
+    <message>
+        <source>TDOA Settings</source>
+        <translation>TDOA Settings</translation>
+    </message>
+    <message>
+        <source>Read TDOA settings</source>
+        <translation>Read TDOA settings</translation>
+    </message>
+</context>
+<context>
+    <name>LocationTreeModel</name>
+    <message>
+        <source>undefined</source>
+        <translation>undefined</translation>
+    </message>
+</context>
+<context>
+    <name>LocationTreeView</name>
+    <message>
+        <source>Do you want to delete selected item (&apos;%1&apos;)?</source>
+        <translation>Do you want to delete selected item (&apos;%1&apos;)?</translation>
+    </message>
+    <message>
+        <source>Deleting...</source>
+        <translation>Deleting...</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Refresh</translation>
+    </message>
+</context>
+<context>
+    <name>LocationView</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Site: </source>
+        <translation>Site: </translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Scale:</source>
+        <translation>Scale:</translation>
+    </message>
+    <message>
+        <source>No site is selected</source>
+        <translation>No site is selected</translation>
+    </message>
+</context>
+<context>
     <name>LogFileWidget</name>
     <message>
         <source>Error</source>
@@ -45,6 +2308,318 @@
     <message>
         <source>Can&apos;t open Log file. Path is: %1</source>
         <translation>Can&apos;t open Log file. Path is: %1</translation>
+    </message>
+</context>
+<context>
+    <name>LsbAnchorsModel</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Router</source>
+        <translation>Router</translation>
+    </message>
+    <message>
+        <source>Area</source>
+        <translation>Area</translation>
+    </message>
+    <message>
+        <source>Master</source>
+        <translation>Master</translation>
+    </message>
+    <message>
+        <source>Sync Role</source>
+        <translation>Sync Role</translation>
+    </message>
+    <message>
+        <source>Sync Slot</source>
+        <translation>Sync Slot</translation>
+    </message>
+    <message>
+        <source>SFD</source>
+        <translation>SFD</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>First unused number - %1</source>
+        <translation>First unused number - %1</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>started</source>
+        <translation>started</translation>
+    </message>
+    <message>
+        <source>sync</source>
+        <translation>sync</translation>
+    </message>
+</context>
+<context>
+    <name>LsbDialog</name>
+    <message>
+        <source>Location Service</source>
+        <translation>Location Service</translation>
+    </message>
+    <message>
+        <source>Current state:</source>
+        <translation>Current state:</translation>
+    </message>
+    <message>
+        <source>ON/OFF</source>
+        <translation>ON/OFF</translation>
+    </message>
+    <message>
+        <source>TDOA version %1</source>
+        <translation>TDOA version %1</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Location service rate:</source>
+        <translation>Location service rate:</translation>
+    </message>
+    <message>
+        <source>Schedule:</source>
+        <translation>Schedule:</translation>
+    </message>
+    <message>
+        <source>Autostart:</source>
+        <translation>Autostart:</translation>
+    </message>
+    <message>
+        <source>Clear
+schedule</source>
+        <translation>Clear
+schedule</translation>
+    </message>
+    <message>
+        <source>Devices:</source>
+        <translation>Devices:</translation>
+    </message>
+    <message>
+        <source>All sites/areas</source>
+        <translation>All sites/areas</translation>
+    </message>
+    <message>
+        <source>Only &apos;Current area&apos;</source>
+        <translation>Only &apos;Current area&apos;</translation>
+    </message>
+    <message>
+        <source>Show unused:</source>
+        <translation>Show unused:</translation>
+    </message>
+    <message>
+        <source>Bridges</source>
+        <translation>Bridges</translation>
+    </message>
+    <message>
+        <source>Routers</source>
+        <translation>Routers</translation>
+    </message>
+    <message>
+        <source>WIN anchors</source>
+        <translation>WIN anchors</translation>
+    </message>
+    <message>
+        <source>Unassociated</source>
+        <translation>Unassociated</translation>
+    </message>
+    <message>
+        <source>Max.Sync Slot:</source>
+        <translation>Max.Sync Slot:</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Calculate Sync Slots - All</source>
+        <translation>Calculate Sync Slots - All</translation>
+    </message>
+    <message>
+        <source>Calculate all sync slot numbers</source>
+        <translation>Calculate all sync slot numbers</translation>
+    </message>
+    <message>
+        <source>Calculate Sync Slots - Selected</source>
+        <translation>Calculate Sync Slots - Selected</translation>
+    </message>
+    <message>
+        <source>Calculate numbers for selected sync slots</source>
+        <translation>Calculate numbers for selected sync slots</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>Auto Configuration </source>
+        <translation>Auto Configuration </translation>
+    </message>
+    <message>
+        <source>Automatic generation of static sync configuration</source>
+        <translation>Automatic generation of static sync configuration</translation>
+    </message>
+    <message>
+        <source>Location service rate (SFD) is not selected!</source>
+        <translation>Location service rate (SFD) is not selected!</translation>
+    </message>
+    <message>
+        <source>Active schedule is not selected!</source>
+        <translation>Active schedule is not selected!</translation>
+    </message>
+    <message>
+        <source>Masters are not defined or defined masters do not have associations!</source>
+        <translation>Masters are not defined or defined masters do not have associations!</translation>
+    </message>
+    <message>
+        <source>All anchors defined as masters have no association!</source>
+        <translation>All anchors defined as masters have no association!</translation>
+    </message>
+    <message>
+        <source>Some selected anchors have errors in LSB configuration:</source>
+        <translation>Some selected anchors have errors in LSB configuration:</translation>
+    </message>
+    <message>
+        <source>- %1 master(s) without association</source>
+        <translation>- %1 master(s) without association</translation>
+    </message>
+    <message>
+        <source>- %1 distributor(s) without association</source>
+        <translation>- %1 distributor(s) without association</translation>
+    </message>
+    <message>
+        <source>- %1 wrong slot number(s)</source>
+        <translation>- %1 wrong slot number(s)</translation>
+    </message>
+    <message>
+        <source>- %1 wrong SFD value(s)</source>
+        <translation>- %1 wrong SFD value(s)</translation>
+    </message>
+    <message>
+        <source>Would you like to continue operation?</source>
+        <translation>Would you like to continue operation?</translation>
+    </message>
+    <message>
+        <source>This configuration can only be used after the project has been completely saved to the server.</source>
+        <translation>This configuration can only be used after the project has been completely saved to the server.</translation>
+    </message>
+    <message>
+        <source>It is not possible to start LSB with the current configuration.</source>
+        <translation>It is not possible to start LSB with the current configuration.</translation>
+    </message>
+    <message>
+        <source>Reduce the &apos;Location service rate&apos; or the number of TDOA slots or beacon slots in use by at least %1.</source>
+        <translation>Reduce the &apos;Location service rate&apos; or the number of TDOA slots or beacon slots in use by at least %1.</translation>
+    </message>
+    <message>
+        <source>The saved changes will enter into force after the LSB restart. Would you like to quit without restarting LSB?</source>
+        <translation>The saved changes will enter into force after the LSB restart. Would you like to quit without restarting LSB?</translation>
+    </message>
+    <message>
+        <source>Devices are not responding. Please check the following items:</source>
+        <translation>Devices are not responding. Please check the following items:</translation>
+    </message>
+    <message>
+        <source>Anchors are powered on.</source>
+        <translation>Anchors are powered on.</translation>
+    </message>
+    <message>
+        <source>Network is connected.</source>
+        <translation>Network is connected.</translation>
+    </message>
+    <message>
+        <source>Schedule has no errors.</source>
+        <translation>Schedule has no errors.</translation>
+    </message>
+    <message>
+        <source>Would you like to quit without saving the changes?</source>
+        <translation>Would you like to quit without saving the changes?</translation>
+    </message>
+    <message>
+        <source>Anchor(s) not selected!</source>
+        <translation>Anchor(s) not selected!</translation>
+    </message>
+    <message>
+        <source>1 Hz</source>
+        <translation>1 Hz</translation>
+    </message>
+    <message>
+        <source>2 Hz</source>
+        <translation>2 Hz</translation>
+    </message>
+    <message>
+        <source>4 Hz</source>
+        <translation>4 Hz</translation>
+    </message>
+    <message>
+        <source>N/A (local file)</source>
+        <translation>N/A (local file)</translation>
+    </message>
+    <message>
+        <source>N/A</source>
+        <translation>N/A</translation>
+    </message>
+    <message>
+        <source>ON</source>
+        <translation>ON</translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation>OFF</translation>
+    </message>
+    <message>
+        <source>ON / OFF (%1 / %2)</source>
+        <translation>ON / OFF (%1 / %2)</translation>
+    </message>
+    <message>
+        <source>Error(s)</source>
+        <translation>Error(s)</translation>
+    </message>
+    <message>
+        <source>Only site: </source>
+        <translation>Only site: </translation>
+    </message>
+    <message>
+        <source>Only area: </source>
+        <translation>Only area: </translation>
+    </message>
+    <message>
+        <source>Only current site/area</source>
+        <translation>Only current site/area</translation>
     </message>
 </context>
 <context>
@@ -1545,12 +4120,848 @@ log</translation>
         <source>%1 steps</source>
         <translation>%1 steps</translation>
     </message>
+    <message>
+        <source>Open project</source>
+        <translation>Open project</translation>
+    </message>
+</context>
+<context>
+    <name>MergeSchedulesDialog</name>
+    <message>
+        <source>Merge Schedules</source>
+        <translation>Merge Schedules</translation>
+    </message>
+    <message>
+        <source>Base schedule:</source>
+        <translation>Base schedule:</translation>
+    </message>
+    <message>
+        <source>Additional schedule(s):</source>
+        <translation>Additional schedule(s):</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Merge</source>
+        <translation>Merge</translation>
+    </message>
+    <message>
+        <source>Base schedule for merge not selected!</source>
+        <translation>Base schedule for merge not selected!</translation>
+    </message>
+    <message>
+        <source>Please select at least one additional schedule!</source>
+        <translation>Please select at least one additional schedule!</translation>
+    </message>
+</context>
+<context>
+    <name>MessageDialog</name>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Do not show this message again</source>
+        <translation>Do not show this message again</translation>
+    </message>
+</context>
+<context>
+    <name>ModelReport</name>
+    <message>
+        <source>Copy to Clipboard</source>
+        <translation>Copy to Clipboard</translation>
+    </message>
+    <message>
+        <source>Export All as CSV</source>
+        <translation>Export All as CSV</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>CSV (*.csv);;All files (*.*)</source>
+        <translation>CSV (*.csv);;All files (*.*)</translation>
+    </message>
+    <message>
+        <source>Error, unable to open file for exporting</source>
+        <translation>Error, unable to open file for exporting</translation>
+    </message>
+</context>
+<context>
+    <name>MyStatusBar</name>
+    <message>
+        <source>Auto-save</source>
+        <translation>Auto-save</translation>
+    </message>
+    <message>
+        <source>There is only an auto-save file backup</source>
+        <translation>There is only an auto-save file backup</translation>
+    </message>
+    <message>
+        <source>%1 errors</source>
+        <translation>%1 errors</translation>
+    </message>
+    <message>
+        <source>Auto-save file does not exist</source>
+        <translation>Auto-save file does not exist</translation>
+    </message>
+    <message>
+        <source>Label:</source>
+        <translation>Label:</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>NeighborsCollector</name>
+    <message>
+        <source>Neighbor collection:</source>
+        <translation>Neighbor collection:</translation>
+    </message>
+</context>
+<context>
+    <name>NeighborsDataDialogClass</name>
+    <message>
+        <source>Download Neighbors Data</source>
+        <translation>Download Neighbors Data</translation>
+    </message>
+</context>
+<context>
+    <name>NeighborsDataThread</name>
+    <message>
+        <source>Neighbors data:</source>
+        <translation>Neighbors data:</translation>
+    </message>
+    <message>
+        <source>%1 of %2 loaded</source>
+        <translation>%1 of %2 loaded</translation>
+    </message>
+    <message>
+        <source>(%1 wrong)</source>
+        <translation>(%1 wrong)</translation>
+    </message>
+</context>
+<context>
+    <name>NeighborsHandler</name>
+    <message>
+        <source>Neighbors</source>
+        <translation>Neighbors</translation>
+    </message>
+    <message>
+        <source>(instant)</source>
+        <translation>(instant)</translation>
+    </message>
+    <message>
+        <source>(statistic)</source>
+        <translation>(statistic)</translation>
+    </message>
+    <message>
+        <source>(hop map)</source>
+        <translation>(hop map)</translation>
+    </message>
 </context>
 <context>
     <name>NetworkManager</name>
     <message>
         <source>status</source>
         <translation>status</translation>
+    </message>
+</context>
+<context>
+    <name>NewProjectWizard</name>
+    <message>
+        <source>New Project</source>
+        <translation>New Project</translation>
+    </message>
+    <message>
+        <source>Company:</source>
+        <translation>Company:</translation>
+    </message>
+    <message>
+        <source>Project name:</source>
+        <translation>Project name:</translation>
+    </message>
+    <message>
+        <source>User (e-mail):</source>
+        <translation>User (e-mail):</translation>
+    </message>
+    <message>
+        <source>TDOA version:</source>
+        <translation>TDOA version:</translation>
+    </message>
+    <message>
+        <source>LSB version:</source>
+        <translation>LSB version:</translation>
+    </message>
+    <message>
+        <source>File:</source>
+        <translation>File:</translation>
+    </message>
+    <message>
+        <source>File name:</source>
+        <translation>File name:</translation>
+    </message>
+    <message>
+        <source>Dir:</source>
+        <translation>Dir:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>The project file name is empty!</source>
+        <translation>The project file name is empty!</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; already exists.
+(%2)
+Do you want to replace it?</source>
+        <translation>&apos;%1&apos; already exists.
+(%2)
+Do you want to replace it?</translation>
+    </message>
+    <message>
+        <source>Select Directory</source>
+        <translation>Select Directory</translation>
+    </message>
+</context>
+<context>
+    <name>NodeEnumeratorTable</name>
+    <message>
+        <source>Select node</source>
+        <translation>Select node</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Last update</source>
+        <translation>Last update</translation>
+    </message>
+</context>
+<context>
+    <name>NodeImport</name>
+    <message>
+        <source>Importing Nodes</source>
+        <translation>Importing Nodes</translation>
+    </message>
+    <message>
+        <source>Nodes</source>
+        <translation>Nodes</translation>
+    </message>
+    <message>
+        <source>Node</source>
+        <translation>Node</translation>
+    </message>
+</context>
+<context>
+    <name>NodeManager</name>
+    <message>
+        <source>You cannot delete all selected items because some of them are used in the current (saved) sync configuration.</source>
+        <translation>You cannot delete all selected items because some of them are used in the current (saved) sync configuration.</translation>
+    </message>
+    <message>
+        <source>Deleting...</source>
+        <translation>Deleting...</translation>
+    </message>
+    <message>
+        <source>No item selected.</source>
+        <translation>No item selected.</translation>
+    </message>
+    <message>
+        <source>Would you like to delete %1 selected item(s)?</source>
+        <translation>Would you like to delete %1 selected item(s)?</translation>
+    </message>
+    <message>
+        <source>Closing association(s)...</source>
+        <translation>Closing association(s)...</translation>
+    </message>
+    <message>
+        <source>Would you like to close association for %1 selected item(s)?</source>
+        <translation>Would you like to close association for %1 selected item(s)?</translation>
+    </message>
+    <message>
+        <source>You cannot close association for all selected items, as some of them are included in the list of autorun devices (LSB).</source>
+        <translation>You cannot close association for all selected items, as some of them are included in the list of autorun devices (LSB).</translation>
+    </message>
+    <message>
+        <source>One or more of the selected items is used in the synchronization configuration (as master or distributor).</source>
+        <translation>One or more of the selected items is used in the synchronization configuration (as master or distributor).</translation>
+    </message>
+    <message>
+        <source>No anchor selected!</source>
+        <translation>No anchor selected!</translation>
+    </message>
+    <message>
+        <source>Cut anchor(s)</source>
+        <translation>Cut anchor(s)</translation>
+    </message>
+    <message>
+        <source>Copy anchor(s)</source>
+        <translation>Copy anchor(s)</translation>
+    </message>
+    <message>
+        <source>Paste anchor(s)</source>
+        <translation>Paste anchor(s)</translation>
+    </message>
+    <message>
+        <source>No anchor is copied!</source>
+        <translation>No anchor is copied!</translation>
+    </message>
+    <message>
+        <source>No area is selected!</source>
+        <translation>No area is selected!</translation>
+    </message>
+</context>
+<context>
+    <name>NodeParamsDialog</name>
+    <message>
+        <source>Parameter</source>
+        <translation>Parameter</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Current value</source>
+        <translation>Current value</translation>
+    </message>
+    <message>
+        <source>New value</source>
+        <translation>New value</translation>
+    </message>
+    <message>
+        <source>Show unchecked parameters</source>
+        <translation>Show unchecked parameters</translation>
+    </message>
+    <message>
+        <source>Request</source>
+        <translation>Request</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Parameters of Node &apos;%1&apos;</source>
+        <translation>Parameters of Node &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>Parameters of %1 Nodes: </source>
+        <translation>Parameters of %1 Nodes: </translation>
+    </message>
+    <message>
+        <source>Item [%1]</source>
+        <translation>Item [%1]</translation>
+    </message>
+    <message>
+        <source>%1: the number of IP partitions should be %2</source>
+        <translation>%1: the number of IP partitions should be %2</translation>
+    </message>
+    <message>
+        <source>%1: the value of each IP section cannot be empty</source>
+        <translation>%1: the value of each IP section cannot be empty</translation>
+    </message>
+    <message>
+        <source>%1: the value of each IP section must be an integer in the format 10</source>
+        <translation>%1: the value of each IP section must be an integer in the format 10</translation>
+    </message>
+    <message>
+        <source>%1: the value of each section should not be more than 255</source>
+        <translation>%1: the value of each section should not be more than 255</translation>
+    </message>
+    <message>
+        <source>%1: the value of each section should not start from zero</source>
+        <translation>%1: the value of each section should not start from zero</translation>
+    </message>
+    <message>
+        <source>Parameters of Node(s)</source>
+        <translation>Parameters of Node(s)</translation>
+    </message>
+    <message>
+        <source>The project is loaded from the local file. The parameters cannot be changed or updated. To update the parameters, connect to the server with this project online.</source>
+        <translation>The project is loaded from the local file. The parameters cannot be changed or updated. To update the parameters, connect to the server with this project online.</translation>
+    </message>
+    <message>
+        <source>Sending...</source>
+        <translation>Sending...</translation>
+    </message>
+    <message>
+        <source>There are errors in the sending data:</source>
+        <translation>There are errors in the sending data:</translation>
+    </message>
+    <message>
+        <source>Re&amp;quest</source>
+        <translation>Re&amp;quest</translation>
+    </message>
+    <message>
+        <source>&amp;Send</source>
+        <translation>&amp;Send</translation>
+    </message>
+    <message>
+        <source>Set &amp;checked</source>
+        <translation>Set &amp;checked</translation>
+    </message>
+    <message>
+        <source>Set &amp;unchecked</source>
+        <translation>Set &amp;unchecked</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Refresh</translation>
+    </message>
+</context>
+<context>
+    <name>NodeParamsModel</name>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Node name</source>
+        <translation>Node name</translation>
+    </message>
+    <message>
+        <source>Associated object name</source>
+        <translation>Associated object name</translation>
+    </message>
+</context>
+<context>
+    <name>NodesModel</name>
+    <message>
+        <source>Node %1 (%2) skipped: its MAC address belongs to node %3</source>
+        <translation>Node %1 (%2) skipped: its MAC address belongs to node %3</translation>
+    </message>
+</context>
+<context>
+    <name>NodesViewModel</name>
+    <message>
+        <source>Internal Use Only</source>
+        <translation>Internal Use Only</translation>
+    </message>
+    <message>
+        <source>Error(s):</source>
+        <translation>Error(s):</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Last Heard</source>
+        <translation>Last Heard</translation>
+    </message>
+    <message>
+        <source>SW Version</source>
+        <translation>SW Version</translation>
+    </message>
+    <message>
+        <source>HW Version</source>
+        <translation>HW Version</translation>
+    </message>
+    <message>
+        <source>Association</source>
+        <translation>Association</translation>
+    </message>
+    <message>
+        <source>Device Type</source>
+        <translation>Device Type</translation>
+    </message>
+    <message>
+        <source>Node ID</source>
+        <translation>Node ID</translation>
+    </message>
+</context>
+<context>
+    <name>NodesViewWidget</name>
+    <message>
+        <source>NodesViewWidget</source>
+        <translation>NodesViewWidget</translation>
+    </message>
+    <message>
+        <source>Max inactivity: </source>
+        <translation>Max inactivity: </translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>WIN</source>
+        <translation>WIN</translation>
+    </message>
+    <message>
+        <source>Tag (TO)</source>
+        <translation>Tag (TO)</translation>
+    </message>
+    <message>
+        <source>Tag</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>Undef (CP)</source>
+        <translation>Undef (CP)</translation>
+    </message>
+    <message>
+        <source>Associated</source>
+        <translation>Associated</translation>
+    </message>
+    <message>
+        <source>Show/Hide associated nodes</source>
+        <translation>Show/Hide associated nodes</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>Check MAC</source>
+        <translation>Check MAC</translation>
+    </message>
+    <message>
+        <source>Check MAC addresses</source>
+        <translation>Check MAC addresses</translation>
+    </message>
+    <message>
+        <source>TO</source>
+        <translation>TO</translation>
+    </message>
+    <message>
+        <source>All nodes: </source>
+        <translation>All nodes: </translation>
+    </message>
+    <message>
+        <source>Free nodes: </source>
+        <translation>Free nodes: </translation>
+    </message>
+    <message>
+        <source>Deleting...</source>
+        <translation>Deleting...</translation>
+    </message>
+    <message>
+        <source>No items selected!</source>
+        <translation>No items selected!</translation>
+    </message>
+    <message>
+        <source>Associated item(s) cannot be deleted!</source>
+        <translation>Associated item(s) cannot be deleted!</translation>
+    </message>
+    <message>
+        <source>Do you want to delete %1 selected item(s)?</source>
+        <translation>Do you want to delete %1 selected item(s)?</translation>
+    </message>
+    <message>
+        <source>Do you want to delete %1 not associated item(s)?</source>
+        <translation>Do you want to delete %1 not associated item(s)?</translation>
+    </message>
+    <message>
+        <source>(%2 item(s) are associated and cannot be deleted)</source>
+        <translation>(%2 item(s) are associated and cannot be deleted)</translation>
+    </message>
+    <message>
+        <source>Check MAC addresses...</source>
+        <translation>Check MAC addresses...</translation>
+    </message>
+    <message>
+        <source>No errors found!</source>
+        <translation>No errors found!</translation>
+    </message>
+    <message>
+        <source>&amp;Close association</source>
+        <translation>&amp;Close association</translation>
+    </message>
+    <message>
+        <source>&amp;Delete (Del)</source>
+        <translation>&amp;Delete (Del)</translation>
+    </message>
+    <message>
+        <source>&amp;Import CSV</source>
+        <translation>&amp;Import CSV</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh (F5)</source>
+        <translation>&amp;Refresh (F5)</translation>
+    </message>
+</context>
+<context>
+    <name>OTAWindow</name>
+    <message>
+        <source>Firmware Update</source>
+        <translation>Firmware Update</translation>
+    </message>
+</context>
+<context>
+    <name>OptionsDialogClass</name>
+    <message>
+        <source>Options</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>Common</source>
+        <translation>Common</translation>
+    </message>
+    <message>
+        <source>Parameters</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>Configuration:</source>
+        <translation>Configuration:</translation>
+    </message>
+</context>
+<context>
+    <name>ParameterDelegate</name>
+    <message>
+        <source>True</source>
+        <translation>True</translation>
+    </message>
+    <message>
+        <source>False</source>
+        <translation>False</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersViewWidget</name>
+    <message>
+        <source>Node Parameters</source>
+        <translation>Node Parameters</translation>
+    </message>
+    <message>
+        <source>Show/Hide unchecked nodes</source>
+        <translation>Show/Hide unchecked nodes</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Update node information and mark parameter values as obsolete</source>
+        <translation>Update node information and mark parameter values as obsolete</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Close all individual child windows</source>
+        <translation>Close all individual child windows</translation>
+    </message>
+    <message>
+        <source>Close children</source>
+        <translation>Close children</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>F6</source>
+        <translation>F6</translation>
+    </message>
+    <message>
+        <source>Read selected cells</source>
+        <translation>Read selected cells</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>Show checked nodes only</source>
+        <translation>Show checked nodes only</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>&amp;Filter</source>
+        <translation>&amp;Filter</translation>
+    </message>
+    <message>
+        <source>Hide/Show unchecked node(s)</source>
+        <translation>Hide/Show unchecked node(s)</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Refresh</translation>
+    </message>
+    <message>
+        <source>Close all sub windows</source>
+        <translation>Close all sub windows</translation>
+    </message>
+    <message>
+        <source>&amp;Read parameters</source>
+        <translation>&amp;Read parameters</translation>
+    </message>
+    <message>
+        <source>Load selected parameters</source>
+        <translation>Load selected parameters</translation>
+    </message>
+    <message>
+        <source>&amp;Hide columns</source>
+        <translation>&amp;Hide columns</translation>
+    </message>
+    <message>
+        <source>Hide column(s) of selected parameter(s)</source>
+        <translation>Hide column(s) of selected parameter(s)</translation>
+    </message>
+    <message>
+        <source>Open node(s) parameters</source>
+        <translation>Open node(s) parameters</translation>
+    </message>
+    <message>
+        <source>Open parameters dialog of selected nodes</source>
+        <translation>Open parameters dialog of selected nodes</translation>
+    </message>
+</context>
+<context>
+    <name>ParamsConfigManager</name>
+    <message>
+        <source>Loading configuration file: list of recent files is empty</source>
+        <translation>Loading configuration file: list of recent files is empty</translation>
+    </message>
+    <message>
+        <source>Error opening the file (&apos;%1&apos;): %2</source>
+        <translation>Error opening the file (&apos;%1&apos;): %2</translation>
+    </message>
+    <message>
+        <source>the text holds a NUL character</source>
+        <translation>the text holds a NUL character</translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation>line %1: %2</translation>
+    </message>
+    <message>
+        <source>Error parsing the file (&apos;%1&apos;)</source>
+        <translation>Error parsing the file (&apos;%1&apos;)</translation>
+    </message>
+    <message>
+        <source>Error parsing the file (&apos;%1&apos;): %2</source>
+        <translation>Error parsing the file (&apos;%1&apos;): %2</translation>
+    </message>
+    <message>
+        <source>Server</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>Load from file</source>
+        <translation>Load from file</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unknown</translation>
+    </message>
+</context>
+<context>
+    <name>ParamsSourceWidget</name>
+    <message>
+        <source>Parameter Configuration</source>
+        <translation>Parameter Configuration</translation>
+    </message>
+    <message>
+        <source>Default, ver. 1.1.0</source>
+        <translation>Default, ver. 1.1.0</translation>
+    </message>
+    <message>
+        <source>Load from file, ver. 1.1.0</source>
+        <translation>Load from file, ver. 1.1.0</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>%1, ver. %2</source>
+        <translation>%1, ver. %2</translation>
+    </message>
+    <message>
+        <source>Error loading configuration (&apos;%1&apos;)</source>
+        <translation>Error loading configuration (&apos;%1&apos;)</translation>
+    </message>
+    <message>
+        <source>Configurations</source>
+        <translation>Configurations</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>All files</translation>
+    </message>
+</context>
+<context>
+    <name>ParamsViewWidget</name>
+    <message>
+        <source>Version: %1</source>
+        <translation>Version: %1</translation>
+    </message>
+    <message>
+        <source>The project is loaded from the local file. The parameters cannot be updated. To update the parameters, connect to the server with this project online.</source>
+        <translation>The project is loaded from the local file. The parameters cannot be updated. To update the parameters, connect to the server with this project online.</translation>
+    </message>
+    <message>
+        <source>items</source>
+        <translation>items</translation>
+    </message>
+    <message>
+        <source>&amp;Hide column</source>
+        <translation>&amp;Hide column</translation>
     </message>
 </context>
 <context>
@@ -1566,6 +4977,227 @@ log</translation>
     <message>
         <source>New site</source>
         <translation>New site</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectPropertiesDialog</name>
+    <message>
+        <source>Project Properties</source>
+        <translation>Project Properties</translation>
+    </message>
+    <message>
+        <source>Server IP or hostname:</source>
+        <translation>Server IP or hostname:</translation>
+    </message>
+    <message>
+        <source>Company:</source>
+        <translation>Company:</translation>
+    </message>
+    <message>
+        <source>Project name:</source>
+        <translation>Project name:</translation>
+    </message>
+    <message>
+        <source>User (e-mail):</source>
+        <translation>User (e-mail):</translation>
+    </message>
+    <message>
+        <source>TDOA version:</source>
+        <translation>TDOA version:</translation>
+    </message>
+    <message>
+        <source>LSB version:</source>
+        <translation>LSB version:</translation>
+    </message>
+    <message>
+        <source>[created as a local file]</source>
+        <translation>[created as a local file]</translation>
+    </message>
+    <message>
+        <source>The LSB version cannot be changed when the Location Service dialog is open.</source>
+        <translation>The LSB version cannot be changed when the Location Service dialog is open.</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectTokenDialog</name>
+    <message>
+        <source>Synchronize Project</source>
+        <translation>Synchronize Project</translation>
+    </message>
+    <message>
+        <source>Server URL:</source>
+        <translation>Server URL:</translation>
+    </message>
+    <message>
+        <source>Company:</source>
+        <translation>Company:</translation>
+    </message>
+    <message>
+        <source>Project:</source>
+        <translation>Project:</translation>
+    </message>
+    <message>
+        <source>Login (e-mail):</source>
+        <translation>Login (e-mail):</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Authorization: the server gave no access token...</source>
+        <translation>Authorization: the server gave no access token...</translation>
+    </message>
+    <message>
+        <source>Authorization</source>
+        <translation>Authorization</translation>
+    </message>
+    <message>
+        <source>User login (e-mail) is empty...</source>
+        <translation>User login (e-mail) is empty...</translation>
+    </message>
+    <message>
+        <source>Password is empty...</source>
+        <translation>Password is empty...</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectTokenWizard</name>
+    <message>
+        <source>Download project</source>
+        <translation>Download project</translation>
+    </message>
+    <message>
+        <source>Server URL:</source>
+        <translation>Server URL:</translation>
+    </message>
+    <message>
+        <source>Local server discovery</source>
+        <translation>Local server discovery</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Login (e-mail):</source>
+        <translation>Login (e-mail):</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Server:</source>
+        <translation>Server:</translation>
+    </message>
+    <message>
+        <source>Company:</source>
+        <translation>Company:</translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation>Project</translation>
+    </message>
+    <message>
+        <source>Project:</source>
+        <translation>Project:</translation>
+    </message>
+    <message>
+        <source>Download Project</source>
+        <translation>Download Project</translation>
+    </message>
+    <message>
+        <source>Upload Project</source>
+        <translation>Upload Project</translation>
+    </message>
+    <message>
+        <source>Synchronize Project</source>
+        <translation>Synchronize Project</translation>
+    </message>
+    <message>
+        <source>The server %1 does not answer over HTTPS.
+Do you want to send your login and password unencrypted over HTTP?</source>
+        <translation>The server %1 does not answer over HTTPS.
+Do you want to send your login and password unencrypted over HTTP?</translation>
+    </message>
+    <message>
+        <source>You do not have access Morvande for your project. Please see your project administrator for more information.</source>
+        <translation>You do not have access Morvande for your project. Please see your project administrator for more information.</translation>
+    </message>
+    <message>
+        <source>Authorization: the server gave no access token...</source>
+        <translation>Authorization: the server gave no access token...</translation>
+    </message>
+    <message>
+        <source>Host name is empty...</source>
+        <translation>Host name is empty...</translation>
+    </message>
+    <message>
+        <source>User login (e-mail) is empty...</source>
+        <translation>User login (e-mail) is empty...</translation>
+    </message>
+    <message>
+        <source>Password is empty...</source>
+        <translation>Password is empty...</translation>
+    </message>
+    <message>
+        <source>Company is not selected...</source>
+        <translation>Company is not selected...</translation>
+    </message>
+    <message>
+        <source>Project is not selected...</source>
+        <translation>Project is not selected...</translation>
+    </message>
+    <message>
+        <source>Uknown project token...</source>
+        <translation>Uknown project token...</translation>
+    </message>
+    <message>
+        <source>Access login or token is not initial...</source>
+        <translation>Access login or token is not initial...</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesViewModel</name>
+    <message>
+        <source>Property</source>
+        <translation>Property</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>true</source>
+        <translation>true</translation>
+    </message>
+    <message>
+        <source>false</source>
+        <translation>false</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesWidget</name>
+    <message>
+        <source>PropertiesWidget</source>
+        <translation>PropertiesWidget</translation>
+    </message>
+    <message>
+        <source>Properties: Site</source>
+        <translation>Properties: Site</translation>
+    </message>
+    <message>
+        <source>Properties:</source>
+        <translation>Properties:</translation>
     </message>
 </context>
 <context>
@@ -2106,1082 +5738,779 @@ log</translation>
         <source>Distance between %1 and %2 are less than entered (%3m)</source>
         <translation>Distance between %1 and %2 are less than entered (%3m)</translation>
     </message>
-</context>
-<context>
-    <name>ZoneModel</name>
     <message>
-        <source>New zone</source>
-        <translation>New zone</translation>
-    </message>
-</context>
-<context>
-    <name>main</name>
-    <message>
-        <source>Failed to load application_translation %1%2</source>
-        <translation>Failed to load application_translation %1%2</translation>
-    </message>
-</context>
-<context>
-    <name>IAutoScheduleModule</name>
-    <message>
-        <source>Auto-schedule</source>
-        <translation>Auto-schedule</translation>
-    </message>
-    <message>
-        <source>Unknown</source>
-        <translation>Unknown</translation>
-    </message>
-    <message>
-        <source> (default)</source>
-        <translation> (default)</translation>
-    </message>
-    <message>
-        <source>Schedule:</source>
-        <translation>Schedule:</translation>
-    </message>
-    <message>
-        <source>Site:</source>
-        <translation>Site:</translation>
-    </message>
-    <message>
-        <source>Area(s):</source>
-        <translation>Area(s):</translation>
-    </message>
-    <message>
-        <source>Coverage segments:</source>
-        <translation>Coverage segments:</translation>
-    </message>
-    <message>
-        <source>Anchors:</source>
-        <translation>Anchors:</translation>
-    </message>
-    <message>
-        <source>Connectors:</source>
-        <translation>Connectors:</translation>
-    </message>
-    <message>
-        <source>Original max. slot number:</source>
-        <translation>Original max. slot number:</translation>
-    </message>
-    <message>
-        <source>, 0D - %1</source>
-        <translation>, 0D - %1</translation>
-    </message>
-    <message>
-        <source>, 1D - %1</source>
-        <translation>, 1D - %1</translation>
-    </message>
-    <message>
-        <source>, 2D - %1</source>
-        <translation>, 2D - %1</translation>
-    </message>
-    <message>
-        <source>Calculate slot numbers</source>
-        <translation>Calculate slot numbers</translation>
-    </message>
-    <message>
-        <source>1. Schedule item properties validation</source>
-        <translation>1. Schedule item properties validation</translation>
-    </message>
-    <message>
-        <source>2. Anchors are not included in any coverage segments</source>
-        <translation>2. Anchors are not included in any coverage segments</translation>
-    </message>
-    <message>
-        <source>3. The coverage area does not have a minimum number of anchors</source>
-        <translation>3. The coverage area does not have a minimum number of anchors</translation>
-    </message>
-    <message>
-        <source>4. Anchors are not part of any connectors</source>
-        <translation>4. Anchors are not part of any connectors</translation>
-    </message>
-    <message>
-        <source>5. Duplicates of schedule items</source>
-        <translation>5. Duplicates of schedule items</translation>
-    </message>
-    <message>
-        <source>6. The break in sequential slot numbering</source>
-        <translation>6. The break in sequential slot numbering</translation>
-    </message>
-    <message>
-        <source>7. Duplicate slot numbers</source>
-        <translation>7. Duplicate slot numbers</translation>
-    </message>
-    <message>
-        <source>Verify</source>
-        <translation>Verify</translation>
-    </message>
-    <message>
-        <source>Connector length exceeds maximum length for 1D (%1m)</source>
-        <translation>Connector length exceeds maximum length for 1D (%1m)</translation>
-    </message>
-    <message>
-        <source>Connector length exceeds maximum length for 2D (%1m)</source>
-        <translation>Connector length exceeds maximum length for 2D (%1m)</translation>
-    </message>
-    <message>
-        <source>The Source refers to a non-existent anchor</source>
-        <translation>The Source refers to a non-existent anchor</translation>
-    </message>
-    <message>
-        <source>The Source refers to a non-associated anchor</source>
-        <translation>The Source refers to a non-associated anchor</translation>
-    </message>
-    <message>
-        <source>The Source refers to an inactive anchor</source>
-        <translation>The Source refers to an inactive anchor</translation>
-    </message>
-    <message>
-        <source>The Destination refers to a non-existent anchor</source>
-        <translation>The Destination refers to a non-existent anchor</translation>
-    </message>
-    <message>
-        <source>The Destination refers to a non-associated anchor</source>
-        <translation>The Destination refers to a non-associated anchor</translation>
-    </message>
-    <message>
-        <source>The Destination refers to an inactive anchor</source>
-        <translation>The Destination refers to an inactive anchor</translation>
-    </message>
-    <message>
-        <source>The Source and Destination are the same if the Dimension is not zero</source>
-        <translation>The Source and Destination are the same if the Dimension is not zero</translation>
-    </message>
-    <message>
-        <source>The Source and Destination are not the same if the Dimension is zero</source>
-        <translation>The Source and Destination are not the same if the Dimension is zero</translation>
-    </message>
-    <message>
-        <source>Source and Destination in different areas</source>
-        <translation>Source and Destination in different areas</translation>
-    </message>
-    <message>
-        <source>The Source is used in more than 10 connectors</source>
-        <translation>The Source is used in more than 10 connectors</translation>
-    </message>
-    <message>
-        <source>The Destination is used in more than 10 connectors</source>
-        <translation>The Destination is used in more than 10 connectors</translation>
-    </message>
-    <message>
-        <source>Margin exceeds the permissible value (30m)</source>
-        <translation>Margin exceeds the permissible value (30m)</translation>
-    </message>
-    <message>
-        <source>Margin exceeds the permissible value (15m)</source>
-        <translation>Margin exceeds the permissible value (15m)</translation>
-    </message>
-    <message>
-        <source>Margin exceeds the permissible value (50m)</source>
-        <translation>Margin exceeds the permissible value (50m)</translation>
-    </message>
-    <message>
-        <source>Margin is unacceptably low(1m)</source>
-        <translation>Margin is unacceptably low(1m)</translation>
-    </message>
-    <message>
-        <source>The Margin is not proportional to 25cm</source>
-        <translation>The Margin is not proportional to 25cm</translation>
-    </message>
-    <message>
-        <source>Unused slot number: %1</source>
-        <translation>Unused slot number: %1</translation>
-    </message>
-    <message>
-        <source>Unused slot numbers in the range: %1 - %2 (%3)</source>
-        <translation>Unused slot numbers in the range: %1 - %2 (%3)</translation>
-    </message>
-    <message>
-        <source>Maximum length of 1D connector (m):</source>
-        <translation>Maximum length of 1D connector (m):</translation>
-    </message>
-    <message>
-        <source>Maximum length of 2D connector (m):</source>
-        <translation>Maximum length of 2D connector (m):</translation>
-    </message>
-    <message>
-        <source>Minimum radius (m):</source>
-        <translation>Minimum radius (m):</translation>
-    </message>
-</context>
-<context>
-    <name>AutoScheduleGenerateModule</name>
-    <message>
-        <source>Generate</source>
-        <translation>Generate</translation>
-    </message>
-    <message>
-        <source>0D zones</source>
-        <translation>0D zones</translation>
-    </message>
-    <message>
-        <source>1D zones</source>
-        <translation>1D zones</translation>
-    </message>
-    <message>
-        <source>Renumbering</source>
-        <translation>Renumbering</translation>
-    </message>
-</context>
-<context>
-    <name>AutoScheduleReport</name>
-    <message>
-        <source>No errors</source>
-        <translation>No errors</translation>
-    </message>
-    <message>
-        <source>%1 Error(s), %2 Warning(s)</source>
-        <translation>%1 Error(s), %2 Warning(s)</translation>
-    </message>
-    <message>
-        <source>The selected coverage segment can only be shown in the coverage editing mode. Do you want to enable this mode?</source>
-        <translation>The selected coverage segment can only be shown in the coverage editing mode. Do you want to enable this mode?</translation>
-    </message>
-    <message>
-        <source>Save report</source>
-        <translation>Save report</translation>
-    </message>
-    <message>
-        <source>PDF (*.pdf);;HTML (*.html)</source>
-        <translation>PDF (*.pdf);;HTML (*.html)</translation>
-    </message>
-    <message>
-        <source>Error, unable to open file for exporting</source>
-        <translation>Error, unable to open file for exporting</translation>
-    </message>
-</context>
-<context>
-    <name>AutoScheduleReportClass</name>
-    <message>
-        <source>AutoSchedule: Verification Report</source>
-        <translation>AutoSchedule: Verification Report</translation>
-    </message>
-</context>
-<context>
-    <name>CoverageVertexDialog</name>
-    <message>
-        <source>Edit Coverage Shape Vertex</source>
-        <translation>Edit Coverage Shape Vertex</translation>
-    </message>
-    <message>
-        <source>Coordinates of the circle center (0D):</source>
-        <translation>Coordinates of the circle center (0D):</translation>
-    </message>
-    <message>
-        <source>Coordinates of the selected vertex (#%1):</source>
-        <translation>Coordinates of the selected vertex (#%1):</translation>
-    </message>
-    <message>
-        <source>X:</source>
-        <translation>X:</translation>
-    </message>
-    <message>
-        <source>Y:</source>
-        <translation>Y:</translation>
-    </message>
-</context>
-<context>
-    <name>DocWidget</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
-        <source>Site/Area:</source>
-        <translation>Site/Area:</translation>
-    </message>
-</context>
-<context>
-    <name>LocationTreeModel</name>
-    <message>
-        <source>undefined</source>
-        <translation>undefined</translation>
-    </message>
-</context>
-<context>
-    <name>LocationTreeView</name>
-    <message>
-        <source>Do you want to delete selected item ('%1')?</source>
-        <translation>Do you want to delete selected item ('%1')?</translation>
-    </message>
-    <message>
-        <source>Deleting...</source>
-        <translation>Deleting...</translation>
-    </message>
-    <message>
-        <source>Restore</source>
-        <translation>Restore</translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation>Delete</translation>
-    </message>
-    <message>
-        <source>&amp;Refresh</source>
-        <translation>&amp;Refresh</translation>
-    </message>
-</context>
-<context>
-    <name>LocationView</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
-        <source>Site: </source>
-        <translation>Site: </translation>
-    </message>
-    <message>
-        <source>...</source>
-        <translation>...</translation>
-    </message>
-    <message>
-        <source>Scale:</source>
-        <translation>Scale:</translation>
-    </message>
-    <message>
-        <source>No site is selected</source>
-        <translation>No site is selected</translation>
-    </message>
-</context>
-<context>
-    <name>PropertiesViewModel</name>
-    <message>
-        <source>Property</source>
-        <translation>Property</translation>
-    </message>
-    <message>
-        <source>Value</source>
-        <translation>Value</translation>
-    </message>
-    <message>
-        <source>true</source>
-        <translation>true</translation>
-    </message>
-    <message>
-        <source>false</source>
-        <translation>false</translation>
-    </message>
-</context>
-<context>
-    <name>PropertiesWidget</name>
-    <message>
-        <source>PropertiesWidget</source>
-        <translation>PropertiesWidget</translation>
-    </message>
-    <message>
-        <source>Properties: Site</source>
-        <translation>Properties: Site</translation>
-    </message>
-    <message>
-        <source>Properties:</source>
-        <translation>Properties:</translation>
-    </message>
-</context>
-<context>
-    <name>GraphicsNodesGroupItem</name>
-    <message>
-        <source>Name</source>
-        <translation>Name</translation>
-    </message>
-    <message>
-        <source>Type</source>
-        <translation>Type</translation>
-    </message>
-    <message>
-        <source>MAC</source>
-        <translation>MAC</translation>
-    </message>
-</context>
-<context>
-    <name>GraphicsPotentialNode</name>
-    <message>
-        <source>Name</source>
-        <translation>Name</translation>
-    </message>
-    <message>
-        <source>Estimated position</source>
-        <translation>Estimated position</translation>
-    </message>
-</context>
-<context>
-    <name>NodeEnumeratorTable</name>
-    <message>
-        <source>Select node</source>
-        <translation>Select node</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>Name</translation>
-    </message>
-    <message>
-        <source>Type</source>
-        <translation>Type</translation>
-    </message>
-    <message>
-        <source>MAC</source>
-        <translation>MAC</translation>
-    </message>
-    <message>
-        <source>Last update</source>
-        <translation>Last update</translation>
-    </message>
-</context>
-<context>
-    <name>GraphicsGhostNode</name>
-    <message>
-        <source>Name</source>
-        <translation>Name</translation>
-    </message>
-    <message>
-        <source>MAC</source>
-        <translation>MAC</translation>
-    </message>
-    <message>
-        <source>Not associated</source>
-        <translation>Not associated</translation>
-    </message>
-    <message>
-        <source>Pos (x,y,z)</source>
-        <translation>Pos (x,y,z)</translation>
-    </message>
-</context>
-<context>
-    <name>GraphicsClusterRangeItem</name>
-    <message>
-        <source>Node 1</source>
-        <translation>Node 1</translation>
-    </message>
-    <message>
-        <source>Node 2</source>
-        <translation>Node 2</translation>
-    </message>
-</context>
-<context>
-    <name>WinLocModule</name>
-    <message>
-        <source>Exit</source>
-        <translation>Exit</translation>
-    </message>
-    <message>
-        <source>Do you want to exit without saving your changes?</source>
-        <translation>Do you want to exit without saving your changes?</translation>
-    </message>
-</context>
-<context>
-    <name>ImageEditor</name>
-    <message>
-        <source>Select image</source>
-        <translation>Select image</translation>
-    </message>
-    <message>
-        <source>Images (*.png *.jpg *.jpeg *.bmp *.gif *.svg);;All files (*.*)</source>
-        <translation>Images (*.png *.jpg *.jpeg *.bmp *.gif *.svg);;All files (*.*)</translation>
-    </message>
-</context>
-<context>
-    <name>LsbDialog</name>
-    <message>
-        <source>Location Service</source>
-        <translation>Location Service</translation>
-    </message>
-    <message>
-        <source>Current state:</source>
-        <translation>Current state:</translation>
-    </message>
-    <message>
-        <source>ON/OFF</source>
-        <translation>ON/OFF</translation>
-    </message>
-    <message>
-        <source>TDOA version %1</source>
-        <translation>TDOA version %1</translation>
-    </message>
-    <message>
-        <source>Start</source>
-        <translation>Start</translation>
-    </message>
-    <message>
-        <source>Stop</source>
-        <translation>Stop</translation>
-    </message>
-    <message>
-        <source>Location service rate:</source>
-        <translation>Location service rate:</translation>
-    </message>
-    <message>
-        <source>Schedule:</source>
-        <translation>Schedule:</translation>
-    </message>
-    <message>
-        <source>Autostart:</source>
-        <translation>Autostart:</translation>
-    </message>
-    <message>
-        <source>Clear
-schedule</source>
-        <translation>Clear
-schedule</translation>
-    </message>
-    <message>
-        <source>Devices:</source>
-        <translation>Devices:</translation>
-    </message>
-    <message>
-        <source>All sites/areas</source>
-        <translation>All sites/areas</translation>
-    </message>
-    <message>
-        <source>Only &apos;Current area&apos;</source>
-        <translation>Only &apos;Current area&apos;</translation>
-    </message>
-    <message>
-        <source>Show unused:</source>
-        <translation>Show unused:</translation>
-    </message>
-    <message>
-        <source>Bridges</source>
-        <translation>Bridges</translation>
-    </message>
-    <message>
-        <source>Routers</source>
-        <translation>Routers</translation>
-    </message>
-    <message>
-        <source>WIN anchors</source>
-        <translation>WIN anchors</translation>
-    </message>
-    <message>
-        <source>Unassociated</source>
-        <translation>Unassociated</translation>
-    </message>
-    <message>
-        <source>Max.Sync Slot:</source>
-        <translation>Max.Sync Slot:</translation>
-    </message>
-    <message>
-        <source>Save</source>
-        <translation>Save</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Calculate Sync Slots - All</source>
-        <translation>Calculate Sync Slots - All</translation>
-    </message>
-    <message>
-        <source>Calculate all sync slot numbers</source>
-        <translation>Calculate all sync slot numbers</translation>
-    </message>
-    <message>
-        <source>Calculate Sync Slots - Selected</source>
-        <translation>Calculate Sync Slots - Selected</translation>
-    </message>
-    <message>
-        <source>Calculate numbers for selected sync slots</source>
-        <translation>Calculate numbers for selected sync slots</translation>
-    </message>
-    <message>
-        <source>Refresh</source>
-        <translation>Refresh</translation>
-    </message>
-    <message>
-        <source>F5</source>
-        <translation>F5</translation>
-    </message>
-    <message>
-        <source>Auto Configuration </source>
-        <translation>Auto Configuration </translation>
-    </message>
-    <message>
-        <source>Automatic generation of static sync configuration</source>
-        <translation>Automatic generation of static sync configuration</translation>
-    </message>
-    <message>
-        <source>Location service rate (SFD) is not selected!</source>
-        <translation>Location service rate (SFD) is not selected!</translation>
-    </message>
-    <message>
-        <source>Active schedule is not selected!</source>
-        <translation>Active schedule is not selected!</translation>
-    </message>
-    <message>
-        <source>Masters are not defined or defined masters do not have associations!</source>
-        <translation>Masters are not defined or defined masters do not have associations!</translation>
-    </message>
-    <message>
-        <source>All anchors defined as masters have no association!</source>
-        <translation>All anchors defined as masters have no association!</translation>
-    </message>
-    <message>
-        <source>Some selected anchors have errors in LSB configuration:</source>
-        <translation>Some selected anchors have errors in LSB configuration:</translation>
-    </message>
-    <message>
-        <source>- %1 master(s) without association</source>
-        <translation>- %1 master(s) without association</translation>
-    </message>
-    <message>
-        <source>- %1 distributor(s) without association</source>
-        <translation>- %1 distributor(s) without association</translation>
-    </message>
-    <message>
-        <source>- %1 wrong slot number(s)</source>
-        <translation>- %1 wrong slot number(s)</translation>
-    </message>
-    <message>
-        <source>- %1 wrong SFD value(s)</source>
-        <translation>- %1 wrong SFD value(s)</translation>
-    </message>
-    <message>
-        <source>Would you like to continue operation?</source>
-        <translation>Would you like to continue operation?</translation>
-    </message>
-    <message>
-        <source>This configuration can only be used after the project has been completely saved to the server.</source>
-        <translation>This configuration can only be used after the project has been completely saved to the server.</translation>
-    </message>
-    <message>
-        <source>It is not possible to start LSB with the current configuration.</source>
-        <translation>It is not possible to start LSB with the current configuration.</translation>
-    </message>
-    <message>
-        <source>Reduce the &apos;Location service rate&apos; or the number of TDOA slots or beacon slots in use by at least %1.</source>
-        <translation>Reduce the &apos;Location service rate&apos; or the number of TDOA slots or beacon slots in use by at least %1.</translation>
-    </message>
-    <message>
-        <source>The saved changes will enter into force after the LSB restart. Would you like to quit without restarting LSB?</source>
-        <translation>The saved changes will enter into force after the LSB restart. Would you like to quit without restarting LSB?</translation>
-    </message>
-    <message>
-        <source>Devices are not responding. Please check the following items:</source>
-        <translation>Devices are not responding. Please check the following items:</translation>
-    </message>
-    <message>
-        <source>Anchors are powered on.</source>
-        <translation>Anchors are powered on.</translation>
-    </message>
-    <message>
-        <source>Network is connected.</source>
-        <translation>Network is connected.</translation>
-    </message>
-    <message>
-        <source>Schedule has no errors.</source>
-        <translation>Schedule has no errors.</translation>
-    </message>
-    <message>
-        <source>Would you like to quit without saving the changes?</source>
-        <translation>Would you like to quit without saving the changes?</translation>
-    </message>
-    <message>
-        <source>Anchor(s) not selected!</source>
-        <translation>Anchor(s) not selected!</translation>
-    </message>
-    <message>
-        <source>1 Hz</source>
-        <translation>1 Hz</translation>
-    </message>
-    <message>
-        <source>2 Hz</source>
-        <translation>2 Hz</translation>
-    </message>
-    <message>
-        <source>4 Hz</source>
-        <translation>4 Hz</translation>
-    </message>
-    <message>
-        <source>N/A (local file)</source>
-        <translation>N/A (local file)</translation>
+        <source>New Document (%1)</source>
+        <translation>New Document (%1)</translation>
     </message>
     <message>
         <source>N/A</source>
         <translation>N/A</translation>
     </message>
     <message>
-        <source>ON</source>
-        <translation>ON</translation>
+        <source>&quot;%1&quot; (%2 items): </source>
+        <translation>&quot;%1&quot; (%2 items): </translation>
     </message>
     <message>
-        <source>OFF</source>
-        <translation>OFF</translation>
+        <source>Connector: &apos;%1&apos; -&gt; &apos;%2&apos;</source>
+        <translation>Connector: &apos;%1&apos; -&gt; &apos;%2&apos;</translation>
     </message>
     <message>
-        <source>ON / OFF (%1 / %2)</source>
-        <translation>ON / OFF (%1 / %2)</translation>
+        <source>Message to node</source>
+        <translation>Message to node</translation>
     </message>
     <message>
-        <source>Error(s)</source>
-        <translation>Error(s)</translation>
+        <source>Server</source>
+        <translation>Server</translation>
     </message>
     <message>
-        <source>Only site: </source>
-        <translation>Only site: </translation>
+        <source>Customer</source>
+        <translation>Customer</translation>
     </message>
     <message>
-        <source>Only area: </source>
-        <translation>Only area: </translation>
+        <source>Location</source>
+        <translation>Location</translation>
     </message>
     <message>
-        <source>Only current site/area</source>
-        <translation>Only current site/area</translation>
+        <source>Error: %1</source>
+        <translation>Error: %1</translation>
+    </message>
+    <message>
+        <source>Document is not array</source>
+        <translation>Document is not array</translation>
+    </message>
+    <message>
+        <source>Parse error</source>
+        <translation>Parse error</translation>
+    </message>
+    <message>
+        <source>Duplicate key &quot;%1&quot;: the earlier element is dropped</source>
+        <translation>Duplicate key &quot;%1&quot;: the earlier element is dropped</translation>
+    </message>
+    <message>
+        <source>Read Sites</source>
+        <translation>Read Sites</translation>
+    </message>
+    <message>
+        <source>Read areas</source>
+        <translation>Read areas</translation>
+    </message>
+    <message>
+        <source>Read Floorplans</source>
+        <translation>Read Floorplans</translation>
+    </message>
+    <message>
+        <source>Image is invalid</source>
+        <translation>Image is invalid</translation>
+    </message>
+    <message>
+        <source>Read Anchors</source>
+        <translation>Read Anchors</translation>
+    </message>
+    <message>
+        <source>Read Trackables</source>
+        <translation>Read Trackables</translation>
+    </message>
+    <message>
+        <source>Read Nodes</source>
+        <translation>Read Nodes</translation>
+    </message>
+    <message>
+        <source>Node parameters</source>
+        <translation>Node parameters</translation>
+    </message>
+    <message>
+        <source>Read node parameters</source>
+        <translation>Read node parameters</translation>
+    </message>
+    <message>
+        <source>File does not exist</source>
+        <translation>File does not exist</translation>
+    </message>
+    <message>
+        <source>Neighbors</source>
+        <translation>Neighbors</translation>
+    </message>
+    <message>
+        <source>Read neighbors</source>
+        <translation>Read neighbors</translation>
+    </message>
+    <message>
+        <source>Read Associations</source>
+        <translation>Read Associations</translation>
+    </message>
+    <message>
+        <source>Read Zones</source>
+        <translation>Read Zones</translation>
+    </message>
+    <message>
+        <source>Read TDOA Schedules</source>
+        <translation>Read TDOA Schedules</translation>
+    </message>
+    <message>
+        <source>Wrong structure</source>
+        <translation>Wrong structure</translation>
+    </message>
+    <message>
+        <source>Read TDOA Settings</source>
+        <translation>Read TDOA Settings</translation>
+    </message>
+    <message>
+        <source>Read Coverage</source>
+        <translation>Read Coverage</translation>
+    </message>
+    <message>
+        <source>Read IT Infrastructure</source>
+        <translation>Read IT Infrastructure</translation>
+    </message>
+    <message>
+        <source>Write Sites</source>
+        <translation>Write Sites</translation>
+    </message>
+    <message>
+        <source>Write areas</source>
+        <translation>Write areas</translation>
+    </message>
+    <message>
+        <source>Image is empty</source>
+        <translation>Image is empty</translation>
+    </message>
+    <message>
+        <source>Write Floorplans</source>
+        <translation>Write Floorplans</translation>
+    </message>
+    <message>
+        <source>Write WIN Anchors</source>
+        <translation>Write WIN Anchors</translation>
+    </message>
+    <message>
+        <source>Write trackables</source>
+        <translation>Write trackables</translation>
+    </message>
+    <message>
+        <source>Write Nodes</source>
+        <translation>Write Nodes</translation>
+    </message>
+    <message>
+        <source>Write Associations</source>
+        <translation>Write Associations</translation>
+    </message>
+    <message>
+        <source>Write Zones</source>
+        <translation>Write Zones</translation>
+    </message>
+    <message>
+        <source>Write TDOA Schedules</source>
+        <translation>Write TDOA Schedules</translation>
+    </message>
+    <message>
+        <source>Write TDOA Settings</source>
+        <translation>Write TDOA Settings</translation>
+    </message>
+    <message>
+        <source>Write Coverage</source>
+        <translation>Write Coverage</translation>
+    </message>
+    <message>
+        <source>Write IT Infrastructure</source>
+        <translation>Write IT Infrastructure</translation>
+    </message>
+    <message>
+        <source>Error: Writer is not init...</source>
+        <translation>Error: Writer is not init...</translation>
+    </message>
+    <message>
+        <source>Error: Reader is not init...</source>
+        <translation>Error: Reader is not init...</translation>
+    </message>
+    <message>
+        <source>Autosync: Can&apos;t open Log file: %1</source>
+        <translation>Autosync: Can&apos;t open Log file: %1</translation>
+    </message>
+    <message>
+        <source>Not Available</source>
+        <translation>Not Available</translation>
+    </message>
+    <message>
+        <source>Not Available (%1)</source>
+        <translation>Not Available (%1)</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unknown</translation>
     </message>
 </context>
 <context>
-    <name>NodeParamsDialog</name>
+    <name>RenameDialog</name>
     <message>
-        <source>Parameter</source>
-        <translation>Parameter</translation>
+        <source>Rename</source>
+        <translation>Rename</translation>
     </message>
     <message>
-        <source>Type</source>
-        <translation>Type</translation>
+        <source>Template:</source>
+        <translation>Template:</translation>
     </message>
     <message>
-        <source>Current value</source>
-        <translation>Current value</translation>
+        <source>Special inserts:</source>
+        <translation>Special inserts:</translation>
     </message>
     <message>
-        <source>New value</source>
-        <translation>New value</translation>
+        <source>{NUM[:start[:length]]} - number</source>
+        <translation>{NUM[:start[:length]]} - number</translation>
     </message>
     <message>
-        <source>Show unchecked parameters</source>
-        <translation>Show unchecked parameters</translation>
+        <source>Insert</source>
+        <translation>Insert</translation>
     </message>
     <message>
-        <source>Request</source>
-        <translation>Request</translation>
+        <source>{NAME[:pos[:length]]} - current name</source>
+        <translation>{NAME[:pos[:length]]} - current name</translation>
     </message>
     <message>
-        <source>Send</source>
-        <translation>Send</translation>
+        <source>Current Name</source>
+        <translation>Current Name</translation>
     </message>
     <message>
-        <source>Refresh</source>
-        <translation>Refresh</translation>
+        <source>New Name</source>
+        <translation>New Name</translation>
     </message>
     <message>
-        <source>Parameters of Node &apos;%1&apos;</source>
-        <translation>Parameters of Node &apos;%1&apos;</translation>
+        <source>Error</source>
+        <translation>Error</translation>
     </message>
     <message>
-        <source>Parameters of %1 Nodes: </source>
-        <translation>Parameters of %1 Nodes: </translation>
+        <source>Renaming failed due to a template error. Please check the template and try again.</source>
+        <translation>Renaming failed due to a template error. Please check the template and try again.</translation>
     </message>
     <message>
-        <source>Item [%1]</source>
-        <translation>Item [%1]</translation>
+        <source>Duplication</source>
+        <translation>Duplication</translation>
     </message>
     <message>
-        <source>%1: the number of IP partitions should be %2</source>
-        <translation>%1: the number of IP partitions should be %2</translation>
-    </message>
-    <message>
-        <source>%1: the value of each IP section cannot be empty</source>
-        <translation>%1: the value of each IP section cannot be empty</translation>
-    </message>
-    <message>
-        <source>%1: the value of each IP section must be an integer in the format 10</source>
-        <translation>%1: the value of each IP section must be an integer in the format 10</translation>
-    </message>
-    <message>
-        <source>%1: the value of each section should not be more than 255</source>
-        <translation>%1: the value of each section should not be more than 255</translation>
-    </message>
-    <message>
-        <source>%1: the value of each section should not start from zero</source>
-        <translation>%1: the value of each section should not start from zero</translation>
-    </message>
-    <message>
-        <source>Parameters of Node(s)</source>
-        <translation>Parameters of Node(s)</translation>
-    </message>
-    <message>
-        <source>The project is loaded from the local file. The parameters cannot be changed or updated. To update the parameters, connect to the server with this project online.</source>
-        <translation>The project is loaded from the local file. The parameters cannot be changed or updated. To update the parameters, connect to the server with this project online.</translation>
-    </message>
-    <message>
-        <source>Sending...</source>
-        <translation>Sending...</translation>
-    </message>
-    <message>
-        <source>There are errors in the sending data:</source>
-        <translation>There are errors in the sending data:</translation>
-    </message>
-    <message>
-        <source>Re&amp;quest</source>
-        <translation>Re&amp;quest</translation>
-    </message>
-    <message>
-        <source>&amp;Send</source>
-        <translation>&amp;Send</translation>
-    </message>
-    <message>
-        <source>Set &amp;checked</source>
-        <translation>Set &amp;checked</translation>
-    </message>
-    <message>
-        <source>Set &amp;unchecked</source>
-        <translation>Set &amp;unchecked</translation>
-    </message>
-    <message>
-        <source>&amp;Refresh</source>
-        <translation>&amp;Refresh</translation>
+        <source>Duplicate anchor names detected. A unique suffix will be automatically added to ensure uniqueness.</source>
+        <translation>Duplicate anchor names detected. A unique suffix will be automatically added to ensure uniqueness.</translation>
     </message>
 </context>
 <context>
-    <name>ParameterDelegate</name>
+    <name>SaveFileTransfer</name>
     <message>
-        <source>True</source>
-        <translation>True</translation>
+        <source>Saving project: </source>
+        <translation>Saving project: </translation>
     </message>
     <message>
-        <source>False</source>
-        <translation>False</translation>
+        <source>Saving</source>
+        <translation>Saving</translation>
+    </message>
+    <message>
+        <source>The project file could not be completed: %1</source>
+        <translation>The project file could not be completed: %1</translation>
+    </message>
+    <message>
+        <source>The previous project file could not be kept as %1</source>
+        <translation>The previous project file could not be kept as %1</translation>
+    </message>
+    <message>
+        <source>The project file could not be replaced: %1</source>
+        <translation>The project file could not be replaced: %1</translation>
+    </message>
+    <message>
+        <source>The previous project file could not be kept as %1; it is %2</source>
+        <translation>The previous project file could not be kept as %1; it is %2</translation>
+    </message>
+    <message>
+        <source>Test duplications (%1):
+</source>
+        <translation>Test duplications (%1):
+</translation>
+    </message>
+    <message>
+        <source>The following sites have duplicate names</source>
+        <translation>The following sites have duplicate names</translation>
+    </message>
+    <message>
+        <source>The following areas have duplicate names</source>
+        <translation>The following areas have duplicate names</translation>
+    </message>
+    <message>
+        <source>The following floorplans have duplicate names</source>
+        <translation>The following floorplans have duplicate names</translation>
+    </message>
+    <message>
+        <source>The following anchors have duplicate names</source>
+        <translation>The following anchors have duplicate names</translation>
+    </message>
+    <message>
+        <source>The following trackables have duplicate names</source>
+        <translation>The following trackables have duplicate names</translation>
+    </message>
+    <message>
+        <source>Duplication</source>
+        <translation>Duplication</translation>
+    </message>
+    <message>
+        <source>sites</source>
+        <translation>sites</translation>
+    </message>
+    <message>
+        <source>areas</source>
+        <translation>areas</translation>
+    </message>
+    <message>
+        <source>floorplans</source>
+        <translation>floorplans</translation>
+    </message>
+    <message>
+        <source>win anchors</source>
+        <translation>win anchors</translation>
+    </message>
+    <message>
+        <source>trackables</source>
+        <translation>trackables</translation>
+    </message>
+    <message>
+        <source>nodes</source>
+        <translation>nodes</translation>
+    </message>
+    <message>
+        <source>parameters</source>
+        <translation>parameters</translation>
+    </message>
+    <message>
+        <source>neighbors</source>
+        <translation>neighbors</translation>
+    </message>
+    <message>
+        <source>associations</source>
+        <translation>associations</translation>
+    </message>
+    <message>
+        <source>zones</source>
+        <translation>zones</translation>
+    </message>
+    <message>
+        <source>TDOA schedules</source>
+        <translation>TDOA schedules</translation>
+    </message>
+    <message>
+        <source>TDOA settings</source>
+        <translation>TDOA settings</translation>
+    </message>
+    <message>
+        <source>Write TDOA settings</source>
+        <translation>Write TDOA settings</translation>
+    </message>
+    <message>
+        <source>coverage</source>
+        <translation>coverage</translation>
+    </message>
+    <message>
+        <source>IT infrastructure</source>
+        <translation>IT infrastructure</translation>
     </message>
 </context>
 <context>
-    <name>LsbAnchorsModel</name>
+    <name>SaveScheduleDialog</name>
     <message>
-        <source>Name</source>
-        <translation>Name</translation>
+        <source>Save current schedule</source>
+        <translation>Save current schedule</translation>
     </message>
     <message>
-        <source>MAC</source>
-        <translation>MAC</translation>
+        <source>The copy of current schdule will be saved as:</source>
+        <translation>The copy of current schdule will be saved as:</translation>
     </message>
     <message>
-        <source>Type</source>
-        <translation>Type</translation>
+        <source>Existing schedules:</source>
+        <translation>Existing schedules:</translation>
     </message>
     <message>
-        <source>Router</source>
-        <translation>Router</translation>
+        <source>New schedule:</source>
+        <translation>New schedule:</translation>
     </message>
     <message>
-        <source>Area</source>
-        <translation>Area</translation>
+        <source>Saving...</source>
+        <translation>Saving...</translation>
     </message>
     <message>
-        <source>Master</source>
-        <translation>Master</translation>
+        <source>Project has not been loaded!</source>
+        <translation>Project has not been loaded!</translation>
     </message>
     <message>
-        <source>Sync Role</source>
-        <translation>Sync Role</translation>
+        <source>The name of new schedule is empty!</source>
+        <translation>The name of new schedule is empty!</translation>
     </message>
     <message>
-        <source>Sync Slot</source>
-        <translation>Sync Slot</translation>
+        <source>Existing schedule is not selected!</source>
+        <translation>Existing schedule is not selected!</translation>
     </message>
     <message>
-        <source>SFD</source>
-        <translation>SFD</translation>
+        <source>Do you really want to change data of selected schedule?</source>
+        <translation>Do you really want to change data of selected schedule?</translation>
+    </message>
+</context>
+<context>
+    <name>ScheduleItemTableModel</name>
+    <message>
+        <source>Source</source>
+        <translation>Source</translation>
     </message>
     <message>
-        <source>State</source>
-        <translation>State</translation>
+        <source>Destination</source>
+        <translation>Destination</translation>
+    </message>
+    <message>
+        <source>Slot</source>
+        <translation>Slot</translation>
+    </message>
+    <message>
+        <source>Bias</source>
+        <translation>Bias</translation>
+    </message>
+    <message>
+        <source>Dimension</source>
+        <translation>Dimension</translation>
+    </message>
+    <message>
+        <source>Distance</source>
+        <translation>Distance</translation>
+    </message>
+    <message>
+        <source>Boundary</source>
+        <translation>Boundary</translation>
+    </message>
+    <message>
+        <source>Margin</source>
+        <translation>Margin</translation>
+    </message>
+    <message>
+        <source>(unassociated)</source>
+        <translation>(unassociated)</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Source does not exist</source>
+        <translation>Source does not exist</translation>
+    </message>
+    <message>
+        <source>Source and Destination are the same</source>
+        <translation>Source and Destination are the same</translation>
+    </message>
+    <message>
+        <source>Source and Destination are not the same</source>
+        <translation>Source and Destination are not the same</translation>
+    </message>
+    <message>
+        <source>Source and Destination in different areas</source>
+        <translation>Source and Destination in different areas</translation>
+    </message>
+    <message>
+        <source>Source is used in more than 10 connectors</source>
+        <translation>Source is used in more than 10 connectors</translation>
+    </message>
+    <message>
+        <source>Destination does not exist</source>
+        <translation>Destination does not exist</translation>
+    </message>
+    <message>
+        <source>Destination is used in more than 10 connectors</source>
+        <translation>Destination is used in more than 10 connectors</translation>
+    </message>
+    <message>
+        <source>different arguments</source>
+        <translation>different arguments</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Distance is longer than 80m</source>
+        <translation>Distance is longer than 80m</translation>
+    </message>
+    <message>
+        <source>Distance is longer than 50m</source>
+        <translation>Distance is longer than 50m</translation>
+    </message>
+    <message>
+        <source>value must be equal to or less than 50m</source>
+        <translation>value must be equal to or less than 50m</translation>
+    </message>
+    <message>
+        <source>value must be equal to or more than 1m</source>
+        <translation>value must be equal to or more than 1m</translation>
     </message>
     <message>
         <source>Yes</source>
         <translation>Yes</translation>
     </message>
     <message>
-        <source>First unused number - %1</source>
-        <translation>First unused number - %1</translation>
-    </message>
-    <message>
-        <source>stopped</source>
-        <translation>stopped</translation>
-    </message>
-    <message>
-        <source>started</source>
-        <translation>started</translation>
-    </message>
-    <message>
-        <source>sync</source>
-        <translation>sync</translation>
+        <source>No</source>
+        <translation>No</translation>
     </message>
 </context>
 <context>
-    <name>FloorplanUploadImageHandler</name>
+    <name>ScheduleItemTableView</name>
     <message>
-        <source>Open File</source>
-        <translation>Open File</translation>
+        <source>&amp;Export into CSV</source>
+        <translation>&amp;Export into CSV</translation>
     </message>
     <message>
-        <source>All images</source>
-        <translation>All images</translation>
+        <source>&amp;Import from CSV</source>
+        <translation>&amp;Import from CSV</translation>
     </message>
     <message>
-        <source>JPEG image</source>
-        <translation>JPEG image</translation>
+        <source>    &gt;&gt; Anchor is not found (name: &apos;%1&apos;)</source>
+        <translation>    &gt;&gt; Anchor is not found (name: &apos;%1&apos;)</translation>
     </message>
     <message>
-        <source>PNG image</source>
-        <translation>PNG image</translation>
+        <source>slot</source>
+        <translation>slot</translation>
     </message>
     <message>
-        <source>BMP image</source>
-        <translation>BMP image</translation>
+        <source>dimension</source>
+        <translation>dimension</translation>
     </message>
     <message>
-        <source>GIF image</source>
-        <translation>GIF image</translation>
+        <source>margin</source>
+        <translation>margin</translation>
     </message>
     <message>
-        <source>Cannot open file</source>
-        <translation>Cannot open file</translation>
+        <source>Import from CSV</source>
+        <translation>Import from CSV</translation>
     </message>
     <message>
-        <source>Cannot load image</source>
-        <translation>Cannot load image</translation>
+        <source>The selected file has %1 unknown anchor(s) (see log) in %2 item(s). All items are wrong.</source>
+        <translation>The selected file has %1 unknown anchor(s) (see log) in %2 item(s). All items are wrong.</translation>
     </message>
     <message>
-        <source>Error: file is larger than 512 MB</source>
-        <translation>Error: file is larger than 512 MB</translation>
+        <source>The selected file has %1 unknown anchor(s) (see log) in %2 item(s) (these items will be skipped). Do you want to continue import (%3 of %4 items)?</source>
+        <translation>The selected file has %1 unknown anchor(s) (see log) in %2 item(s) (these items will be skipped). Do you want to continue import (%3 of %4 items)?</translation>
     </message>
     <message>
-        <source>Error: file is empty</source>
-        <translation>Error: file is empty</translation>
-    </message>
-</context>
-<context>
-    <name>GraphicsScene</name>
-    <message>
-        <source>Anchor&apos;s position changed</source>
-        <translation>Anchor&apos;s position changed</translation>
+        <source>    &gt;&gt; %1 anchors have duplicate name (name: &apos;%2&apos;)</source>
+        <translation>    &gt;&gt; %1 anchors have duplicate name (name: &apos;%2&apos;)</translation>
     </message>
     <message>
-        <source>Do you want to change name of anchor 
-&apos;%1&apos; 
-to 
-&apos;%2&apos;?</source>
-        <translation>Do you want to change name of anchor 
-&apos;%1&apos; 
-to 
-&apos;%2&apos;?</translation>
-    </message>
-</context>
-<context>
-    <name>GraphicsView</name>
-    <message>
-        <source>Fit</source>
-        <translation>Fit</translation>
+        <source>The project has %1 anchor(s) with names that are not unique.</source>
+        <translation>The project has %1 anchor(s) with names that are not unique.</translation>
     </message>
     <message>
-        <source>Scroll drag mode</source>
-        <translation>Scroll drag mode</translation>
+        <source>The schedule items with the anchor names:</source>
+        <translation>The schedule items with the anchor names:</translation>
     </message>
     <message>
-        <source>Selection drag mode</source>
-        <translation>Selection drag mode</translation>
+        <source>will not be used in the import process.</source>
+        <translation>will not be used in the import process.</translation>
     </message>
     <message>
-        <source>X,Y (m):</source>
-        <translation>X,Y (m):</translation>
+        <source>Would you like to continue import?</source>
+        <translation>Would you like to continue import?</translation>
+    </message>
+    <message>
+        <source>    &gt;&gt; Item skipped, wrong %1: &apos;%2&apos; (source: &apos;%3&apos;, destination: &apos;%4&apos;)</source>
+        <translation>    &gt;&gt; Item skipped, wrong %1: &apos;%2&apos; (source: &apos;%3&apos;, destination: &apos;%4&apos;)</translation>
+    </message>
+    <message>
+        <source>As a result of importing the selected file:
+%1 item(s) inserted and %2 item(s) updated.</source>
+        <translation>As a result of importing the selected file:
+%1 item(s) inserted and %2 item(s) updated.</translation>
+    </message>
+    <message>
+        <source>
+%1 item(s) skipped because of wrong values (see log).</source>
+        <translation>
+%1 item(s) skipped because of wrong values (see log).</translation>
     </message>
 </context>
 <context>
-    <name>AboutDialog</name>
+    <name>ScheduleTableWidget</name>
     <message>
-        <source>About...</source>
-        <translation>About...</translation>
+        <source>New schedule</source>
+        <translation>New schedule</translation>
     </message>
     <message>
-        <source>EULA</source>
-        <translation>EULA</translation>
+        <source>Deleting...</source>
+        <translation>Deleting...</translation>
     </message>
     <message>
-        <source>Server Details:</source>
-        <translation>Server Details:</translation>
+        <source>The selected item (&apos;%1&apos;) is the default schedule and cannot be deleted.</source>
+        <translation>The selected item (&apos;%1&apos;) is the default schedule and cannot be deleted.</translation>
     </message>
     <message>
-        <source>Host name:</source>
-        <translation>Host name:</translation>
+        <source>Do you want to delete selected item (&apos;</source>
+        <translation>Do you want to delete selected item (&apos;</translation>
     </message>
     <message>
-        <source>Copy &apos;Server Details&apos; to clipboard</source>
-        <translation>Copy &apos;Server Details&apos; to clipboard</translation>
+        <source>Set as default...</source>
+        <translation>Set as default...</translation>
     </message>
     <message>
-        <source>Copy</source>
-        <translation>Copy</translation>
+        <source>Do you want to set selected item (&apos;%1&apos;) as default schedule?</source>
+        <translation>Do you want to set selected item (&apos;%1&apos;) as default schedule?</translation>
     </message>
     <message>
-        <source>Information is not available...</source>
-        <translation>Information is not available...</translation>
+        <source>&amp;Clone</source>
+        <translation>&amp;Clone</translation>
     </message>
     <message>
-        <source>Name</source>
-        <translation>Name</translation>
+        <source>&amp;Delete</source>
+        <translation>&amp;Delete</translation>
     </message>
     <message>
-        <source>Installed</source>
-        <translation>Installed</translation>
+        <source>&amp;Merge</source>
+        <translation>&amp;Merge</translation>
     </message>
     <message>
-        <source>Available</source>
-        <translation>Available</translation>
+        <source>Calculate &amp;Slots</source>
+        <translation>Calculate &amp;Slots</translation>
     </message>
     <message>
-        <source>Reset</source>
-        <translation>Reset</translation>
+        <source>&amp;Verify</source>
+        <translation>&amp;Verify</translation>
     </message>
     <message>
-        <source>Refresh list of components</source>
-        <translation>Refresh list of components</translation>
-    </message>
-    <message>
-        <source>Copyright © %1. All rights reserved.</source>
-        <translation>Copyright © %1. All rights reserved.</translation>
+        <source>Set as &amp;Default</source>
+        <translation>Set as &amp;Default</translation>
     </message>
 </context>
 <context>
-    <name>EulaDialog</name>
+    <name>ScheduleViewWidget</name>
     <message>
-        <source>Morvande</source>
-        <translation>Morvande</translation>
+        <source>ScheduleViewWidget</source>
+        <translation>ScheduleViewWidget</translation>
     </message>
     <message>
-        <source>Close</source>
-        <translation>Close</translation>
-    </message>
-</context>
-<context>
-    <name>GridProperties</name>
-    <message>
-        <source>Grid properties</source>
-        <translation>Grid properties</translation>
-    </message>
-    <message>
-        <source>Grid step (m):</source>
-        <translation>Grid step (m):</translation>
-    </message>
-    <message>
-        <source>Line color:</source>
-        <translation>Line color:</translation>
+        <source>Refresh live schedule</source>
+        <translation>Refresh live schedule</translation>
     </message>
     <message>
         <source>...</source>
         <translation>...</translation>
     </message>
     <message>
-        <source>Line width (px):</source>
-        <translation>Line width (px):</translation>
+        <source>Save copy of current schedule as ...</source>
+        <translation>Save copy of current schedule as ...</translation>
+    </message>
+    <message>
+        <source>Send current schedule to nodes</source>
+        <translation>Send current schedule to nodes</translation>
+    </message>
+    <message>
+        <source>Lock edit schedule</source>
+        <translation>Lock edit schedule</translation>
+    </message>
+    <message>
+        <source>Filter schedule items by current site/area</source>
+        <translation>Filter schedule items by current site/area</translation>
+    </message>
+    <message>
+        <source>Place</source>
+        <translation>Place</translation>
+    </message>
+    <message>
+        <source>TDOA version 2</source>
+        <translation>TDOA version 2</translation>
+    </message>
+    <message>
+        <source>Schedules:</source>
+        <translation>Schedules:</translation>
+    </message>
+    <message>
+        <source>Live</source>
+        <translation>Live</translation>
+    </message>
+    <message>
+        <source>Compare</source>
+        <translation>Compare</translation>
+    </message>
+    <message>
+        <source>Schedule items:</source>
+        <translation>Schedule items:</translation>
+    </message>
+    <message>
+        <source>Legend</source>
+        <translation>Legend</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Manual schedule values</source>
+        <translation>Manual schedule values</translation>
+    </message>
+    <message>
+        <source>Live schedule values</source>
+        <translation>Live schedule values</translation>
+    </message>
+    <message>
+        <source>Differences in attributes</source>
+        <translation>Differences in attributes</translation>
+    </message>
+    <message>
+        <source>Normal values</source>
+        <translation>Normal values</translation>
+    </message>
+    <message>
+        <source>Received information from 10 out of 20 anchors</source>
+        <translation>Received information from 10 out of 20 anchors</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>TDOA version %1</source>
+        <translation>TDOA version %1</translation>
+    </message>
+    <message>
+        <source>Schedule items: </source>
+        <translation>Schedule items: </translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Would you like to send the schedule to the nodes?</source>
+        <translation>Would you like to send the schedule to the nodes?</translation>
     </message>
 </context>
 <context>
-    <name>ModelReport</name>
+    <name>SearchBox</name>
     <message>
-        <source>Copy to Clipboard</source>
-        <translation>Copy to Clipboard</translation>
+        <source>Form</source>
+        <translation>Form</translation>
     </message>
     <message>
-        <source>Export All as CSV</source>
-        <translation>Export All as CSV</translation>
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Find Next (F3)</source>
+        <translation>Find Next (F3)</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Find previous (Shift+F3)</source>
+        <translation>Find previous (Shift+F3)</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>Prev</source>
+        <translation>Prev</translation>
     </message>
 </context>
 <context>
@@ -3216,6 +6545,983 @@ to
     <message>
         <source>The following specified text was not found:</source>
         <translation>The following specified text was not found:</translation>
+    </message>
+</context>
+<context>
+    <name>ServerDiscoveryDialog</name>
+    <message>
+        <source>Server discovery</source>
+        <translation>Server discovery</translation>
+    </message>
+    <message>
+        <source>Found server(s):</source>
+        <translation>Found server(s):</translation>
+    </message>
+    <message>
+        <source>No found server selected!</source>
+        <translation>No found server selected!</translation>
+    </message>
+</context>
+<context>
+    <name>SyncSlotsDialog</name>
+    <message>
+        <source>&lt;b&gt;%1 of %2&lt;/b&gt;</source>
+        <translation>&lt;b&gt;%1 of %2&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message>
+        <source>Would you like to recalculate slot numbers for all distributors using this information?</source>
+        <translation>Would you like to recalculate slot numbers for all distributors using this information?</translation>
+    </message>
+    <message>
+        <source>Would you like to recalculate slot numbers for all distributors?</source>
+        <translation>Would you like to recalculate slot numbers for all distributors?</translation>
+    </message>
+    <message>
+        <source>Would you like to calculate slot numbers for %1 selected distributor(s) using this information?</source>
+        <translation>Would you like to calculate slot numbers for %1 selected distributor(s) using this information?</translation>
+    </message>
+    <message>
+        <source>Would you like to calculate slot numbers for %1 selected distributor(s)?</source>
+        <translation>Would you like to calculate slot numbers for %1 selected distributor(s)?</translation>
+    </message>
+    <message>
+        <source>At the moment, the numbering with the maximum value %1 was found, do you want to use it?</source>
+        <translation>At the moment, the numbering with the maximum value %1 was found, do you want to use it?</translation>
+    </message>
+    <message>
+        <source>The calculation needs more than 254 sync slots; no slot was changed.</source>
+        <translation>The calculation needs more than 254 sync slots; no slot was changed.</translation>
+    </message>
+</context>
+<context>
+    <name>SyncSlotsDialogClass</name>
+    <message>
+        <source>Sync Slots Calculation</source>
+        <translation>Sync Slots Calculation</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Received data about neighbors:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Received data about neighbors:&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;80%&lt;/b&gt;</source>
+        <translation>&lt;b&gt;80%&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Masters:</source>
+        <translation>Masters:</translation>
+    </message>
+    <message>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>Distributors:</source>
+        <translation>Distributors:</translation>
+    </message>
+    <message>
+        <source>2</source>
+        <translation>2</translation>
+    </message>
+    <message>
+        <source>Clients:</source>
+        <translation>Clients:</translation>
+    </message>
+    <message>
+        <source>3</source>
+        <translation>3</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>Options:</translation>
+    </message>
+    <message>
+        <source>Calculation method:</source>
+        <translation>Calculation method:</translation>
+    </message>
+    <message>
+        <source>No sync slot reuse</source>
+        <translation>No sync slot reuse</translation>
+    </message>
+    <message>
+        <source>Distance</source>
+        <translation>Distance</translation>
+    </message>
+    <message>
+        <source>Neighbor list + Distance (Recomended)</source>
+        <translation>Neighbor list + Distance (Recomended)</translation>
+    </message>
+    <message>
+        <source>Sync distributors interference check (Recommended)</source>
+        <translation>Sync distributors interference check (Recommended)</translation>
+    </message>
+    <message>
+        <source>All anchors interference check</source>
+        <translation>All anchors interference check</translation>
+    </message>
+    <message>
+        <source>Minimal distance (m):</source>
+        <translation>Minimal distance (m):</translation>
+    </message>
+    <message>
+        <source>Maximum allowable LQI:</source>
+        <translation>Maximum allowable LQI:</translation>
+    </message>
+    <message>
+        <source>Would you like calculate slot numbers for all distributors using this information?</source>
+        <translation>Would you like calculate slot numbers for all distributors using this information?</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>Calculate</source>
+        <translation>Calculate</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TDOAModel</name>
+    <message>
+        <source>backup</source>
+        <translation>backup</translation>
+    </message>
+</context>
+<context>
+    <name>TestDialog</name>
+    <message>
+        <source>Testing</source>
+        <translation>Testing</translation>
+    </message>
+</context>
+<context>
+    <name>TrackableEditDialog</name>
+    <message>
+        <source>Edit Trackable</source>
+        <translation>Edit Trackable</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>Category:</source>
+        <translation>Category:</translation>
+    </message>
+    <message>
+        <source>Stationary:</source>
+        <translation>Stationary:</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Interval:</source>
+        <translation>Interval:</translation>
+    </message>
+    <message>
+        <source>Default Height:</source>
+        <translation>Default Height:</translation>
+    </message>
+    <message>
+        <source>Association:</source>
+        <translation>Association:</translation>
+    </message>
+    <message>
+        <source>HW MAC:</source>
+        <translation>HW MAC:</translation>
+    </message>
+    <message>
+        <source>Area:</source>
+        <translation>Area:</translation>
+    </message>
+    <message>
+        <source>X (m):</source>
+        <translation>X (m):</translation>
+    </message>
+    <message>
+        <source>Y (m):</source>
+        <translation>Y (m):</translation>
+    </message>
+    <message>
+        <source>Z (m):</source>
+        <translation>Z (m):</translation>
+    </message>
+    <message>
+        <source> FW Version:</source>
+        <translation> FW Version:</translation>
+    </message>
+    <message>
+        <source> HW Version:</source>
+        <translation> HW Version:</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>New Trackable</source>
+        <translation>New Trackable</translation>
+    </message>
+    <message>
+        <source>New trackable</source>
+        <translation>New trackable</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Trackable Name</source>
+        <translation>Trackable Name</translation>
+    </message>
+    <message>
+        <source>The name of trackable is empty!</source>
+        <translation>The name of trackable is empty!</translation>
+    </message>
+    <message>
+        <source>A trackable with the name &apos;%1&apos; already exists. Would you like to continue?</source>
+        <translation>A trackable with the name &apos;%1&apos; already exists. Would you like to continue?</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Selected trackable already has association (MAC: %1)! Do you want to change association (MAC: %2)?</source>
+        <translation>Selected trackable already has association (MAC: %1)! Do you want to change association (MAC: %2)?</translation>
+    </message>
+    <message>
+        <source>Do you want to remove association (MAC: %1)?</source>
+        <translation>Do you want to remove association (MAC: %1)?</translation>
+    </message>
+    <message>
+        <source>Association</source>
+        <translation>Association</translation>
+    </message>
+</context>
+<context>
+    <name>TrackableImport</name>
+    <message>
+        <source>Importing Trackables</source>
+        <translation>Importing Trackables</translation>
+    </message>
+    <message>
+        <source>Trackables</source>
+        <translation>Trackables</translation>
+    </message>
+    <message>
+        <source>Trackable</source>
+        <translation>Trackable</translation>
+    </message>
+</context>
+<context>
+    <name>TracksViewModel</name>
+    <message>
+        <source>Show</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Category</source>
+        <translation>Category</translation>
+    </message>
+    <message>
+        <source>Stationary</source>
+        <translation>Stationary</translation>
+    </message>
+    <message>
+        <source>Interval</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Z</source>
+        <translation>Z</translation>
+    </message>
+    <message>
+        <source>Area</source>
+        <translation>Area</translation>
+    </message>
+    <message>
+        <source>Def.Height</source>
+        <translation>Def.Height</translation>
+    </message>
+    <message>
+        <source>HW MAC</source>
+        <translation>HW MAC</translation>
+    </message>
+    <message>
+        <source>SW Version</source>
+        <translation>SW Version</translation>
+    </message>
+    <message>
+        <source>HW Version</source>
+        <translation>HW Version</translation>
+    </message>
+    <message>
+        <source>Show trackable in graphics view</source>
+        <translation>Show trackable in graphics view</translation>
+    </message>
+    <message>
+        <source>Name of trackable</source>
+        <translation>Name of trackable</translation>
+    </message>
+    <message>
+        <source>Type of trackable</source>
+        <translation>Type of trackable</translation>
+    </message>
+    <message>
+        <source>Update interval</source>
+        <translation>Update interval</translation>
+    </message>
+    <message>
+        <source>X coordinate</source>
+        <translation>X coordinate</translation>
+    </message>
+    <message>
+        <source>Y coordinate</source>
+        <translation>Y coordinate</translation>
+    </message>
+    <message>
+        <source>Z coordinate</source>
+        <translation>Z coordinate</translation>
+    </message>
+    <message>
+        <source>Default height</source>
+        <translation>Default height</translation>
+    </message>
+    <message>
+        <source>MAC of associeted node</source>
+        <translation>MAC of associeted node</translation>
+    </message>
+    <message>
+        <source>Sofware version</source>
+        <translation>Sofware version</translation>
+    </message>
+    <message>
+        <source>Harware version</source>
+        <translation>Harware version</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>The selected trackable (&apos;%1&apos;) already has association with node (&apos;%2&apos;).</source>
+        <translation>The selected trackable (&apos;%1&apos;) already has association with node (&apos;%2&apos;).</translation>
+    </message>
+    <message>
+        <source>Do you want to change association?</source>
+        <translation>Do you want to change association?</translation>
+    </message>
+    <message>
+        <source>Association...</source>
+        <translation>Association...</translation>
+    </message>
+</context>
+<context>
+    <name>TracksViewWidget</name>
+    <message>
+        <source>TOKs</source>
+        <translation>TOKs</translation>
+    </message>
+    <message>
+        <source>Show all associated trackables</source>
+        <translation>Show all associated trackables</translation>
+    </message>
+    <message>
+        <source>&amp;Add new trackable</source>
+        <translation>&amp;Add new trackable</translation>
+    </message>
+    <message>
+        <source>Ctrl+N</source>
+        <translation>Ctrl+N</translation>
+    </message>
+    <message>
+        <source>&amp;Edit current trackable</source>
+        <translation>&amp;Edit current trackable</translation>
+    </message>
+    <message>
+        <source>&amp;Delete selected trackable(s)</source>
+        <translation>&amp;Delete selected trackable(s)</translation>
+    </message>
+    <message>
+        <source>Del</source>
+        <translation>Del</translation>
+    </message>
+    <message>
+        <source>&amp;Close association(s)</source>
+        <translation>&amp;Close association(s)</translation>
+    </message>
+    <message>
+        <source>Close association(s)</source>
+        <translation>Close association(s)</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Refresh</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>Trackables</source>
+        <translation>Trackables</translation>
+    </message>
+    <message>
+        <source>Deleting...</source>
+        <translation>Deleting...</translation>
+    </message>
+    <message>
+        <source>Do you want to delete %1 selected item(s)?</source>
+        <translation>Do you want to delete %1 selected item(s)?</translation>
+    </message>
+    <message>
+        <source>Closing association(s)...</source>
+        <translation>Closing association(s)...</translation>
+    </message>
+    <message>
+        <source>Do you want to close association for %1 selected item(s)?</source>
+        <translation>Do you want to close association for %1 selected item(s)?</translation>
+    </message>
+    <message>
+        <source>Def.height (mm)</source>
+        <translation>Def.height (mm)</translation>
+    </message>
+    <message>
+        <source>&amp;Import CSV</source>
+        <translation>&amp;Import CSV</translation>
+    </message>
+    <message>
+        <source>&amp;Show selected item(s)</source>
+        <translation>&amp;Show selected item(s)</translation>
+    </message>
+    <message>
+        <source>&amp;Hide selected item(s)</source>
+        <translation>&amp;Hide selected item(s)</translation>
+    </message>
+    <message>
+        <source>Set &amp;as installer badge</source>
+        <translation>Set &amp;as installer badge</translation>
+    </message>
+    <message>
+        <source>Unset installer &amp;badge</source>
+        <translation>Unset installer &amp;badge</translation>
+    </message>
+</context>
+<context>
+    <name>TransferDialog</name>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Errors:</source>
+        <translation>Errors:</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>Warnings:</source>
+        <translation>Warnings:</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Finish</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Transfering...</source>
+        <translation>Transfering...</translation>
+    </message>
+    <message>
+        <source>Do you want to break this process?</source>
+        <translation>Do you want to break this process?</translation>
+    </message>
+    <message>
+        <source>Complete</source>
+        <translation>Complete</translation>
+    </message>
+    <message>
+        <source>Process aborted...</source>
+        <translation>Process aborted...</translation>
+    </message>
+    <message>
+        <source>Some errors or warnings occurred during the process.</source>
+        <translation>Some errors or warnings occurred during the process.</translation>
+    </message>
+    <message>
+        <source>Process aborted due to a critical error!</source>
+        <translation>Process aborted due to a critical error!</translation>
+    </message>
+    <message>
+        <source>Do you want to see the details?</source>
+        <translation>Do you want to see the details?</translation>
+    </message>
+</context>
+<context>
+    <name>TransferReportWidget</name>
+    <message>
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Object</source>
+        <translation>Object</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+</context>
+<context>
+    <name>UploadTransfer</name>
+    <message>
+        <source>Upload project: </source>
+        <translation>Upload project: </translation>
+    </message>
+    <message>
+        <source>Upload sites...</source>
+        <translation>Upload sites...</translation>
+    </message>
+    <message>
+        <source>Read sites...</source>
+        <translation>Read sites...</translation>
+    </message>
+    <message>
+        <source>Skip site: </source>
+        <translation>Skip site: </translation>
+    </message>
+    <message>
+        <source>Save site (post): </source>
+        <translation>Save site (post): </translation>
+    </message>
+    <message>
+        <source>Save site (put): </source>
+        <translation>Save site (put): </translation>
+    </message>
+    <message>
+        <source>Upload sites comlete...</source>
+        <translation>Upload sites comlete...</translation>
+    </message>
+    <message>
+        <source>Upload areas...</source>
+        <translation>Upload areas...</translation>
+    </message>
+    <message>
+        <source>Read areas...</source>
+        <translation>Read areas...</translation>
+    </message>
+    <message>
+        <source>Skip area: </source>
+        <translation>Skip area: </translation>
+    </message>
+    <message>
+        <source>Save area (post): </source>
+        <translation>Save area (post): </translation>
+    </message>
+    <message>
+        <source>Save area (put): </source>
+        <translation>Save area (put): </translation>
+    </message>
+    <message>
+        <source>Upload areas comlete...</source>
+        <translation>Upload areas comlete...</translation>
+    </message>
+    <message>
+        <source>Upload floorplans...</source>
+        <translation>Upload floorplans...</translation>
+    </message>
+    <message>
+        <source>Read floorplans...</source>
+        <translation>Read floorplans...</translation>
+    </message>
+    <message>
+        <source>Skip floorplan: </source>
+        <translation>Skip floorplan: </translation>
+    </message>
+    <message>
+        <source>Save floorplan (post): </source>
+        <translation>Save floorplan (post): </translation>
+    </message>
+    <message>
+        <source>Save floorplan (put): </source>
+        <translation>Save floorplan (put): </translation>
+    </message>
+    <message>
+        <source>Upload floorplans comlete...</source>
+        <translation>Upload floorplans comlete...</translation>
+    </message>
+    <message>
+        <source>Upload anchors...</source>
+        <translation>Upload anchors...</translation>
+    </message>
+    <message>
+        <source>Read anchors...</source>
+        <translation>Read anchors...</translation>
+    </message>
+    <message>
+        <source>Skip anchor: </source>
+        <translation>Skip anchor: </translation>
+    </message>
+    <message>
+        <source>Save anchor (post): </source>
+        <translation>Save anchor (post): </translation>
+    </message>
+    <message>
+        <source>Save anchor (put): </source>
+        <translation>Save anchor (put): </translation>
+    </message>
+    <message>
+        <source>Upload anchors comlete...</source>
+        <translation>Upload anchors comlete...</translation>
+    </message>
+    <message>
+        <source>Upload trackables...</source>
+        <translation>Upload trackables...</translation>
+    </message>
+    <message>
+        <source>Read trackables...</source>
+        <translation>Read trackables...</translation>
+    </message>
+    <message>
+        <source>Skip trackable: </source>
+        <translation>Skip trackable: </translation>
+    </message>
+    <message>
+        <source>Save trackable (post): </source>
+        <translation>Save trackable (post): </translation>
+    </message>
+    <message>
+        <source>Save trackable (put): </source>
+        <translation>Save trackable (put): </translation>
+    </message>
+    <message>
+        <source>Upload trackables comlete...</source>
+        <translation>Upload trackables comlete...</translation>
+    </message>
+    <message>
+        <source>Upload nodes...</source>
+        <translation>Upload nodes...</translation>
+    </message>
+    <message>
+        <source>Read nodes...</source>
+        <translation>Read nodes...</translation>
+    </message>
+    <message>
+        <source>Skip node: </source>
+        <translation>Skip node: </translation>
+    </message>
+    <message>
+        <source>Save node (post): </source>
+        <translation>Save node (post): </translation>
+    </message>
+    <message>
+        <source>Save node (put): </source>
+        <translation>Save node (put): </translation>
+    </message>
+    <message>
+        <source>Upload nodes comlete...</source>
+        <translation>Upload nodes comlete...</translation>
+    </message>
+    <message>
+        <source>Upload associations...</source>
+        <translation>Upload associations...</translation>
+    </message>
+    <message>
+        <source>Upload associations comlete...</source>
+        <translation>Upload associations comlete...</translation>
+    </message>
+    <message>
+        <source>Read associations...</source>
+        <translation>Read associations...</translation>
+    </message>
+    <message>
+        <source>Skip association: </source>
+        <translation>Skip association: </translation>
+    </message>
+    <message>
+        <source>Association already opened</source>
+        <translation>Association already opened</translation>
+    </message>
+    <message>
+        <source>Upload zones...</source>
+        <translation>Upload zones...</translation>
+    </message>
+    <message>
+        <source>Read zones...</source>
+        <translation>Read zones...</translation>
+    </message>
+    <message>
+        <source>Skip zone: </source>
+        <translation>Skip zone: </translation>
+    </message>
+    <message>
+        <source>Save zone (post): </source>
+        <translation>Save zone (post): </translation>
+    </message>
+    <message>
+        <source>Save zone (put): </source>
+        <translation>Save zone (put): </translation>
+    </message>
+    <message>
+        <source>Upload zones comlete...</source>
+        <translation>Upload zones comlete...</translation>
+    </message>
+    <message>
+        <source>Upload TDOA schedules...</source>
+        <translation>Upload TDOA schedules...</translation>
+    </message>
+    <message>
+        <source>Read TDOA schedules...</source>
+        <translation>Read TDOA schedules...</translation>
+    </message>
+    <message>
+        <source>Skip TDOA schedule: </source>
+        <translation>Skip TDOA schedule: </translation>
+    </message>
+    <message>
+        <source>Save TDOA schedule (post): </source>
+        <translation>Save TDOA schedule (post): </translation>
+    </message>
+    <message>
+        <source>Save TDOA schedule (put): </source>
+        <translation>Save TDOA schedule (put): </translation>
+    </message>
+    <message>
+        <source>Upload TDOA schedules comlete...</source>
+        <translation>Upload TDOA schedules comlete...</translation>
+    </message>
+    <message>
+        <source>Read TDOA settings...</source>
+        <translation>Read TDOA settings...</translation>
+    </message>
+    <message>
+        <source>Upload TDOA settings...</source>
+        <translation>Upload TDOA settings...</translation>
+    </message>
+    <message>
+        <source>Upload TDOA settings comlete...</source>
+        <translation>Upload TDOA settings comlete...</translation>
+    </message>
+</context>
+<context>
+    <name>VerifyNodesDialog</name>
+    <message>
+        <source>Verify Nodes</source>
+        <translation>Verify Nodes</translation>
+    </message>
+    <message>
+        <source>Error(s)/MAC</source>
+        <translation>Error(s)/MAC</translation>
+    </message>
+    <message>
+        <source>Node ID</source>
+        <translation>Node ID</translation>
+    </message>
+    <message>
+        <source>Node ID (Internal Use Only)</source>
+        <translation>Node ID (Internal Use Only)</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>WaitDialog</name>
+    <message>
+        <source>Loading data from server...</source>
+        <translation>Loading data from server...</translation>
+    </message>
+</context>
+<context>
+    <name>WebSocket</name>
+    <message>
+        <source>Open websocket: %1</source>
+        <translation>Open websocket: %1</translation>
+    </message>
+    <message>
+        <source>Socket error: %1</source>
+        <translation>Socket error: %1</translation>
+    </message>
+</context>
+<context>
+    <name>WebSocketModel</name>
+    <message>
+        <source>Time (UTC)</source>
+        <translation>Time (UTC)</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+</context>
+<context>
+    <name>WinLocModule</name>
+    <message>
+        <source>Exit</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Do you want to exit without saving your changes?</source>
+        <translation>Do you want to exit without saving your changes?</translation>
+    </message>
+</context>
+<context>
+    <name>ZoneEditDialog</name>
+    <message>
+        <source>Zone properties</source>
+        <translation>Zone properties</translation>
+    </message>
+    <message>
+        <source>Area:</source>
+        <translation>Area:</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>Severity Level:</source>
+        <translation>Severity Level:</translation>
+    </message>
+    <message>
+        <source>Status (active):</source>
+        <translation>Status (active):</translation>
+    </message>
+    <message>
+        <source>Zone trackable configuration:</source>
+        <translation>Zone trackable configuration:</translation>
+    </message>
+    <message>
+        <source>Trackable special cases:</source>
+        <translation>Trackable special cases:</translation>
+    </message>
+    <message>
+        <source>Allowed out</source>
+        <translation>Allowed out</translation>
+    </message>
+    <message>
+        <source>Keep out</source>
+        <translation>Keep out</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>New zone</source>
+        <translation>New zone</translation>
+    </message>
+    <message>
+        <source>Keep in</source>
+        <translation>Keep in</translation>
+    </message>
+    <message>
+        <source>Allowed in</source>
+        <translation>Allowed in</translation>
+    </message>
+    <message>
+        <source>Allowed</source>
+        <translation>Allowed</translation>
+    </message>
+    <message>
+        <source>Keep</source>
+        <translation>Keep</translation>
+    </message>
+</context>
+<context>
+    <name>ZoneModel</name>
+    <message>
+        <source>New zone</source>
+        <translation>New zone</translation>
     </message>
 </context>
 <context>
@@ -3277,298 +7583,10 @@ to
     </message>
 </context>
 <context>
-    <name>MyStatusBar</name>
+    <name>main</name>
     <message>
-        <source>Auto-save</source>
-        <translation>Auto-save</translation>
-    </message>
-    <message>
-        <source>There is only an auto-save file backup</source>
-        <translation>There is only an auto-save file backup</translation>
-    </message>
-    <message>
-        <source>%1 errors</source>
-        <translation>%1 errors</translation>
-    </message>
-    <message>
-        <source>Auto-save file does not exist</source>
-        <translation>Auto-save file does not exist</translation>
-    </message>
-    <message>
-        <source>Label:</source>
-        <translation>Label:</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
-<context>
-    <name>OptionsDialogClass</name>
-    <message>
-        <source>Options</source>
-        <translation>Options</translation>
-    </message>
-    <message>
-        <source>Common</source>
-        <translation>Common</translation>
-    </message>
-    <message>
-        <source>Parameters</source>
-        <translation>Parameters</translation>
-    </message>
-    <message>
-        <source>Configuration:</source>
-        <translation>Configuration:</translation>
-    </message>
-</context>
-<context>
-    <name>SyncSlotsDialog</name>
-    <message>
-        <source>&lt;b&gt;%1 of %2&lt;/b&gt;</source>
-        <translation>&lt;b&gt;%1 of %2&lt;/b&gt;</translation>
-    </message>
-    <message>
-        <source>%1 of %2</source>
-        <translation>%1 of %2</translation>
-    </message>
-    <message>
-        <source>Would you like to recalculate slot numbers for all distributors using this information?</source>
-        <translation>Would you like to recalculate slot numbers for all distributors using this information?</translation>
-    </message>
-    <message>
-        <source>Would you like to recalculate slot numbers for all distributors?</source>
-        <translation>Would you like to recalculate slot numbers for all distributors?</translation>
-    </message>
-    <message>
-        <source>Would you like to calculate slot numbers for %1 selected distributor(s) using this information?</source>
-        <translation>Would you like to calculate slot numbers for %1 selected distributor(s) using this information?</translation>
-    </message>
-    <message>
-        <source>Would you like to calculate slot numbers for %1 selected distributor(s)?</source>
-        <translation>Would you like to calculate slot numbers for %1 selected distributor(s)?</translation>
-    </message>
-    <message>
-        <source>At the moment, the numbering with the maximum value %1 was found, do you want to use it?</source>
-        <translation>At the moment, the numbering with the maximum value %1 was found, do you want to use it?</translation>
-    </message>
-    <message>
-        <source>The calculation needs more than 254 sync slots; no slot was changed.</source>
-        <translation>The calculation needs more than 254 sync slots; no slot was changed.</translation>
-    </message>
-</context>
-<context>
-    <name>AutoSyncDialog</name>
-    <message>
-        <source>Generate</source>
-        <translation>Generate</translation>
-    </message>
-    <message>
-        <source>Terminate</source>
-        <translation>Terminate</translation>
-    </message>
-    <message>
-        <source>Do you want to terminate?</source>
-        <translation>Do you want to terminate?</translation>
-    </message>
-    <message>
-        <source>Finished</source>
-        <translation>Finished</translation>
-    </message>
-    <message>
-        <source>
-The log is saved in the file: </source>
-        <translation>
-The log is saved in the file: </translation>
-    </message>
-    <message>
-        <source>Terminated</source>
-        <translation>Terminated</translation>
-    </message>
-</context>
-<context>
-    <name>NeighborsDataThread</name>
-    <message>
-        <source>Neighbors data:</source>
-        <translation>Neighbors data:</translation>
-    </message>
-    <message>
-        <source>%1 of %2 loaded</source>
-        <translation>%1 of %2 loaded</translation>
-    </message>
-    <message>
-        <source>(%1 wrong)</source>
-        <translation>(%1 wrong)</translation>
-    </message>
-</context>
-<context>
-    <name>NeighborsCollector</name>
-    <message>
-        <source>Neighbor collection:</source>
-        <translation>Neighbor collection:</translation>
-    </message>
-</context>
-<context>
-    <name>MessageDialog</name>
-    <message>
-        <source>Error</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>Do not show this message again</source>
-        <translation>Do not show this message again</translation>
-    </message>
-</context>
-<context>
-    <name>TestDialog</name>
-    <message>
-        <source>Testing</source>
-        <translation>Testing</translation>
-    </message>
-</context>
-<context>
-    <name>NodeParamsModel</name>
-    <message>
-        <source>MAC</source>
-        <translation>MAC</translation>
-    </message>
-    <message>
-        <source>Type</source>
-        <translation>Type</translation>
-    </message>
-    <message>
-        <source>Node name</source>
-        <translation>Node name</translation>
-    </message>
-    <message>
-        <source>Associated object name</source>
-        <translation>Associated object name</translation>
-    </message>
-</context>
-<context>
-    <name>ParametersViewWidget</name>
-    <message>
-        <source>Node Parameters</source>
-        <translation>Node Parameters</translation>
-    </message>
-    <message>
-        <source>Show/Hide unchecked nodes</source>
-        <translation>Show/Hide unchecked nodes</translation>
-    </message>
-    <message>
-        <source>Filter</source>
-        <translation>Filter</translation>
-    </message>
-    <message>
-        <source>Update node information and mark parameter values as obsolete</source>
-        <translation>Update node information and mark parameter values as obsolete</translation>
-    </message>
-    <message>
-        <source>Refresh</source>
-        <translation>Refresh</translation>
-    </message>
-    <message>
-        <source>Close all individual child windows</source>
-        <translation>Close all individual child windows</translation>
-    </message>
-    <message>
-        <source>Close children</source>
-        <translation>Close children</translation>
-    </message>
-    <message>
-        <source>F5</source>
-        <translation>F5</translation>
-    </message>
-    <message>
-        <source>F6</source>
-        <translation>F6</translation>
-    </message>
-    <message>
-        <source>Read selected cells</source>
-        <translation>Read selected cells</translation>
-    </message>
-    <message>
-        <source>Read</source>
-        <translation>Read</translation>
-    </message>
-    <message>
-        <source>Show checked nodes only</source>
-        <translation>Show checked nodes only</translation>
-    </message>
-    <message>
-        <source>Version:</source>
-        <translation>Version:</translation>
-    </message>
-    <message>
-        <source>ID</source>
-        <translation>ID</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>Name</translation>
-    </message>
-    <message>
-        <source>Description</source>
-        <translation>Description</translation>
-    </message>
-    <message>
-        <source>&amp;Filter</source>
-        <translation>&amp;Filter</translation>
-    </message>
-    <message>
-        <source>Hide/Show unchecked node(s)</source>
-        <translation>Hide/Show unchecked node(s)</translation>
-    </message>
-    <message>
-        <source>&amp;Refresh</source>
-        <translation>&amp;Refresh</translation>
-    </message>
-    <message>
-        <source>Close all sub windows</source>
-        <translation>Close all sub windows</translation>
-    </message>
-    <message>
-        <source>&amp;Read parameters</source>
-        <translation>&amp;Read parameters</translation>
-    </message>
-    <message>
-        <source>Load selected parameters</source>
-        <translation>Load selected parameters</translation>
-    </message>
-    <message>
-        <source>&amp;Hide columns</source>
-        <translation>&amp;Hide columns</translation>
-    </message>
-    <message>
-        <source>Hide column(s) of selected parameter(s)</source>
-        <translation>Hide column(s) of selected parameter(s)</translation>
-    </message>
-    <message>
-        <source>Open node(s) parameters</source>
-        <translation>Open node(s) parameters</translation>
-    </message>
-    <message>
-        <source>Open parameters dialog of selected nodes</source>
-        <translation>Open parameters dialog of selected nodes</translation>
-    </message>
-</context>
-<context>
-    <name>ParamsViewWidget</name>
-    <message>
-        <source>Version: %1</source>
-        <translation>Version: %1</translation>
-    </message>
-    <message>
-        <source>The project is loaded from the local file. The parameters cannot be updated. To update the parameters, connect to the server with this project online.</source>
-        <translation>The project is loaded from the local file. The parameters cannot be updated. To update the parameters, connect to the server with this project online.</translation>
-    </message>
-    <message>
-        <source>items</source>
-        <translation>items</translation>
-    </message>
-    <message>
-        <source>&amp;Hide column</source>
-        <translation>&amp;Hide column</translation>
+        <source>Failed to load application_translation %1%2</source>
+        <translation>Failed to load application_translation %1%2</translation>
     </message>
 </context>
 </TS>
