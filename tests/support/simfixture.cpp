@@ -3,6 +3,7 @@
 #include "document/datanode.h"
 #include "document/document.h"
 #include "document/nodesmodel.h"
+#include "network/websocket.h"
 #include "simserver/simstream.h"
 
 #include <QJsonObject>
@@ -55,6 +56,15 @@ bool SimFixture::goLive(Document *document)
                                      {"node_id", node->getNodeID()},
                                      {"node_type", "WIN"}});
     }
-    document->openWebSocket();
-    return QTest::qWaitFor([this] { return m_server.stream()->subscriptions(m_account.projectUid).size() == 3; });
+    WebSocket *socket = document->openWebSocket();
+    if (!socket)
+        return false;
+    // The stream of an earlier document closes a while after that document is gone, and its
+    // subscriptions count for the project until then: wait for this document's own stream,
+    // connected and alone on the server.
+    return QTest::qWaitFor([this, socket] {
+        const SimStream *stream = m_server.stream();
+        return socket->getStatus() == 2 && stream->clientCount() == 1
+               && stream->subscriptions(m_account.projectUid).size() == 3;
+    });
 }

@@ -22,7 +22,8 @@ public:
     // of a completed login to the fixture's project.
     void bindDocument(Document *document) const;
     // Puts the document's radio nodes on the simulated air (the project's "nodes") and opens
-    // the document's stream; false when its subscriptions did not come up.
+    // the document's stream; false unless that stream, the only one on the server, came up
+    // with its subscriptions.
     bool goLive(Document *document);
 
     SimServer &server() { return m_server; }
