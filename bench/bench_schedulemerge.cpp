@@ -7,6 +7,10 @@
 // additional schedule once (the schedule's deep copy), as the merge copies the ones it keeps.
 // Goal: the merge stays within 3x the floor at every size. Every result is checked: the
 // base's connectors, then the new ones in the additional schedule's order.
+//
+// Floor and merge take turns, round by round, so that a busy spell of a shared machine
+// falls on both; each is judged by its best round (the one least disturbed), and the
+// medians are printed beside.
 
 #include "document/tdoaschedule.h"
 #include "document/tdoascheduleitem.h"
@@ -17,8 +21,8 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -72,6 +76,17 @@ QStringList pairsOf(const TDOASchedule &schedule)
     return pairs;
 }
 
+qint64 best(const std::vector<qint64> &times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
+
+qint64 median(std::vector<qint64> times)
+{
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    return times[times.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -86,37 +101,38 @@ int main(int argc, char *argv[])
         TDOASchedule additional;
         QStringList expected;
         build(count, base, additional, expected);
-        const int rounds = count > 10000 ? 7 : 9;
+        const int rounds = count > 10000 ? 9 : 15;
 
-        // Set-up and clean-up of each round stay outside the timed part.
-        qint64 floorNs = std::numeric_limits<qint64>::max();
-        for (int round = 0; round < rounds; ++round) {
-            std::unique_ptr<TDOASchedule> copy;
-            QElapsedTimer timer;
-            timer.start();
-            copy = std::make_unique<TDOASchedule>(&additional);
-            floorNs = std::min(floorNs, timer.nsecsElapsed());
-        }
-
-        qint64 mergeNs = std::numeric_limits<qint64>::max();
+        // Set-up and clean-up of each round stay outside the timed parts.
+        std::vector<qint64> floorNs;
+        std::vector<qint64> mergeNs;
         bool valid = true;
         for (int round = 0; round < rounds; ++round) {
+            {
+                std::unique_ptr<TDOASchedule> copy;
+                QElapsedTimer timer;
+                timer.start();
+                copy = std::make_unique<TDOASchedule>(&additional);
+                floorNs.push_back(timer.nsecsElapsed());
+            }
             auto target = std::make_unique<TDOASchedule>(&base);
             QElapsedTimer timer;
             timer.start();
             target->merge(&additional);
-            mergeNs = std::min(mergeNs, timer.nsecsElapsed());
+            mergeNs.push_back(timer.nsecsElapsed());
             valid = valid && pairsOf(*target) == expected;
         }
 
-        const double floorMs = floorNs / 1e6;
-        const double mergeMs = mergeNs / 1e6;
+        const double floorMs = best(floorNs) / 1e6;
+        const double mergeMs = best(mergeNs) / 1e6;
         const double ratio = mergeMs / std::max(floorMs, 1e-6);
+        const double medianRatio = double(median(mergeNs)) / std::max<qint64>(median(floorNs), 1);
         const bool met = valid && ratio <= kGoalRatio;
-        out << "connectors: " << count << "  result " << (valid ? "valid" : "INVALID") << '\n';
-        out << "  merge: " << mergeMs << " ms, floor (copying the additional schedule): " << floorMs
-            << " ms, ratio " << ratio << "  goal (within " << kGoalRatio << "x): " << (met ? "met" : "MISSED")
+        out << "connectors: " << count << "  result " << (valid ? "valid" : "INVALID") << "  rounds " << rounds
             << '\n';
+        out << "  merge: " << mergeMs << " ms, floor (copying the additional schedule): " << floorMs
+            << " ms (best rounds), ratio " << ratio << " (of medians " << medianRatio << ")  "
+            << (met ? "GOAL MET" : "GOAL MISSED") << " (within " << kGoalRatio << "x)" << '\n';
         out.flush();
         goalMet = goalMet && met;
     }

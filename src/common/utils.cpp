@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QIcon>
 #include <QJsonValue>
 #include <QKeyEvent>
@@ -25,6 +26,18 @@ QString createNewUID()
     uid.replace(QLatin1Char('+'), QLatin1Char('_'));
     uid.replace(QLatin1Char('/'), QLatin1Char('-'));
     return uid;
+}
+
+uint qHashStringPair(QStringView first, QStringView second, uint seed)
+{
+    quint64 mixed = (quint64(qHash(first, seed)) << 32) | qHash(second, seed);
+    // The 64-bit finaliser of MurmurHash3.
+    mixed ^= mixed >> 33;
+    mixed *= Q_UINT64_C(0xff51afd7ed558ccd);
+    mixed ^= mixed >> 33;
+    mixed *= Q_UINT64_C(0xc4ceb9fe1a85ec53);
+    mixed ^= mixed >> 33;
+    return uint(mixed);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <QList>
 #include <QtGlobal>
 
@@ -18,6 +19,12 @@ class QVariant;
 // A new item uid: the 16 bytes of a random UUID in standard Base64, cut to 22 characters,
 // with "+" written as "_" and "/" as "-". The last character is always A, Q, g or w.
 QString createNewUID();
+
+// A hash of two strings taken together, for hash keys made of a pair such as two uids.
+// Qt's own pair hash (one half's hash turned by 16 bits, xored with the other's) crowds
+// uids that differ in a few characters into a few buckets once a table has 2^16 + 1 of
+// them, and lookups then walk long chains; this one mixes every bit of both halves.
+uint qHashStringPair(QStringView first, QStringView second, uint seed = 0);
 
 // CRC-32 as used by zlib and IEEE 802.3 (reflected, polynomial 0xEDB88320); 0 for no data.
 quint32 calculate_crc32(const QByteArray &data);

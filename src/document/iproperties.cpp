@@ -73,17 +73,29 @@ void IProperties::attachChild(IProperties *child)
 
 bool IProperties::detachChild(IProperties *child)
 {
-    bool attachedHere = false;
-    for (int i = m_children.size() - 1; i >= 0; --i) {
+    // Entries carried over by a copy may repeat a child: drop every one of them.
+    for (int i = m_carriedChildren - 1; i >= 0; --i) {
         if (m_children.at(i) == child) {
             m_children.removeAt(i);
-            if (i < m_carriedChildren)
-                --m_carriedChildren;
-            else
-                attachedHere = true;
+            --m_carriedChildren;
         }
     }
-    return attachedHere;
+    // A child stands at most once among the entries attached here, as it leaves its old
+    // parent's list before it joins a new one. Children mostly leave from either end (the
+    // one just appended when it moves on; the first or the last when a list is destroyed in
+    // order), so the search works inwards from both ends and stops at the match: a schedule
+    // of many connectors is then built and emptied in linear time.
+    for (int low = m_carriedChildren, high = m_children.size() - 1; low <= high; ++low, --high) {
+        if (m_children.at(high) == child) {
+            m_children.removeAt(high);
+            return true;
+        }
+        if (m_children.at(low) == child) {
+            m_children.removeAt(low);
+            return true;
+        }
+    }
+    return false;
 }
 
 QString IProperties::getItemPath() const

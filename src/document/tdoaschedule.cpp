@@ -6,13 +6,13 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QPair>
 #include <QRegularExpression>
-#include <QSet>
+#include <QStringView>
 #include <QStringList>
 
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,16 +28,74 @@ const char *const kCollectionPath = "api/tdoa/schedules/";
 const char *const kHeaderV1 = "#version 2";
 const char *const kHeaderV2 = "#version 3";
 
-// A connector's two anchor uids in a fixed order: a connector and its reverse give the
-// same pair.
-QPair<QString, QString> anchorPair(const TDOAScheduleItem *item)
+// The pairs of anchors that connectors join, a connector and its reverse giving the same
+// pair: an open-addressing table over the pairs' hashes, filled without an allocation per
+// pair, as merging reads every connector of two large schedules. The uids are viewed where
+// the items hold them: those stay put while the index lives, as long as nobody changes the
+// items read into it.
+class AnchorPairIndex
 {
-    QString src = item->getString(QStringLiteral("src_uid"));
-    QString dst = item->getString(QStringLiteral("dst_uid"));
-    if (dst < src)
-        std::swap(src, dst);
-    return qMakePair(src, dst);
-}
+public:
+    explicit AnchorPairIndex(int expected)
+        : m_seed(uint(qGlobalQHashSeed()))
+    {
+        size_t size = 16;
+        while (size < size_t(expected) * 2)
+            size *= 2;
+        m_table.assign(size, Entry());
+        m_mask = size - 1;
+        m_pairs.reserve(size_t(expected));
+    }
+
+    // Adds the pair the connector joins; false when the index holds it already. At most the
+    // expected number of pairs: the table then stays at most half full, so probes are short
+    // and always find a free entry.
+    bool insert(const TDOAScheduleItem *item)
+    {
+        QStringView low = uid(item, QStringLiteral("src_uid"));
+        QStringView high = uid(item, QStringLiteral("dst_uid"));
+        if (high < low)
+            std::swap(low, high);
+        const uint hash = qHashStringPair(low, high, m_seed);
+        size_t at = hash & m_mask;
+        for (; m_table[at].pair >= 0; at = (at + 1) & m_mask) {
+            const Entry &entry = m_table[at];
+            if (entry.hash == hash && m_pairs[size_t(entry.pair)].first == low &&
+                m_pairs[size_t(entry.pair)].second == high)
+                return false;
+        }
+        m_table[at] = Entry{hash, int(m_pairs.size())};
+        m_pairs.emplace_back(low, high);
+        return true;
+    }
+
+private:
+    struct Entry
+    {
+        uint hash = 0;
+        int pair = -1;
+    };
+
+    // The value as getString would give it, without copying a text.
+    QStringView uid(const TDOAScheduleItem *item, const QString &key)
+    {
+        const auto found = item->constFind(key);
+        if (found == item->constEnd())
+            return QStringView();
+        if (found.value().userType() == QMetaType::QString)
+            return QStringView(*static_cast<const QString *>(found.value().constData()));
+        m_converted.append(found.value().toString());
+        return QStringView(m_converted.last());
+    }
+
+    uint m_seed;
+    size_t m_mask = 0;
+    std::vector<Entry> m_table;
+    std::vector<std::pair<QStringView, QStringView>> m_pairs;
+    // Uids stored as something other than text, converted once; QString data does not move
+    // when the list grows.
+    QStringList m_converted;
+};
 
 } // namespace
 
@@ -401,16 +459,14 @@ void TDOASchedule::merge(const TDOASchedule *other)
     if (!other)
         return;
     // The pairs this schedule joins, kept up to date as connectors are copied in, so that
-    // a pair also arrives only once from the other schedule itself.
-    QSet<QPair<QString, QString>> joined;
-    joined.reserve(m_items.size() + other->m_items.size());
-    for (const TDOAScheduleItem *own : qAsConst(m_items))
-        joined.insert(anchorPair(own));
+    // a pair also arrives only once from the other schedule itself. Copying changes none of
+    // the items the index reads.
     const QList<TDOAScheduleItem *> incoming = other->m_items;
+    AnchorPairIndex joined(m_items.size() + incoming.size());
+    for (const TDOAScheduleItem *own : qAsConst(m_items))
+        joined.insert(own);
     for (const TDOAScheduleItem *otherItem : incoming) {
-        const int before = joined.size();
-        joined.insert(anchorPair(otherItem));
-        if (joined.size() == before)
+        if (!joined.insert(otherItem))
             continue;
         auto *item = new TDOAScheduleItem(this);
         item->IProperties::operator=(*otherItem);

@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QtTest>
 
+#include <algorithm>
+
 class TestUtils : public QObject
 {
     Q_OBJECT
@@ -57,6 +59,32 @@ private slots:
         QFETCH(QByteArray, data);
         QFETCH(quint32, crc);
         QCOMPARE(calculate_crc32(data), crc);
+    }
+
+    void stringPairHashSpreadsSimilarUids_data()
+    {
+        QTest::addColumn<uint>("seed");
+        QTest::addColumn<int>("buckets");
+        QTest::newRow("no seed, prime table") << 0u << 65537;
+        QTest::newRow("seed, prime table") << 0x5bd1e995u << 65537;
+        QTest::newRow("seed, power of two") << 0x5bd1e995u << 65536;
+    }
+
+    void stringPairHashSpreadsSimilarUids()
+    {
+        // Pairs of neighbouring uids, as schedules join them, into a table of 2^16 + 1 buckets
+        // (the size QHash picks for 40,000 keys), where Qt's own pair hash crowds them into a
+        // few thousand buckets.
+        QFETCH(uint, seed);
+        QFETCH(int, buckets);
+        const auto uid = [](int index) {
+            return QStringLiteral("anchor-uid-%1").arg(index, 11, 10, QLatin1Char('0'));
+        };
+        QVector<int> load(buckets);
+        for (int i = 0; i < 40000; ++i)
+            ++load[int(qHashStringPair(uid(i), uid(i + 1 + i % 2), seed) % uint(buckets))];
+        QVERIFY2(*std::max_element(load.cbegin(), load.cend()) <= 12,
+                 qPrintable(QString::number(*std::max_element(load.cbegin(), load.cend()))));
     }
 
     void hexTexts()

@@ -44,6 +44,118 @@ private slots:
         delete second;
     }
 
+    void detachingKeepsTheOrderOfTheOthers_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("how");
+        for (const char *how : {"destroy", "no parent", "other parent", "remove", "same parent"}) {
+            QTest::addRow("front, %s", how) << 0 << QString::fromLatin1(how);
+            QTest::addRow("middle, %s", how) << 2 << QString::fromLatin1(how);
+            QTest::addRow("back, %s", how) << 4 << QString::fromLatin1(how);
+        }
+    }
+
+    void detachingKeepsTheOrderOfTheOthers()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, how);
+        IProperties parent;
+        IProperties otherParent;
+        QList<IProperties *> children;
+        for (int i = 0; i < 5; ++i)
+            children.append(new IProperties(&parent));
+        IProperties *child = children.takeAt(position);
+
+        if (how == QLatin1String("destroy")) {
+            delete child;
+            child = nullptr;
+        } else if (how == QLatin1String("no parent")) {
+            child->setParent(nullptr);
+        } else if (how == QLatin1String("other parent")) {
+            child->setParent(&otherParent);
+            QCOMPARE(otherParent.getChildren(), (QList<IProperties *>{child}));
+        } else if (how == QLatin1String("remove")) {
+            parent.removeChild(child);
+            QCOMPARE(child->parent(), &parent);
+        } else {
+            // Attached again: it joins at the end, once.
+            child->setParent(&parent);
+            children.append(child);
+            child = nullptr;
+        }
+        QCOMPARE(parent.getChildren(), children);
+        QCOMPARE(parent.getFirstChild(), children.first());
+
+        // Destroying the others front to back leaves the rest in order each time.
+        while (!children.isEmpty()) {
+            delete children.takeFirst();
+            QCOMPARE(parent.getChildren(), children);
+        }
+        delete child;
+        QVERIFY(otherParent.getChildren().isEmpty());
+    }
+
+    void childrenListsFollowManyMoves()
+    {
+        // Random moves between two parents and a copy that carries one parent's list, checked
+        // against plain lists after every step. A child leaving a list drops every entry it
+        // has there, a carried one included; a carried entry alone does not make a child.
+        auto *first = new IProperties;
+        IProperties second;
+        QList<IProperties *> items;
+        for (int i = 0; i < 40; ++i)
+            items.append(new IProperties(i % 2 ? &second : first));
+        auto copy = std::make_unique<IProperties>(*first);
+        const QList<IProperties *> parents{first, &second, copy.get()};
+
+        QHash<IProperties *, QList<IProperties *>> lists;
+        QHash<IProperties *, IProperties *> attachedTo;
+        for (IProperties *parent : parents)
+            lists.insert(parent, parent->getChildren());
+        for (IProperties *item : qAsConst(items))
+            attachedTo.insert(item, item->parent());
+
+        QRandomGenerator random(50);
+        for (int step = 0; step < 600; ++step) {
+            IProperties *item = items.at(random.bounded(items.size()));
+            const int choice = random.bounded(7);
+            IProperties *parent = choice < 6 ? parents.at(choice % 3) : nullptr;
+            if (choice < 3 || choice == 6) {
+                item->setParent(parent);
+                if (IProperties *old = attachedTo.value(item))
+                    lists[old].removeAll(item);
+                if (parent)
+                    lists[parent].append(item);
+                attachedTo.insert(item, parent);
+            } else {
+                parent->removeChild(item);
+                lists[parent].removeAll(item);
+                if (attachedTo.value(item) == parent)
+                    attachedTo.insert(item, nullptr);
+            }
+            for (IProperties *each : parents)
+                QCOMPARE(each->getChildren(), lists.value(each));
+        }
+
+        delete first;
+        for (IProperties *item : qAsConst(items)) {
+            if (attachedTo.value(item) == first)
+                QCOMPARE(item->parent(), nullptr);
+        }
+        QCOMPARE(second.getChildren(), lists.value(&second));
+        QCOMPARE(copy->getChildren(), lists.value(copy.get()));
+        // A child destroyed leaves its parent's list with every entry it has there; the
+        // entries the copy merely carries stay as they are.
+        QList<IProperties *> carriedOnly = lists.value(copy.get());
+        for (IProperties *item : qAsConst(items)) {
+            if (attachedTo.value(item) == copy.get())
+                carriedOnly.removeAll(item);
+        }
+        qDeleteAll(items);
+        QVERIFY(second.getChildren().isEmpty());
+        QCOMPARE(copy->getChildren(), carriedOnly);
+    }
+
     void movingToAnotherParentLeavesTheOldList()
     {
         IProperties site;

@@ -268,6 +268,66 @@ private slots:
         QCOMPARE(connectorsOf(base), (QStringList{"a>b 1A d1 m0", "a>c 1A d1 m0"}));
     }
 
+    void mergeOfManyConnectorsKeepsTheFirstOfEachPair()
+    {
+        // Enough pairs that the index holds many of them, uids that differ only in their
+        // last characters, and the other schedule repeating its own pairs.
+        const auto uid = [](int index) { return QStringLiteral("uid-%1").arg(index, 8, 10, QLatin1Char('0')); };
+        TDOASchedule base;
+        TDOASchedule other;
+        QStringList expected;
+        for (int i = 0; i < 600; ++i) {
+            addItem(base, uid(i), uid(i + 1), "1A");
+            expected.append(QStringLiteral("%1>%2 1A d1 m0").arg(uid(i), uid(i + 1)));
+        }
+        for (int i = 0; i < 1200; ++i) {
+            const int first = (i * 7) % 900;
+            const int second = first + 1 + i % 2;
+            addItem(other, i % 3 ? uid(second) : uid(first), i % 3 ? uid(first) : uid(second),
+                    QStringLiteral("%1A").arg(i));
+        }
+        // The result any order-keeping scan gives: a connector of the other schedule
+        // comes in when no earlier connector, kept or own, joins its two anchors.
+        QSet<QString> joined;
+        const auto key = [](const TDOAScheduleItem *item) {
+            QString src = item->getString("src_uid");
+            QString dst = item->getString("dst_uid");
+            return src < dst ? src + '|' + dst : dst + '|' + src;
+        };
+        for (const TDOAScheduleItem *item : base.getItems())
+            joined.insert(key(item));
+        for (const TDOAScheduleItem *item : other.getItems()) {
+            if (joined.contains(key(item)))
+                continue;
+            joined.insert(key(item));
+            expected.append(QStringLiteral("%1>%2 %3 d1 m0")
+                                    .arg(item->getString("src_uid"), item->getString("dst_uid"), item->getSlot()));
+        }
+        QVERIFY(expected.size() > 900);
+
+        base.merge(&other);
+        QCOMPARE(connectorsOf(base), expected);
+    }
+
+    void mergeComparesUidsAsText()
+    {
+        // Uids read from elsewhere may be held as other types; they are compared as the text
+        // they give, and an absent uid as an empty one.
+        TDOASchedule base;
+        addItem(base, "7", "8", "1A");
+        auto *missing = addItem(base, "x", "", "2A");
+        missing->remove("dst_uid");
+        TDOASchedule other;
+        auto *numbers = addItem(other, "", "", "3A");
+        numbers->insert("src_uid", 8);
+        numbers->insert("dst_uid", QByteArray("7"));
+        addItem(other, "", "x", "4A");
+        addItem(other, "7", "9", "5A");
+
+        base.merge(&other);
+        QCOMPARE(connectorsOf(base), (QStringList{"7>8 1A d1 m0", "x> 2A d1 m0", "7>9 5A d1 m0"}));
+    }
+
     void copyIsDeepAndKeepsIdentity()
     {
         TDOASchedule source;
