@@ -10,7 +10,8 @@
 //   TDOAScheduleView::object2map, which any comparison has to do.
 //
 // Goal: at most 3x the floor at every size, i.e. matching the reports with the planned
-// connectors grows with them, not with their square.
+// connectors grows with them, not with their square. Both are timed in turns over several
+// rounds and their medians compared; the best of each is printed beside them.
 
 #include "document/anchor.h"
 #include "document/datanode.h"
@@ -22,13 +23,17 @@
 #include "document/tdoascheduleitem.h"
 #include "document/tdoascheduleview.h"
 #include "schedule/scheduleitemtablemodel.h"
-#include "support/benchtiming.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTableView>
 #include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -122,6 +127,22 @@ struct Site
     }
 };
 
+// The middle of the samples (the upper middle of an even count).
+qint64 medianNs(std::vector<qint64> samples)
+{
+    const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+    std::nth_element(samples.begin(), middle, samples.end());
+    return *middle;
+}
+
+qint64 elapsedNs(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -137,26 +158,35 @@ int main(int argc, char *argv[])
         Site site(anchors);
         TDOAModel *tdoa = site.document.getTDOAModel();
         const TDOAScheduleView *view = tdoa->getScheduleView();
-        const int rounds = anchors >= 1000 ? 9 : 15;
+        const int rounds = anchors >= 1000 ? 15 : 31;
 
+        // Floor and measured pass take turns, so that a busy spell on a shared machine weighs
+        // on both rather than on one of them.
+        std::vector<qint64> floors;
+        std::vector<qint64> compares;
+        std::vector<qint64> viewParts;
+        std::vector<qint64> tableParts;
         int converted = 0;
-        const qint64 floorNs = bestOfRoundsNs(rounds, [&] {
-            for (const Site::Report &report : qAsConst(site.reports)) {
-                for (const QJsonValue &entry : report.entries)
-                    converted += view->object2map(entry.toObject(), report.uid, report.mac).size();
-            }
-        });
-
-        qint64 compareNs = std::numeric_limits<qint64>::max();
         for (int round = 0; round < rounds; ++round) {
+            floors.push_back(elapsedNs([&] {
+                for (const Site::Report &report : qAsConst(site.reports)) {
+                    for (const QJsonValue &entry : report.entries)
+                        converted += view->object2map(entry.toObject(), report.uid, report.mac).size();
+                }
+            }));
             tdoa->setViewMode(TDOAScheduleView::Planned);
             site.model->refresh();
-            compareNs = std::min(compareNs, bestOfRoundsNs(1, [&] {
-                tdoa->setViewMode(TDOAScheduleView::Compare);
-                site.model->refresh();
-            }));
+            const qint64 viewNs = elapsedNs([&] { tdoa->setViewMode(TDOAScheduleView::Compare); });
+            const qint64 tableNs = elapsedNs([&] { site.model->refresh(); });
+            viewParts.push_back(viewNs);
+            tableParts.push_back(tableNs);
+            compares.push_back(viewNs + tableNs);
         }
+        const qint64 floorNs = medianNs(floors);
+        const qint64 compareNs = medianNs(compares);
         const double ratio = double(compareNs) / double(floorNs);
+        const double bestRatio = double(*std::min_element(compares.begin(), compares.end()))
+                                 / double(*std::min_element(floors.begin(), floors.end()));
 
         // What the comparison found: planned and running, planned only, running only.
         int both = 0;
@@ -172,8 +202,11 @@ int main(int argc, char *argv[])
         goalsMet &= met;
         out << anchors << " anchors, " << site.reports.size() * kEntriesPerAnchor << " entries (" << both
             << " matched, " << plannedOnly << " planned only, " << liveOnly << " live only, " << site.model->rowCount()
-            << " rows): compare " << compareNs / 1000 << " us, floor " << floorNs / 1000 << " us, ratio "
-            << QString::number(ratio, 'f', 2) << " (goal <= " << kGoal << ")" << (met ? "" : "  GOAL MISSED") << "\n";
+            << " rows), medians of " << rounds << " rounds: compare " << compareNs / 1000 << " us (view "
+            << medianNs(viewParts) / 1000 << ", table " << medianNs(tableParts) / 1000 << "), floor "
+            << floorNs / 1000 << " us, ratio " << QString::number(ratio, 'f', 2) << " (best of each "
+            << QString::number(bestRatio, 'f', 2) << "; goal <= " << kGoal << ") "
+            << (met ? "GOAL MET" : "GOAL MISSED") << "\n";
         out.flush();
         if (converted < 0)
             out << converted;
