@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -61,8 +62,9 @@ bool reportedInt(const QJsonValue &value, int *number)
     return true;
 }
 
-// What a shown item and a live map are matched on.
-struct MatchKey
+} // namespace
+
+struct TDOAScheduleView::MatchKey
 {
     QString source;
     QString destination;
@@ -74,24 +76,94 @@ struct MatchKey
         return slot == other.slot && section == other.section && source == other.source
                && destination == other.destination;
     }
+
+    // Spread over every bit: the index below keeps the low bits only, and the hashes of uids
+    // that differ in their last characters differ little.
+    uint hash() const
+    {
+        uint h = mix(qHash(source));
+        h = mix(h + qHash(destination));
+        return mix(h + (uint(slot) << 16) + section.unicode());
+    }
+
+    static uint mix(uint h)
+    {
+        h ^= h >> 16;
+        h *= 0x85ebca6bu;
+        h ^= h >> 13;
+        h *= 0xc2b2ae35u;
+        h ^= h >> 16;
+        return h;
+    }
 };
 
-uint qHash(const MatchKey &key, uint seed = 0)
-{
-    return qHash(key.source, seed) ^ (qHash(key.destination, seed) * 31u) ^ ::qHash(key.slot, seed)
-           ^ (uint(key.section.unicode()) << 16);
-}
+namespace {
+
+using MatchKey = TDOAScheduleView::MatchKey;
 
 MatchKey matchKey(const QVariant &source, const QVariant &destination, const QVariant &slot, const QVariant &section)
 {
     return MatchKey{source.toString(), destination.toString(), slot.toInt(), toChar(section)};
 }
 
-// The maps of one key in list order, and the first one no item has taken yet.
-struct MatchQueue
+// One reported entry: its live properties (as a variant, ready to be stored) and its key.
+struct LiveEntry
 {
-    QVector<int> indexes;
-    int next = 0;
+    QVariant alive;
+    MatchKey key;
+};
+
+// The reported entries by key, for the shown items to take in list order: each key gives
+// its entries one by one, first to last. Open addressing over a power-of-two table, so that
+// indexing tens of thousands of entries allocates a few arrays instead of a node apiece.
+class LiveEntryIndex
+{
+public:
+    explicit LiveEntryIndex(const std::vector<LiveEntry> &entries)
+        : m_entries(entries)
+        , m_next(entries.size(), -1)
+    {
+        size_t capacity = 16;
+        while (capacity < 2 * entries.size())
+            capacity *= 2;
+        m_mask = capacity - 1;
+        m_first.assign(capacity, -1);
+        m_cursor.assign(capacity, -1);
+        // Backwards, so that each key's chain runs in list order.
+        for (int i = int(entries.size()) - 1; i >= 0; --i) {
+            const size_t slot = find(entries[size_t(i)].key);
+            if (m_first[slot] >= 0)
+                m_next[size_t(i)] = m_cursor[slot];
+            m_first[slot] = i;
+            m_cursor[slot] = i;
+        }
+    }
+
+    // The first entry of the key not taken yet; -1 when there is none.
+    int take(const MatchKey &key)
+    {
+        const size_t slot = find(key);
+        const int index = m_cursor[slot];
+        if (index >= 0)
+            m_cursor[slot] = m_next[size_t(index)];
+        return index;
+    }
+
+private:
+    // The slot of the key, or the empty slot where it would go.
+    size_t find(const MatchKey &key) const
+    {
+        size_t slot = key.hash() & m_mask;
+        while (m_first[slot] >= 0 && !(m_entries[size_t(m_first[slot])].key == key))
+            slot = (slot + 1) & m_mask;
+        return slot;
+    }
+
+    const std::vector<LiveEntry> &m_entries;
+    std::vector<int> m_next;   // the entry of the same key after this one
+    std::vector<int> m_first;  // per slot: an entry holding its key, -1 for an empty slot
+    std::vector<int> m_cursor; // per slot: the key's first entry not taken yet
+    size_t m_mask = 0;
 };
 
 } // namespace
@@ -131,8 +203,12 @@ void TDOAScheduleView::refresh(TDOASchedule *schedule)
         setParametersConnection(true);
         break;
     case Compare:
-        updatePlanSchedule(schedule);
-        updateAliveSchedule();
+        if (schedule) {
+            const QList<TDOAScheduleItem *> items = schedule->getItems();
+            reserve(size() + items.size());
+            append(items);
+        }
+        matchAliveSchedule(true);
         emit NotifyScheduleItemEvent(Refresh, nullptr);
         setParametersConnection(true);
         break;
@@ -153,10 +229,13 @@ void TDOAScheduleView::clear()
 void TDOAScheduleView::destroyOwnItems(bool notify)
 {
     bool selectionChanged = false;
-    while (!isEmpty()) {
+    const QList<TDOAScheduleItem *> items = *this;
+    QList::clear();
+    for (TDOAScheduleItem *item : items) {
+        if (m_ownItems.isEmpty())
+            break;
         // Planned items are left to their schedule without being touched: the view only
         // dereferences the items it owns.
-        TDOAScheduleItem *item = takeFirst();
         if (m_ownItems.remove(item)) {
             // The selection must not keep items that die here.
             selectionChanged |= m_selection.removeAll(item) > 0;
@@ -190,26 +269,35 @@ void TDOAScheduleView::updatePlanSchedule(TDOASchedule *schedule)
     }
 }
 
+bool TDOAScheduleView::isSourceEntry(const QJsonObject &entry) const
+{
+    // Version-1 anchors report each connector on both ends; only the source's entry counts.
+    return m_version != 1 || entry.value(QStringLiteral("dir")).toVariant().toString().toUpper() == QLatin1String("S");
+}
+
 QList<QJsonObject> TDOAScheduleView::sourceEntries(const QJsonValue &value) const
 {
     QList<QJsonObject> entries;
     const QJsonArray array = value.toArray();
     for (const QJsonValue &element : array) {
         const QJsonObject entry = element.toObject();
-        // Version-1 anchors report each connector on both ends; only the source's entry counts.
-        if (m_version == 1 && entry.value(QStringLiteral("dir")).toVariant().toString().toUpper() != QLatin1String("S"))
-            continue;
-        entries.append(entry);
+        if (isSourceEntry(entry))
+            entries.append(entry);
     }
     return entries;
 }
 
 void TDOAScheduleView::updateAliveSchedule()
 {
+    matchAliveSchedule(false);
+}
+
+void TDOAScheduleView::matchAliveSchedule(bool plannedUnmarked)
+{
     if (!m_nodesModel)
         return;
     const QString name = parameterName();
-    QList<QVariantMap> maps;
+    std::vector<LiveEntry> entries;
     const QList<Anchor *> anchors = m_nodesModel->getAnchors();
     for (const Anchor *anchor : anchors) {
         if (!anchor || anchor->isDeleted())
@@ -220,37 +308,43 @@ void TDOAScheduleView::updateAliveSchedule()
         const QString uid = anchor->getUID();
         const QString mac = node->getMac();
         const QJsonArray array = toJsonArray(node->getParameters()->value(name));
-        for (const QJsonObject &entry : sourceEntries(array))
-            maps.append(object2map(entry, uid, mac));
+        for (const QJsonValue &element : array) {
+            const QJsonObject entry = element.toObject();
+            if (!isSourceEntry(entry))
+                continue;
+            entries.emplace_back();
+            LiveEntry &live = entries.back();
+            live.alive = object2map(entry, uid, mac, &live.key);
+        }
     }
 
-    // Each shown item takes the first map with its source, destination, slot number and
+    // Each shown item takes the first entry with its source, destination, slot number and
     // section that no earlier item took, as findAliveProps would find it in the maps left;
-    // an index on those four keys keeps that linear in the items and maps.
-    QHash<MatchKey, MatchQueue> byKey;
-    byKey.reserve(maps.size());
-    for (int i = 0; i < maps.size(); ++i) {
-        const QVariantMap &map = maps.at(i);
-        byKey[matchKey(map.value(kSrcUid), map.value(kDstUid), map.value(kSlotNo), map.value(kSlotSect))]
-            .indexes.append(i);
-    }
-    QVector<bool> taken(maps.size(), false);
-    const QList<TDOAScheduleItem *> shown = *this;
-    reserve(size() + maps.size());
-    for (TDOAScheduleItem *item : shown) {
-        const auto found = byKey.find(
+    // an index on those four keys keeps that linear in the items and entries.
+    LiveEntryIndex index(entries);
+    std::vector<bool> taken(entries.size(), false);
+    const int shown = size();
+    reserve(shown + int(entries.size()));
+    for (int i = 0; i < shown; ++i) {
+        TDOAScheduleItem *item = at(i);
+        const int found = index.take(
             matchKey(item->value(kSrcUid), item->value(kDstUid), item->value(kSlotNo), item->value(kSlotSect)));
-        if (found == byKey.end() || found->next >= found->indexes.size()) {
+        if (found < 0) {
             removeAliveProps(item);
             continue;
         }
-        const int index = found->indexes.at(found->next++);
-        taken[index] = true;
-        appendAliveProps(item, maps.at(index));
+        taken[size_t(found)] = true;
+        if (plannedUnmarked) {
+            // What a reset to planned and appendAliveProps would leave.
+            (*item)[kAlive] = std::move(entries[size_t(found)].alive);
+            item->insert(kItemKind, kPlannedBit | kSeenBit);
+        } else {
+            appendAliveProps(item, entries[size_t(found)].alive.toMap());
+        }
     }
-    for (int i = 0; i < maps.size(); ++i) {
-        if (!taken.at(i))
-            insertAliveProps(maps.at(i));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!taken[i])
+            insertAliveProps(entries[i].alive.toMap());
     }
 }
 
@@ -347,6 +441,12 @@ TDOAScheduleItem *TDOAScheduleView::insertSnifferItem(const QVariantMap &record)
 QVariantMap TDOAScheduleView::object2map(const QJsonObject &entry, const QString &anchorUid,
                                          const QString &nodeMac) const
 {
+    return object2map(entry, anchorUid, nodeMac, nullptr);
+}
+
+QVariantMap TDOAScheduleView::object2map(const QJsonObject &entry, const QString &anchorUid, const QString &nodeMac,
+                                         MatchKey *key) const
+{
     QVariantMap map;
     if (!anchorUid.isEmpty())
         map.insert(kSrcUid, anchorUid);
@@ -356,9 +456,19 @@ QVariantMap TDOAScheduleView::object2map(const QJsonObject &entry, const QString
     const QString addr = entry.value(QStringLiteral("addr")).toVariant().toString();
     DataNode *other = m_nodesModel ? m_nodesModel->findNodeByAddr(addr) : nullptr;
     map.insert(kDstMac, other ? other->getMac() : addr);
+    QString destination;
     if (other) {
-        if (const auto *anchor = dynamic_cast<const Anchor *>(other->parent()))
-            map.insert(kDstUid, anchor->getUID());
+        if (const auto *anchor = dynamic_cast<const Anchor *>(other->parent())) {
+            destination = anchor->getUID();
+            map.insert(kDstUid, destination);
+        }
+    }
+    // The key as matchKey reads it from the map: absent values read as empty or zero.
+    if (key) {
+        key->source = anchorUid;
+        key->destination = destination;
+        key->slot = 0;
+        key->section = QChar();
     }
 
     // Warnings name the connector by what is known of its ends.
@@ -375,8 +485,12 @@ QVariantMap TDOAScheduleView::object2map(const QJsonObject &entry, const QString
             const double metres = entry.value(QStringLiteral("m")).toDouble();
             map.insert(kMargin, TDOAScheduleItem::marginMmFromMetres(metres, connector()));
         }
-        if (entry.contains(QStringLiteral("sl")))
-            map.insert(kSlotNo, entry.value(QStringLiteral("sl")).toVariant());
+        if (entry.contains(QStringLiteral("sl"))) {
+            const QVariant slot = entry.value(QStringLiteral("sl")).toVariant();
+            map.insert(kSlotNo, slot);
+            if (key)
+                key->slot = slot.toInt();
+        }
         const QJsonArray dimensions = entry.value(QStringLiteral("d")).toArray();
         if (!dimensions.isEmpty())
             map.insert(kDimension, dimensions.first().toVariant());
@@ -406,6 +520,8 @@ QVariantMap TDOAScheduleView::object2map(const QJsonObject &entry, const QString
                                          QString::number(number));
     }
     map.insert(kSlotNo, number);
+    if (key)
+        key->slot = number;
     if (entry.contains(QStringLiteral("dim"))) {
         const QJsonValue dim = entry.value(QStringLiteral("dim"));
         if (reportedInt(dim, &number)) {
@@ -414,6 +530,8 @@ QVariantMap TDOAScheduleView::object2map(const QJsonObject &entry, const QString
                 int section = 0;
                 const bool sectionB = reportedInt(entry.value(QStringLiteral("sect")), &section) && section == 1;
                 map.insert(kSlotSect, sectionB ? int('B') : int('A'));
+                if (key)
+                    key->section = QChar(sectionB ? 'B' : 'A');
             }
         } else {
             TDOAScheduleItem::warnOutOfRange(connector(), QStringLiteral("dimension"), QString::number(dim.toDouble()),
@@ -503,13 +621,16 @@ TDOAScheduleItem *TDOAScheduleView::insertAliveProps(const QVariantMap &map)
 {
     auto *item = new TDOAScheduleItem(nullptr);
     for (const QString &key : {kSrcUid, kSrcMac, kDstUid, kDstMac, kDimension, kEdgeType, kMargin}) {
-        if (map.contains(key))
-            item->insert(key, map.value(key));
+        const auto value = map.constFind(key);
+        if (value != map.constEnd())
+            item->insert(key, *value);
     }
-    if (map.contains(kSlotNo))
-        item->setSlotNumber(map.value(kSlotNo).toInt());
-    if (map.contains(kSlotSect))
-        item->setSlotSection(toChar(map.value(kSlotSect)));
+    const auto slot = map.constFind(kSlotNo);
+    if (slot != map.constEnd())
+        item->setSlotNumber(slot->toInt());
+    const auto section = map.constFind(kSlotSect);
+    if (section != map.constEnd())
+        item->setSlotSection(toChar(*section));
     item->insert(kAlive, map);
     item->insert(kItemKind, kSeenBit);
     m_ownItems.insert(item);

@@ -91,6 +91,10 @@ public:
     // The name of the schedule parameter for the current version.
     QString parameterName() const;
 
+    // What a shown item and a reported entry are matched on: source and destination uids,
+    // slot number and section.
+    struct MatchKey;
+
 signals:
     void NotifyScheduleItemEvent(eNotify code, TDOAScheduleItem *item);
 
@@ -98,9 +102,17 @@ public slots:
     void onParameterReceived(DataNode *node, QString name, QJsonValue value, bool changed);
 
 private:
+    // object2map that also gives the entry's match key, read as it is stored in the map.
+    QVariantMap object2map(const QJsonObject &entry, const QString &anchorUid, const QString &nodeMac,
+                           MatchKey *key) const;
     // The entries of a reported parameter value that describe connectors of which the
     // reporting anchor is the source.
     QList<QJsonObject> sourceEntries(const QJsonValue &value) const;
+    bool isSourceEntry(const QJsonObject &entry) const;
+    // Marks the shown items with the entries every anchor reports and adds those that match
+    // none. With plannedUnmarked the shown items are planned ones whose marks are not reset
+    // yet: the match sets them once rather than after a reset.
+    void matchAliveSchedule(bool plannedUnmarked);
     void destroyOwnItems(bool notify);
 
     int m_mode = Planned;

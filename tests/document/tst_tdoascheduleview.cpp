@@ -130,6 +130,28 @@ private slots:
             QVERIFY(!item->contains("item_kind") && !item->contains("alive"));
     }
 
+    // Connectors planned twice and reported three times: each planned one takes the first
+    // report not taken yet, in list order, and the report left over is shown on its own.
+    void repeatedConnectorsPairUpInOrder()
+    {
+        Site site;
+        TDOAScheduleItem *again = addConnector(site.schedule, "A", "B", "0A");
+        site.report(site.a, QJsonArray{entryV2("00BB", 0, 0, 1, 100), entryV2("00CC", 0, 1, 1, 150),
+                                       entryV2("00BB", 0, 0, 1, 200), entryV2("00BB", 0, 0, 1, 300)});
+        for (int round = 0; round < 2; ++round) { // a second refresh finds the same pairs
+            site.view.setMode(TDOAScheduleView::Compare);
+            site.view.refresh(&site.schedule);
+            QCOMPARE(site.ab->value("alive").toMap().value("margin").toInt(), 100);
+            QCOMPARE(site.ac->value("alive").toMap().value("margin").toInt(), 150);
+            QCOMPARE(again->value("alive").toMap().value("margin").toInt(), 200);
+            QCOMPARE(again->getInt("item_kind"), 3);
+            QCOMPARE(site.bc->getInt("item_kind"), 1);
+            QCOMPARE(site.view.size(), 5);
+            QCOMPARE(site.view.last()->getInt("item_kind"), 2);
+            QCOMPARE(site.view.last()->value("alive").toMap().value("margin").toInt(), 300);
+        }
+    }
+
     void compareWithoutPlanShowsOnlyLiveItems()
     {
         Site site;
