@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QTableView>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -386,7 +387,7 @@ void ScheduleItemTableModel::refresh()
             return uid.isEmpty() ? nullptr : anchors.value(uid);
         };
         m_rows.reserve(view->size());
-        m_records.reserve(view->size());
+        m_records.reserve(size_t(view->size()));
         for (TDOAScheduleItem *item : *view) {
             ModelItem *record = nullptr;
             if (spare.isEmpty()) {
@@ -403,8 +404,19 @@ void ScheduleItemTableModel::refresh()
                 continue;
             }
             m_rows.append(record);
-            m_records.insert(item, record);
+            m_records.emplace_back(item, record);
         }
+        // By address, the last record of a connector listed twice kept.
+        std::stable_sort(m_records.begin(), m_records.end(),
+                         [](const RecordIndex::value_type &a, const RecordIndex::value_type &b) {
+                             return a.first < b.first;
+                         });
+        auto kept = m_records.begin();
+        for (auto entry = m_records.begin(); entry != m_records.end(); ++entry) {
+            if (std::next(entry) == m_records.end() || std::next(entry)->first != entry->first)
+                *kept++ = *entry;
+        }
+        m_records.erase(kept, m_records.end());
         rowsChanged();
         updateBias();
     }
@@ -471,7 +483,7 @@ void ScheduleItemTableModel::remove(TDOAScheduleItem *item)
     if (announce)
         beginRemoveRows(QModelIndex(), row, row);
     m_rows.removeAt(row);
-    m_records.remove(item);
+    unindexRecord(item);
     m_selected.remove(record);
     rowsChanged();
     if (announce)
@@ -508,10 +520,10 @@ void ScheduleItemTableModel::updateItem(TDOAScheduleItem *item, ModelItem *recor
     if (!record)
         return;
     if (record->item != item) {
-        if (m_records.value(record->item) == record)
-            m_records.remove(record->item);
+        if (findItem(record->item) == record)
+            unindexRecord(record->item);
         if (item)
-            m_records.insert(item, record);
+            indexRecord(item, record);
     }
     record->item = item;
     record->source = item ? findAnchor(item->getString(kSrcUid)) : nullptr;
@@ -531,7 +543,37 @@ ScheduleItemTableModel::ModelItem *ScheduleItemTableModel::appendItem(TDOASchedu
 
 ScheduleItemTableModel::ModelItem *ScheduleItemTableModel::findItem(TDOAScheduleItem *item) const
 {
-    return item ? m_records.value(item) : nullptr;
+    if (!item)
+        return nullptr;
+    const auto found = std::lower_bound(m_records.begin(), m_records.end(), item,
+                                        [](const RecordIndex::value_type &entry, const TDOAScheduleItem *key) {
+                                            return entry.first < key;
+                                        });
+    return found != m_records.end() && found->first == item ? found->second : nullptr;
+}
+
+ScheduleItemTableModel::RecordIndex::iterator ScheduleItemTableModel::recordPosition(TDOAScheduleItem *item)
+{
+    return std::lower_bound(m_records.begin(), m_records.end(), item,
+                            [](const RecordIndex::value_type &entry, const TDOAScheduleItem *key) {
+                                return entry.first < key;
+                            });
+}
+
+void ScheduleItemTableModel::indexRecord(TDOAScheduleItem *item, ModelItem *record)
+{
+    const auto position = recordPosition(item);
+    if (position != m_records.end() && position->first == item)
+        position->second = record;
+    else
+        m_records.insert(position, {item, record});
+}
+
+void ScheduleItemTableModel::unindexRecord(TDOAScheduleItem *item)
+{
+    const auto position = recordPosition(item);
+    if (position != m_records.end() && position->first == item)
+        m_records.erase(position);
 }
 
 int ScheduleItemTableModel::findDataRow(TDOAScheduleItem *item) const
@@ -1131,14 +1173,7 @@ void ScheduleItemTableModel::sort(int column, Qt::SortOrder order)
         for (int row = 0; row < m_rows.size(); ++row)
             m_rows[row] = keyed[static_cast<size_t>(row)].record;
     } else if (column == ColumnSource) {
-        // One name per anchor rather than one per row: the same anchor heads many rows.
-        QHash<const Anchor *, QVariant> names;
-        sortRowsByKey(m_rows, order, [this, column, &names](const ModelItem *record) {
-            auto name = names.constFind(record->source);
-            if (name == names.constEnd())
-                name = names.insert(record->source, dataDisplayRole(column, record));
-            return name.value();
-        });
+        sortBySource(order);
     } else {
         sortRowsByKey(m_rows, order, [this, column](const ModelItem *record) {
             return dataDisplayRole(column, record);
@@ -1163,6 +1198,63 @@ void ScheduleItemTableModel::sort(int column, Qt::SortOrder order)
         changePersistentIndexList(from, to);
     }
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ScheduleItemTableModel::sortBySource(Qt::SortOrder order)
+{
+    // One name per anchor rather than one per row: the same anchor heads many rows.
+    QHash<const Anchor *, int> anchorIndex;
+    std::vector<QVariant> names;
+    std::vector<int> rowAnchor;
+    rowAnchor.reserve(size_t(m_rows.size()));
+    bool texts = true;
+    for (const ModelItem *record : qAsConst(m_rows)) {
+        auto known = anchorIndex.constFind(record->source);
+        if (known == anchorIndex.constEnd()) {
+            known = anchorIndex.insert(record->source, int(names.size()));
+            names.push_back(dataDisplayRole(ColumnSource, record));
+            // Texts and nothing (read as an empty text) are all compared as texts by
+            // compareVariants: a strict order, in which ranking the names orders the rows alike.
+            texts &= names.back().userType() == QMetaType::QString || !names.back().isValid();
+        }
+        rowAnchor.push_back(known.value());
+    }
+    if (!texts) {
+        sortRowsByKey(m_rows, order, [&names, &anchorIndex](const ModelItem *record) {
+            return names[size_t(anchorIndex.value(record->source))];
+        });
+        return;
+    }
+
+    // The names ranked (equal names share a rank), then the rows dealt into their ranks in
+    // table order: the stable sort that sortRowsByKey would give, in linear time.
+    std::vector<QString> text(names.size());
+    std::vector<int> byName(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        text[i] = names[i].toString();
+        byName[i] = int(i);
+    }
+    std::sort(byName.begin(), byName.end(), [&text](int a, int b) { return text[size_t(a)] < text[size_t(b)]; });
+    std::vector<int> rank(names.size());
+    int ranks = 0;
+    for (size_t i = 0; i < byName.size(); ++i) {
+        if (i > 0 && text[size_t(byName[i - 1])] != text[size_t(byName[i])])
+            ++ranks;
+        rank[size_t(byName[i])] = ranks;
+    }
+    ++ranks;
+    if (order == Qt::DescendingOrder) {
+        for (int &r : rank)
+            r = ranks - 1 - r;
+    }
+    std::vector<int> start(size_t(ranks) + 1, 0);
+    for (const int anchor : rowAnchor)
+        ++start[size_t(rank[size_t(anchor)]) + 1];
+    for (size_t r = 1; r < start.size(); ++r)
+        start[r] += start[r - 1];
+    const QList<ModelItem *> rows = m_rows;
+    for (int row = 0; row < rows.size(); ++row)
+        m_rows[start[size_t(rank[size_t(rowAnchor[size_t(row)])])]++] = rows.at(row);
 }
 
 bool ScheduleItemTableModel::setData(const QModelIndex &index, const QVariant &value, int role)

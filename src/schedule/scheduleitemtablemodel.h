@@ -11,6 +11,9 @@
 #include <QSet>
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 class Anchor;
 class DataNode;
 class Document;
@@ -221,6 +224,8 @@ public slots:
     void onParameterReceived(DataNode *node, QString key, QJsonValue value, bool changed);
 
 private:
+    using RecordIndex = std::vector<std::pair<TDOAScheduleItem *, ModelItem *>>;
+
     TDOAModel *tdoaModel() const;
     NodesModel *nodesModel() const;
     const TDOAScheduleView *scheduleView() const;
@@ -241,10 +246,19 @@ private:
     void clearBias(const QList<int> &rows);
     void showBiasColumn(bool shown);
     void connectDocument(bool connected);
+    // The source column's order, with the names read once per anchor.
+    void sortBySource(Qt::SortOrder order);
+    // The index entry of the item, or where it would go.
+    RecordIndex::iterator recordPosition(TDOAScheduleItem *item);
+    void indexRecord(TDOAScheduleItem *item, ModelItem *record);
+    void unindexRecord(TDOAScheduleItem *item);
 
     QPointer<Document> m_document;
     QList<ModelItem *> m_rows;
-    QHash<TDOAScheduleItem *, ModelItem *> m_records;
+    // The record of each listed connector, ordered by the connector's address: a refresh
+    // fills and sorts it in one go, where a hash would allocate and free a node per row.
+    // A connector listed twice finds its last record.
+    RecordIndex m_records;
     QSet<ModelItem *> m_selected;
     QImage m_errorIcon;
     int m_filter = 0;

@@ -548,6 +548,38 @@ private slots:
         QCOMPARE(site.slotTexts(), QStringList({"4", "3B", "3A", "3"}));
     }
 
+    // By anchor name, by UTF-16 code unit: rows without a source anchor (no name) first, and
+    // rows of equal names, of one anchor or of two, in the order they had.
+    void sortsBySource_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("slots");
+        QTest::newRow("ascending") << int(Qt::AscendingOrder) << QStringList({"4", "2", "1", "3", "5", "6"});
+        QTest::newRow("descending") << int(Qt::DescendingOrder) << QStringList({"6", "1", "3", "5", "2", "4"});
+    }
+
+    void sortsBySource()
+    {
+        QFETCH(int, order);
+        Site site;
+        const QList<QPair<QString, QString>> anchors{{"a1", "B"}, {"a2", "A"}, {"a3", "B"}, {"a4", "a"}};
+        for (const auto &anchor : anchors)
+            site.nodes()->insertAnchor(NodeItemFactory::anchor(anchor.second, anchor.first, "area"), false);
+        site.connector("a1", "a1", "1", 0);
+        site.connector("a2", "a2", "2", 0);
+        site.connector("a3", "a3", "3", 0);
+        site.connector("gone", "a1", "4");
+        site.connector("a1", "a1", "5", 0);
+        site.connector("a4", "a4", "6", 0);
+        site.show();
+        site.model->sort(Model::ColumnSlot, Qt::AscendingOrder);
+        site.model->sort(Model::ColumnSource, Qt::SortOrder(order));
+        QTEST(site.slotTexts(), "slots");
+        // A refresh sorts again.
+        site.tdoa()->refreshView();
+        QTEST(site.slotTexts(), "slots");
+    }
+
     // The view's selection and current cell stay on their connectors, so the tints that
     // follow the selected set match what the user sees selected.
     void sortingKeepsTheSelectionOnItsConnectors()
