@@ -153,8 +153,17 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QTextStream out(stdout);
 
+    // Sizes given on the command line (e.g. "2000" while profiling) replace the usual ones.
+    QList<int> sizes;
+    for (const QString &argument : app.arguments().mid(1)) {
+        if (argument.toInt() > 0)
+            sizes.append(argument.toInt());
+    }
+    if (sizes.isEmpty())
+        sizes = {100, 1000, 2000};
+
     bool goalsMet = true;
-    for (const int anchors : {100, 1000, 2000}) {
+    for (const int anchors : qAsConst(sizes)) {
         Site site(anchors);
         TDOAModel *tdoa = site.document.getTDOAModel();
         const TDOAScheduleView *view = tdoa->getScheduleView();

@@ -71,15 +71,15 @@ struct TDOAScheduleView::MatchKey
     int slot = 0;
     QChar section;
 
-    bool operator==(const MatchKey &other) const
+    bool equals(const QString &otherSource, const QString &otherDestination, int otherSlot, QChar otherSection) const
     {
-        return slot == other.slot && section == other.section && source == other.source
-               && destination == other.destination;
+        return slot == otherSlot && section == otherSection && source == otherSource
+               && destination == otherDestination;
     }
 
     // Spread over every bit: the index below keeps the low bits only, and the hashes of uids
     // that differ in their last characters differ little.
-    uint hash() const
+    static uint hashOf(const QString &source, const QString &destination, int slot, QChar section)
     {
         uint h = mix(qHash(source));
         h = mix(h + qHash(destination));
@@ -101,9 +101,21 @@ namespace {
 
 using MatchKey = TDOAScheduleView::MatchKey;
 
-MatchKey matchKey(const QVariant &source, const QVariant &destination, const QVariant &slot, const QVariant &section)
+// The value stored under the key, read in place; an invalid variant when there is none.
+const QVariant &storedValue(const IProperties &item, const QString &key)
 {
-    return MatchKey{source.toString(), destination.toString(), slot.toInt(), toChar(section)};
+    static const QVariant none;
+    const auto stored = item.constFind(key);
+    return stored == item.constEnd() ? none : stored.value();
+}
+
+// The value as a text: in place when it is stored as one, else converted into buffer.
+const QString &textOf(const QVariant &value, QString &buffer)
+{
+    if (value.userType() == QMetaType::QString)
+        return *static_cast<const QString *>(value.constData());
+    buffer = value.toString();
+    return buffer;
 }
 
 // One reported entry: its live properties (as a variant, ready to be stored) and its key.
@@ -131,7 +143,8 @@ public:
         m_cursor.assign(capacity, -1);
         // Backwards, so that each key's chain runs in list order.
         for (int i = int(entries.size()) - 1; i >= 0; --i) {
-            const size_t slot = find(entries[size_t(i)].key);
+            const MatchKey &key = entries[size_t(i)].key;
+            const size_t slot = find(key.source, key.destination, key.slot, key.section);
             if (m_first[slot] >= 0)
                 m_next[size_t(i)] = m_cursor[slot];
             m_first[slot] = i;
@@ -140,9 +153,9 @@ public:
     }
 
     // The first entry of the key not taken yet; -1 when there is none.
-    int take(const MatchKey &key)
+    int take(const QString &source, const QString &destination, int slotNumber, QChar section)
     {
-        const size_t slot = find(key);
+        const size_t slot = find(source, destination, slotNumber, section);
         const int index = m_cursor[slot];
         if (index >= 0)
             m_cursor[slot] = m_next[size_t(index)];
@@ -151,10 +164,11 @@ public:
 
 private:
     // The slot of the key, or the empty slot where it would go.
-    size_t find(const MatchKey &key) const
+    size_t find(const QString &source, const QString &destination, int slotNumber, QChar section) const
     {
-        size_t slot = key.hash() & m_mask;
-        while (m_first[slot] >= 0 && !(m_entries[size_t(m_first[slot])].key == key))
+        size_t slot = MatchKey::hashOf(source, destination, slotNumber, section) & m_mask;
+        while (m_first[slot] >= 0
+               && !m_entries[size_t(m_first[slot])].key.equals(source, destination, slotNumber, section))
             slot = (slot + 1) & m_mask;
         return slot;
     }
@@ -231,6 +245,9 @@ void TDOAScheduleView::destroyOwnItems(bool notify)
     bool selectionChanged = false;
     const QList<TDOAScheduleItem *> items = *this;
     QList::clear();
+    // Kept at its size while it empties: a set shrinking item by item rebuilds itself again
+    // and again.
+    m_ownItems.reserve(m_ownItems.size());
     for (TDOAScheduleItem *item : items) {
         if (m_ownItems.isEmpty())
             break;
@@ -238,10 +255,11 @@ void TDOAScheduleView::destroyOwnItems(bool notify)
         // dereferences the items it owns.
         if (m_ownItems.remove(item)) {
             // The selection must not keep items that die here.
-            selectionChanged |= m_selection.removeAll(item) > 0;
+            selectionChanged |= !m_selection.isEmpty() && m_selection.removeAll(item) > 0;
             delete item;
         }
     }
+    m_ownItems.squeeze();
     if (notify && selectionChanged)
         emit NotifyScheduleItemEvent(Select, m_selection.isEmpty() ? nullptr : m_selection.first());
 }
@@ -297,18 +315,31 @@ void TDOAScheduleView::matchAliveSchedule(bool plannedUnmarked)
     if (!m_nodesModel)
         return;
     const QString name = parameterName();
-    std::vector<LiveEntry> entries;
+    struct Report
+    {
+        QString uid;
+        QString mac;
+        QJsonArray entries;
+    };
+    std::vector<Report> reports;
+    size_t reported = 0;
     const QList<Anchor *> anchors = m_nodesModel->getAnchors();
+    reports.reserve(size_t(anchors.size()));
     for (const Anchor *anchor : anchors) {
         if (!anchor || anchor->isDeleted())
             continue;
         DataNode *node = anchor->getChildNode();
         if (!node)
             continue;
-        const QString uid = anchor->getUID();
-        const QString mac = node->getMac();
-        const QJsonArray array = toJsonArray(node->getParameters()->value(name));
-        for (const QJsonValue &element : array) {
+        reports.push_back({anchor->getUID(), node->getMac(), toJsonArray(node->getParameters()->value(name))});
+        reported += size_t(reports.back().entries.size());
+    }
+    std::vector<LiveEntry> entries;
+    entries.reserve(reported);
+    for (const Report &report : reports) {
+        const QString &uid = report.uid;
+        const QString &mac = report.mac;
+        for (const QJsonValue &element : report.entries) {
             const QJsonObject entry = element.toObject();
             if (!isSourceEntry(entry))
                 continue;
@@ -327,8 +358,11 @@ void TDOAScheduleView::matchAliveSchedule(bool plannedUnmarked)
     reserve(shown + int(entries.size()));
     for (int i = 0; i < shown; ++i) {
         TDOAScheduleItem *item = at(i);
-        const int found = index.take(
-            matchKey(item->value(kSrcUid), item->value(kDstUid), item->value(kSlotNo), item->value(kSlotSect)));
+        QString sourceBuffer;
+        QString destinationBuffer;
+        const int found = index.take(textOf(storedValue(*item, kSrcUid), sourceBuffer),
+                                     textOf(storedValue(*item, kDstUid), destinationBuffer),
+                                     storedValue(*item, kSlotNo).toInt(), toChar(storedValue(*item, kSlotSect)));
         if (found < 0) {
             removeAliveProps(item);
             continue;

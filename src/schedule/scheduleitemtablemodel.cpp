@@ -377,14 +377,37 @@ void ScheduleItemTableModel::refresh()
         }
         // One look-up table instead of a walk through the anchors per uid; the first
         // anchor not flagged deleted wins, as in NodesModel::findAnchorByUID.
+        const QList<Anchor *> all = nodesModel()->getAnchors();
         QHash<QString, Anchor *> anchors;
-        for (Anchor *anchor : nodesModel()->getAnchors()) {
+        anchors.reserve(all.size());
+        for (Anchor *anchor : all) {
             if (!anchor->isDeleted() && !anchors.contains(anchor->getUID()))
                 anchors.insert(anchor->getUID(), anchor);
         }
-        const auto anchorOf = [&anchors](const TDOAScheduleItem *item, const QString &key) -> Anchor * {
-            const QString uid = item->getString(key);
-            return uid.isEmpty() ? nullptr : anchors.value(uid);
+        // The uid read in place where it is stored as a text; rows of one source anchor
+        // mostly follow each other, so the source's last answer is kept.
+        QString lastSource;
+        Anchor *lastSourceAnchor = nullptr;
+        const auto anchorOf = [&anchors](const TDOAScheduleItem *item, const QString &key, QString *last,
+                                         Anchor **lastAnchor) -> Anchor * {
+            const auto stored = item->constFind(key);
+            if (stored == item->constEnd())
+                return nullptr;
+            const QVariant &value = stored.value();
+            const QString converted = value.userType() == QMetaType::QString ? QString() : value.toString();
+            const QString &uid = value.userType() == QMetaType::QString
+                ? *static_cast<const QString *>(value.constData())
+                : converted;
+            if (uid.isEmpty())
+                return nullptr;
+            if (last) {
+                if (uid == *last)
+                    return *lastAnchor;
+                *last = uid;
+                *lastAnchor = anchors.value(uid);
+                return *lastAnchor;
+            }
+            return anchors.value(uid);
         };
         m_rows.reserve(view->size());
         m_records.reserve(size_t(view->size()));
@@ -397,8 +420,8 @@ void ScheduleItemTableModel::refresh()
                 *record = ModelItem();
             }
             record->item = item;
-            record->source = anchorOf(item, kSrcUid);
-            record->destination = anchorOf(item, kDstUid);
+            record->source = anchorOf(item, kSrcUid, &lastSource, &lastSourceAnchor);
+            record->destination = anchorOf(item, kDstUid, nullptr, nullptr);
             if (filtered && !acceptsRow(record, areas)) {
                 spare.append(record);
                 continue;
