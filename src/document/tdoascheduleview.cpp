@@ -5,6 +5,7 @@
 #include "document/nodeparameters.h"
 #include "document/nodesmodel.h"
 #include "document/tdoaschedule.h"
+#include "common/utils.h"
 #include "document/tdoascheduleitem.h"
 
 #include <QHash>
@@ -77,23 +78,10 @@ struct TDOAScheduleView::MatchKey
                && destination == otherDestination;
     }
 
-    // Spread over every bit: the index below keeps the low bits only, and the hashes of uids
-    // that differ in their last characters differ little.
+    // Spread over every bit: the index below keeps the low bits only.
     static uint hashOf(const QString &source, const QString &destination, int slot, QChar section)
     {
-        uint h = mix(qHash(source));
-        h = mix(h + qHash(destination));
-        return mix(h + (uint(slot) << 16) + section.unicode());
-    }
-
-    static uint mix(uint h)
-    {
-        h ^= h >> 16;
-        h *= 0x85ebca6bu;
-        h ^= h >> 13;
-        h *= 0xc2b2ae35u;
-        h ^= h >> 16;
-        return h;
+        return qHashStringPair(source, destination, (uint(slot) << 16) ^ section.unicode());
     }
 };
 
@@ -109,9 +97,11 @@ const QVariant &storedValue(const IProperties &item, const QString &key)
     return stored == item.constEnd() ? none : stored.value();
 }
 
-// The value as a text: in place when it is stored as one, else converted into buffer.
-const QString &textOf(const QVariant &value, QString &buffer)
+// The text stored under the key, read in place where it is stored as a text; else converted
+// into buffer (empty when there is none).
+const QString &storedText(const IProperties &item, const QString &key, QString &buffer)
 {
+    const QVariant &value = storedValue(item, key);
     if (value.userType() == QMetaType::QString)
         return *static_cast<const QString *>(value.constData());
     buffer = value.toString();
@@ -360,8 +350,8 @@ void TDOAScheduleView::matchAliveSchedule(bool plannedUnmarked)
         TDOAScheduleItem *item = at(i);
         QString sourceBuffer;
         QString destinationBuffer;
-        const int found = index.take(textOf(storedValue(*item, kSrcUid), sourceBuffer),
-                                     textOf(storedValue(*item, kDstUid), destinationBuffer),
+        const int found = index.take(storedText(*item, kSrcUid, sourceBuffer),
+                                     storedText(*item, kDstUid, destinationBuffer),
                                      storedValue(*item, kSlotNo).toInt(), toChar(storedValue(*item, kSlotSect)));
         if (found < 0) {
             removeAliveProps(item);

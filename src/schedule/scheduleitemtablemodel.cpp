@@ -115,6 +115,24 @@ QVariant anchorVariant(Anchor *anchor)
     return QVariant::fromValue(static_cast<void *>(anchor));
 }
 
+// The text stored under the key, read in place where it is stored as a text; else converted
+// into buffer (empty when there is none).
+const QString &storedText(const IProperties &item, const QString &key, QString &buffer)
+{
+    const auto stored = item.constFind(key);
+    if (stored != item.constEnd() && stored->userType() == QMetaType::QString)
+        return *static_cast<const QString *>(stored->constData());
+    buffer = stored != item.constEnd() ? stored->toString() : QString();
+    return buffer;
+}
+
+using RecordEntry = std::pair<TDOAScheduleItem *, ScheduleItemTableModel::ModelItem *>;
+
+bool entryBefore(const RecordEntry &entry, const TDOAScheduleItem *item)
+{
+    return entry.first < item;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -384,30 +402,23 @@ void ScheduleItemTableModel::refresh()
             if (!anchor->isDeleted() && !anchors.contains(anchor->getUID()))
                 anchors.insert(anchor->getUID(), anchor);
         }
-        // The uid read in place where it is stored as a text; rows of one source anchor
-        // mostly follow each other, so the source's last answer is kept.
+        QString buffer;
+        const auto anchorOf = [&anchors, &buffer](const TDOAScheduleItem *item, const QString &key) -> Anchor * {
+            const QString &uid = storedText(*item, key, buffer);
+            return uid.isEmpty() ? nullptr : anchors.value(uid);
+        };
+        // Rows of one source anchor mostly follow each other: the last source found serves again.
         QString lastSource;
         Anchor *lastSourceAnchor = nullptr;
-        const auto anchorOf = [&anchors](const TDOAScheduleItem *item, const QString &key, QString *last,
-                                         Anchor **lastAnchor) -> Anchor * {
-            const auto stored = item->constFind(key);
-            if (stored == item->constEnd())
-                return nullptr;
-            const QVariant &value = stored.value();
-            const QString converted = value.userType() == QMetaType::QString ? QString() : value.toString();
-            const QString &uid = value.userType() == QMetaType::QString
-                ? *static_cast<const QString *>(value.constData())
-                : converted;
+        const auto sourceOf = [&](const TDOAScheduleItem *item) -> Anchor * {
+            const QString &uid = storedText(*item, kSrcUid, buffer);
             if (uid.isEmpty())
                 return nullptr;
-            if (last) {
-                if (uid == *last)
-                    return *lastAnchor;
-                *last = uid;
-                *lastAnchor = anchors.value(uid);
-                return *lastAnchor;
+            if (uid != lastSource) {
+                lastSource = uid;
+                lastSourceAnchor = anchors.value(uid);
             }
-            return anchors.value(uid);
+            return lastSourceAnchor;
         };
         m_rows.reserve(view->size());
         m_records.reserve(size_t(view->size()));
@@ -420,8 +431,8 @@ void ScheduleItemTableModel::refresh()
                 *record = ModelItem();
             }
             record->item = item;
-            record->source = anchorOf(item, kSrcUid, &lastSource, &lastSourceAnchor);
-            record->destination = anchorOf(item, kDstUid, nullptr, nullptr);
+            record->source = sourceOf(item);
+            record->destination = anchorOf(item, kDstUid);
             if (filtered && !acceptsRow(record, areas)) {
                 spare.append(record);
                 continue;
@@ -431,9 +442,7 @@ void ScheduleItemTableModel::refresh()
         }
         // By address, the last record of a connector listed twice kept.
         std::stable_sort(m_records.begin(), m_records.end(),
-                         [](const RecordIndex::value_type &a, const RecordIndex::value_type &b) {
-                             return a.first < b.first;
-                         });
+                         [](const RecordEntry &a, const RecordEntry &b) { return a.first < b.first; });
         auto kept = m_records.begin();
         for (auto entry = m_records.begin(); entry != m_records.end(); ++entry) {
             if (std::next(entry) == m_records.end() || std::next(entry)->first != entry->first)
@@ -568,19 +577,13 @@ ScheduleItemTableModel::ModelItem *ScheduleItemTableModel::findItem(TDOASchedule
 {
     if (!item)
         return nullptr;
-    const auto found = std::lower_bound(m_records.begin(), m_records.end(), item,
-                                        [](const RecordIndex::value_type &entry, const TDOAScheduleItem *key) {
-                                            return entry.first < key;
-                                        });
+    const auto found = std::lower_bound(m_records.begin(), m_records.end(), item, entryBefore);
     return found != m_records.end() && found->first == item ? found->second : nullptr;
 }
 
 ScheduleItemTableModel::RecordIndex::iterator ScheduleItemTableModel::recordPosition(TDOAScheduleItem *item)
 {
-    return std::lower_bound(m_records.begin(), m_records.end(), item,
-                            [](const RecordIndex::value_type &entry, const TDOAScheduleItem *key) {
-                                return entry.first < key;
-                            });
+    return std::lower_bound(m_records.begin(), m_records.end(), item, entryBefore);
 }
 
 void ScheduleItemTableModel::indexRecord(TDOAScheduleItem *item, ModelItem *record)
