@@ -15,6 +15,7 @@
 #include "document/tdoamodel.h"
 #include "graphics/graphicsanchoritem.h"
 #include "graphics/graphicscommunicateitem.h"
+#include "graphics/graphicsscene.h"
 #include "network/paramsloader.h"
 #include "sync/neighborentry.h"
 #include "sync/neighborscollector.h"
@@ -29,6 +30,9 @@
 #include <QMenu>
 #include <QMutexLocker>
 #include <QToolButton>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -58,6 +62,37 @@ bool carriesSync(const Anchor *anchor, const DataNode *node, int version)
         return node->getParameters()->isRouter();
     const int role = anchor->getSyncConfig().value(QStringLiteral("role")).toInt();
     return role == 1 || role == 2;
+}
+
+// One link to draw: the reporting anchor first, with the other end's report once it comes.
+struct LinkReport
+{
+    GraphicsAnchorItem *first;
+    GraphicsAnchorItem *second;
+    int lqi1;
+    int lqi2;
+    qulonglong ts1;
+    qulonglong ts2;
+};
+
+// The anchor markers on the scene: the plan's own register of them, or every marker on another
+// scene.
+QList<GraphicsAnchorItem *> anchorItemsOf(QGraphicsScene *scene)
+{
+    QList<GraphicsAnchorItem *> anchors;
+    if (const auto *plan = qobject_cast<GraphicsScene *>(scene)) {
+        anchors = plan->graphicsAnchorGetAll();
+        anchors.erase(std::remove_if(anchors.begin(), anchors.end(),
+                                     [scene](const GraphicsAnchorItem *item) { return item->scene() != scene; }),
+                      anchors.end());
+        return anchors;
+    }
+    const QList<QGraphicsItem *> items = scene->items();
+    for (QGraphicsItem *item : items) {
+        if (item->type() == GraphicsAnchorItem::Type)
+            anchors.append(static_cast<GraphicsAnchorItem *>(item));
+    }
+    return anchors;
 }
 
 }  // namespace
@@ -408,8 +443,20 @@ void NeighborsHandler::initCollection()
         if (tables.isEmpty())
             tables = params2hash();
     }
+    QHash<QString, QVector<Heard>> heard;
+    for (auto table = tables.cbegin(); table != tables.cend(); ++table) {
+        const QVariantHash entries = table.value().toHash();
+        QVector<Heard> &list = heard[table.key()];
+        list.reserve(entries.size());
+        for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
+            const QVariantHash link = entry.value().toHash();
+            list.append(Heard{entry.key(), link.value(QStringLiteral("lqi")).toInt(),
+                              link.value(QStringLiteral("ts")).toULongLong()});
+        }
+    }
     QMutexLocker locker(&m_lock);
     m_tables.swap(tables);
+    m_heard.swap(heard);
 }
 
 NeighborsHandler::Tables NeighborsHandler::json2hash() const
@@ -553,59 +600,91 @@ void NeighborsHandler::updateScene(QGraphicsScene *scene)
     }
     const int version = m_document && m_mode == HopMap ? m_document->getTDOAModel()->getLSBVersion() : 0;
 
-    QHash<QString, GraphicsAnchorItem *> collected;
-    QList<QGraphicsItem *> stale;
-    const QList<QGraphicsItem *> items = scene->items();
-    for (QGraphicsItem *item : items) {
-        if (item->type() == GraphicsCommunicateItem::Type) {
-            stale.append(item);
-            continue;
-        }
-        if (version == 0 || item->type() != GraphicsAnchorItem::Type)
-            continue;
-        auto *anchorItem = static_cast<GraphicsAnchorItem *>(item);
-        const Anchor *anchor = anchorItem->getAnchorData();
-        const DataNode *node = anchor ? anchor->getChildNode() : nullptr;
-        if (!node || node->getMac().isEmpty())
-            continue;
-        if (item->isSelected() || carriesSync(anchor, node, version))
-            collected.insert(node->getMac().toUpper(), anchorItem);
-    }
+    removeLinks(scene);
 
-    // Topmost (newest) first: the scene takes its last top-level items out at once, while
-    // taking out an older one makes it search its list for every later removal.
-    qDeleteAll(stale);
+    // The anchors taking part, with the MACs of their nodes (upper case); a MAC met twice
+    // keeps the last marker.
+    std::vector<GraphicsAnchorItem *> ends;
+    QVector<QString> macs;
+    QHash<QString, int> endOf;
+    if (version != 0) {
+        const QList<GraphicsAnchorItem *> anchorItems = anchorItemsOf(scene);
+        for (GraphicsAnchorItem *anchorItem : anchorItems) {
+            const Anchor *anchor = anchorItem->getAnchorData();
+            const DataNode *node = anchor ? anchor->getChildNode() : nullptr;
+            if (!node || !(anchorItem->isSelected() || carriesSync(anchor, node, version)))
+                continue;
+            const QString mac = node->getMac().toUpper();
+            if (mac.isEmpty())
+                continue;
+            const auto known = endOf.constFind(mac);
+            if (known != endOf.cend()) {
+                ends[*known] = anchorItem;
+                continue;
+            }
+            endOf.insert(mac, int(ends.size()));
+            ends.push_back(anchorItem);
+            macs.append(mac);
+        }
+    }
 
     // Each table lists only the nodes its anchor hears, so walking the entries finds the same
     // pairs as comparing every collected anchor with every other, at the cost of the links.
-    QHash<QString, GraphicsCommunicateItem *> links;
-    for (auto a = collected.cbegin(); a != collected.cend(); ++a) {
-        const QVariantHash table = m_tables.value(a.key()).toHash();
-        for (auto e = table.cbegin(); e != table.cend(); ++e) {
-            if (e.key() == a.key())
+    // The first anchor to report a pair draws its link; the other end's report becomes the
+    // second direction. Both are known before the link is made, so it is drawn once.
+    std::vector<LinkReport> reports;
+    QHash<quint64, int> reported;
+    const auto pairKey = [](int from, int to) { return quint64(quint32(from)) << 32 | quint32(to); };
+    for (int a = 0; a < int(ends.size()); ++a) {
+        const auto heard = m_heard.constFind(macs.at(a));
+        if (heard == m_heard.cend())
+            continue;
+        for (const Heard &entry : *heard) {
+            if (entry.lqi == 0 || entry.mac == macs.at(a))
                 continue;
-            GraphicsAnchorItem *other = collected.value(e.key());
-            if (!other)
+            const int b = endOf.value(entry.mac, -1);
+            if (b < 0)
                 continue;
-            const QVariantHash entry = e.value().toHash();
-            const int lqi = entry.value(QStringLiteral("lqi")).toInt();
-            if (lqi == 0)
-                continue;
-            const qulonglong ts = entry.value(QStringLiteral("ts")).toULongLong();
-            if (GraphicsCommunicateItem *reverse = links.value(e.key() + QLatin1Char('-') + a.key())) {
-                reverse->lqi2 = lqi;
-                reverse->ts2 = ts;
-                reverse->update();
+            const auto reverse = reported.constFind(pairKey(b, a));
+            if (reverse != reported.cend()) {
+                LinkReport &link = reports[*reverse];
+                link.lqi2 = entry.lqi;
+                link.ts2 = entry.ts;
                 continue;
             }
-            auto *item = new GraphicsCommunicateItem(a.value(), other);
-            item->lqi1 = lqi;
-            item->ts1 = ts;
-            links.insert(a.key() + QLatin1Char('-') + e.key(), item);
-            scene->addItem(item);
+            reported.insert(pairKey(a, b), int(reports.size()));
+            reports.push_back(LinkReport{ends[a], ends[b], entry.lqi, 0, entry.ts, 0});
         }
     }
+
+    m_links.reserve(m_links.size() + int(reports.size()));
+    for (const LinkReport &report : reports) {
+        auto *item = new GraphicsCommunicateItem(report.first, report.second);
+        item->lqi1 = report.lqi1;
+        item->ts1 = report.ts1;
+        item->lqi2 = report.lqi2;
+        item->ts2 = report.ts2;
+        scene->addItem(item);
+        m_links.append(item);
+    }
     m_lock.unlock();
+}
+
+void NeighborsHandler::removeLinks(QGraphicsScene *scene)
+{
+    // Newest first: the scene takes its last top-level items out at once, while taking out an
+    // older one makes it search its list for every later removal. Links of other scenes stay.
+    QVector<QPointer<GraphicsCommunicateItem>> kept;
+    for (int i = m_links.size() - 1; i >= 0; --i) {
+        GraphicsCommunicateItem *link = m_links.at(i);
+        if (!link)
+            continue;
+        if (link->scene() == scene)
+            delete link;
+        else
+            kept.prepend(link);
+    }
+    m_links.swap(kept);
 }
 
 void NeighborsHandler::blockScene(bool block)

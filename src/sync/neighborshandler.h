@@ -10,9 +10,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
+#include <QVector>
 
 class Anchor;
 class Document;
+class GraphicsAnchorItem;
+class GraphicsCommunicateItem;
 class MyStatusBar;
 class NeighborsCollector;
 class NeighborsLoader;
@@ -92,6 +95,8 @@ private:
     void stopDynamicLoader();
     void updateStatisticNeighbors();
     void connection(bool on);
+    // Deletes the links this handler drew on that scene (those still there).
+    void removeLinks(QGraphicsScene *scene);
     void setEnables();
     void setEnables(bool enabled);
     QList<QAction *> menuActions() const;
@@ -108,11 +113,23 @@ private:
     ParamsLoader *m_paramsLoader = nullptr;
     QPointer<NeighborsCollector> m_collector;
     quint64 m_collectorSerial = 0;
+    // One node heard by an anchor node, as the scene pass reads the tables.
+    struct Heard
+    {
+        QString mac;
+        int lqi;
+        qulonglong ts;
+    };
+
     mutable QMutex m_lock;
     Tables m_tables;
+    // The tables as lists of the nodes each anchor node hears, made once per change of them.
+    QHash<QString, QVector<Heard>> m_heard;
     QList<QPointer<QToolButton>> m_buttons;
     QPointer<QAction> m_mainAction;
     bool m_blocked = false;
     QPointer<QGraphicsScene> m_pendingScene;
     QPointer<MyStatusBar> m_statusBar;
+    // The links drawn, oldest first; the scene may delete them before the next pass.
+    QVector<QPointer<GraphicsCommunicateItem>> m_links;
 };
