@@ -28,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QtTest>
 
@@ -145,6 +146,7 @@ private slots:
     void hopMapLinks();
     void otherModesRemoveTheLinks();
     void rubberBandDefersTheUpdate();
+    void updateWhileLockedIsDropped();
     void collectorErrorKeepsTheTables();
     void statisticCollectsOncePerStart();
     void hopMapAsksTheHopCounts();
@@ -445,6 +447,38 @@ void TestNeighborsHandler::rubberBandDefersTheUpdate()
     fixture.document->getTDOAModel()->setLSBVersion(2);
     m_handler->blockScene(false);
     QVERIFY(fixture.links().isEmpty());
+}
+
+void TestNeighborsHandler::updateWhileLockedIsDropped()
+{
+    Fixture fixture(store({{1, {{2, 90}}}, {2, {{1, 40}}}}));
+    fixture.document->getTDOAModel()->setLSBVersion(2);
+    fixture.makeCurrent();
+    choose(3);
+    const QList<GraphicsCommunicateItem *> before = fixture.links();
+    QCOMPARE(before.size(), 1);
+
+    // Something that answers the old link's removal by asking for another update: it comes
+    // while the pass holds the tables and is dropped, and the pass still draws its link.
+    Log::setDebug(true);
+    const auto quiet = qScopeGuard([] { Log::setDebug(false); });
+    CapturedLog log(true);
+    QStringList nestedSaw;
+    connect(before.first(), &QObject::destroyed, this, [&] {
+        m_handler->updateScene(&fixture.scene);
+        nestedSaw = fixture.describeLinks();
+    });
+    m_handler->updateScene(&fixture.scene);
+    QCOMPARE(log.debugEntries().filter("updateScene").join('|'), QString("NeighborsHandler::updateScene: LOCKED"));
+    // The nested update neither drew nor removed anything.
+    QCOMPARE(nestedSaw, QStringList{});
+    QCOMPARE(fixture.describeLinks(), QStringList{"M1-M2:90/40"});
+
+    // The lock is free again: the next update runs.
+    fixture.document->getTDOAModel()->setLSBVersion(0);
+    m_handler->updateScene(&fixture.scene);
+    QVERIFY(fixture.links().isEmpty());
+    QCOMPARE(log.debugEntries().filter("LOCKED").size(), 1);
 }
 
 void TestNeighborsHandler::collectorErrorKeepsTheTables()
