@@ -153,6 +153,8 @@ private slots:
     void instantPollsTheSelectedAnchorsArea();
 
 private:
+    // M1 and M2 hearing each other (90 and 40), current, the hop map on.
+    std::unique_ptr<Fixture> mastersInHopMap();
     // A server project of A1, A2, A3 in the Hall and H1 hidden there, associated on the
     // server as well, with the Hall current; A1 hears A2 with LQI 80.
     std::unique_ptr<Fixture> serverProject();
@@ -410,10 +412,8 @@ void TestNeighborsHandler::hopMapLinks()
 
 void TestNeighborsHandler::otherModesRemoveTheLinks()
 {
-    Fixture fixture(store({{1, {{2, 90}}}, {2, {{1, 40}}}}));
-    fixture.document->getTDOAModel()->setLSBVersion(2);
-    fixture.makeCurrent();
-    choose(3);
+    const auto masters = mastersInHopMap();
+    Fixture &fixture = *masters;
     QCOMPARE(fixture.links().size(), 1);
     choose(2);
     QVERIFY(fixture.links().isEmpty());
@@ -425,10 +425,8 @@ void TestNeighborsHandler::otherModesRemoveTheLinks()
 
 void TestNeighborsHandler::rubberBandDefersTheUpdate()
 {
-    Fixture fixture(store({{1, {{2, 90}}}, {2, {{1, 40}}}}));
-    fixture.document->getTDOAModel()->setLSBVersion(2);
-    fixture.makeCurrent();
-    choose(3);
+    const auto masters = mastersInHopMap();
+    Fixture &fixture = *masters;
     const QList<GraphicsCommunicateItem *> before = fixture.links();
     QCOMPARE(before.size(), 1);
 
@@ -451,10 +449,8 @@ void TestNeighborsHandler::rubberBandDefersTheUpdate()
 
 void TestNeighborsHandler::updateWhileLockedIsDropped()
 {
-    Fixture fixture(store({{1, {{2, 90}}}, {2, {{1, 40}}}}));
-    fixture.document->getTDOAModel()->setLSBVersion(2);
-    fixture.makeCurrent();
-    choose(3);
+    const auto masters = mastersInHopMap();
+    Fixture &fixture = *masters;
     const QList<GraphicsCommunicateItem *> before = fixture.links();
     QCOMPARE(before.size(), 1);
 
@@ -493,6 +489,15 @@ void TestNeighborsHandler::collectorErrorKeepsTheTables()
     m_handler->onResponse(store({{3, {{4, 50}}}}), error);
     QCOMPARE(log.warnings, QStringList{"NeighborsHandler: Connection refused"});
     QCOMPARE(m_handler->getTables(), before);
+}
+
+std::unique_ptr<Fixture> TestNeighborsHandler::mastersInHopMap()
+{
+    auto fixture = std::make_unique<Fixture>(store({{1, {{2, 90}}}, {2, {{1, 40}}}}));
+    fixture->document->getTDOAModel()->setLSBVersion(2);
+    fixture->makeCurrent();
+    choose(3);
+    return fixture;
 }
 
 std::unique_ptr<Fixture> TestNeighborsHandler::serverProject()
