@@ -12,7 +12,8 @@
 // extent, as a shown plan is repainted between two updates: the new items are polished and
 // indexed before the next round takes them out, for the pass and the floor alike. Rounds of
 // pass and floor alternate (each floor round takes out the links of a pass, each pass those of
-// an untimed pass); the medians are compared. Goal: the pass within 2x the floor at
+// an untimed pass); the goal is judged on the medians, the best rounds are printed beside
+// them. Goal: the pass within 2x the floor at
 // 1,000 anchors.
 
 #include "app/startup.h"
@@ -44,7 +45,7 @@
 namespace {
 
 constexpr int kHeard = 8;
-constexpr int kRounds = 9;
+constexpr int kRounds = 15;
 constexpr double kGoal = 2.0;
 
 QString macOf(int i)
@@ -224,7 +225,8 @@ int main(int argc, char *argv[])
         const double bestFloor = *std::min_element(floorNs.begin(), floorNs.end()) / 1e6;
         const double ratio = pass / floor;
         out << count << " anchors, " << prepared.size() << " links: pass median " << pass << " ms (best " << best
-            << "), floor median " << floor << " ms (best " << bestFloor << "), ratio of medians " << ratio << "\n";
+            << "), floor median " << floor << " ms (best " << bestFloor << "), ratio of medians " << ratio
+            << " (of the best " << best / bestFloor << ")\n";
         if (count == 1000)
             met = ratio <= kGoal;
     }
