@@ -114,8 +114,11 @@ void NeighborsHandler::Shut()
 
 NeighborsHandler::NeighborsHandler()
 {
-    connect(DocumentsManager::Instance(), &DocumentsManager::CurrentDocumentChanged, this,
-            &NeighborsHandler::onCurrentDocumentChanged);
+    DocumentsManager *registry = DocumentsManager::Instance();
+    connect(registry, &DocumentsManager::CurrentDocumentChanged, this, &NeighborsHandler::onCurrentDocumentChanged);
+    // At exit the registry goes before the documents: from then on no document is current,
+    // and nothing of the display may keep working on the one that was.
+    connect(registry, &QObject::destroyed, this, [this] { onCurrentDocumentChanged(nullptr, m_document); });
 }
 
 NeighborsHandler::~NeighborsHandler()

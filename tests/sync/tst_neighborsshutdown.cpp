@@ -30,7 +30,8 @@
 // The neighbour display going down in the order of the application's exit: the window closes
 // its current project (which stays current), the documents registry goes, then the window
 // with its actions, buttons, status bar and plan, then the project, and the handler last,
-// with whatever its mode had running.
+// with whatever its mode had running. The project may also go without having been closed
+// (a window that never saw its close event): the registry's end is enough to stop the work.
 class TestNeighborsShutdown : public QObject
 {
     Q_OBJECT
@@ -55,16 +56,24 @@ void TestNeighborsShutdown::shutDownAfterTheRegistry_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("fromServer");
-    QTest::newRow("instant, polling the selected anchor's area") << int(NeighborsHandler::Instant) << true;
-    QTest::newRow("statistic, downloading") << int(NeighborsHandler::Statistic) << true;
-    QTest::newRow("hop map, downloading and asking the hop counts") << int(NeighborsHandler::HopMap) << true;
-    QTest::newRow("hop map of a file project, links drawn") << int(NeighborsHandler::HopMap) << false;
+    QTest::addColumn<bool>("closed");
+    for (bool closed : {true, false}) {
+        const char *project = closed ? "closed by the window" : "left open";
+        QTest::addRow("instant, polling the selected anchor's area, %s", project)
+            << int(NeighborsHandler::Instant) << true << closed;
+        QTest::addRow("statistic, downloading, %s", project) << int(NeighborsHandler::Statistic) << true << closed;
+        QTest::addRow("hop map, downloading and asking the hop counts, %s", project)
+            << int(NeighborsHandler::HopMap) << true << closed;
+        QTest::addRow("hop map of a file project, links drawn, %s", project)
+            << int(NeighborsHandler::HopMap) << false << closed;
+    }
 }
 
 void TestNeighborsShutdown::shutDownAfterTheRegistry()
 {
     QFETCH(int, mode);
     QFETCH(bool, fromServer);
+    QFETCH(bool, closed);
 
     auto window = std::make_unique<QWidget>();
     QList<QAction *> actions;
@@ -129,14 +138,20 @@ void TestNeighborsShutdown::shutDownAfterTheRegistry()
     // Let the workers get going.
     QTest::qWait(300);
 
-    document->close();
+    if (closed)
+        document->close();
     DocumentsManager::Shut();
+    // No document is current any more: the display is off and nothing works on the project.
+    QCOMPARE(handler->getMode(), NeighborsHandler::Off);
+    QVERIFY(!handler->hasDynamicLoader());
+    QVERIFY(!handler->hasCollector());
     window.reset();
     QVERIFY(link.isNull());
     document.reset();
     // The remaining steps of the exit take their time: a worker still running on the project
     // would meet it freed (a pass of the instant loader is about a second).
-    QTest::qWait(1100);
+    if (fromServer && !closed)
+        QTest::qWait(1100);
     NeighborsHandler::Shut();
     for (const QPointer<QThread> &worker : qAsConst(workers))
         QVERIFY(worker.isNull());
