@@ -677,17 +677,13 @@ void NeighborsHandler::removeLinks(QGraphicsScene *scene)
 {
     // Newest first: the scene takes its last top-level items out at once, while taking out an
     // older one makes it search its list for every later removal. Links of other scenes stay.
-    QVector<QPointer<GraphicsCommunicateItem>> kept;
     for (int i = m_links.size() - 1; i >= 0; --i) {
-        GraphicsCommunicateItem *link = m_links.at(i);
-        if (!link)
-            continue;
-        if (link->scene() == scene)
-            delete link;
-        else
-            kept.prepend(link);
+        if (m_links.at(i) && m_links.at(i)->scene() == scene)
+            delete m_links.at(i).data();
     }
-    m_links.swap(kept);
+    m_links.erase(std::remove_if(m_links.begin(), m_links.end(),
+                                 [](const QPointer<GraphicsCommunicateItem> &link) { return link.isNull(); }),
+                  m_links.end());
 }
 
 void NeighborsHandler::blockScene(bool block)

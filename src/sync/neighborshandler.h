@@ -14,7 +14,6 @@
 
 class Anchor;
 class Document;
-class GraphicsAnchorItem;
 class GraphicsCommunicateItem;
 class MyStatusBar;
 class NeighborsCollector;
