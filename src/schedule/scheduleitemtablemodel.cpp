@@ -656,19 +656,31 @@ void ScheduleItemTableModel::updateBias()
 {
     const bool live = showLiveItems();
     if (live) {
-        // Rows by source anchor, so that every anchor's report is applied to its own rows
-        // without a walk through the whole table per anchor.
-        QHash<Anchor *, QList<int>> rowsBySource;
-        for (int row = 0; row < m_rows.size(); ++row) {
-            if (Anchor *source = m_rows.at(row)->source)
-                rowsBySource[source].append(row);
+        QList<Anchor *> anchors = nodesModel()->getAnchors();
+        // Rows being rebuilt start without a bias: only anchors that report one have any
+        // rows to change.
+        if (m_resetting) {
+            anchors.erase(std::remove_if(anchors.begin(), anchors.end(),
+                                         [](Anchor *anchor) {
+                                             return !NodeParameters::jsonValue(anchor->getParameter(kBias)).isArray();
+                                         }),
+                          anchors.end());
         }
-        for (Anchor *anchor : nodesModel()->getAnchors()) {
-            if (anchor->isDeleted())
-                continue;
-            const auto rows = rowsBySource.constFind(anchor);
-            if (rows != rowsBySource.constEnd())
-                applyBias(anchor, rows.value());
+        if (!anchors.isEmpty()) {
+            // Rows by source anchor, so that every anchor's report is applied to its own
+            // rows without a walk through the whole table per anchor.
+            QHash<Anchor *, QList<int>> rowsBySource;
+            for (int row = 0; row < m_rows.size(); ++row) {
+                if (Anchor *source = m_rows.at(row)->source)
+                    rowsBySource[source].append(row);
+            }
+            for (Anchor *anchor : qAsConst(anchors)) {
+                if (anchor->isDeleted())
+                    continue;
+                const auto rows = rowsBySource.constFind(anchor);
+                if (rows != rowsBySource.constEnd())
+                    applyBias(anchor, rows.value());
+            }
         }
     }
     showBiasColumn(live);
@@ -1234,16 +1246,24 @@ void ScheduleItemTableModel::sortBySource(Qt::SortOrder order)
     std::vector<int> rowAnchor;
     rowAnchor.reserve(size_t(m_rows.size()));
     bool texts = true;
+    const Anchor *lastAnchor = nullptr;
+    int lastIndex = -1;
     for (const ModelItem *record : qAsConst(m_rows)) {
-        auto known = anchorIndex.constFind(record->source);
-        if (known == anchorIndex.constEnd()) {
-            known = anchorIndex.insert(record->source, int(names.size()));
-            names.push_back(dataDisplayRole(ColumnSource, record));
-            // Texts and nothing (read as an empty text) are all compared as texts by
-            // compareVariants: a strict order, in which ranking the names orders the rows alike.
-            texts &= names.back().userType() == QMetaType::QString || !names.back().isValid();
+        // Rows of one source mostly follow each other.
+        if (lastIndex < 0 || record->source != lastAnchor) {
+            auto known = anchorIndex.constFind(record->source);
+            if (known == anchorIndex.constEnd()) {
+                known = anchorIndex.insert(record->source, int(names.size()));
+                names.push_back(dataDisplayRole(ColumnSource, record));
+                // Texts and nothing (read as an empty text) are all compared as texts by
+                // compareVariants: a strict order, in which ranking the names orders the rows
+                // alike.
+                texts &= names.back().userType() == QMetaType::QString || !names.back().isValid();
+            }
+            lastAnchor = record->source;
+            lastIndex = known.value();
         }
-        rowAnchor.push_back(known.value());
+        rowAnchor.push_back(lastIndex);
     }
     if (!texts) {
         sortRowsByKey(m_rows, order, [&names, &anchorIndex](const ModelItem *record) {
