@@ -256,6 +256,7 @@ ScheduleItemTableModel::ScheduleItemTableModel(QObject *parent)
 ScheduleItemTableModel::~ScheduleItemTableModel()
 {
     qDeleteAll(m_rows);
+    qDeleteAll(m_spareRecords);
 }
 
 Document *ScheduleItemTableModel::getDocument() const
@@ -360,7 +361,8 @@ int ScheduleItemTableModel::columnCount(const QModelIndex &parent) const
 
 void ScheduleItemTableModel::deleteRecords()
 {
-    qDeleteAll(m_rows);
+    // Kept for the refresh that mostly follows a clear (the schedule view announces both).
+    m_spareRecords.append(m_rows);
     m_rows.clear();
     m_records.clear();
     rowsChanged();
@@ -382,7 +384,9 @@ void ScheduleItemTableModel::refresh()
     // The rows' records serve again: a refresh of a large table would otherwise spend much
     // of its time freeing them and allocating new ones.
     QList<ModelItem *> spare;
-    spare.swap(m_rows);
+    spare.swap(m_spareRecords);
+    spare.append(m_rows);
+    m_rows.clear();
     m_records.clear();
     rowsChanged();
     const TDOAScheduleView *view = scheduleView();

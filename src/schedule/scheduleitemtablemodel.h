@@ -255,6 +255,8 @@ private:
 
     QPointer<Document> m_document;
     QList<ModelItem *> m_rows;
+    // Records of rows a clear took away, owned here until the next refresh uses or frees them.
+    QList<ModelItem *> m_spareRecords;
     // The record of each listed connector, ordered by the connector's address: a refresh
     // fills and sorts it in one go, where a hash would allocate and free a node per row.
     // A connector listed twice finds its last record.
