@@ -1,16 +1,14 @@
 #include "document/tdoascheduleview.h"
 
+#include "common/utils.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/nodeparameters.h"
 #include "document/nodesmodel.h"
 #include "document/tdoaschedule.h"
-#include "common/utils.h"
 #include "document/tdoascheduleitem.h"
 
-#include <QHash>
 #include <QJsonArray>
-#include <QVector>
 
 #include <cmath>
 #include <limits>
