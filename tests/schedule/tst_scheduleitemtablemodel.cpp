@@ -758,6 +758,41 @@ private slots:
         QVERIFY(site.iconsMatchTooltips());
     }
 
+    // Every connector finds its own row after a refresh and after rows come and go; one
+    // that the view lists twice finds its last row.
+    void rowsAreFoundByConnector()
+    {
+        Site site;
+        site.anchor("A");
+        QList<TDOAScheduleItem *> items;
+        for (int i = 0; i < 40; ++i)
+            items << site.connector("A", "A", QString::number(40 - i), 0);
+        site.show();
+        site.model->sort(Model::ColumnSlot, Qt::AscendingOrder);
+        const auto allFound = [&site, &items] {
+            for (TDOAScheduleItem *item : qAsConst(items)) {
+                if (site.model->getData(site.row(item)) != item)
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(allFound());
+        site.tdoa()->removeScheduleItem(items.takeAt(7));
+        auto *added = new TDOAScheduleItem(nullptr);
+        added->insert("src_uid", "A");
+        added->insert("dst_uid", "A");
+        added->insert("dimension", 0);
+        site.tdoa()->insertScheduleItem(added);
+        items << added;
+        QVERIFY(allFound());
+
+        TDOAScheduleItem *twice = items.at(3);
+        site.tdoa()->getScheduleView()->append(twice);
+        site.model->sort(-1);
+        site.model->refresh();
+        QCOMPARE(site.row(twice), site.model->recordCount() - 1);
+    }
+
     // An anchor moved or put into another area is checked again once the nodes model
     // announces it.
     void anchorChangesReachTheChecks()
