@@ -31,22 +31,40 @@ QString tagMac(int i)
 }
 
 // The location service of the demo runs at 2 Hz from one master: the ground floor's bridge
-// (the first anchor) on sync slot 0. Every node's stored reports say so.
+// (the first anchor) on sync slot 0. Four anchors of the ground floor pass its
+// synchronisation on, in the next beacon slots. Every node's stored reports say so.
 constexpr int kMasterNodeId = 0x101;
 constexpr int kServiceRate = 500;
+// Ground-floor anchors (by their place in the area) that distribute the synchronisation,
+// in the order of their slots 1, 2, ...
+const int kDistributors[] = {5, 6, 2, 9};
+constexpr int kBeaconSlots = 1 + int(sizeof(kDistributors) / sizeof(kDistributors[0]));
+constexpr int kNoSlot = 255;
 
 QString shortAddress(int nodeId)
 {
     return QStringLiteral("%1").arg(nodeId & 0xffff, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-QJsonObject syncReports(int nodeId)
+// The sync slot of a ground-floor anchor: 0 for the bridge, a distributor's own, else none.
+int groundSyncSlot(int anchorInArea)
+{
+    if (anchorInArea == 0)
+        return 0;
+    for (int slot = 1; slot < kBeaconSlots; ++slot) {
+        if (kDistributors[slot - 1] == anchorInArea)
+            return slot;
+    }
+    return kNoSlot;
+}
+
+QJsonObject syncReports(int nodeId, int slot = kNoSlot)
 {
     const bool master = nodeId == kMasterNodeId;
     return QJsonObject{
-        {"sf", QJsonObject{{"sfd", kServiceRate}, {"addr", shortAddress(kMasterNodeId)}}},
-        {"sync_slot", master ? QJsonObject{{"addr", shortAddress(nodeId)}, {"slot", 0}}
-                             : QJsonObject{{"addr", "FFFF"}, {"slot", 255}}}};
+        {"sf", QJsonObject{{"sfd", kServiceRate}, {"addr", shortAddress(kMasterNodeId)}, {"bcs", kBeaconSlots}}},
+        {"sync_slot", QJsonObject{{"addr", master ? shortAddress(nodeId) : QStringLiteral("FFFF")},
+                                  {"slot", master ? 0 : slot}}}};
 }
 
 struct AreaPlan
@@ -56,16 +74,22 @@ struct AreaPlan
     int heightMm;
     int offsetZ;
     QVector<QPointF> anchorsMm;
+    // Anchors that hear only the anchors in line with them (same row or column), not those
+    // across a diagonal.
+    QVector<int> shaded;
 };
 
 QVector<AreaPlan> areaPlans()
 {
-    AreaPlan ground{QStringLiteral("Ground floor"), 40000, 25000, 0, {}};
+    AreaPlan ground{QStringLiteral("Ground floor"), 40000, 25000, 0, {}, {}};
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 4; ++col)
             ground.anchorsMm.append(QPointF(5000 + col * 10000, 4000 + row * 8500));
     }
-    AreaPlan mezzanine{QStringLiteral("Mezzanine"), 20000, 25000, 4500, {}};
+    // The front and back rows hang against the walls, behind the ends of the racks; the
+    // middle row, in the open aisle, hears across the diagonals too.
+    ground.shaded = {0, 1, 2, 3, 8, 9, 10, 11};
+    AreaPlan mezzanine{QStringLiteral("Mezzanine"), 20000, 25000, 4500, {}, {}};
     for (int row = 0; row < 4; ++row) {
         for (int col = 0; col < 2; ++col)
             mezzanine.anchorsMm.append(QPointF(5000 + col * 10000, 3500 + row * 6000));
@@ -90,11 +114,51 @@ QVector<QVector<QPointF>> tagPaths()
     };
 }
 
-// Anchors of the same area within 16 m hear each other, the link quality falling with
-// distance.
+// Anchor i hears anchor j of the same area within 16 m, the link quality falling with
+// distance; a shaded anchor only when j is in line with it.
 bool hears(const AreaPlan &plan, int i, int j)
 {
-    return i != j && QLineF(plan.anchorsMm.at(i), plan.anchorsMm.at(j)).length() <= 16000;
+    const QPointF from = plan.anchorsMm.at(i);
+    const QPointF to = plan.anchorsMm.at(j);
+    if (i == j || QLineF(from, to).length() > 16000)
+        return false;
+    return !plan.shaded.contains(i) || qFuzzyCompare(from.x(), to.x()) || qFuzzyCompare(from.y(), to.y());
+}
+
+// Hops from the master (the area's first anchor) to each anchor of the ground floor: a
+// distributor takes the synchronisation from the nearest-in-hops master or distributor it
+// hears, and so does every other anchor; kNoSlot for one that hears none of them.
+QVector<int> groundSyncHops(const AreaPlan &plan)
+{
+    const int count = plan.anchorsMm.size();
+    QVector<int> hops(count, kNoSlot);
+    QVector<int> carriers{0};
+    for (int distributor : kDistributors)
+        carriers.append(distributor);
+    hops[0] = 0;
+    const auto fromCarriers = [&](int i) {
+        int best = kNoSlot;
+        for (int carrier : carriers) {
+            if (hops.at(carrier) < kNoSlot && hears(plan, i, carrier))
+                best = qMin(best, hops.at(carrier) + 1);
+        }
+        return best;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int carrier : carriers) {
+            const int hop = fromCarriers(carrier);
+            if (carrier != 0 && hop < hops.at(carrier)) {
+                hops[carrier] = hop;
+                changed = true;
+            }
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!carriers.contains(i))
+            hops[i] = fromCarriers(i);
+    }
+    return hops;
 }
 
 int linkQuality(const AreaPlan &plan, int i, int j)
@@ -142,9 +206,9 @@ QJsonObject groundLiveParameters(const AreaPlan &plan, int i, int firstIndex)
 }
 
 // A node's stored reports: the location service's, and what it reports of the schedule.
-QJsonObject nodeParameters(int nodeId, const QJsonObject &live)
+QJsonObject nodeParameters(int nodeId, int slot, const QJsonObject &live)
 {
-    QJsonObject parameters = syncReports(nodeId);
+    QJsonObject parameters = syncReports(nodeId, slot);
     for (auto it = live.begin(); it != live.end(); ++it)
         parameters.insert(it.key(), it.value());
     return parameters;
@@ -290,6 +354,7 @@ QString SimDemo::seed(SimServer &server)
 
         QStringList anchorUids;
         const int firstIndex = anchorIndex + 1;
+        const QVector<int> hops = planIndex == 0 ? groundSyncHops(plan) : QVector<int>();
         for (int i = 0; i < plan.anchorsMm.size(); ++i) {
             ++anchorIndex;
             const bool bridge = i == 0;
@@ -309,6 +374,13 @@ QString SimDemo::seed(SimServer &server)
                                                      {"yaw", 0},
                                                      {"sl_uid", areaUid}}}});
             anchorUids.append(anchor.value("uid").toString());
+            QJsonObject live;
+            int slot = kNoSlot;
+            if (planIndex == 0) {
+                live = groundLiveParameters(plan, i, firstIndex);
+                live.insert(QStringLiteral("sf_info"), QJsonObject{{"sync_hop", hops.at(i)}});
+                slot = groundSyncSlot(i);
+            }
             server.addItem(projectUid, QStringLiteral("nodes"),
                            QJsonObject{{"mac_address", mac},
                                        {"name", QStringLiteral("WIN %1").arg(anchorIndex)},
@@ -317,15 +389,12 @@ QString SimDemo::seed(SimServer &server)
                                        {"parent_mac_address", bridge ? QString() : bridgeMacs.last()},
                                        {"bridge_mac_address", bridgeMacs.last()},
                                        {"charging", false},
-                                       {"parameters", nodeParameters(0x100 + anchorIndex, planIndex == 0
-                                                      ? groundLiveParameters(plan, i, firstIndex)
-                                                      : QJsonObject())}});
+                                       {"parameters", nodeParameters(0x100 + anchorIndex, slot, live)}});
             server.openAssociation(projectUid, true, anchor.value("uid").toString(), mac);
         }
         anchorUidsByArea.append(anchorUids);
 
-        // Neighbour records: anchors of the same area within 16 m hear each other, the
-        // link quality falling with distance.
+        // Neighbour records: the anchors each anchor hears, with their link quality.
         SimState::Project *project = state.project(projectUid);
         const QString now = SimNodes::isoUtc(state.nowMs());
         for (int i = 0; i < plan.anchorsMm.size(); ++i) {
@@ -401,6 +470,12 @@ QString SimDemo::seed(SimServer &server)
         projectUid, QStringLiteral("tdoa_schedules"),
         QJsonObject{{"name", "Ground floor"}, {"tdoa_version", 2}, {"content", rows.join('\n')}});
 
+    QJsonArray distributors;
+    for (int slot = 1; slot < kBeaconSlots; ++slot) {
+        distributors.append(QJsonObject{{"anchor_uid", ground.at(kDistributors[slot - 1])},
+                                        {"slot", slot},
+                                        {"master_uid", ground.first()}});
+    }
     SimState::Project *project = state.project(projectUid);
     project->hasTdoaSettings = true;
     project->tdoaSettings = QJsonObject{
@@ -414,7 +489,7 @@ QString SimDemo::seed(SimServer &server)
                                {"masters", QJsonArray{QJsonObject{{"anchor_uid", ground.first()},
                                                                   {"slot", 0},
                                                                   {"sfd", kServiceRate}}}},
-                               {"distributors", QJsonArray()}}}};
+                               {"distributors", distributors}}}};
 
     startTags(server, projectUid);
     return projectUid;
