@@ -4,15 +4,20 @@
 // and 50 zones, shown on the floor-plan scene with connectors and zones on. Printed: a full
 // refresh of the scene beside the same refresh with connectors hidden (the floor; goal: at
 // most 3 times the floor), and the time per anchor of pasting 10 and of pasting 100 anchors
-// (each anchor inserted into the nodes model, then the weak refresh a paste ends with; goal:
-// the two within 2 times of each other, since connectors are rebuilt once per paste and not
-// once per anchor).
+// through the paste command (copies inserted one by one, then the weak refresh a paste ends
+// with; goal: the two within 2 times of each other, since the connectors are not rebuilt once
+// per pasted anchor nor once per paste). Every figure is the median of several rounds; the
+// pastes of 10 and of 100 alternate, and each paste is taken back before the next, so that
+// both sizes meet the same scene.
 
 #include "app/startup.h"
+#include "app/actionmanager.h"
 #include "document/anchor.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/nodesmodel.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
 #include "document/tdoamodel.h"
 #include "document/tdoaschedule.h"
 #include "document/tdoascheduleitem.h"
@@ -20,7 +25,6 @@
 #include "document/zone.h"
 #include "document/zonemodel.h"
 #include "graphics/graphicsscene.h"
-#include "support/benchtiming.h"
 #include "support/documentbuilder.h"
 #include "support/nodeitemfactory.h"
 #include "support/sharedactions.h"
@@ -29,9 +33,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTextStream>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -39,7 +46,7 @@ constexpr int kAnchors = 1000;
 constexpr int kConnectors = 3000;
 constexpr int kTrackables = 200;
 constexpr int kZones = 50;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 // Millimetres on a 40-column grid, 2 m apart.
 QPointF gridPoint(int i)
@@ -85,20 +92,65 @@ void fill(Document *document)
     }
 }
 
-// Best time per anchor of pasting count anchors, in microseconds.
-double pastePerAnchorUs(Document *document, GraphicsScene &scene, int count)
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// What the event loop does between two commands of the user (the scene indexes its new
+// items, deleted objects go): each round starts from a scene at rest, as in the application.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// Median of rounds of work, in milliseconds.
+template<typename Work>
+double medianMs(Work work)
+{
+    std::vector<double> times;
+    for (int round = 0; round < kRounds; ++round) {
+        settle();
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return medianOf(times);
+}
+
+QAction *action(const char *name)
+{
+    return ActionManager::getInstance()->findAction(QString::fromLatin1(name));
+}
+
+// Copies the first count anchors, then times their paste; the copies are removed again.
+double pasteMs(Document *document, int count)
 {
     NodesModel *nodes = document->getNodesModel();
-    int serial = 0;
-    const qint64 ns = bestOfRoundsNs(kRounds, [&] {
-        for (int i = 0; i < count; ++i) {
-            const QString name = QStringLiteral("P%1-%2").arg(count).arg(serial++);
-            auto *anchor = NodeItemFactory::anchor(name, name, QStringLiteral("area-hall"), 500.0 * i, 700);
-            nodes->insertAnchor(anchor, true);
-        }
-        scene.onRefreshWeak();
-    });
-    return ns / 1000.0 / count;
+    const QList<Anchor *> anchors = nodes->getAnchors();
+    nodes->setSelectedAnchors(nullptr, anchors.mid(0, count));
+    action("action_anchor_copy")->trigger();
+    nodes->setSelectedAnchors(nullptr, {});
+    settle();
+
+    QElapsedTimer timer;
+    timer.start();
+    action("action_anchor_paste")->trigger();
+    const double ms = timer.nsecsElapsed() / 1e6;
+
+    const QList<Anchor *> pasted = nodes->getAnchors().mid(anchors.size());
+    if (pasted.size() != count)
+        qFatal("pasted %d anchors instead of %d", int(pasted.size()), count);
+    for (Anchor *anchor : pasted) {
+        nodes->removeAnchor(anchor, true);
+        nodes->deleteAnchor(anchor);
+    }
+    return ms;
 }
 
 } // namespace
@@ -113,7 +165,8 @@ int main(int argc, char *argv[])
     StartUp::registerMetaTypes();
     WinLocModule::InitInstance(nullptr);
     QObject owner;
-    const QList<QAction *> actions = registerSharedActions(&owner, {"action_show_schedule_edges", "action_show_zones"});
+    const QList<QAction *> actions = registerSharedActions(&owner, {"action_show_schedule_edges", "action_show_zones"},
+                                                           {"action_anchor_copy", "action_anchor_paste"});
     QTextStream out(stdout);
 
     auto document = DocumentBuilder::build();
@@ -124,22 +177,34 @@ int main(int argc, char *argv[])
     GraphicsScene scene;
     scene.setDocument(document.get());
     scene.setFloorPlan(DocumentBuilder::plan(document.get(), "Hall"));
+    document->getPlaceModel()->setCurrentObject(DocumentBuilder::area(document.get(), "Hall"));
     const int shown = scene.getConnectors().size();
 
-    const double withMs = bestOfRoundsNs(kRounds, [&] { scene.refresh(true); }) / 1e6;
+    const double withMs = medianMs([&] { scene.refresh(true); });
     actions.first()->setChecked(false);
-    const double floorMs = bestOfRoundsNs(kRounds, [&] { scene.refresh(true); }) / 1e6;
+    const double floorMs = medianMs([&] { scene.refresh(true); });
     actions.first()->setChecked(true);
+    scene.refresh(true);
     const double ratio = withMs / floorMs;
     out << kAnchors << " anchors, " << shown << " connectors shown, " << kTrackables << " trackables, " << kZones
         << " zones: full refresh " << withMs << " ms, with connectors hidden (floor) " << floorMs << " ms, ratio "
-        << ratio << (ratio <= 3 ? " (goal met: at most 3)" : " (goal missed: at most 3)") << "\n";
+        << ratio << (ratio <= 3 ? " (GOAL MET: at most 3)" : " (GOAL MISSED: at most 3)") << "\n";
 
-    const double ten = pastePerAnchorUs(document.get(), scene, 10);
-    const double hundred = pastePerAnchorUs(document.get(), scene, 100);
+    const double weakMs = medianMs([&] { scene.onRefreshWeak(); });
+    std::vector<double> tens;
+    std::vector<double> hundreds;
+    for (int round = 0; round < kRounds; ++round) {
+        tens.push_back(pasteMs(document.get(), 10) / 10);
+        hundreds.push_back(pasteMs(document.get(), 100) / 100);
+    }
+    if (scene.getConnectors().size() != shown)
+        qFatal("the pastes left %d connectors instead of %d", int(scene.getConnectors().size()), shown);
+    const double ten = medianOf(tens);
+    const double hundred = medianOf(hundreds);
     const double pasteRatio = qMax(ten, hundred) / qMin(ten, hundred);
-    out << "paste of 10 anchors: " << ten << " us per anchor, of 100: " << hundred << " us per anchor, ratio "
-        << pasteRatio << (pasteRatio <= 2 ? " (goal met: within 2)" : " (goal missed: within 2)") << "\n";
+    out << "paste of 10 anchors: " << ten << " ms per anchor, of 100: " << hundred << " ms per anchor, ratio "
+        << pasteRatio << (pasteRatio <= 2 ? " (GOAL MET: within 2)" : " (GOAL MISSED: within 2)")
+        << "; the weak refresh a paste ends with, alone: " << weakMs << " ms\n";
 
     scene.setDocument(nullptr);
     DocumentsManager::Instance()->setCurrentDocument(nullptr);

@@ -333,7 +333,9 @@ void CoverageManager::clear()
 
     // Out of the table before they go: deleting a selected item reports a selection change.
     m_items.clear();
-    const QList<QGraphicsItem *> items = m_scene ? m_scene->items() : QList<QGraphicsItem *>();
+    // Unsorted (Qt skips the sort by stacking order for this value): the order does not
+    // matter here, and sorting a large plan costs more than the rest of the refresh.
+    const QList<QGraphicsItem *> items = m_scene ? m_scene->items(Qt::SortOrder(-1)) : QList<QGraphicsItem *>();
     QList<QGraphicsItem *> shapes;
     for (QGraphicsItem *item : items) {
         if (item->type() == CoverageItemType)

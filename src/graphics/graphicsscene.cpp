@@ -62,10 +62,12 @@
 #include <QPixmap>
 #include <QScopedValueRollback>
 #include <QSet>
+#include <QVector>
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -579,14 +581,84 @@ void GraphicsScene::refreshZones(bool strong)
 
 void GraphicsScene::refreshScheduleEdges(bool)
 {
-    clearScheduleEdges();
-
-    if (m_mode == eWinlocMode || !m_document || !m_floorPlan || !m_showScheduleEdges)
+    if (m_mode == eWinlocMode || !m_document || !m_floorPlan || !m_showScheduleEdges) {
+        clearScheduleEdges();
         return;
-    const TDOAScheduleView *view = m_document->getTDOAModel()->getScheduleView();
-    const QList<TDOAScheduleItem *> shownItems = *view;
-    for (TDOAScheduleItem *item : shownItems)
-        appendScheduleEdge(item);
+    }
+
+    // Connectors at rest can be kept: a kept connector is what a rebuild would make of it
+    // but for its place in the stacking order. So one is kept only when it was added after
+    // the last one kept and before any is built anew (new ones go on top): the connectors
+    // then stack in the schedule's order, as after a rebuild.
+    const QList<GraphicsScheduleItem *> connectors = connectorsNewestFirst();
+    QHash<const TDOAScheduleItem *, GraphicsScheduleItem *> atRest;
+    const QGraphicsItem *grabber = mouseGrabberItem();
+    for (GraphicsScheduleItem *connector : connectors) {
+        if (connector != m_newObject && connector != grabber && connector->isAtRest())
+            atRest.insert(connector->getScheduleItem(), connector);
+    }
+
+    // The markers a connector can end on: those of anchors the model holds, not deleted.
+    QHash<QString, GraphicsAnchorItem *> ends;
+    for (const Anchor *anchor : m_document->getNodesModel()->getAnchors()) {
+        if (anchor->isDeleted())
+            continue;
+        const QString uid = anchor->getUID();
+        if (GraphicsAnchorItem *marker = m_anchorItems.value(uid))
+            ends.insert(uid, marker);
+    }
+
+    struct Edge {
+        TDOAScheduleItem *item;
+        GraphicsAnchorItem *source;
+        GraphicsAnchorItem *destination;
+        GraphicsScheduleItem *kept;
+    };
+    QVector<Edge> edges;
+    QSet<const GraphicsScheduleItem *> kept;
+    QSet<const TDOAScheduleItem *> seen;
+    quint64 lastKept = 0;
+    bool building = false;
+    const QString src = QStringLiteral("src_uid");
+    const QString dst = QStringLiteral("dst_uid");
+    const QList<TDOAScheduleItem *> shownItems = *m_document->getTDOAModel()->getScheduleView();
+    edges.reserve(shownItems.size());
+    for (TDOAScheduleItem *item : shownItems) {
+        if (!item || seen.contains(item))
+            continue;
+        seen.insert(item);
+        GraphicsAnchorItem *source = ends.value(item->getString(src));
+        GraphicsAnchorItem *destination = ends.value(item->getString(dst));
+        if (!source || !destination)
+            continue;
+        GraphicsScheduleItem *keep = building ? nullptr : atRest.value(item);
+        if (keep
+            && (keep->getStackingSerial() <= lastKept || keep->getNodeItem1() != source
+                || keep->getNodeItem2() != destination))
+            keep = nullptr;
+        if (keep) {
+            kept.insert(keep);
+            lastKept = keep->getStackingSerial();
+        } else {
+            building = true;
+        }
+        edges.append({item, source, destination, keep});
+    }
+
+    // As in a rebuild, the old connectors go before any is built.
+    for (GraphicsScheduleItem *connector : connectors) {
+        if (!kept.contains(connector))
+            deleteSceneItem(connector);
+    }
+    for (const Edge &edge : qAsConst(edges)) {
+        if (!edge.kept) {
+            addScheduleEdge(edge.item, edge.source, edge.destination);
+            continue;
+        }
+        if (!edge.kept->toolTip().isEmpty())
+            edge.kept->setToolTip(QString());
+        edge.kept->adjustIfMoved();
+    }
 }
 
 void GraphicsScene::refreshTrackItems(bool strong)
@@ -691,6 +763,10 @@ void GraphicsScene::deleteAllItemsOfType(ItemType type)
         graphicsGroupDeleteAll();
         break;
     default:
+        // Most kinds are absent most of the time, which a look without the sort by stacking
+        // order settles. Deleted one at a time: an item's children may be of the kind too.
+        if (!hasItemOfType(type))
+            break;
         while (QGraphicsItem *item = getFirstItemOfType(type))
             deleteSceneItem(item);
         break;
@@ -735,6 +811,18 @@ QList<QGraphicsItem *> GraphicsScene::getItemsOfType(ItemType type) const
             found.append(item);
     }
     return found;
+}
+
+QList<QGraphicsItem *> GraphicsScene::unorderedItems() const
+{
+    // Qt leaves the list unsorted for this order value.
+    return items(Qt::SortOrder(-1));
+}
+
+bool GraphicsScene::hasItemOfType(ItemType type) const
+{
+    const QList<QGraphicsItem *> all = unorderedItems();
+    return std::any_of(all.cbegin(), all.cend(), [type](const QGraphicsItem *item) { return item->type() == type; });
 }
 
 QGraphicsItem *GraphicsScene::getFirstItemOfType(ItemType type) const
@@ -2028,10 +2116,17 @@ bool GraphicsScene::appendScheduleEdge(TDOAScheduleItem *item)
     GraphicsAnchorItem *destinationItem = m_anchorItems.value(destination->getUID());
     if (!sourceItem || !destinationItem)
         return false;
-    auto *connector = new GraphicsScheduleItem(item, sourceItem, destinationItem);
+    addScheduleEdge(item, sourceItem, destinationItem);
+    return true;
+}
+
+GraphicsScheduleItem *GraphicsScene::addScheduleEdge(TDOAScheduleItem *item, GraphicsAnchorItem *source,
+                                                     GraphicsAnchorItem *destination)
+{
+    auto *connector = new GraphicsScheduleItem(item, source, destination);
     addItem(connector);
     connector->adjust();
-    return true;
+    return connector;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -3781,10 +3876,21 @@ void GraphicsScene::selectScheduleEdges()
 
 void GraphicsScene::clearScheduleEdges()
 {
-    // Collected once: looking the first one up again after each deletion sorts the whole
-    // scene every time.
-    for (QGraphicsItem *connector : getItemsOfType(ScheduleItemType))
+    for (GraphicsScheduleItem *connector : connectorsNewestFirst())
         deleteSceneItem(connector);
+}
+
+QList<GraphicsScheduleItem *> GraphicsScene::connectorsNewestFirst() const
+{
+    QList<GraphicsScheduleItem *> connectors;
+    for (QGraphicsItem *item : unorderedItems()) {
+        if (item->type() == ScheduleItemType)
+            connectors.append(static_cast<GraphicsScheduleItem *>(item));
+    }
+    std::sort(connectors.begin(), connectors.end(), [](const GraphicsScheduleItem *a, const GraphicsScheduleItem *b) {
+        return a->getStackingSerial() > b->getStackingSerial();
+    });
+    return connectors;
 }
 
 bool GraphicsScene::isScheduleAvailable(bool warn)

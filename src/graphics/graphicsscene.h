@@ -126,7 +126,9 @@ public:
     void refreshAnchors(bool strong);
     // Refreshes the trackables first, then the zones.
     void refreshZones(bool strong);
-    // Always rebuilds the schedule connectors; the argument is not used.
+    // Leaves exactly the connectors a rebuild from the shown schedule would draw, in its
+    // order; connectors at rest whose item and ends are unchanged are kept, not rebuilt. The
+    // argument is not used.
     void refreshScheduleEdges(bool strong);
     void refreshTrackItems(bool strong);
     // Draws the link from each anchor to the anchor of its radio node's parent while
@@ -549,6 +551,16 @@ protected:
     GraphicsScheduleItem *findConnectorOfEnds(const TDOAScheduleItem *item) const;
     // Appends the connectors of the shown schedule that name the anchor.
     void appendScheduleEdgesOf(const QString &anchorUid);
+    // Every item of the scene in no particular order: a small part of the cost of items(),
+    // whose sort by stacking order is the dearest step of a refresh of a large plan.
+    QList<QGraphicsItem *> unorderedItems() const;
+    bool hasItemOfType(ItemType type) const;
+    // The schedule connectors, the last added first: the order in which the scene lets them
+    // go fastest.
+    QList<GraphicsScheduleItem *> connectorsNewestFirst() const;
+    // A new connector of the item between the two markers, laid out.
+    GraphicsScheduleItem *addScheduleEdge(TDOAScheduleItem *item, GraphicsAnchorItem *source,
+                                          GraphicsAnchorItem *destination);
 
     FloorPlan *m_floorPlan = nullptr;
     Document *m_document = nullptr;

@@ -98,6 +98,16 @@ void GraphicsScheduleItem::adjust()
         m_slotLabel->adjust(m_mode == Attached ? m_scheduleItem : nullptr, m_node1, m_node2);
 }
 
+void GraphicsScheduleItem::adjustIfMoved()
+{
+    if (m_mode != Attached || !m_node1 || !m_node2 || m_sourcePoint != m_node1->pos() || m_destPoint != m_node2->pos()
+        || pos() != m_sourcePoint) {
+        adjust();
+        return;
+    }
+    m_slotLabel->adjust(m_scheduleItem, m_node1, m_node2);
+}
+
 bool GraphicsScheduleItem::isCircle() const
 {
     if (m_sourcePoint == m_destPoint && m_node1 && m_node1 == m_node2)
@@ -107,6 +117,12 @@ bool GraphicsScheduleItem::isCircle() const
     if (m_mode == SourceLoose && m_node2 && m_node2->pos() != m_sourcePoint)
         return QLineF(m_sourcePoint, m_node2->pos()).length() < m_node2->getRadius();
     return false;
+}
+
+bool GraphicsScheduleItem::isAtRest() const
+{
+    return m_mode == Attached && !m_ownsScheduleItem && !m_hovered && !isSelected() && !hasFocus()
+           && zValue() == m_zNormal && isVisible() && isEnabled() && opacity() == 1.0;
 }
 
 QPainterPath GraphicsScheduleItem::shape() const
@@ -190,6 +206,15 @@ void GraphicsScheduleItem::preparePainter(QPainter *painter, int viewMode)
     painter->setPen(pen);
     if (selected || m_hovered)
         painter->setBrush(QBrush(colour, Qt::SolidPattern));
+}
+
+QVariant GraphicsScheduleItem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    // A scene stacks a top-level item added later above those at the same height before it.
+    static quint64 added = 0;
+    if (change == ItemSceneHasChanged && scene())
+        m_stackingSerial = ++added;
+    return GraphicsConnectorItem::itemChange(change, value);
 }
 
 void GraphicsScheduleItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)

@@ -36,8 +36,14 @@ public:
     int type() const override { return Type; }
 
     void adjust() override;
+    // adjust(), but for an attached connector that already lies between its markers only its
+    // slot label is laid anew: its geometry, which the scene has been told of, is unchanged.
+    void adjustIfMoved();
     // Both ends on one marker, or a loose end over its own marker (not on its centre).
     bool isCircle() const;
+    // Attached, not owning its schedule item, neither selected, hovered nor focused, shown
+    // at its resting height: as it was built, but for its geometry and tool tip.
+    bool isAtRest() const;
     // 36 screen pixels around the arrow; the ring's bounds for a loop.
     QRectF boundingRect() const override;
     // 12 screen pixels around the arrow; a 12-unit ring of radius 45 screen pixels for a loop.
@@ -69,6 +75,9 @@ public:
     QPointF getDestPoint() const { return m_destPoint; }
     void setDestPoint(const QPointF &point) { m_destPoint = point; }
     GraphicsSlotNumber *getSlotLabel() const { return m_slotLabel; }
+    // Raised each time a connector is added to a scene: of two connectors at one height,
+    // the one with the higher number is drawn above the other.
+    quint64 getStackingSerial() const { return m_stackingSerial; }
 
     // One tool-tip row; the texts are inserted as given.
     static QString tooltipRow(const QString &label, const QString &text);
@@ -78,6 +87,7 @@ public:
     static QString tooltipRow(const QString &label, const QVariant &live, const QVariant &planned);
 
 protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
@@ -90,4 +100,5 @@ private:
     QPointF m_destPoint;
     eMode m_mode = Attached;
     bool m_ownsScheduleItem = false;
+    quint64 m_stackingSerial = 0;
 };

@@ -22,17 +22,24 @@ GraphicsSlotNumber::GraphicsSlotNumber(QGraphicsItem *parent)
 
 void GraphicsSlotNumber::adjust(TDOAScheduleItem *item, QGraphicsItem *source, QGraphicsItem *destination)
 {
-    prepareGeometryChange();
     const QString slot = item && source && destination ? item->getSlot() : QString();
     if (slot.isEmpty()) {
-        m_text.clear();
+        if (!m_text.isEmpty()) {
+            m_text.clear();
+            update();
+        }
         setPos(0, 0);
         return;
     }
-    m_text = slot;
-    const QRect bounds = QFontMetrics(QFont()).boundingRect(m_text);
-    const double w = bounds.width();
-    const double h = bounds.height();
+    const QFont font;
+    if (slot != m_text || !m_measured.isValid() || font != m_measuredFont) {
+        m_measured = QFontMetrics(font).boundingRect(slot).size();
+        m_measuredFont = font;
+        m_text = slot;
+        update();
+    }
+    const double w = m_measured.width();
+    const double h = m_measured.height();
     const double centre = source == destination ? -kLoopLift : 0;
     setRect(-(w + kPadding) / 2, centre - h / 2, w + kPadding, h);
     setPos((destination->pos() - source->pos()) / 2);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFont>
 #include <QGraphicsRectItem>
+#include <QSize>
 #include <QString>
 
 class TDOAScheduleItem;
@@ -22,4 +24,8 @@ public:
 
 private:
     QString m_text;
+    // The text's size in the font it was measured in: measuring is most of the cost of
+    // laying out a connector, and most layouts keep the text.
+    QSize m_measured;
+    QFont m_measuredFont;
 };
