@@ -5,13 +5,17 @@
 #include "document/documentsmanager.h"
 #include "document/floorplan.h"
 #include "document/nodesmodel.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
 #include "document/tdoamodel.h"
 #include "document/tdoaschedule.h"
 #include "document/tdoascheduleitem.h"
+#include "document/tdoascheduleview.h"
 #include "document/trackableobject.h"
 #include "graphics/graphicsanchoritem.h"
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicsscheduleitem.h"
+#include "graphics/graphicsslotnumber.h"
 #include "graphics/graphicstrackitem.h"
 #include "graphics/graphicsview.h"
 #include "support/currentdocumentreset.h"
@@ -26,6 +30,7 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -141,6 +146,54 @@ struct Fixture
     }
 };
 
+// Each connector on the plan, topmost first, with all a rebuild decides of it: its schedule
+// item and ends, selection, height, geometry, slot label and tool tip.
+QStringList picture(const Fixture &fixture)
+{
+    const QList<TDOAScheduleItem *> items = *fixture.tdoa()->getScheduleView();
+    QStringList rows;
+    for (GraphicsScheduleItem *connector : fixture.scene()->getConnectors()) {
+        const GraphicsSlotNumber *label = connector->getSlotLabel();
+        const QRectF bounds = connector->boundingRect();
+        const QRectF labelRect = label->rect();
+        rows.append(QStringLiteral("#%1 %2>%3 mode %4 owns %5 selected %6 z %7 at %8,%9 from %10,%11 to %12,%13 "
+                                   "bounds %14,%15 %16x%17 slot '%18' at %19,%20 in %21,%22 %23x%24 tip '%25'")
+                        .arg(items.indexOf(connector->getScheduleItem()))
+                        .arg(connector->getNodeItem1() ? connector->getNodeItem1()->getName() : QString())
+                        .arg(connector->getNodeItem2() ? connector->getNodeItem2()->getName() : QString())
+                        .arg(connector->getCurrentMode())
+                        .arg(connector->ownsScheduleItem())
+                        .arg(connector->isSelected())
+                        .arg(connector->zValue())
+                        .arg(connector->pos().x())
+                        .arg(connector->pos().y())
+                        .arg(connector->getSourcePoint().x())
+                        .arg(connector->getSourcePoint().y())
+                        .arg(connector->getDestPoint().x())
+                        .arg(connector->getDestPoint().y())
+                        .arg(bounds.x())
+                        .arg(bounds.y())
+                        .arg(bounds.width())
+                        .arg(bounds.height())
+                        .arg(label->text())
+                        .arg(label->pos().x())
+                        .arg(label->pos().y())
+                        .arg(labelRect.x())
+                        .arg(labelRect.y())
+                        .arg(labelRect.width())
+                        .arg(labelRect.height())
+                        .arg(connector->toolTip()));
+    }
+    return rows;
+}
+
+// Every connector deleted and drawn again from the schedule.
+void rebuildConnectors(const Fixture &fixture)
+{
+    fixture.scene()->clearScheduleEdges();
+    fixture.scene()->refreshConnectors();
+}
+
 std::unique_ptr<QAction> entryFor(IProperties *data)
 {
     auto entry = std::make_unique<QAction>();
@@ -172,6 +225,7 @@ private slots:
     void editionModeBlocksEveryAnchor();
     void connectorsFollowTheModel();
     void anchorsNotOnThePlanGetNoConnector();
+    void weakRefreshLeavesWhatARebuildWould();
     void doubleClickOpensTheAnchorDialog();
     void neighbourTextListsOverlappingMarkers_data();
     void neighbourTextListsOverlappingMarkers();
@@ -187,7 +241,7 @@ void TestGraphicsSceneConnectors::initTestCase()
     m_actions = registerSharedActions(this,
                                       {"action_show_schedule_edges", "action_lock_schedule_edges",
                                        "action_append_schedule_edge", "action_show_parents", "action_show_zones"},
-                                      {"action_remove_schedule_edge"});
+                                      {"action_remove_schedule_edge", "action_anchor_copy", "action_anchor_paste"});
     WinLocModule::InitInstance(nullptr);
 }
 
@@ -487,6 +541,83 @@ void TestGraphicsSceneConnectors::anchorsNotOnThePlanGetNoConnector()
     fixture.connect("D", "A");
     QVERIFY(fixture.scene()->getConnectors().isEmpty());
     QVERIFY(!fixture.scene()->appendScheduleEdge(unknown));
+}
+
+void TestGraphicsSceneConnectors::weakRefreshLeavesWhatARebuildWould()
+{
+    Fixture fixture;
+    GraphicsScene *scene = fixture.scene();
+    NodesModel *nodes = fixture.document->getNodesModel();
+    fixture.document->getPlaceModel()->setCurrentObject(DocumentBuilder::area(fixture.document.get(), "Hall"));
+    TDOAScheduleItem *ab = fixture.connect("A", "B", 1);
+    TDOAScheduleItem *bc = fixture.connect("B", "C", 2);
+    TDOAScheduleItem *cd = fixture.connect("C", "D", 3);
+    TDOAScheduleItem *da = fixture.connect("D", "A", 4);
+    TDOAScheduleItem *loop = fixture.connect("A", "A", 5);
+    const QList<GraphicsScheduleItem *> drawn = scene->getConnectors();
+    QCOMPARE(drawn.size(), 5);
+
+    // A paste ends with a weak refresh; its copies have uids of their own, which no connector
+    // names: every connector stays, the very same item.
+    nodes->setSelectedAnchors(nullptr, {fixture.anchor("A"), fixture.anchor("B")});
+    action("action_anchor_copy")->trigger();
+    action("action_anchor_paste")->trigger();
+    QCOMPARE(nodes->getAnchors().size(), 7);
+    QVERIFY(fixture.marker("A (2)"));
+    QCOMPARE(scene->getConnectors(), drawn);
+    QStringList weak = picture(fixture);
+    rebuildConnectors(fixture);
+    QCOMPARE(picture(fixture), weak);
+
+    // Changes the scene does not hear of until the weak refresh: a connector to a pasted
+    // anchor, one removed, and a connector selected (a rebuild draws it unselected). Kept
+    // connectors are the same objects; a deleted one is told by its guard, not its address.
+    QPointer<GraphicsScheduleItem> ofAB = scene->getConnector(ab);
+    QPointer<GraphicsScheduleItem> ofBC = scene->getConnector(bc);
+    QPointer<GraphicsScheduleItem> ofDA = scene->getConnector(da);
+    QPointer<GraphicsScheduleItem> ofLoop = scene->getConnector(loop);
+    ofLoop->setSelected(true);
+    scene->setScheduleEdgeEventConnected(false);
+    fixture.tdoa()->removeScheduleItem(cd);
+    TDOAScheduleItem *pastedToC = fixture.connect("A (2)", "C", 6);
+    scene->setScheduleEdgeEventConnected(true);
+    scene->refresh(false);
+    QCOMPARE(fixture.drawn(), (QStringList{"A (2)>C", "A>A", "A>B", "B>C", "D>A"}));
+    QVERIFY(ofAB && ofBC && ofDA);
+    QCOMPARE(scene->getConnector(ab), ofAB.data());
+    QCOMPARE(scene->getConnector(bc), ofBC.data());
+    QCOMPARE(scene->getConnector(da), ofDA.data());
+    QVERIFY(!ofLoop);
+    QVERIFY(scene->getConnector(pastedToC));
+    weak = picture(fixture);
+    rebuildConnectors(fixture);
+    QCOMPARE(picture(fixture), weak);
+
+    // A connector led to another anchor behind the scene's back is drawn anew, and with it
+    // every later one of the schedule, so that they stack in the schedule's order.
+    scene->setScheduleEdgeEventConnected(false);
+    bc->insert("dst_uid", fixture.anchor("D")->getUID());
+    scene->setScheduleEdgeEventConnected(true);
+    ofAB = scene->getConnector(ab);
+    ofBC = scene->getConnector(bc);
+    scene->refresh(false);
+    QCOMPARE(fixture.drawn(), (QStringList{"A (2)>C", "A>A", "A>B", "B>D", "D>A"}));
+    QVERIFY(ofAB);
+    QCOMPARE(scene->getConnector(ab), ofAB.data());
+    QVERIFY(!ofBC);
+    weak = picture(fixture);
+    rebuildConnectors(fixture);
+    QCOMPARE(picture(fixture), weak);
+
+    // A deleted anchor takes its connectors along; the others stay.
+    ofAB = scene->getConnector(ab);
+    nodes->removeAnchor(fixture.anchor("D"), true);
+    QCOMPARE(fixture.drawn(), (QStringList{"A (2)>C", "A>A", "A>B"}));
+    QVERIFY(ofAB);
+    QCOMPARE(scene->getConnector(ab), ofAB.data());
+    weak = picture(fixture);
+    rebuildConnectors(fixture);
+    QCOMPARE(picture(fixture), weak);
 }
 
 void TestGraphicsSceneConnectors::doubleClickOpensTheAnchorDialog()
