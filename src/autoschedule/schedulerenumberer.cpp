@@ -1,5 +1,6 @@
 #include "autoschedule/schedulerenumberer.h"
 
+#include "common/utils.h"
 #include "document/anchor.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
@@ -181,7 +182,7 @@ ScheduleRenumberer::AdjacentAnchors::AdjacentAnchors(const QString &a, const QSt
 
 uint qHash(const ScheduleRenumberer::AdjacentAnchors &pair, uint seed)
 {
-    return qHash(qMakePair(pair.first, pair.second), seed);
+    return qHashStringPair(pair.first, pair.second, seed);
 }
 
 std::unique_ptr<ScheduleRenumberer> ScheduleRenumberer::create(TDOASchedule *schedule, Document *document)

@@ -4,6 +4,7 @@
 #include "app/vornsetting.h"
 #include "autoschedule/autoschedulehandler.h"
 #include "common/log.h"
+#include "common/utils.h"
 #include "common/promptservice.h"
 #include "document/anchor.h"
 #include "document/document.h"
@@ -535,17 +536,22 @@ ScheduleItemTableView::ParentsIndex ScheduleItemTableView::indexByParents(const 
     ParentsIndex index;
     index.reserve(items.size());
     for (TDOAScheduleItem *item : items) {
-        const QPair<QString, QString> parents(item->getString(kSrcUid), item->getString(kDstUid));
+        const Parents parents{item->getString(kSrcUid), item->getString(kDstUid)};
         if (!index.contains(parents))
             index.insert(parents, item);
     }
     return index;
 }
 
+uint qHash(const ScheduleItemTableView::Parents &parents, uint seed)
+{
+    return qHashStringPair(parents.source, parents.destination, seed);
+}
+
 TDOAScheduleItem *ScheduleItemTableView::findItemByParents(const ParentsIndex &items, const QString &source,
                                                            const QString &destination)
 {
-    return items.value(qMakePair(source, destination), nullptr);
+    return items.value(Parents{source, destination}, nullptr);
 }
 
 ScheduleItemTableView::ImportRow::ImportRow(const Row &row)

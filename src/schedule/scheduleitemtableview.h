@@ -71,8 +71,18 @@ public:
     // is logged and kept with no uids. True when some anchor has the name.
     bool handleAnchorByName(QHash<QString, QStringList> &names, const QHash<QString, QStringList> &project,
                             const QString &name) const;
-    // Connectors by (source uid, destination uid); the first of a pair stands for it.
-    using ParentsIndex = QHash<QPair<QString, QString>, TDOAScheduleItem *>;
+    // A connector's (source uid, destination uid).
+    struct Parents
+    {
+        QString source;
+        QString destination;
+        bool operator==(const Parents &other) const
+        {
+            return source == other.source && destination == other.destination;
+        }
+    };
+    // Connectors by their parents; the first of a pair stands for it.
+    using ParentsIndex = QHash<Parents, TDOAScheduleItem *>;
     static ParentsIndex indexByParents(const QList<TDOAScheduleItem *> &items);
     static TDOAScheduleItem *findItemByParents(const ParentsIndex &items, const QString &source,
                                                const QString &destination);
@@ -116,3 +126,5 @@ private:
     // While the TDOA model's selection is being shown, the table does not hand it back.
     bool m_showingModelSelection = false;
 };
+
+uint qHash(const ScheduleItemTableView::Parents &parents, uint seed = 0);
