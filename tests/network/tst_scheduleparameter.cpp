@@ -95,10 +95,10 @@ struct Site
 
     // Items from {"src", "dst", "slot", "sect", "et", "dim", "margin"}; a missing "et",
     // "dim" or "margin" leaves the property out.
-    QList<TDOAScheduleItem *> makeItems(const QJsonArray &specs)
+    QList<TDOAScheduleItem *> makeItems(const QJsonArray &connectors)
     {
         QList<TDOAScheduleItem *> list;
-        for (const QJsonValue &value : specs) {
+        for (const QJsonValue &value : connectors) {
             const QJsonObject entry = value.toObject();
             auto item = std::make_unique<TDOAScheduleItem>(nullptr);
             for (const char *key : {"edge_type", "dimension", "margin", "slot_sect"})

@@ -21,29 +21,29 @@
 #include <QJsonObject>
 
 namespace {
-struct AreaSpec
+struct AreaLayout
 {
     QString name;
     QString uid;
     int offsetX;
 };
 
-const QList<AreaSpec> kAreas{{QStringLiteral("Hall"), QStringLiteral("area-hall"), 0},
+const QList<AreaLayout> kAreas{{QStringLiteral("Hall"), QStringLiteral("area-hall"), 0},
                              {QStringLiteral("Annex"), QStringLiteral("area-annex"), 1000}};
 
 QString areaUid(const QString &name)
 {
-    for (const AreaSpec &area : kAreas) {
+    for (const AreaLayout &area : kAreas) {
         if (area.name == name)
             return area.uid;
     }
     return name;
 }
 
-FloorPlan *makePlan(const QString &areaUidText, const QJsonValue &spec)
+FloorPlan *makePlan(const QString &areaUidText, const QJsonValue &layout)
 {
-    const QString name = spec.isObject() ? spec.toObject().value("name").toString() : spec.toString();
-    const bool withImage = spec.isObject() ? spec.toObject().value("image").toBool(true) : true;
+    const QString name = layout.isObject() ? layout.toObject().value("name").toString() : layout.toString();
+    const bool withImage = layout.isObject() ? layout.toObject().value("image").toBool(true) : true;
     auto *plan = new FloorPlan();
     plan->setUID(QStringLiteral("plan-%1").arg(name.toLower().replace(' ', '-')));
     plan->setAreaUID(areaUidText);
@@ -80,7 +80,7 @@ QByteArray DocumentBuilder::planImage()
 std::unique_ptr<Document> DocumentBuilder::build(const QString &json)
 {
     QJsonParseError error{};
-    const QJsonObject spec =
+    const QJsonObject layout =
         json.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(json.toUtf8(), &error).object();
     if (!json.isEmpty() && error.error != QJsonParseError::NoError)
         qFatal("DocumentBuilder: %s in %s", qPrintable(error.errorString()), qPrintable(json));
@@ -90,25 +90,25 @@ std::unique_ptr<Document> DocumentBuilder::build(const QString &json)
     // Places, read the way a project file hands them over.
     auto *site = new Location();
     site->insert("uid", QStringLiteral("site-depot"));
-    site->insert("name", spec.contains("site") ? spec.value("site").toString() : QStringLiteral("Depot"));
+    site->insert("name", layout.contains("site") ? layout.value("site").toString() : QStringLiteral("Depot"));
     QList<Location *> sites{site};
     QList<SubLocation *> areas;
     QList<FloorPlan *> plans;
-    const QJsonObject planSpecs = spec.value("plans").toObject();
-    for (const AreaSpec &areaSpec : kAreas) {
+    const QJsonObject planLayouts = layout.value("plans").toObject();
+    for (const AreaLayout &areaLayout : kAreas) {
         auto *area = new SubLocation();
-        area->parse(QJsonObject{{"uid", areaSpec.uid},
-                                {"name", areaSpec.name},
+        area->parse(QJsonObject{{"uid", areaLayout.uid},
+                                {"name", areaLayout.name},
                                 {"location_uid", site->getUID()},
-                                {"offset_x", areaSpec.offsetX},
+                                {"offset_x", areaLayout.offsetX},
                                 {"offset_y", 0},
                                 {"offset_z", 0}});
         areas.append(area);
-        const QJsonArray areaPlans = planSpecs.contains(areaSpec.name)
-                                         ? planSpecs.value(areaSpec.name).toArray()
-                                         : QJsonArray{areaSpec.name + QStringLiteral(" plan")};
-        for (const QJsonValue &planSpec : areaPlans)
-            plans.append(makePlan(areaSpec.uid, planSpec));
+        const QJsonArray areaPlans = planLayouts.contains(areaLayout.name)
+                                         ? planLayouts.value(areaLayout.name).toArray()
+                                         : QJsonArray{areaLayout.name + QStringLiteral(" plan")};
+        for (const QJsonValue &planLayout : areaPlans)
+            plans.append(makePlan(areaLayout.uid, planLayout));
     }
     PlaceModel *places = document->getPlaceModel();
     places->takeLocations(sites);
@@ -119,29 +119,29 @@ std::unique_ptr<Document> DocumentBuilder::build(const QString &json)
     NodesModel *model = document->getNodesModel();
     QList<DataNode *> nodes;
     QSet<QString> listedMacs;
-    auto addNode = [&nodes, &listedMacs](const QJsonObject &nodeSpec) {
-        const QString mac = nodeSpec.value("mac").toString();
+    auto addNode = [&nodes, &listedMacs](const QJsonObject &nodeEntry) {
+        const QString mac = nodeEntry.value("mac").toString();
         auto *node = new DataNode();
-        node->insert("uid", nodeSpec.value("uid").toString(mac));
+        node->insert("uid", nodeEntry.value("uid").toString(mac));
         node->insert("name", mac);
         node->insert("mac_address", mac);
-        if (nodeSpec.contains("id"))
-            node->insert("node_id", nodeSpec.value("id").toInt());
-        const QJsonObject params = nodeSpec.value("params").toObject();
+        if (nodeEntry.contains("id"))
+            node->insert("node_id", nodeEntry.value("id").toInt());
+        const QJsonObject params = nodeEntry.value("params").toObject();
         for (auto it = params.constBegin(); it != params.constEnd(); ++it)
             node->getParameters()->insert(it.key(), it.value());
-        if (nodeSpec.contains("heard"))
-            node->setLastHeard(Clock::currentDateTime().addSecs(-nodeSpec.value("heard").toInt()));
-        if (nodeSpec.contains("announced"))
-            node->setAnnounceTs(Clock::currentSecsSinceEpoch() - nodeSpec.value("announced").toInt());
+        if (nodeEntry.contains("heard"))
+            node->setLastHeard(Clock::currentDateTime().addSecs(-nodeEntry.value("heard").toInt()));
+        if (nodeEntry.contains("announced"))
+            node->setAnnounceTs(Clock::currentSecsSinceEpoch() - nodeEntry.value("announced").toInt());
         nodes.append(node);
         listedMacs.insert(mac.toUpper());
     };
-    for (const QJsonValue &nodeSpec : spec.value("nodes").toArray())
-        addNode(nodeSpec.toObject());
-    const QJsonArray anchorSpecs = spec.value("anchors").toArray();
-    const QJsonArray trackableSpecs = spec.value("trackables").toArray();
-    for (const QJsonArray &owners : {anchorSpecs, trackableSpecs}) {
+    for (const QJsonValue &nodeEntry : layout.value("nodes").toArray())
+        addNode(nodeEntry.toObject());
+    const QJsonArray anchorEntries = layout.value("anchors").toArray();
+    const QJsonArray trackableEntries = layout.value("trackables").toArray();
+    for (const QJsonArray &owners : {anchorEntries, trackableEntries}) {
         for (const QJsonValue &owner : owners) {
             const QString mac = owner.toObject().value("mac").toString();
             if (!mac.isEmpty() && !listedMacs.contains(mac.toUpper()))
@@ -151,34 +151,34 @@ std::unique_ptr<Document> DocumentBuilder::build(const QString &json)
     model->setNodes(nodes);
 
     QList<Anchor *> anchors;
-    for (const QJsonValue &value : anchorSpecs) {
-        const QJsonObject anchorSpec = value.toObject();
+    for (const QJsonValue &value : anchorEntries) {
+        const QJsonObject anchorEntry = value.toObject();
         auto *anchor = new Anchor();
-        const QString name = anchorSpec.value("name").toString();
+        const QString name = anchorEntry.value("name").toString();
         anchor->insert("name", name);
-        anchor->insert("uid", anchorSpec.value("uid").toString(name));
-        anchor->insert("sublocation_uid", areaUid(anchorSpec.value("area").toString()));
-        anchor->insert("loc_x", anchorSpec.value("x").toDouble());
-        anchor->insert("loc_y", anchorSpec.value("y").toDouble());
-        anchor->insert("loc_z", anchorSpec.value("z").toDouble());
-        if (anchorSpec.contains("sync_cfg"))
-            anchor->setSyncConfig(anchorSpec.value("sync_cfg").toObject().toVariantHash());
+        anchor->insert("uid", anchorEntry.value("uid").toString(name));
+        anchor->insert("sublocation_uid", areaUid(anchorEntry.value("area").toString()));
+        anchor->insert("loc_x", anchorEntry.value("x").toDouble());
+        anchor->insert("loc_y", anchorEntry.value("y").toDouble());
+        anchor->insert("loc_z", anchorEntry.value("z").toDouble());
+        if (anchorEntry.contains("sync_cfg"))
+            anchor->setSyncConfig(anchorEntry.value("sync_cfg").toObject().toVariantHash());
         anchors.append(anchor);
     }
     model->setAnchors(anchors);
 
     QList<TrackableObject *> trackables;
-    for (const QJsonValue &value : trackableSpecs) {
-        const QJsonObject trackableSpec = value.toObject();
+    for (const QJsonValue &value : trackableEntries) {
+        const QJsonObject trackableEntry = value.toObject();
         auto *trackable = new TrackableObject();
-        const QString name = trackableSpec.value("name").toString();
+        const QString name = trackableEntry.value("name").toString();
         trackable->insert("name", name);
-        trackable->insert("uid", trackableSpec.value("uid").toString(name));
-        if (trackableSpec.contains("area")) {
+        trackable->insert("uid", trackableEntry.value("uid").toString(name));
+        if (trackableEntry.contains("area")) {
             Position position;
-            position.insert("x", trackableSpec.value("x").toInt());
-            position.insert("y", trackableSpec.value("y").toInt());
-            position.insert("sl_id", areaUid(trackableSpec.value("area").toString()));
+            position.insert("x", trackableEntry.value("x").toInt());
+            position.insert("y", trackableEntry.value("y").toInt());
+            position.insert("sl_id", areaUid(trackableEntry.value("area").toString()));
             trackable->setPosition(position);
         }
         trackables.append(trackable);
@@ -186,17 +186,17 @@ std::unique_ptr<Document> DocumentBuilder::build(const QString &json)
     model->setTrackableObjects(trackables);
 
     for (int i = 0; i < anchors.size(); ++i) {
-        const QJsonObject anchorSpec = anchorSpecs.at(i).toObject();
-        if (anchorSpec.contains("mac"))
-            model->createAssociation(anchors.at(i), anchorSpec.value("mac").toString());
-        if (anchorSpec.value("deleted").toBool())
+        const QJsonObject anchorEntry = anchorEntries.at(i).toObject();
+        if (anchorEntry.contains("mac"))
+            model->createAssociation(anchors.at(i), anchorEntry.value("mac").toString());
+        if (anchorEntry.value("deleted").toBool())
             anchors.at(i)->setDeleteFlag(true);
     }
     for (int i = 0; i < trackables.size(); ++i) {
-        const QJsonObject trackableSpec = trackableSpecs.at(i).toObject();
-        if (trackableSpec.contains("mac"))
-            model->createAssociation(trackables.at(i), trackableSpec.value("mac").toString());
-        if (trackableSpec.value("deleted").toBool())
+        const QJsonObject trackableEntry = trackableEntries.at(i).toObject();
+        if (trackableEntry.contains("mac"))
+            model->createAssociation(trackables.at(i), trackableEntry.value("mac").toString());
+        if (trackableEntry.value("deleted").toBool())
             trackables.at(i)->setDeleteFlag(true);
     }
 
@@ -208,21 +208,21 @@ std::unique_ptr<Document> DocumentBuilder::build(const QString &json)
     for (DataNode *node : model->getAllNodes())
         clearFlags(node);
     QHash<QString, Zone *> zones;
-    for (const QJsonValue &value : spec.value("zones").toArray()) {
-        const QJsonObject zoneSpec = value.toObject();
+    for (const QJsonValue &value : layout.value("zones").toArray()) {
+        const QJsonObject zoneEntry = value.toObject();
         auto *zone = new Zone;
-        const QString name = zoneSpec.value("name").toString();
-        zone->insert("uid", zoneSpec.value("uid").toString(name));
+        const QString name = zoneEntry.value("name").toString();
+        zone->insert("uid", zoneEntry.value("uid").toString(name));
         zone->insert("name", name);
-        zone->insert("sublocation_uid", areaUid(zoneSpec.value("area").toString()));
-        zone->insert("zone_type_name", zoneSpec.value("type").toString(QStringLiteral("keep_in")));
-        zone->insert("zone_alarm_level", zoneSpec.value("level").toVariant());
-        if (!zoneSpec.contains("level"))
+        zone->insert("sublocation_uid", areaUid(zoneEntry.value("area").toString()));
+        zone->insert("zone_type_name", zoneEntry.value("type").toString(QStringLiteral("keep_in")));
+        zone->insert("zone_alarm_level", zoneEntry.value("level").toVariant());
+        if (!zoneEntry.contains("level"))
             zone->insert("zone_alarm_level", 1);
-        zone->insert("active", zoneSpec.value("active").toBool());
-        if (zoneSpec.contains("dynamic"))
-            zone->insert("dynamic", zoneSpec.value("dynamic").toBool());
-        zone->setDeleteFlag(zoneSpec.value("deleted").toBool());
+        zone->insert("active", zoneEntry.value("active").toBool());
+        if (zoneEntry.contains("dynamic"))
+            zone->insert("dynamic", zoneEntry.value("dynamic").toBool());
+        zone->setDeleteFlag(zoneEntry.value("deleted").toBool());
         zones.insert(zone->getUID(), zone);
     }
     document->getZoneModel()->setZones(zones);

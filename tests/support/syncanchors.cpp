@@ -17,26 +17,26 @@ QString macOf(int id)
 
 std::unique_ptr<Document> build(const QList<SyncAnchor> &anchors)
 {
-    QJsonArray anchorSpecs;
-    QJsonArray nodeSpecs;
+    QJsonArray anchorEntries;
+    QJsonArray nodeEntries;
     for (const SyncAnchor &anchor : anchors) {
         QJsonObject config{{"role", anchor.role}};
         if (anchor.slot >= 0)
             config.insert("slot", anchor.slot);
-        QJsonObject spec{{"name", anchor.name}, {"area", "Hall"}, {"x", anchor.x}, {"y", anchor.y},
+        QJsonObject entry{{"name", anchor.name}, {"area", "Hall"}, {"x", anchor.x}, {"y", anchor.y},
                          {"sync_cfg", config}};
         if (anchor.id != 0) {
             const QString mac = macOf(anchor.id);
-            spec.insert("mac", mac);
+            entry.insert("mac", mac);
             QJsonObject node{{"mac", mac}, {"id", anchor.id}};
             if (!anchor.nbrs.isEmpty())
                 node.insert("params", QJsonObject{{"nbrs", anchor.nbrs}});
-            nodeSpecs.append(node);
+            nodeEntries.append(node);
         }
-        anchorSpecs.append(spec);
+        anchorEntries.append(entry);
     }
     return DocumentBuilder::build(QString::fromUtf8(
-        QJsonDocument(QJsonObject{{"anchors", anchorSpecs}, {"nodes", nodeSpecs}}).toJson(QJsonDocument::Compact)));
+        QJsonDocument(QJsonObject{{"anchors", anchorEntries}, {"nodes", nodeEntries}}).toJson(QJsonDocument::Compact)));
 }
 
 QJsonObject heard(const QString &uid, int id, const QList<QPair<int, QJsonValue>> &links)

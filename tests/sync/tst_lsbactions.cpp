@@ -112,7 +112,7 @@ const QString kC = QStringLiteral("00AA0000000000C1");
 QString twoMasters(const QJsonObject &m0Sf = {}, const QJsonObject &m3Sf = {})
 {
     auto params = [](const QJsonObject &sf) { return sf.isEmpty() ? QJsonObject() : QJsonObject{{"sf", sf}}; };
-    const QJsonObject spec{
+    const QJsonObject layout{
         {"anchors", QJsonArray{QJsonObject{{"name", "M0"}, {"area", "Hall"}, {"mac", kM0},
                                            {"sync_cfg", QJsonObject{{"role", 2}, {"slot", 0}, {"sfd", 250}}}},
                                QJsonObject{{"name", "M3"}, {"area", "Hall"}, {"mac", kM3},
@@ -121,7 +121,7 @@ QString twoMasters(const QJsonObject &m0Sf = {}, const QJsonObject &m3Sf = {})
         {"nodes", QJsonArray{QJsonObject{{"mac", kM0}, {"id", 0x11}, {"params", params(m0Sf)}},
                              QJsonObject{{"mac", kM3}, {"id", 0x13}, {"params", params(m3Sf)}},
                              QJsonObject{{"mac", kC}, {"id", 0xC1}}}}};
-    return QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(QJsonDocument(layout).toJson(QJsonDocument::Compact));
 }
 
 QJsonObject runningSf(const QString &addr)
@@ -402,18 +402,18 @@ void TestLsbActions::syncSlotsSentUnlessTheNodeHasThem_data()
 
     const QString mac = QStringLiteral("00AA0000000012CD");
     auto anchor = [&mac](const QJsonValue &config, const QJsonObject &extra = {}) {
-        QJsonObject spec{{"name", "A"}, {"mac", mac}};
+        QJsonObject fields{{"name", "A"}, {"mac", mac}};
         if (!config.isNull())
-            spec.insert("sync_cfg", config);
+            fields.insert("sync_cfg", config);
         for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
-            spec.insert(it.key(), it.value());
-        return spec;
+            fields.insert(it.key(), it.value());
+        return fields;
     };
     auto node = [&mac](const QJsonValue &reported, int id = 0) {
-        QJsonObject spec{{"mac", mac}, {"params", reported.isUndefined() ? QJsonObject{} : QJsonObject{{"sync_slot", reported}}}};
+        QJsonObject fields{{"mac", mac}, {"params", reported.isUndefined() ? QJsonObject{} : QJsonObject{{"sync_slot", reported}}}};
         if (id)
-            spec.insert("id", id);
-        return spec;
+            fields.insert("id", id);
+        return fields;
     };
     const QJsonObject distributor{{"role", 1}, {"slot", 5}};
     const QJsonObject master{{"role", 2}, {"slot", 3}, {"sfd", 500}};

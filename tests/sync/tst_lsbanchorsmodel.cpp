@@ -509,11 +509,11 @@ void TestLsbAnchorsModel::stateComparesReportsWithConfiguration()
     QFETCH(QString, state);
     QFETCH(QVariant, colour);
 
-    QJsonObject spec{{"name", "A"}, {"mac", "00AA000000000011"}};
+    QJsonObject anchorA{{"name", "A"}, {"mac", "00AA000000000011"}};
     if (!config.isNull())
-        spec.insert("sync_cfg", config);
+        anchorA.insert("sync_cfg", config);
     Document *document = load(jsonText(QJsonObject{
-        {"anchors", QJsonArray{spec, QJsonObject{{"name", "Bare"}, {"sync_cfg", QJsonObject{{"role", 2}, {"slot", 4}}}}}},
+        {"anchors", QJsonArray{anchorA, QJsonObject{{"name", "Bare"}, {"sync_cfg", QJsonObject{{"role", 2}, {"slot", 4}}}}}},
         {"nodes", QJsonArray{QJsonObject{{"mac", "00AA000000000011"}, {"id", 0x11}, {"params", reports}}}}}));
     Anchor *anchor = DocumentBuilder::anchor(document, "A");
     const QJsonValue configBefore = syncConfig(anchor);
