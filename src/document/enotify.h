@@ -14,3 +14,30 @@ enum eNotify {
 };
 
 Q_DECLARE_METATYPE(eNotify)
+
+// Passes an edit, a clear or a refresh on to a table model that follows its items with
+// insert, remove, update, clear and refresh; false for Select and unknown codes, which the
+// receiver handles itself.
+template <class Model, class Item>
+bool forwardNotify(Model *model, eNotify code, Item *item)
+{
+    switch (code) {
+    case Insert:
+        model->insert(item);
+        return true;
+    case Remove:
+        model->remove(item);
+        return true;
+    case Update:
+        model->update(item);
+        return true;
+    case Clear:
+        model->clear();
+        return true;
+    case Refresh:
+        model->refresh();
+        return true;
+    default:
+        return false;
+    }
+}

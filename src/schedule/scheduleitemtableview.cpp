@@ -411,28 +411,10 @@ void ScheduleItemTableView::updateRemoveAction(bool anySelected) const
 
 void ScheduleItemTableView::onNotifyScheduleItemEvent(eNotify code, TDOAScheduleItem *item)
 {
-    switch (code) {
-    case Select:
+    if (code == Select)
         selectItems();
-        break;
-    case Insert:
-        m_model->insert(item);
-        break;
-    case Remove:
-        m_model->remove(item);
-        break;
-    case Update:
-        m_model->update(item);
-        break;
-    case Clear:
-        m_model->clear();
-        break;
-    case Refresh:
-        m_model->refresh();
-        break;
-    default:
-        break;
-    }
+    else
+        forwardNotify(m_model, code, item);
 }
 
 void ScheduleItemTableView::contextMenuEvent(QContextMenuEvent *event)

@@ -254,28 +254,11 @@ void AnchorsViewWidget::onNotifyPlaceEvent(eNotify code, IProperties *item)
 
 void AnchorsViewWidget::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
 {
-    switch (code) {
-    case Select:
+    if (code == Select) {
         selectItems();
         return;
-    case Insert:
-        m_model->insert(anchor);
-        break;
-    case Remove:
-        m_model->remove(anchor);
-        break;
-    case Update:
-        m_model->update(anchor);
-        break;
-    case Clear:
-        m_model->clear();
-        break;
-    case Refresh:
-        m_model->refresh();
-        break;
-    default:
-        break;
     }
+    forwardNotify(m_model, code, anchor);
     updateCheckBoxShowAll();
 }
 

@@ -196,29 +196,12 @@ void TracksViewWidget::onSettingChanged(QString key, QVariant)
 
 void TracksViewWidget::onNotifyTrackEvent(eNotify code, TrackableObject *trackable)
 {
-    switch (code) {
-    case Select:
+    if (code == Select) {
         selectItems(trackable);
         return;
-    case Insert:
-        m_model->insert(trackable);
-        break;
-    case Remove:
-        m_model->remove(trackable);
-        break;
-    case Update:
-        m_model->update(trackable);
-        break;
-    case Clear:
-        m_model->clear();
-        return;
-    case Refresh:
-        m_model->refresh();
-        break;
-    default:
-        return;
     }
-    updateShowAll();
+    if (forwardNotify(m_model, code, trackable) && code != Clear)
+        updateShowAll();
 }
 
 void TracksViewWidget::onPositionChanged(TrackableObject *trackable)

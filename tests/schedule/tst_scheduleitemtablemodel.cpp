@@ -43,27 +43,7 @@ struct Site {
         view.setModel(model);
         tdoa()->setSchedules({schedule});
         QObject::connect(tdoa(), &TDOAModel::NotifyScheduleItemEvent, model,
-                         [this](eNotify code, TDOAScheduleItem *item) {
-                             switch (code) {
-                             case Insert:
-                                 model->insert(item);
-                                 break;
-                             case Remove:
-                                 model->remove(item);
-                                 break;
-                             case Update:
-                                 model->update(item);
-                                 break;
-                             case Clear:
-                                 model->clear();
-                                 break;
-                             case Refresh:
-                                 model->refresh();
-                                 break;
-                             default:
-                                 break;
-                             }
-                         });
+                         [this](eNotify code, TDOAScheduleItem *item) { forwardNotify(model, code, item); });
     }
 
     NodesModel *nodes() { return document.getNodesModel(); }

@@ -29,25 +29,7 @@ namespace {
 void relayNotifications(NodesModel *nodes, AnchorsViewModel *model)
 {
     QObject::connect(nodes, &NodesModel::NotifyAnchorEvent, model, [model](eNotify code, Anchor *anchor) {
-        switch (code) {
-        case Insert:
-            model->insert(anchor);
-            break;
-        case Remove:
-            model->remove(anchor);
-            break;
-        case Update:
-            model->update(anchor);
-            break;
-        case Clear:
-            model->clear();
-            break;
-        case Refresh:
-            model->refresh();
-            break;
-        default:
-            break;
-        }
+        forwardNotify(model, code, anchor);
     });
 }
 

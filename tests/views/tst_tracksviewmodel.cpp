@@ -26,25 +26,7 @@ namespace {
 void relayNotifications(NodesModel *nodes, TracksViewModel *model)
 {
     QObject::connect(nodes, &NodesModel::NotifyTrackEvent, model, [model](eNotify code, TrackableObject *trackable) {
-        switch (code) {
-        case Insert:
-            model->insert(trackable);
-            break;
-        case Remove:
-            model->remove(trackable);
-            break;
-        case Update:
-            model->update(trackable);
-            break;
-        case Clear:
-            model->clear();
-            break;
-        case Refresh:
-            model->refresh();
-            break;
-        default:
-            break;
-        }
+        forwardNotify(model, code, trackable);
     });
 }
 
