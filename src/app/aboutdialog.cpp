@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDate>
+#include <QJsonArray>
 #include <QMenu>
 #include <QPushButton>
 

@@ -3,6 +3,7 @@
 #include "common/clock.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>

@@ -14,6 +14,7 @@
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicsslotnumber.h"
 
+#include <QCursor>
 #include <QGraphicsSceneMouseEvent>
 #include <QLineF>
 #include <QPainter>

@@ -14,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QJsonArray>
 #include <QMenu>
 #include <QTimer>
 #include <QTreeWidget>

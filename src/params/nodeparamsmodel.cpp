@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {

@@ -3,6 +3,8 @@
 #include "ui_transferreportwidget.h"
 
 #include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTime>
 
 namespace {

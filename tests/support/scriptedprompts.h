@@ -3,6 +3,7 @@
 #include "common/promptservice.h"
 
 #include <QList>
+#include <QVariant>
 
 #include <functional>
 
