@@ -206,11 +206,17 @@ void TestAboutDialog::listsTheServersPackages()
     QCOMPARE(about.host->text(), m_sim.url());
 
     // While the answer is on its way the window is up, modal, with the busy indicator running.
+    // Looked at as often as the event loop allows: a fixed moment may fall before the window is
+    // up or after the answer on a busy machine.
     bool busyWhileAsking = false;
-    QTimer::singleShot(100, &about.dialog, [&] {
-        busyWhileAsking = QApplication::activeModalWidget() == &about.dialog && about.busy->isVisible()
-                          && packageRequests() == 1;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, &about.dialog, [&] {
+        busyWhileAsking = busyWhileAsking
+                          || (QApplication::activeModalWidget() == &about.dialog && about.busy->isVisible()
+                              && packageRequests() == 1);
     });
+    look.start();
     bool busyOnceAnswered = true;
     const int result = about.run([&] { busyOnceAnswered = about.busy->isVisible(); });
     QCOMPARE(result, int(QDialog::Rejected));

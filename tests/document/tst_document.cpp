@@ -376,7 +376,7 @@ void TestDocument::streamIsConnectedOnceAndClosedWithTheDocument()
     QVERIFY(socket);
     QCOMPARE(document->openWebSocket(), socket);
     QCOMPARE(socket->getSubscribers(), QStringList({"param_p", "pos", "notify"}));
-    QTRY_COMPARE(server.stream()->subscriptions(sim.projectUid()).size(), 3);
+    QVERIFY(sim.waitForOwnStream(document));
 
     QSignalSpy parameters(document->getNodesModel(), &NodesModel::ParameterReceived);
     QSignalSpy notifications(document, &Document::ReceiveNotify);

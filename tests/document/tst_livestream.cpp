@@ -143,7 +143,7 @@ void TestLiveStream::cleanup()
 void TestLiveStream::waitForStream()
 {
     QVERIFY(m_document->openWebSocket());
-    QTRY_COMPARE(m_sim.server().stream()->subscriptions(m_sim.projectUid()).size(), 3);
+    QVERIFY(m_sim.waitForOwnStream(m_document));
 }
 
 void TestLiveStream::send(const QString &channel, const QJsonObject &data)

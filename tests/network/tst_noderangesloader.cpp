@@ -136,7 +136,7 @@ void TestNodeRangesLoader::init()
     m_nodes = m_document->getNodesModel();
     DocumentsManager::Instance()->setCurrentDocument(m_document);
     QVERIFY(m_document->openWebSocket());
-    QTRY_COMPARE(m_sim->server().stream()->subscriptions(m_sim->projectUid()).size(), 3);
+    QVERIFY(m_sim->waitForOwnStream(m_document));
 }
 
 void TestNodeRangesLoader::cleanup()

@@ -127,7 +127,7 @@ void TestNodeParamsDialog::init()
     m_sim->bindDocument(m_document);
     DocumentsManager::Instance()->setCurrentDocument(m_document);
     QVERIFY(m_document->openWebSocket());
-    QTRY_COMPARE(m_sim->server().stream()->subscriptions(m_sim->projectUid()).size(), 3);
+    QVERIFY(m_sim->waitForOwnStream(m_document));
 }
 
 void TestNodeParamsDialog::cleanup()

@@ -264,7 +264,7 @@ void TestParamsViewWidget::showDock(ParamsViewWidget *dock)
 void TestParamsViewWidget::openStream(Document *document)
 {
     QVERIFY(document->openWebSocket());
-    QTRY_COMPARE(m_sim->server().stream()->subscriptions(m_sim->projectUid()).size(), 3);
+    QVERIFY(m_sim->waitForOwnStream(document));
 }
 
 QStringList TestParamsViewWidget::visibleMacs() const

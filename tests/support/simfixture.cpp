@@ -56,12 +56,14 @@ bool SimFixture::goLive(Document *document)
                                      {"node_id", node->getNodeID()},
                                      {"node_type", "WIN"}});
     }
-    WebSocket *socket = document->openWebSocket();
+    return document->openWebSocket() && waitForOwnStream(document);
+}
+
+bool SimFixture::waitForOwnStream(Document *document)
+{
+    WebSocket *socket = document->getWebSocket();
     if (!socket)
         return false;
-    // The stream of an earlier document closes a while after that document is gone, and its
-    // subscriptions count for the project until then: wait for this document's own stream,
-    // connected and alone on the server.
     return QTest::qWaitFor([this, socket] {
         const SimStream *stream = m_server.stream();
         return socket->getStatus() == 2 && stream->clientCount() == 1

@@ -25,6 +25,10 @@ public:
     // the document's stream; false unless that stream, the only one on the server, came up
     // with its subscriptions.
     bool goLive(Document *document);
+    // Waits for the stream the document opened to be connected, alone on the server and
+    // subscribed to its channels: the stream of an earlier document closes a while after that
+    // document is gone, and its subscriptions count for the project until then.
+    bool waitForOwnStream(Document *document);
 
     SimServer &server() { return m_server; }
     SimState::Project &project();

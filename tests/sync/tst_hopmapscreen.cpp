@@ -10,6 +10,7 @@
 #include "graphics/graphicsanchoritem.h"
 #include "graphics/graphicscommunicateitem.h"
 #include "graphics/graphicsscene.h"
+#include "graphics/graphicstrackitem.h"
 #include "graphics/graphicsview.h"
 #include "network/networkmanager.h"
 #include "project/homedialog.h"
@@ -21,6 +22,7 @@
 #include "support/widgetlookup.h"
 
 #include "simserver/simdemo.h"
+#include "simserver/simnodes.h"
 #include "simserver/simserver.h"
 
 #include <QAction>
@@ -174,6 +176,13 @@ private slots:
         // The hop counts the anchors report.
         QTRY_COMPARE_WITH_TIMEOUT(hopOf(document, "A07"), 2, 15000);
 
+        // The demo's tags walk across the links at random: stopped and hidden, they leave the
+        // links to be seen.
+        server.nodes()->setPositionIntervalMs(3600 * 1000);
+        for (QGraphicsItem *item : scene->items()) {
+            if (item->type() == GraphicsTrackItem::Type)
+                item->setVisible(false);
+        }
         scene->update();
         QApplication::processEvents();
         const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -107,9 +107,11 @@ QImage imageOf(const QLabel *label)
     return label->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
+// The expected image loaded the way the dialog loads its own, as a pixmap: its premultiplied
+// round trip rounds differently from one processor to the next.
 QImage resourceImage(const QString &path)
 {
-    return QImage(path).convertToFormat(QImage::Format_ARGB32);
+    return QPixmap(path).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 // Records the anchors every sync-slots window is opened with, and cancels the window.

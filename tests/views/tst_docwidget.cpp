@@ -48,9 +48,11 @@ QImage imageOf(const QIcon &icon)
     return icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
+// The expected flag drawn the way the window draws its own: through an icon's pixmap, whose
+// premultiplied round trip rounds differently from one processor to the next.
 QImage resourceImage(const QString &path)
 {
-    return QImage(path).convertToFormat(QImage::Format_ARGB32);
+    return imageOf(QIcon(path));
 }
 
 // A shown workspace of a fixed size: by default 706 pixels of panes beside a 6-pixel handle,
