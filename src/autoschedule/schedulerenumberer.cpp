@@ -227,7 +227,10 @@ std::unique_ptr<ScheduleRenumberer> ScheduleRenumberer::create(TDOASchedule *sch
             connectors.append(connector);
         }
     }
-    return std::make_unique<ScheduleRenumberer>(anchors, connectors);
+    auto renumberer = std::make_unique<ScheduleRenumberer>(anchors, connectors);
+    if (schedule)
+        renumberer->setTdoaVersion(schedule->getTDOAVersion());
+    return renumberer;
 }
 
 ScheduleRenumberer::Anchor ScheduleRenumberer::makeAnchor(const QString &uid, double xMm, double yMm)
@@ -398,8 +401,13 @@ void ScheduleRenumberer::doRenumbering()
         }
         emit Updated(total, result.size());
         blocked.clear();
-        if (candidates[2].any() && colour % 2 == 0)
+        if (m_wholeSlots) {
+            // Every colour is a slot of its own: nothing to block.
+            if (candidates[2].any())
+                take(candidates[2], 2, colour);
+        } else if (candidates[2].any() && colour % 2 == 0) {
             blocked = take(candidates[2], 2, colour).first;
+        }
         emit Updated(total, result.size());
     }
     m_connectors = result;
@@ -410,6 +418,11 @@ void ScheduleRenumberer::assignSlots()
     for (const Connector &connector : qAsConst(m_connectors)) {
         if (!connector.item)
             continue;
+        if (m_wholeSlots) {
+            connector.item->setSlotNumber(connector.colour);
+            connector.item->setSlotSection(QChar());
+            continue;
+        }
         connector.item->setSlotNumber(connector.colour / 2);
         if (connector.dimension == 2)
             connector.item->setSlotSection(QChar());

@@ -18,7 +18,9 @@ class TDOAScheduleItem;
 // least its longest connector); two anchors are adjacent when their circles overlap, two
 // connectors when an end of one is adjacent to an end of the other. The connectors are then
 // coloured greedily, colour i being slot i / 2, section 'A' for even i and 'B' for odd i;
-// a 2D connector takes a whole slot (even colours only, no section).
+// a 2D connector takes a whole slot (even colours only, no section). Version 1 of TDOA has
+// no sections: there every colour is a whole slot (colour i is slot i, no section), so two
+// connectors that must differ never end up folded into one number.
 //
 // Use: create() on the GUI thread (it reads the models), then run(radius); or, from a worker
 // thread, calculate(radius) there and assignSlots() back on the GUI thread, since it writes
@@ -67,7 +69,8 @@ public:
 
     // Reads the tables on the GUI thread: every anchor of the document (the current one when
     // null) not flagged deleted, and the connectors of the schedule (the document's selected
-    // one when null) whose two anchors are among them. Null without a document.
+    // one when null) whose two anchors are among them; the schedule's TDOA version decides
+    // between slot halves and whole slots. Null without a document.
     static std::unique_ptr<ScheduleRenumberer> create(TDOASchedule *schedule = nullptr,
                                                        Document *document = nullptr);
     // The record of an anchor bag: "uid", "loc_x" and "loc_y" rounded half up.
@@ -75,6 +78,10 @@ public:
 
     // Connectors standing for an item already listed are dropped.
     ScheduleRenumberer(const QHash<QString, Anchor> &anchors, const QList<Connector> &connectors);
+
+    // 1 and below: whole slots without sections; above: slot halves (the default, version 2).
+    void setTdoaVersion(int version) { m_wholeSlots = version <= 1; }
+    bool hasWholeSlots() const { return m_wholeSlots; }
 
     // calculate(radius), then assignSlots(). Radius in metres.
     void run(int radius);
@@ -114,6 +121,7 @@ private:
     QHash<QString, Anchor> m_anchors;
     QList<Connector> m_connectors;
     QSet<AdjacentAnchors> m_adjacent;
+    bool m_wholeSlots = false;
 };
 
 uint qHash(const ScheduleRenumberer::AdjacentAnchors &pair, uint seed = 0);

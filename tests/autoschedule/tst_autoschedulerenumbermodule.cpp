@@ -1,4 +1,7 @@
 #include "autoschedule/autoschedulerenumbermodule.h"
+#include "autoschedule/duplicateslotnumberschecker.h"
+#include "document/anchor.h"
+#include "document/nodesmodel.h"
 #include "document/coveragemodel.h"
 #include "document/document.h"
 #include "document/location.h"
@@ -77,6 +80,36 @@ struct NotificationLog
     QList<TDOAScheduleItem *> updated;
 };
 
+// One-dimensional connectors in the selected schedule "Main" of the TDOA version, over
+// anchors of area "Hall" 50 m apart: a chain A>B B>C C>D D>E, or a star of four spokes
+// from O. At radius 30 neighbours 50 m apart overlap, anchors 100 m apart do not.
+struct SharedAnchors
+{
+    SharedAnchors(int version, const QString &layout)
+    {
+        fixture.tdoa()->setTDOAVersion(version);
+        SubLocation *hall = fixture.addArea(fixture.addSite(QStringLiteral("Plant")), QStringLiteral("Hall"));
+        QList<QPair<QString, QPoint>> anchors;
+        QStringList links;
+        if (layout == QLatin1String("chain")) {
+            anchors = {{"A", {0, 0}}, {"B", {50000, 0}}, {"C", {100000, 0}}, {"D", {150000, 0}}, {"E", {200000, 0}}};
+            links = QStringList{"A>B", "B>C", "C>D", "D>E"};
+        } else {
+            anchors = {{"O", {0, 0}}, {"N", {0, -50000}}, {"E", {50000, 0}}, {"S", {0, 50000}}, {"W", {-50000, 0}}};
+            links = QStringList{"O>N", "O>E", "O>S", "O>W"};
+        }
+        for (const auto &anchor : anchors)
+            fixture.addAnchor(anchor.first, anchor.second.x(), anchor.second.y(), hall->getUID());
+        source = fixture.addSchedule(QStringLiteral("Main"));
+        for (const QString &link : links)
+            fixture.connect(source, link.section('>', 0, 0), link.section('>', 1, 1), 1, QStringLiteral("9B"));
+        source->clearChangedFlags();
+    }
+
+    AutoScheduleFixture fixture;
+    TDOASchedule *source = nullptr;
+};
+
 } // namespace
 
 class TestAutoScheduleRenumberModule : public QObject
@@ -95,6 +128,8 @@ private slots:
     void runWithoutSourceChangesNothing_data();
     void runWithoutSourceChangesNothing();
     void itemsOutOfColouring();
+    void sharedAnchorsNeverShareASlot_data();
+    void sharedAnchorsNeverShareASlot();
 };
 
 void TestAutoScheduleRenumberModule::keepsTheBaseDialogAdaptations()
@@ -330,6 +365,58 @@ void TestAutoScheduleRenumberModule::itemsOutOfColouring()
     QCOMPARE(noEnds->getSlot(), QStringLiteral("2A"));
     QCOMPARE(noEnds->getDimension(), -1);
     QCOMPARE(recorder.events.last(), QStringLiteral("Number 6"));
+}
+
+void TestAutoScheduleRenumberModule::sharedAnchorsNeverShareASlot_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("clone");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("expected");
+    for (const bool clone : {true, false}) {
+        const char *flow = clone ? "copy" : "in place";
+        // Version 2 keeps its slot halves.
+        QTest::addRow("v2 chain, %s", flow) << 2 << clone << "chain" << "0A 0B 1A 0A";
+        QTest::addRow("v2 star, %s", flow) << 2 << clone << "star" << "0A 0B 1A 1B";
+        // Version 1 has no halves: every colour is a slot of its own.
+        QTest::addRow("v1 chain, %s", flow) << 1 << clone << "chain" << "0 1 2 0";
+        QTest::addRow("v1 star, %s", flow) << 1 << clone << "star" << "0 1 2 3";
+    }
+}
+
+void TestAutoScheduleRenumberModule::sharedAnchorsNeverShareASlot()
+{
+    QFETCH(int, version);
+    QFETCH(bool, clone);
+    QFETCH(QString, layout);
+    QFETCH(QString, expected);
+    SharedAnchors project(version, layout);
+    AutoScheduleRenumberModule module(nullptr, clone);
+    ModuleRecorder recorder(&module);
+    module.preparation();
+    module.setRadius(30);
+    recorder.runOnce();
+    module.completion(true);
+
+    TDOASchedule *result = module.getResultSchedule();
+    QVERIFY(result);
+    QCOMPARE(result == project.source, !clone);
+    QCOMPARE(slotsOf(result), expected);
+    const QList<TDOAScheduleItem *> items = result->getItems();
+    for (int i = 0; i < items.size(); ++i) {
+        const QSet<QString> ends{items.at(i)->getString("src_uid"), items.at(i)->getString("dst_uid")};
+        for (int j = i + 1; j < items.size(); ++j) {
+            if (ends.contains(items.at(j)->getString("src_uid")) || ends.contains(items.at(j)->getString("dst_uid")))
+                QVERIFY2(items.at(i)->getSlot() != items.at(j)->getSlot(), qPrintable(items.at(i)->getSlot()));
+        }
+    }
+    // The label's number is the largest written.
+    QCOMPARE(recorder.events.last(), QStringLiteral("Number %1").arg(result->getMaxNumber()));
+
+    // The project's own check of shared slots finds nothing.
+    QList<Anchor *> anchors = project.fixture.nodes()->getAnchors();
+    const DuplicateSlotNumbersChecker checker(*result, anchors, 30, {});
+    QVERIFY(checker.getResult().isEmpty());
 }
 
 MORVANDE_TEST_MAIN(TestAutoScheduleRenumberModule)
