@@ -1,6 +1,7 @@
 #include "sync/algorithm.h"
 
 #include "common/utils.h"
+#include "document/datanode.h"
 #include "sync/logger.h"
 #include "sync/neighborentry.h"
 
@@ -59,7 +60,10 @@ void Algorithm::GetAnchorsWithNeighbors(const QJsonDocument &document)
                 record.neighbors.insert(nodeId, quint32(qMax(0, entry.getLqi())));
         }
         const QByteArray uid = element.value(KeyUid).toString().toUtf8();
-        record.mac = element.value(KeyMac).toString().toUtf8();
+        // The neighbour data names nodes by the MACs the server reports (upper case), the
+        // node parameters by the MACs the generate action wrote (lower case): both are
+        // compared in the one normal form.
+        record.mac = DataNode::normalizedMac(element.value(KeyMac).toString()).toUtf8();
         record.area = element.value(KeyAreaUid).toString().toUtf8();
         record.nodeId = quint32(jsonWholeInt(element.value(KeyNodeId)));
         if (!m_records.contains(uid))
@@ -74,7 +78,7 @@ void Algorithm::GetRouters(const QJsonDocument &document)
         const QJsonValue config = element.value(QStringLiteral("nwk_cfg"));
         if (!config.isObject())
             continue;
-        const QByteArray mac = element.value(QStringLiteral("mac_address")).toString().toUtf8();
+        const QByteArray mac = DataNode::normalizedMac(element.value(QStringLiteral("mac_address")).toString()).toUtf8();
         if (!m_routers.contains(mac))
             m_routers.insert(mac, config.toObject().value(QStringLiteral("value")).toObject().value(
                                       QStringLiteral("router")).toBool(false));

@@ -114,7 +114,8 @@ private slots:
     void weights_data();
     void weights();
     void sameNodeIdGivesOneRow();
-    void routerFlagNeedsTheExactMac();
+    void routerFlagWhateverTheLetterCase_data();
+    void routerFlagWhateverTheLetterCase();
     void randomInputs_data();
     void randomInputs();
     void fuzzedInputNeverCrashes();
@@ -240,13 +241,37 @@ void TestSyncAlgorithm::sameNodeIdGivesOneRow()
     QCOMPARE(slotsOf(outcome), (QJsonArray{QJsonObject{{"addr", 1}, {"uid", "ua"}, {"master", 1}, {"slot", 0}}}));
 }
 
-void TestSyncAlgorithm::routerFlagNeedsTheExactMac()
+void TestSyncAlgorithm::routerFlagWhateverTheLetterCase_data()
 {
-    const QJsonDocument input = neighbours({1, 2, 3, 4}, {{1, 2, 50, 50}, {2, 3, 50, 50}, {2, 4, 50, 50}});
-    QVERIFY(calculate(input, routers({"m1"})).log.contains("Mark this anchor as SyncDistributor:1"));
-    const Outcome upper = calculate(input, routers({"M1"}));
-    QVERIFY(!upper.log.contains("Mark this anchor as SyncDistributor:1"));
-    QVERIFY(upper.log.contains("Mark this anchor as SyncDistributor:2"));
+    QTest::addColumn<QString>("heardMac");
+    QTest::addColumn<QString>("parameterMac");
+    QTest::addColumn<bool>("router");
+    // The server reports upper case; the generate action writes the parameters in lower case.
+    QTest::newRow("server's upper case") << "70B3D5FFFE0A0003" << "70b3d5fffe0a0003" << true;
+    QTest::newRow("lower case on both sides") << "70b3d5fffe0a0003" << "70b3d5fffe0a0003" << true;
+    QTest::newRow("upper case on both sides") << "70B3D5FFFE0A0003" << "70B3D5FFFE0A0003" << true;
+    QTest::newRow("mixed") << "70b3D5fffE0a0003" << "70B3d5FFFe0A0003" << true;
+    QTest::newRow("another node") << "70B3D5FFFE0A0003" << "70b3d5fffe0a0004" << false;
+}
+
+void TestSyncAlgorithm::routerFlagWhateverTheLetterCase()
+{
+    QFETCH(QString, heardMac);
+    QFETCH(QString, parameterMac);
+    QFETCH(bool, router);
+    // N1 - C2 - R3: counted, the router transmits beside the middle anchor; not counted, it
+    // only listens.
+    QJsonObject input = neighbours({1, 2, 3}, chain(1, 3)).object();
+    QJsonArray anchors = input.value("anchors").toArray();
+    QJsonObject last = anchors.at(2).toObject();
+    last.insert("mac", heardMac);
+    anchors.replace(2, last);
+    input.insert("anchors", anchors);
+
+    const Outcome outcome = calculate(QJsonDocument(input), routers({parameterMac}));
+    QCOMPARE(outcome.log.contains("Mark this anchor as SyncDistributor:3"), router);
+    const QJsonArray expected = router ? QJsonArray{entry(2, 2, 0), entry(3, 2, 1)} : QJsonArray{entry(2, 2, 0)};
+    QCOMPARE(slotsOf(outcome), expected);
 }
 
 void TestSyncAlgorithm::randomInputs_data()
