@@ -1353,6 +1353,12 @@ bool ScheduleItemTableModel::setData(const QModelIndex &index, const QVariant &v
         if (!ok || !std::isfinite(quarters))
             return false;
         marginMmValue = quarters * 0.25;
+        // No more than the schedule's version carries to the nodes, and never negative.
+        const TDOASchedule *target = tdoa->getSelectedSchedule();
+        const int version = target ? target->getTDOAVersion() : tdoa->getTDOAVersion();
+        const int largestMm = version <= 1 ? TDOAScheduleItem::MaxMarginMmV1 : TDOAScheduleItem::MaxMarginMmV2;
+        if (marginMmValue < 0 || marginMmValue > largestMm)
+            return false;
         break;
     }
     default:
@@ -1378,7 +1384,7 @@ bool ScheduleItemTableModel::setData(const QModelIndex &index, const QVariant &v
     case ColumnDimension:
         item->insert(kDimension, dimension);
         TDOAScheduleItem::setDefaultDimension(dimension);
-        if (dimension == 1 && item->getInt(kMargin) < kSmallestLinearMarginMm)
+        if (dimension == 1 && marginMm(item) < kSmallestLinearMarginMm)
             item->insert(kMargin, kDefaultLinearMarginMm);
         if (schedule)
             item->fixSection(schedule->getTDOAVersion());

@@ -215,8 +215,9 @@ public:
     }
 };
 
-// Margin cells, in metres: up to 50 m in quarter-metre steps, from the minimum the view
-// sets for the current row (1 m for one-dimensional connectors).
+// Margin cells, in metres, in quarter-metre steps: from the minimum the view sets for the
+// current row (1 m for one-dimensional connectors) up to 50 m, or less when the schedule's
+// version carries less.
 class MarginDelegate : public QStyledItemDelegate
 {
 public:
@@ -226,12 +227,13 @@ public:
     }
 
     void setMinimum(double metres) { m_minimumM = metres; }
+    void setMaximum(double metres) { m_maximumM = metres; }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
         auto *spin = new QDoubleSpinBox(parent);
         spin->setDecimals(2);
-        spin->setRange(m_minimumM, kLargestMarginM);
+        spin->setRange(m_minimumM, m_maximumM);
         spin->setSingleStep(kMarginStepM);
         return spin;
     }
@@ -252,6 +254,7 @@ public:
 
 private:
     double m_minimumM = 0.0;
+    double m_maximumM = kLargestMarginM;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -448,12 +451,30 @@ void ScheduleItemTableView::currentChanged(const QModelIndex &current, const QMo
         const TDOAScheduleItem *item = m_model->getData(current.row());
         const bool linear = item && item->getInt(kDimension, 0) == 1;
         m_marginDelegate->setMinimum(linear ? kSmallestLinearMarginM : 0.0);
+        const Document *document = getDocument();
+        const TDOASchedule *schedule = document ? document->getTDOAModel()->getSelectedSchedule() : nullptr;
+        const bool versionOne = schedule && schedule->getTDOAVersion() <= 1;
+        m_marginDelegate->setMaximum(versionOne ? TDOAScheduleItem::MaxMarginMmV1 / 1000.0 : kLargestMarginM);
     }
     QTableView::currentChanged(current, previous);
 }
 
 // ---------------------------------------------------------------------------------------
 // CSV export
+
+namespace {
+
+// Whole millimetres, written out in full: a margin beyond the range of int (a file may
+// hold one) is written as the number it is, never wrapped. 0 when absent or not a number.
+QString exportedMarginMm(const TDOAScheduleItem *item)
+{
+    const double margin = item->getDouble(kMargin, 0.0);
+    if (!std::isfinite(margin))
+        return QStringLiteral("0");
+    return QString::number(std::round(margin) + 0.0, 'f', 0);
+}
+
+} // namespace
 
 void ScheduleItemTableView::onExport()
 {
@@ -479,7 +500,7 @@ void ScheduleItemTableView::onExport()
                                 QString::number(item->getDimension()),
                                 QString::number(qRound64(record->getDistance().toDouble())),
                                 QString::number(item->getInt(kEdgeType, 0)),
-                                QString::number(item->getInt(kMargin, 0))));
+                                exportedMarginMm(item)));
     }
     ModelReport::exportIntoCSV(this, schedule->getName() + QStringLiteral(" (schedule)"), lines);
 }

@@ -23,6 +23,9 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+
 using Model = ScheduleItemTableModel;
 using Flag = ScheduleItemTableModel::ModelItem::Flag;
 
@@ -417,7 +420,6 @@ private slots:
         QTest::newRow("2.1 m") << 2.1 << 2100.0;
         QTest::newRow("1.2345 m") << 1.2345 << 1234.5;
         QTest::newRow("half a quarter millimetre rounds up") << 0.015625 << 15.75;
-        QTest::newRow("and down below zero") << -0.015625 << -15.75;
     }
 
     void marginEdits()
@@ -437,21 +439,62 @@ private slots:
         QVERIFY(site.schedule->isChanged());
     }
 
+    // A margin outside what the schedule's version carries is refused and the stored one kept.
+    void marginRange_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<double>("metres");
+        QTest::addColumn<bool>("accepted");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        for (const int version : {1, 2}) {
+            const double largest = (version == 1 ? TDOAScheduleItem::MaxMarginMmV1 : TDOAScheduleItem::MaxMarginMmV2)
+                                   / 1000.0;
+            QTest::addRow("v%d: -1 m", version) << version << -1.0 << false;
+            QTest::addRow("v%d: a quarter millimetre below 0", version) << version << -0.00025 << false;
+            QTest::addRow("v%d: 0", version) << version << 0.0 << true;
+            QTest::addRow("v%d: 50 m", version) << version << 50.0 << (largest >= 50.0);
+            QTest::addRow("v%d: the largest", version) << version << largest << true;
+            QTest::addRow("v%d: a step above the largest", version) << version << largest + 0.25 << false;
+            QTest::addRow("v%d: 3e6 m", version) << version << 3e6 << false;
+            QTest::addRow("v%d: 1e308 m", version) << version << 1e308 << false;
+            QTest::addRow("v%d: NaN", version) << version << nan << false;
+        }
+    }
+
+    void marginRange()
+    {
+        QFETCH(int, version);
+        QFETCH(double, metres);
+        QFETCH(bool, accepted);
+        Site site;
+        site.schedule->setTDOAVersion(version);
+        site.anchor("A");
+        site.anchor("B");
+        TDOAScheduleItem *item = site.connector("A", "B", "1", 2, 2500);
+        site.show();
+        QSignalSpy updates(site.tdoa(), &TDOAModel::NotifyScheduleItemEvent);
+        QCOMPARE(site.model->setData(site.model->index(site.row(item), Model::ColumnMargin), metres), accepted);
+        QCOMPARE(item->getDouble("margin"), accepted ? std::round(metres * 4000.0) / 4.0 : 2500.0);
+        QCOMPARE(updates.isEmpty(), !accepted);
+    }
+
     void dimensionEdits_data()
     {
-        QTest::addColumn<int>("marginMm");
+        QTest::addColumn<double>("marginMm");
         QTest::addColumn<int>("dimension");
-        QTest::addColumn<int>("expectedMarginMm");
-        QTest::newRow("linear raises a small margin") << 500 << 1 << 3000;
-        QTest::newRow("linear keeps 1 m") << 1000 << 1 << 1000;
-        QTest::newRow("two-dimensional keeps any") << 500 << 2 << 500;
+        QTest::addColumn<double>("expectedMarginMm");
+        QTest::newRow("linear raises a small margin") << 500.0 << 1 << 3000.0;
+        QTest::newRow("linear keeps 1 m") << 1000.0 << 1 << 1000.0;
+        QTest::newRow("two-dimensional keeps any") << 500.0 << 2 << 500.0;
+        // A margin beyond int (from a file) is large, not below 1 m.
+        QTest::newRow("linear keeps a margin beyond int") << 3e9 << 1 << 3e9;
     }
 
     void dimensionEdits()
     {
-        QFETCH(int, marginMm);
+        QFETCH(double, marginMm);
         QFETCH(int, dimension);
-        QFETCH(int, expectedMarginMm);
+        QFETCH(double, expectedMarginMm);
         Site site;
         site.anchor("A");
         site.anchor("B");
@@ -459,7 +502,7 @@ private slots:
         site.show();
         QVERIFY(site.model->setData(site.model->index(site.row(item), Model::ColumnDimension), dimension));
         QCOMPARE(item->getDimension(), dimension);
-        QCOMPARE(item->getInt("margin"), expectedMarginMm);
+        QCOMPARE(item->getDouble("margin"), expectedMarginMm);
         // The next new connector takes the dimension set last.
         QCOMPARE(TDOAScheduleItem(nullptr).getDimension(), dimension);
     }

@@ -455,23 +455,31 @@ private slots:
 
     void marginEditor_data()
     {
+        QTest::addColumn<int>("version");
         QTest::addColumn<int>("dimension");
         QTest::addColumn<int>("marginMm");
         QTest::addColumn<double>("minimum");
+        QTest::addColumn<double>("maximum");
         QTest::addColumn<double>("shown");
-        QTest::newRow("one-dimensional, below 1 m") << 1 << 500 << 1.0 << 1.0;
-        QTest::newRow("one-dimensional") << 1 << 3250 << 1.0 << 3.25;
-        QTest::newRow("two-dimensional") << 2 << 500 << 0.0 << 0.5;
-        QTest::newRow("above 50 m") << 2 << 60000 << 0.0 << 50.0;
+        QTest::newRow("one-dimensional, below 1 m") << 2 << 1 << 500 << 1.0 << 50.0 << 1.0;
+        QTest::newRow("one-dimensional") << 2 << 1 << 3250 << 1.0 << 50.0 << 3.25;
+        QTest::newRow("two-dimensional") << 2 << 2 << 500 << 0.0 << 50.0 << 0.5;
+        QTest::newRow("above 50 m") << 2 << 2 << 60000 << 0.0 << 50.0 << 50.0;
+        // Version 1 carries no more than 31.75 m.
+        QTest::newRow("version 1") << 1 << 2 << 3250 << 0.0 << 31.75 << 3.25;
+        QTest::newRow("version 1, at its largest") << 1 << 2 << 31750 << 0.0 << 31.75 << 31.75;
     }
 
     void marginEditor()
     {
+        QFETCH(int, version);
         QFETCH(int, dimension);
         QFETCH(int, marginMm);
         QFETCH(double, minimum);
+        QFETCH(double, maximum);
         QFETCH(double, shown);
         Desk desk;
+        desk.schedule->setTDOAVersion(version);
         desk.anchors({"A", "B", "C"});
         TDOAScheduleItem *linear = desk.connector("A", "C", "3A", 1, 3000);
         TDOAScheduleItem *item = desk.connector("A", "B", "1A", dimension, marginMm);
@@ -480,14 +488,14 @@ private slots:
         auto *spin = desk.openEditor<QDoubleSpinBox>(desk.cell(item, Model::ColumnMargin));
         QVERIFY(spin);
         QCOMPARE(spin->minimum(), minimum);
-        QCOMPARE(spin->maximum(), 50.0);
+        QCOMPARE(spin->maximum(), maximum);
         QCOMPARE(spin->singleStep(), 0.25);
         QCOMPARE(spin->decimals(), 2);
         QCOMPARE(spin->value(), shown);
         QTest::keyClick(spin, Qt::Key_Up);
         QTest::keyClick(spin, Qt::Key_Return);
         QTRY_VERIFY(!desk.view->indexWidget(desk.cell(item, Model::ColumnMargin)));
-        QCOMPARE(item->getInt("margin"), qMin(qRound((shown + 0.25) * 1000), 50000));
+        QCOMPARE(item->getInt("margin"), qMin(qRound((shown + 0.25) * 1000), qRound(maximum * 1000)));
     }
 
     void anchorEditor_data()
@@ -727,6 +735,39 @@ private slots:
                                             "1,A,B,12A,1,5000,1,3000\n"
                                             "3,C,\"D, \"\"east\"\"\",5,2,1000,0,250"));
         QCOMPARE(ModelReport::GetDir(), folder);
+    }
+
+    // Margins a file may hold beyond what the table lets a user enter are written in full.
+    void exportWritesMarginsInFull_data()
+    {
+        QTest::addColumn<double>("marginMm");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("none") << 0.0 << "0";
+        QTest::newRow("version 2's largest") << 63750.0 << "63750";
+        QTest::newRow("quarter millimetres") << 1234.5 << "1235";
+        QTest::newRow("negative") << -1000.0 << "-1000";
+        QTest::newRow("beyond int") << 3e9 << "3000000000";
+        QTest::newRow("far beyond") << 1e20 << "100000000000000000000";
+    }
+
+    void exportWritesMarginsInFull()
+    {
+        QFETCH(double, marginMm);
+        QFETCH(QString, written);
+        Desk desk;
+        desk.anchors({"A", "B"});
+        desk.connector("A", "B", "1", 2)->insert(QStringLiteral("margin"), marginMm);
+        const QString folder = TestEnvironment::makeTempDir("export-margins");
+        ModelReport::SetDir(folder);
+        const QString path = folder + "/plan.csv";
+        desk.prompts.answerSaveFile(path);
+        desk.view->onExport();
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(QString::fromUtf8(lines.at(1)), "1,A,B,1,2,0,0," + written);
     }
 
     void exportWithoutSchedule()
