@@ -2,14 +2,31 @@
 
 #include "app/actionmanager.h"
 #include "app/mainwindow.h"
+#include "app/messagedialog.h"
 #include "app/mystatusbar.h"
 #include "app/vornsetting.h"
 #include "common/promptservice.h"
+#include "document/anchor.h"
 #include "document/datanode.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "document/floorplan.h"
+#include "document/nodeparameters.h"
+#include "document/nodesmodel.h"
+#include "document/placemodel.h"
+#include "document/plangeometry.h"
+#include "document/sublocation.h"
+#include "network/noderangesloader.h"
+#include "network/websocket.h"
+#include "sync/lsb.h"
 #include "winloc/clusteritem.h"
+#include "winloc/noderangesdialog.h"
+#include "winloc/winloccalculatorbase.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QSet>
 
 #include <functional>
 
@@ -44,10 +61,34 @@ void deleteTree(IProperties *item)
 
 WinLocModule *WinLocModule::m_pInstance = nullptr;
 
-void WinLocModule::InitInstance(MainWindow *window)
+namespace {
+
+// The window's command of that name: registered ones first, else the window's own.
+QAction *findWindowAction(MainWindow *window, const QString &name)
+{
+    if (QAction *action = ActionManager::getInstance()->findAction(name))
+        return action;
+    return window ? window->findChild<QAction *>(name) : nullptr;
+}
+
+// Forgets what the nodes reported of their neighbours and ranges.
+void dropRangeParameters(DataNode *node)
+{
+    if (!node)
+        return;
+    node->getParameters()->remove(QStringLiteral("nbrs"));
+    node->getParameters()->remove(QStringLiteral("range_report"));
+}
+
+const int kActiveSeconds = 120;
+
+} // namespace
+
+WinLocModule *WinLocModule::InitInstance(MainWindow *window)
 {
     delete m_pInstance;
     m_pInstance = new WinLocModule(window);
+    return m_pInstance;
 }
 
 WinLocModule *WinLocModule::GetInstance()
@@ -65,7 +106,19 @@ WinLocModule::~WinLocModule()
 {
     if (m_pInstance == this)
         m_pInstance = nullptr;
-    deleteTree(m_rootItem);
+    stopRangesLoader();
+    delete m_calculator;
+    m_calculator = nullptr;
+    qDeleteAll(m_lastErrors);
+    m_lastErrors.clear();
+    m_selection.clear();
+    retireRoot();
+    freeRetiredRoots();
+}
+
+MainWindow *WinLocModule::mainWindow() const
+{
+    return qobject_cast<MainWindow *>(parent());
 }
 
 bool WinLocModule::pre_open()
@@ -75,25 +128,135 @@ bool WinLocModule::pre_open()
 
 bool WinLocModule::open()
 {
-    return !m_openRefused;
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    if (!document)
+        return false;
+    MainWindow *window = mainWindow();
+    const QString title = tr("Self-localization");
+
+    PlaceModel *places = document->getPlaceModel();
+    IProperties *current = places->getCurrentObject();
+    auto *area = dynamic_cast<SubLocation *>(current);
+    if (auto *plan = dynamic_cast<FloorPlan *>(current))
+        area = places->findSubLocationByUID(plan->getSubLocationUID());
+    m_currentArea = area;
+    if (!area) {
+        MessageDialog box(window, title, tr("Please select an area to open WIN localization!"));
+        box.exec();
+        return false;
+    }
+
+    WebSocket *socket = document->getWebSocket();
+    m_serverConnected = socket && socket->getStatus() == 2;
+    m_loadedFromFile = document->isLoadFromFile();
+    if (!m_loadedFromFile) {
+        if (!m_serverConnected) {
+            MessageDialog box(window, true, title,
+                              tr("You don't have an active connection to the server.") + QLatin1Char(' ')
+                                  + tr("You cannot use self-localization without a connection.") + QLatin1Char(' ')
+                                  + tr("You can still manually move anchors in WIN localization mode.")
+                                  + QLatin1Char('\n') + tr("Would you like to continue?"),
+                              QString(), QDialogButtonBox::Yes | QDialogButtonBox::No);
+            if (box.exec() != QDialog::Accepted)
+                return false;
+        } else if (LSB::isStarted()) {
+            const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+                QMessageBox::Warning, nullptr, title,
+                QStringLiteral("LSB is currently running.\n"
+                               "This may adversely affect the correct loading of range reports! Do you want to "
+                               "continue?"),
+                QMessageBox::Yes | QMessageBox::Apply | QMessageBox::Cancel, QMessageBox::Cancel, Qt::PlainText,
+                {{QMessageBox::Yes, tr("Continue")}, {QMessageBox::Apply, tr("Open LSB")}});
+            if (answer == QMessageBox::Apply) {
+                if (QAction *lsb = ActionManager::getInstance()->findAction(QStringLiteral("action_lsb")))
+                    emit lsb->triggered(true);
+                return false;
+            }
+            if (answer != QMessageBox::Yes)
+                return false;
+        }
+    }
+
+    m_areaOffsetX = PlanGeometry::toMillimetres(area->value(QStringLiteral("offset_x")));
+    m_areaOffsetY = PlanGeometry::toMillimetres(area->value(QStringLiteral("offset_y")));
+    m_areaOffsetZ = PlanGeometry::toMillimetres(area->value(QStringLiteral("offset_z")));
+
+    emit NotifyClustersEvent(this, Clear, m_rootItem);
+    updateEditActionsState();
+    updateCalculateActionsState();
+
+    const QList<Anchor *> anchors = getAnchors(area->getUID());
+    if (!m_loadedFromFile) {
+        // The tree is built from what the nodes report now, never from older reports.
+        QList<DataNode *> nodes;
+        for (Anchor *anchor : anchors) {
+            DataNode *node = anchor->getChildNode();
+            dropRangeParameters(node);
+            if (node && !node->isDeleted() && node->isActive(kActiveSeconds))
+                nodes.append(node);
+        }
+        if (!confirmOldVersion(nodes))
+            return false;
+        NodeRangesDialog dialog(window, nodes, area->getUID());
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        for (Anchor *anchor : anchors) {
+            DataNode *node = anchor->getChildNode();
+            if (node && !node->isActive(kActiveSeconds))
+                dropRangeParameters(node);
+        }
+    }
+
+    createRoot(area, anchors);
+    setConnection(true, window);
+    emit NotifyClustersEvent(this, Refresh, m_rootItem);
+    updateEditActionsState();
+    updateCalculateActionsState();
+    return true;
 }
 
 void WinLocModule::post_open()
 {
+    ClusterItem *chosen = nullptr;
+    if (m_rootItem) {
+        for (IProperties *child : m_rootItem->getChildren()) {
+            auto *cluster = dynamic_cast<ClusterItem *>(child);
+            if (!cluster || cluster->getItemType() != ClusterItem::Cluster)
+                continue;
+            if (!chosen)
+                chosen = cluster;
+            if (cluster->getItemID() == m_lastClusterId) {
+                chosen = cluster;
+                break;
+            }
+        }
+    }
+    if (chosen)
+        setSelection(this, {chosen});
+    checkClusterLocked();
 }
 
 void WinLocModule::close()
 {
-    setCurrentRoot(nullptr);
+    emit FinishProgress();
+    stopRangesLoader();
+    ClusterItem *cluster = getCurrentCluster();
+    m_lastClusterId = cluster ? cluster->getItemID() : 0;
+    updateCalculateActionsState();
+    setConnection(false, mainWindow());
+    emit NotifyClustersEvent(this, Clear, m_rootItem);
+    updateEditActionsState();
+    updateCalculateActionsState();
+    // The selection may still point into the retired tree; the next post_open replaces it.
+    retireRoot();
+    m_currentArea = nullptr;
 }
 
 bool WinLocModule::confirmCommitExit(QWidget *parent)
 {
-    if (m_exitRefused)
-        return false;
     if (!hasChanged())
         return true;
-    return PromptService::getInstance()->message(QMessageBox::Question, parent, tr("Exit"),
+    return PromptService::getInstance()->message(QMessageBox::Warning, parent, tr("Exit"),
                                                  tr("Do you want to exit without saving your changes?"),
                                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
            != QMessageBox::No;
@@ -101,7 +264,18 @@ bool WinLocModule::confirmCommitExit(QWidget *parent)
 
 void WinLocModule::clear()
 {
-    setCurrentRoot(nullptr);
+    emit FinishProgress();
+    stopRangesLoader();
+    // Views drop their rows only on a clear; they must have done so before the items go.
+    if (m_rootItem)
+        emit NotifyClustersEvent(this, Clear, nullptr);
+    retireRoot();
+    m_currentArea = nullptr;
+    m_selection.clear();
+    qDeleteAll(m_lastErrors);
+    m_lastErrors.clear();
+    m_rangeReports.clear();
+    freeRetiredRoots();
 }
 
 void WinLocModule::setCurrentRoot(ClusterItem *root)
@@ -109,8 +283,41 @@ void WinLocModule::setCurrentRoot(ClusterItem *root)
     if (root == m_rootItem)
         return;
     m_selection.clear();
-    deleteTree(m_rootItem);
+    retireRoot();
     m_rootItem = root;
+}
+
+void WinLocModule::retireRoot()
+{
+    if (m_rootItem)
+        m_retiredRoots.append(m_rootItem);
+    m_rootItem = nullptr;
+}
+
+void WinLocModule::freeRetiredRoots()
+{
+    if (m_retiredRoots.isEmpty())
+        return;
+    const QSet<ClusterItem *> retired(m_retiredRoots.begin(), m_retiredRoots.end());
+    for (ClusterItem *item : qAsConst(m_selection)) {
+        const IProperties *top = item;
+        while (top->parent())
+            top = top->parent();
+        if (retired.contains(static_cast<ClusterItem *>(const_cast<IProperties *>(top)))) {
+            m_selection.clear();
+            break;
+        }
+    }
+    const QList<ClusterItem *> roots = m_retiredRoots;
+    m_retiredRoots.clear();
+    for (ClusterItem *root : roots)
+        deleteTree(root);
+}
+
+void WinLocModule::stopRangesLoader()
+{
+    if (m_rangesLoader)
+        m_rangesLoader->stop();
 }
 
 void WinLocModule::setCurrentAreaOffsets(int x, int y, int z)
@@ -120,35 +327,160 @@ void WinLocModule::setCurrentAreaOffsets(int x, int y, int z)
     m_areaOffsetZ = z;
 }
 
+QList<Anchor *> WinLocModule::getAnchors(const QString &areaUid) const
+{
+    QList<Anchor *> anchors;
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    if (!document)
+        return anchors;
+    for (Anchor *anchor : document->getNodesModel()->getAnchors(QSet<QString>{areaUid})) {
+        if (anchor && !anchor->isDeleted())
+            anchors.append(anchor);
+    }
+    return anchors;
+}
+
+bool WinLocModule::confirmOldVersion(const QList<DataNode *> &nodes)
+{
+    QStringList macs;
+    for (const DataNode *node : nodes) {
+        if (node && !node->isNewRangeReport())
+            macs.append(node->getMac());
+    }
+    if (macs.isEmpty())
+        return true;
+    MessageDialog box(mainWindow(), true, tr("Range reports"),
+                      tr("The following anchors have an outdated firmware version. Fetching range information may "
+                         "take some time.")
+                          + QLatin1Char('\n') + macs.join(QLatin1String(", ")) + QLatin1Char('\n')
+                          + tr("Would you like to continue?"),
+                      QStringLiteral("do_not_show_old_version"), QDialogButtonBox::Yes | QDialogButtonBox::No);
+    return box.exec() == QDialog::Accepted;
+}
+
+void WinLocModule::createRoot(SubLocation *area, const QList<Anchor *> &anchors)
+{
+    retireRoot();
+    freeRetiredRoots();
+    m_rootItem = new ClusterItem(ClusterItem::Root);
+    if (area) {
+        m_rootItem->insert(QStringLiteral("item_uid"), area->getUID());
+        m_rootItem->insert(QStringLiteral("item_name"), area->getName());
+    }
+    initRootMember(anchors);
+}
+
+void WinLocModule::initRootMember(const QList<Anchor *> &anchors)
+{
+    Q_UNUSED(anchors)
+}
+
+ClusterItem *WinLocModule::getCurrentCluster() const
+{
+    QSet<IProperties *> clusters;
+    for (ClusterItem *item : m_selection) {
+        if (item->getItemType() == ClusterItem::Cluster)
+            clusters.insert(item);
+        else if (item->getItemType() == ClusterItem::ClusterAnchor)
+            clusters.insert(item->parent());
+    }
+    if (clusters.size() != 1)
+        return nullptr;
+    return dynamic_cast<ClusterItem *>(*clusters.begin());
+}
+
+void WinLocModule::checkClusterLocked()
+{
+    if (!m_rootItem)
+        return;
+    for (IProperties *child : m_rootItem->getChildren()) {
+        auto *cluster = dynamic_cast<ClusterItem *>(child);
+        if (!cluster || cluster->getItemType() != ClusterItem::Cluster)
+            continue;
+        bool anyLocked = false;
+        bool anyUnlocked = false;
+        for (IProperties *member : cluster->getChildren()) {
+            auto *anchor = dynamic_cast<ClusterItem *>(member);
+            if (!anchor || anchor->getItemType() != ClusterItem::ClusterAnchor)
+                continue;
+            (anchor->isLocked() ? anyLocked : anyUnlocked) = true;
+            if (anyLocked && anyUnlocked)
+                break;
+        }
+        cluster->insert(QStringLiteral("item_locked"), !anyLocked ? 0 : (anyUnlocked ? 1 : 2));
+    }
+}
+
 void WinLocModule::setConnection(bool connected, MainWindow *window)
 {
-    if (!window)
-        return;
-    const QList<QAction *> actions = window->findChildren<QAction *>();
-    for (QAction *action : actions) {
-        const QString name = action->objectName();
-        void (WinLocModule::*triggered)() = nullptr;
-        void (WinLocModule::*toggled)(bool) = nullptr;
-        if (name == QLatin1String("action_winloc_commit"))
-            triggered = &WinLocModule::onActionCommit;
-        else if (name == QLatin1String("action_winloc_save"))
-            triggered = &WinLocModule::onActionSave;
-        else if (name == QLatin1String("action_winloc_save_as"))
-            triggered = &WinLocModule::onActionSaveAs;
-        else if (name == QLatin1String("action_winloc_show_ghosts"))
-            toggled = &WinLocModule::onActionShowGhosts;
-        else if (name == QLatin1String("action_winloc_show_potentials"))
-            toggled = &WinLocModule::onActionShowPotentials;
-        if (triggered && connected)
-            connect(action, &QAction::triggered, this, triggered, Qt::UniqueConnection);
-        else if (triggered)
-            disconnect(action, &QAction::triggered, this, triggered);
-        if (toggled && connected)
-            connect(action, &QAction::toggled, this, toggled, Qt::UniqueConnection);
-        else if (toggled)
-            disconnect(action, &QAction::toggled, this, toggled);
+    struct Toggle
+    {
+        const char *name;
+        void (WinLocModule::*handler)(bool);
+    };
+    struct Trigger
+    {
+        const char *name;
+        void (WinLocModule::*handler)();
+    };
+    static const Trigger triggered[] = {
+        {"action_winloc_calc_potentials", &WinLocModule::onActionPotential},
+        {"action_winloc_hflip", &WinLocModule::onActionHFlipCluster},
+        {"action_winloc_vflip", &WinLocModule::onActionVFlipCluster},
+        {"action_winloc_reset", &WinLocModule::onActionReset},
+        {"action_winloc_lock", &WinLocModule::onActionLock},
+        {"action_winloc_unlock", &WinLocModule::onActionUnlock},
+        {"action_winloc_commit", &WinLocModule::onActionCommit},
+        {"action_winloc_save", &WinLocModule::onActionSave},
+        {"action_winloc_save_as", &WinLocModule::onActionSaveAs},
+    };
+    // The checked state travels with these; triggered carries it as well.
+    static const Toggle withState[] = {
+        {"action_winloc_errors", &WinLocModule::onActionErrors},
+        {"action_winloc_lock_unlock", &WinLocModule::onActionLockUnlock},
+        {"action_winloc_show_ghosts", &WinLocModule::onActionShowGhosts},
+        {"action_winloc_show_potentials", &WinLocModule::onActionShowPotentials},
+    };
+    for (const char *name : {"action_winloc_positions", "action_winloc_ranges", "action_winloc_errors"}) {
+        QAction *action = findWindowAction(window, QString::fromLatin1(name));
+        if (action && connected)
+            action->setChecked(false);
     }
-    MyStatusBar *bar = window->getStatusBar();
+    for (const Trigger &entry : triggered) {
+        QAction *action = findWindowAction(window, QString::fromLatin1(entry.name));
+        if (!action)
+            continue;
+        if (connected)
+            connect(action, &QAction::triggered, this, entry.handler, Qt::UniqueConnection);
+        else
+            disconnect(action, nullptr, this, nullptr);
+    }
+    for (const Toggle &entry : withState) {
+        QAction *action = findWindowAction(window, QString::fromLatin1(entry.name));
+        if (!action)
+            continue;
+        // The errors command is toggled; the lock and the two view preferences are triggered.
+        const bool toggles = qstrcmp(entry.name, "action_winloc_errors") == 0;
+        if (connected && toggles)
+            connect(action, &QAction::toggled, this, entry.handler, Qt::UniqueConnection);
+        else if (connected)
+            connect(action, &QAction::triggered, this, entry.handler, Qt::UniqueConnection);
+        else
+            disconnect(action, nullptr, this, nullptr);
+    }
+    for (const char *name : {"action_winloc_positions", "action_winloc_ranges"}) {
+        QAction *action = findWindowAction(window, QString::fromLatin1(name));
+        if (!action)
+            continue;
+        void (WinLocModule::*handler)() = qstrcmp(name, "action_winloc_positions") == 0
+                                              ? &WinLocModule::onActionPositions
+                                              : &WinLocModule::onActionRequestRanges;
+        if (connected)
+            connect(action, &QAction::toggled, this, handler, Qt::UniqueConnection);
+        else
+            disconnect(action, nullptr, this, nullptr);
+    }
+    MyStatusBar *bar = window ? window->getStatusBar() : nullptr;
     if (!bar)
         return;
     if (connected) {
@@ -257,7 +589,47 @@ void WinLocModule::updateClusterItems(bool)
 
 bool WinLocModule::hasChanged() const
 {
-    return m_changed;
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    if (!m_rootItem || !document)
+        return false;
+    NodesModel *nodes = document->getNodesModel();
+    const auto differs = [&](const ClusterItem *item) {
+        const Anchor *anchor = nodes->findAnchorByUID(item->getItemUID());
+        return anchor && hasChanged(anchor, item);
+    };
+    for (IProperties *child : m_rootItem->getChildren()) {
+        auto *item = dynamic_cast<ClusterItem *>(child);
+        if (!item)
+            continue;
+        if (item->getItemType() == ClusterItem::UnusedAnchor && differs(item))
+            return true;
+        if (item->getItemType() != ClusterItem::Cluster)
+            continue;
+        for (IProperties *member : item->getChildren()) {
+            auto *anchor = dynamic_cast<ClusterItem *>(member);
+            if (anchor && anchor->getItemType() == ClusterItem::ClusterAnchor && differs(anchor))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool WinLocModule::hasChanged(const IProperties *anchor, const IProperties *item) const
+{
+    const auto mm = [](const IProperties *from, const char *key) {
+        return PlanGeometry::toMillimetres(from->value(QString::fromLatin1(key)));
+    };
+    return mm(anchor, "loc_x") != mm(item, "x2") || mm(anchor, "loc_y") != mm(item, "y2")
+           || mm(anchor, "loc_z") != mm(item, "z")
+           || anchor->getBool(QStringLiteral("locked")) != item->getBool(QStringLiteral("item_locked"));
+}
+
+void WinLocModule::updateEditActionsState()
+{
+}
+
+void WinLocModule::updateCalculateActionsState()
+{
 }
 
 void WinLocModule::onVornSettingsChanged(QString key, QVariant value)
@@ -308,7 +680,56 @@ void WinLocModule::onActionShowPotentials(bool on)
     storePreference("winloc_show_potentials", on);
 }
 
+void WinLocModule::onActionPositions()
+{
+}
+
+void WinLocModule::onActionPotential()
+{
+}
+
+void WinLocModule::onActionRequestRanges()
+{
+}
+
+void WinLocModule::onActionErrors(bool checked)
+{
+    if (!checked)
+        return;
+    emit ShowErrors();
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        action->setChecked(false);
+}
+
+void WinLocModule::onActionHFlipCluster()
+{
+}
+
+void WinLocModule::onActionVFlipCluster()
+{
+}
+
+void WinLocModule::onActionReset()
+{
+}
+
+void WinLocModule::onActionLockUnlock(bool checked)
+{
+    Q_UNUSED(checked)
+}
+
+void WinLocModule::onActionLock()
+{
+}
+
+void WinLocModule::onActionUnlock()
+{
+}
+
 void WinLocModule::onCancelProgress()
 {
+    delete m_calculator;
+    m_calculator = nullptr;
+    stopRangesLoader();
     emit FinishProgress();
 }

@@ -2,14 +2,22 @@
 
 #include "document/enotify.h"
 
+#include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QRectF>
 #include <QString>
 #include <QVariant>
 
+class Anchor;
 class ClusterItem;
+class DataNode;
+class IProperties;
 class MainWindow;
+class NodeRangesLoader;
+class SubLocation;
+class WinLocCalculatorBase;
 class QMenu;
 class QWidget;
 
@@ -21,28 +29,50 @@ class WinLocModule : public QObject
     Q_OBJECT
 public:
     // Creates the module for the window, replacing an earlier one.
-    static void InitInstance(MainWindow *window);
+    static WinLocModule *InitInstance(MainWindow *window);
     // Null until a main window has created the module, and again once that window is gone.
     static WinLocModule *GetInstance();
 
     ~WinLocModule() override;
 
     // The mode's life, as the main window drives it: pre_open, then open, and post_open once
-    // both agreed; confirmCommitExit, then close, to leave. open and confirmCommitExit
-    // answer false when the mode must not open or must stay; confirmCommitExit asks whether
-    // to exit without saving while something is unsaved. close forgets the open area.
+    // both agreed; confirmCommitExit, then close, to leave. open asks what it must (no server
+    // connection, location service running, outdated firmware), collects the area's
+    // neighbours and ranges and builds the area's tree; false when the mode must not open.
+    // confirmCommitExit asks whether to exit without saving while something is unsaved.
     static bool pre_open();
     bool open();
+    // Selects the cluster that was current when the mode was last closed, else the first.
     void post_open();
     bool confirmCommitExit(QWidget *parent);
     void close();
-    // Forgets everything of the mode: progress, loaders, open area, selection and errors.
+    // A new current document: forgets the open area, its tree, the selection and the errors.
     void clear();
-    // True when an anchor of the open area has a position that is not saved yet.
+    // True when an anchor item's working position, height or lock differs from its anchor.
     bool hasChanged() const;
+    // Whether the anchor and its item disagree, as saving decides it.
+    bool hasChanged(const IProperties *anchor, const IProperties *item) const;
     // Connects (or disconnects) the window's "action_winloc_" commands and the progress
     // signals to the status bar; repeated calls connect once.
     void setConnection(bool connected, MainWindow *window);
+
+    // The anchors of the area: those placed on it and those placed on no area, without
+    // deleted ones; empty without a current document.
+    QList<Anchor *> getAnchors(const QString &areaUid) const;
+    // Asks whether to go on when some nodes send the older range report; true to go on.
+    bool confirmOldVersion(const QList<DataNode *> &nodes);
+    // Makes a new root for the area and builds its tree; frees the trees retired before.
+    void createRoot(SubLocation *area, const QList<Anchor *> &anchors);
+    // The one cluster of the selection (a selected cluster, or the cluster of a selected
+    // anchor); null for none or several.
+    ClusterItem *getCurrentCluster() const;
+    // Recomputes each cluster's lock state from its anchors: 0 none, 1 some, 2 all locked.
+    void checkClusterLocked();
+    SubLocation *getCurrentArea() const { return m_currentArea; }
+    bool isServerConnected() const { return m_serverConnected; }
+    bool isLoadedFromFile() const { return m_loadedFromFile; }
+    const QList<IProperties *> &getLastErrors() const { return m_lastErrors; }
+
     // Adds the self-localisation entries to the canvas's context menu.
     void initContextMenu(QMenu *menu);
     // The open area's offsets (millimetres).
@@ -70,10 +100,9 @@ public:
     void setSelection(QObject *sender, const QList<ClusterItem *> &items);
     // Recalculates every cluster under the root and announces the results.
     void updateClusterItems(bool notify);
-
-    // Test seams: make open or confirmCommitExit refuse, as the user's answers can.
-    void setOpenRefusedForTests(bool refused) { m_openRefused = refused; }
-    void setExitRefusedForTests(bool refused) { m_exitRefused = refused; }
+    // Bring the mode's commands in step with the tree, the selection and a running job.
+    void updateEditActionsState();
+    void updateCalculateActionsState();
 
 signals:
     // The tree or the selection changed; a view that made the change passes itself as sender
@@ -81,6 +110,9 @@ signals:
     void NotifyClustersEvent(QObject *sender, eNotify code, ClusterItem *item);
     // A cluster was recomputed.
     void RefreshClusterItem(ClusterItem *cluster);
+    // The errors of the last calculation are to be shown.
+    void ShowErrors();
+    void CalculateStart();
     // A calculation ended, with its success.
     void CalculateFinish(bool ok);
 
@@ -95,26 +127,48 @@ public slots:
     void onActionSaveAs();
     void onActionShowGhosts(bool on);
     void onActionShowPotentials(bool on);
+    void onActionPositions();
+    void onActionPotential();
+    void onActionRequestRanges();
+    void onActionErrors(bool checked);
+    void onActionHFlipCluster();
+    void onActionVFlipCluster();
+    void onActionReset();
+    void onActionLockUnlock(bool checked);
+    void onActionLock();
+    void onActionUnlock();
     void onCancelProgress();
 
 public:
-    // What the self-localisation calculation fills in, set directly until it exists: the
-    // module takes the tree (root and every item below it) and deletes the previous one;
-    // the selection is dropped.
+    // Test seams: hand the module a tree (root and every item below it) as if an area had
+    // been opened; the previous tree is retired and the selection dropped.
     void setCurrentRoot(ClusterItem *root);
     void setCurrentAreaOffsets(int x, int y, int z);
-    void setChanged(bool changed) { m_changed = changed; }
 
 private:
     explicit WinLocModule(MainWindow *window);
+    MainWindow *mainWindow() const;
+    // Fills the tree below the root from the anchors.
+    void initRootMember(const QList<Anchor *> &anchors);
+    void stopRangesLoader();
+    // Retired trees stay alive until nothing can point into them any more.
+    void retireRoot();
+    void freeRetiredRoots();
 
     static WinLocModule *m_pInstance;
     ClusterItem *m_rootItem = nullptr;
+    SubLocation *m_currentArea = nullptr;
+    int m_lastClusterId = 0;
+    bool m_serverConnected = false;
+    bool m_loadedFromFile = false;
     QList<ClusterItem *> m_selection;
-    bool m_openRefused = false;
-    bool m_exitRefused = false;
     int m_areaOffsetX = 0;
     int m_areaOffsetY = 0;
     int m_areaOffsetZ = 0;
-    bool m_changed = false;
+    QList<IProperties *> m_lastErrors;
+    QMap<QString, QJsonObject> m_rangeReports;
+    int m_responseCount = 0;
+    NodeRangesLoader *m_rangesLoader = nullptr;
+    WinLocCalculatorBase *m_calculator = nullptr;
+    QList<ClusterItem *> m_retiredRoots;
 };

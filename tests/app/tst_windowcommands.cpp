@@ -5,14 +5,21 @@
 #include "app/vornsetting.h"
 #include "console/testdialog.h"
 #include "coverage/coveragedialog.h"
+#include "document/anchor.h"
 #include "document/document.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
+#include "document/plangeometry.h"
 #include "itdiagram/itdiagramwidget.h"
 #include "ota/otawindow.h"
 #include "support/currentdocumentreset.h"
 #include "support/dialogdriver.h"
+#include "support/documentbuilder.h"
+#include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
 #include "views/docwidget.h"
+#include "winloc/clusteritem.h"
 #include "winloc/winlocmodule.h"
 
 #include <QAbstractButton>
@@ -20,13 +27,17 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 VornSetting *preferences()
@@ -87,15 +98,19 @@ QStringList allDocks()
 
 // A window with a current project, which the WIN mode needs, and its docks in the default
 // layout.
+// A file project with one anchor in its current area, so that the self-localisation mode opens
+// without a question.
 struct ProjectWindow
 {
     MainWindow window;
-    Document document;
+    std::unique_ptr<Document> document = DocumentBuilder::build(
+        R"({"anchors": [{"name": "A1", "area": "Hall", "mac": "00AA000000000001", "x": 1500, "y": 2500}]})");
     CurrentDocumentReset reset;
 
     ProjectWindow()
     {
-        window.setCurrentDocument(&document, false);
+        document->getPlaceModel()->setCurrentObject(DocumentBuilder::area(document.get(), "Hall"));
+        window.setCurrentDocument(document.get(), false);
         window.resize(1200, 800);
         window.setDefaultDockGeometry();
     }
@@ -333,11 +348,17 @@ private slots:
         ProjectWindow project;
         MainWindow &window = project.window;
         const QStringList before = dockPlaces(window, allDocks());
-        WinLocModule::GetInstance()->setOpenRefusedForTests(true);
+        // Without an area the module says so and does not open.
+        project.document->getPlaceModel()->setCurrentObject(nullptr);
+        ModalScript script;
+        script.on<QDialog>([](QDialog *box) {
+            box->findChild<QDialogButtonBox *>("buttons")->button(QDialogButtonBox::Cancel)->click();
+        });
 
         QAction *mode = action(window, "action_winloc_main");
         QVERIFY(mode->isEnabled());
         mode->trigger();
+        QCOMPARE(script.pending(), 0);
         QCOMPARE(workspace(window)->getMode(), eNormalMode);
         QVERIFY(!winlocPageShown(window));
         QVERIFY(!mode->isChecked());
@@ -403,9 +424,19 @@ private slots:
         MainWindow &window = project.window;
         action(window, "action_winloc_main")->trigger();
         QCOMPARE(workspace(window)->getMode(), eWinlocMode);
-        WinLocModule::GetInstance()->setExitRefusedForTests(true);
+        // The anchor was moved in the mode and not saved.
+        WinLocModule *winloc = WinLocModule::GetInstance();
+        const Anchor *anchor = DocumentBuilder::anchor(project.document.get(), "A1");
+        auto *moved = new ClusterItem(ClusterItem::UnusedAnchor, winloc->getCurrentRoot());
+        moved->insert("item_uid", anchor->getUID());
+        moved->insert("x2", PlanGeometry::toMillimetres(anchor->value("loc_x")) + 500);
+        moved->insert("y2", PlanGeometry::toMillimetres(anchor->value("loc_y")));
+        ScriptedPrompts prompts;
+        prompts.answerMessage(QMessageBox::No);
 
         action(window, qPrintable(command))->trigger();
+        QCOMPARE(prompts.calls().size(), 1);
+        QCOMPARE(prompts.calls().first().title, QStringLiteral("Exit"));
         QCOMPARE(workspace(window)->getMode(), eWinlocMode);
         QVERIFY(winlocPageShown(window));
         QVERIFY(!child<QAbstractButton>(&window, "button_winloc_exit")->isChecked());
@@ -415,7 +446,7 @@ private slots:
             QVERIFY(child<QDockWidget>(&window, qPrintable(name))->isHidden());
 
         // Ready to be pressed again.
-        WinLocModule::GetInstance()->setExitRefusedForTests(false);
+        prompts.answerMessage(QMessageBox::Yes);
         child<QAbstractButton>(&window, "button_winloc_exit")->click();
         QCOMPARE(workspace(window)->getMode(), eNormalMode);
         QVERIFY(!winlocPageShown(window));

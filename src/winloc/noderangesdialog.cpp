@@ -1,0 +1,84 @@
+#include "winloc/noderangesdialog.h"
+#include "ui_noderangesdialog.h"
+
+#include "common/promptservice.h"
+#include "network/noderangesloader.h"
+
+#include <QMessageBox>
+
+namespace {
+
+void setBar(QProgressBar *bar, int value, int total)
+{
+    if (bar->maximum() != total)
+        bar->setMaximum(total);
+    if (bar->minimum() != 0)
+        bar->setMinimum(0);
+    if (bar->value() != value)
+        bar->setValue(value);
+}
+
+} // namespace
+
+NodeRangesDialog::NodeRangesDialog(QWidget *parent, const QList<DataNode *> &nodes, const QString &areaUid)
+    : QDialog(parent)
+    , ui(new Ui::NodeRangesDialog)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    for (QProgressBar *bar : {ui->progress_bar_1, ui->progress_bar_2}) {
+        bar->setRange(0, 0);
+        bar->setValue(0);
+    }
+    m_loader = new NodeRangesLoader(this, nodes,
+                                    NodeRangesLoader::Neighbors | NodeRangesLoader::NewRanges
+                                        | NodeRangesLoader::OldRanges);
+    m_loader->setAreaUID(areaUid);
+    m_loader->setDatabaseFlag(true);
+}
+
+NodeRangesDialog::~NodeRangesDialog()
+{
+    if (m_loader && m_loader->isRunning()) {
+        m_loader->stop();
+        m_loader->wait();
+    }
+    delete ui;
+}
+
+int NodeRangesDialog::exec()
+{
+    connect(m_loader, &NodeRangesLoader::Progress, this, &NodeRangesDialog::onProgress, Qt::UniqueConnection);
+    connect(m_loader, &QThread::finished, this, &NodeRangesDialog::onFinish, Qt::UniqueConnection);
+    m_loader->start(QThread::HighestPriority);
+    return QDialog::exec();
+}
+
+void NodeRangesDialog::onProgress(int neighbors, int ranges, int total)
+{
+    // A total of 0 keeps the bars busy.
+    setBar(ui->progress_bar_1, neighbors, total);
+    setBar(ui->progress_bar_2, ranges, total);
+}
+
+void NodeRangesDialog::onFinish()
+{
+    if (m_loader->isBreak())
+        QDialog::reject();
+    else
+        accept();
+}
+
+void NodeRangesDialog::reject()
+{
+    if (m_loader && m_loader->isRunning()) {
+        const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+            QMessageBox::Warning, nullptr, tr("Auto-schedule process"), tr("Do you want to break this process?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+        m_loader->stop();
+        m_loader->wait();
+    }
+    QDialog::reject();
+}
