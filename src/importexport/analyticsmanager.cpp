@@ -1,29 +1,566 @@
 #include "importexport/analyticsmanager.h"
 
 #include "app/actionmanager.h"
+#include "app/vornsetting.h"
+#include "common/promptservice.h"
+#include "document/anchor.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "document/itdiagramitem.h"
+#include "document/itdiagrammodel.h"
+#include "document/location.h"
+#include "document/nodesmodel.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
+#include "importexport/analyticsdialog.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QBrush>
+#include <QBuffer>
+#include <QColor>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QMainWindow>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextStream>
+#include <QTextTable>
+
+#include <algorithm>
+#include <functional>
 
 AnalyticsManager *AnalyticsManager::m_pManager = nullptr;
+
+namespace {
+
+const QString kReportAction = QStringLiteral("action_analytics_report");
+const QString kExportAction = QStringLiteral("action_analytics_export");
+const QString kDocumentsDirKey = QStringLiteral("documents_dir");
+const QString kName = QStringLiteral("name");
+const QString kSubLocationUid = QStringLiteral("sublocation_uid");
+
+// Before b when a's upper-cased name is less, by UTF-16 code units.
+bool compareByName(const IPlaceItem *a, const IPlaceItem *b)
+{
+    return a->getString(kName).toUpper() < b->getString(kName).toUpper();
+}
+
+template <class Item>
+QList<Item *> sortedByName(QList<Item *> items)
+{
+    std::sort(items.begin(), items.end(), compareByName);
+    return items;
+}
+
+// A CSV field: enclosed in double quotes, its quotes doubled, when it holds a comma, a
+// double quote or a line break; as it is otherwise.
+QString csvField(const QString &text)
+{
+    const QChar quote = QLatin1Char('"');
+    if (!text.contains(QLatin1Char(',')) && !text.contains(quote) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(quote, QStringLiteral("\"\""));
+    return quote + quoted + quote;
+}
+
+// A stored value as text, empty when absent.
+QString storedText(const IProperties *item, const QString &key)
+{
+    const auto it = item->constFind(key);
+    return it == item->constEnd() ? QString() : it.value().toString();
+}
+
+QString metres(double millimetres, int decimals)
+{
+    return QString::number(millimetres / 1000.0, 'f', decimals);
+}
+
+Document *currentDocument()
+{
+    return DocumentsManager::Instance()->getCurrentDocument();
+}
+
+// The areas billed: those not flagged deleted of the sites not flagged deleted, by name
+// over the whole project.
+QList<SubLocation *> billedAreas(const Document *document)
+{
+    QList<SubLocation *> areas;
+    for (const Location *site : document->getPlaceModel()->getLocations()) {
+        if (!site || site->isDeleted())
+            continue;
+        QList<SubLocation *> ofSite;
+        site->getSubLocationItems(ofSite);
+        for (SubLocation *area : qAsConst(ofSite)) {
+            if (area && !area->isDeleted())
+                areas.append(area);
+        }
+    }
+    return sortedByName(areas);
+}
+
+// Writes the whole text through a save file, so that an earlier file stays as it was unless
+// every byte was written. The text is made first: a short write (a full disk, a file-size
+// limit) is then seen as one. False when the file could not be written.
+bool writeWhole(const QString &path, const std::function<void(QIODevice &)> &write)
+{
+    QBuffer text;
+    text.open(QIODevice::WriteOnly);
+    write(text);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    const QByteArray &bytes = text.data();
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return false; // not committed: the save file drops what it wrote
+    return file.commit();
+}
+
+} // namespace
+
+AnalyticsManager::DiagramProperties &AnalyticsManager::DiagramProperties::operator+=(const DiagramProperties &other)
+{
+    switches += other.switches;
+    ports += other.ports;
+    injectors += other.injectors;
+    splitters += other.splitters;
+    segments += other.segments;
+    length += other.length;
+    connectors += other.connectors;
+    return *this;
+}
 
 AnalyticsManager::AnalyticsManager()
 {
     initial();
+    connect(DocumentsManager::Instance(), &DocumentsManager::CurrentDocumentChanged, this,
+            [this](Document *current, Document *) { onCurrentDocumentChanged(current); });
+    // The reports need a document: the commands wait for one from the start.
+    onCurrentDocumentChanged(currentDocument());
 }
 
 void AnalyticsManager::initial()
 {
     ActionManager *actions = ActionManager::getInstance();
-    if (QAction *report = actions->findAction(QStringLiteral("action_analytics_report")))
+    if (QAction *report = actions->findAction(kReportAction))
         connect(report, &QAction::triggered, this, &AnalyticsManager::onReport, Qt::UniqueConnection);
-    if (QAction *exportAction = actions->findAction(QStringLiteral("action_analytics_export")))
+    if (QAction *exportAction = actions->findAction(kExportAction))
         connect(exportAction, &QAction::triggered, this, &AnalyticsManager::onExport, Qt::UniqueConnection);
+}
+
+void AnalyticsManager::onCurrentDocumentChanged(Document *current)
+{
+    ActionManager *actions = ActionManager::getInstance();
+    for (const QString &name : {kExportAction, kReportAction}) {
+        if (QAction *action = actions->findAction(name))
+            action->setEnabled(current != nullptr);
+    }
+}
+
+QWidget *AnalyticsManager::getMainWindow() const
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow *>(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
+QString AnalyticsManager::getStringCurrentDate() const
+{
+    QString language = QSettings().value(QStringLiteral("language")).toString();
+    if (language.isEmpty())
+        language = QLocale(QLocale::English).name();
+    const QLocale locale(language);
+    return QDateTime::currentDateTime().toString(locale.dateTimeFormat(QLocale::ShortFormat));
+}
+
+QHash<QString, QList<Anchor *>> AnalyticsManager::anchorsByArea() const
+{
+    QHash<QString, QList<Anchor *>> byArea;
+    const Document *document = currentDocument();
+    if (!document)
+        return byArea;
+    for (Anchor *anchor : document->getNodesModel()->getAnchors()) {
+        if (!anchor->isDeleted())
+            byArea[anchor->getString(kSubLocationUid)].append(anchor);
+    }
+    return byArea;
+}
+
+QList<Anchor *> AnalyticsManager::anchorsOf(const QSet<QString> &areaUids) const
+{
+    QList<Anchor *> anchors;
+    const Document *document = currentDocument();
+    if (!document)
+        return anchors;
+    for (Anchor *anchor : document->getNodesModel()->getAnchors()) {
+        if (!anchor->isDeleted() && areaUids.contains(anchor->getString(kSubLocationUid)))
+            anchors.append(anchor);
+    }
+    return anchors;
+}
+
+int AnalyticsManager::getAnchorsCount(IPlaceItem *item) const
+{
+    if (!item)
+        return 0;
+    QSet<QString> uids = item->getChildrenUIDs();
+    uids.remove(QString());
+    return anchorsOf(uids).size();
+}
+
+void AnalyticsManager::putSiteTitle(QTextCursor &cursor, Location *site, const QString &suffix)
+{
+    cursor.insertText(QStringLiteral("\n") + tr("Site") + QStringLiteral(": ") + site->getString(kName));
+    if (!suffix.isEmpty())
+        cursor.insertText(QStringLiteral(" - ") + suffix);
+}
+
+void AnalyticsManager::putAreaTitle(QTextCursor &cursor, SubLocation *area, const QString &suffix)
+{
+    const QString name = area ? area->getString(kName) : QString();
+    cursor.insertText(QStringLiteral("\n      ") + tr("Area") + QStringLiteral(": ") + name);
+    if (!suffix.isEmpty())
+        cursor.insertText(QStringLiteral(" - ") + suffix + QStringLiteral("\n"));
+}
+
+void AnalyticsManager::reportAnchors(QTextCursor &cursor, Document *document)
+{
+    if (!document)
+        return;
+    // Anchors without area (under "") count for no site or area.
+    const QHash<QString, QList<Anchor *>> byArea = anchorsByArea();
+    for (Location *site : sortedByName(document->getPlaceModel()->getLocations())) {
+        if (!site || site->isDeleted())
+            continue;
+        QList<SubLocation *> areas;
+        site->getSubLocationItems(areas);
+        const bool hasAnchors = std::any_of(areas.begin(), areas.end(), [&](const SubLocation *area) {
+            return area && !area->getUID().isEmpty() && !byArea.value(area->getUID()).isEmpty();
+        });
+        if (!hasAnchors)
+            continue;
+        putSiteTitle(cursor, site, QString());
+        for (SubLocation *area : sortedByName(areas)) {
+            if (!area || area->isDeleted() || area->getUID().isEmpty())
+                continue;
+            const QList<Anchor *> anchors = byArea.value(area->getUID());
+            if (anchors.isEmpty())
+                continue;
+            putAreaTitle(cursor, area, QString());
+            putAnchorTable(cursor, anchors);
+        }
+    }
+    const QList<Anchor *> orphans = byArea.value(QString());
+    if (!orphans.isEmpty()) {
+        putAreaTitle(cursor, nullptr, QString());
+        putAnchorTable(cursor, orphans);
+    }
+}
+
+void AnalyticsManager::putAnchors(QTextCursor &cursor, SubLocation *area)
+{
+    if (area)
+        putAnchorTable(cursor, anchorsOf({area->getUID()}));
+}
+
+void AnalyticsManager::putAnchorTable(QTextCursor &cursor, const QList<Anchor *> &anchors)
+{
+    QTextTableFormat format;
+    format.setHeaderRowCount(1);
+    format.setBorder(0);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Inset);
+    format.setCellPadding(2);
+    format.setCellSpacing(4);
+    // Filled cell by cell from the first with one cursor: looking every cell up anew costs
+    // more the larger the table.
+    cursor.insertTable(anchors.size() + 2, 8, format);
+    const QTextCharFormat plain = cursor.charFormat();
+    QTextCharFormat header = plain;
+    header.setBackground(QBrush(QColor(QStringLiteral("#DADADA"))));
+    const QStringList titles{QStringLiteral("#"), tr("Name"), tr("Type"), tr("X"),
+                             tr("Y"),             tr("Z"),    tr("Yaw"),  tr("MAC")};
+    for (const QString &title : titles) {
+        cursor.insertText(title, header);
+        cursor.movePosition(QTextCursor::NextCell);
+    }
+    int row = 0;
+    for (const Anchor *anchor : anchors) {
+        const QString cells[] = {QString::number(++row),
+                                 storedText(anchor, kName),
+                                 storedText(anchor, QStringLiteral("type")),
+                                 metres(anchor->getDouble(QStringLiteral("loc_x"), 0.0), 2),
+                                 metres(anchor->getDouble(QStringLiteral("loc_y"), 0.0), 2),
+                                 metres(anchor->getDouble(QStringLiteral("loc_z"), 0.0), 2),
+                                 storedText(anchor, QStringLiteral("yaw")),
+                                 storedText(anchor, QStringLiteral("mac_address"))};
+        for (const QString &cell : cells) {
+            cursor.insertText(cell, plain);
+            cursor.movePosition(QTextCursor::NextCell);
+        }
+    }
+    cursor.movePosition(QTextCursor::End);
+}
+
+void AnalyticsManager::exportAnchors(QIODevice &file)
+{
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    stream.setGenerateByteOrderMark(true);
+    stream << "#,Name,Type,X,Y,Z,Yaw,UID,MAC,Area UID,Area name";
+    const Document *document = currentDocument();
+    if (!document) {
+        stream.flush();
+        return;
+    }
+    int number = 0;
+    const auto writeAnchor = [&](const Anchor *anchor, const QString &areaUid, const QString &areaName) {
+        stream << '\n' << ++number << ',' << csvField(storedText(anchor, kName)) << ','
+               << csvField(storedText(anchor, QStringLiteral("type"))) << ','
+               << csvField(storedText(anchor, QStringLiteral("loc_x"))) << ','
+               << csvField(storedText(anchor, QStringLiteral("loc_y"))) << ','
+               << csvField(storedText(anchor, QStringLiteral("loc_z"))) << ','
+               << csvField(storedText(anchor, QStringLiteral("yaw"))) << ','
+               << csvField(storedText(anchor, QStringLiteral("uid"))) << ','
+               << csvField(storedText(anchor, QStringLiteral("mac_address"))) << ',' << csvField(areaUid) << ','
+               << csvField(areaName);
+    };
+    const QHash<QString, QList<Anchor *>> byArea = anchorsByArea();
+    for (const SubLocation *area : billedAreas(document)) {
+        const QString uid = area->getUID();
+        if (uid.isEmpty())
+            continue;
+        const QString name = area->getString(kName);
+        for (const Anchor *anchor : byArea.value(uid))
+            writeAnchor(anchor, uid, name);
+    }
+    for (const Anchor *anchor : byArea.value(QString()))
+        writeAnchor(anchor, QString(), QString());
+    stream.flush();
+}
+
+AnalyticsManager::DiagramProperties AnalyticsManager::getAreaDiagram(const QString &areaUid)
+{
+    DiagramProperties figures;
+    const Document *document = currentDocument();
+    if (!document)
+        return figures;
+    const ITDiagramModel *model = document->getITDiagramModel();
+    const QString kSwitch = QStringLiteral("SWITCH");
+    for (const ITDiagramItem *item : model->getItemsByAreaUID(areaUid)) {
+        if (!item || item->isDeleted() || item->getInProcessFlag())
+            continue;
+        const QString type = item->getType();
+        if (type == kSwitch) {
+            ++figures.switches;
+        } else if (type == QLatin1String("INJECTOR")) {
+            ++figures.injectors;
+        } else if (type == QLatin1String("SPLITTER")) {
+            ++figures.splitters;
+        } else if (type == QLatin1String("CABLE")) {
+            ++figures.segments;
+            figures.connectors += 2;
+            if (item->getLinkPoint1().type == kSwitch)
+                ++figures.ports;
+            if (item->getLinkPoint2().type == kSwitch)
+                ++figures.ports;
+            figures.length += model->calcItemCableLength(item);
+        }
+    }
+    return figures;
+}
+
+void AnalyticsManager::reportDiagram(QTextCursor &cursor, Document *document)
+{
+    if (!document)
+        return;
+    struct Entry
+    {
+        Location *site = nullptr;
+        SubLocation *area = nullptr;
+        DiagramProperties figures;
+    };
+    QList<Entry> entries;
+    DiagramProperties totals;
+    for (Location *site : sortedByName(document->getPlaceModel()->getLocations())) {
+        if (!site || site->isDeleted())
+            continue;
+        QList<SubLocation *> areas;
+        site->getSubLocationItems(areas);
+        if (areas.isEmpty())
+            continue;
+        entries.append({site, nullptr, {}});
+        for (SubLocation *area : sortedByName(areas)) {
+            if (!area || area->isDeleted())
+                continue;
+            const DiagramProperties figures = getAreaDiagram(area->getUID());
+            entries.append({nullptr, area, figures});
+            totals += figures;
+        }
+    }
+
+    cursor.insertText(QStringLiteral("\n") + tr("Project total") + QStringLiteral(": "));
+    putDiagram(cursor, totals);
+    for (const Entry &entry : qAsConst(entries)) {
+        if (entry.site) {
+            putSiteTitle(cursor, entry.site, QString());
+        } else if (entry.figures.hasMaterial()) {
+            putAreaTitle(cursor, entry.area, QString());
+            DiagramProperties unused;
+            putDiagram(cursor, entry.area, unused);
+        } else {
+            putAreaTitle(cursor, entry.area, tr("None"));
+        }
+    }
+}
+
+void AnalyticsManager::putDiagram(QTextCursor &cursor, const DiagramProperties &figures)
+{
+    QTextTableFormat format;
+    format.setHeaderRowCount(0);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+    QTextTable *table = cursor.insertTable(8, 2, format);
+    const QList<QPair<QString, QString>> rows{
+        {tr("\tTotal number of switches:"), QString::number(figures.switches)},
+        {tr("\tTotal number of ethernet ports:"), QString::number(figures.ports)},
+        {tr("\tTotal number of POE injectors:"), QString::number(figures.injectors)},
+        {tr("\tTotal number of splitters:"), QString::number(figures.splitters)},
+        {tr("\tMinimum length of the cabling estimated (m):"), metres(figures.length, 1)},
+        {tr("\tTotal number of segments of cables:"), QString::number(figures.segments)},
+        {tr("\tTotal number of connectors:"), QString::number(figures.connectors)}};
+    for (int row = 0; row < rows.size(); ++row) {
+        table->cellAt(row, 0).firstCursorPosition().insertText(rows.at(row).first);
+        table->cellAt(row, 1).firstCursorPosition().insertText(rows.at(row).second);
+    }
+    cursor.movePosition(QTextCursor::End);
+}
+
+void AnalyticsManager::putDiagram(QTextCursor &cursor, SubLocation *area, DiagramProperties &totals)
+{
+    if (!area)
+        return;
+    const DiagramProperties figures = getAreaDiagram(area->getUID());
+    putDiagram(cursor, figures);
+    totals += figures;
+}
+
+void AnalyticsManager::exportDiagram(QIODevice &file)
+{
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    stream.setGenerateByteOrderMark(true);
+    stream << "#,Area name,Switches,Ports,Injectors,Splitters,Length,Segments,Connectors";
+    DiagramProperties totals;
+    if (const Document *document = currentDocument()) {
+        int number = 0;
+        for (const SubLocation *area : billedAreas(document)) {
+            const DiagramProperties figures = getAreaDiagram(area->getUID());
+            stream << '\n' << ++number << ',' << csvField(area->getString(kName)) << ',' << figures.switches << ','
+                   << figures.ports << ',' << figures.injectors << ',' << figures.splitters << ','
+                   << metres(figures.length, 1) << ',' << figures.segments << ',' << figures.connectors;
+            totals += figures;
+        }
+    }
+    stream << "\n,,,,,,,\n," << csvField(tr("Project total") + QStringLiteral(":")) << ',' << totals.switches << ','
+           << totals.ports << ',' << totals.injectors << ',' << totals.splitters << ',' << metres(totals.length, 1)
+           << ',' << totals.segments << ',' << totals.connectors;
+    stream.flush();
 }
 
 void AnalyticsManager::onReport()
 {
+    AnalyticsDialog dialog(getMainWindow(), Analytics::eView);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_reportType = dialog.getResult();
+
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, getMainWindow());
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, &AnalyticsManager::onPrintDocument);
+    preview.exec();
+}
+
+void AnalyticsManager::onPrintDocument(QPrinter *printer)
+{
+    Document *document = currentDocument();
+    if (!document || !printer)
+        return;
+    QTextDocument text;
+    QTextCursor cursor(&text);
+    const QTextCharFormat base = cursor.charFormat();
+    QTextCharFormat title = base;
+    QFont font = base.font();
+    font.setWeight(75);
+    font.setPointSizeF(font.pointSizeF() + 10);
+    title.setFont(font);
+
+    cursor.insertText(QStringLiteral("\n\t%1\n").arg(m_reportType == 0 ? tr("Anchor BOM") : tr("IT network BOM")),
+                      title);
+    cursor.setCharFormat(base);
+    QString source = document->getProjectProperty(QStringLiteral("filepath"));
+    if (source.isEmpty())
+        source = document->getProjectProperty(QStringLiteral("url"));
+    cursor.insertText(QStringLiteral("\n") + tr("Source") + QStringLiteral(":   \t") + source, base);
+    cursor.insertText(QStringLiteral("\n") + tr("Company") + QStringLiteral(":  \t")
+                              + document->getProjectProperty(QStringLiteral("company")),
+                      base);
+    cursor.insertText(QStringLiteral("\n") + tr("Project") + QStringLiteral(":  \t")
+                              + document->getProjectProperty(QStringLiteral("project")),
+                      base);
+    cursor.insertText(QStringLiteral("\n"), base);
+    cursor.movePosition(QTextCursor::End);
+    if (m_reportType == 0)
+        reportAnchors(cursor, document);
+    else
+        reportDiagram(cursor, document);
+    cursor.insertText(QStringLiteral("\n\n"), base);
+    cursor.insertText(tr("Creation date:") + QStringLiteral(" ") + getStringCurrentDate(), base);
+    text.print(printer);
 }
 
 void AnalyticsManager::onExport()
 {
+    AnalyticsDialog dialog(getMainWindow(), Analytics::eExport);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_reportType = dialog.getResult();
+
+    VornSetting *settings = VornSetting::getInstance();
+    QString folder = settings->getString(kDocumentsDirKey);
+    if (folder.isEmpty()) {
+        const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
+        if (!documents.isEmpty())
+            folder = documents.first();
+    }
+    const QString path = PromptService::getInstance()->saveFile(getMainWindow(), tr("Export"), folder,
+                                                                tr("CSV (*.csv);;All files (*.*)"));
+    if (path.isEmpty())
+        return;
+    const QString chosenFolder = QFileInfo(path).absolutePath();
+    settings->insert(kDocumentsDirKey, chosenFolder);
+    settings->notifyChanged(kDocumentsDirKey, chosenFolder);
+
+    const int type = m_reportType;
+    const bool written = writeWhole(path, [this, type](QIODevice &file) {
+        if (type == 0)
+            exportAnchors(file);
+        else
+            exportDiagram(file);
+    });
+    if (!written) {
+        PromptService::getInstance()->message(QMessageBox::Warning, getMainWindow(), tr("Export"),
+                                              tr("Error, unable to open file for exporting:\n'%1'").arg(path),
+                                              QMessageBox::Ok);
+    }
 }

@@ -1,0 +1,630 @@
+#include "app/vornsetting.h"
+#include "document/anchor.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "document/itdiagramitem.h"
+#include "document/itdiagrammodel.h"
+#include "document/location.h"
+#include "document/nodesmodel.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
+#include "importexport/analyticsdialog.h"
+#include "importexport/analyticsmanager.h"
+#include "support/dialogdriver.h"
+#include "support/itdiagramtesting.h"
+#include "support/nodeitemfactory.h"
+#include "support/screenchecks.h"
+#include "support/scriptedprompts.h"
+#include "support/sharedactions.h"
+#include "support/testenvironment.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLocale>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+// A project made current for the reports: sites, areas with fixed uids, anchors and IT items.
+struct Project
+{
+    Project() { DocumentsManager::Instance()->setCurrentDocument(&document); }
+    ~Project() { DocumentsManager::Instance()->setCurrentDocument(nullptr); }
+
+    PlaceModel *places() { return document.getPlaceModel(); }
+    ITDiagramModel *diagram() { return document.getITDiagramModel(); }
+
+    Location *site(const QString &name)
+    {
+        Location *site = places()->insertLocation();
+        site->insert("name", name);
+        return site;
+    }
+    SubLocation *area(Location *site, const QString &name, const QString &uid)
+    {
+        SubLocation *area = places()->insertSubLocation(site);
+        area->insert("name", name);
+        area->insert("uid", uid);
+        return area;
+    }
+    Anchor *anchor(const QString &name, const QString &uid, const QString &areaUid, const QVariantHash &values = {})
+    {
+        Anchor *anchor = NodeItemFactory::anchor(name, uid, areaUid);
+        anchor->remove("loc_x");
+        anchor->remove("loc_y");
+        for (auto it = values.begin(); it != values.end(); ++it)
+            anchor->insert(it.key(), it.value());
+        document.getNodesModel()->insertAnchor(anchor, false);
+        return anchor;
+    }
+    // The fixture most cases start from: site "S1", area "Hall" (uid a1), anchor "A1".
+    SubLocation *hallWithA1()
+    {
+        SubLocation *hall = area(site("S1"), "Hall", "a1");
+        anchor("A1", "u1", "a1", {{"loc_x", 1500}, {"loc_y", 2000}, {"loc_z", 3000}, {"mac_address", "AABBCCDDEEFF"}});
+        return hall;
+    }
+    ITDiagramItem *add(ITDiagramItem *item, const QString &areaUid = "a1")
+    {
+        item->setAreaUID(areaUid);
+        diagram()->insertItem(nullptr, item, false);
+        return item;
+    }
+
+    Document document;
+};
+
+QByteArray exported(AnalyticsManager &manager, int type)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (type == 0)
+        manager.exportAnchors(buffer);
+    else
+        manager.exportDiagram(buffer);
+    return buffer.data();
+}
+
+QString tempFile(const QString &name)
+{
+    return TestEnvironment::makeTempDir(QStringLiteral("bom")) + QLatin1Char('/') + name;
+}
+
+// The report printed to a PDF file, as pdftotext lays it out with its blanks squeezed.
+QString printedText(AnalyticsManager &manager, int type, const QString &pdf = tempFile("report.pdf"))
+{
+    manager.setReportType(type);
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setOutputFileName(pdf);
+        manager.onPrintDocument(&printer);
+    }
+    QProcess process;
+    process.start("pdftotext", {"-layout", pdf, "-"});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput()).replace(QRegularExpression("[ \\t]+"), " ");
+}
+
+int pageCount(const QString &pdf)
+{
+    QProcess process;
+    process.start("pdfinfo", {pdf});
+    process.waitForFinished(30000);
+    const QRegularExpressionMatch match =
+            QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(process.readAllStandardOutput()));
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+// True when the parts stand in the text in this order; says which is missing otherwise.
+bool inOrder(const QString &text, const QStringList &parts)
+{
+    int from = 0;
+    for (const QString &part : parts) {
+        const int at = text.indexOf(part, from);
+        if (at < 0) {
+            qWarning("not found in order: '%s'\n%s", qPrintable(part), qPrintable(text));
+            return false;
+        }
+        from = at + part.size();
+    }
+    return true;
+}
+
+void clickButton(QDialog *dialog, const char *boxName, QDialogButtonBox::StandardButton which)
+{
+    auto *box = dialog->findChild<QDialogButtonBox *>(boxName);
+    QVERIFY(box);
+    QTest::mouseClick(box->button(which), Qt::LeftButton);
+}
+
+} // namespace
+
+class TestAnalyticsManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void actionsFollowTheCurrentDocument();
+    void anchorCsv_data();
+    void anchorCsv();
+    void anchorCsvReadsBackAsRecords();
+    void diagramCsv_data();
+    void diagramCsv();
+    void anchorReport_data();
+    void anchorReport();
+    void anchorReportOverSeveralPages();
+    void diagramReport();
+    void viewRoad();
+    void exportRoad();
+    void exportIntoAPathThatCannotBeWritten();
+    void exportFailingMidwayKeepsTheEarlierFile();
+
+private:
+    QList<QAction *> m_actions;
+    QString m_language;
+};
+
+void TestAnalyticsManager::initTestCase()
+{
+    m_actions = registerSharedActions(this, {}, {"action_analytics_report", "action_analytics_export"});
+    m_language = QSettings().value("language").toString();
+    QSettings().setValue("language", "en_US");
+}
+
+void TestAnalyticsManager::init()
+{
+    resetSharedActions(m_actions);
+    VornSetting::getInstance()->remove("documents_dir");
+}
+
+void TestAnalyticsManager::cleanupTestCase()
+{
+    QSettings().setValue("language", m_language);
+}
+
+void TestAnalyticsManager::actionsFollowTheCurrentDocument()
+{
+    AnalyticsManager manager;
+    for (QAction *action : qAsConst(m_actions))
+        QVERIFY(!action->isEnabled());
+    {
+        Project project;
+        for (QAction *action : qAsConst(m_actions))
+            QVERIFY(action->isEnabled());
+    }
+    for (QAction *action : qAsConst(m_actions))
+        QVERIFY(!action->isEnabled());
+}
+
+void TestAnalyticsManager::anchorCsv_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray header = kBom + "#,Name,Type,X,Y,Z,Yaw,UID,MAC,Area UID,Area name";
+    QTest::newRow("one anchor") << "" << header + "\n1,A1,ANCHOR,1500,2000,3000,,u1,AABBCCDDEEFF,a1,Hall";
+    QTest::newRow("no anchors") << "no anchors" << header;
+    QTest::newRow("quoted fields") << "quotes"
+                                   << header + "\n1,\"A1, \"\"north\"\"\",ANCHOR,1500,2000,3000,,u1,AABBCCDDEEFF,a1,Hall";
+    QTest::newRow("anchor without area listed once, last")
+            << "without area"
+            << header + "\n1,A1,ANCHOR,1500,2000,3000,,u1,AABBCCDDEEFF,a1,Hall"
+                        "\n2,Z0,ANCHOR,,,,45.5,u0,,,";
+    QTest::newRow("deleted area left out") << "deleted area" << header;
+    QTest::newRow("deleted site left out") << "deleted site" << header;
+    QTest::newRow("areas by name over the project")
+            << "more areas"
+            << header + "\n1,B1,ANCHOR,,,,,u3,,a3,annex"
+                        "\n2,A1,ANCHOR,1500,2000,3000,,u1,AABBCCDDEEFF,a1,Hall"
+                        "\n3,B2,BRIDGE,,,,,u2,,a2,Yard";
+}
+
+void TestAnalyticsManager::anchorCsv()
+{
+    QFETCH(QString, change);
+    QFETCH(QByteArray, expected);
+    Project project;
+    SubLocation *hall = change == "no anchors" ? project.area(project.site("S1"), "Hall", "a1") : project.hallWithA1();
+    if (change == "quotes")
+        project.document.getNodesModel()->findAnchorByUID("u1")->insert("name", "A1, \"north\"");
+    if (change == "without area")
+        project.anchor("Z0", "u0", QString(), {{"yaw", 45.5}});
+    if (change == "deleted area")
+        hall->setDeleteFlag(true);
+    if (change == "deleted site")
+        project.places()->getLocations().first()->setDeleteFlag(true);
+    if (change == "more areas") {
+        Location *second = project.site("S2");
+        project.area(second, "Yard", "a2");
+        project.area(second, "annex", "a3");
+        project.anchor("B2", "u2", "a2", {{"type", "BRIDGE"}});
+        project.anchor("B1", "u3", "a3");
+        project.anchor("Gone", "u4", "a3")->setDeleteFlag(true);
+    }
+    AnalyticsManager manager;
+    QCOMPARE(exported(manager, 0), expected);
+}
+
+void TestAnalyticsManager::anchorCsvReadsBackAsRecords()
+{
+    Project project;
+    QStringList expected;
+    const QList<QPair<QString, QString>> areas{{"a1", "Hall"}, {"a2", "Yard, west"}, {"a3", "Store"}};
+    Location *first = project.site("S1");
+    Location *second = project.site("S2");
+    project.area(first, areas.at(0).second, areas.at(0).first);
+    project.area(first, areas.at(1).second, areas.at(1).first);
+    project.area(second, areas.at(2).second, areas.at(2).first);
+    // Written in the order the file lists them: areas by name, anchors in the model's order.
+    const QList<int> areaOrder{0, 2, 1};
+    int number = 0;
+    for (int a : areaOrder) {
+        for (int i = 0; i < 7 && number < 20; ++i) {
+            const QString name = i == 1 ? QString("A%1, \"quoted\"").arg(number) : QString("A%1").arg(number);
+            const QString uid = QString("u%1").arg(number);
+            const QString mac = QString("00AA0000000000%1").arg(number, 2, 10, QLatin1Char('0'));
+            project.anchor(name, uid, areas.at(a).first,
+                           {{"loc_x", 100 * number}, {"loc_y", -5 * number}, {"loc_z", 2500}, {"mac_address", mac}});
+            expected.append(QStringList{QString::number(number + 1), name, "ANCHOR", QString::number(100 * number),
+                                        QString::number(-5 * number), "2500", "", uid, mac, areas.at(a).first,
+                                        areas.at(a).second}
+                                    .join(QChar(0x1f)));
+            ++number;
+        }
+    }
+    QCOMPARE(number, 20);
+
+    AnalyticsManager manager;
+    const QString path = tempFile("anchors.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    manager.exportAnchors(file);
+    file.close();
+
+    QProcess python;
+    python.start("python3", {"-c", "import csv, sys\n"
+                                   "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                                   "    for row in list(csv.reader(f))[1:]:\n"
+                                   "        sys.stdout.write('\\x1f'.join(row) + '\\n')\n",
+                             path});
+    QVERIFY(python.waitForFinished(30000));
+    QCOMPARE(python.exitCode(), 0);
+    const QStringList records = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(records, expected);
+}
+
+void TestAnalyticsManager::diagramCsv_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("hallLine");
+    // The hall: a switch at the origin; the cable's other end lies where the row says.
+    QTest::newRow("440 mm to an anchor") << "anchor 440" << "1,Hall,1,1,0,0,0.4,1,2";
+    QTest::newRow("460 mm to an anchor") << "anchor 460" << "1,Hall,1,1,0,0,0.5,1,2";
+    QTest::newRow("between two switches") << "two switches" << "1,Hall,2,2,0,0,1.0,1,2";
+    QTest::newRow("an end that cannot be placed") << "unplaced" << "1,Hall,1,1,0,0,0.0,1,2";
+    QTest::newRow("injector and splitter") << "devices" << "1,Hall,1,0,1,1,0.0,0,0";
+    QTest::newRow("deleted and unfinished items") << "left out" << "1,Hall,1,0,0,0,0.0,0,0";
+}
+
+void TestAnalyticsManager::diagramCsv()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, hallLine);
+    Project project;
+    project.area(project.site("S1"), "Hall", "a1");
+    project.add(makeDevice(ITDiagramItem::Switch, "sw1"));
+    const ITDiagram::LinkPoint fromSwitch{ITDiagramItem::Switch, "sw1"};
+    if (layout.startsWith("anchor")) {
+        project.anchor("A1", "u1", "a1", {{"loc_x", layout.section(' ', 1).toInt()}, {"loc_y", 0}, {"loc_z", 0}});
+        project.add(makeCable("c1", fromSwitch, {ITDiagramItem::WinAnchor, "u1"}));
+    } else if (layout == "two switches") {
+        project.add(makeDevice(ITDiagramItem::Switch, "sw2", 1000));
+        project.add(makeCable("c1", fromSwitch, {ITDiagramItem::Switch, "sw2"}));
+    } else if (layout == "unplaced") {
+        project.add(makeCable("c1", fromSwitch, {ITDiagramItem::WinAnchor, "nowhere"}));
+    } else if (layout == "devices") {
+        project.add(makeDevice("INJECTOR", "inj"));
+        project.add(makeDevice("SPLITTER", "spl"));
+        project.add(makeDevice("WIN_ANCHOR", "ref"));
+    } else {
+        project.add(makeDevice(ITDiagramItem::Switch, "sw2"))->setDeleteFlag(true);
+        project.add(makeDevice("INJECTOR", "inj"))->setInProcessFlag(true);
+        project.add(makeCable("c1", fromSwitch, {ITDiagramItem::Switch, "sw2"}))->setDeleteFlag(true);
+        project.add(makeCable("c2", fromSwitch, {ITDiagramItem::Switch, "sw1"}))->setInProcessFlag(true);
+    }
+    // Material of a deleted area is not billed.
+    project.area(project.site("Old"), "Gone", "a9")->setDeleteFlag(true);
+    project.add(makeDevice(ITDiagramItem::Switch, "sw9"), "a9");
+
+    AnalyticsManager manager;
+    const QString totals = hallLine.section(',', 2);
+    QCOMPARE(exported(manager, 1),
+             kBom + "#,Area name,Switches,Ports,Injectors,Splitters,Length,Segments,Connectors\n" + hallLine.toUtf8()
+                     + "\n,,,,,,,\n,Project total:," + totals.toUtf8());
+}
+
+void TestAnalyticsManager::anchorReport_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::newRow("one anchor") << "" << QStringList{"Site: S1", "Area: Hall", "1 A1 ANCHOR 1.50 2.00 3.00 AABBCCDDEEFF"}
+                                << QStringList{"Area:\n"};
+    QTest::newRow("metres rounded, missing as 0.00")
+            << "rounding" << QStringList{"1 A1 ANCHOR 1.24 0.00 3.00 AABBCCDDEEFF"} << QStringList{};
+    QTest::newRow("sites and areas by name")
+            << "names"
+            << QStringList{"Site: alpha", "Area: east", "1 E1", "Area: West", "1 W1", "Site: Beta", "Site: S1"}
+            << QStringList{"Site: Empty"};
+    QTest::newRow("deleted area not shown") << "deleted area" << QStringList{"Site: S1"} << QStringList{"Hall", "A1"};
+    QTest::newRow("anchor without area once, after the sites")
+            << "without area"
+            << QStringList{"Site: S1", "Area: Hall", "1 A1", "Area:\n", "1 Z0 ANCHOR 0.00 0.00 0.00 45.5"}
+            << QStringList{"2 Z0"};
+}
+
+void TestAnalyticsManager::anchorReport()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, hidden);
+    Project project;
+    project.document.setProjectProperty("filepath", "/data/plant.ktv");
+    project.document.setProjectProperty("company", "Acme");
+    project.document.setProjectProperty("project", "Plant");
+    SubLocation *hall = project.hallWithA1();
+    Anchor *a1 = project.document.getNodesModel()->findAnchorByUID("u1");
+    if (change == "rounding") {
+        a1->insert("loc_x", 1236);
+        a1->remove("loc_y");
+    } else if (change == "names") {
+        Location *alpha = project.site("alpha");
+        project.area(alpha, "West", "w");
+        project.area(alpha, "east", "e");
+        project.anchor("W1", "uw", "w");
+        project.anchor("E1", "ue", "e");
+        project.area(project.site("Beta"), "Yard", "y");
+        project.anchor("Y1", "uy", "y");
+        project.area(project.site("Empty"), "Void", "v");
+    } else if (change == "deleted area") {
+        hall->setDeleteFlag(true);
+    } else if (change == "without area") {
+        project.anchor("Z0", "u0", QString(), {{"yaw", 45.5}});
+    }
+    AnalyticsManager manager;
+    const QString format = QLocale("en_US").dateTimeFormat(QLocale::ShortFormat);
+    const QString before = QDateTime::currentDateTime().toString(format);
+    const QString pdf = tempFile("report.pdf");
+    const QString text = printedText(manager, 0, pdf);
+    const QString after = QDateTime::currentDateTime().toString(format);
+    QVERIFY(inOrder(text, QStringList{"Anchor BOM", "Source: /data/plant.ktv", "Company: Acme", "Project: Plant"}
+                                  + shown + QStringList{"Creation date:"}));
+    for (const QString &part : hidden)
+        QVERIFY2(!text.contains(part), qPrintable(part));
+    // The en_US short date and time of the printing.
+    const QString date = text.section("Creation date: ", 1).section('\n', 0, 0).trimmed();
+    QVERIFY2(date == before || date == after, qPrintable(date));
+    if (change.isEmpty()) {
+        QVERIFY(inOrder(text, {"Area: Hall", "# Name Type X Y Z Yaw MAC", "1 A1"}));
+        QCOMPARE(pageCount(pdf), 1);
+        // Page 1 as a picture for a person to look at (MORVANDE_SHOTS_DIR).
+        const QString picture = shotsFolder() + "/anchor_bom";
+        QCOMPARE(QProcess::execute("pdftoppm", {"-r", "60", "-png", "-singlefile", pdf, picture}), 0);
+        const QImage page(picture + ".png");
+        QVERIFY(!page.isNull());
+        QVERIFY(pixelShare(page, page.rect(), [](const QColor &c) { return c.lightness() < 128; }) > 0.001);
+    }
+}
+
+void TestAnalyticsManager::anchorReportOverSeveralPages()
+{
+    Project project;
+    project.area(project.site("S1"), "Hall", "a1");
+    for (int i = 0; i < 300; ++i)
+        project.anchor(QString("N%1").arg(i), QString("u%1").arg(i), "a1");
+    project.document.setProjectProperty("url", "https://rtls.example:8443");
+    AnalyticsManager manager;
+    const QString pdf = tempFile("long.pdf");
+    const QString text = printedText(manager, 0, pdf);
+    QVERIFY(text.contains("Source: https://rtls.example:8443"));
+    const int pages = pageCount(pdf);
+    QVERIFY2(pages > 1, qPrintable(QString::number(pages)));
+    // pdftotext ends every page with a form feed: the header stands on each.
+    const QStringList pageTexts = text.split('\f', Qt::SkipEmptyParts);
+    QVERIFY(pageTexts.size() >= pages);
+    for (int page = 0; page < pages; ++page)
+        QVERIFY2(pageTexts.at(page).contains("# Name Type X Y Z Yaw MAC"), qPrintable(QString::number(page)));
+    QVERIFY(text.contains("300 N299"));
+}
+
+void TestAnalyticsManager::diagramReport()
+{
+    Project project;
+    project.hallWithA1();
+    Location *second = project.site("S2");
+    project.area(second, "Annex", "a2");
+    project.area(project.site("S3 bare"), "Old", "a3")->setDeleteFlag(true);
+    project.site("S4 without areas");
+    project.add(makeDevice(ITDiagramItem::Switch, "sw1"));
+    project.anchor("A2", "u2", "a1", {{"loc_x", 3000}, {"loc_y", 4000}, {"loc_z", 0}});
+    project.add(makeCable("c1", {ITDiagramItem::Switch, "sw1"}, {ITDiagramItem::WinAnchor, "u2"}));
+    AnalyticsManager manager;
+    const QString text = printedText(manager, 1);
+    QVERIFY(inOrder(text, {"IT network BOM", "Project total:", "Total number of switches: 1",
+                           "Total number of ethernet ports: 1", "Total number of POE injectors: 0",
+                           "Total number of splitters: 0", "Minimum length of the cabling estimated (m): 5.0",
+                           "Total number of segments of cables: 1", "Total number of connectors: 2",
+                           "Site: S1", "Area: Hall", "Total number of switches: 1", "Site: S2", "Area: Annex - None",
+                           "Site: S3 bare", "Creation date:"}));
+    QVERIFY(!text.contains("Old"));
+    QVERIFY(!text.contains("S4"));
+}
+
+void TestAnalyticsManager::viewRoad()
+{
+    Project project;
+    project.hallWithA1();
+    AnalyticsManager manager;
+    QAction *view = m_actions.at(0);
+    manager.initial();
+
+    ModalScript cancel;
+    cancel.on<AnalyticsDialog>([](AnalyticsDialog *dialog) {
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("View BOM"));
+        QVERIFY(dialog->findChild<QRadioButton *>("rb_bom")->isChecked());
+        QCOMPARE(dialog->getResult(), 0);
+        clickButton(dialog, "button_box", QDialogButtonBox::Cancel);
+    });
+    manager.setReportType(1);
+    view->trigger();
+    QCOMPARE(cancel.pending(), 0);
+    QCOMPARE(manager.getReportType(), 1);
+
+    ModalScript script;
+    script.on<AnalyticsDialog>([](AnalyticsDialog *dialog) {
+        QTest::mouseClick(dialog->findChild<QRadioButton *>("rb_infrastructure"), Qt::LeftButton);
+        clickButton(dialog, "button_box", QDialogButtonBox::Ok);
+    });
+    script.on<QPrintPreviewDialog>([](QPrintPreviewDialog *preview) { preview->reject(); });
+    manager.setReportType(0);
+    view->trigger();
+    QCOMPARE(script.pending(), 0);
+    QCOMPARE(manager.getReportType(), 1);
+}
+
+void TestAnalyticsManager::exportRoad()
+{
+    Project project;
+    project.hallWithA1();
+    AnalyticsManager manager;
+    ScriptedPrompts prompts;
+    const QString folder = TestEnvironment::makeTempDir("bom-export");
+    VornSetting::getInstance()->insert("documents_dir", folder);
+
+    // Cancelled chooser: nothing written, the folder kept.
+    ModalScript first;
+    first.on<AnalyticsDialog>([](AnalyticsDialog *dialog) {
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Export BOM"));
+        clickButton(dialog, "button_box", QDialogButtonBox::Ok);
+    });
+    prompts.answerSaveFile(QString());
+    manager.onExport();
+    QCOMPARE(prompts.calls().size(), 1);
+    const ScriptedPrompts::Call call = prompts.calls().first();
+    QCOMPARE(call.kind, ScriptedPrompts::Kind::SaveFile);
+    QCOMPARE(call.title, QStringLiteral("Export"));
+    QCOMPARE(call.filter, QStringLiteral("CSV (*.csv);;All files (*.*)"));
+    QCOMPARE(call.path, folder);
+    QCOMPARE(VornSetting::getInstance()->getString("documents_dir"), folder);
+
+    // A chosen file: written, its folder remembered and announced.
+    const QString other = TestEnvironment::makeTempDir("bom-export-other");
+    QSignalSpy announced(VornSetting::getInstance(), &VornSetting::SettingChanged);
+    ModalScript second;
+    second.on<AnalyticsDialog>([](AnalyticsDialog *dialog) {
+        QTest::mouseClick(dialog->findChild<QRadioButton *>("rb_infrastructure"), Qt::LeftButton);
+        clickButton(dialog, "button_box", QDialogButtonBox::Ok);
+    });
+    prompts.answerSaveFile(other + "/it.csv");
+    manager.onExport();
+    QFile file(other + "/it.csv");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith(kBom + "#,Area name,"));
+    QCOMPARE(VornSetting::getInstance()->getString("documents_dir"), other);
+    QCOMPARE(announced.size(), 1);
+    QCOMPARE(announced.at(0).at(0).toString(), QStringLiteral("documents_dir"));
+    QCOMPARE(announced.at(0).at(1).toString(), other);
+
+    // A cancelled report dialog asks nothing more.
+    ModalScript third;
+    third.on<AnalyticsDialog>([](AnalyticsDialog *dialog) { dialog->reject(); });
+    prompts.clearCalls();
+    manager.onExport();
+    QVERIFY(prompts.calls().isEmpty());
+}
+
+void TestAnalyticsManager::exportIntoAPathThatCannotBeWritten()
+{
+    Project project;
+    AnalyticsManager manager;
+    ScriptedPrompts prompts;
+    const QString blocker = tempFile("plain-file");
+    QFile plain(blocker);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString path = blocker + "/bom.csv";
+    QSignalSpy announced(VornSetting::getInstance(), &VornSetting::SettingChanged);
+    ModalScript script;
+    script.on<AnalyticsDialog>([](AnalyticsDialog *dialog) { clickButton(dialog, "button_box", QDialogButtonBox::Ok); });
+    prompts.answerSaveFile(path);
+    prompts.answerMessage(QMessageBox::Ok);
+    manager.onExport();
+
+    QCOMPARE(prompts.calls().size(), 2);
+    const ScriptedPrompts::Call warning = prompts.calls().at(1);
+    QCOMPARE(warning.kind, ScriptedPrompts::Kind::Message);
+    QCOMPARE(warning.title, QStringLiteral("Export"));
+    QCOMPARE(warning.text, "Error, unable to open file for exporting:\n'" + path + "'");
+    QCOMPARE(VornSetting::getInstance()->getString("documents_dir"), blocker);
+    QCOMPARE(announced.size(), 1);
+}
+
+void TestAnalyticsManager::exportFailingMidwayKeepsTheEarlierFile()
+{
+    Project project;
+    project.area(project.site("S1"), "Hall", "a1");
+    for (int i = 0; i < 2000; ++i)
+        project.anchor(QString("Anchor number %1").arg(i), QString("uid-%1").arg(i), "a1");
+    const QString path = tempFile("kept.csv");
+    QFile earlier(path);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier bytes");
+    earlier.close();
+
+    AnalyticsManager manager;
+    ScriptedPrompts prompts;
+    ModalScript script;
+    script.on<AnalyticsDialog>([](AnalyticsDialog *dialog) { clickButton(dialog, "button_box", QDialogButtonBox::Ok); });
+    prompts.answerSaveFile(path);
+    prompts.answerMessage(QMessageBox::Ok);
+
+    // Files may grow to 4 KiB only: the export of 2000 anchors cannot be written whole.
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    manager.onExport();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QCOMPARE(prompts.calls().size(), 2);
+    QCOMPARE(prompts.calls().at(1).text, "Error, unable to open file for exporting:\n'" + path + "'");
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("earlier bytes"));
+}
+
+MORVANDE_TEST_MAIN(TestAnalyticsManager)
+#include "tst_analyticsmanager.moc"
