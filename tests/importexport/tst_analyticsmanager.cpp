@@ -5,18 +5,25 @@
 #include "document/itdiagramitem.h"
 #include "document/itdiagrammodel.h"
 #include "document/location.h"
+#include "document/metatypes.h"
 #include "document/nodesmodel.h"
 #include "document/placemodel.h"
 #include "document/sublocation.h"
 #include "importexport/analyticsdialog.h"
 #include "importexport/analyticsmanager.h"
+#include "network/networkmanager.h"
+#include "simserver/simdemo.h"
+#include "simserver/simserver.h"
+#include "storage/downloadtransfer.h"
 #include "support/dialogdriver.h"
 #include "support/itdiagramtesting.h"
 #include "support/nodeitemfactory.h"
 #include "support/screenchecks.h"
 #include "support/scriptedprompts.h"
 #include "support/sharedactions.h"
+#include "support/simfixture.h"
 #include "support/testenvironment.h"
+#include "support/transferrun.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -157,6 +164,65 @@ void clickButton(QDialog *dialog, const char *boxName, QDialogButtonBox::Standar
 
 } // namespace
 
+// Runs in a child process on a virtual screen (TestAnalyticsManager::previewOfTheDemo).
+class ScreenChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Arguments: the folder for the picture. The print preview of the anchor BOM of the
+    // simulated server's demo project.
+    void demoPreview()
+    {
+        registerDocumentMetaTypes();
+        NetworkManager::GetInstance();
+        QSettings().setValue("language", "en_US");
+        const QDir folder(screenCheckArguments().value(0));
+        SimFixture sim;
+        QVERIFY(sim.start());
+        const QString demo = sim.server().seedDemo();
+        Document document;
+        const QString email = QString::fromLatin1(SimDemo::AdminEmail);
+        const QString token = sim.server().issueToken(email);
+        IProperties properties = document.getProperties();
+        properties.insert("url", sim.url());
+        properties.insert("login", email);
+        properties.insert("user_token", token);
+        properties.insert("access_login", email);
+        properties.insert("access_token", token);
+        properties.insert("project_token", demo);
+        properties.insert("project", QString::fromLatin1(SimDemo::ProjectName));
+        document.setProperties(properties);
+        document.appendHeader("X-User-Email", email);
+        document.appendHeader("X-User-Token", token);
+        document.appendHeader("X-User-Project", demo);
+        {
+            DownloadTransfer download(&document);
+            QVERIFY(runTransfer(&download).ok);
+        }
+        QCOMPARE(document.getNodesModel()->getAnchors().size(), 20);
+        DocumentsManager::Instance()->setCurrentDocument(&document);
+
+        AnalyticsManager manager;
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintPreviewDialog preview(&printer);
+        preview.resize(1000, 760);
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &manager, &AnalyticsManager::onPrintDocument);
+        QImage shot;
+        whenShown(&preview, [&] {
+            QTest::qWait(500);
+            shot = preview.grab().toImage();
+            preview.reject();
+        });
+        preview.exec();
+        DocumentsManager::Instance()->setCurrentDocument(nullptr);
+        QVERIFY(shot.save(folder.filePath("bom_preview.png")));
+        // The page shows text: dark pixels on the white sheet in the middle of the window.
+        const QRect middle(shot.width() / 4, shot.height() / 6, shot.width() / 2, shot.height() * 2 / 3);
+        QVERIFY(pixelShare(shot, middle, [](const QColor &c) { return c.lightness() > 230; }) > 0.3);
+        QVERIFY(pixelShare(shot, middle, [](const QColor &c) { return c.lightness() < 100; }) > 0.001);
+    }
+};
+
 class TestAnalyticsManager : public QObject
 {
     Q_OBJECT
@@ -180,6 +246,7 @@ private slots:
     void exportRoad();
     void exportIntoAPathThatCannotBeWritten();
     void exportFailingMidwayKeepsTheEarlierFile();
+    void previewOfTheDemo();
 
 private:
     QList<QAction *> m_actions;
@@ -626,5 +693,24 @@ void TestAnalyticsManager::exportFailingMidwayKeepsTheEarlierFile()
     QCOMPARE(earlier.readAll(), QByteArray("earlier bytes"));
 }
 
-MORVANDE_TEST_MAIN(TestAnalyticsManager)
+void TestAnalyticsManager::previewOfTheDemo()
+{
+    const QString folder = shotsFolder();
+    bool skipped = false;
+    const QString failure = runScreenCheck(QSize(1280, 900), QStringLiteral("demoPreview"), folder, &skipped);
+    if (skipped)
+        QSKIP(qPrintable(failure));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(!QImage(QDir(folder).filePath("bom_preview.png")).isNull());
+}
+
+namespace {
+int runChecks(const QString &arguments)
+{
+    ScreenChecks checks;
+    return runScreenChecks(checks, arguments);
+}
+}
+
+MORVANDE_TEST_MAIN_WITH_CHILD(TestAnalyticsManager, runChecks)
 #include "tst_analyticsmanager.moc"
