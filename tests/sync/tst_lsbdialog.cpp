@@ -176,6 +176,8 @@ private slots:
     void syncSlotsFollowTheNeighboursDownload();
     void autoConfigurationWritesTheProposal();
     void autoConfigurationCancelledChangesNothing();
+    void autoConfigurationCountsRoutersWhateverTheirCase_data();
+    void autoConfigurationCountsRoutersWhateverTheirCase();
     void placeFilter_data();
     void placeFilter();
     void dialogSettings();
@@ -1307,6 +1309,54 @@ void TestLsbDialog::autoConfigurationCancelledChangesNothing()
     widget<QAction>("action_generate")->trigger();
     for (const Anchor *anchor : document->getNodesModel()->getAnchors())
         QCOMPARE(anchor->getSyncConfig(), before.value(anchor->getName()));
+}
+
+void TestLsbDialog::autoConfigurationCountsRoutersWhateverTheirCase_data()
+{
+    QTest::addColumn<bool>("upperCase");
+    QTest::newRow("as the server reports them") << true;
+    QTest::newRow("lower case") << false;
+}
+
+void TestLsbDialog::autoConfigurationCountsRoutersWhateverTheirCase()
+{
+    QFETCH(bool, upperCase);
+    // N1 - C2 - R3 in the hall; R3's node is a router.
+    QJsonArray anchors;
+    QJsonArray nodes;
+    const QStringList names{"N1", "C2", "R3"};
+    for (int id = 1; id <= 3; ++id) {
+        const QString mac = QStringLiteral("70B3D5FFFE0A00%1").arg(id, 2, 10, QLatin1Char('0'));
+        anchors.append(QJsonObject{{"name", names.at(id - 1)}, {"area", "Hall"}, {"mac", mac},
+                                   {"sync_cfg", QJsonObject{{"role", 0}}}});
+        nodes.append(QJsonObject{{"mac", mac}, {"id", id},
+                                 {"params", QJsonObject{{"nwk_cfg", QJsonObject{{"router", id == 3}}}}}});
+    }
+    Document *document = load(jsonText(QJsonObject{{"anchors", anchors}, {"nodes", nodes}}), 2, false);
+    QJsonArray store;
+    for (const Anchor *anchor : document->getNodesModel()->getAnchors()) {
+        const int id = anchor->getChildNode()->getNodeID();
+        QJsonArray heard;
+        if (id < 3)
+            heard.append(QJsonObject{{"node_id", id + 1}, {"lqi", 50}});
+        const QString mac = anchor->getChildNode()->getMac();
+        store.append(QJsonObject{{"uid", anchor->getUID()}, {"mac", upperCase ? mac.toUpper() : mac.toLower()},
+                                 {"node_id", id}, {"area_uid", anchor->getSubLocationUID()}, {"neighbors", heard}});
+    }
+    document->setNeighbors(QJsonDocument(QJsonObject{{"anchors", store}}));
+    open();
+    ModalScript script;
+    script.on<AutoSyncDialog>([](AutoSyncDialog *dialog) {
+        auto *buttons = dialog->findChild<QDialogButtonBox *>("buttonBox");
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return buttons->button(QDialogButtonBox::Ok)->text() == "Done"; }, 10000));
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    widget<QAction>("action_generate")->trigger();
+
+    // The router transmits beside the middle anchor, whatever the case of the MACs.
+    QCOMPARE(configOf(document, "R3"), (QVariantHash{{"role", 1}, {"slot", 1}, {"master", 2}}));
+    QCOMPARE(configOf(document, "C2").value("role"), QVariant(2));
 }
 
 void TestLsbDialog::placeFilter_data()
