@@ -6,7 +6,6 @@
 #include "graphics/graphicsscene_p.h"
 
 #include "app/vornsetting.h"
-#include "common/log.h"
 #include "common/promptservice.h"
 #include "coverage/coveragedialog.h"
 #include "coverage/coveragemanager.h"
@@ -48,9 +47,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
-#include <QKeyEvent>
 #include <QMutexLocker>
 #include <QSet>
 #include <QTextDocument>
@@ -1121,51 +1118,6 @@ void GraphicsScene::onTimer()
 }
 
 // ---------------------------------------------------------------------------------------
-// Items of the scene's other half, in their least form
-
-void GraphicsScene::updateScaleItemValue()
-{
-    if (!m_scaleItem || !m_floorPlan)
-        return;
-    const QSignalBlocker blocker(m_scaleItem);
-    m_scaleItem->setValue(m_floorPlan->getDouble(QStringLiteral("image_scale")));
-}
-
-void GraphicsScene::updateScaleItemPosition()
-{
-    if (!m_scaleItem || !m_floorPlan)
-        return;
-    const QSignalBlocker blocker(m_scaleItem);
-    QLineF line = m_floorPlan->getScaleLine();
-    if (qFuzzyCompare(line.x1(), line.x2()) && qFuzzyCompare(line.y1(), line.y2())) {
-        if (QGraphicsView *view = getView()) {
-            const QPointF topLeft = view->mapToScene(QPoint(0, 0));
-            const QPointF bottomRight = view->mapToScene(QPoint(view->width(), view->height()));
-            const double l = topLeft.x();
-            const double t = topLeft.y();
-            const double r = bottomRight.x();
-            const double b = bottomRight.y();
-            line = QLineF((3 * l + r) / 4, (t + b) / 2, (l + 3 * r) / 4, (t + b) / 2);
-        } else {
-            line = QLineF(0, -100, 500, -100);
-        }
-        m_floorPlan->setScaleLine(line);
-    }
-    m_scaleItem->setPosition(line);
-}
-
-void GraphicsScene::onScaleValueChanged(double value)
-{
-    emit ImageScaleChanged(value);
-}
-
-void GraphicsScene::onScalePositionChanged()
-{
-    if (m_floorPlan && m_scaleItem)
-        m_floorPlan->setScaleLine(m_scaleItem->getPosition());
-}
-
-// ---------------------------------------------------------------------------------------
 // Anchor items
 
 bool GraphicsScene::belongsOnPlan(const Anchor *anchor) const
@@ -2060,177 +2012,6 @@ void GraphicsScene::changeSyncSlot(Anchor *anchor, int slot)
 }
 
 // ---------------------------------------------------------------------------------------
-// Editing modes, input and menus of the scene's other half
-
-void GraphicsScene::setEditMode(bool on)
-{
-    m_imageEditMode = on;
-    // Without a plan there is no picture to show or move.
-    if (!m_floorPlan)
-        return;
-    if (on) {
-        initImageItem();
-        updateImageItem();
-        m_imageItem->show();
-    } else if (m_imageItem) {
-        m_imageItem->hide();
-    }
-    if (m_imageItem)
-        m_imageItem->setFlag(QGraphicsItem::ItemIsMovable, on);
-    update();
-}
-
-void GraphicsScene::showScaleItem(bool show)
-{
-    if (!show) {
-        delete m_scaleItem;
-        m_scaleItem = nullptr;
-        return;
-    }
-    // The line and its value are the plan's.
-    if (!m_floorPlan)
-        return;
-    if (!m_scaleItem) {
-        m_scaleItem = new GraphicsSizeItem(m_floorPlan->getDouble(QStringLiteral("image_scale")));
-        addItem(m_scaleItem);
-        connect(m_scaleItem, &GraphicsSizeItem::ScaleValueChanged, this, &GraphicsScene::onScaleValueChanged);
-        connect(m_scaleItem, &GraphicsSizeItem::PositionChanged, this, &GraphicsScene::onScalePositionChanged);
-        updateScaleItemPosition();
-    }
-    updateScaleItemValue();
-}
-
-void GraphicsScene::setRubberBandRect(const QRect &rect)
-{
-    m_rubberBand = rect.isValid();
-    if (!m_rubberBand && m_mode == eWinlocMode) {
-        handleWinlocGhostItems();
-        handleWinlocPotentialItems();
-        handleWinlocRangeItems();
-    }
-}
-
-ItemType GraphicsScene::getNewObjectType() const
-{
-    return m_newObject ? ItemType(m_newObject->type()) : NoItemType;
-}
-
-namespace {
-
-bool dragsRubberBand(const QGraphicsView *view)
-{
-    return view && view->dragMode() == QGraphicsView::RubberBandDrag;
-}
-
-} // namespace
-
-void GraphicsScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
-{
-    if (auto *zoneItem = m_newObject && m_newObject->type() == ZoneItemType
-            ? static_cast<GraphicsZoneItem *>(m_newObject) : nullptr) {
-        // While a zone is drawn every press adds a corner, whatever its button; only a
-        // press on the first corner of at least a triangle closes the polygon.
-        if (!zoneItem->isFirstVertex(event->scenePos()) || zoneItem->getVerticesCount() < 3) {
-            zoneItem->appendVertex(event->scenePos());
-            event->accept();
-            return;
-        }
-        QGraphicsScene::mousePressEvent(event);
-        finishNewZone(zoneItem);
-        return;
-    }
-    if (event->button() != Qt::LeftButton) {
-        // Right and middle presses reach no item and change no selection.
-        event->accept();
-        return;
-    }
-    disconnect(this, &GraphicsScene::RegroupNodes, this, &GraphicsScene::onNodesRegroup);
-    if (dragsRubberBand(getView()))
-        NeighborsHandler::GetInstance()->blockScene(true);
-    QGraphicsScene::mousePressEvent(event);
-}
-
-void GraphicsScene::finishNewZone(GraphicsZoneItem *zoneItem)
-{
-    Zone *zone = zoneItem->createObject();
-    bool accepted = false;
-    if (m_document) {
-        ZoneEditDialog dialog(dialogParent(), m_document, zone);
-        accepted = dialog.exec() == QDialog::Accepted;
-    }
-    // The drawing item goes either way: an accepted zone gets its own item from the
-    // model's notification.
-    if (m_newObject == zoneItem)
-        m_newObject = nullptr;
-    removeItem(zoneItem);
-    delete zoneItem;
-    if (accepted)
-        m_document->getZoneModel()->insertZone(zone);
-    else
-        delete zone;
-}
-
-void GraphicsScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
-{
-    if (m_newObject && m_newObject->type() == ZoneItemType)
-        static_cast<GraphicsZoneItem *>(m_newObject)->setVertexPos(event->scenePos());
-    QGraphicsScene::mouseMoveEvent(event);
-}
-
-void GraphicsScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
-{
-    QGraphicsView *view = getView();
-    if (event->button() == Qt::LeftButton) {
-        connect(this, &GraphicsScene::RegroupNodes, this, &GraphicsScene::onNodesRegroup, Qt::UniqueConnection);
-        emit RegroupNodes();
-        if (m_changeCounter != 0) {
-            m_changeCounter = 0;
-            const QRectF items = calcItemsBoundRect();
-            const double dx = items.width() / 10;
-            const double dy = items.height() / 10;
-            setSceneRect(items.adjusted(-dx, -dy, dx, dy));
-        }
-    } else if (event->button() == Qt::RightButton && view) {
-        const QList<QGraphicsItem *> under = view->items(view->mapFromScene(event->scenePos()));
-        if (!under.isEmpty()) {
-            QGraphicsItem *top = under.first();
-            if (top->isSelected())
-                return;
-            top->setSelected(true);
-            {
-                const QSignalBlocker blocker(this);
-                const QList<QGraphicsItem *> selected = selectedItems();
-                for (QGraphicsItem *item : selected)
-                    item->setSelected(item == top);
-            }
-            onSelectionChanged();
-        }
-    }
-    if (dragsRubberBand(view))
-        NeighborsHandler::GetInstance()->blockScene(false);
-    QGraphicsScene::mouseReleaseEvent(event);
-}
-
-void GraphicsScene::keyPressEvent(QKeyEvent *event)
-{
-    if (m_mode == eWinlocMode && event->key() == Qt::Key_A && (event->modifiers() & Qt::ControlModifier)) {
-        WinLocModule *winloc = WinLocModule::GetInstance();
-        QList<ClusterItem *> records;
-        for (QGraphicsItem *item : items()) {
-            if (item->type() != ClusterNodeItemType)
-                continue;
-            item->setSelected(true);
-            const QString uid = static_cast<GraphicsClusterNodeItem *>(item)->getUID();
-            if (ClusterItem *record = winloc ? winloc->findItemByUID(uid) : nullptr)
-                records.append(record);
-        }
-        if (winloc)
-            winloc->setSelection(this, records);
-    }
-    QGraphicsScene::keyPressEvent(event);
-}
-
-// ---------------------------------------------------------------------------------------
 // Commands on the selection
 
 QList<TrackableObject *> GraphicsScene::selectedTrackables() const
@@ -2337,25 +2118,6 @@ void GraphicsScene::onDeleteBadgePin()
 void GraphicsScene::onRefreshStrong()
 {
     refresh(true);
-}
-
-void GraphicsScene::setNewObjectType(ItemType type)
-{
-    deleteNewObject();
-    switch (type) {
-    case NoItemType:
-        return;
-    case ScheduleItemType:
-        m_newObject = new GraphicsScheduleItem(nullptr, nullptr, nullptr);
-        break;
-    case ZoneItemType:
-        m_newObject = new GraphicsZoneItem(this, QPointF(0, 0));
-        break;
-    default:
-        Log::log(LogWarning, QStringLiteral("GraphicsScene::setNewObjectType: Unknown new object..."));
-        return;
-    }
-    addItem(m_newObject);
 }
 
 // ---------------------------------------------------------------------------------------
