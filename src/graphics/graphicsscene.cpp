@@ -40,9 +40,7 @@
 #include "views/nodemanager.h"
 #include "views/zoneeditdialog.h"
 #include "winloc/clusteritem.h"
-#include "winloc/graphicsclusteritem.h"
 #include "winloc/graphicsclusternodeitem.h"
-#include "winloc/graphicsclusterrangeitem.h"
 #include "winloc/winlocmodule.h"
 
 #include <QAction>
@@ -801,133 +799,6 @@ QGraphicsView *GraphicsScene::getView() const
 }
 
 // ---------------------------------------------------------------------------------------
-// Selection
-
-void GraphicsScene::onSelectionChanged()
-{
-    const QList<QGraphicsItem *> selected = selectedItems();
-
-    if (m_mode == eWinlocMode) {
-        WinLocModule *winloc = WinLocModule::GetInstance();
-        if (!winloc)
-            return;
-        QList<ClusterItem *> records;
-        for (QGraphicsItem *item : selected) {
-            if (item->type() == ClusterNodeItemType) {
-                if (auto *node = dynamic_cast<GraphicsNodeBaseItem *>(item))
-                    winloc->findItemsByUID(node->getUID(), records);
-            } else if (item->type() == ClusterRangeItemType) {
-                if (auto *range = dynamic_cast<GraphicsClusterRangeItem *>(item))
-                    records.append(winloc->getRangesByNodes(range->getNode1Mac(), range->getNode2Mac(), false));
-            } else if (item->type() == ClusterItemType) {
-                if (auto *cluster = dynamic_cast<GraphicsClusterItem *>(item)) {
-                    if (ClusterItem *record = winloc->findItemByID(cluster->getId(), winloc->getCurrentRoot()))
-                        records.append(record);
-                }
-            }
-        }
-        winloc->setSelection(this, records);
-        return;
-    }
-
-    QList<Anchor *> anchors;
-    QList<TDOAScheduleItem *> scheduleItems;
-    QList<TrackableObject *> trackables;
-    for (QGraphicsItem *item : selected) {
-        if (item->type() == AnchorItemType) {
-            if (Anchor *anchor = static_cast<GraphicsAnchorItem *>(item)->getAnchorData())
-                anchors.append(anchor);
-        } else if (item->type() == ScheduleItemType) {
-            if (auto *connector = dynamic_cast<GraphicsScheduleItem *>(item)) {
-                if (TDOAScheduleItem *scheduleItem = connector->getScheduleItem())
-                    scheduleItems.append(scheduleItem);
-            }
-        } else if (item->type() == TrackItemType) {
-            if (TrackableObject *trackable = static_cast<GraphicsTrackItem *>(item)->getTrackData())
-                trackables.append(trackable);
-        }
-    }
-
-    selectDataNodes(anchors, trackables);
-    if (m_document) {
-        // The model announces this selection too; the scene made it and need not follow it.
-        setScheduleEdgeEventConnected(false);
-        if (m_showScheduleEdges)
-            m_document->getTDOAModel()->selectScheduleItems(scheduleItems);
-        updateScheduleEdges();
-        setScheduleEdgeEventConnected(true);
-    }
-    updateScheduleEdgeActions();
-}
-
-void GraphicsScene::selectDataNodes(const QList<Anchor *> &anchors, const QList<TrackableObject *> &trackables)
-{
-    if (!m_document)
-        return;
-    NodesModel *nodes = m_document->getNodesModel();
-
-    setAnchorEventConnected(false);
-    nodes->setSelectedAnchors(this, anchors);
-    setAnchorEventConnected(true);
-    refreshAnchors(false);
-    updateAnchorActions();
-
-    setTrackEventConnected(false);
-    nodes->setSelectedTrackables(this, trackables);
-    setTrackEventConnected(true);
-}
-
-void GraphicsScene::selectGraphicsNodes(const IProperties *focus)
-{
-    if (!m_document)
-        return;
-    NodesModel *nodes = m_document->getNodesModel();
-
-    QString focusUid;
-    if (dynamic_cast<const Anchor *>(focus) || dynamic_cast<const TrackableObject *>(focus))
-        focusUid = focus->getString(QStringLiteral("uid"));
-
-    QSet<QString> selectedUids;
-    for (const Anchor *anchor : nodes->getSelectedAnchors())
-        selectedUids.insert(anchor->getUID());
-    for (const TrackableObject *trackable : nodes->getSelectedTrackables())
-        selectedUids.insert(trackable->getUID());
-
-    QGraphicsItem *focusItem = nullptr;
-    const bool wasBlocked = blockSignals(true);
-    for (QGraphicsItem *item : items()) {
-        const int kind = item->type();
-        if (kind != AnchorItemType && kind != TrackItemType) {
-            item->setSelected(false);
-            continue;
-        }
-        const QString uid = static_cast<GraphicsNodeBaseItem *>(static_cast<QGraphicsObject *>(item))->getUID();
-        const bool selected = selectedUids.contains(uid);
-        // A hidden item cannot be selected.
-        if (selected && kind == TrackItemType && !item->isVisible())
-            item->setVisible(true);
-        item->setSelected(selected);
-        if (selected && !focusUid.isEmpty() && uid == focusUid)
-            focusItem = item;
-    }
-    blockSignals(wasBlocked);
-
-    if (focusItem) {
-        if (QGraphicsView *view = getView())
-            view->ensureVisible(focusItem, 50, 50);
-    }
-    updateAnchorActions();
-    emit RegroupNodes();
-    update();
-}
-
-void GraphicsScene::updateScheduleEdges()
-{
-    for (GraphicsScheduleItem *connector : getConnectors())
-        connector->update();
-}
-
-// ---------------------------------------------------------------------------------------
 // Preferences, trackable signals, WIN notifications and small slots
 
 void GraphicsScene::onSettingChanged(QString key, QVariant value)
@@ -975,21 +846,6 @@ void GraphicsScene::onSettingChanged(QString key, QVariant value)
                 node->updateGraphicsItem();
         }
     }
-}
-
-void GraphicsScene::onPositionChanged(TrackableObject *trackable)
-{
-    if (!trackable || !m_document || m_mode == eWinlocMode)
-        return;
-    handleTrackItem(trackable, true);
-    if (m_pinItem && m_pinItem->getTarget() == trackable)
-        m_pinItem->adjust();
-}
-
-void GraphicsScene::onUserBadgeChanged(TrackableObject *trackable)
-{
-    if (m_pinItem)
-        m_pinItem->setTarget(trackable);
 }
 
 TrackableObject *GraphicsScene::senderTrackable() const
@@ -1058,35 +914,6 @@ void GraphicsScene::onNewLineAnimationFinished()
 void GraphicsScene::onNeighborsModeChanged()
 {
     NeighborsHandler::GetInstance()->updateScene(this);
-}
-
-void GraphicsScene::onNotifyClusterEvent(QObject *sender, eNotify code, ClusterItem *item)
-{
-    if (m_mode != eWinlocMode)
-        return;
-    switch (code) {
-    case Select:
-        selectWinLocItems();
-        return;
-    case Refresh:
-        refresh(true);
-        return;
-    case Clear:
-        clearWinlocItems();
-        clearWinlocPotentials();
-        return;
-    default:
-        break;
-    }
-    if (!item)
-        return;
-    ++m_changeCounter;
-    if (sender == this)
-        return;
-    if (code == Insert || code == Remove)
-        handleWinlocItems();
-    else if (code == Update)
-        updateWinlocItem(item);
 }
 
 void GraphicsScene::onRefreshWeak()
@@ -1568,149 +1395,6 @@ void GraphicsScene::onUpdateNodes(GraphicsGroupManager::GroupList groups)
         QMetaObject::invokeMethod(this, &GraphicsScene::RegroupNodes, Qt::QueuedConnection);
 }
 
-// ---------------------------------------------------------------------------------------
-// Model notifications and shared actions
-
-void GraphicsScene::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
-{
-    if (m_mode != eNormalMode)
-        return;
-    switch (code) {
-    case Select:
-        selectGraphicsNodes(anchor);
-        refreshAnchors(false);
-        break;
-    case Insert:
-        handleAnchorItem(anchor);
-        refreshParentItems();
-        ++m_changeCounter;
-        updateAnchorActions();
-        break;
-    case Remove:
-        if (!anchor)
-            return;
-        graphicsAnchorDelete(anchor->getUID());
-        refreshParentItems();
-        ++m_changeCounter;
-        updateAnchorActions();
-        break;
-    case Update: {
-        if (!anchor)
-            return;
-        const GraphicsAnchorItem *before = m_anchorItems.value(anchor->getUID());
-        const QPointF previous = before ? mapToModel(before->pos()) : QPointF();
-        // No rename question while the user is dragging the marker.
-        const bool dragged = before && mouseGrabberItem() == before;
-        handleAnchorItem(anchor);
-        if (before) {
-            if (!dragged)
-                updateGridCell(anchor, previous);
-            if (GraphicsAnchorItem *item = m_anchorItems.value(anchor->getUID()))
-                handleParentItem(item);
-        }
-        ++m_changeCounter;
-        updateAnchorActions();
-        break;
-    }
-    case Clear:
-        // Sent before the anchors are destroyed: no item may keep pointing at one. The object
-        // being drawn may hang on an anchor marker and goes first.
-        clearScheduleEdges();
-        deleteNewObject();
-        graphicsAnchorDeleteAll();
-        while (QGraphicsItem *link = getFirstItemOfType(ConnectorItemType))
-            deleteSceneItem(link);
-        updateAnchorActions();
-        break;
-    case Refresh:
-        for (QGraphicsItem *item : selectedItems())
-            item->setSelected(false);
-        clearScheduleEdges();
-        refreshAnchors(true);
-        refreshScheduleEdges(false);
-        refreshParentItems();
-        updateAnchorActions();
-        break;
-    }
-}
-
-void GraphicsScene::onNotifyTrackableEvent(eNotify code, TrackableObject *trackable)
-{
-    if (m_mode != eNormalMode)
-        return;
-    switch (code) {
-    case Select:
-        selectGraphicsNodes(trackable);
-        break;
-    case Insert:
-    case Update:
-        handleTrackItem(trackable, false);
-        break;
-    case Remove:
-        removeTrackItem(trackable);
-        break;
-    case Clear:
-        // Sent before the trackables are destroyed: nothing may keep pointing at one.
-        clearTrackItems();
-        break;
-    case Refresh:
-        refreshTrackItems(true);
-        break;
-    }
-}
-
-void GraphicsScene::onNotifyZoneEvent(eNotify code, Zone *zone)
-{
-    switch (code) {
-    case Insert:
-        // A zone of another area, or one that travels with a trackable, has no place here.
-        if (zone && !zone->isDynamic() && hasArea()
-            && (zone->getSubLocationUID().isEmpty() || areaUIDs.contains(zone->getSubLocationUID())))
-            insertZoneItem(zone);
-        break;
-    case Remove:
-        deleteZoneItem(zone);
-        break;
-    case Clear:
-        // Sent right before the zones are destroyed: no item may outlive its zone.
-        deleteZoneItems();
-        break;
-    case Refresh:
-        refreshZones(true);
-        break;
-    default:
-        // An item reads its zone on every paint; a reshape in progress must not be rebuilt.
-        break;
-    }
-}
-
-void GraphicsScene::onNotifyScheduleItemEvent(eNotify code, TDOAScheduleItem *item)
-{
-    if (m_mode != eNormalMode)
-        return;
-    switch (code) {
-    case Select:
-        selectScheduleEdges();
-        break;
-    case Insert:
-        appendScheduleEdge(item);
-        break;
-    case Remove:
-        if (GraphicsScheduleItem *connector = getConnector(item))
-            deleteSceneItem(connector);
-        break;
-    case Update:
-        updateScheduleEdge(item);
-        break;
-    case Clear:
-        clearScheduleEdges();
-        break;
-    case Refresh:
-        refreshScheduleEdges(false);
-        break;
-    }
-}
-
 void GraphicsScene::onShowZones()
 {
     m_showZones = senderChecked();
@@ -2186,21 +1870,6 @@ void GraphicsScene::updateScheduleEdge(TDOAScheduleItem *item)
             end->appendEdge(connector);
     }
     connector->adjust();
-}
-
-void GraphicsScene::selectScheduleEdges()
-{
-    if (!m_document)
-        return;
-    const bool wasBlocked = blockSignals(true);
-    const QList<TDOAScheduleItem *> selected = m_document->getTDOAModel()->getSelectedScheduleItems();
-    for (GraphicsScheduleItem *connector : getConnectors()) {
-        if (!connector->getScheduleItem())
-            continue;
-        connector->setSelected(selected.contains(connector->getScheduleItem()));
-        connector->update();
-    }
-    blockSignals(wasBlocked);
 }
 
 void GraphicsScene::clearScheduleEdges()
