@@ -770,7 +770,7 @@ QGraphicsView *GraphicsScene::getView() const
 }
 
 // ---------------------------------------------------------------------------------------
-// Preferences, trackable signals, WIN notifications and small slots
+// Preferences and small slots
 
 void GraphicsScene::onSettingChanged(QString key, QVariant value)
 {

@@ -101,14 +101,10 @@ public:
     QRectF calcSceneRect() const;
     void setContextPoint(const QPointF &point) { m_contextPoint = point; }
     QPointF getContextPoint() const { return m_contextPoint; }
-    // Stores the pin's position as the area's "badge_pin" (model millimetres, no change flag).
-    void saveBadgePin();
-    void deleteBadgePin();
     // Deletes the schedule connector or zone being drawn, if any.
     void deleteNewObject();
     // Forgets the object being drawn without deleting it: it has become a finished item.
     void clearNewObject();
-    bool areConnectorsLocked() const { return m_connectorsLocked; }
 
     // --- Wiring (true connects, false disconnects; each call can be repeated) -----------
     void setCommonActionsConnected(bool connected);
@@ -154,7 +150,7 @@ public:
     // The first view showing the scene, or null.
     QGraphicsView *getView() const;
 
-    // --- Plan picture, grid table, axes and border ----------------------------------------
+    // --- Plan picture, grid table, axes, border and export ----------------------------------
     // The floor-plan view paints its own background from drawImage, drawAxes and drawBord;
     // the scene's own drawBackground serves renderings without the view (image export).
     // The picture with the plan's opacity, offset and rotation; then the grid table while
@@ -180,20 +176,6 @@ public:
     // stood at previous (model millimetres). The question is asked once the event loop runs
     // again, never inside the model notification that reported the move.
     void updateGridCell(Anchor *anchor, QPointF previous);
-
-    // --- Selection ----------------------------------------------------------------------
-    // Selects in the nodes model the anchors and trackables of the canvas selection.
-    void selectDataNodes(const QList<Anchor *> &anchors, const QList<TrackableObject *> &trackables);
-    // Selects on the canvas the nodes model's selection; scrolls the view to focus (an anchor
-    // or a trackable, may be null) when it is selected.
-    void selectGraphicsNodes(const IProperties *focus);
-    // Asks every schedule connector to repaint.
-    void updateScheduleEdges();
-
-    // --- Items of the scene's other half, in their least form ---------------------------
-    // What the refresh and the binding call of the picture, anchor, trackable, zone,
-    // connector, pin and WIN item handling. The empty ones do nothing yet; the others do the
-    // least their comment says. Each is completed where its item family is built.
     // The extent of the picture, the shown anchors, zones and coverage (or, in the WIN
     // mode, the WIN items) in scene coordinates; (-500, -500, 1000, 1000) when nothing counts.
     QRectF calcItemsBoundRect() const;
@@ -201,12 +183,24 @@ public:
     GraphicsRasterImageItem *initImageItem();
     // Places the picture by the plan's image offsets and rotation and fetches it again.
     void updateImageItem();
-    // The scale line takes the plan's "image_scale" (no change reported back).
-    void updateScaleItemValue();
-    // The scale line takes the plan's stored line; an empty one is replaced (and stored) by a
-    // horizontal line across the middle half of the visible area, or (0, -100)-(500, -100)
-    // without a view.
-    void updateScaleItemPosition();
+    // The whole scene rectangle at the view's zoom on a transparent image whose device pixel
+    // ratio is the zoom (so its logical size is the scene rectangle's); a null image when
+    // the size is unusable.
+    QImage renderExportImage();
+
+    // --- Selection and model notifications --------------------------------------------------
+    // Selects in the nodes model the anchors and trackables of the canvas selection.
+    void selectDataNodes(const QList<Anchor *> &anchors, const QList<TrackableObject *> &trackables);
+    // Selects on the canvas the nodes model's selection; scrolls the view to focus (an anchor
+    // or a trackable, may be null) when it is selected.
+    void selectGraphicsNodes(const IProperties *focus);
+    // Asks every schedule connector to repaint.
+    void updateScheduleEdges();
+    // Selects exactly the connectors of the TDOA model's selected items.
+    void selectScheduleEdges();
+
+    // --- Anchors, connectors, zones, coverage and IT diagram --------------------------------
+    bool areConnectorsLocked() const { return m_connectorsLocked; }
     // Creates, moves or deletes the anchor's marker: it belongs on the plan while the anchor
     // is not deleted, shown ("show") and of an area the plan covers.
     void handleAnchorItem(Anchor *anchor);
@@ -233,38 +227,6 @@ public:
     void changeSyncSlot(Anchor *anchor, int slot);
     // Sends the router flag to the radio node of the anchor in the sending action's data.
     void onRouter(bool on);
-    // --- Trackables, node groups and the installer's pin --------------------------------
-    // A trackable is shown while its newest position lies on one of the plan's areas, it has
-    // a radio node and its "show" is set; an item is only created for an active node (the
-    // preference "inactivity_timeout"). Creates, replaces (a stationary trackable that no
-    // longer is) or removes the trackable's marker; with refresh, also moves a moving one.
-    void handleTrackItem(TrackableObject *trackable, bool refresh);
-    // Creates the marker (a pin for a stationary trackable), hidden until the grouping shows
-    // it, at the newest position; nothing in the WIN mode or without a usable position.
-    void insertTrackItem(TrackableObject *trackable);
-    // A shown marker glides to the newest position, a hidden one jumps there.
-    void updateTrackItem(TrackableObject *trackable);
-    void removeTrackItem(TrackableObject *trackable);
-    // Enters a trackable marker in the trackable table and adds it to the scene.
-    void graphicsTrackableInsert(GraphicsTrackItem *item);
-    void graphicsTrackableDelete(const QString &uid);
-    GraphicsTrackItem *graphicsTrackableGet(const QString &uid) const;
-    QList<GraphicsTrackItem *> graphicsTrackableGetAll() const;
-    // The pin, every trackable marker and every group marker.
-    void clearTrackItems();
-    // Enters a group marker in the group table under its uid() and adds it; null is ignored.
-    void graphicsGroupInsert(GraphicsNodesGroupItem *item);
-    void graphicsGroupDelete(const QString &uid);
-    GraphicsNodesGroupItem *graphicsGroupGet(const QString &uid) const;
-    QList<GraphicsNodesGroupItem *> graphicsGroupGetAll() const;
-    // Shows the pin at the area's "badge_pin" (not in the WIN mode); removes it otherwise.
-    void refreshBadgePin();
-    // Places the pin and points it at the document's installer badge.
-    void updateBadgePin();
-    void insertBadgePin();
-    // The trackable menu entries need no wiring; kept for the callers that ask.
-    void setTrackActionsConnected(bool connected);
-    GraphicsPinItem *getPinItem() const { return m_pinItem; }
     // Creates the zone's polygon (replacing one it had) and enters it in the zone table.
     GraphicsZoneItem *insertZoneItem(Zone *zone);
     // Deletes the zone's polygon, if it has one.
@@ -277,8 +239,6 @@ public:
     bool appendScheduleEdge(TDOAScheduleItem *item);
     // Attaches the item's connector to the markers its uids now name.
     void updateScheduleEdge(TDOAScheduleItem *item);
-    // Selects exactly the connectors of the TDOA model's selected items.
-    void selectScheduleEdges();
     // The connector of a schedule item (topmost first), or null.
     GraphicsScheduleItem *getConnector(const TDOAScheduleItem *item) const;
     void clearScheduleEdges();
@@ -296,6 +256,50 @@ public:
     bool isConnectorAdditionModeEnabled() const { return m_connectorAddition; }
     // Connectors chained anchor after anchor ("action_append_schedule_edge").
     bool isGlobalConnectorEditionModeEnabled() const { return m_globalConnectorEdition; }
+
+    // --- Editing modes, input and new objects -----------------------------------------------
+    // The scale line takes the plan's "image_scale" (no change reported back).
+    void updateScaleItemValue();
+    // The scale line takes the plan's stored line; an empty one is replaced (and stored) by a
+    // horizontal line across the middle half of the visible area, or (0, -100)-(500, -100)
+    // without a view.
+    void updateScaleItemPosition();
+    // The picture editor: while on, the picture is shown as an item and can be moved; off, it
+    // is hidden and fixed. Without a plan only the flag is stored.
+    void setEditMode(bool on);
+    bool getEditMode() const { return m_imageEditMode; }
+    // Shows the scale line (created on first use; none without a plan) or deletes it.
+    void showScaleItem(bool show);
+    // The view's rubber band while one is dragged; an invalid rectangle ends it.
+    void setRubberBandRect(const QRect &rect);
+    // Drops the object being drawn, then starts a schedule connector without schedule item
+    // (ScheduleItemType) or a zone (ZoneItemType); NoItemType starts nothing, another kind
+    // logs a warning.
+    void setNewObjectType(ItemType type);
+    // The schedule connector or zone being drawn, or null.
+    QGraphicsItem *getNewObject() const { return m_newObject; }
+    // The kind of the object being drawn; NoItemType without one.
+    ItemType getNewObjectType() const;
+
+    // --- Context menu -----------------------------------------------------------------------
+    // The context menu for a scene point, the selected items and the items under the point
+    // (topmost first); the caller owns and deletes it. Null: no menu.
+    QMenu *initContextMenu(const QPointF &point, QList<QGraphicsItem *> &selected,
+                           QList<QGraphicsItem *> &underCursor);
+    // Hand the menu to the coverage or IT-diagram editor; true when it took it.
+    bool initCoverageContextMenu(QMenu *menu, const QPointF &point, QList<QGraphicsItem *> &selected,
+                                 QList<QGraphicsItem *> &underCursor);
+    bool initDiagramContextMenu(QMenu *menu, const QPointF &point, QList<QGraphicsItem *> &selected,
+                                QList<QGraphicsItem *> &underCursor);
+    // One submenu per item of items[first .. first + count - 1]; when the window is full and
+    // more items follow, the rest go into an "other..." submenu, twenty at a time.
+    void addItemsActions(QMenu *menu, const QList<IProperties *> &items, int first, int count);
+    // The submenu of one item under the cursor; nothing for a null item.
+    void includeAnchorSubmenu(QMenu *menu, Anchor *anchor);
+    void includeTrackableSubmenu(QMenu *menu, TrackableObject *trackable);
+    void includeConnectorSubmenu(QMenu *menu, TDOAScheduleItem *item);
+
+    // --- WIN self-localisation overlay ------------------------------------------------------
     // Bring the markers that follow the WIN selection in line with it, keeping those that
     // stay: ghosts at the project positions ("x1", "y1") of the selected visible anchors
     // while "action_winloc_show_ghosts" is on; potential markers at the estimates ("x3",
@@ -305,8 +309,6 @@ public:
     void handleWinlocGhostItems();
     void handleWinlocPotentialItems();
     void handleWinlocRangeItems();
-
-    // --- WIN self-localisation overlay ----------------------------------------------------
     // The WIN module's tree of the open area shown as cluster outlines, node items and range
     // lines. None of them is kept in a table: every look-up scans the scene, topmost first.
     // Full pass over the tree's clusters and anchors outside clusters, then the selection.
@@ -351,45 +353,41 @@ public:
     void clearWinlocGhosts();
     void clearWinlocPotentials();
 
-    // --- Editing modes, input and menus of the scene's other half, in their least form ---
-    // What the floor-plan view calls; each does nothing yet (initContextMenu offers no menu)
-    // and is completed where its feature is built.
-    // The picture editor: while on, the picture is shown as an item and can be moved; off, it
-    // is hidden and fixed. Without a plan only the flag is stored.
-    void setEditMode(bool on);
-    bool getEditMode() const { return m_imageEditMode; }
-    // Shows the scale line (created on first use; none without a plan) or deletes it.
-    void showScaleItem(bool show);
-    // The view's rubber band while one is dragged; an invalid rectangle ends it.
-    void setRubberBandRect(const QRect &rect);
-    // The context menu for a scene point, the selected items and the items under the point
-    // (topmost first); the caller owns and deletes it. Null: no menu.
-    QMenu *initContextMenu(const QPointF &point, QList<QGraphicsItem *> &selected,
-                           QList<QGraphicsItem *> &underCursor);
-    // Hand the menu to the coverage or IT-diagram editor; true when it took it.
-    bool initCoverageContextMenu(QMenu *menu, const QPointF &point, QList<QGraphicsItem *> &selected,
-                                 QList<QGraphicsItem *> &underCursor);
-    bool initDiagramContextMenu(QMenu *menu, const QPointF &point, QList<QGraphicsItem *> &selected,
-                                QList<QGraphicsItem *> &underCursor);
-    // One submenu per item of items[first .. first + count - 1]; when the window is full and
-    // more items follow, the rest go into an "other..." submenu, twenty at a time.
-    void addItemsActions(QMenu *menu, const QList<IProperties *> &items, int first, int count);
-    // The submenu of one item under the cursor; nothing for a null item.
-    void includeAnchorSubmenu(QMenu *menu, Anchor *anchor);
-    void includeTrackableSubmenu(QMenu *menu, TrackableObject *trackable);
-    void includeConnectorSubmenu(QMenu *menu, TDOAScheduleItem *item);
-    // Drops the object being drawn, then starts a schedule connector without schedule item
-    // (ScheduleItemType) or a zone (ZoneItemType); NoItemType starts nothing, another kind
-    // logs a warning.
-    void setNewObjectType(ItemType type);
-    // The schedule connector or zone being drawn, or null.
-    QGraphicsItem *getNewObject() const { return m_newObject; }
-    // The whole scene rectangle at the view's zoom on a transparent image whose device pixel
-    // ratio is the zoom (so its logical size is the scene rectangle's); a null image when
-    // the size is unusable.
-    QImage renderExportImage();
-    // The kind of the object being drawn; NoItemType without one.
-    ItemType getNewObjectType() const;
+    // --- Trackables, node groups and the installer's pin ------------------------------------
+    // Stores the pin's position as the area's "badge_pin" (model millimetres, no change flag).
+    void saveBadgePin();
+    void deleteBadgePin();
+    // A trackable is shown while its newest position lies on one of the plan's areas, it has
+    // a radio node and its "show" is set; an item is only created for an active node (the
+    // preference "inactivity_timeout"). Creates, replaces (a stationary trackable that no
+    // longer is) or removes the trackable's marker; with refresh, also moves a moving one.
+    void handleTrackItem(TrackableObject *trackable, bool refresh);
+    // Creates the marker (a pin for a stationary trackable), hidden until the grouping shows
+    // it, at the newest position; nothing in the WIN mode or without a usable position.
+    void insertTrackItem(TrackableObject *trackable);
+    // A shown marker glides to the newest position, a hidden one jumps there.
+    void updateTrackItem(TrackableObject *trackable);
+    void removeTrackItem(TrackableObject *trackable);
+    // Enters a trackable marker in the trackable table and adds it to the scene.
+    void graphicsTrackableInsert(GraphicsTrackItem *item);
+    void graphicsTrackableDelete(const QString &uid);
+    GraphicsTrackItem *graphicsTrackableGet(const QString &uid) const;
+    QList<GraphicsTrackItem *> graphicsTrackableGetAll() const;
+    // The pin, every trackable marker and every group marker.
+    void clearTrackItems();
+    // Enters a group marker in the group table under its uid() and adds it; null is ignored.
+    void graphicsGroupInsert(GraphicsNodesGroupItem *item);
+    void graphicsGroupDelete(const QString &uid);
+    GraphicsNodesGroupItem *graphicsGroupGet(const QString &uid) const;
+    QList<GraphicsNodesGroupItem *> graphicsGroupGetAll() const;
+    // Shows the pin at the area's "badge_pin" (not in the WIN mode); removes it otherwise.
+    void refreshBadgePin();
+    // Places the pin and points it at the document's installer badge.
+    void updateBadgePin();
+    void insertBadgePin();
+    // The trackable menu entries need no wiring; kept for the callers that ask.
+    void setTrackActionsConnected(bool connected);
+    GraphicsPinItem *getPinItem() const { return m_pinItem; }
 
 signals:
     void ImageOffsetChanged(double x, double y);
@@ -400,58 +398,36 @@ signals:
     void viewScaleChanged(double scale);
 
 public slots:
-    void onSelectionChanged();
+    // --- Binding, wiring, refreshes and look-ups --------------------------------------------
     void onSettingChanged(QString key, QVariant value);
-    void onPositionChanged(TrackableObject *trackable);
-    void onUserBadgeChanged(TrackableObject *trackable);
-    // The entries of a trackable's menu; each reads its trackable from the sending action's
-    // data and does nothing without one.
-    void onSelectTrackable();
-    void onRemoveTrackable();
-    void onHideTrackable();
-    void onSetInstallerBadge();
-    void onUnsetInstallerBadge();
-    // Commands of the context menu on the whole selection. Only deleting trackables asks.
-    void onRemoveSelectedTrackables();
-    void onHideSelectedAnchors();
-    void onHideSelectedTrackables();
-    // Reverses the schedule items selected in the TDOA model.
-    void onSwapSelectedConnectors();
-    // Stores the scene point in the sending action's data as the area's installer pin.
-    void onCreateBadgePin();
-    void onDeleteBadgePin();
     void onRefreshStrong();
-    // A moving trackable has arrived: the markers are regrouped.
-    void onNewLineAnimationFinished();
     void onNeighborsModeChanged();
-    void onWinLocCalcFinished(bool ok);
-    void onNotifyClusterEvent(QObject *sender, eNotify code, ClusterItem *item);
-    void onWinLocRefreshClusterItem(ClusterItem *item);
     void onRefreshWeak();
-    // The picture was dragged to (x, y), y pointing up: announced as the plan's new offset.
-    void onItemPositionChanged(double x, double y);
     // Read whether the sending action is on.
     void onShowGridTable();
     void onShowParents();
-    // The scale line's value changed: announced as the plan's new scale.
-    void onScaleValueChanged(double value);
-    // An end of the scale line moved: the line is stored in the plan.
-    void onScalePositionChanged();
     void onTimer();
+
+    // --- Plan picture, grid table, axes, border and export ----------------------------------
+    // The picture was dragged to (x, y), y pointing up: announced as the plan's new offset.
+    void onItemPositionChanged(double x, double y);
     // Asks for a PNG file and saves the plan into it as renderExportImage draws it.
     void onExport();
 
-    // Node grouping.
-    void onNodesRegroup();
-    void onUpdateNodes(GraphicsGroupManager::GroupList groups);
-
-    // Model notifications.
+    // --- Selection and model notifications --------------------------------------------------
+    void onSelectionChanged();
+    void onPositionChanged(TrackableObject *trackable);
+    void onUserBadgeChanged(TrackableObject *trackable);
+    void onNotifyClusterEvent(QObject *sender, eNotify code, ClusterItem *item);
     void onNotifyAnchorEvent(eNotify code, Anchor *anchor);
     void onNotifyTrackableEvent(eNotify code, TrackableObject *trackable);
     void onNotifyZoneEvent(eNotify code, Zone *zone);
     void onNotifyScheduleItemEvent(eNotify code, TDOAScheduleItem *item);
 
-    // Shared actions.
+    // --- Anchors, connectors, zones, coverage and IT diagram --------------------------------
+    void onHideSelectedAnchors();
+    // Reverses the schedule items selected in the TDOA model.
+    void onSwapSelectedConnectors();
     // A new anchor at the context point, through the anchor dialog; the only selected
     // anchor once accepted.
     void onAppendAnchor();
@@ -493,9 +469,83 @@ public slots:
     void onShowDiagram();
     void onEditDiagram();
 
+    // --- Editing modes, input and new objects -----------------------------------------------
+    // The scale line's value changed: announced as the plan's new scale.
+    void onScaleValueChanged(double value);
+    // An end of the scale line moved: the line is stored in the plan.
+    void onScalePositionChanged();
+
+    // --- WIN self-localisation overlay ------------------------------------------------------
+    void onWinLocCalcFinished(bool ok);
+    void onWinLocRefreshClusterItem(ClusterItem *item);
+
+    // --- Trackables, node groups and the installer's pin ------------------------------------
+    // The entries of a trackable's menu; each reads its trackable from the sending action's
+    // data and does nothing without one.
+    void onSelectTrackable();
+    void onRemoveTrackable();
+    void onHideTrackable();
+    void onSetInstallerBadge();
+    void onUnsetInstallerBadge();
+    // Commands of the context menu on the whole selection. Only deleting trackables asks.
+    void onRemoveSelectedTrackables();
+    void onHideSelectedTrackables();
+    // Stores the scene point in the sending action's data as the area's installer pin.
+    void onCreateBadgePin();
+    void onDeleteBadgePin();
+    // A moving trackable has arrived: the markers are regrouped.
+    void onNewLineAnimationFinished();
+    void onNodesRegroup();
+    void onUpdateNodes(GraphicsGroupManager::GroupList groups);
+
 protected:
+    // --- Binding, wiring, refreshes and look-ups --------------------------------------------
+    // The plan's area when the plan's parent is one, else null.
+    IProperties *floorPlanParent() const;
+    // The scene's parent when it is a widget: the parent of the anchor dialog.
+    QWidget *dialogParent() const;
+    // A document and a plan whose parent is a place: the area's items can be read.
+    bool hasArea() const;
+    // The sending action's checked state; false without one.
+    bool senderChecked() const;
+    // Deletes an item of the scene and forgets every pointer the scene keeps to it.
+    void deleteSceneItem(QGraphicsItem *item);
+    // Every zone item but the one being drawn.
+    void deleteZoneItems();
+    // Every item of the scene in no particular order: a small part of the cost of items(),
+    // whose sort by stacking order is the dearest step of a refresh of a large plan.
+    QList<QGraphicsItem *> unorderedItems() const;
+    bool hasItemOfType(ItemType type) const;
+
+    // --- Plan picture, grid table, axes, border and export ----------------------------------
     void drawBackground(QPainter *painter, const QRectF &rect) override;
     void drawForeground(QPainter *painter, const QRectF &rect) override;
+
+    // --- Anchors, connectors, zones, coverage and IT diagram --------------------------------
+    // Whether the anchor gets a marker on this plan.
+    bool belongsOnPlan(const Anchor *anchor) const;
+    // The anchor in the sending action's data; null without one.
+    Anchor *senderAnchor() const;
+    // The anchors of the selected anchor markers.
+    QList<Anchor *> selectedAnchors() const;
+    // Sets "show" false on each; ten or more are announced by one refresh.
+    void hideNodes(const QList<IProperties *> &nodes, bool anchors);
+    // The schedule item or zone item in the sending action's data, or null.
+    TDOAScheduleItem *senderScheduleItem() const;
+    GraphicsZoneItem *senderZoneItem() const;
+    // The connector of a schedule item among those of the markers its uids name (and the
+    // object being drawn): without the scan of the whole scene getConnector makes.
+    GraphicsScheduleItem *findConnectorOfEnds(const TDOAScheduleItem *item) const;
+    // Appends the connectors of the shown schedule that name the anchor.
+    void appendScheduleEdgesOf(const QString &anchorUid);
+    // The schedule connectors, the last added first: the order in which the scene lets them
+    // go fastest.
+    QList<GraphicsScheduleItem *> connectorsNewestFirst() const;
+    // A new connector of the item between the two markers, laid out.
+    GraphicsScheduleItem *addScheduleEdge(TDOAScheduleItem *item, GraphicsAnchorItem *source,
+                                          GraphicsAnchorItem *destination);
+
+    // --- Editing modes, input and new objects -----------------------------------------------
     // A left press pauses the regrouping until its release, which regroups once and refits
     // the scene rectangle after item changes; a right release makes the item under the
     // pointer the single selection unless it is selected already; other presses reach no
@@ -511,56 +561,21 @@ protected:
     // WIN module; then the standard handling.
     void keyPressEvent(QKeyEvent *event) override;
 
-    // The plan's area when the plan's parent is one, else null.
-    IProperties *floorPlanParent() const;
-    // Whether the anchor gets a marker on this plan.
-    bool belongsOnPlan(const Anchor *anchor) const;
-    // The anchor in the sending action's data; null without one.
-    Anchor *senderAnchor() const;
-    // The scene's parent when it is a widget: the parent of the anchor dialog.
-    QWidget *dialogParent() const;
-    // A document and a plan whose parent is a place: the area's items can be read.
-    bool hasArea() const;
-    // The sending action's checked state; false without one.
-    bool senderChecked() const;
-    void deletePinItem();
-    // The trackable's newest position on the canvas; false when it maps to no finite point.
-    bool trackScenePoint(const TrackableObject *trackable, QPointF *point) const;
-    // The trackable in the sending action's data; null without one.
-    TrackableObject *senderTrackable() const;
+    // --- Context menu -----------------------------------------------------------------------
     // The model item(s) a menu offers for an item under the cursor: an anchor, a trackable,
     // the trackables of a node group or a schedule item.
     void appendItemData(QGraphicsItem *item, QList<IProperties *> *items) const;
     // "Selected item(s)", when anchors, trackables or connectors are selected.
     void addSelectionSubmenu(QMenu *menu, const QList<QGraphicsItem *> &selected);
-    // The anchors of the selected anchor markers.
-    QList<Anchor *> selectedAnchors() const;
+
+    // --- Trackables, node groups and the installer's pin ------------------------------------
+    void deletePinItem();
+    // The trackable's newest position on the canvas; false when it maps to no finite point.
+    bool trackScenePoint(const TrackableObject *trackable, QPointF *point) const;
+    // The trackable in the sending action's data; null without one.
+    TrackableObject *senderTrackable() const;
     // The trackables of the selected trackable markers and node groups.
     QList<TrackableObject *> selectedTrackables() const;
-    // Sets "show" false on each; ten or more are announced by one refresh.
-    void hideNodes(const QList<IProperties *> &nodes, bool anchors);
-    // Deletes an item of the scene and forgets every pointer the scene keeps to it.
-    void deleteSceneItem(QGraphicsItem *item);
-    // Every zone item but the one being drawn.
-    void deleteZoneItems();
-    // The schedule item or zone item in the sending action's data, or null.
-    TDOAScheduleItem *senderScheduleItem() const;
-    GraphicsZoneItem *senderZoneItem() const;
-    // The connector of a schedule item among those of the markers its uids name (and the
-    // object being drawn): without the scan of the whole scene getConnector makes.
-    GraphicsScheduleItem *findConnectorOfEnds(const TDOAScheduleItem *item) const;
-    // Appends the connectors of the shown schedule that name the anchor.
-    void appendScheduleEdgesOf(const QString &anchorUid);
-    // Every item of the scene in no particular order: a small part of the cost of items(),
-    // whose sort by stacking order is the dearest step of a refresh of a large plan.
-    QList<QGraphicsItem *> unorderedItems() const;
-    bool hasItemOfType(ItemType type) const;
-    // The schedule connectors, the last added first: the order in which the scene lets them
-    // go fastest.
-    QList<GraphicsScheduleItem *> connectorsNewestFirst() const;
-    // A new connector of the item between the two markers, laid out.
-    GraphicsScheduleItem *addScheduleEdge(TDOAScheduleItem *item, GraphicsAnchorItem *source,
-                                          GraphicsAnchorItem *destination);
 
     FloorPlan *m_floorPlan = nullptr;
     Document *m_document = nullptr;
