@@ -1,15 +1,18 @@
+// The main window: construction, the shared actions and the ribbon's buttons, the document's
+// life (new, open, save, download, upload) and the commands of the menus. The view options and
+// the layout and style live in mainwindow_viewoptions.cpp and mainwindow_layout.cpp.
+
 #include "app/mainwindow.h"
+#include "app/mainwindow_p.h"
 #include "ui_mainwindow.h"
 
 #include "app/aboutdialog.h"
 #include "app/actionmanager.h"
 #include "app/gridproperties.h"
 #include "app/optionsdialog.h"
-#include "app/toolbarribbon.h"
 #include "app/vornsetting.h"
 #include "common/log.h"
 #include "common/logfilewidget.h"
-#include "common/logtexteditwidget.h"
 #include "common/promptservice.h"
 #include "common/utils.h"
 #include "console/testdialog.h"
@@ -21,7 +24,6 @@
 #include "importexport/analyticsmanager.h"
 #include "importexport/modelreport.h"
 #include "itdiagram/itdiagramverifydialog.h"
-#include "itdiagram/itdiagramwidget.h"
 #include "network/apiproject.h"
 #include "network/websocket.h"
 #include "ota/otawindow.h"
@@ -42,27 +44,22 @@
 #include "storage/uploadtransfer.h"
 #include "sync/neighborshandler.h"
 #include "views/searchmanager.h"
-#include "views/splitter.h"
 #include "winloc/winlocmodule.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
-#include <QLabel>
-#include <QScreen>
-#include <QSettings>
-#include <QSlider>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QToolButton>
 #include <QUrl>
-#include <QVBoxLayout>
-#include <QWidgetAction>
+
+using MainWindowDetail::kStateVersion;
+using MainWindowDetail::preference;
+using MainWindowDetail::storePreference;
 
 namespace {
 const char kDebugLogKey[] = "debug_log";
@@ -79,155 +76,9 @@ const char kProjectTokenKey[] = "project_token";
 const char kShowCoverageKey[] = "show_coverage";
 const char kShowDiagramKey[] = "show_it_diagram";
 
-// View options and the value each shows while nothing is stored.
-const char kShowAnchorNameKey[] = "show_anchor_name";
-const char kShowAnchorMacKey[] = "show_anchor_mac";
-const char kShowTrackableNameKey[] = "show_trackable_name";
-const char kShowTrackableMacKey[] = "show_trackable_mac";
-const char kShowWinlocNameKey[] = "show_winloc_name";
-const char kShowWinlocMacKey[] = "show_winloc_mac";
-const char kShowWinlocUnresponsiveKey[] = "show_winloc_unresponsive";
-const char kShowWinlocUnassociatedKey[] = "show_winloc_unassociated";
-const char kOpacityImageKey[] = "opacity_image";
-const char kOpacityZonesKey[] = "opacity_zones";
-const char kTracingKey[] = "tko_tracing";
-const char kInactivityKey[] = "inactivity_timeout";
-// Above the sliders' maximum on purpose: an unset opacity shows as fully opaque.
-const int kDefaultOpacity = 128;
-const int kDefaultTracing = 5;
-const int kDefaultInactivity = 0;
-const int kMaxTracingSteps = 10;
-
-// The answers of the questions a user silenced with "Do not show this message again".
-const char *const kDoNotShowKeys[] = {"do_not_show_commit", "do_not_show_reset", "do_not_show_calc",
-                                      "do_not_show_old_version"};
-
-const char kLayoutGroup[] = "MainWindow";
-const char kGeometryKey[] = "geometry";
-const char kStateKey[] = "state";
-const char kStyleKey[] = "style";
-// The version of the dock and tool-bar state the window saves and restores.
-const int kStateVersion = 0;
-
 QString userDataFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-}
-
-void storePreference(const QString &key, const QVariant &value)
-{
-    VornSetting *setting = VornSetting::getInstance();
-    setting->insert(key, value);
-    setting->notifyChanged(key, value);
-}
-
-bool preference(const char *key, bool defaultValue)
-{
-    return VornSetting::getInstance()->getBool(QLatin1String(key), defaultValue);
-}
-
-// Stores and announces the option's new value; false when it is the value already stored,
-// which is how the controls of one option stop echoing each other's changes.
-bool changeOption(const char *key, bool on)
-{
-    if (preference(key, true) == on)
-        return false;
-    storePreference(QLatin1String(key), on);
-    return true;
-}
-
-bool changeOption(const char *key, int value, int defaultValue)
-{
-    if (VornSetting::getInstance()->getInt(QLatin1String(key), defaultValue) == value)
-        return false;
-    storePreference(QLatin1String(key), value);
-    return true;
-}
-
-// A check box of a show option and its menu twin follow the option both ways.
-void bindOptionBox(MainWindow *window, QCheckBox *box, const char *key, void (MainWindow::*slot)(bool),
-                   void (MainWindow::*signal)(bool))
-{
-    box->setChecked(VornSetting::getInstance()->getInt(QLatin1String(key), 1) != 0);
-    QObject::connect(box, &QCheckBox::toggled, window, slot);
-    QObject::connect(window, signal, box, &QCheckBox::setChecked);
-}
-
-void bindOptionSlider(MainWindow *window, QSlider *slider, const char *key, void (MainWindow::*slot)(int),
-                      void (MainWindow::*signal)(int))
-{
-    slider->setRange(0, 100);
-    // Set before connecting: showing the stored value must not write it back.
-    slider->setValue(VornSetting::getInstance()->getInt(QLatin1String(key), kDefaultOpacity));
-    QObject::connect(slider, &QSlider::valueChanged, window, slot);
-    QObject::connect(window, signal, slider, &QSlider::setValue);
-}
-
-// Combo boxes of one option hold the same choices in the same order, so an index chosen in
-// one selects the same choice in every other.
-void bindOptionCombo(MainWindow *window, QComboBox *box, void (MainWindow::*slot)(int),
-                     void (MainWindow::*signal)(int))
-{
-    QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), window, slot);
-    QObject::connect(window, signal, box, &QComboBox::setCurrentIndex);
-}
-
-// A menu entry of controls: an indented column under its title.
-QVBoxLayout *newMenuEntry(QWidget *parent, const QString &title, int spacing)
-{
-    auto *entry = new QWidget(parent);
-    auto *layout = new QVBoxLayout(entry);
-    layout->setContentsMargins(36, 2, 2, 2);
-    layout->setSpacing(spacing);
-    layout->addWidget(new QLabel(title, entry));
-    return layout;
-}
-
-void insertMenuEntry(QMainWindow *window, QMenu *menu, QAction *before, QLayout *entry)
-{
-    auto *action = new QWidgetAction(window);
-    action->setDefaultWidget(entry->parentWidget());
-    if (before) {
-        menu->insertAction(before, action);
-        menu->insertSeparator(before);
-    } else {
-        menu->addSeparator();
-        menu->addAction(action);
-    }
-}
-
-// Two check boxes under the entry's title.
-QPair<QCheckBox *, QCheckBox *> addCheckBoxPair(QVBoxLayout *entry, const QString &first, const QString &second)
-{
-    QWidget *parent = entry->parentWidget();
-    auto *firstBox = new QCheckBox(first, parent);
-    auto *secondBox = new QCheckBox(second, parent);
-    entry->addWidget(firstBox);
-    entry->addWidget(secondBox);
-    return {firstBox, secondBox};
-}
-
-QSlider *addSliderRow(QVBoxLayout *entry, const QString &label)
-{
-    QWidget *parent = entry->parentWidget();
-    auto *row = new QHBoxLayout();
-    row->setContentsMargins(2, 2, 2, 2);
-    row->addWidget(new QLabel(label, parent));
-    auto *slider = new QSlider(Qt::Horizontal, parent);
-    row->addWidget(slider);
-    entry->addLayout(row);
-    return slider;
-}
-
-// Every window and dialog of the application opens with its default geometry next time.
-void removeSavedGeometries()
-{
-    QSettings settings;
-    const QStringList keys = settings.allKeys();
-    for (const QString &key : keys) {
-        if (key.endsWith(QLatin1String("/geometry")))
-            settings.remove(key);
-    }
 }
 
 // The schedule the project's location-service settings name as the active one; none when
@@ -478,231 +329,6 @@ void MainWindow::bindRibbonButtons()
     ui->button_winloc_ranges->hide();
 }
 
-void MainWindow::initViewOptions()
-{
-    initShowWinlocAnchors(ui->checkbox_winloc_view_name, ui->checkbox_winloc_view_mac);
-    appendShowWinlocAnchors(ui->menu_winloc_view, ui->action_winloc_show_ghosts);
-    initFilterWinlocAnchors(ui->checkbox_winloc_view_unresponsive, ui->checkbox_winloc_view_unassociated);
-    appendFilterWinlocAnchors(ui->menu_winloc_view, ui->action_winloc_show_ghosts);
-    initOpacity(ui->slider_view_opacity_image, ui->slider_view_opacity_zones);
-    appendOpacity(ui->menu_Floorplan, ui->action_floorplan_grid_show);
-    initShowFloorplanGrid(ui->button_view_floorplan_grid_show);
-    initShowAnchors(ui->checkbox_view_anchor_labels_name, ui->checkbox_view_anchor_labels_mac);
-    appendShowAnchors(ui->menu_Nodes);
-    initShowTracables(ui->checkbox_view_trackable_labels_name, ui->checkbox_view_trackable_labels_mac);
-    appendShowTracables(ui->menu_Nodes);
-    initInactivity(ui->combobox_view_trackable_inactivity);
-    appendInactivity(ui->menu_Nodes);
-    initTracing(ui->combobox_view_trackable_tracing);
-    appendTracing(ui->menu_Nodes);
-}
-
-void MainWindow::initShowAnchors(QCheckBox *name, QCheckBox *mac)
-{
-    bindOptionBox(this, name, kShowAnchorNameKey, &MainWindow::onShowAnchorName, &MainWindow::ShowAnchorNameChanged);
-    bindOptionBox(this, mac, kShowAnchorMacKey, &MainWindow::onShowAnchorMac, &MainWindow::ShowAnchorMacChanged);
-}
-
-void MainWindow::appendShowAnchors(QMenu *menu, QAction *before)
-{
-    QVBoxLayout *entry = newMenuEntry(this, tr("Anchor labels:"), 0);
-    const auto boxes = addCheckBoxPair(entry, tr("Name"), tr("MAC address"));
-    initShowAnchors(boxes.first, boxes.second);
-    insertMenuEntry(this, menu, before, entry);
-}
-
-void MainWindow::initShowTracables(QCheckBox *name, QCheckBox *mac)
-{
-    bindOptionBox(this, name, kShowTrackableNameKey, &MainWindow::onShowTrackableName,
-                  &MainWindow::ShowTrackableNameChanged);
-    bindOptionBox(this, mac, kShowTrackableMacKey, &MainWindow::onShowTrackableMac,
-                  &MainWindow::ShowTrackableMacChanged);
-}
-
-void MainWindow::appendShowTracables(QMenu *menu, QAction *before)
-{
-    QVBoxLayout *entry = newMenuEntry(this, tr("Trackable labels:"), 0);
-    const auto boxes = addCheckBoxPair(entry, tr("Name"), tr("MAC address"));
-    initShowTracables(boxes.first, boxes.second);
-    insertMenuEntry(this, menu, before, entry);
-}
-
-void MainWindow::initShowWinlocAnchors(QCheckBox *name, QCheckBox *mac)
-{
-    bindOptionBox(this, name, kShowWinlocNameKey, &MainWindow::onShowWinlocItemName,
-                  &MainWindow::ShowWinlocItemNameChanged);
-    bindOptionBox(this, mac, kShowWinlocMacKey, &MainWindow::onShowWinlocItemMac,
-                  &MainWindow::ShowWinlocItemMacChanged);
-}
-
-void MainWindow::appendShowWinlocAnchors(QMenu *menu, QAction *before)
-{
-    QVBoxLayout *entry = newMenuEntry(this, tr("Show labels:"), 0);
-    const auto boxes = addCheckBoxPair(entry, tr("Name"), tr("MAC address"));
-    initShowWinlocAnchors(boxes.first, boxes.second);
-    insertMenuEntry(this, menu, before, entry);
-}
-
-void MainWindow::initFilterWinlocAnchors(QCheckBox *unresponsive, QCheckBox *unassociated)
-{
-    bindOptionBox(this, unresponsive, kShowWinlocUnresponsiveKey, &MainWindow::onShowWinlocUnresponsive,
-                  &MainWindow::ShowWinlocUnresponsiveChanged);
-    bindOptionBox(this, unassociated, kShowWinlocUnassociatedKey, &MainWindow::onShowWinlocUnassociated,
-                  &MainWindow::ShowWinlocUnassociatedChanged);
-}
-
-void MainWindow::appendFilterWinlocAnchors(QMenu *menu, QAction *before)
-{
-    QVBoxLayout *entry = newMenuEntry(this, tr("Show anchors:"), 0);
-    const auto boxes = addCheckBoxPair(entry, tr("Unresponsive"), tr("Unassociated"));
-    initFilterWinlocAnchors(boxes.first, boxes.second);
-    insertMenuEntry(this, menu, before, entry);
-}
-
-void MainWindow::initOpacity(QSlider *image, QSlider *zones)
-{
-    bindOptionSlider(this, image, kOpacityImageKey, &MainWindow::onImageOpacityChanged,
-                     &MainWindow::ImageOpacityChanged);
-    bindOptionSlider(this, zones, kOpacityZonesKey, &MainWindow::onZonesOpacityChanged,
-                     &MainWindow::ZonesOpacityChanged);
-}
-
-void MainWindow::appendOpacity(QMenu *menu, QAction *before)
-{
-    QVBoxLayout *entry = newMenuEntry(this, tr("Opacity:"), 0);
-    QSlider *image = addSliderRow(entry, tr("Floor plan:"));
-    QSlider *zones = addSliderRow(entry, tr("Zones:"));
-    initOpacity(image, zones);
-    insertMenuEntry(this, menu, before, entry);
-}
-
-void MainWindow::initTracing(QComboBox *box)
-{
-    box->clear();
-    box->addItem(tr("No tracing"), 0);
-    box->addItem(tr(" 1 step"), 1);
-    for (int steps = 2; steps <= kMaxTracingSteps; ++steps)
-        box->addItem(tr("%1 steps").arg(steps, 2), steps);
-    const int index = box->findData(VornSetting::getInstance()->getInt(QLatin1String(kTracingKey), kDefaultTracing));
-    box->setCurrentIndex(index >= 0 ? index : kDefaultTracing);
-    bindOptionCombo(this, box, &MainWindow::onTracingChanged, &MainWindow::TracingChanged);
-}
-
-QComboBox *MainWindow::appendTracing(QMenu *menu, QAction *before)
-{
-    QVBoxLayout *entry = newMenuEntry(this, tr("Tracing:"), 2);
-    auto *box = new QComboBox(entry->parentWidget());
-    entry->addWidget(box);
-    initTracing(box);
-    insertMenuEntry(this, menu, before, entry);
-    return box;
-}
-
-void MainWindow::initInactivity(QComboBox *box)
-{
-    initInactivityCombobox(box, VornSetting::getInstance()->getInt(QLatin1String(kInactivityKey), kDefaultInactivity));
-    bindOptionCombo(this, box, &MainWindow::onInactivityChanged, &MainWindow::InactivityChanged);
-}
-
-QComboBox *MainWindow::appendInactivity(QMenu *menu, QAction *before)
-{
-    QVBoxLayout *entry = newMenuEntry(this, tr("Filter unresponsive trackables:"), 2);
-    auto *box = new QComboBox(entry->parentWidget());
-    entry->addWidget(box);
-    initInactivity(box);
-    insertMenuEntry(this, menu, before, entry);
-    return box;
-}
-
-// The main part of the button toggles the grid, its arrow opens the grid's properties.
-void MainWindow::initShowFloorplanGrid(QToolButton *button)
-{
-    ActionManager::getInstance()->bindButton(button, ui->action_floorplan_grid_show);
-    auto *menu = new QMenu(this);
-    menu->addAction(ui->action_floorplan_grid_properties);
-    button->setMenu(menu);
-}
-
-void MainWindow::onShowAnchorName(bool on)
-{
-    if (changeOption(kShowAnchorNameKey, on))
-        emit ShowAnchorNameChanged(on);
-}
-
-void MainWindow::onShowAnchorMac(bool on)
-{
-    if (changeOption(kShowAnchorMacKey, on))
-        emit ShowAnchorMacChanged(on);
-}
-
-void MainWindow::onShowTrackableName(bool on)
-{
-    if (changeOption(kShowTrackableNameKey, on))
-        emit ShowTrackableNameChanged(on);
-}
-
-void MainWindow::onShowTrackableMac(bool on)
-{
-    if (changeOption(kShowTrackableMacKey, on))
-        emit ShowTrackableMacChanged(on);
-}
-
-void MainWindow::onShowWinlocItemName(bool on)
-{
-    if (changeOption(kShowWinlocNameKey, on))
-        emit ShowWinlocItemNameChanged(on);
-}
-
-void MainWindow::onShowWinlocItemMac(bool on)
-{
-    if (changeOption(kShowWinlocMacKey, on))
-        emit ShowWinlocItemMacChanged(on);
-}
-
-void MainWindow::onShowWinlocUnresponsive(bool on)
-{
-    if (changeOption(kShowWinlocUnresponsiveKey, on))
-        emit ShowWinlocUnresponsiveChanged(on);
-}
-
-void MainWindow::onShowWinlocUnassociated(bool on)
-{
-    if (changeOption(kShowWinlocUnassociatedKey, on))
-        emit ShowWinlocUnassociatedChanged(on);
-}
-
-void MainWindow::onImageOpacityChanged(int value)
-{
-    if (changeOption(kOpacityImageKey, value, kDefaultOpacity))
-        emit ImageOpacityChanged(value);
-}
-
-void MainWindow::onZonesOpacityChanged(int value)
-{
-    if (changeOption(kOpacityZonesKey, value, kDefaultOpacity))
-        emit ZonesOpacityChanged(value);
-}
-
-void MainWindow::onTracingChanged(int index)
-{
-    const auto *box = qobject_cast<QComboBox *>(sender());
-    if (box && changeOption(kTracingKey, box->currentData().toInt(), kDefaultTracing))
-        emit TracingChanged(index);
-}
-
-void MainWindow::onInactivityChanged(int index)
-{
-    const auto *box = qobject_cast<QComboBox *>(sender());
-    if (box && changeOption(kInactivityKey, box->currentData().toInt(), kDefaultInactivity))
-        emit InactivityChanged(index);
-}
-
-void MainWindow::initStyleSwitch()
-{
-    connect(ui->action_style_ribbon, &QAction::toggled, this, &MainWindow::onStyleChanged);
-    connect(ui->action_style_standard, &QAction::toggled, this, &MainWindow::onStyleChanged);
-}
-
 void MainWindow::initNeighbors()
 {
     QList<QToolButton *> buttons;
@@ -753,22 +379,6 @@ void MainWindow::applyStartStates()
         ui->action_debug_log->setChecked(debugLog);
     }
     setDebugFile(preference(kDebugFileKey, false));
-}
-
-void MainWindow::wrapRibbonPages()
-{
-    QTabWidget *tabs = ui->toolbar_tab;
-    for (int i = 0; i < tabs->count(); ++i)
-        new ToolBarRibbon(tabs->widget(i));
-    // Out of the ribbon until the self-localisation mode, but as wide as any page.
-    if (tabs->indexOf(ui->tab_winloc) < 0)
-        new ToolBarRibbon(ui->tab_winloc);
-}
-
-void MainWindow::initScreenHandling()
-{
-    connect(qApp, &QGuiApplication::screenRemoved, this, &MainWindow::onHandleScreen);
-    connect(qApp, &QGuiApplication::primaryScreenChanged, this, &MainWindow::onHandleScreen);
 }
 
 void MainWindow::start()
@@ -1119,118 +729,6 @@ bool MainWindow::commitProject(Document *document)
     return true;
 }
 
-bool MainWindow::readSettings()
-{
-    QSettings settings;
-    settings.beginGroup(QLatin1String(kLayoutGroup));
-    const QByteArray geometry = settings.value(QLatin1String(kGeometryKey)).toByteArray();
-    const QByteArray state = settings.value(QLatin1String(kStateKey)).toByteArray();
-    restoreGeometry(geometry);
-    restoreState(state, kStateVersion);
-    const QVariant style = settings.value(QLatin1String(kStyleKey));
-    const bool ribbon = style.isValid() ? style.toBool() : !isLowResulitionScreen();
-    settings.endGroup();
-
-    // Both style commands start unchecked, so this check always applies a style.
-    if (ribbon)
-        ui->action_style_ribbon->setChecked(true);
-    else
-        ui->action_style_standard->setChecked(true);
-    return !geometry.isEmpty() && !state.isEmpty();
-}
-
-void MainWindow::writeSettings()
-{
-    QSettings settings;
-    settings.beginGroup(QLatin1String(kLayoutGroup));
-    settings.setValue(QLatin1String(kGeometryKey), saveGeometry());
-    settings.setValue(QLatin1String(kStateKey), saveState(kStateVersion));
-    settings.setValue(QLatin1String(kStyleKey), ui->action_style_ribbon->isChecked());
-    settings.endGroup();
-}
-
-// Anchors above nodes on the right, the other table docks behind them as tabs, the
-// parameters floating; only the anchors and nodes are open.
-void MainWindow::setDefaultDockGeometry()
-{
-    const QList<QDockWidget *> closed = {ui->dock_anchors, ui->dock_tracks,    ui->dock_log,
-                                         ui->dock_serial,  ui->dock_nodes,     ui->dock_schedules,
-                                         ui->dock_params,  ui->dock_websocket, ui->dock_api};
-    for (QDockWidget *dock : closed)
-        dock->close();
-
-    addDockWidget(Qt::RightDockWidgetArea, ui->dock_anchors);
-    splitDockWidget(ui->dock_anchors, ui->dock_nodes, Qt::Vertical);
-    for (QDockWidget *dock : {ui->dock_tracks, ui->dock_serial, ui->dock_websocket, ui->dock_api})
-        tabifyDockWidget(ui->dock_anchors, dock);
-    for (QDockWidget *dock : {ui->dock_schedules, ui->dock_log})
-        tabifyDockWidget(ui->dock_nodes, dock);
-
-    for (QDockWidget *dock : closed)
-        dock->setFloating(dock == ui->dock_params);
-
-    ui->dock_anchors->show();
-    ui->dock_nodes->show();
-    resizeDocks({ui->dock_anchors, ui->dock_nodes}, {30, 30}, Qt::Vertical);
-
-    ui->widget->setDefaultLayout();
-    removeSavedGeometries();
-    const QList<Splitter *> splitters = findChildren<Splitter *>();
-    for (Splitter *splitter : splitters)
-        splitter->applyDefaultSizes();
-}
-
-bool MainWindow::isLowResulitionScreen() const
-{
-    const QScreen *screen = QGuiApplication::screenAt(mapToGlobal(rect().center()));
-    if (!screen)
-        return false;
-    const QRect geometry = screen->geometry();
-    return geometry.width() < 1700 || geometry.height() < 700;
-}
-
-void MainWindow::onStyleChanged()
-{
-    // Each switch unchecks the other command too; that half does nothing here.
-    auto *sender = qobject_cast<QAction *>(this->sender());
-    if (!sender || !sender->isChecked())
-        return;
-
-    bool ribbon = true;
-    if (sender == ui->action_style_standard) {
-        ribbon = false;
-        if (ui->action_style_ribbon->isChecked())
-            ui->action_style_ribbon->setChecked(false);
-        if (!ui->action_style_standard->isChecked())
-            ui->action_style_standard->setChecked(true);
-    } else if (sender == ui->action_style_ribbon && !m_constructing && isLowResulitionScreen()) {
-        const QString text = tr("We recommend the standard toolbar view for your display resolution.")
-                             + QLatin1Char(' ') + tr("Would you like change toolbar style to Ribbon?");
-        ribbon = PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Low display resolution"),
-                                                      text, QMessageBox::Yes | QMessageBox::No)
-                 == QMessageBox::Yes;
-        ui->action_style_ribbon->setChecked(ribbon);
-        ui->action_style_standard->setChecked(!ribbon);
-    } else if (sender == ui->action_style_ribbon) {
-        ui->action_style_ribbon->setChecked(true);
-        ui->action_style_standard->setChecked(false);
-    } else {
-        return;
-    }
-
-    // The chosen style cannot be unchecked by choosing it again.
-    ui->action_style_ribbon->setEnabled(!ribbon);
-    ui->action_style_standard->setEnabled(ribbon);
-    ui->toolbar_ribbon->setVisible(ribbon);
-    ui->menuBar->setVisible(!ribbon);
-}
-
-void MainWindow::onHandleScreen(QScreen *screen)
-{
-    Q_UNUSED(screen)
-    removeSavedGeometries();
-}
-
 void MainWindow::onToolBarTabClicked(int index)
 {
     Q_UNUSED(index)
@@ -1427,93 +925,6 @@ void MainWindow::on_action_home_triggered()
         }
         if (done)
             return;
-    }
-}
-
-void MainWindow::on_action_dock_log_triggered()
-{
-    setDockVisible(ui->dock_log, ui->logTextEdit, sender());
-}
-
-void MainWindow::on_action_dock_anchors_triggered()
-{
-    setDockVisible(ui->dock_anchors, ui->anchors_view, sender());
-}
-
-void MainWindow::on_action_dock_tracks_triggered()
-{
-    setDockVisible(ui->dock_tracks, ui->tracks_view, sender());
-}
-
-void MainWindow::on_action_dock_nodes_triggered()
-{
-    setDockVisible(ui->dock_nodes, ui->nodes_view, sender());
-}
-
-void MainWindow::on_action_dock_schedules_triggered()
-{
-    setDockVisible(ui->dock_schedules, ui->schedules_view, sender());
-}
-
-void MainWindow::on_action_dock_params_triggered()
-{
-    setDockVisible(ui->dock_params, ui->params_view, sender());
-}
-
-void MainWindow::on_action_dock_serial_triggered()
-{
-    setDockVisible(ui->dock_serial, ui->serial_view, sender());
-}
-
-void MainWindow::on_action_dock_websocket_triggered()
-{
-    setDockVisible(ui->dock_websocket, ui->websocket_view, sender());
-}
-
-void MainWindow::on_action_dock_api_triggered()
-{
-    setDockVisible(ui->dock_api, ui->api_view, sender());
-}
-
-void MainWindow::on_action_dock_clusters_triggered()
-{
-    setDockVisible(ui->dock_clusters, ui->clusters_view, sender());
-}
-
-void MainWindow::on_action_dock_ranges_triggered()
-{
-    setDockVisible(ui->dock_ranges, nullptr, sender());
-}
-
-void MainWindow::setDockVisible(QDockWidget *dock, QWidget *focus, QObject *sender)
-{
-    // The command was checked or unchecked by the trigger itself: it tells what the user wants.
-    const auto *action = qobject_cast<QAction *>(sender);
-    if (action && !action->isChecked()) {
-        dock->hide();
-        return;
-    }
-    dock->show();
-    dock->raise();
-    if (focus)
-        focus->setFocus(Qt::OtherFocusReason);
-}
-
-void MainWindow::on_action_default_layout_triggered()
-{
-    setDefaultDockGeometry();
-
-    // Every question the user silenced is asked again; nothing needs to hear of it.
-    VornSetting *setting = VornSetting::getInstance();
-    for (const char *key : kDoNotShowKeys)
-        setting->remove(QLatin1String(key));
-
-    // The editing panels come back to the middle of the window.
-    const QPoint centre = mapToGlobal(rect().center());
-    const QList<QWidget *> panels = {findChild<CoverageDialog *>(), findChild<ITDiagramWidget *>()};
-    for (QWidget *panel : panels) {
-        if (panel)
-            panel->move(centre - QPoint(panel->width() / 2, panel->height() / 2));
     }
 }
 

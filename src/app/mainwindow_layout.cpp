@@ -1,0 +1,265 @@
+// The main window's layout and style: the stored geometry and dock state, the default layout, the
+// dock commands, the ribbon or menu-bar style and the screen it is shown on.
+
+#include "app/mainwindow.h"
+#include "app/mainwindow_p.h"
+#include "ui_mainwindow.h"
+
+#include "app/toolbarribbon.h"
+#include "app/vornsetting.h"
+#include "common/promptservice.h"
+#include "coverage/coveragedialog.h"
+#include "document/document.h"
+#include "itdiagram/itdiagramwidget.h"
+#include "views/splitter.h"
+
+#include <QDockWidget>
+#include <QScreen>
+#include <QSettings>
+
+using MainWindowDetail::kStateVersion;
+
+namespace {
+
+// The answers of the questions a user silenced with "Do not show this message again".
+const char *const kDoNotShowKeys[] = {"do_not_show_commit", "do_not_show_reset", "do_not_show_calc",
+                                      "do_not_show_old_version"};
+
+const char kLayoutGroup[] = "MainWindow";
+const char kGeometryKey[] = "geometry";
+const char kStateKey[] = "state";
+const char kStyleKey[] = "style";
+
+// Every window and dialog of the application opens with its default geometry next time.
+void removeSavedGeometries()
+{
+    QSettings settings;
+    const QStringList keys = settings.allKeys();
+    for (const QString &key : keys) {
+        if (key.endsWith(QLatin1String("/geometry")))
+            settings.remove(key);
+    }
+}
+
+} // namespace
+
+void MainWindow::initStyleSwitch()
+{
+    connect(ui->action_style_ribbon, &QAction::toggled, this, &MainWindow::onStyleChanged);
+    connect(ui->action_style_standard, &QAction::toggled, this, &MainWindow::onStyleChanged);
+}
+
+void MainWindow::wrapRibbonPages()
+{
+    QTabWidget *tabs = ui->toolbar_tab;
+    for (int i = 0; i < tabs->count(); ++i)
+        new ToolBarRibbon(tabs->widget(i));
+    // Out of the ribbon until the self-localisation mode, but as wide as any page.
+    if (tabs->indexOf(ui->tab_winloc) < 0)
+        new ToolBarRibbon(ui->tab_winloc);
+}
+
+void MainWindow::initScreenHandling()
+{
+    connect(qApp, &QGuiApplication::screenRemoved, this, &MainWindow::onHandleScreen);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, &MainWindow::onHandleScreen);
+}
+
+bool MainWindow::readSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QLatin1String(kLayoutGroup));
+    const QByteArray geometry = settings.value(QLatin1String(kGeometryKey)).toByteArray();
+    const QByteArray state = settings.value(QLatin1String(kStateKey)).toByteArray();
+    restoreGeometry(geometry);
+    restoreState(state, kStateVersion);
+    const QVariant style = settings.value(QLatin1String(kStyleKey));
+    const bool ribbon = style.isValid() ? style.toBool() : !isLowResulitionScreen();
+    settings.endGroup();
+
+    // Both style commands start unchecked, so this check always applies a style.
+    if (ribbon)
+        ui->action_style_ribbon->setChecked(true);
+    else
+        ui->action_style_standard->setChecked(true);
+    return !geometry.isEmpty() && !state.isEmpty();
+}
+
+void MainWindow::writeSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QLatin1String(kLayoutGroup));
+    settings.setValue(QLatin1String(kGeometryKey), saveGeometry());
+    settings.setValue(QLatin1String(kStateKey), saveState(kStateVersion));
+    settings.setValue(QLatin1String(kStyleKey), ui->action_style_ribbon->isChecked());
+    settings.endGroup();
+}
+
+// Anchors above nodes on the right, the other table docks behind them as tabs, the
+// parameters floating; only the anchors and nodes are open.
+void MainWindow::setDefaultDockGeometry()
+{
+    const QList<QDockWidget *> closed = {ui->dock_anchors, ui->dock_tracks,    ui->dock_log,
+                                         ui->dock_serial,  ui->dock_nodes,     ui->dock_schedules,
+                                         ui->dock_params,  ui->dock_websocket, ui->dock_api};
+    for (QDockWidget *dock : closed)
+        dock->close();
+
+    addDockWidget(Qt::RightDockWidgetArea, ui->dock_anchors);
+    splitDockWidget(ui->dock_anchors, ui->dock_nodes, Qt::Vertical);
+    for (QDockWidget *dock : {ui->dock_tracks, ui->dock_serial, ui->dock_websocket, ui->dock_api})
+        tabifyDockWidget(ui->dock_anchors, dock);
+    for (QDockWidget *dock : {ui->dock_schedules, ui->dock_log})
+        tabifyDockWidget(ui->dock_nodes, dock);
+
+    for (QDockWidget *dock : closed)
+        dock->setFloating(dock == ui->dock_params);
+
+    ui->dock_anchors->show();
+    ui->dock_nodes->show();
+    resizeDocks({ui->dock_anchors, ui->dock_nodes}, {30, 30}, Qt::Vertical);
+
+    ui->widget->setDefaultLayout();
+    removeSavedGeometries();
+    const QList<Splitter *> splitters = findChildren<Splitter *>();
+    for (Splitter *splitter : splitters)
+        splitter->applyDefaultSizes();
+}
+
+bool MainWindow::isLowResulitionScreen() const
+{
+    const QScreen *screen = QGuiApplication::screenAt(mapToGlobal(rect().center()));
+    if (!screen)
+        return false;
+    const QRect geometry = screen->geometry();
+    return geometry.width() < 1700 || geometry.height() < 700;
+}
+
+void MainWindow::onStyleChanged()
+{
+    // Each switch unchecks the other command too; that half does nothing here.
+    auto *sender = qobject_cast<QAction *>(this->sender());
+    if (!sender || !sender->isChecked())
+        return;
+
+    bool ribbon = true;
+    if (sender == ui->action_style_standard) {
+        ribbon = false;
+        if (ui->action_style_ribbon->isChecked())
+            ui->action_style_ribbon->setChecked(false);
+        if (!ui->action_style_standard->isChecked())
+            ui->action_style_standard->setChecked(true);
+    } else if (sender == ui->action_style_ribbon && !m_constructing && isLowResulitionScreen()) {
+        const QString text = tr("We recommend the standard toolbar view for your display resolution.")
+                             + QLatin1Char(' ') + tr("Would you like change toolbar style to Ribbon?");
+        ribbon = PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Low display resolution"),
+                                                      text, QMessageBox::Yes | QMessageBox::No)
+                 == QMessageBox::Yes;
+        ui->action_style_ribbon->setChecked(ribbon);
+        ui->action_style_standard->setChecked(!ribbon);
+    } else if (sender == ui->action_style_ribbon) {
+        ui->action_style_ribbon->setChecked(true);
+        ui->action_style_standard->setChecked(false);
+    } else {
+        return;
+    }
+
+    // The chosen style cannot be unchecked by choosing it again.
+    ui->action_style_ribbon->setEnabled(!ribbon);
+    ui->action_style_standard->setEnabled(ribbon);
+    ui->toolbar_ribbon->setVisible(ribbon);
+    ui->menuBar->setVisible(!ribbon);
+}
+
+void MainWindow::onHandleScreen(QScreen *screen)
+{
+    Q_UNUSED(screen)
+    removeSavedGeometries();
+}
+
+void MainWindow::on_action_dock_log_triggered()
+{
+    setDockVisible(ui->dock_log, ui->logTextEdit, sender());
+}
+
+void MainWindow::on_action_dock_anchors_triggered()
+{
+    setDockVisible(ui->dock_anchors, ui->anchors_view, sender());
+}
+
+void MainWindow::on_action_dock_tracks_triggered()
+{
+    setDockVisible(ui->dock_tracks, ui->tracks_view, sender());
+}
+
+void MainWindow::on_action_dock_nodes_triggered()
+{
+    setDockVisible(ui->dock_nodes, ui->nodes_view, sender());
+}
+
+void MainWindow::on_action_dock_schedules_triggered()
+{
+    setDockVisible(ui->dock_schedules, ui->schedules_view, sender());
+}
+
+void MainWindow::on_action_dock_params_triggered()
+{
+    setDockVisible(ui->dock_params, ui->params_view, sender());
+}
+
+void MainWindow::on_action_dock_serial_triggered()
+{
+    setDockVisible(ui->dock_serial, ui->serial_view, sender());
+}
+
+void MainWindow::on_action_dock_websocket_triggered()
+{
+    setDockVisible(ui->dock_websocket, ui->websocket_view, sender());
+}
+
+void MainWindow::on_action_dock_api_triggered()
+{
+    setDockVisible(ui->dock_api, ui->api_view, sender());
+}
+
+void MainWindow::on_action_dock_clusters_triggered()
+{
+    setDockVisible(ui->dock_clusters, ui->clusters_view, sender());
+}
+
+void MainWindow::on_action_dock_ranges_triggered()
+{
+    setDockVisible(ui->dock_ranges, nullptr, sender());
+}
+
+void MainWindow::setDockVisible(QDockWidget *dock, QWidget *focus, QObject *sender)
+{
+    // The command was checked or unchecked by the trigger itself: it tells what the user wants.
+    const auto *action = qobject_cast<QAction *>(sender);
+    if (action && !action->isChecked()) {
+        dock->hide();
+        return;
+    }
+    dock->show();
+    dock->raise();
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::on_action_default_layout_triggered()
+{
+    setDefaultDockGeometry();
+
+    // Every question the user silenced is asked again; nothing needs to hear of it.
+    VornSetting *setting = VornSetting::getInstance();
+    for (const char *key : kDoNotShowKeys)
+        setting->remove(QLatin1String(key));
+
+    // The editing panels come back to the middle of the window.
+    const QPoint centre = mapToGlobal(rect().center());
+    const QList<QWidget *> panels = {findChild<CoverageDialog *>(), findChild<ITDiagramWidget *>()};
+    for (QWidget *panel : panels) {
+        if (panel)
+            panel->move(centre - QPoint(panel->width() / 2, panel->height() / 2));
+    }
+}
