@@ -6,6 +6,7 @@
 
 #include "simserver/simdemo.h"
 #include "simserver/simserver.h"
+#include "support/firmwarebuilder.h"
 #include "support/fuzzentries.h"
 #include "support/ktvbuilder.h"
 #include "support/largeproject.h"
@@ -247,6 +248,40 @@ void streamSeeds()
     writeSeed(QStringLiteral("stream"), all);
 }
 
+// Firmware files of every kind: images with a block or tags, and packages both as archive
+// bytes and in the member-list form.
+void firmwareSeeds()
+{
+    FirmwareBlockImage module;
+    module.body = FirmwareBuilder::body(120);
+    module.hardware = 0x0701;
+    module.git = 0x00ABCDEF;
+    module.version = "1.2.3";
+    FirmwareBlockImage host = module;
+    host.chipId = 2;
+    host.firmwareType = 3;
+    host.hardware = 0x0712;
+    const QByteArray moduleBytes = FirmwareBuilder::blockImage(module);
+    const QByteArray hostBytes = FirmwareBuilder::blockImage(host);
+    const QByteArray tagged = FirmwareBuilder::taggedImage(7, 1, 0x0ABCDEF1, "2.8.6");
+    writeSeed(QStringLiteral("firmware"), moduleBytes);
+    writeSeed(QStringLiteral("firmware"), hostBytes);
+    writeSeed(QStringLiteral("firmware"), tagged);
+
+    const QJsonObject descriptor{
+        {"boardId", "0712"}, {"boardName", "Gateway"}, {"versionString", "3.1.0"},
+        {"firmwareList", QJsonArray{FirmwareBuilder::component("host.bin", 2, 2, 3, "0"),
+                                    FirmwareBuilder::component("module.bin", 1, 0, 1, "701"),
+                                    FirmwareBuilder::component("tagged.bin", 3, 0, 0, "701")}}};
+    const QList<QPair<QString, QByteArray>> members{
+        {"host.bin", hostBytes}, {"module.bin", moduleBytes}, {"tagged.bin", tagged}};
+    writeSeed(QStringLiteral("firmware"), FirmwareBuilder::package(descriptor, members));
+    QByteArray text = "== DESCRIPTOR\n" + compact(QJsonDocument(descriptor)) + '\n';
+    for (const auto &member : members)
+        text += "== " + member.first.toUtf8() + '\n' + member.second + '\n';
+    writeSeed(QStringLiteral("firmware"), text);
+}
+
 void keptInputs()
 {
     const QDir root(TestEnvironment::fixturePath(QStringLiteral("fuzz")));
@@ -273,6 +308,7 @@ int main(int argc, char *argv[])
     scheduleSeeds();
     serverSeeds();
     streamSeeds();
+    firmwareSeeds();
     keptInputs();
     return 0;
 }

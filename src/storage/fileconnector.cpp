@@ -56,7 +56,7 @@ QString errorText(int status)
 
 void logRefused(const QString &name, const QString &why)
 {
-    Log::warning(QStringLiteral("Project file entry \"%1\" refused: %2").arg(name, why));
+    Log::warning(QStringLiteral("Archive entry \"%1\" refused: %2").arg(name, why));
 }
 
 // Asks the system to put an open file's data on the disk itself, not only in its cache.
@@ -472,8 +472,30 @@ bool FileConnector::readDirectory(Reader &reader)
     return true;
 }
 
+bool FileConnector::hasReadableDirectory() const
+{
+    return m_reader && m_reader->status == NoError && m_reader->file.isOpen();
+}
+
+bool FileConnector::hasEntry(const QString &name) const
+{
+    return m_reader && m_reader->index.contains(name);
+}
+
+qint64 FileConnector::largestDeclaredSize() const
+{
+    qint64 largest = 0;
+    if (m_reader) {
+        for (const Entry &entry : m_reader->entries)
+            largest = qMax<qint64>(largest, entry.uncompressedSize);
+    }
+    return largest;
+}
+
 QByteArray FileConnector::readEntry(const QString &name, qint64 limit)
 {
+    if (!m_reader)
+        return QByteArray();
     const int i = m_reader->index.value(name, -1);
     if (i < 0)
         return QByteArray();

@@ -89,6 +89,15 @@ public:
     // The path the reader was opened on (the backup when saving over the source).
     QString readerPath() const;
 
+    // The same bounded reading for other archives (firmware packages): whether the reader
+    // is open with its directory read, whether the directory lists an entry of that name,
+    // the largest size any entry declares, and one entry's bytes inflated up to limit
+    // (null when missing, damaged, above the limit, or the reader is not open).
+    bool hasReadableDirectory() const;
+    bool hasEntry(const QString &name) const;
+    qint64 largestDeclaredSize() const;
+    QByteArray readEntry(const QString &name, qint64 limit);
+
     // Test seam: the caps of getJsonDocument and getResource. Values <= 0 restore the defaults.
     static void setSizeLimitsForTests(qint64 maxJsonBytes, qint64 maxResourceBytes);
     static qint64 maxJsonBytes();
@@ -125,8 +134,7 @@ private:
     void closeWriter();
     bool readsBack(const QString &path) const;
     bool readDirectory(Reader &reader);
-    // The entry's bytes, or a null array when it is missing, damaged or above the cap.
-    QByteArray readEntry(const QString &name, qint64 limit);
+    // The entry's bytes, or a null array when it is damaged or above the cap.
     QByteArray readEntry(const Entry &entry, qint64 limit);
 
     QZipWriter *m_writer = nullptr;

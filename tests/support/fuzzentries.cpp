@@ -20,6 +20,8 @@
 #include "document/zone.h"
 #include "network/apiproject.h"
 #include "network/websocket.h"
+#include "ota/firmwarefile.h"
+#include "ota/otamatching.h"
 #include "simserver/simserver.h"
 #include "storage/fileactions.h"
 #include "storage/fileconnector.h"
@@ -129,7 +131,8 @@ void prepare()
 QStringList targetNames()
 {
     return {QStringLiteral("projectfile"), QStringLiteral("member"), QStringLiteral("schedule"),
-            QStringLiteral("stream"), QStringLiteral("serveranswer"), QStringLiteral("simrequest")};
+            QStringLiteral("stream"), QStringLiteral("serveranswer"), QStringLiteral("simrequest"),
+            QStringLiteral("firmware")};
 }
 
 bool run(const QString &target, const QByteArray &input)
@@ -146,11 +149,32 @@ bool run(const QString &target, const QByteArray &input)
         serverAnswer(input);
     else if (target == QLatin1String("simrequest"))
         simRequest(input);
+    else if (target == QLatin1String("firmware"))
+        firmwareFile(input);
     else
         return false;
     // What the run left to a later turn of the event loop goes now, not in the next run.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return true;
+}
+
+void firmwareFile(const QByteArray &input, const std::function<void(const QVariantMap &)> &inspect)
+{
+    const bool package = input.startsWith("PK") || input.startsWith("== ");
+    const QString path = scratchPath(package ? QStringLiteral("in.fw") : QStringLiteral("in.bin"));
+    if (!writeFile(path, package ? projectBytes(input) : input))
+        return;
+    FirmwareFile file([](const QString &, const QString &) {});
+    file.loadFile(path);
+    file.panelText();
+    file.panelToolTip();
+    DataNode node;
+    node.getParameters()->insert(QStringLiteral("hw_info"),
+                                 QVariant::fromValue(QJsonValue(QJsonObject{{"ver", 7}, {"rev", 1}, {"cbid", "0712"}})));
+    OTA::isNodeMatched(file.record(), &node);
+    OTA::isNodeCompatible(file.record(), &node);
+    if (inspect)
+        inspect(file.record());
 }
 
 void projectFile(const QByteArray &input, const std::function<void(Document *)> &inspect)

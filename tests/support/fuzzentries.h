@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -52,6 +53,12 @@ void streamFrames(const QByteArray &input, const std::function<void(Document *)>
 // answers with. Every item read is collected back into its update form, which the
 // inspector sees.
 void serverAnswer(const QByteArray &input, const std::function<void(const QJsonObject &)> &inspect = {});
+
+// A firmware file opened for the over-the-air update, then judged against a node and shown
+// in the file panel. Input starting with "PK" is a ".fw" package; input of "== <member
+// name>" lines is built into a package around those members; anything else is an image.
+// The inspector sees the record the load left.
+void firmwareFile(const QByteArray &input, const std::function<void(const QVariantMap &)> &inspect = {});
 
 // The bytes a connection sends to the simulated server, parsed request by request; each
 // complete request is carried out against a fresh test account.

@@ -1,0 +1,348 @@
+#include "ota/firmwarefile.h"
+
+#include "common/log.h"
+#include "common/utils.h"
+#include "storage/fileconnector.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace {
+
+// The information block: 72 bytes from the marker, searched for in the last 80 bytes.
+const QByteArray kMarker = QByteArrayLiteral("FIS");
+constexpr int kBlockSize = 72;
+constexpr int kMarkerWindow = 80;
+constexpr int kTypeOffset = 6;
+constexpr int kBoardOffset = 8;
+constexpr int kChipOffset = 10;
+constexpr int kGitOffset = 12;
+constexpr int kVersionOffset = 28;
+constexpr int kVersionSize = 40;
+constexpr int kCrcOffset = 68;
+
+const QByteArray kBoardTag = QByteArrayLiteral("@BoardVer");
+const QByteArray kFirmwareTag = QByteArrayLiteral("@Firmware");
+const QByteArray kVersionTag = QByteArrayLiteral("@FwStr");
+constexpr int kTagValueOffset = 10; // "@BoardVer" and "@Firmware"
+constexpr int kVersionTagValueOffset = 7;
+
+const QString kDescriptor = QStringLiteral("DESCRIPTOR");
+const QString kSettingsGroup = QStringLiteral("OTAWindow");
+const QString kSettingsFiles = QStringLiteral("files");
+
+quint8 byteAt(const QByteArray &content, int pos)
+{
+    return quint8(content.at(pos));
+}
+
+quint16 be16At(const QByteArray &content, int pos)
+{
+    return quint16((byteAt(content, pos) << 8) | byteAt(content, pos + 1));
+}
+
+quint32 be32At(const QByteArray &content, int pos)
+{
+    return (quint32(byteAt(content, pos)) << 24) | (quint32(byteAt(content, pos + 1)) << 16)
+        | (quint32(byteAt(content, pos + 2)) << 8) | quint32(byteAt(content, pos + 3));
+}
+
+// Text from pos up to the first zero byte, never past end.
+QString zeroEndedText(const QByteArray &content, int pos, int end)
+{
+    const int zero = content.indexOf('\0', pos);
+    const int stop = zero >= 0 && zero < end ? zero : end;
+    return QString::fromUtf8(content.constData() + pos, stop - pos);
+}
+
+QString jsonText(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isString() ? value.toString() : QString();
+}
+
+QString crcText(const QByteArray &content)
+{
+    return quint32_hex(calculate_crc32(content));
+}
+
+} // namespace
+
+FirmwareFile::FirmwareFile(WarningHandler warn)
+    : m_warn(std::move(warn))
+{
+}
+
+void FirmwareFile::warn(const QString &title, const QString &text) const
+{
+    if (m_warn)
+        m_warn(title, text);
+    else
+        Log::warning(title + QStringLiteral(": ") + text);
+}
+
+bool FirmwareFile::loadFile(const QString &path)
+{
+    m_record.clear();
+    m_recentFiles.removeAll(path);
+    m_recentFiles.prepend(path);
+
+    const bool loaded = path.toUpper().endsWith(QLatin1String(".FW")) ? loadPackage(path) : loadImage(path);
+    // A half-read record would count as loaded and announce an image without its checks.
+    if (!loaded)
+        m_record.clear();
+    return loaded;
+}
+
+bool FirmwareFile::loadPackage(const QString &path)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    const QString unreadable = QCoreApplication::translate("OTAWindow", "The firmware package cannot be read!");
+    FileConnector archive(path, FileConnector::eRead);
+    if (!archive.hasReadableDirectory() || !archive.hasEntry(kDescriptor)
+        || archive.largestDeclaredSize() > kMaxPackageMemberBytes) {
+        warn(QCoreApplication::translate("OTAWindow", "Loading file: %1").arg(fileName), unreadable);
+        return false;
+    }
+    QByteArray descriptorBytes = archive.readEntry(kDescriptor, kMaxPackageMemberBytes);
+    if (descriptorBytes.isNull()) {
+        warn(QCoreApplication::translate("OTAWindow", "Loading file: %1").arg(fileName), unreadable);
+        return false;
+    }
+    const int zero = descriptorBytes.indexOf('\0');
+    if (zero >= 0)
+        descriptorBytes.truncate(zero);
+    const QJsonObject descriptor = QJsonDocument::fromJson(descriptorBytes).object();
+
+    m_record.insert(QStringLiteral("FileType"), 0);
+    m_record.insert(QStringLiteral("Path"), path);
+    m_record.insert(QStringLiteral("FileName"), fileName);
+    m_record.insert(QStringLiteral("Size"), QFileInfo(path).size());
+    if (descriptor.contains(QLatin1String("boardId")))
+        m_record.insert(QStringLiteral("CBID"), jsonText(descriptor, QStringLiteral("boardId")));
+    m_record.insert(QStringLiteral("BoardName"), jsonText(descriptor, QStringLiteral("boardName")));
+    m_record.insert(QStringLiteral("Version"), jsonText(descriptor, QStringLiteral("versionString")));
+
+    QList<QVariantMap> components;
+    const QJsonArray list = descriptor.value(QLatin1String("firmwareList")).toArray();
+    for (const QJsonValue &item : list) {
+        const QJsonObject element = item.toObject();
+        QVariantMap component;
+        const QString member = jsonText(element, QStringLiteral("binFileName"));
+        component.insert(QStringLiteral("FileName"), member);
+        component.insert(QStringLiteral("SN"), jsonWholeInt(element.value(QLatin1String("sn"))));
+        component.insert(QStringLiteral("FirmwareName"), jsonText(element, QStringLiteral("fwName")));
+        component.insert(QStringLiteral("ChipID"), jsonWholeInt(element.value(QLatin1String("chipId"))));
+        component.insert(QStringLiteral("ArchId"), jsonText(element, QStringLiteral("archId")));
+        component.insert(QStringLiteral("FirmwareType"), jsonWholeInt(element.value(QLatin1String("fwType"))));
+        QByteArray content;
+        if (archive.hasEntry(member)) {
+            content = archive.readEntry(member, kMaxPackageMemberBytes);
+            if (content.isNull()) {
+                warn(QCoreApplication::translate("OTAWindow", "Loading file: %1").arg(member), unreadable);
+                return false;
+            }
+        }
+        component.insert(QStringLiteral("Content"), content);
+        component.insert(QStringLiteral("Size"), content.size());
+        if (!defineCompanentInfo(component))
+            return false;
+        components.append(component);
+    }
+
+    std::stable_sort(components.begin(), components.end(), [](const QVariantMap &a, const QVariantMap &b) {
+        return a.value(QStringLiteral("SN")).toInt() < b.value(QStringLiteral("SN")).toInt();
+    });
+    QVariantList stored;
+    stored.reserve(components.size());
+    for (const QVariantMap &component : qAsConst(components))
+        stored.append(component);
+    m_record.insert(QStringLiteral("Components"), stored);
+    return true;
+}
+
+bool FirmwareFile::loadImage(const QString &path)
+{
+    QFile file(path);
+    // An image is held in memory whole, so one above the package member cap is refused.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPackageMemberBytes) {
+        warn(QCoreApplication::translate("OTAWindow", "Load file..."), QCoreApplication::translate("OTAWindow", "Error of reading file (%1)!").arg(path));
+        return false;
+    }
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        warn(QCoreApplication::translate("OTAWindow", "Load file..."), QCoreApplication::translate("OTAWindow", "Error of reading file (%1)!").arg(path));
+        return false;
+    }
+    if (content.isEmpty()) {
+        warn(QCoreApplication::translate("OTAWindow", "Load file..."), QCoreApplication::translate("OTAWindow", "File '%1' is empty!").arg(path));
+        return false;
+    }
+    m_record.insert(QStringLiteral("FileName"), QFileInfo(path).fileName());
+    m_record.insert(QStringLiteral("Path"), path);
+    m_record.insert(QStringLiteral("Content"), content);
+    m_record.insert(QStringLiteral("Size"), content.size());
+    return defineCompanentInfo(m_record);
+}
+
+bool FirmwareFile::defineCompanentInfo(QVariantMap &record) const
+{
+    const QByteArray content = record.value(QStringLiteral("Content")).toByteArray();
+    const int marker = content.indexOf(kMarker, qMax(0, content.size() - kMarkerWindow));
+    // A marker too near the end to hold a whole block is no block.
+    const QString error = marker >= 0 && marker + kBlockSize <= content.size()
+        ? defineByFIS(record, content, marker)
+        : defineByText(record, content);
+    record.insert(QStringLiteral("FileType"), record.value(QStringLiteral("ChipID")).toInt() != 0 ? 2 : 1);
+    if (error.isEmpty())
+        return true;
+    warn(QCoreApplication::translate("OTAWindow", "Loading file: %1").arg(record.value(QStringLiteral("FileName")).toString()), error);
+    return false;
+}
+
+QString FirmwareFile::defineByFIS(QVariantMap &record, const QByteArray &content, int marker)
+{
+    if (marker < 0 || marker > content.size() - kBlockSize)
+        return defineByText(record, content);
+
+    const int type = byteAt(content, marker + kTypeOffset);
+    const QString typeKey = QStringLiteral("FirmwareType");
+    if (record.contains(typeKey)) {
+        if (record.value(typeKey).toInt() != type)
+            return QCoreApplication::translate("OTAWindow", "The type of firmware from the bin file (%1) does not match the value from the descriptor (%2)!")
+                .arg(type)
+                .arg(record.value(typeKey).toString());
+    } else {
+        record.insert(typeKey, type);
+    }
+
+    const int chip = byteAt(content, marker + kChipOffset);
+    const QString chipKey = QStringLiteral("ChipID");
+    if (record.contains(chipKey)) {
+        if (record.value(chipKey).toInt() != chip)
+            return QCoreApplication::translate("OTAWindow", "The chip ID from the bin file (%1) does not match the value from the descriptor (%2)!")
+                .arg(chip)
+                .arg(record.value(chipKey).toString());
+    } else {
+        record.insert(chipKey, chip);
+    }
+
+    if (chip != 0) {
+        record.insert(QStringLiteral("CBID"), quint16_hex(be16At(content, marker + kBoardOffset)));
+    } else {
+        record.insert(QStringLiteral("HwVer"), int(qint8(byteAt(content, marker + kBoardOffset))));
+        record.insert(QStringLiteral("HwRev"), int(qint8(byteAt(content, marker + kBoardOffset + 1))));
+    }
+    record.insert(QStringLiteral("GIT"), quint32_hex(be32At(content, marker + kGitOffset)));
+    const int versionStart = marker + kVersionOffset;
+    record.insert(QStringLiteral("Version"), zeroEndedText(content, versionStart, versionStart + kVersionSize));
+
+    const quint32 computed = calculate_crc32(content.left(marker + kCrcOffset));
+    const quint32 stored = be32At(content, marker + kCrcOffset);
+    if (computed != stored)
+        return QCoreApplication::translate("OTAWindow", "The checksum of the component (%1) does not match the FIS value (%2)!")
+            .arg(quint32_hex(computed), quint32_hex(stored));
+    record.insert(QStringLiteral("CRC"), crcText(content));
+    return QString();
+}
+
+QString FirmwareFile::defineByText(QVariantMap &record, const QByteArray &content)
+{
+    record.insert(QStringLiteral("CRC"), crcText(content));
+    const QString missing = QCoreApplication::translate("OTAWindow", "File does not have information '%1'!");
+
+    // A tag too near the end to hold its value counts as missing.
+    const int board = content.indexOf(kBoardTag);
+    if (board < 0 || board + kTagValueOffset + 2 > content.size())
+        return missing.arg(QString::fromLatin1(kBoardTag));
+    record.insert(QStringLiteral("HwVer"), int(qint8(byteAt(content, board + kTagValueOffset))));
+    record.insert(QStringLiteral("HwRev"), int(qint8(byteAt(content, board + kTagValueOffset + 1))));
+
+    const int firmware = content.indexOf(kFirmwareTag);
+    if (firmware < 0 || firmware + kTagValueOffset + 4 > content.size())
+        return missing.arg(QString::fromLatin1(kFirmwareTag));
+    record.insert(QStringLiteral("GIT"), quint32_hex(be32At(content, firmware + kTagValueOffset)));
+
+    const int version = content.indexOf(kVersionTag);
+    if (version < 0 || version + kVersionTagValueOffset > content.size())
+        return missing.arg(QString::fromLatin1(kVersionTag));
+    record.insert(QStringLiteral("Version"),
+                  zeroEndedText(content, version + kVersionTagValueOffset, content.size()));
+    return QString();
+}
+
+QStringList FirmwareFile::existingRecentFiles() const
+{
+    QStringList existing;
+    for (const QString &path : m_recentFiles) {
+        if (QFileInfo::exists(path))
+            existing.append(path);
+    }
+    return existing;
+}
+
+void FirmwareFile::readRecentFiles()
+{
+    QSettings settings;
+    settings.beginGroup(kSettingsGroup);
+    m_recentFiles = settings.value(kSettingsFiles).toStringList();
+}
+
+void FirmwareFile::writeRecentFiles() const
+{
+    QSettings settings;
+    settings.beginGroup(kSettingsGroup);
+    settings.setValue(kSettingsFiles, QVariant(m_recentFiles.mid(0, kMaxRecentFiles)));
+}
+
+QString FirmwareFile::panelText() const
+{
+    if (!isLoaded())
+        return QStringLiteral("-");
+    const QVariantMap &r = m_record;
+    auto text = [&r](const char *key) { return r.value(QLatin1String(key)).toString(); };
+    if (r.value(QStringLiteral("FileType")).toInt() != 0) {
+        const QString hardware = !text("CBID").isEmpty()
+            ? QCoreApplication::translate("OTAWindow", "CBID: %1").arg(text("CBID"))
+            : QCoreApplication::translate("OTAWindow", "HW: %1.%2").arg(text("HwVer"), text("HwRev"));
+        return QStringLiteral("%1 (%2, Ver: %3, Size: %4, GIT: %5, CRC: %6)")
+            .arg(text("FileName"), hardware, text("Version"))
+            .arg(r.value(QStringLiteral("Content")).toByteArray().size())
+            .arg(text("GIT"), text("CRC"));
+    }
+    QString board = text("CBID") + QLatin1Char(' ') + text("BoardName");
+    if (board.size() == 1)
+        board = QStringLiteral("-");
+    return QStringLiteral("%1 (CBID: %2, Version: %3, Components: %4)")
+        .arg(text("FileName"), board, text("Version"))
+        .arg(r.value(QStringLiteral("Components")).toList().size());
+}
+
+QString FirmwareFile::panelToolTip() const
+{
+    if (!isLoaded())
+        return QString();
+    const QVariantMap &r = m_record;
+    auto text = [&r](const char *key) { return r.value(QLatin1String(key)).toString(); };
+    if (r.value(QStringLiteral("FileType")).toInt() != 0)
+        return text("Path");
+    QString tip = QStringLiteral("<p>") + text("Path") + QStringLiteral("</p><hr/><table><tr><td>") + QCoreApplication::translate("OTAWindow", "Board")
+        + QStringLiteral(":</td><td>") + text("CBID") + QStringLiteral(" - ") + text("BoardName")
+        + QStringLiteral("</td></tr><tr><td>") + QCoreApplication::translate("OTAWindow", "Package") + QStringLiteral(":</td><td>") + text("Version")
+        + QStringLiteral("</td></tr></table>") + QStringLiteral("<p><span style=\"text-decoration: underline;\">")
+        + QCoreApplication::translate("OTAWindow", "Components:") + QStringLiteral("</span></p>");
+    for (const QVariant &item : r.value(QStringLiteral("Components")).toList()) {
+        const QVariantMap component = item.toMap();
+        tip += QStringLiteral("<p><span style=\"padding-left: 4em;\">")
+            + component.value(QStringLiteral("FirmwareName")).toString() + QStringLiteral("<br/>&emsp;&emsp;File: ")
+            + component.value(QStringLiteral("FileName")).toString() + QStringLiteral("</span></p>");
+    }
+    return tip;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+
+// The firmware file loaded for an over-the-air update, read into the record every firmware
+// step consults, with the list of recently loaded files. Three kinds of file are read:
+//
+// - a package: a zip archive whose path ends in ".fw" (any case) holding the JSON member
+//   "DESCRIPTOR" and one image per component;
+// - an image whose last 80 bytes hold the 72-byte information block that starts with "FIS";
+// - a tagged image, whose values follow "@BoardVer", "@Firmware" and "@FwStr".
+//
+// Record keys: "FileType" (0 package, 1 module image, 2 host image), "Path", "FileName",
+// "Size", "Content" (images), "CBID", "BoardName" (packages), "Version", "Components"
+// (packages, sorted by "SN"), "FirmwareType", "ChipID", "HwVer", "HwRev", "GIT" and "CRC"
+// (8 upper-case hex digits). A key the file does not supply is absent. The record is empty
+// when no file is loaded, also after a failed load.
+//
+// Nothing here touches a widget: warnings go to the handler given (title, text).
+class FirmwareFile
+{
+public:
+    using WarningHandler = std::function<void(const QString &title, const QString &text)>;
+
+    // The largest package member that is inflated; a member that states or inflates to
+    // more fails the load.
+    static constexpr qint64 kMaxPackageMemberBytes = 64LL * 1024 * 1024;
+    // Paths kept when the recent list is written.
+    static constexpr int kMaxRecentFiles = 15;
+
+    explicit FirmwareFile(WarningHandler warn = {});
+
+    const QVariantMap &record() const { return m_record; }
+    bool isLoaded() const { return !m_record.isEmpty(); }
+    void clear() { m_record.clear(); }
+
+    // Clears the record, puts the path first in the recent list and reads the file. False,
+    // with a warning shown and the record left empty, when it cannot be read or checked.
+    bool loadFile(const QString &path);
+
+    // Reads the image held in the record's "Content" into its image keys ("GIT", "CRC",
+    // "Version", ...) and sets "FileType". False, with a warning, on an error.
+    bool defineCompanentInfo(QVariantMap &record) const;
+    // One image's information block at marker, or its tags; the error text, empty on success.
+    static QString defineByFIS(QVariantMap &record, const QByteArray &content, int marker);
+    static QString defineByText(QVariantMap &record, const QByteArray &content);
+
+    // Recently loaded paths, newest first.
+    QStringList recentFiles() const { return m_recentFiles; }
+    void setRecentFiles(const QStringList &paths) { m_recentFiles = paths; }
+    // Those of the recent paths whose file exists, for the file menu.
+    QStringList existingRecentFiles() const;
+    // The list in the settings group "OTAWindow", key "files"; written cut to its first 15.
+    void readRecentFiles();
+    void writeRecentFiles() const;
+
+    // The file panel: its label text ("-" with nothing loaded) and tool tip (empty with
+    // nothing loaded, the path for an image, a rich-text summary for a package).
+    QString panelText() const;
+    QString panelToolTip() const;
+
+private:
+    bool loadPackage(const QString &path);
+    bool loadImage(const QString &path);
+    void warn(const QString &title, const QString &text) const;
+
+    WarningHandler m_warn;
+    QVariantMap m_record;
+    QStringList m_recentFiles;
+};

@@ -1,0 +1,176 @@
+#include "ota/otamatching.h"
+
+#include "document/datanode.h"
+#include "document/nodeparameters.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+bool isNumber(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isEmptyValue(const QVariant &value)
+{
+    return !value.isValid() || value.isNull() || (value.userType() == QMetaType::QString && value.toString().isEmpty());
+}
+
+// Equal as values: numbers numerically whatever their storage, texts exactly; an empty
+// value equals nothing.
+bool equalValues(const QVariant &a, const QVariant &b)
+{
+    if (isEmptyValue(a) || isEmptyValue(b))
+        return false;
+    if (isNumber(a) && isNumber(b))
+        return a.toDouble() == b.toDouble();
+    if (isNumber(a) != isNumber(b))
+        return false;
+    return a.toString() == b.toString();
+}
+
+int asInteger(const QVariant &value)
+{
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    return ok ? number : 0;
+}
+
+QVariant parameter(const DataNode *node, const QString &name)
+{
+    return node->getParameters()->value(name);
+}
+
+QVariantHash hardwareInfo(const DataNode *node)
+{
+    return NodeParameters::toHash(parameter(node, QStringLiteral("hw_info")));
+}
+
+int fileType(const QVariantMap &file)
+{
+    return file.value(QStringLiteral("FileType")).toInt();
+}
+
+} // namespace
+
+namespace OTA {
+
+bool isNodeMatched(const QVariantMap &file, const DataNode *node)
+{
+    switch (fileType(file)) {
+    case 0:
+        return isPackageMatched(file, node);
+    case 1:
+        return isModuleMatched(file, node);
+    case 2:
+        return isHostMatched(file, node);
+    default:
+        return false;
+    }
+}
+
+bool isNodeCompatible(const QVariantMap &file, const DataNode *node)
+{
+    switch (fileType(file)) {
+    case 0:
+        return isPackageCompatible(file, node);
+    case 1:
+        return isModuleCompatible(file, node);
+    case 2:
+        return isHostCompatible(file, node);
+    default:
+        return false;
+    }
+}
+
+bool isModuleMatched(const QVariantMap &file, const DataNode *node)
+{
+    return equalValues(hardwareInfo(node).value(QStringLiteral("fw")), file.value(QStringLiteral("GIT")));
+}
+
+bool isHostMatched(const QVariantMap &file, const DataNode *node)
+{
+    const QJsonArray running = NodeParameters::jsonValue(parameter(node, QStringLiteral("host_fw"))).toArray();
+    const QVariant crc = file.value(QStringLiteral("CRC"));
+    const QVariant git = file.value(QStringLiteral("GIT"));
+    for (const QJsonValue &item : running) {
+        const QJsonObject host = item.toObject();
+        if (equalValues(host.value(QLatin1String("crc")).toVariant(), crc)
+            && equalValues(host.value(QLatin1String("git")).toVariant(), git))
+            return true;
+    }
+    return false;
+}
+
+bool isPackageMatched(const QVariantMap &file, const DataNode *node)
+{
+    for (const QVariant &item : file.value(QStringLiteral("Components")).toList()) {
+        const QVariantMap component = item.toMap();
+        const int type = fileType(component);
+        if (type == 1) {
+            if (!isModuleMatched(component, node))
+                return false;
+        } else if (type == 2) {
+            if (!isHostMatched(component, node))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isModuleCompatible(const QVariantMap &file, const DataNode *node)
+{
+    const QVariantHash hardware = hardwareInfo(node);
+    return equalValues(file.value(QStringLiteral("HwVer")), hardware.value(QStringLiteral("ver")))
+        && equalValues(file.value(QStringLiteral("HwRev")), hardware.value(QStringLiteral("rev")));
+}
+
+bool isHostCompatible(const QVariantMap &file, const DataNode *node)
+{
+    const QVariantHash hardware = hardwareInfo(node);
+    const QString board = file.value(QStringLiteral("CBID")).toString();
+    if (!board.isEmpty() && board == hardware.value(QStringLiteral("cbid")).toString())
+        return true;
+    // Boards of the 071 family run the same host firmware on hardware 7.1.
+    if (board.startsWith(QLatin1String("071")))
+        return asInteger(hardware.value(QStringLiteral("ver"))) == 7
+            && asInteger(hardware.value(QStringLiteral("rev"))) == 1;
+    return false;
+}
+
+bool isPackageCompatible(const QVariantMap &file, const DataNode *node)
+{
+    const QVariantHash hardware = hardwareInfo(node);
+    if (file.contains(QStringLiteral("CBID")))
+        return equalValues(file.value(QStringLiteral("CBID")), hardware.value(QStringLiteral("cbid")));
+    const int architecture =
+        asInteger(hardware.value(QStringLiteral("ver"))) * 100 + asInteger(hardware.value(QStringLiteral("rev")));
+    for (const QVariant &item : file.value(QStringLiteral("Components")).toList()) {
+        const QVariantMap component = item.toMap();
+        if (asInteger(component.value(QStringLiteral("ChipID"))) != 0)
+            continue;
+        if (asInteger(component.value(QStringLiteral("ArchId"))) == architecture)
+            return true;
+    }
+    return false;
+}
+
+} // namespace OTA
