@@ -571,7 +571,7 @@ bool MainWindow::confirmCloseDocument()
         const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
             QMessageBox::Question, this, tr("Close Confirmation"),
             tr("Current project has unsaved changes. Continue anyway?"), QMessageBox::Yes | QMessageBox::No,
-            QMessageBox::NoButton);
+            QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return false;
     }

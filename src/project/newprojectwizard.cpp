@@ -105,7 +105,7 @@ bool NewProjectWizard::checkPage1()
             const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
                 QMessageBox::Warning, this, tr("Warning"),
                 tr("'%1' already exists.\n(%2)\nDo you want to replace it?").arg(file.fileName(), file.absoluteFilePath()),
-                QMessageBox::Yes | QMessageBox::No);
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
             if (answer != QMessageBox::Yes)
                 return false;
         }

@@ -62,7 +62,7 @@ void AutoSyncDialog::reject()
     if (m_state == Running) {
         const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
             QMessageBox::Warning, this, tr("Terminate"), tr("Do you want to terminate?"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer == QMessageBox::Yes)
             m_calculator->terminate();
         return;

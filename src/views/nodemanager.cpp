@@ -130,7 +130,8 @@ bool NodeManager::unassociate(QWidget *parent, const QList<DataNode *> &nodes)
     const QString question = tr("Would you like to close association for %1 selected item(s)?").arg(nodes.size());
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
     if (!inSync) {
-        answer = prompts->message(QMessageBox::Warning, parent, title, question, QMessageBox::Yes | QMessageBox::No);
+        answer = prompts->message(QMessageBox::Warning, parent, title, question, QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::No);
     } else if (settings.getLSBVersion() == 1) {
         prompts->message(QMessageBox::Warning, parent, title,
                          tr("You cannot close association for all selected items, as some of them are included in "
@@ -141,7 +142,7 @@ bool NodeManager::unassociate(QWidget *parent, const QList<DataNode *> &nodes)
                                   tr("One or more of the selected items is used in the synchronization configuration "
                                      "(as master or distributor).")
                                       + QLatin1Char('\n') + question,
-                                  QMessageBox::Yes | QMessageBox::No);
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     }
     if (answer != QMessageBox::Yes)
         return false;

@@ -619,7 +619,8 @@ private slots:
         QCOMPARE(question.title, QStringLiteral("Close Confirmation"));
         QCOMPARE(question.text, QStringLiteral("Current project has unsaved changes. Continue anyway?"));
         QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
-        QCOMPARE(question.defaultButton, QMessageBox::NoButton);
+        // Return answers No: a keystroke never throws the changes away.
+        QCOMPARE(question.defaultButton, QMessageBox::No);
     }
 
     void firmwareWindowThatAgreesClosesAndNothingIsAsked()

@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(call.title, QStringLiteral("Warning"));
         QCOMPARE(call.text, QStringLiteral("'x.ktv' already exists.\n(%1)\nDo you want to replace it?").arg(path));
         QCOMPARE(call.buttons, QMessageBox::Yes | QMessageBox::No);
-        QCOMPARE(call.defaultButton, QMessageBox::NoButton);
+        QCOMPARE(call.defaultButton, QMessageBox::No);
         QVERIFY(m_wizard->isVisible());
         QCOMPARE(m_document->getFilePath(), QString());
 

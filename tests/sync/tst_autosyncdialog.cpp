@@ -226,8 +226,11 @@ void TestAutoSyncDialog::cancelDuringRun()
     // Long enough a chain for the hop search to take a while.
     const QJsonDocument neighbors = chain(300);
     QString asked;
-    m_prompts->answerMessage(terminate ? QMessageBox::Yes : QMessageBox::No,
-                             [&](const ScriptedPrompts::Call &call) { asked = call.describe(); });
+    QMessageBox::StandardButton returnAnswers = QMessageBox::NoButton;
+    m_prompts->answerMessage(terminate ? QMessageBox::Yes : QMessageBox::No, [&](const ScriptedPrompts::Call &call) {
+        asked = call.describe();
+        returnAnswers = call.defaultButton;
+    });
     AutoSyncDialog dialog(neighbors, m_parameters, nullptr);
     bool askedWhileRunning = false;
     whenShown(&dialog, [&] {
@@ -246,6 +249,7 @@ void TestAutoSyncDialog::cancelDuringRun()
     const int result = dialog.exec();
     QVERIFY(askedWhileRunning);
     QCOMPARE(asked, QStringLiteral("message box 'Terminate': Do you want to terminate?"));
+    QCOMPARE(returnAnswers, QMessageBox::No);
     QCOMPARE(result, terminate ? int(QDialog::Rejected) : int(QDialog::Accepted));
     QCOMPARE(dialog.getResult().isNull(), terminate);
     QVERIFY(dialog.findChild<sync::SyncCalculator *>()->isFinished() || !terminate);

@@ -259,6 +259,8 @@ void TestNodeManager::unassociate()
     QCOMPARE(prompts.calls().first().buttons, answer == QMessageBox::Ok
                                                   ? QMessageBox::StandardButtons(QMessageBox::Ok)
                                                   : QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Ok)
+        QCOMPARE(prompts.calls().first().defaultButton, QMessageBox::No);
     for (const DataNode *node : nodes)
         QCOMPARE(node->parent() == nullptr, closed);
     QCOMPARE(fixture.anchor("A1")->contains("mac_address"), !closed);
