@@ -1,5 +1,6 @@
 #include "views/locationtreemodel.h"
 
+#include "common/promptservice.h"
 #include "document/anchor.h"
 #include "document/document.h"
 #include "document/floorplan.h"
@@ -200,12 +201,31 @@ bool LocationTreeModel::setData(const QModelIndex &index, const QVariant &value,
     if (role != Qt::EditRole)
         return false;
     const QString key = node->type == PlanNode ? kDisplayName : kName;
-    if (node->item->value(key) == value)
+    if (node->item->value(key) == value || refusesEmptyName(node->item, key, value))
         return false;
     node->item->insert(key, value);
     // The place model makes the name unique and announces the update.
     reportUpdated(node);
     emit dataChanged(index, index);
+    return true;
+}
+
+bool LocationTreeModel::refusesEmptyName(const IProperties *item, const QString &key, const QVariant &value)
+{
+    if (!item || key != kName || !value.toString().trimmed().isEmpty())
+        return false;
+    QString title;
+    QString text;
+    if (dynamic_cast<const Location *>(item)) {
+        title = tr("Site Name");
+        text = tr("The name of site is empty!");
+    } else if (dynamic_cast<const SubLocation *>(item)) {
+        title = tr("Area Name");
+        text = tr("The name of area is empty!");
+    } else {
+        return false;
+    }
+    PromptService::getInstance()->message(QMessageBox::Warning, nullptr, title, text, QMessageBox::Ok);
     return true;
 }
 

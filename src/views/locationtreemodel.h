@@ -43,6 +43,9 @@ public:
     // The check-state role reports the item as updated to the place model (after its
     // deleted flag changed); the edit role renames it.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    // True, after telling the user, when value would leave a site or an area without a name
+    // (empty after trimming); the caller then keeps the old name. Other items and keys pass.
+    static bool refusesEmptyName(const IProperties *item, const QString &key, const QVariant &value);
 
     // Follows the document's anchors and trackables; the tree is rebuilt by refresh().
     void setDocument(Document *document);

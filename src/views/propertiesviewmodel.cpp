@@ -1,5 +1,6 @@
 #include "views/propertiesviewmodel.h"
 
+#include "views/locationtreemodel.h"
 #include "views/propertynode.h"
 
 namespace {
@@ -184,7 +185,7 @@ bool PropertiesViewModel::setData(const QModelIndex &index, const QVariant &valu
 
     const QVariant oldValue = itemValue(node);
     QVariant newValue = value;
-    if (oldValue == newValue)
+    if (oldValue == newValue || LocationTreeModel::refusesEmptyName(m_item, name, newValue))
         return false;
     const QString type = descriptor.getString(kType);
     bool converted = true;

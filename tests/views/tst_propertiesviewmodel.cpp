@@ -4,7 +4,9 @@
 #include "document/sublocation.h"
 #include "support/documentbuilder.h"
 #include "support/propertyrows.h"
+#include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
+#include "views/locationtreemodel.h"
 #include "views/propertiesviewmodel.h"
 
 #include <QSignalSpy>
@@ -38,6 +40,8 @@ private slots:
     void nameColumnIsNeverEditable();
     void editsConvertToTheRowsType_data();
     void editsConvertToTheRowsType();
+    void placeKeepsItsNameWhenItIsEmptied_data();
+    void placeKeepsItsNameWhenItIsEmptied();
     void toggledCheckBoxStaysInTheItem_data();
     void toggledCheckBoxStaysInTheItem();
     void noItemOrNoDocumentGivesNoRows();
@@ -354,6 +358,56 @@ void TestPropertiesViewModel::indexesLeadBackToTheirParents()
     };
     walk(QModelIndex());
     QVERIFY(rows > 4);
+}
+
+void TestPropertiesViewModel::placeKeepsItsNameWhenItIsEmptied_data()
+{
+    QTest::addColumn<bool>("area");
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("area, blanks") << true << "  " << "message box 'Area Name': The name of area is empty!";
+    QTest::newRow("area, empty") << true << "" << "message box 'Area Name': The name of area is empty!";
+    QTest::newRow("site, tab") << false << "\t" << "message box 'Site Name': The name of site is empty!";
+    QTest::newRow("area, a name") << true << " Annex " << QString();
+}
+
+// An emptied name is refused with a message and the old name stays, in the properties panel
+// and in the site tree alike.
+void TestPropertiesViewModel::placeKeepsItsNameWhenItIsEmptied()
+{
+    QFETCH(bool, area);
+    QFETCH(QString, entered);
+    QFETCH(QString, message);
+    IProperties *place = area ? static_cast<IProperties *>(DocumentBuilder::area(m_document.get(), "Hall"))
+                              : DocumentBuilder::site(m_document.get());
+    const QString before = place->getString(QStringLiteral("name"));
+    ScriptedPrompts prompts;
+    if (!message.isEmpty())
+        prompts.answerMessage(QMessageBox::Ok);
+
+    PropertiesViewModel properties;
+    properties.setValue(place);
+    QCOMPARE(properties.setData(propertyCell(properties, "Name"), entered, Qt::EditRole), message.isEmpty());
+    if (!message.isEmpty()) {
+        QCOMPARE(place->getString(QStringLiteral("name")), before);
+        QCOMPARE(prompts.calls().size(), 1);
+        QCOMPARE(prompts.calls().first().describe(), message);
+
+        LocationTreeModel tree;
+        tree.setDocument(m_document.get());
+        tree.refresh();
+        QModelIndexList found = tree.match(tree.index(0, 0), Qt::DisplayRole, before, 1,
+                                           Qt::MatchStartsWith | Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        prompts.answerMessage(QMessageBox::Ok);
+        QVERIFY(!tree.setData(found.first(), entered, Qt::EditRole));
+        QCOMPARE(place->getString(QStringLiteral("name")), before);
+        QCOMPARE(prompts.calls().size(), 2);
+        QCOMPARE(prompts.calls().last().describe(), message);
+    } else {
+        QCOMPARE(place->getString(QStringLiteral("name")), entered);
+        QVERIFY(prompts.calls().isEmpty());
+    }
 }
 
 MORVANDE_TEST_MAIN(TestPropertiesViewModel)
