@@ -256,6 +256,8 @@ void MainWindow::registerActions()
     ActionManager *actions = ActionManager::getInstance();
     for (QAction *action : unbound)
         actions->bindButton(nullptr, action);
+    // The File menu is hidden under the ribbon: the window itself carries the save key.
+    addAction(ui->action_save_project);
 }
 
 // Each ribbon button triggers its command and shows the command's state. The "Neighbors"

@@ -55,7 +55,7 @@ struct CatalogueEntry
 const CatalogueEntry kCatalogue[] = {
     {"action_new_project", "&New project", "Create new project", "", "new_16.png", ""},
     {"action_open_project", "Open project from file", "Open project offline", "", "open_16.png", ""},
-    {"action_save_project", "&Save offline", "Save project offline", "", "save_16.png", ""},
+    {"action_save_project", "&Save offline", "Save project offline", "Ctrl+S", "save_16.png", ""},
     {"action_save_project_as", "Save &as...", "Save project as ...", "", "save_as_16.png", ""},
     {"action_home", "&Home", "Home dialog", "", "home_16.png", ""},
     {"action_server_commit", "Save  to server", "", "", "commit_16.png", ""},

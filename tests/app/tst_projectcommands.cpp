@@ -314,6 +314,24 @@ private slots:
         QCOMPARE(readFile(m_dir + QStringLiteral("/sites/quay.bak")), first);
     }
 
+    void ctrlSSavesAFileProject()
+    {
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        Document *document = makeCurrentProject(window, QStringLiteral("Quay"));
+        const QString path = m_dir + QStringLiteral("/quay.ktv");
+        m_prompts->answerSaveFile(path);
+        QVERIFY(window.saveProject(false));
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        document->setProjectName(QStringLiteral("Quay, by key"));
+        QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(projectNameInFile(path), QStringLiteral("Quay, by key"));
+        QCOMPARE(m_prompts->calls().size(), 1);
+    }
+
     void saveThatDoesNotHappenChangesNothing_data()
     {
         QTest::addColumn<QString>("answer"); // %1: the test's folder
