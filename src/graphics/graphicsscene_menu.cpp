@@ -98,6 +98,8 @@ QMenu *GraphicsScene::initContextMenu(const QPointF &point, QList<QGraphicsItem 
         menu->addSeparator();
         if (QAction *append = findAction("action_append_anchor"))
             menu->addAction(append);
+        // Starts drawing a zone corner by corner; its dialog opens when the polygon closes.
+        menu->addAction(tr("New zone"), this, &GraphicsScene::onAppendZone);
         if (QAction *paste = findAction("action_anchor_paste")) {
             paste->setProperty("point", point);
             menu->addAction(paste);

@@ -144,6 +144,7 @@ private slots:
     void menuShape_data();
     void menuShape();
     void exportIsConnectedOnce();
+    void newZoneStartsDrawingAZone();
     void overflow_data();
     void overflow();
     void itemTitles();
@@ -183,7 +184,7 @@ void TestGraphicsSceneMenu::menuShape_data()
 {
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QStringList>("expected");
-    const QStringList normal{"-", "-", "&New anchor", "Paste anchor(s)", "-", "Drop Pin", "Delete pin",
+    const QStringList normal{"-", "-", "&New anchor", "New zone", "Paste anchor(s)", "-", "Drop Pin", "Delete pin",
                              "-", "&Export floor plan", "Refresh"};
     QTest::newRow("no document") << "no document" << QStringList();
     QTest::newRow("no plan") << "no plan" << QStringList();
@@ -215,6 +216,16 @@ void TestGraphicsSceneMenu::menuShape()
         QVERIFY(entry(menu, "Drop Pin")->isEnabled());
         QVERIFY(!entry(menu, "Delete pin")->isEnabled());
     }
+}
+
+void TestGraphicsSceneMenu::newZoneStartsDrawingAZone()
+{
+    Fixture f;
+    f.scene.setNewObjectType(ScheduleItemType);
+    QVERIFY(f.menu());
+    entry(f.built.get(), "New zone")->trigger();
+    QCOMPARE(f.scene.getNewObjectType(), ZoneItemType);
+    QVERIFY(f.scene.getNewObject());
 }
 
 void TestGraphicsSceneMenu::exportIsConnectedOnce()
