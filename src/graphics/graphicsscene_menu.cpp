@@ -79,7 +79,8 @@ QMenu *GraphicsScene::initContextMenu(const QPointF &point, QList<QGraphicsItem 
     auto *menu = new QMenu();
     menu->setToolTipsVisible(true);
     if (m_mode == eWinlocMode) {
-        WinLocModule::GetInstance()->initContextMenu(menu);
+        if (WinLocModule *winloc = WinLocModule::GetInstance())
+            winloc->initContextMenu(menu);
     } else if (m_mode == eNormalMode) {
         if (initCoverageContextMenu(menu, point, selected, underCursor)
             || initDiagramContextMenu(menu, point, selected, underCursor)) {

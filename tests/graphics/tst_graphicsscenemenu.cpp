@@ -189,7 +189,7 @@ void TestGraphicsSceneMenu::menuShape_data()
     QTest::newRow("no document") << "no document" << QStringList();
     QTest::newRow("no plan") << "no plan" << QStringList();
     QTest::newRow("nothing selected or under the cursor") << "" << normal;
-    QTest::newRow("WIN mode") << "win" << QStringList{"-", "&Export floor plan", "Refresh"};
+    QTest::newRow("WIN mode without a module") << "win" << QStringList{"-", "&Export floor plan", "Refresh"};
     QTest::newRow("editor takes the menu") << "editor" << QStringList{"-", "&Refresh"};
 }
 
