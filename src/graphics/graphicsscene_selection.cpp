@@ -41,7 +41,7 @@ void GraphicsScene::onSelectionChanged()
         for (QGraphicsItem *item : selected) {
             if (item->type() == ClusterNodeItemType) {
                 if (auto *node = dynamic_cast<GraphicsNodeBaseItem *>(item))
-                    winloc->findItemsByUID(node->getUID(), records);
+                    winloc->findItemsByUID(node->getUID(), winloc->getCurrentRoot(), records);
             } else if (item->type() == ClusterRangeItemType) {
                 if (auto *range = dynamic_cast<GraphicsClusterRangeItem *>(item))
                     records.append(winloc->getRangesByNodes(range->getNode1Mac(), range->getNode2Mac(), false));

@@ -30,6 +30,13 @@ bool WinLocCalculatorBase::solve()
     return false;
 }
 
+void WinLocCalculatorBase::appendNeighbors(const QString &address, const QList<Neighbor> &list)
+{
+    if (!m_neighbors.contains(address))
+        m_neighborOrder.append(address);
+    m_neighbors.insert(address, list);
+}
+
 void WinLocCalculatorBase::appendError(int code, const QVariant &arg1, const QVariant &arg2)
 {
     m_errors.append(Error{code, arg1, arg2});

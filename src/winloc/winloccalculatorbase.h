@@ -74,8 +74,10 @@ public:
     void appendRange(const Range &range) { m_ranges.append(range); }
     const QList<Range> &ranges() const { return m_ranges; }
 
-    void appendNeighbors(const QString &address, const QList<Neighbor> &list) { m_neighbors.insert(address, list); }
+    // Replaces an earlier list of the address; addresses keep the order of their first list.
+    void appendNeighbors(const QString &address, const QList<Neighbor> &list);
     const QHash<QString, QList<Neighbor>> &neighbors() const { return m_neighbors; }
+    const QStringList &neighborAddresses() const { return m_neighborOrder; }
 
     void appendError(int code, const QVariant &arg1 = QVariant(), const QVariant &arg2 = QVariant());
     const QList<Error> &errors() const { return m_errors; }
@@ -85,6 +87,7 @@ public:
 
 private:
     QHash<QString, QList<Neighbor>> m_neighbors;
+    QStringList m_neighborOrder;
     QHash<int, QStringList> m_clusters;
     QHash<QString, Device> m_devices;
     QList<Range> m_ranges;

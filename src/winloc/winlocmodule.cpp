@@ -22,6 +22,7 @@
 #include "winloc/clusteritem.h"
 #include "winloc/noderangesdialog.h"
 #include "winloc/winloccalculatorbase.h"
+#include "winloc/winlocmodule_p.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -32,29 +33,17 @@
 
 namespace {
 
-// Visits every item below root, depth first in children order; stops when visit says so.
-bool walkTree(const IProperties *root, const std::function<bool(ClusterItem *)> &visit)
-{
-    if (!root)
-        return false;
-    for (IProperties *child : root->getChildren()) {
-        auto *item = dynamic_cast<ClusterItem *>(child);
-        if (!item)
-            continue;
-        if (visit(item) || walkTree(item, visit))
-            return true;
-    }
-    return false;
-}
-
+// Frees an item and everything below it (an item does not delete its children). The item
+// goes before its children: it lets them go at once, where a child freed first would take
+// itself out of a long list of siblings one search at a time.
 void deleteTree(IProperties *item)
 {
     if (!item)
         return;
     const QList<IProperties *> children = item->getChildren();
+    delete item;
     for (IProperties *child : children)
         deleteTree(child);
-    delete item;
 }
 
 } // namespace
@@ -289,6 +278,7 @@ void WinLocModule::setCurrentRoot(ClusterItem *root)
 
 void WinLocModule::retireRoot()
 {
+    m_rangeIndexValid = false;
     if (m_rootItem)
         m_retiredRoots.append(m_rootItem);
     m_rootItem = nullptr;
@@ -367,48 +357,7 @@ void WinLocModule::createRoot(SubLocation *area, const QList<Anchor *> &anchors)
         m_rootItem->insert(QStringLiteral("item_uid"), area->getUID());
         m_rootItem->insert(QStringLiteral("item_name"), area->getName());
     }
-    initRootMember(anchors);
-}
-
-void WinLocModule::initRootMember(const QList<Anchor *> &anchors)
-{
-    Q_UNUSED(anchors)
-}
-
-ClusterItem *WinLocModule::getCurrentCluster() const
-{
-    QSet<IProperties *> clusters;
-    for (ClusterItem *item : m_selection) {
-        if (item->getItemType() == ClusterItem::Cluster)
-            clusters.insert(item);
-        else if (item->getItemType() == ClusterItem::ClusterAnchor)
-            clusters.insert(item->parent());
-    }
-    if (clusters.size() != 1)
-        return nullptr;
-    return dynamic_cast<ClusterItem *>(*clusters.begin());
-}
-
-void WinLocModule::checkClusterLocked()
-{
-    if (!m_rootItem)
-        return;
-    for (IProperties *child : m_rootItem->getChildren()) {
-        auto *cluster = dynamic_cast<ClusterItem *>(child);
-        if (!cluster || cluster->getItemType() != ClusterItem::Cluster)
-            continue;
-        bool anyLocked = false;
-        bool anyUnlocked = false;
-        for (IProperties *member : cluster->getChildren()) {
-            auto *anchor = dynamic_cast<ClusterItem *>(member);
-            if (!anchor || anchor->getItemType() != ClusterItem::ClusterAnchor)
-                continue;
-            (anchor->isLocked() ? anyLocked : anyUnlocked) = true;
-            if (anyLocked && anyUnlocked)
-                break;
-        }
-        cluster->insert(QStringLiteral("item_locked"), !anyLocked ? 0 : (anyUnlocked ? 1 : 2));
-    }
+    initRootMember(m_rootItem, anchors);
 }
 
 void WinLocModule::setConnection(bool connected, MainWindow *window)
@@ -494,99 +443,6 @@ void WinLocModule::setConnection(bool connected, MainWindow *window)
     }
 }
 
-void WinLocModule::initContextMenu(QMenu *menu)
-{
-    Q_UNUSED(menu)
-}
-
-ClusterItem *WinLocModule::findItemByUID(const QString &uid) const
-{
-    ClusterItem *found = nullptr;
-    walkTree(m_rootItem, [&](ClusterItem *item) {
-        if (item->getItemUID() == uid)
-            found = item;
-        return found != nullptr;
-    });
-    return found;
-}
-
-void WinLocModule::findItemsByUID(const QString &uid, QList<ClusterItem *> &found) const
-{
-    walkTree(m_rootItem, [&](ClusterItem *item) {
-        if (item->getItemUID() == uid)
-            found.append(item);
-        return false;
-    });
-}
-
-ClusterItem *WinLocModule::findItemByID(int id, const ClusterItem *root) const
-{
-    ClusterItem *found = nullptr;
-    walkTree(root, [&](ClusterItem *item) {
-        if (item->getItemID() == id)
-            found = item;
-        return found != nullptr;
-    });
-    return found;
-}
-
-QList<ClusterItem *> WinLocModule::getRangesByNodes(const QString &mac1, const QString &mac2,
-                                                    bool includeHidden) const
-{
-    const QString a = DataNode::normalizedMac(mac1);
-    const QString b = DataNode::normalizedMac(mac2);
-    QList<ClusterItem *> ranges;
-    walkTree(m_rootItem, [&](ClusterItem *item) {
-        if (item->getItemType() != ClusterItem::Range)
-            return false;
-        const auto *cluster = dynamic_cast<const ClusterItem *>(item->parent());
-        if (!includeHidden && cluster && cluster->isHidden())
-            return false;
-        const QString macA = DataNode::normalizedMac(item->getMacA());
-        const QString macB = DataNode::normalizedMac(item->getMacB());
-        if ((macA == a && macB == b) || (macA == b && macB == a))
-            ranges.append(item);
-        return false;
-    });
-    return ranges;
-}
-
-QRectF WinLocModule::getItemsBoundRect() const
-{
-    bool found = false;
-    double left = 0;
-    double right = 0;
-    double top = 0;
-    double bottom = 0;
-    const auto join = [&](double x, double y) {
-        left = found ? qMin(left, x) : x;
-        right = found ? qMax(right, x) : x;
-        top = found ? qMin(top, y) : y;
-        bottom = found ? qMax(bottom, y) : y;
-        found = true;
-    };
-    walkTree(m_rootItem, [&](ClusterItem *item) {
-        if (item->getItemType() & (ClusterItem::UnusedAnchor | ClusterItem::ClusterAnchor)) {
-            join(item->getDouble(QStringLiteral("x1")), item->getDouble(QStringLiteral("y1")));
-            join(item->getDouble(QStringLiteral("x2")), item->getDouble(QStringLiteral("y2")));
-        }
-        return false;
-    });
-    return found ? QRectF(left, top, right - left, bottom - top) : QRectF();
-}
-
-void WinLocModule::setSelection(QObject *sender, const QList<ClusterItem *> &items)
-{
-    if (items == m_selection)
-        return;
-    m_selection = items;
-    emit NotifyClustersEvent(sender, Select, m_selection.isEmpty() ? nullptr : m_selection.first());
-}
-
-void WinLocModule::updateClusterItems(bool)
-{
-}
-
 bool WinLocModule::hasChanged() const
 {
     Document *document = DocumentsManager::Instance()->getCurrentDocument();
@@ -626,16 +482,6 @@ bool WinLocModule::hasChanged(const IProperties *anchor, const IProperties *item
 
 void WinLocModule::updateEditActionsState()
 {
-}
-
-void WinLocModule::updateCalculateActionsState()
-{
-}
-
-void WinLocModule::onVornSettingsChanged(QString key, QVariant value)
-{
-    Q_UNUSED(key)
-    Q_UNUSED(value)
 }
 
 namespace {
@@ -678,6 +524,34 @@ void WinLocModule::onActionShowGhosts(bool on)
 void WinLocModule::onActionShowPotentials(bool on)
 {
     storePreference("winloc_show_potentials", on);
+}
+
+void WinLocModule::setChecked(QObject *sender, const QList<ClusterItem *> &items, ClusterItem *cluster)
+{
+    Q_UNUSED(sender)
+    Q_UNUSED(items)
+    Q_UNUSED(cluster)
+}
+
+void WinLocModule::setUnchecked(QObject *sender, const QList<ClusterItem *> &items)
+{
+    Q_UNUSED(sender)
+    Q_UNUSED(items)
+}
+
+QPointF WinLocModule::getClusterRotationCentre(ClusterItem *cluster) const
+{
+    Q_UNUSED(cluster)
+    return QPointF();
+}
+
+bool WinLocModule::rotate(ClusterItem *cluster, double cx, double cy, double angle)
+{
+    Q_UNUSED(cluster)
+    Q_UNUSED(cx)
+    Q_UNUSED(cy)
+    Q_UNUSED(angle)
+    return true;
 }
 
 void WinLocModule::onActionPositions()

@@ -2,11 +2,13 @@
 
 #include "document/enotify.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -18,7 +20,10 @@ class MainWindow;
 class NodeRangesLoader;
 class SubLocation;
 class WinLocCalculatorBase;
+class QDateTime;
 class QMenu;
+class QPoint;
+class QPointF;
 class QWidget;
 
 // The controller of the WIN self-localisation mode, in which the anchors of one area are
@@ -73,8 +78,6 @@ public:
     bool isLoadedFromFile() const { return m_loadedFromFile; }
     const QList<IProperties *> &getLastErrors() const { return m_lastErrors; }
 
-    // Adds the self-localisation entries to the canvas's context menu.
-    void initContextMenu(QMenu *menu);
     // The open area's offsets (millimetres).
     int getCurrentAreaOffsetX() const { return m_areaOffsetX; }
     int getCurrentAreaOffsetY() const { return m_areaOffsetY; }
@@ -82,24 +85,88 @@ public:
 
     // The root of the open area's tree; null while the mode is closed.
     ClusterItem *getCurrentRoot() const { return m_rootItem; }
-    // The first item under the current root that carries the uid ("item_uid"); null for none.
+
+    // --- the tree: building, lookups and the per-cluster statistics ---------------------------
+    // Builds the clusters, their anchors and ranges, and the unused anchors under the root.
+    void initRootMember(ClusterItem *root, const QList<Anchor *> &anchors);
+    // Hangs the anchors under the root as unused items, then hides them as the settings say.
+    void initRootUnused(ClusterItem *root, const QList<Anchor *> &anchors);
+    // Hides the unused anchors the two view settings leave out.
+    void setUnusedItemsHidden();
+    static void updateAnchorItem(ClusterItem *item, const Anchor *anchor);
+    // The range between two anchors of the cluster, end A the first; null when either has no
+    // radio node.
+    static ClusterItem *createRangeItem(ClusterItem *cluster, const Anchor *anchorA, const Anchor *anchorB);
+    // What end A (or end B) reported about the other end, from one element of its report.
+    static void setRangeA(ClusterItem *range, const QJsonObject &element, const QDateTime &ts);
+    static void setRangeB(ClusterItem *range, const QJsonObject &element, const QDateTime &ts);
+    static void updateClusterItem(ClusterItem *cluster, int number);
+    // Combines every range of the cluster and counts each anchor's ranges; with
+    // updateDismissed the ranges' dismissals are decided anew.
+    void updateClusterItems(ClusterItem *cluster, bool updateDismissed);
+    // The same for every cluster, or for the clusters holding any of the nodes.
+    void updateClusterItems(bool updateDismissed);
+    void updateClusterItems(const QStringList &macs, bool updateDismissed);
+
+    // The first item below root (the tree's root when omitted) with the uid; null for none.
     ClusterItem *findItemByUID(const QString &uid) const;
-    // Appends every item under the current root that carries the uid ("item_uid").
-    void findItemsByUID(const QString &uid, QList<ClusterItem *> &found) const;
+    ClusterItem *findItemByUID(const QString &uid, const ClusterItem *root) const;
+    // Appends every item below root with the uid; returns how many.
+    int findItemsByUID(const QString &uid, const ClusterItem *root, QList<ClusterItem *> &found) const;
+    // Empties the list, then finds every item of the tree with the uid; returns how many.
+    int findItemsByUID(const QString &uid, QList<ClusterItem *> &found) const;
     // The first item below root whose "item_id" is id, depth first; null for none.
+    ClusterItem *findItemByID(int id) const;
     ClusterItem *findItemByID(int id, const ClusterItem *root) const;
-    // The ranges between two MACs in either order (compared in upper case); with
-    // includeHidden also those of hidden clusters.
+    // The first item below the given one whose "mac" is exactly the text; null for none.
+    ClusterItem *findItemByMac(const QString &mac, const ClusterItem *below) const;
+    // The ranges whose two ends are among the two MACs; with includeHidden also those of
+    // hidden clusters.
     QList<ClusterItem *> getRangesByNodes(const QString &mac1, const QString &mac2, bool includeHidden) const;
+    // The cluster's direct children of the given types (eItemType flags).
+    QList<ClusterItem *> getClusterItemsByTypes(const ClusterItem *cluster, int types) const;
     // The bounding rectangle (model millimetres) of the positions ("x1", "y1" and "x2", "y2")
     // of every anchor under the root; empty while no area is open.
     QRectF getItemsBoundRect() const;
-    QList<ClusterItem *> getSelection() const { return m_selection; }
+
+    // --- selection, locks and change propagation --------------------------------------------
+    const QList<ClusterItem *> &getSelection() const { return m_selection; }
     // Replaces the selection when it differs and announces it (code Select with the first
     // selected item, or null).
     void setSelection(QObject *sender, const QList<ClusterItem *> &items);
-    // Recalculates every cluster under the root and announces the results.
-    void updateClusterItems(bool notify);
+    // Which editing commands the selection allows, as bits (see the context menu).
+    int getModifyActionsEnabled() const;
+    void setLocked(bool locked);
+    void setLocked(ClusterItem *item, bool locked);
+    // Copies the item's shared keys to the other items of its anchor and announces them all.
+    void notifyItemChanged(ClusterItem *item);
+    // The range's bias: its measured range less the planned distance of its two ends.
+    void updateBias(ClusterItem *range) const;
+    void updateBias(ClusterItem *range, const ClusterItem *endA, const ClusterItem *endB) const;
+    // Adds the mode's entries to the canvas's context menu.
+    void initContextMenu(QMenu *menu);
+
+    // --- range collection ----------------------------------------------------------------------
+    // Asks the nodes for fresh range reports; ignored while a collection runs.
+    void loadRanges(const QStringList &macs);
+    // Merges one node's report into the range items of its cluster.
+    void handleRange(const QString &mac, const QJsonObject &report);
+    ClusterItem *insertRangeItem(const QString &mac, ClusterItem *cluster, const QJsonObject &element,
+                                 const QDateTime &ts, bool notify);
+    QJsonObject findRangeReport(const QString &mac) const { return m_rangeReports.value(mac); }
+    // Combines the two directions of a range into its range, spread, dismissal and bias.
+    void calcRangeItem(ClusterItem *range, const ClusterItem *anchorA, const ClusterItem *anchorB,
+                       bool updateDismissed) const;
+    // Refreshes the bias of the node's ranges in the cluster and announces them.
+    void updateRanges(ClusterItem *cluster, const QString &mac);
+    bool isLoadingRanges() const { return m_rangesLoader != nullptr; }
+
+    // --- geometry edits and check states ------------------------------------------------------
+    void setChecked(QObject *sender, const QList<ClusterItem *> &items, ClusterItem *cluster);
+    void setUnchecked(QObject *sender, const QList<ClusterItem *> &items);
+    QPointF getClusterRotationCentre(ClusterItem *cluster) const;
+    bool rotate(ClusterItem *cluster, double cx, double cy, double angle);
+
     // Bring the mode's commands in step with the tree, the selection and a running job.
     void updateEditActionsState();
     void updateCalculateActionsState();
@@ -122,6 +189,16 @@ signals:
 
 public slots:
     void onVornSettingsChanged(QString key, QVariant value);
+    void onClusterNodeLocationChanged(QString uid, QPoint point, bool moving);
+    void onLoadRangesStart();
+    void onLoadRangesResponse(QString mac, QJsonObject report);
+    void onLoadRangesFinish();
+    void onCheck();
+    void onUncheck();
+    void onRotateClusterCounterclockwise();
+    void onRotateClusterClockwise();
+    void onHideCluster();
+    void onDismissSelectedRanges();
     void onActionCommit();
     void onActionSave();
     void onActionSaveAs();
@@ -148,8 +225,11 @@ public:
 private:
     explicit WinLocModule(MainWindow *window);
     MainWindow *mainWindow() const;
-    // Fills the tree below the root from the anchors.
-    void initRootMember(const QList<Anchor *> &anchors);
+    // Announces one item and brings the commands in step.
+    void announce(eNotify code, ClusterItem *item);
+    // Estimates where the anchors of the items (anchors, or whole clusters) stand, from the
+    // ranges to their well-placed neighbours.
+    void estimatePotentials(const QList<ClusterItem *> &items);
     void stopRangesLoader();
     // Retired trees stay alive until nothing can point into them any more.
     void retireRoot();
@@ -171,4 +251,12 @@ private:
     NodeRangesLoader *m_rangesLoader = nullptr;
     WinLocCalculatorBase *m_calculator = nullptr;
     QList<ClusterItem *> m_retiredRoots;
+    // Where a report lands, looked up in constant time: each node's ranges (in tree order),
+    // the cluster it is a member of, and each cluster's member addresses. Built when a report
+    // first needs it and dropped whenever the tree is replaced.
+    void indexRanges();
+    bool m_rangeIndexValid = false;
+    QHash<QString, QList<ClusterItem *>> m_rangesOfMac;
+    QHash<QString, ClusterItem *> m_clusterOfMac;
+    QHash<const ClusterItem *, QSet<QString>> m_addressesOfCluster;
 };

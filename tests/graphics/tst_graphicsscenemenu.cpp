@@ -30,6 +30,9 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QWidgetAction>
+#include "winloc/winlocmodule.h"
+
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -190,6 +193,12 @@ void TestGraphicsSceneMenu::menuShape_data()
     QTest::newRow("no plan") << "no plan" << QStringList();
     QTest::newRow("nothing selected or under the cursor") << "" << normal;
     QTest::newRow("WIN mode without a module") << "win" << QStringList{"-", "&Export floor plan", "Refresh"};
+    QTest::newRow("WIN mode")
+        << "win module"
+        << QStringList{"-", "Check selected anchor(s)/cluster", "Uncheck selected anchor(s)/cluster", "-",
+                       "Rotate cluster counterclockwise (90)", "Rotate cluster clockwise (90)",
+                       "Hide selected cluster(s)", "-", "Dismiss selected range(s)", "-", "&Export floor plan",
+                       "Refresh"};
     QTest::newRow("editor takes the menu") << "editor" << QStringList{"-", "&Refresh"};
 }
 
@@ -202,10 +211,13 @@ void TestGraphicsSceneMenu::menuShape()
         f.scene.setDocument(nullptr);
     else if (setting == "no plan")
         f.scene.setFloorPlan(nullptr);
-    else if (setting == "win")
+    else if (setting.startsWith("win"))
         f.scene.setMode(eWinlocMode);
     else if (setting == "editor")
         f.scene.findChild<ITDiagramManager *>()->setTakesContextMenu(true);
+    if (setting == "win module")
+        WinLocModule::InitInstance(nullptr);
+    const auto dropModule = qScopeGuard([] { delete WinLocModule::GetInstance(); });
 
     QMenu *menu = f.menu({}, {}, QPointF(12, -3));
     QCOMPARE(f.scene.getContextPoint(), QPointF(12, -3));

@@ -1,0 +1,415 @@
+// The self-localisation module's tree: building an area's clusters, anchors and ranges, the
+// per-cluster statistics, hiding unused anchors, and the lookups on the tree.
+#include "winloc/winlocmodule.h"
+
+#include "app/vornsetting.h"
+#include "document/anchor.h"
+#include "document/datanode.h"
+#include "document/nodeparameters.h"
+#include "document/plangeometry.h"
+#include "winloc/clusteritem.h"
+#include "winloc/winloccalculator.h"
+#include "winloc/winlocmodule_p.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QPair>
+#include <QRectF>
+#include <QSet>
+
+#include <cmath>
+
+namespace {
+
+QJsonValue nodeParameter(const DataNode *node, const char *key)
+{
+    return NodeParameters::jsonValue(node->getParameters()->value(QString::fromLatin1(key)));
+}
+
+// A report's "ts"; invalid when absent, not a text or malformed.
+QDateTime reportTime(const QJsonObject &report)
+{
+    const QJsonValue ts = report.value(QStringLiteral("ts"));
+    return ts.isString() ? QDateTime::fromString(ts.toString(), Qt::ISODateWithMs) : QDateTime();
+}
+
+} // namespace
+
+void WinLocModule::initRootMember(ClusterItem *root, const QList<Anchor *> &anchors)
+{
+    if (!root)
+        return;
+    WinLocCalculator calculator;
+    QHash<QString, Anchor *> byAddress;
+    QList<Anchor *> unused;
+    for (Anchor *anchor : anchors) {
+        DataNode *node = anchor ? anchor->getChildNode() : nullptr;
+        if (!anchor || !node || anchor->isInactive()) {
+            if (anchor)
+                unused.append(anchor);
+            continue;
+        }
+        const NodeParameters *parameters = node->getParameters();
+        if (!parameters->contains(QStringLiteral("nbrs")) || !parameters->contains(QStringLiteral("range_report"))) {
+            unused.append(anchor);
+            continue;
+        }
+        const QString address = node->getHexAddress();
+        // Two nodes with one short address cannot both be told apart: the earlier anchor is
+        // kept as an unused item rather than dropped from the tree.
+        if (Anchor *earlier = byAddress.value(address))
+            unused.append(earlier);
+        byAddress.insert(address, anchor);
+        QList<WinLocCalculatorBase::Neighbor> neighbors;
+        const QJsonValue nbrs = nodeParameter(node, "nbrs");
+        for (const QJsonValue &entry : nbrs.toArray()) {
+            const QJsonObject neighbor = entry.toObject();
+            if (neighbor.isEmpty())
+                continue;
+            const QString neighborAddress = neighbor.value(QStringLiteral("addr")).toString().toUpper();
+            if (neighborAddress.size() > 3)
+                neighbors.append({neighborAddress,
+                                  PlanGeometry::toMillimetres(neighbor.value(QStringLiteral("lqi")).toVariant())});
+        }
+        calculator.appendNeighbors(address, neighbors);
+    }
+    calculator.initClusters();
+
+    for (int number = 1; number <= calculator.clusters().size(); ++number) {
+        const QStringList clusterList = calculator.clusters().value(number);
+        const QSet<QString> addresses(clusterList.begin(), clusterList.end());
+        auto *cluster = new ClusterItem(ClusterItem::Cluster, root);
+        updateClusterItem(cluster, number);
+        // Members in the given anchor order.
+        QList<QPair<QString, Anchor *>> members;
+        QHash<QString, Anchor *> memberAddresses;
+        for (Anchor *anchor : anchors) {
+            DataNode *node = anchor ? anchor->getChildNode() : nullptr;
+            if (!node)
+                continue;
+            const QString address = node->getHexAddress();
+            if (address.size() <= 3 || byAddress.value(address) != anchor || !addresses.contains(address)
+                || memberAddresses.contains(address))
+                continue;
+            auto *item = new ClusterItem(ClusterItem::ClusterAnchor, cluster);
+            updateAnchorItem(item, anchor);
+            item->insert(QStringLiteral("neighbors_count"), calculator.neighbors().value(address).size());
+            members.append({address, anchor});
+            memberAddresses.insert(address, anchor);
+        }
+
+        QHash<QPair<QString, QString>, ClusterItem *> created;
+        for (const auto &member : qAsConst(members)) {
+            const DataNode *node = member.second->getChildNode();
+            const QJsonObject report = nodeParameter(node, "range_report").toObject();
+            const QJsonArray ranges = report.value(QStringLiteral("ranges")).toArray();
+            const QDateTime ts = reportTime(report);
+            if (ranges.isEmpty() || !ts.isValid())
+                continue;
+            m_rangeReports.insert(node->getMac(), report);
+            for (const QJsonValue &value : ranges) {
+                const QJsonObject element = value.toObject();
+                const QString address = element.value(QStringLiteral("addr")).toString();
+                if (!memberAddresses.contains(address))
+                    continue;
+                if (ClusterItem *range = created.value({address, member.first})) {
+                    setRangeB(range, element, ts);
+                    continue;
+                }
+                if (ClusterItem *range = createRangeItem(cluster, member.second, memberAddresses.value(address))) {
+                    setRangeA(range, element, ts);
+                    created.insert({member.first, address}, range);
+                }
+            }
+        }
+        updateClusterItems(cluster, true);
+    }
+    initRootUnused(root, unused);
+}
+
+void WinLocModule::initRootUnused(ClusterItem *root, const QList<Anchor *> &anchors)
+{
+    if (!root)
+        return;
+    for (Anchor *anchor : anchors) {
+        auto *item = new ClusterItem(ClusterItem::UnusedAnchor, root);
+        updateAnchorItem(item, anchor);
+        if (!item->isNotAssociated())
+            item->setUnresponsive(true);
+    }
+    setUnusedItemsHidden();
+}
+
+void WinLocModule::setUnusedItemsHidden()
+{
+    VornSetting *settings = VornSetting::getInstance();
+    // Shown unless switched off.
+    const bool showUnassociated = settings->value(QStringLiteral("show_winloc_unassociated"), true).toBool();
+    const bool showUnresponsive = settings->value(QStringLiteral("show_winloc_unresponsive"), true).toBool();
+    for (ClusterItem *item : clusterChildren(m_rootItem, ClusterItem::UnusedAnchor)) {
+        if (item->isNotAssociated())
+            item->setHidden(!showUnassociated);
+        else
+            item->setHidden(item->isUnresponsive() && !showUnresponsive);
+    }
+}
+
+void WinLocModule::updateAnchorItem(ClusterItem *item, const Anchor *anchor)
+{
+    if (!item || !anchor)
+        return;
+    const auto copy = [&](const char *to, const char *from) {
+        item->insert(QString::fromLatin1(to), anchor->value(QString::fromLatin1(from)));
+    };
+    copy("item_uid", "uid");
+    copy("item_name", "name");
+    copy("x1", "loc_x");
+    copy("y1", "loc_y");
+    copy("x2", "loc_x");
+    copy("y2", "loc_y");
+    copy("z", "loc_z");
+    copy("type", "type");
+    copy("item_locked", "locked");
+    if (const DataNode *node = anchor->getChildNode()) {
+        item->insert(QStringLiteral("mac"), node->getMac());
+        item->insert(QStringLiteral("addr"), node->getHexAddress());
+        if (!node->getMac().isEmpty() && anchor->isInactive())
+            item->setUnresponsive(true);
+    }
+}
+
+ClusterItem *WinLocModule::createRangeItem(ClusterItem *cluster, const Anchor *anchorA, const Anchor *anchorB)
+{
+    const DataNode *nodeA = anchorA ? anchorA->getChildNode() : nullptr;
+    const DataNode *nodeB = anchorB ? anchorB->getChildNode() : nullptr;
+    if (!cluster || !nodeA || !nodeB)
+        return nullptr;
+    auto *range = new ClusterItem(ClusterItem::Range, cluster);
+    range->insert(QStringLiteral("mac_a"), nodeA->getMac());
+    range->insert(QStringLiteral("mac_b"), nodeB->getMac());
+    range->insert(QStringLiteral("addr_a"), nodeA->getHexAddress());
+    range->insert(QStringLiteral("addr_b"), nodeB->getHexAddress());
+    range->insert(QStringLiteral("name_a"), anchorA->value(QStringLiteral("name")));
+    range->insert(QStringLiteral("name_b"), anchorB->value(QStringLiteral("name")));
+    range->insert(QStringLiteral("item_name"), anchorA->value(QStringLiteral("name")));
+    return range;
+}
+
+namespace {
+
+void setSide(ClusterItem *range, const QJsonObject &element, const QDateTime &ts, const QString &side)
+{
+    if (!range)
+        return;
+    // Clamped to whole millimetres: a report's numbers come from the air.
+    range->insert(QStringLiteral("range_") + side,
+                  PlanGeometry::toMillimetres(element.value(QStringLiteral("range")).toVariant()));
+    range->insert(QStringLiteral("std_") + side,
+                  PlanGeometry::toMillimetres(element.value(QStringLiteral("std")).toVariant()));
+    range->insert(QStringLiteral("ts_") + side, ts);
+}
+
+} // namespace
+
+void WinLocModule::setRangeA(ClusterItem *range, const QJsonObject &element, const QDateTime &ts)
+{
+    setSide(range, element, ts, QStringLiteral("a"));
+}
+
+void WinLocModule::setRangeB(ClusterItem *range, const QJsonObject &element, const QDateTime &ts)
+{
+    setSide(range, element, ts, QStringLiteral("b"));
+}
+
+void WinLocModule::updateClusterItem(ClusterItem *cluster, int number)
+{
+    if (!cluster)
+        return;
+    cluster->insert(QStringLiteral("item_id"), number);
+    cluster->insert(QStringLiteral("item_name"), QStringLiteral("#%1").arg(number));
+}
+
+void WinLocModule::updateClusterItems(ClusterItem *cluster, bool updateDismissed)
+{
+    if (!cluster)
+        return;
+    QList<ClusterItem *> anchorOrder;
+    QHash<QString, ClusterItem *> anchors;
+    QHash<QString, QList<ClusterItem *>> rangesOf;
+    for (ClusterItem *child : clusterChildren(cluster, ClusterItem::ClusterAnchor | ClusterItem::Range)) {
+        if (child->getItemType() == ClusterItem::ClusterAnchor) {
+            if (!anchors.contains(child->getMac()))
+                anchorOrder.append(child);
+            else
+                anchorOrder.replace(anchorOrder.indexOf(anchors.value(child->getMac())), child);
+            anchors.insert(child->getMac(), child);
+        } else {
+            rangesOf[child->getMacA()].append(child);
+            rangesOf[child->getMacB()].append(child);
+        }
+    }
+    QSet<ClusterItem *> combined;
+    QList<ClusterItem *> wrongMembers;
+    for (ClusterItem *anchor : qAsConst(anchorOrder)) {
+        int dismissed = 0;
+        int errors = 0;
+        int total = 0;
+        double biasSum = 0;
+        for (ClusterItem *range : rangesOf.value(anchor->getMac())) {
+            if (!combined.contains(range)) {
+                combined.insert(range);
+                calcRangeItem(range, anchors.value(range->getMacA()), anchors.value(range->getMacB()),
+                              updateDismissed);
+            }
+            if (!range->contains("bias") || range->isDismissed()) {
+                ++dismissed;
+                continue;
+            }
+            biasSum += std::abs(range->getDouble(QStringLiteral("bias")));
+            ++total;
+            if (WinLocCalculator::HasRangeError(range))
+                ++errors;
+        }
+        anchor->insert(QStringLiteral("ranges_average_bias"), total > 0 ? biasSum / total : 0.0);
+        anchor->insert(QStringLiteral("ranges_dismiss_count"), dismissed);
+        anchor->insert(QStringLiteral("ranges_error_count"), errors);
+        anchor->insert(QStringLiteral("ranges_total_count"), total);
+        if (anchor->getWrongMemberLevel() > 1)
+            wrongMembers.append(anchor);
+    }
+    if (!wrongMembers.isEmpty())
+        estimatePotentials(wrongMembers);
+    emit RefreshClusterItem(cluster);
+}
+
+void WinLocModule::updateClusterItems(bool updateDismissed)
+{
+    for (ClusterItem *cluster : clusterChildren(m_rootItem, ClusterItem::Cluster))
+        updateClusterItems(cluster, updateDismissed);
+}
+
+void WinLocModule::updateClusterItems(const QStringList &macs, bool updateDismissed)
+{
+    for (ClusterItem *cluster : clusterChildren(m_rootItem, ClusterItem::Cluster)) {
+        for (const QString &mac : macs) {
+            const ClusterItem *found = findItemByMac(mac, cluster);
+            if (found && found->getItemType() == ClusterItem::ClusterAnchor) {
+                updateClusterItems(cluster, updateDismissed);
+                break;
+            }
+        }
+    }
+}
+
+void WinLocModule::estimatePotentials(const QList<ClusterItem *> &items)
+{
+    Q_UNUSED(items)
+}
+
+ClusterItem *WinLocModule::findItemByUID(const QString &uid) const
+{
+    return findItemByUID(uid, m_rootItem);
+}
+
+ClusterItem *WinLocModule::findItemByUID(const QString &uid, const ClusterItem *root) const
+{
+    ClusterItem *found = nullptr;
+    walkClusterTree(root, [&](ClusterItem *item) {
+        if (item->getItemUID() == uid)
+            found = item;
+        return found != nullptr;
+    });
+    return found;
+}
+
+int WinLocModule::findItemsByUID(const QString &uid, const ClusterItem *root, QList<ClusterItem *> &found) const
+{
+    int count = 0;
+    walkClusterTree(root, [&](ClusterItem *item) {
+        if (item->getItemUID() == uid) {
+            found.append(item);
+            ++count;
+        }
+        return false;
+    });
+    return count;
+}
+
+int WinLocModule::findItemsByUID(const QString &uid, QList<ClusterItem *> &found) const
+{
+    found.clear();
+    return findItemsByUID(uid, m_rootItem, found);
+}
+
+ClusterItem *WinLocModule::findItemByID(int id) const
+{
+    return m_rootItem ? findItemByID(id, m_rootItem) : nullptr;
+}
+
+ClusterItem *WinLocModule::findItemByID(int id, const ClusterItem *root) const
+{
+    ClusterItem *found = nullptr;
+    walkClusterTree(root, [&](ClusterItem *item) {
+        if (item->getItemID() == id)
+            found = item;
+        return found != nullptr;
+    });
+    return found;
+}
+
+ClusterItem *WinLocModule::findItemByMac(const QString &mac, const ClusterItem *below) const
+{
+    ClusterItem *found = nullptr;
+    walkClusterTree(below, [&](ClusterItem *item) {
+        if (item->getMac() == mac)
+            found = item;
+        return found != nullptr;
+    });
+    return found;
+}
+
+QList<ClusterItem *> WinLocModule::getRangesByNodes(const QString &mac1, const QString &mac2,
+                                                    bool includeHidden) const
+{
+    QList<ClusterItem *> ranges;
+    for (ClusterItem *cluster : clusterChildren(m_rootItem, ClusterItem::Cluster)) {
+        if (cluster->isHidden() && !includeHidden)
+            continue;
+        for (ClusterItem *range : clusterChildren(cluster, ClusterItem::Range)) {
+            const QString a = range->getMacA();
+            const QString b = range->getMacB();
+            if ((a == mac1 || a == mac2) && (b == mac1 || b == mac2))
+                ranges.append(range);
+        }
+    }
+    return ranges;
+}
+
+QList<ClusterItem *> WinLocModule::getClusterItemsByTypes(const ClusterItem *cluster, int types) const
+{
+    return clusterChildren(cluster, types);
+}
+
+QRectF WinLocModule::getItemsBoundRect() const
+{
+    bool found = false;
+    double left = 0;
+    double right = 0;
+    double top = 0;
+    double bottom = 0;
+    const auto join = [&](double x, double y) {
+        left = found ? qMin(left, x) : x;
+        right = found ? qMax(right, x) : x;
+        top = found ? qMin(top, y) : y;
+        bottom = found ? qMax(bottom, y) : y;
+        found = true;
+    };
+    walkClusterTree(m_rootItem, [&](ClusterItem *item) {
+        if (item->getItemType() & (ClusterItem::UnusedAnchor | ClusterItem::ClusterAnchor)) {
+            join(item->getDouble(QStringLiteral("x1")), item->getDouble(QStringLiteral("y1")));
+            join(item->getDouble(QStringLiteral("x2")), item->getDouble(QStringLiteral("y2")));
+        }
+        return false;
+    });
+    return found ? QRectF(left, top, right - left, bottom - top) : QRectF();
+}
