@@ -111,6 +111,9 @@ private slots:
         SimServer server;
         QVERIFY(server.listen());
         const QString demo = server.seedDemo();
+        // The demo's tags stay where the project has them: walking, they cross the links at
+        // random while the links are measured.
+        server.nodes()->setPositionIntervalMs(3600 * 1000);
         const QString admin = QString::fromLatin1(SimDemo::AdminEmail);
         const IProperties login{{"url", server.baseUrl()},
                                 {"login", admin},
@@ -176,9 +179,7 @@ private slots:
         // The hop counts the anchors report.
         QTRY_COMPARE_WITH_TIMEOUT(hopOf(document, "A07"), 2, 15000);
 
-        // The demo's tags walk across the links at random: stopped and hidden, they leave the
-        // links to be seen.
-        server.nodes()->setPositionIntervalMs(3600 * 1000);
+        // Hidden, the tags leave the links to be seen.
         for (QGraphicsItem *item : scene->items()) {
             if (item->type() == GraphicsTrackItem::Type)
                 item->setVisible(false);
