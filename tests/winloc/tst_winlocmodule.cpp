@@ -114,6 +114,9 @@ private slots:
 private:
     WinLocModule *module() const { return WinLocModule::GetInstance(); }
     void makeCurrent(std::unique_ptr<Document> document);
+    // A server project with one anchor in the hall, current, whose node says the location
+    // service runs; with live, its stream is open.
+    void openServerProject(SimFixture &sim, bool live);
 
     std::unique_ptr<Document> m_document;
 };
@@ -142,6 +145,19 @@ void TestWinLocModule::makeCurrent(std::unique_ptr<Document> document)
 {
     m_document = std::move(document);
     DocumentsManager::Instance()->setCurrentDocument(m_document.get());
+}
+
+void TestWinLocModule::openServerProject(SimFixture &sim, bool live)
+{
+    QVERIFY(sim.start());
+    auto document = DocumentBuilder::build(R"({"anchors": [{"name": "A1", "area": "Hall", "mac": "00AA000000000001"}],
+        "nodes": [{"mac": "00AA000000000001", "heard": 5, "params": {"sf": {"sfd": 500}}}]})");
+    document->setLoadFromServer();
+    sim.bindDocument(document.get());
+    makeCurrent(std::move(document));
+    if (live)
+        QVERIFY(sim.goLive(m_document.get()));
+    m_document->getPlaceModel()->setCurrentObject(DocumentBuilder::area(m_document.get(), "Hall"));
 }
 
 void TestWinLocModule::leavingAsksOnlyWithUnsavedChanges_data()
@@ -292,14 +308,8 @@ void TestWinLocModule::serverProjectWithoutStreamAsks()
     QFETCH(int, button);
     QFETCH(bool, opens);
     SimFixture sim;
-    QVERIFY(sim.start());
     // The running location service would ask as well, but not without a connection.
-    auto document = DocumentBuilder::build(R"({"anchors": [{"name": "A1", "area": "Hall", "mac": "00AA000000000001"}],
-        "nodes": [{"mac": "00AA000000000001", "heard": 5, "params": {"sf": {"sfd": 500}}}]})");
-    document->setLoadFromServer();
-    sim.bindDocument(document.get());
-    makeCurrent(std::move(document));
-    m_document->getPlaceModel()->setCurrentObject(DocumentBuilder::area(m_document.get(), "Hall"));
+    openServerProject(sim, false);
 
     MessageAnswers answers{QDialogButtonBox::StandardButton(button)};
     ScriptedPrompts prompts;
@@ -330,14 +340,7 @@ void TestWinLocModule::runningLocationServiceAsks()
     QFETCH(bool, opens);
     QFETCH(bool, lsbOpened);
     SimFixture sim;
-    QVERIFY(sim.start());
-    auto document = DocumentBuilder::build(R"({"anchors": [{"name": "A1", "area": "Hall", "mac": "00AA000000000001"}],
-        "nodes": [{"mac": "00AA000000000001", "heard": 5, "params": {"sf": {"sfd": 500}}}]})");
-    document->setLoadFromServer();
-    sim.bindDocument(document.get());
-    makeCurrent(std::move(document));
-    QVERIFY(sim.goLive(m_document.get()));
-    m_document->getPlaceModel()->setCurrentObject(DocumentBuilder::area(m_document.get(), "Hall"));
+    openServerProject(sim, true);
     // The location-service command as the document workspace registers it.
     QAction lsb;
     lsb.setObjectName(QStringLiteral("action_lsb"));
