@@ -94,6 +94,13 @@ void MyStatusBar::updateAutoSaveStatus()
         toolTip = tr("Auto-save file does not exist");
         break;
     }
+    // Whatever file is left, a write that failed says so, and why.
+    const QList<ApiError> errors = service->getErrors();
+    if (service->getStatus() >= AutoSaveService::BackupOnly && !errors.isEmpty()) {
+        const ApiError &first = errors.first();
+        toolTip += QLatin1Char('\n') + tr("The last auto-save failed: %1").arg(first.getObject() + QStringLiteral(": ")
+                                                                              + first.getMessage());
+    }
     // While blinking, the timer owns the image; showing green here keeps the phase's start.
     showLamp(image);
     m_autoSaveLabel->setStyleSheet(style);

@@ -210,7 +210,12 @@ void AutoSaveService::onFinishCreateFile()
     m_errors = writer->getErrors();
     for (const ApiError &error : qAsConst(m_errors))
         Log::warning(QStringLiteral("Auto-save: %1 %2: %3").arg(error.getObject(), error.getName(), error.getMessage()));
-    setStatus(Saved);
+    // Only a write that replaced the file counts as saved; a failed one leaves the status
+    // the files and its errors give (the previous file, if any, is still there).
+    if (writer->isCommitted() && m_errors.isEmpty())
+        setStatus(Saved);
+    else
+        setStatusFromFiles();
     m_writer = nullptr;
     writer->deleteLater();
     emit WriteFinished();
@@ -226,7 +231,13 @@ void AutoSaveService::checkStatus()
         return;
     if (!DocumentsManager::Instance()->getCurrentDocument())
         setStatus(NotSaved);
-    else if (isAutoSaveKtvExist())
+    else
+        setStatusFromFiles();
+}
+
+void AutoSaveService::setStatusFromFiles()
+{
+    if (isAutoSaveKtvExist())
         setStatus(m_errors.isEmpty() ? Saved : SavedWithErrors);
     else if (isAutoSaveBakExist())
         setStatus(BackupOnly);

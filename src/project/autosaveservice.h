@@ -96,6 +96,9 @@ private:
     ~AutoSaveService() override;
     void init();
     void setStatus(eStatus status);
+    // Saved or SavedWithErrors while "auto-save.ktv" exists (by the last write's errors),
+    // else BackupOnly or NoFile.
+    void setStatusFromFiles();
     void startCheckTimer();
     void stopCheckTimer();
     void onCurrentDocumentChanged(Document *current, Document *previous);

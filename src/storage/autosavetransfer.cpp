@@ -20,6 +20,7 @@
 #include "document/trackableobject.h"
 #include "document/zone.h"
 #include "document/zonemodel.h"
+#include "storage/fileconnector.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtGui/private/qzipreader_p.h>
 #include <QtGui/private/qzipwriter_p.h>
 
 namespace {
@@ -218,6 +218,25 @@ void AutoSaveTransfer::run()
         QFile::remove(partPath);
 }
 
+QString AutoSaveTransfer::readBackProblem(const QString &partPath) const
+{
+    // The reader that loads project files decides what the archive holds, and names are
+    // compared as it reports them: that is how a recovery will look the entries up.
+    const QString fileName = QFileInfo(m_autoSavePath).fileName();
+    FileConnector archive(partPath, FileConnector::eRead);
+    if (archive.readerStatus() != FileConnector::NoError)
+        return QObject::tr("%1 cannot be read back (Error: %2)").arg(fileName).arg(archive.readerStatus());
+    const QStringList names = archive.entryNames();
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const Entry &entry = m_entries.at(i);
+        if (i >= names.size() || names.at(i) != entry.name || archive.readEntryAt(i) != entry.data)
+            return QObject::tr("entry '%1' missing or of the wrong size in %2").arg(entry.name, fileName);
+    }
+    if (names.size() > m_entries.size())
+        return QObject::tr("unexpected entry '%1' in %2").arg(names.at(m_entries.size()), fileName);
+    return QString();
+}
+
 bool AutoSaveTransfer::replaceTarget()
 {
     const QString partPath = temporaryPath(m_autoSavePath);
@@ -226,21 +245,13 @@ bool AutoSaveTransfer::replaceTarget()
 
     // The closing write of the directory can fail without the writer noticing (a full
     // disk): read the archive back and compare its entries with what was written.
-    {
-        QZipReader reader(partPath);
-        const QVector<QZipReader::FileInfo> infos = reader.fileInfoList();
-        bool complete = reader.status() == QZipReader::NoError && infos.size() == m_entries.size();
-        for (int i = 0; complete && i < infos.size(); ++i)
-            complete = infos.at(i).filePath == m_entries.at(i).name
-                       && infos.at(i).size == m_entries.at(i).data.size();
-        if (!complete) {
-            const ApiError error(QObject::tr("Error: %1").arg(int(QZipWriter::FileWriteError)),
-                                 getObjectDisplayName("Project"), QFileInfo(m_autoSavePath).fileName(),
-                                 ApiError::Error, ApiError::Write);
-            QMutexLocker locker(&m_mutex);
-            m_errors.append(error);
-            return false;
-        }
+    const QString problem = readBackProblem(partPath);
+    if (!problem.isEmpty()) {
+        const ApiError error(problem, getObjectDisplayName("Project"), QFileInfo(m_autoSavePath).fileName(),
+                             ApiError::Error, ApiError::Write);
+        QMutexLocker locker(&m_mutex);
+        m_errors.append(error);
+        return false;
     }
 
     // Held across the renames so that discard() either comes first (nothing renamed) or

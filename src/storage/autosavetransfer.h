@@ -65,6 +65,9 @@ private:
     void addTDOASettings();
     void addProjectProperties();
     void addEntryError(const Entry &entry, int status);
+    // Empty when the archive at partPath reads back with exactly the entries written, in
+    // order, under their names and with their bytes; otherwise what differs.
+    QString readBackProblem(const QString &partPath) const;
     bool replaceTarget();
 
     QString m_autoSavePath;

@@ -333,6 +333,24 @@ void FileConnector::copyRest(const QString &filter)
     }
 }
 
+QStringList FileConnector::entryNames() const
+{
+    QStringList names;
+    if (!m_reader || m_reader->status != NoError)
+        return names;
+    names.reserve(m_reader->entries.size());
+    for (const Entry &entry : m_reader->entries)
+        names.append(entry.name);
+    return names;
+}
+
+QByteArray FileConnector::readEntryAt(int position)
+{
+    if (!m_reader || m_reader->status != NoError || position < 0 || position >= m_reader->entries.size())
+        return QByteArray();
+    return readEntry(m_reader->entries.at(position), maxResourceBytes());
+}
+
 QString FileConnector::readerPath() const
 {
     return m_reader ? m_reader->file.fileName() : QString();

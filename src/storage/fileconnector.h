@@ -84,6 +84,16 @@ public:
     // Flushes a folder's entries (a file renamed into it) to the disk; false when that fails.
     static bool syncFolder(const QString &path);
 
+    // What a read of the archive finds: the names of its entries in the archive's order, as
+    // the reader reports them (empty when the archive could not be read), and the bytes of
+    // the entry at a position of that list, read and checked like any other entry (null when
+    // damaged or above the image cap). A written archive is checked against these, so that
+    // the reader that loads a file is the one that decides what it holds.
+    QStringList entryNames() const;
+    QByteArray readEntryAt(int position);
+    // The reader's status (eStatus); NoError when no reader is open.
+    int readerStatus() const { return m_reader ? m_reader->status : NoError; }
+
     bool isReaderOpen() const { return m_reader != nullptr; }
     bool isWriterOpen() const { return m_writer != nullptr; }
     // The path the reader was opened on (the backup when saving over the source).

@@ -2,8 +2,13 @@
 #include "app/mystatusbar.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
+#include "document/floorplan.h"
+#include "document/location.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
 #include "network/apierror.h"
 #include "project/autosaveservice.h"
+#include "storage/fileconnector.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
 
@@ -14,6 +19,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -90,6 +96,8 @@ private slots:
     void lampFollowsTheAutoSaveStatus();
     void lampBlinksWhileASaveRuns();
     void statusFourWithoutErrorsShowsOnlyThePath();
+    void failedWriteIsNeverShownAsSaved_data();
+    void failedWriteIsNeverShownAsSaved();
     void startShowsTheGroup_data();
     void startShowsTheGroup();
     void cancelEmitsOncePerPressAndKeepsTheGroup();
@@ -143,7 +151,8 @@ void TestMyStatusBar::lampFollowsTheAutoSaveStatus_data()
     QTest::newRow("2 saved") << 2 << "green" << "" << file;
     QTest::newRow("3 backup only") << 3 << "yellow" << ""
                                    << "There is only an auto-save file backup\n" + backup;
-    QTest::newRow("4 saved with three errors") << 4 << "orange" << "" << file + "\n3 errors";
+    QTest::newRow("4 saved with three errors")
+        << 4 << "orange" << "" << file + "\n3 errors\nThe last auto-save failed: Project: Disk full";
     QTest::newRow("5 no file") << 5 << "red" << "" << "Auto-save file does not exist";
 }
 
@@ -245,13 +254,67 @@ void TestMyStatusBar::statusFourWithoutErrorsShowsOnlyThePath()
     service()->checkStatus();
     QCOMPARE(service()->getStatus(), AutoSaveService::SavedWithErrors);
     const QString file = service()->getPath(AutoSaveService::AutoSaveFile);
-    QCOMPARE(shown.lamp->toolTip(), file + QStringLiteral("\n1 errors"));
+    QCOMPARE(shown.lamp->toolTip(), file + QStringLiteral("\n1 errors\nThe last auto-save failed: Project: Disk full"));
 
     service()->setErrorsForTests({});
     shown.bar.onStatusChanged();
     QCOMPARE(shownImage(shown.lamp), lampImage(QStringLiteral("orange")));
     QCOMPARE(shown.lamp->toolTip(), file);
     QCOMPARE(shown.label->toolTip(), file);
+}
+
+void TestMyStatusBar::failedWriteIsNeverShownAsSaved_data()
+{
+    QTest::addColumn<bool>("earlierWrite");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("lamp");
+    QTest::addColumn<QString>("firstLine");
+
+    const QString file = service()->getPath(AutoSaveService::AutoSaveFile);
+    QTest::newRow("first write fails") << false << int(AutoSaveService::NoFile) << "red"
+                                       << "Auto-save file does not exist";
+    QTest::newRow("earlier copy kept") << true << int(AutoSaveService::SavedWithErrors) << "orange"
+                                       << file + "\n1 errors";
+}
+
+// A write whose archive does not read back (an image above the reader's cap) leaves the
+// lamp off green from the moment it finishes, and the tool tip names the entry at fault.
+void TestMyStatusBar::failedWriteIsNeverShownAsSaved()
+{
+    QFETCH(bool, earlierWrite);
+    QFETCH(int, status);
+    QFETCH(QString, lamp);
+    QFETCH(QString, firstLine);
+
+    Bar shown;
+    openDocument();
+    PlaceModel *places = m_document->getPlaceModel();
+    FloorPlan *plan = places->insertFloorPlan(places->insertSubLocation(places->insertLocation()), false);
+    plan->setUrl(QStringLiteral("/media/floorplans/ground.png"));
+    QByteArray picture(8 * 1024, Qt::Uninitialized);
+    QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(picture.data()), picture.size() / 4);
+    plan->setImageData(picture);
+    if (earlierWrite)
+        writeAutoSave();
+
+    QList<int> statuses;
+    connect(service(), &AutoSaveService::StatusChanged, this, [&] { statuses.append(service()->getStatus()); });
+    FileConnector::setSizeLimitsForTests(0, 4 * 1024);
+    writeAutoSave();
+    FileConnector::setSizeLimitsForTests(0, 0);
+    disconnect(service(), &AutoSaveService::StatusChanged, this, nullptr);
+
+    QCOMPARE(statuses, (QList<int>{AutoSaveService::Saving, status}));
+    QCOMPARE(QFile::exists(service()->getPath(AutoSaveService::AutoSaveFile)), earlierWrite);
+    QCOMPARE(shownImage(shown.lamp), lampImage(lamp));
+    const QString cause = QStringLiteral("The last auto-save failed: Project: entry '/media/floorplans/ground.png' "
+                                         "missing or of the wrong size in auto-save.ktv");
+    QCOMPARE(shown.lamp->toolTip(), firstLine + QLatin1Char('\n') + cause);
+    QCOMPARE(shown.label->toolTip(), shown.lamp->toolTip());
+
+    // The periodic check keeps it there.
+    service()->checkStatus();
+    QCOMPARE(int(service()->getStatus()), status);
 }
 
 void TestMyStatusBar::startShowsTheGroup_data()

@@ -4,6 +4,9 @@
 #include "document/placemodel.h"
 #include "document/sublocation.h"
 #include "storage/autosavetransfer.h"
+#include "storage/fileconnector.h"
+#include "support/largeproject.h"
+#include "support/planpicture.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
@@ -12,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QtGui/private/qzipreader_p.h>
 #include <QtTest>
 
@@ -43,6 +47,9 @@ private slots:
     void replacesTheFileOnlyWithACompleteArchive();
     void discardedWriteLeavesNoTrace();
     void unwritableFolderReportsEveryEntry();
+    void imagesReadBackUnderTheirNames_data();
+    void imagesReadBackUnderTheirNames();
+    void failedReadBackNamesTheEntryAndKeepsThePreviousFile();
 };
 
 void TestAutoSaveTransfer::writesEveryItemWithItsFlags()
@@ -151,6 +158,93 @@ void TestAutoSaveTransfer::unwritableFolderReportsEveryEntry()
     QVERIFY(names.contains("Project"));
     QVERIFY(names.contains(plan->getUrl()));
     QVERIFY(!QFile::exists(path));
+}
+
+void TestAutoSaveTransfer::imagesReadBackUnderTheirNames_data()
+{
+    QTest::addColumn<QStringList>("urls"); // one area with one plan each
+
+    QTest::newRow("saved project") << QStringList{"uploads/floorplan/image/ground.png"};
+    QTest::newRow("server project, two areas")
+        << QStringList{"/media/floorplans/6f1c0d2e.png", "/media/floorplans/9a4b7e11.png"};
+    QTest::newRow("server name without the leading slash") << QStringList{"media/floorplans/6f1c0d2e.png"};
+    QTest::newRow("picture just added to an area") << QStringList{"/home/user/plans/ground floor.png"};
+    QTest::newRow("non-ASCII file name") << QStringList{"/home/usér/Pläne/Erdgeschoß Süd.png"};
+    QTest::newRow("saved and added side by side")
+        << QStringList{"uploads/floorplan/image/ground.png", "/tmp/mezzanine.png"};
+}
+
+// Whatever the plans' urls look like, the auto-save is written and a load of it gives every
+// plan its own picture back.
+void TestAutoSaveTransfer::imagesReadBackUnderTheirNames()
+{
+    QFETCH(QStringList, urls);
+    Document document;
+    PlaceModel *places = document.getPlaceModel();
+    Location *site = places->insertLocation();
+    QHash<QString, QByteArray> pictures; // by plan uid
+    for (int i = 0; i < urls.size(); ++i) {
+        FloorPlan *plan = places->insertFloorPlan(places->insertSubLocation(site), false);
+        pictures.insert(plan->getUID(), PlanPicture::attach(plan, QSize(40 + i, 30), QColor::fromHsv(i * 90, 200, 200)));
+        plan->setUrl(urls.at(i));
+    }
+    const QString path = QDir(TestEnvironment::makeTempDir("names")).absoluteFilePath("auto-save.ktv");
+
+    AutoSaveTransfer job(&document, path);
+    runJob(job);
+    const QList<ApiError> errors = job.getErrors();
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).getMessage()));
+    QVERIFY(job.isCommitted());
+
+    Document loaded;
+    QString error;
+    QVERIFY2(LargeProject::load(&loaded, path, &error), qPrintable(error));
+    // Every area also has the empty plan it was made with.
+    QHash<QString, QByteArray> loadedPictures;
+    QStringList loadedUrls;
+    for (const FloorPlan *plan : loaded.getPlaceModel()->getFloorPlans()) {
+        if (plan->getImageData().isEmpty())
+            continue;
+        loadedPictures.insert(plan->getUID(), plan->getImageData());
+        loadedUrls << plan->getUrl();
+    }
+    QCOMPARE(loadedPictures, pictures);
+    loadedUrls.sort();
+    urls.sort();
+    QCOMPARE(loadedUrls, urls);
+}
+
+// An archive that does not read back whole (here: an image above the reader's cap) never
+// replaces the file, and the record says which entry failed.
+void TestAutoSaveTransfer::failedReadBackNamesTheEntryAndKeepsThePreviousFile()
+{
+    Document document;
+    PlaceModel *places = document.getPlaceModel();
+    FloorPlan *plan = places->insertFloorPlan(places->insertSubLocation(places->insertLocation()), false);
+    QByteArray picture(8 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(picture.data()), picture.size() / 4);
+    plan->setImageData(picture);
+    plan->setUrl("/media/floorplans/big.png");
+    const QString dir = TestEnvironment::makeTempDir("readback");
+    const QString path = QDir(dir).absoluteFilePath("auto-save.ktv");
+    QFile previous(path);
+    QVERIFY(previous.open(QIODevice::WriteOnly));
+    previous.write("previous");
+    previous.close();
+
+    FileConnector::setSizeLimitsForTests(0, 4 * 1024);
+    AutoSaveTransfer job(&document, path);
+    runJob(job);
+    FileConnector::setSizeLimitsForTests(0, 0);
+
+    QVERIFY(!job.isCommitted());
+    const QList<ApiError> errors = job.getErrors();
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().getMessage(),
+             QStringLiteral("entry '/media/floorplans/big.png' missing or of the wrong size in auto-save.ktv"));
+    QCOMPARE(errors.first().getLevel(), ApiError::Error);
+    QCOMPARE(readAll(path), QByteArray("previous"));
+    QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{"auto-save.ktv"});
 }
 
 MORVANDE_TEST_MAIN(TestAutoSaveTransfer)

@@ -1,0 +1,442 @@
+#include "app/actionmanager.h"
+#include "app/mainwindow.h"
+#include "document/anchor.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "document/floorplan.h"
+#include "document/location.h"
+#include "document/nodesmodel.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
+#include "network/apiproject.h"
+#include "project/autosaveservice.h"
+#include "storage/autosavetransfer.h"
+#include "storage/downloadtransfer.h"
+#include "support/currentdocumentreset.h"
+#include "support/homescreencloser.h"
+#include "support/largeproject.h"
+#include "support/scriptedprompts.h"
+#include "support/simfixture.h"
+#include "support/testenvironment.h"
+#include "support/transferrun.h"
+#include "views/locationtreeview.h"
+
+#include "simserver/simdemo.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QThread>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+// The crash copy of projects whose floor-plan pictures have server or absolute names: a
+// server download and a new project with a picture just added are auto-saved, and a start
+// after a crash recovers them with their pictures.
+
+namespace {
+const QString kAdmin = QString::fromLatin1(SimDemo::AdminEmail);
+constexpr int kEditedZMm = 3500;
+
+AutoSaveService *service()
+{
+    return AutoSaveService::GetInstance();
+}
+
+QString autoSavePath(AutoSaveService::eFileType type = AutoSaveService::AutoSaveFile)
+{
+    return service()->getPath(type);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+Anchor *anchorNamed(const Document *document, const QString &name)
+{
+    for (Anchor *anchor : document->getNodesModel()->getAnchors()) {
+        if (anchor->getName() == name)
+            return anchor;
+    }
+    return nullptr;
+}
+
+// The floor plans' pictures by plan uid.
+QHash<QString, QByteArray> planPictures(const Document *document)
+{
+    QHash<QString, QByteArray> pictures;
+    for (const FloorPlan *plan : document->getPlaceModel()->getFloorPlans())
+        pictures.insert(plan->getUID(), plan->getImageData());
+    return pictures;
+}
+
+// The pictures alone, in a fixed order: the same demo seeded twice has other uids.
+QList<QByteArray> sortedPictures(const Document *document)
+{
+    QList<QByteArray> pictures = planPictures(document).values();
+    std::sort(pictures.begin(), pictures.end());
+    return pictures;
+}
+
+// What a recent server item of the demo project carries, with working access.
+IProperties demoItem(SimFixture &fixture, const QString &projectUid)
+{
+    const QString token = fixture.server().issueToken(kAdmin);
+    return IProperties{{"url", fixture.url()},
+                       {"login", kAdmin},
+                       {"user_token", token},
+                       {"access_login", kAdmin},
+                       {"access_token", token},
+                       {"project_token", projectUid},
+                       {"project", QString::fromLatin1(SimDemo::ProjectName)}};
+}
+
+// The demo project read from the server with its pictures, as the download command leaves it.
+bool downloadDemo(SimFixture &fixture, const QString &projectUid, Document *document)
+{
+    const IProperties item = demoItem(fixture, projectUid);
+    document->setProperties(item);
+    const QString token = item.getString(QStringLiteral("access_token"));
+    document->appendHeader(QStringLiteral("X-User-Email"), kAdmin);
+    document->appendHeader(QStringLiteral("X-User-Token"), token);
+    document->appendHeader(QStringLiteral("X-User-Project"), projectUid);
+    DownloadTransfer job(document);
+    const TransferRun run = runTransfer(&job);
+    if (!run.ok) {
+        qWarning() << run.errors;
+        return false;
+    }
+    document->open();
+    ApiProject(document).requestImages();
+    const QList<FloorPlan *> plans = document->getPlaceModel()->getFloorPlans();
+    return QTest::qWaitFor([&] {
+        return std::all_of(plans.begin(), plans.end(), [](const FloorPlan *plan) { return !plan->getImageData().isEmpty(); });
+    }, 30000);
+}
+
+void editHeight(Document *document, const QString &anchorName, int zMm)
+{
+    Anchor *anchor = anchorNamed(document, anchorName);
+    QVERIFY2(anchor, qPrintable(anchorName));
+    anchor->insert(QStringLiteral("loc_z"), zMm);
+    document->getNodesModel()->updateAnchor(anchor, true);
+}
+
+int heightOf(const Document *document, const QString &anchorName)
+{
+    const Anchor *anchor = anchorNamed(document, anchorName);
+    return anchor ? qRound(anchor->getDouble(QStringLiteral("loc_z"))) : -1;
+}
+
+// Runs one auto-save of the current document now and waits for it.
+void autoSaveNow()
+{
+    QSignalSpy finished(service(), &AutoSaveService::WriteFinished);
+    service()->createFile();
+    QVERIFY(finished.wait(30000));
+}
+
+// The end of a process without shut-down: the files stay, the next start finds them.
+void endWithoutShutDown()
+{
+    DocumentsManager::Instance()->setCurrentDocument(nullptr);
+    AutoSaveService::Shut();
+}
+
+// A start of the main window that answers the recovery question with Yes; the recovered
+// document, now current and owned by the caller, or null.
+std::unique_ptr<Document> startAndRecover(MainWindow &window, int *asked)
+{
+    service()->setPromptForTests([asked] {
+        ++*asked;
+        return true;
+    });
+    HomeScreenCloser home;
+    window.start();
+    service()->setPromptForTests(nullptr);
+    return std::unique_ptr<Document>(DocumentsManager::Instance()->getCurrentDocument());
+}
+
+// The child process of the killing test: downloads the demo from a server of its own, then
+// auto-saves it over and over, each time with A06 at another height, and reports every step
+// on its standard output ("saving <n>", "committed <n>").
+int autoSaveInChildProcess(const QString &path)
+{
+    SimFixture fixture;
+    if (!fixture.start())
+        return 2;
+    const QString projectUid = fixture.server().seedDemo();
+    Document document;
+    if (!downloadDemo(fixture, projectUid, &document))
+        return 3;
+    Anchor *anchor = anchorNamed(&document, QStringLiteral("A06"));
+    if (!anchor)
+        return 4;
+    // Straight to the descriptor: a line must be in the pipe before the next step begins.
+    QFile out;
+    out.open(1, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    for (int run = 1;; ++run) {
+        anchor->insert(QStringLiteral("loc_z"), 3000 + run);
+        AutoSaveTransfer job(&document, path);
+        out.write(QStringLiteral("saving %1\n").arg(run).toUtf8());
+        job.start();
+        job.wait();
+        if (!job.isCommitted()) {
+            out.write(QStringLiteral("failed %1: %2\n").arg(run).arg(job.getErrors().value(0).getMessage()).toUtf8());
+            return 5;
+        }
+        out.write(QStringLiteral("committed %1\n").arg(run).toUtf8());
+    }
+}
+
+// The highest number reported on a line starting with the word, 0 when none.
+int lastReported(const QByteArray &output, const QString &word)
+{
+    int last = 0;
+    const QRegularExpression line(QStringLiteral("^%1 (\\d+)$").arg(word), QRegularExpression::MultilineOption);
+    auto matches = line.globalMatch(QString::fromUtf8(output));
+    while (matches.hasNext())
+        last = qMax(last, matches.next().captured(1).toInt());
+    return last;
+}
+} // namespace
+
+class TestAutoSaveRecovery : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void serverProjectIsAutoSavedAndRecovered();
+    void newProjectWithAnAddedPictureIsRecovered();
+    void killedAutoSavesOfAServerProjectLoseNothing();
+
+private:
+    SimFixture m_fixture;
+    QString m_demoUid;
+};
+
+void TestAutoSaveRecovery::initTestCase()
+{
+    QVERIFY(m_fixture.start());
+    m_demoUid = m_fixture.server().seedDemo();
+}
+
+void TestAutoSaveRecovery::cleanup()
+{
+    DocumentsManager::Instance()->setCurrentDocument(nullptr);
+    service()->setPromptForTests(nullptr);
+    service()->deleteFile();
+}
+
+void TestAutoSaveRecovery::serverProjectIsAutoSavedAndRecovered()
+{
+    QHash<QString, QByteArray> pictures;
+    {
+        // Downloaded as the command does it: the pictures follow the project from the server.
+        MainWindow window;
+        QVERIFY(window.downloadProject(demoItem(m_fixture, m_demoUid), false));
+        std::unique_ptr<Document> downloaded(DocumentsManager::Instance()->getCurrentDocument());
+        CurrentDocumentReset reset;
+        QVERIFY(downloaded);
+        const QList<FloorPlan *> plans = downloaded->getPlaceModel()->getFloorPlans();
+        QCOMPARE(plans.size(), 2);
+        for (const FloorPlan *plan : plans) {
+            QVERIFY2(plan->getUrl().startsWith(QStringLiteral("/media/floorplans/")), qPrintable(plan->getUrl()));
+            QTRY_VERIFY(!plan->getImageData().isEmpty());
+            QCOMPARE(plan->getImageData(), m_fixture.server().state().images.value(plan->getUrl()).bytes);
+        }
+        pictures = planPictures(downloaded.get());
+        QCOMPARE(heightOf(downloaded.get(), QStringLiteral("A06")), 3000);
+
+        editHeight(downloaded.get(), QStringLiteral("A06"), kEditedZMm);
+        autoSaveNow();
+        QVERIFY2(service()->getErrors().isEmpty(), qPrintable(service()->getErrors().value(0).getMessage()));
+        QCOMPARE(service()->getStatus(), AutoSaveService::Saved);
+        QVERIFY(QFile::exists(autoSavePath()));
+        Document reread;
+        QString error;
+        QVERIFY2(LargeProject::load(&reread, autoSavePath(), &error), qPrintable(error));
+        QCOMPARE(planPictures(&reread), pictures);
+        QCOMPARE(heightOf(&reread, QStringLiteral("A06")), kEditedZMm);
+        endWithoutShutDown();
+    }
+    const QByteArray firstCopy = readFile(autoSavePath());
+
+    MainWindow window;
+    int asked = 0;
+    std::unique_ptr<Document> recovered = startAndRecover(window, &asked);
+    CurrentDocumentReset reset;
+    QCOMPARE(asked, 1);
+    QVERIFY(recovered);
+    QCOMPARE(recovered->getFilePath(), autoSavePath());
+    QCOMPARE(planPictures(recovered.get()), pictures);
+    QCOMPARE(heightOf(recovered.get(), QStringLiteral("A06")), kEditedZMm);
+    // Still owed to the server: the recovered edit keeps its flag.
+    QVERIFY(anchorNamed(recovered.get(), QStringLiteral("A06"))->getChangedFlags() != 0);
+
+    // The recovered project's next auto-save keeps the first copy as the backup.
+    editHeight(recovered.get(), QStringLiteral("A07"), 2800);
+    autoSaveNow();
+    QCOMPARE(service()->getStatus(), AutoSaveService::Saved);
+    QCOMPARE(readFile(autoSavePath(AutoSaveService::BackupFile)), firstCopy);
+    Document reread;
+    QString error;
+    QVERIFY2(LargeProject::load(&reread, autoSavePath(), &error), qPrintable(error));
+    QCOMPARE(planPictures(&reread), pictures);
+    QCOMPARE(heightOf(&reread, QStringLiteral("A06")), kEditedZMm);
+    QCOMPARE(heightOf(&reread, QStringLiteral("A07")), 2800);
+
+    window.setCurrentDocument(nullptr, false);
+}
+
+// A project made here and never saved: an area, a picture chosen for it through the area's
+// command (its url is the file's absolute path until a save renames it), three anchors.
+void TestAutoSaveRecovery::newProjectWithAnAddedPictureIsRecovered()
+{
+    const QString picturePath = QDir(TestEnvironment::makeTempDir("new-plan")).filePath("Hall ground floor.png");
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QVERIFY(picture.save(picturePath, "PNG"));
+
+    auto document = std::make_unique<Document>();
+    CurrentDocumentReset documentReset;
+    document->setProjectName(QStringLiteral("New depot"));
+    DocumentsManager::Instance()->setCurrentDocument(document.get());
+    PlaceModel *places = document->getPlaceModel();
+    SubLocation *area = places->insertSubLocation(places->insertLocation());
+    area->insert(QStringLiteral("name"), QStringLiteral("Hall"));
+
+    QObject actions;
+    QAction *addPlan = ActionManager::getInstance()->findAction(QStringLiteral("action_append_floorplan"));
+    if (!addPlan) {
+        addPlan = new QAction(&actions);
+        addPlan->setObjectName(QStringLiteral("action_append_floorplan"));
+        ActionManager::getInstance()->bindButton(nullptr, addPlan);
+    }
+    {
+        LocationTreeView tree;
+        tree.setDocument(document.get());
+        tree.refresh();
+        tree.setCurrentItem(area);
+        ScriptedPrompts prompts;
+        prompts.answerOpenFile(picturePath);
+        addPlan->trigger();
+        QCOMPARE(prompts.calls().size(), 1);
+    }
+    FloorPlan *added = nullptr;
+    for (FloorPlan *plan : area->getFloorPlans()) {
+        if (plan->getUrl() == picturePath)
+            added = plan;
+    }
+    QVERIFY(added);
+    const QByteArray pictureBytes = added->getImageData();
+    QCOMPARE(pictureBytes, readFile(picturePath));
+    for (int i = 1; i <= 3; ++i) {
+        auto *anchor = new Anchor();
+        anchor->insert(QStringLiteral("name"), QStringLiteral("N%1").arg(i));
+        anchor->insert(QStringLiteral("sublocation_uid"), area->getUID());
+        anchor->insert(QStringLiteral("loc_x"), 1000.0 * i);
+        anchor->insert(QStringLiteral("loc_z"), 2500.0);
+        document->getNodesModel()->insertAnchor(anchor, true);
+    }
+
+    autoSaveNow();
+    QVERIFY2(service()->getErrors().isEmpty(), qPrintable(service()->getErrors().value(0).getMessage()));
+    QCOMPARE(service()->getStatus(), AutoSaveService::Saved);
+
+    // The process is killed: nothing else is saved, and the picture file may be gone too.
+    const QString planUid = added->getUID();
+    endWithoutShutDown();
+    document.reset();
+    QVERIFY(QFile::remove(picturePath));
+    MainWindow window;
+    int asked = 0;
+    std::unique_ptr<Document> recovered = startAndRecover(window, &asked);
+    CurrentDocumentReset reset;
+    QCOMPARE(asked, 1);
+    QVERIFY(recovered);
+    QCOMPARE(recovered->getProjectName(), QStringLiteral("New depot"));
+    const QHash<QString, QByteArray> pictures = planPictures(recovered.get());
+    QCOMPARE(pictures.value(planUid), pictureBytes);
+    QStringList anchors;
+    for (const Anchor *anchor : recovered->getNodesModel()->getAnchors())
+        anchors << anchor->getName();
+    anchors.sort();
+    QCOMPARE(anchors, (QStringList{"N1", "N2", "N3"}));
+    window.setCurrentDocument(nullptr, false);
+}
+
+// A child auto-saving a downloaded server project over and over is killed at random
+// instants: each time the auto-save file loads whole, with both pictures, and holds at
+// least the last write the child saw committed.
+void TestAutoSaveRecovery::killedAutoSavesOfAServerProjectLoseNothing()
+{
+    constexpr int kRuns = 12;
+    Document reference;
+    QVERIFY(downloadDemo(m_fixture, m_demoUid, &reference));
+    const QList<QByteArray> pictures = sortedPictures(&reference);
+    const QString path = QDir(TestEnvironment::makeTempDir("killed-autosave")).absoluteFilePath("auto-save.ktv");
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", TestEnvironment::makeTempDir("children"));
+    environment.insert("MORVANDE_TEST_CHILD", path);
+    int onFile = 0; // the height step the file holds
+    qint64 writeUs = 0;
+    for (int run = 1; run <= kRuns; ++run) {
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForStarted(30000));
+        QByteArray output;
+        while (!output.contains("saving 1\n")) {
+            QVERIFY2(child.waitForReadyRead(60000), "the child never started to auto-save");
+            output += child.readAllStandardOutput();
+        }
+        if (writeUs == 0) {
+            // How long one write takes here, from the child's own pace.
+            QElapsedTimer clock;
+            clock.start();
+            while (!output.contains("committed 1\n")) {
+                QVERIFY2(child.waitForReadyRead(60000), output.constData());
+                output += child.readAllStandardOutput();
+            }
+            writeUs = qMax<qint64>(clock.nsecsElapsed() / 1000, 1000);
+        }
+        QThread::usleep(ulong(QRandomGenerator::global()->bounded(int(qMin<qint64>(writeUs * 3, 2000000)))));
+        child.kill();
+        child.waitForFinished(30000);
+        output += child.readAllStandardOutput();
+        QVERIFY2(!output.contains("failed"), output.constData());
+
+        const int committed = lastReported(output, QStringLiteral("committed"));
+        const int started = lastReported(output, QStringLiteral("saving"));
+        if (onFile == 0 && committed == 0 && !QFile::exists(path))
+            continue;
+        Document loaded;
+        QString error;
+        QVERIFY2(LargeProject::load(&loaded, path, &error), qPrintable(QString("run %1: %2").arg(run).arg(error)));
+        QCOMPARE(sortedPictures(&loaded), pictures);
+        const int step = heightOf(&loaded, QStringLiteral("A06")) - 3000;
+        // A newer child starts its steps at 1 again: the file holds one of its steps once it
+        // committed one, else the file the earlier children left or the step being written.
+        if (committed > 0)
+            QVERIFY2(step >= committed && step <= started, qPrintable(QString("run %1: step %2 of %3..%4")
+                                                                          .arg(run).arg(step).arg(committed).arg(started)));
+        else
+            QVERIFY2(step == onFile || step == 1, qPrintable(QString("run %1: step %2").arg(run).arg(step)));
+        onFile = step;
+    }
+}
+
+MORVANDE_TEST_MAIN_WITH_CHILD(TestAutoSaveRecovery, autoSaveInChildProcess)
+#include "tst_autosaverecovery.moc"
