@@ -420,11 +420,15 @@ void TestAutoSaveRecovery::killedAutoSavesOfAServerProjectLoseNothing()
 
         const int committed = lastReported(output, QStringLiteral("committed"));
         const int started = lastReported(output, QStringLiteral("saving"));
-        if (onFile == 0 && committed == 0 && !QFile::exists(path))
+        if (onFile == 0 && committed == 0 && !QFile::exists(path) && !QFile::exists(AutoSaveTransfer::backupPath(path)))
             continue;
+        // As the recovery at start does: without the file, its backup is what is offered (a
+        // kill between the two renames of a write leaves only the backup).
+        const QString recoverable = QFile::exists(path) ? path : AutoSaveTransfer::backupPath(path);
         Document loaded;
         QString error;
-        QVERIFY2(LargeProject::load(&loaded, path, &error), qPrintable(QString("run %1: %2").arg(run).arg(error)));
+        QVERIFY2(LargeProject::load(&loaded, recoverable, &error),
+                 qPrintable(QString("run %1: %2").arg(run).arg(error)));
         QCOMPARE(sortedPictures(&loaded), pictures);
         const int step = heightOf(&loaded, QStringLiteral("A06")) - 3000;
         // A newer child starts its steps at 1 again: the file holds one of its steps once it
