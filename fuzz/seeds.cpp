@@ -282,6 +282,35 @@ void firmwareSeeds()
     writeSeed(QStringLiteral("firmware"), text);
 }
 
+// Lines as a radio sniffer prints them: received frames in both message forms, range
+// exchanges, prompts, status text and the odd broken line.
+void snifferSeeds()
+{
+    const QList<QByteArray> lines{
+            "#URX r=41880534120100341201 l=10 lqi=200\r\n",
+            "#URX r=41c8053412cdabefcdab8967452301 l=15 lqi=7\n",
+            "#URX r=0711050102 l=5 lqi=200\n",
+            "#URX r=07112a12ab00cd36010000000200000003000000ffffffff0700010006 l=29 lqi=180\n",
+            "abcd> #URX r=07122bfedc0500000006000000f9ffffff0000000000000000000000 l=27 lqi=170\n",
+            "#LRX raw=07212c0912ab00cd00fffe00000001000000020500feff0009 l=25\n",
+            "@dwrx(r64=QYgFNBIBADQSAQ==,l=10,lqi=5)\n",
+            "#URX r=0f112a12ab00cd3600000000000000000000000000000000000000 l=29 lqi=90\n",
+            "#URX r=0b9805341234cdab3412785605aabbccdd01020304050607080910111213141516 l=33 lqi=1\n",
+            "stat: rx=1024 ovr=0\r\n",
+            "#URX r=07zz l=2\n#URX x=[a,b] y=[c\n@dwrx(x=[a,b],y=2)\n",
+            "#URX r=07",
+    };
+    QByteArray all;
+    for (const QByteArray &line : lines) {
+        writeSeed(QStringLiteral("sniffer"), line);
+        all += line;
+    }
+    writeSeed(QStringLiteral("sniffer"), all);
+    // Bare frames for the frame decoder's own readers.
+    for (const char *frame : {"4188053412cdab7856", "071105", "1111000a000b", "0b9805341234cdab3412785618aabbccdd0102030405060708"})
+        writeSeed(QStringLiteral("sniffer"), QByteArray::fromHex(frame));
+}
+
 void keptInputs()
 {
     const QDir root(TestEnvironment::fixturePath(QStringLiteral("fuzz")));
@@ -309,6 +338,7 @@ int main(int argc, char *argv[])
     serverSeeds();
     streamSeeds();
     firmwareSeeds();
+    snifferSeeds();
     keptInputs();
     return 0;
 }

@@ -23,6 +23,8 @@
 #include "ota/firmwarefile.h"
 #include "ota/otamatching.h"
 #include "simserver/simserver.h"
+#include "sniffer/macmessage.h"
+#include "sniffer/serialportparser.h"
 #include "storage/fileactions.h"
 #include "storage/fileconnector.h"
 #include "storage/loadfiletransfer.h"
@@ -132,7 +134,7 @@ QStringList targetNames()
 {
     return {QStringLiteral("projectfile"), QStringLiteral("member"), QStringLiteral("schedule"),
             QStringLiteral("stream"), QStringLiteral("serveranswer"), QStringLiteral("simrequest"),
-            QStringLiteral("firmware")};
+            QStringLiteral("firmware"), QStringLiteral("sniffer")};
 }
 
 bool run(const QString &target, const QByteArray &input)
@@ -151,6 +153,8 @@ bool run(const QString &target, const QByteArray &input)
         simRequest(input);
     else if (target == QLatin1String("firmware"))
         firmwareFile(input);
+    else if (target == QLatin1String("sniffer"))
+        snifferLine(input);
     else
         return false;
     // What the run left to a later turn of the event loop goes now, not in the next run.
@@ -450,6 +454,47 @@ void simRequest(const QByteArray &input)
         if (closeAfter)
             break;
     }
+}
+
+} // namespace FuzzEntries
+
+namespace FuzzEntries {
+
+void snifferLine(const QByteArray &input)
+{
+    SerialPortParser parser;
+    qint64 seen = 0;
+    QObject::connect(&parser, &SerialPortParser::PackRaw, [&seen](const QString &line, bool, bool) { seen += line.size(); });
+    QObject::connect(&parser, &SerialPortParser::PackLQI, [&seen](const QMap<QString, QVariant> &record) { seen += record.size(); });
+    QObject::connect(&parser, &SerialPortParser::PackTDOA,
+                     [&seen](const QMap<QString, QVariant> &first, const QMap<QString, QVariant> &answer) {
+                         seen += first.size() + answer.size();
+                     });
+    parser.onIncomingData(QString::fromLatin1(input));
+    parser.onIncomingData(QStringLiteral("\n"));
+    parser.onOutcomingData(QString::fromUtf8(input));
+
+    const MacMessage message(MacMessage::LEreadUInt64(input, 0), MacMessage::LEreadInt32(input, 0), input);
+    QString text = message.frameTypeStr() + message.sequenceNumberStr() + message.srcAddressStr()
+                   + message.destAddressStr() + message.rawMessageStr() + message.payloadStr();
+    text += MacMessage::addressToString(message.srcAddress() ^ message.destAddress())
+            + MacMessage::timeStampToString(message.timestamp())
+            + MacMessage::hwFeaturesToString(message.frameControl());
+    seen += text.size() + message.srcPanId() + message.destPanId() + message.parsed().size()
+            + MacMessage::addrCompare(message.srcAddress(), message.destAddress());
+    QMap<QString, QVariant> record;
+    seen += SerialPortParser::parseRange(message, record);
+    for (int index = -1; index <= input.size(); ++index) {
+        seen += MacMessage::readUInt8(input, index) + MacMessage::LEreadUInt16(input, index)
+                + MacMessage::BEreadUInt16(input, index) + MacMessage::LEreadInt16(input, index)
+                + MacMessage::LEreadUInt32(input, index) + MacMessage::BEreadUInt32(input, index)
+                + MacMessage::LEreadInt32(input, index) + MacMessage::BEreadInt32(input, index)
+                + qint64(MacMessage::LEreadUInt64(input, index) ^ MacMessage::BEreadUInt64(input, index));
+    }
+    // Keeps the work from being optimised away.
+    static volatile qint64 sink;
+    sink = seen;
+    (void)sink;
 }
 
 } // namespace FuzzEntries

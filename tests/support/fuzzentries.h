@@ -60,6 +60,11 @@ void serverAnswer(const QByteArray &input, const std::function<void(const QJsonO
 // The inspector sees the record the load left.
 void firmwareFile(const QByteArray &input, const std::function<void(const QVariantMap &)> &inspect = {});
 
+// Text read from a radio sniffer's serial port, cut into lines and decoded as the sniffer
+// console does (records of every line, link quality, range exchanges); the bytes are also
+// decoded as one radio frame on their own, through every reader of the frame decoder.
+void snifferLine(const QByteArray &input);
+
 // The bytes a connection sends to the simulated server, parsed request by request; each
 // complete request is carried out against a fresh test account.
 void simRequest(const QByteArray &input);
