@@ -310,13 +310,3 @@ QString MacMessage::hwFeaturesToString(unsigned int flags)
     text += QStringLiteral("<Ver=%1>").arg(flags & 0x3);
     return text;
 }
-
-QString MacMessage::payloadStr() const
-{
-    return QString();
-}
-
-QHash<MsgParam, QVariant> MacMessage::parsed() const
-{
-    return {};
-}

@@ -107,10 +107,18 @@ public:
     static int addrCompare(unsigned long long lhs, unsigned long long rhs);
     static QString hwFeaturesToString(unsigned int flags);
 
+    // A transport prefix in front of the network header of a data frame (at the header length
+    // header): true with the node it carries and where the network header starts.
+    static bool transportPrefix(const QByteArray &bytes, int header, unsigned long long *owner, int *networkStart,
+                                QString *kindText = nullptr);
+
 private:
     static constexpr unsigned int ValidBit = 1u << 7;
 
     int srcAddressOffset() const;
+    void parseDataFrame(QHash<MsgParam, QVariant> &values, QString &kind, QString &detail) const;
+    void parseBeaconFrame(QHash<MsgParam, QVariant> &values, QString &detail) const;
+    void parseRangeFrame(QString &kind, QString &detail) const;
     QString addressText(int mode, int offset) const;
 
     unsigned long long m_timestamp = 0;
