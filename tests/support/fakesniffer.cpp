@@ -1,0 +1,128 @@
+#include "support/fakesniffer.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+FakeSniffer::FakeSniffer()
+{
+    char name[128] = {};
+    termios raw{};
+    cfmakeraw(&raw);
+    if (openpty(&m_master, &m_slave, name, &raw, nullptr) != 0) {
+        m_master = m_slave = -1;
+        return;
+    }
+    m_slavePath = QString::fromLocal8Bit(name);
+    m_thread = std::thread([this] { serve(); });
+}
+
+FakeSniffer::~FakeSniffer()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    hangUp();
+}
+
+bool FakeSniffer::write(const QByteArray &bytes)
+{
+    QMutexLocker locker(&m_mutex);
+    return m_master >= 0 && ::write(m_master, bytes.constData(), size_t(bytes.size())) == bytes.size();
+}
+
+QByteArray FakeSniffer::received() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_received;
+}
+
+bool FakeSniffer::waitForReceived(const QByteArray &text, int timeoutMs) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!received().contains(text)) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+unsigned long FakeSniffer::speedAtLastRead() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_speedAtLastRead;
+}
+
+unsigned long FakeSniffer::controlFlagsAtLastRead() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_controlFlagsAtLastRead;
+}
+
+void FakeSniffer::answerStat(const QByteArrayList &pieces, int gapMs)
+{
+    QMutexLocker locker(&m_mutex);
+    m_answer = pieces;
+    m_gapMs = gapMs;
+}
+
+void FakeSniffer::hangUp()
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_master >= 0)
+        ::close(m_master);
+    if (m_slave >= 0)
+        ::close(m_slave);
+    m_master = m_slave = -1;
+}
+
+void FakeSniffer::serve()
+{
+    while (!m_stop) {
+        int master;
+        {
+            QMutexLocker locker(&m_mutex);
+            master = m_master;
+        }
+        if (master < 0)
+            return;
+        pollfd polled{master, POLLIN, 0};
+        if (::poll(&polled, 1, 10) <= 0 || !(polled.revents & POLLIN))
+            continue;
+        char buffer[4096];
+        QByteArrayList answer;
+        int gapMs = 0;
+        {
+            QMutexLocker locker(&m_mutex);
+            if (m_master < 0)
+                return;
+            const ssize_t count = ::read(m_master, buffer, sizeof buffer);
+            if (count <= 0)
+                continue;
+            m_received.append(buffer, int(count));
+            termios line{};
+            if (tcgetattr(m_slave, &line) == 0) {
+                m_speedAtLastRead = cfgetospeed(&line);
+                m_controlFlagsAtLastRead = line.c_cflag;
+            }
+            const int asked = m_received.count("stat");
+            if (asked > m_answered && !m_answer.isEmpty()) {
+                m_answered = asked;
+                answer = m_answer;
+                gapMs = m_gapMs;
+            }
+        }
+        for (int i = 0; i < answer.size(); ++i) {
+            if (i > 0)
+                QThread::msleep(gapMs);
+            write(answer.at(i));
+        }
+    }
+}
