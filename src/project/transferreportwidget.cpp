@@ -23,6 +23,12 @@ TransferReportWidget::TransferReportWidget(QWidget *parent)
     , ui(new Ui::TransferReportWidget)
 {
     ui->setupUi(this);
+    // The form's row height holds: the header's minimum, which follows the font, would
+    // otherwise raise it.
+    QHeaderView *rows = ui->table->verticalHeader();
+    const int rowHeight = 23;
+    rows->setMinimumSectionSize(rowHeight);
+    rows->setDefaultSectionSize(rowHeight);
     // The table sorts itself only when a header is clicked: a table widget that keeps
     // itself sorted reads a whole column for every cell set in it, which makes a report of
     // thousands of records ever slower to grow. New rows are put in place by addRow.

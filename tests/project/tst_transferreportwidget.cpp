@@ -81,6 +81,13 @@ private slots:
         QCOMPARE(m_table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     }
 
+    void rowsAreTwentyThreePixelsHigh()
+    {
+        QCOMPARE(m_table->verticalHeader()->defaultSectionSize(), 23);
+        m_widget->onError(record(QStringLiteral("Read Sites"), 0, 0));
+        QCOMPARE(m_table->rowHeight(0), 23);
+    }
+
     void rowShowsTheRecord_data()
     {
         QTest::addColumn<int>("level");
