@@ -67,6 +67,11 @@ void SimNodes::registerParameterWrite(const QString &name, ParameterWrite write)
     m_parameterWrites.insert(name, std::move(write));
 }
 
+void SimNodes::registerNodeParameterWrite(const QString &name, NodeParameterWrite write)
+{
+    m_nodeParameterWrites[name].append(std::move(write));
+}
+
 void SimNodes::setWriteHook(WriteHook hook)
 {
     m_writeHook = std::move(hook);
@@ -355,6 +360,8 @@ void SimNodes::handleQueueMessage(SimState::Project &project, const QJsonValue &
         } else {
             const auto write = m_parameterWrites.constFind(it.key());
             QJsonValue kept = write != m_parameterWrites.constEnd() ? (*write)(it.value()) : it.value();
+            for (const NodeParameterWrite &nodeWrite : m_nodeParameterWrites.value(it.key()))
+                kept = nodeWrite(project, nodeMac, kept, stored);
             if (m_writeHook)
                 kept = m_writeHook(nodeMac, it.key(), kept);
             if (kept.isUndefined())

@@ -47,6 +47,12 @@ public:
         std::function<QJsonValue(const SimState::Project &project, const QJsonObject &node)>;
     // The value a node keeps (and reports back) when the given value is written to it.
     using ParameterWrite = std::function<QJsonValue(const QJsonValue &written)>;
+    // A write rule that knows the node: runs after the parameter's own rule and before the
+    // write hook, with the node's MAC (as stored) and the parameters it keeps, which it may
+    // change beside the written one (they are stored with the write). Returns what the
+    // node keeps of the written value.
+    using NodeParameterWrite = std::function<QJsonValue(SimState::Project &project, const QString &mac,
+                                                        const QJsonValue &kept, QJsonObject &parameters)>;
     // Sees every parameter write to a node after the parameter's own write rule: returns
     // what the node keeps and reports back, or an undefined value to drop the write (the
     // node then neither stores nor answers it).
@@ -74,6 +80,8 @@ public:
 
     void registerParameter(const QString &name, ParameterSource source);
     void registerParameterWrite(const QString &name, ParameterWrite write);
+    // Rules of one name run in the order registered.
+    void registerNodeParameterWrite(const QString &name, NodeParameterWrite write);
     // Replaces the write hook; an empty function removes it.
     void setWriteHook(WriteHook hook);
     void registerFrameHandler(FrameHandler handler);
@@ -160,6 +168,7 @@ private:
     qint64 m_lastTickMs = 0;
     QHash<QString, ParameterSource> m_parameters;
     QHash<QString, ParameterWrite> m_parameterWrites;
+    QHash<QString, QVector<NodeParameterWrite>> m_nodeParameterWrites;
     WriteHook m_writeHook;
     QVector<FrameHandler> m_frameHandlers;
     QVector<TickHandler> m_tickHandlers;

@@ -2,6 +2,7 @@
 
 #include "simserver/simdemo.h"
 #include "simserver/simnodes.h"
+#include "simserver/simotafleet.h"
 #include "simserver/simstream.h"
 #include "simserver/simtcpserver.h"
 
@@ -98,6 +99,7 @@ SimServer::SimServer(QObject *parent)
     , m_tcp(new SimTcpServer(this))
     , m_stream(new SimStream(this))
     , m_nodes(new SimNodes(&m_state, m_stream, this))
+    , m_otaFleet(new SimOtaFleet(&m_state, m_stream, m_nodes, this))
     , m_saveTimer(new QTimer(this))
 {
     connect(m_tcp, &QTcpServer::newConnection, this, &SimServer::onNewConnection);
@@ -109,6 +111,7 @@ SimServer::SimServer(QObject *parent)
     m_saveTimer->setInterval(300);
     connect(m_saveTimer, &QTimer::timeout, this, [this]() { save(); });
     connect(m_nodes, &SimNodes::stateChanged, this, &SimServer::markChanged);
+    connect(m_otaFleet, &SimOtaFleet::stateChanged, this, &SimServer::markChanged);
 }
 
 SimServer::~SimServer()

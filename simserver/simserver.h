@@ -17,6 +17,7 @@
 class QTcpSocket;
 class QTimer;
 class SimNodes;
+class SimOtaFleet;
 class SimStream;
 class SimTcpServer;
 
@@ -83,6 +84,8 @@ public:
     SimState &state() { return m_state; }
     const SimState &state() const { return m_state; }
     SimNodes *nodes() const { return m_nodes; }
+    // The nodes' firmware downloads over the air.
+    SimOtaFleet *otaFleet() const { return m_otaFleet; }
     SimStream *stream() const { return m_stream; }
     QString addCompany(const QString &name);
     void addUser(const SimState::User &user);
@@ -196,6 +199,7 @@ private:
     SimTcpServer *m_tcp;
     SimStream *m_stream;
     SimNodes *m_nodes;
+    SimOtaFleet *m_otaFleet;
     SimState m_state;
     QHash<QTcpSocket *, Connection> m_connections;
     QList<SimRequest> m_log;

@@ -9,6 +9,18 @@ class OTAWindow : public QDialog
 {
     Q_OBJECT
 public:
+    // The kind of a manual action on the selected nodes.
+    enum eAction {
+        ActionPassive = 0,
+        ActionFromNeighbor = 1,
+        ActionFromGateway = 2,
+        ActionFromParent = 3,
+        ActionRequestParameters = 4,
+        ActionApply = 5,
+        ActionCancel = 6,
+        ActionReboot = 7
+    };
+
     explicit OTAWindow(QWidget *parent);
     ~OTAWindow() override;
 
