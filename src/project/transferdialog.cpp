@@ -111,10 +111,13 @@ void TransferDialog::onError(const ApiError &error)
     const int level = error.getLevel();
     if (level == ApiError::NoError)
         return;
-    if (level == ApiError::Warning)
+    if (level == ApiError::Warning) {
         ++m_warnings;
-    else
+    } else {
         ++m_errors;
+        if (m_firstFailure.isEmpty())
+            m_firstFailure = error.getMessage();
+    }
     updateCounters();
 }
 
@@ -157,8 +160,11 @@ void TransferDialog::finish(bool ok)
         accept();
         return;
     }
-    const QString question = ok ? tr("Some errors or warnings occurred during the process.")
-                                : tr("Process aborted due to a critical error!");
+    QString question = ok ? tr("Some errors or warnings occurred during the process.")
+                          : tr("Process aborted due to a critical error!");
+    // An aborted job names what stopped it (for a file: the file and the system's cause).
+    if (!ok && !m_firstFailure.isEmpty())
+        question += QLatin1Char('\n') + m_firstFailure;
     const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
         ok ? QMessageBox::Warning : QMessageBox::Critical, this, windowTitle(),
         question + QLatin1Char('\n') + tr("Do you want to see the details?"), QMessageBox::Yes | QMessageBox::No,

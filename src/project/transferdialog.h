@@ -56,6 +56,7 @@ private:
     ITransfer *m_transfer = nullptr;
     int m_errors = 0;
     int m_warnings = 0;
+    QString m_firstFailure; // the message of the first error reported
     bool m_finished = false;     // Finished arrived
     // Set by a confirmed break and by the dialog's destruction: the job's later signals,
     // even those queued already, change nothing and ask nothing.

@@ -8,6 +8,7 @@
 #include <QtGui/private/qzipwriter_p.h>
 
 #include <atomic>
+#include <cerrno>
 #include <zlib.h>
 
 #ifdef Q_OS_UNIX
@@ -36,6 +37,7 @@ constexpr quint32 kDosDirectory = 0x10;
 
 std::atomic<qint64> g_maxJsonBytes{FileConnector::kDefaultMaxJsonBytes};
 std::atomic<qint64> g_maxResourceBytes{FileConnector::kDefaultMaxResourceBytes};
+std::atomic<qint64> g_diskSpaceForTests{-1};
 
 quint16 readU16(const char *p)
 {
@@ -86,11 +88,16 @@ public:
     using QFile::QFile;
 
     bool hasFailed() const { return m_failed; }
+    // Why the first write or the flush failed, in the system's words.
+    QString cause() const { return m_cause; }
 
     void close() override
     {
-        if (isOpen() && !m_failed && !syncDescriptor(handle()))
-            m_failed = true;
+        if (isOpen() && !m_failed) {
+            errno = 0;
+            if (!syncDescriptor(handle()))
+                fail(errno);
+        }
         QFile::close();
     }
 
@@ -99,14 +106,35 @@ protected:
     {
         if (m_failed)
             return -1;
-        const qint64 written = QFile::writeData(data, length);
+        qint64 allowed = length;
+        const qint64 space = g_diskSpaceForTests.load();
+        if (space >= 0)
+            allowed = qBound<qint64>(0, space - m_written, length);
+        errno = 0;
+        // A short write leaves the reason in errno: the file engine keeps writing until the
+        // system refuses, and reports an error of its own only when nothing was written.
+        const qint64 written = allowed > 0 ? QFile::writeData(data, allowed) : 0;
+        const int code = allowed < length ? ENOSPC : errno;
+        if (written > 0)
+            m_written += written;
         if (written != length)
-            m_failed = true;
+            fail(code);
         return written;
     }
 
 private:
+    void fail(int code)
+    {
+        m_failed = true;
+        if (code != 0)
+            m_cause = qt_error_string(code);
+        else if (error() != QFileDevice::NoError)
+            m_cause = errorString();
+    }
+
     bool m_failed = false;
+    qint64 m_written = 0;
+    QString m_cause;
 };
 
 FileConnector::FileConnector(const QString &path, eType type)
@@ -160,8 +188,10 @@ void FileConnector::closeWriter()
     if (!m_writer)
         return;
     m_writer->close(); // the directory, then the file's close (flushed to the disk)
-    if (m_writeStatus == NoError && m_archive->hasFailed())
+    if (m_writeStatus == NoError && m_archive->hasFailed()) {
         m_writeStatus = FileWriteError;
+        m_writeCause = m_archive->cause();
+    }
     delete m_writer;
     m_writer = nullptr;
     delete m_archive;
@@ -176,13 +206,23 @@ bool FileConnector::finishWriting()
     }
     const QString path = m_archive->fileName();
     closeWriter();
-    if (m_writeStatus == NoError && !readsBack(path))
+    if (m_writeStatus == NoError && !readsBack(path)) {
         m_writeStatus = FileWriteError;
+        m_writeCause = QCoreApplication::translate("QObject", "the written file does not read back whole");
+    }
     if (m_writeStatus != NoError) {
-        m_errorText = errorText(m_writeStatus);
+        m_errorText = writeErrorText();
         return false;
     }
     return true;
+}
+
+QString FileConnector::writeErrorText() const
+{
+    if (m_writeCause.isEmpty())
+        return errorText(writerStatus());
+    return QCoreApplication::translate("QObject", "Could not write %1: %2")
+        .arg(QDir::toNativeSeparators(m_shownWritePath), m_writeCause);
 }
 
 bool FileConnector::readsBack(const QString &path) const
@@ -262,13 +302,13 @@ QJsonDocument FileConnector::putJsonDocument(const QString &name, const QJsonDoc
         return document;
     }
     if (writerStatus() != NoError) {
-        m_errorText = errorText(writerStatus());
+        m_errorText = writeErrorText();
         return document;
     }
     m_writer->addFile(name, document.toJson(QJsonDocument::Indented));
     noteAdded(name);
     if (writerStatus() != NoError)
-        m_errorText = errorText(writerStatus());
+        m_errorText = writeErrorText();
     m_writtenNames.insert(name);
     return document;
 }
@@ -299,13 +339,13 @@ bool FileConnector::putResource(const QString &name, const QByteArray &data)
         return false;
     }
     if (writerStatus() != NoError) {
-        m_errorText = errorText(writerStatus());
+        m_errorText = writeErrorText();
         return false;
     }
     m_writer->addFile(name, data);
     noteAdded(name);
     if (writerStatus() != NoError) {
-        m_errorText = errorText(writerStatus());
+        m_errorText = writeErrorText();
         return false;
     }
     m_writtenNames.insert(name);
@@ -372,6 +412,11 @@ qint64 FileConnector::maxResourceBytes()
     return g_maxResourceBytes.load();
 }
 
+void FileConnector::setDiskSpaceForTests(qint64 bytes)
+{
+    g_diskSpaceForTests.store(bytes < 0 ? -1 : bytes);
+}
+
 void FileConnector::openReader(const QString &path)
 {
     m_reader = std::make_unique<Reader>();
@@ -391,9 +436,12 @@ void FileConnector::openReader(const QString &path)
 
 void FileConnector::openWriter(const QString &path)
 {
+    m_shownWritePath = path;
     m_archive = new ArchiveFile(path);
-    if (!m_archive->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    if (!m_archive->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         m_writeStatus = m_archive->error() == QFileDevice::PermissionsError ? FilePermissionsError : FileOpenError;
+        m_writeCause = m_archive->errorString();
+    }
     m_writer = new QZipWriter(m_archive);
     m_writer->setCompressionPolicy(QZipWriter::AutoCompress);
 }
@@ -408,8 +456,10 @@ int FileConnector::writerStatus() const
 void FileConnector::noteAdded(const QString &name)
 {
     m_addedNames.append(name);
-    if (m_writeStatus == NoError && m_archive->hasFailed())
+    if (m_writeStatus == NoError && m_archive->hasFailed()) {
         m_writeStatus = FileWriteError;
+        m_writeCause = m_archive->cause();
+    }
 }
 
 bool FileConnector::readDirectory(Reader &reader)

@@ -94,6 +94,10 @@ public:
     // The reader's status (eStatus); NoError when no reader is open.
     int readerStatus() const { return m_reader ? m_reader->status : NoError; }
 
+    // The file that write errors name: the one the user chose, where the archive is written
+    // to a temporary file beside it first. The archive's own path by default.
+    void setShownWritePath(const QString &path) { m_shownWritePath = path; }
+
     bool isReaderOpen() const { return m_reader != nullptr; }
     bool isWriterOpen() const { return m_writer != nullptr; }
     // The path the reader was opened on (the backup when saving over the source).
@@ -112,6 +116,9 @@ public:
     static void setSizeLimitsForTests(qint64 maxJsonBytes, qint64 maxResourceBytes);
     static qint64 maxJsonBytes();
     static qint64 maxResourceBytes();
+    // Test seam: an archive being written takes at most this many bytes, then its writes fail
+    // as on a full disk ("No space left on device"). A negative value, the default, lifts it.
+    static void setDiskSpaceForTests(qint64 bytes);
 
 private:
     struct Entry {
@@ -139,6 +146,8 @@ private:
     void openReader(const QString &path);
     void openWriter(const QString &path);
     int writerStatus() const;
+    // The text of a failed write: the file and the cause the system gave, when known.
+    QString writeErrorText() const;
     // Records an entry just handed to the zip writer and whether its bytes reached the file.
     void noteAdded(const QString &name);
     void closeWriter();
@@ -150,6 +159,8 @@ private:
     QZipWriter *m_writer = nullptr;
     ArchiveFile *m_archive = nullptr; // the file m_writer writes to
     int m_writeStatus = NoError;      // the first failure of the file under the writer
+    QString m_writeCause;             // why the file under the writer failed, as the system says
+    QString m_shownWritePath;
     QStringList m_addedNames;         // every entry added, copied ones too, in order
     std::unique_ptr<Reader> m_reader;
     QSet<QString> m_writtenNames;

@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
@@ -104,6 +105,7 @@ void SaveFileTransfer::run()
     bool success = true;
     {
         FileConnector connector(m_sourcePath, writePath);
+        connector.setShownWritePath(m_destinationPath);
         FileActions actions(&connector);
         m_connector = &connector;
         m_actions = &actions;
@@ -146,9 +148,7 @@ void SaveFileTransfer::run()
         m_actions = nullptr;
         m_connector = nullptr;
         if (success && !m_failed && !isBreak() && !connector.finishWriting()) {
-            sendError(ApiError(tr("The project file could not be completed: %1")
-                                   .arg(QDir::toNativeSeparators(m_destinationPath)),
-                               getObjectDisplayName(QStringLiteral("Project")),
+            sendError(ApiError(connector.getErrorText(), getObjectDisplayName(QStringLiteral("Project")),
                                QFileInfo(m_destinationPath).fileName(), ApiError::Error, ApiError::Write));
             m_failed = true;
         }
@@ -213,12 +213,13 @@ bool SaveFileTransfer::replaceDestination(const QString &writePath)
     const QString bakWritePath = temporaryPath(bakPath);
     const QString object = getObjectDisplayName(QStringLiteral("Project"));
     const QString name = QFileInfo(m_destinationPath).fileName();
+    QString cause;
     if (keepBackup) {
         QFile::remove(bakWritePath);
-        if (!linkOrCopy(m_destinationPath, bakWritePath)) {
+        if (!linkOrCopy(m_destinationPath, bakWritePath, &cause)) {
             QFile::remove(bakWritePath);
-            sendError(ApiError(tr("The previous project file could not be kept as %1")
-                                   .arg(QDir::toNativeSeparators(bakPath)),
+            sendError(ApiError(tr("The previous project file could not be kept as %1: %2")
+                                   .arg(QDir::toNativeSeparators(bakPath), cause),
                                object, name, ApiError::Error, ApiError::Write));
             return false;
         }
@@ -227,39 +228,48 @@ bool SaveFileTransfer::replaceDestination(const QString &writePath)
         QFile::setPermissions(writePath, QFile::permissions(m_destinationPath));
     // rename(2) replaces the destination in one step: at every instant it is the previous
     // or the complete new file.
-    if (!renameOver(writePath, m_destinationPath)) {
+    if (!renameOver(writePath, m_destinationPath, &cause)) {
         if (keepBackup)
             QFile::remove(bakWritePath);
-        sendError(ApiError(tr("The project file could not be replaced: %1")
-                               .arg(QDir::toNativeSeparators(m_destinationPath)),
+        sendError(ApiError(tr("The project file %1 could not be replaced: %2")
+                               .arg(QDir::toNativeSeparators(m_destinationPath), cause),
                            object, name, ApiError::Error, ApiError::Write));
         return false;
     }
-    if (keepBackup && !renameOver(bakWritePath, bakPath)) {
+    if (keepBackup && !renameOver(bakWritePath, bakPath, &cause)) {
         // The save itself has succeeded, and the previous content is still on the disk.
-        sendError(ApiError(tr("The previous project file could not be kept as %1; it is %2")
-                               .arg(QDir::toNativeSeparators(bakPath), QDir::toNativeSeparators(bakWritePath)),
+        sendError(ApiError(tr("The previous project file could not be kept as %1 (%2); it is %3")
+                               .arg(QDir::toNativeSeparators(bakPath), cause, QDir::toNativeSeparators(bakWritePath)),
                            object, name, ApiError::Error, ApiError::Write));
     }
     FileConnector::syncFolder(QFileInfo(m_destinationPath).absolutePath());
     return true;
 }
 
-bool SaveFileTransfer::linkOrCopy(const QString &from, const QString &to)
+bool SaveFileTransfer::linkOrCopy(const QString &from, const QString &to, QString *cause)
 {
 #ifdef Q_OS_UNIX
     if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
 #endif
     // File systems without hard links get a copy.
-    return QFile::copy(from, to);
+    QFile source(from);
+    if (source.copy(to))
+        return true;
+    *cause = source.errorString();
+    return false;
 }
 
-bool SaveFileTransfer::renameOver(const QString &from, const QString &to)
+bool SaveFileTransfer::renameOver(const QString &from, const QString &to, QString *cause)
 {
-    if (g_renameCheck && !g_renameCheck(from, to))
+    if (g_renameCheck && !g_renameCheck(from, to)) {
+        *cause = qt_error_string(EACCES);
         return false;
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    }
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    *cause = qt_error_string(errno);
+    return false;
 }
 
 void SaveFileTransfer::setRenameCheckForTests(std::function<bool(const QString &, const QString &)> check)

@@ -37,7 +37,8 @@ public:
     // The temporary file a save writes to.
     static QString temporaryPath(const QString &destination);
     // Test seam: asked before each rename of a save's last step (from, to); false refuses
-    // the rename as the file system would. Null, the default, allows every rename.
+    // the rename as the file system would ("Permission denied"). Null, the default, allows
+    // every rename.
     static void setRenameCheckForTests(std::function<bool(const QString &, const QString &)> check);
 
 protected:
@@ -69,8 +70,9 @@ private:
     // Moves the checked archive to the destination (keeping the previous file as the backup
     // when saving over it); false, reported, when the destination stays as it was.
     bool replaceDestination(const QString &writePath);
-    static bool linkOrCopy(const QString &from, const QString &to);
-    static bool renameOver(const QString &from, const QString &to);
+    // Both false with the system's cause when the file cannot go where asked.
+    static bool linkOrCopy(const QString &from, const QString &to, QString *cause);
+    static bool renameOver(const QString &from, const QString &to, QString *cause);
 
     QString m_sourcePath;
     QString m_destinationPath;

@@ -54,6 +54,12 @@ const QString kSaveFilter = QStringLiteral("Data Model (*.ktv);;All files (*.*)"
 const QString kFailureReport =
     QStringLiteral("Process aborted due to a critical error!\nDo you want to see the details?");
 
+// The question after a job that failed, naming what stopped it.
+QString failureReport(const QString &cause)
+{
+    return QStringLiteral("Process aborted due to a critical error!\n%1\nDo you want to see the details?").arg(cause);
+}
+
 Document *currentDocument()
 {
     return DocumentsManager::Instance()->getCurrentDocument();
@@ -335,15 +341,21 @@ private slots:
     void saveThatDoesNotHappenChangesNothing_data()
     {
         QTest::addColumn<QString>("answer"); // %1: the test's folder
-        QTest::addColumn<bool>("reported");
-        QTest::newRow("chooser cancelled") << QString() << false;
-        QTest::newRow("destination below a regular file") << QStringLiteral("%1/plain/copy.ktv") << true;
+        QTest::addColumn<qint64>("diskSpace"); // bytes a new file may take; -1: no limit
+        QTest::addColumn<QString>("cause");    // what the report says, after the file's name
+        QTest::newRow("chooser cancelled") << QString() << qint64(-1) << QString();
+        QTest::newRow("destination below a regular file")
+            << QStringLiteral("%1/plain/copy.ktv") << qint64(-1) << QStringLiteral("Not a directory");
+        QTest::newRow("disk full") << QStringLiteral("%1/copy.ktv") << qint64(300)
+                                   << QStringLiteral("No space left on device");
     }
 
     void saveThatDoesNotHappenChangesNothing()
     {
         QFETCH(QString, answer);
-        QFETCH(bool, reported);
+        QFETCH(qint64, diskSpace);
+        QFETCH(QString, cause);
+        const bool reported = !cause.isEmpty();
         const QString path = saveSmallFile(m_dir + QStringLiteral("/site.ktv"));
         QVERIFY(writeFile(m_dir + QStringLiteral("/plain"), "a regular file"));
         const QByteArray before = readFile(path);
@@ -357,11 +369,18 @@ private slots:
         m_prompts->answerSaveFile(answer.contains(QLatin1String("%1")) ? answer.arg(m_dir) : answer);
         if (reported)
             m_prompts->answerMessage(QMessageBox::No);
-        QVERIFY(!window.saveProject(true));
+        FileConnector::setDiskSpaceForTests(diskSpace);
+        const bool saved = window.saveProject(true);
+        FileConnector::setDiskSpaceForTests(-1);
+        QVERIFY(!saved);
 
         QCOMPARE(m_prompts->calls().first().path, path);
-        if (reported)
-            QCOMPARE(m_prompts->calls().last().text, kFailureReport);
+        if (reported) {
+            // The message names the file the user chose and the cause the system gave.
+            const QString destination = QDir::toNativeSeparators(answer.arg(m_dir));
+            QCOMPARE(m_prompts->calls().last().text,
+                     failureReport(QStringLiteral("Could not write %1: %2").arg(destination, cause)));
+        }
         QCOMPARE(document->getFilePath(), path);
         QVERIFY(document->hasChanges());
         QCOMPARE(readFile(path), before);

@@ -360,8 +360,9 @@ private slots:
         QCOMPARE(question.icon, QMessageBox::Critical);
         QCOMPARE(question.parent, &dialog);
         QCOMPARE(question.title, dialog.windowTitle());
+        // The first failure the job reported is named in the question.
         QCOMPARE(question.text,
-                 QStringLiteral("Process aborted due to a critical error!\nDo you want to see the details?"));
+                 QStringLiteral("Process aborted due to a critical error!\nfailed\nDo you want to see the details?"));
         QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(question.defaultButton, QMessageBox::NoButton);
         if (answer == QMessageBox::Yes)

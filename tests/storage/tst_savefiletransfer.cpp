@@ -6,6 +6,7 @@
 #include "document/position.h"
 #include "document/sublocation.h"
 #include "document/trackableobject.h"
+#include "storage/fileconnector.h"
 #include "storage/savefiletransfer.h"
 #include "support/ktvbuilder.h"
 #include "support/largeproject.h"
@@ -23,6 +24,7 @@
 #include <QtGui/private/qzipreader_p.h>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
@@ -138,6 +140,7 @@ private:
     Document *m_document = nullptr;
     FloorPlan *m_plan = nullptr;
     QList<QVariantList> m_steps;
+    QStringList m_errors; // the messages of the last save's error records
 };
 
 void TestSaveFileTransfer::initTestCase()
@@ -169,6 +172,7 @@ bool TestSaveFileTransfer::runSave(const QString &source, const QString &destina
     SaveFileTransfer job(m_document, source, destination);
     QSignalSpy finished(&job, &ITransfer::Finished);
     QSignalSpy steps(&job, &ITransfer::Message2);
+    QSignalSpy errors(&job, &ITransfer::Error);
     job.start();
     // Not wait(): a file project hands its removed places back to this thread.
     QElapsedTimer clock;
@@ -178,6 +182,9 @@ bool TestSaveFileTransfer::runSave(const QString &source, const QString &destina
     if (!job.isFinished())
         return false;
     m_steps = steps;
+    m_errors.clear();
+    for (const QVariantList &error : qAsConst(errors))
+        m_errors.append(error.at(0).value<ApiError>().getMessage());
     return finished.count() == 1 && finished.at(0).at(0).toBool();
 }
 
@@ -318,21 +325,28 @@ void TestSaveFileTransfer::deletedSiteLeavesTheFileAndTheModel()
 
 void TestSaveFileTransfer::faultAtTheWriteLeavesBothFiles_data()
 {
-    QTest::addColumn<double>("diskFullAt"); // share of the archive written before the disk is full
-    QTest::addColumn<bool>("renameRefused");
-    QTest::newRow("disk full at 10 %") << 0.10 << false;
-    QTest::newRow("disk full at 50 %") << 0.50 << false;
-    QTest::newRow("disk full at 99 %") << 0.99 << false;
-    QTest::newRow("final rename refused") << 0.0 << true;
+    QTest::addColumn<double>("diskFullAt"); // share of the archive written before writes fail
+    QTest::addColumn<QString>("fault");     // "size limit" (the process's), "no space", "rename"
+    QTest::addColumn<QString>("report");    // the first error reported; %1: the project file
+    const QString tooLarge = QStringLiteral("Could not write %1: ") + qt_error_string(EFBIG);
+    const QString noSpace = QStringLiteral("Could not write %1: No space left on device");
+    QTest::newRow("size limit at 10 %") << 0.10 << "size limit" << tooLarge;
+    QTest::newRow("size limit at 50 %") << 0.50 << "size limit" << tooLarge;
+    QTest::newRow("size limit at 99 %") << 0.99 << "size limit" << tooLarge;
+    QTest::newRow("disk full at 10 %") << 0.10 << "no space" << noSpace;
+    QTest::newRow("disk full at 99 %") << 0.99 << "no space" << noSpace;
+    QTest::newRow("final rename refused")
+        << 0.0 << "rename" << QStringLiteral("The project file %1 could not be replaced: Permission denied");
 }
 
 // One failed save, then a second in a row: the project file and its backup stay byte for byte
-// as they were and no temporary file is left. The next save that succeeds still carries over
+// as they were, no temporary file is left, and the report names the file and the cause. The next save that succeeds still carries over
 // the previous file's unknown members and keeps that file as the backup.
 void TestSaveFileTransfer::faultAtTheWriteLeavesBothFiles()
 {
     QFETCH(double, diskFullAt);
-    QFETCH(bool, renameRefused);
+    QFETCH(QString, fault);
+    QFETCH(QString, report);
     const QDir dir(TestEnvironment::makeTempDir("fault"));
     const QString path = dir.absoluteFilePath("site.ktv");
     QVERIFY(writePreviousFile(path));
@@ -349,17 +363,24 @@ void TestSaveFileTransfer::faultAtTheWriteLeavesBothFiles()
     const QString destination = QDir::cleanPath(path);
     for (int attempt = 1; attempt <= 2; ++attempt) {
         bool saveOk = true;
-        if (renameRefused) {
+        const qint64 bytes = qint64(saved.size() * diskFullAt);
+        if (fault == "rename") {
             SaveFileTransfer::setRenameCheckForTests(
                 [destination](const QString &, const QString &to) { return QDir::cleanPath(to) != destination; });
             saveOk = runSave(path, path);
             SaveFileTransfer::setRenameCheckForTests(nullptr);
+        } else if (fault == "no space") {
+            FileConnector::setDiskSpaceForTests(bytes);
+            saveOk = runSave(path, path);
+            FileConnector::setDiskSpaceForTests(-1);
         } else {
-            FileSizeLimit limit(qint64(saved.size() * diskFullAt));
+            FileSizeLimit limit(bytes);
             QVERIFY(limit.isSet());
             saveOk = runSave(path, path);
         }
         QVERIFY2(!saveOk, qPrintable(QString("attempt %1").arg(attempt)));
+        QVERIFY(!m_errors.isEmpty());
+        QCOMPARE(m_errors.first(), report.arg(QDir::toNativeSeparators(path)));
         QCOMPARE(readAll(path), saved);
         QCOMPARE(readAll(dir.absoluteFilePath("site.bak")), backup);
         QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden), bothFiles);
