@@ -275,10 +275,12 @@ QHash<QString, T *> ApiProject::readItems(const QString &path, const QString &ac
         const QString key = keyOf(item);
         if (T *earlier = result.value(key, nullptr)) {
             // The later element wins; the report names the one that was dropped.
-            if (errors)
-                errors->append(ApiError(tr("Duplicate key \"%1\": an earlier element was dropped").arg(key), object,
-                                        actionName, ApiError::Warning, ApiError::Read,
+            if (errors) {
+                // Named class: in a member template lupdate cannot tell the context of a bare tr().
+                const QString text = ApiProject::tr("Duplicate key \"%1\": an earlier element was dropped").arg(key);
+                errors->append(ApiError(text, object, actionName, ApiError::Warning, ApiError::Read,
                                         QVariant::fromValue(QJsonDocument(earlier->collect(IConnector::SendType(0))))));
+            }
             delete earlier;
         }
         result.insert(key, item);

@@ -152,6 +152,7 @@ bool CommitTransfer::checkProject()
 
 // --- item steps ------------------------------------------------------------------------------
 
+// The member templates name their class at tr(): lupdate cannot tell their context otherwise.
 template <class T>
 bool CommitTransfer::commitItems(const QString &title, const QList<T *> &items, const ItemStep<T> &step)
 {
@@ -177,15 +178,15 @@ bool CommitTransfer::commitItems(const QString &title, const QList<T *> &items, 
         const QString label = step.label(item);
         bool ok = true;
         if (rule == ItemRule::Delete || item->isDeleted()) {
-            sendMessage1(tr("Delete: ") + label, index, total);
+            sendMessage1(CommitTransfer::tr("Delete: ") + label, index, total);
             ok = deleteItem(item);
         } else if (item->isInserted()) {
-            sendMessage1(tr("Insert: ") + label, index, total);
+            sendMessage1(CommitTransfer::tr("Insert: ") + label, index, total);
             ok = insertItem(item);
         } else if (!item->isChanged()) {
-            sendMessage1(tr("Skip: ") + label, index, total);
+            sendMessage1(CommitTransfer::tr("Skip: ") + label, index, total);
         } else {
-            sendMessage1(tr("Update: ") + label, index, total);
+            sendMessage1(CommitTransfer::tr("Update: ") + label, index, total);
             ok = updateItem(item);
         }
         if (!ok)
@@ -351,21 +352,21 @@ bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items,
             return false;
         const QString name = item->getName();
         if (item->getChangedFlags() == 0) {
-            sendMessage1(tr("Skip: ") + name, index, total);
+            sendMessage1(CommitTransfer::tr("Skip: ") + name, index, total);
             continue;
         }
         if (item->isDeleted()) {
-            sendMessage1(tr("Delete: ") + name, index, total);
+            sendMessage1(CommitTransfer::tr("Delete: ") + name, index, total);
             if (!deleteItem(item))
                 return false;
             continue;
         }
         bool ok = true;
         if (item->isInserted()) {
-            sendMessage1(tr("Insert: ") + name, index, total);
+            sendMessage1(CommitTransfer::tr("Insert: ") + name, index, total);
             ok = insertItem(item);
         } else if (item->isChanged()) {
-            sendMessage1(tr("Update: ") + name, index, total);
+            sendMessage1(CommitTransfer::tr("Update: ") + name, index, total);
             ok = updateItem(item);
         }
         if (!ok)
@@ -378,7 +379,7 @@ bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items,
         if (serverMac == localMac)
             continue;
         if (!serverMac.isEmpty()) {
-            sendMessage1(tr("Close association: ") + name, index, total);
+            sendMessage1(CommitTransfer::tr("Close association: ") + name, index, total);
             // The server may have closed it already: the outcome is reported, never fatal.
             sendError(ownerKey == kWinUid ? getApi()->closeWinAssociation(uid) : getApi()->closeToAssociation(uid));
         }

@@ -437,6 +437,10 @@ Do you want to change association?</translation>
         <source>Read Neighbors</source>
         <translation>Read Neighbors</translation>
     </message>
+    <message>
+        <source>Duplicate key &quot;%1&quot;: an earlier element was dropped</source>
+        <translation>Duplicate key &quot;%1&quot;: an earlier element was dropped</translation>
+    </message>
 </context>
 <context>
     <name>AutoSaveService</name>
@@ -772,6 +776,26 @@ The log is saved in the file: </translation>
     <message>
         <source>Write TDOA settings</source>
         <translation>Write TDOA settings</translation>
+    </message>
+    <message>
+        <source>Delete: </source>
+        <translation>Delete: </translation>
+    </message>
+    <message>
+        <source>Insert: </source>
+        <translation>Insert: </translation>
+    </message>
+    <message>
+        <source>Skip: </source>
+        <translation>Skip: </translation>
+    </message>
+    <message>
+        <source>Update: </source>
+        <translation>Update: </translation>
+    </message>
+    <message>
+        <source>Close association: </source>
+        <translation>Close association: </translation>
     </message>
 </context>
 <context>
@@ -5938,6 +5962,14 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
         <source>Unknown</source>
         <translation>Unknown</translation>
     </message>
+    <message>
+        <source>the written file does not read back whole</source>
+        <translation>the written file does not read back whole</translation>
+    </message>
+    <message>
+        <source>Could not write %1: %2</source>
+        <translation>Could not write %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>RenameDialog</name>
@@ -5999,22 +6031,6 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     <message>
         <source>Saving</source>
         <translation>Saving</translation>
-    </message>
-    <message>
-        <source>The project file could not be completed: %1</source>
-        <translation>The project file could not be completed: %1</translation>
-    </message>
-    <message>
-        <source>The previous project file could not be kept as %1</source>
-        <translation>The previous project file could not be kept as %1</translation>
-    </message>
-    <message>
-        <source>The project file could not be replaced: %1</source>
-        <translation>The project file could not be replaced: %1</translation>
-    </message>
-    <message>
-        <source>The previous project file could not be kept as %1; it is %2</source>
-        <translation>The previous project file could not be kept as %1; it is %2</translation>
     </message>
     <message>
         <source>Test duplications (%1):
@@ -6105,6 +6121,18 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     <message>
         <source>IT infrastructure</source>
         <translation>IT infrastructure</translation>
+    </message>
+    <message>
+        <source>The previous project file could not be kept as %1: %2</source>
+        <translation>The previous project file could not be kept as %1: %2</translation>
+    </message>
+    <message>
+        <source>The project file %1 could not be replaced: %2</source>
+        <translation>The project file %1 could not be replaced: %2</translation>
+    </message>
+    <message>
+        <source>The previous project file could not be kept as %1 (%2); it is %3</source>
+        <translation>The previous project file could not be kept as %1 (%2); it is %3</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Brings the English catalogue up to date with the texts the code marks for translation:
+# Qt's lupdate adds every new text and drops the ones no longer used, then each new text is
+# given itself as its English translation, as every entry of the catalogue has. Running it
+# twice changes nothing the second time.
+#
+# Usage: scripts/update-translations.sh
+set -euo pipefail
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$repo"
+
+MORVANDE_SETUP_BUILD=0 "$repo/scripts/setup.sh"
+lupdate="$(command -v lupdate || true)"
+[ -n "$lupdate" ] || lupdate=/usr/lib/qt5/bin/lupdate
+
+catalogue=src/resources/translations/Morvande_en.ts
+"$lupdate" -silent -recursive src -extensions cpp,h,ui -no-obsolete -locations none \
+    -target-language en_US -ts "$catalogue"
+
+# A new entry comes as an empty, unfinished translation (one empty form per plural for %n).
+perl -0pi -e '
+    s{(<source>([^<]*)</source>\s*)<translation type="unfinished"></translation>}{$1<translation>$2</translation>}gs;
+    s{(<source>([^<]*)</source>\s*)<translation type="unfinished">(\s*(?:<numerusform></numerusform>\s*)+)</translation>}{
+        my ($head, $text, $forms) = ($1, $2, $3);
+        $forms =~ s{<numerusform></numerusform>}{<numerusform>$text</numerusform>}g;
+        "$head<translation>$forms</translation>"
+    }gse;
+' "$catalogue"
+
+if grep -q 'type="unfinished"' "$catalogue"; then
+    echo "update-translations.sh: entries left unfinished in $catalogue" >&2
+    exit 1
+fi
+echo "update-translations.sh: $catalogue is up to date"
