@@ -1,9 +1,14 @@
 // Writes the seed corpus of every fuzz target from valid inputs: the project-file fixtures,
-// a small generated project, the simulated server's answers for its demo project, the
-// frames it sends on the stream, and the inputs kept under tests/fixtures/fuzz.
+// a small generated project, the simulated server's answers for its demo project (reads,
+// writes, account calls and a whole download), the frames it sends on the stream, the
+// firmware files of every kind, the built-in parameter schema, the device table fixture, the
+// files the application writes to remember servers and logins, and the inputs kept under
+// tests/fixtures/fuzz.
 //
 // Usage: morvande-fuzz-seeds OUTPUT_FOLDER (one sub-folder per target is filled).
 
+#include "project/binaryjson.h"
+#include "project/recentdatamanager.h"
 #include "simserver/simdemo.h"
 #include "simserver/simserver.h"
 #include "support/firmwarebuilder.h"
@@ -20,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 
 #include <cstdio>
 
@@ -164,6 +170,15 @@ void serverSeeds()
         {"track_assoc", "GET", "/api/track_assoc/", {}},
     };
     QByteArray pipelined;
+    QByteArray download;
+    struct Write {
+        QByteArray name;
+        QByteArray path;
+        QByteArray uid;
+        QByteArray json;
+        decltype(SimRequest::headers) headers;
+    };
+    QList<Write> writes;
     for (const Ask &ask : asks) {
         SimRequest request;
         request.method = QString::fromLatin1(ask.method);
@@ -175,6 +190,8 @@ void serverSeeds()
         QByteArray body;
         server.answer(request, &body);
         writeSeed(QStringLiteral("serveranswer"), QByteArray(ask.name) + '\n' + body);
+        if (request.method == QLatin1String("GET"))
+            download += "== " + QByteArray(ask.name) + '\n' + body + '\n';
 
         // The same request from the test account that the request target signs in with.
         QByteArray raw = QByteArray(ask.method) + ' ' + ask.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
@@ -202,8 +219,38 @@ void serverSeeds()
                                                         + QByteArray::number(json.size()) + "\r\n\r\n" + json);
             writeSeed(QStringLiteral("simrequest"), QByteArray("DELETE ") + ask.path + uid + " HTTP/1.1" + head
                                                         + "0\r\nConnection: close\r\n\r\n");
+
+            writes.append({ask.name, ask.path, uid, json, request.headers});
         }
     }
+    // What the server answers to those writes, for the client's side of them; asked once
+    // every read is done, so that the reads see the whole demo project.
+    for (const Write &write : qAsConst(writes)) {
+        const struct {
+            const char *verb;
+            const char *method;
+            QByteArray path;
+        } changes[] = {{"insert", "POST", write.path},
+                       {"update", "PUT", write.path + write.uid},
+                       {"delete", "DELETE", write.path + write.uid}};
+        for (const auto &change : changes) {
+            SimRequest request;
+            request.method = QString::fromLatin1(change.method);
+            request.target = QString::fromUtf8(change.path);
+            request.path = request.target;
+            request.body = request.method == QLatin1String("DELETE") ? QByteArray() : write.json;
+            request.headers = write.headers;
+            QByteArray answer;
+            server.answer(request, &answer);
+            writeSeed(QStringLiteral("serveranswer"), QByteArray(change.verb) + ' ' + write.name + '\n' + answer);
+        }
+    }
+    writeSeed(QStringLiteral("serveranswer"), "download\n" + download);
+    writeSeed(QStringLiteral("serveranswer"), "access_company\n{\"data\":{\"email\":\"admin@kelstane.example\",\"token\":\"t\"}}");
+    writeSeed(QStringLiteral("serveranswer"), "neighbors\n{\"anchors\":[{\"uid\":\"anchor-1\",\"neighbors\":[]}]}");
+    for (const char *call : {"open anchor_assoc", "close anchor_assoc", "open track_assoc", "close track_assoc",
+                             "write tdoa/settings"})
+        writeSeed(QStringLiteral("serveranswer"), QByteArray(call) + "\n{\"success\":true}");
     writeSeed(QStringLiteral("simrequest"), pipelined);
     writeSeed(QStringLiteral("simrequest"), "GET /api/anchors/neighbors?anchor_uid[]=a&anchor_uid%5B%5D=b HTTP/1.0\r\n"
                                             "X-User-Email: @EMAIL@\r\nX-User-Token: @TOKEN@\r\nX-User-Project: @PROJECT@\r\n\r\n");
@@ -311,6 +358,37 @@ void snifferSeeds()
         writeSeed(QStringLiteral("sniffer"), QByteArray::fromHex(frame));
 }
 
+void schemaSeeds()
+{
+    writeSeed(QStringLiteral("schema"), readFile(QStringLiteral(":/config/rtls")));
+    writeSeed(QStringLiteral("schema"), "version = \"rtls-1.0.0\";\njson = { hw_param = ( { num = 1; name = \"Firmware\"; "
+                                        "jname = \"fw_str\"; format = \"STR\"; readonly = true; size = 16; } ); };\n");
+}
+
+void deviceTableSeeds()
+{
+    writeSeed(QStringLiteral("devicetable"),
+              readFile(TestEnvironment::fixturePath(QStringLiteral("devicetypes/cbids.json"))));
+}
+
+// The files the application itself writes when it remembers a server and a login.
+void recentDataSeeds()
+{
+    RecentDataManager::Shut();
+    RecentDataManager *recent = RecentDataManager::GetInstance();
+    recent->setServer(QStringLiteral("http://127.0.0.1:8765"));
+    recent->setCredential(QString::fromLatin1(SimDemo::AdminEmail), QStringLiteral("http://127.0.0.1:8765/"),
+                          QString::fromLatin1(SimDemo::Password));
+    recent->setCredential(QStringLiteral("installer@kelstane.example"), QString(), QString());
+    RecentDataManager::Shut();
+    writeSeed(QStringLiteral("recentdata"), "credentials\n" + readFile(RecentDataManager::passwordFilePath()));
+    const QByteArray blob = QByteArray::fromBase64(QSettings().value(QStringLiteral("RecentManager/data")).toByteArray());
+    writeSeed(QStringLiteral("recentdata"), "recent\n" + blob);
+    const QJsonObject legacy{{"servers", QJsonArray{"http://127.0.0.1:8765"}},
+                             {"logins", QJsonArray{"admin@kelstane.example/127.0.0.1:8765", "installer@kelstane.example"}}};
+    writeSeed(QStringLiteral("recentdata"), "legacy\n" + BinaryJson::ToBinaryData(legacy));
+}
+
 void keptInputs()
 {
     const QDir root(TestEnvironment::fixturePath(QStringLiteral("fuzz")));
@@ -339,6 +417,9 @@ int main(int argc, char *argv[])
     streamSeeds();
     firmwareSeeds();
     snifferSeeds();
+    schemaSeeds();
+    deviceTableSeeds();
+    recentDataSeeds();
     keptInputs();
     return 0;
 }

@@ -78,3 +78,8 @@ QString DeviceType::GetDeviceTypeDescription(const QString &cbid)
                                                              : QObject::tr("Unknown");
     return QStringLiteral("%1 (%2)").arg(name, id);
 }
+
+void DeviceType::forgetTableForTests()
+{
+    tables() = DeviceTypeTables();
+}

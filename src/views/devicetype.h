@@ -17,4 +17,6 @@ public:
     // case; "Unknown (<ID>)" for an identifier the table does not list; "Not Available" for
     // an empty identifier and "Not Available (FFFF)" for FFFF.
     static QString GetDeviceTypeDescription(const QString &cbid);
+    // Test seam: forgets the table read, so that the next lookup reads the file again.
+    static void forgetTableForTests();
 };

@@ -75,6 +75,49 @@ private slots:
         QVERIFY(FuzzEntries::run(target, input));
     }
 
+    // The readers the newer targets reach, each given what the application or a fixture
+    // writes and a broken form of it: under the sanitizer build this is where a fault in
+    // one of them shows without a fuzzing run.
+    void everyReaderTakesOrdinaryAndBrokenInput_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QByteArray>("input");
+        QFile schema(QStringLiteral(":/config/rtls"));
+        QVERIFY(schema.open(QIODevice::ReadOnly));
+        const QByteArray schemaText = schema.readAll();
+        QFile table(TestEnvironment::fixturePath(QStringLiteral("devicetypes/cbids.json")));
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        const QByteArray tableText = table.readAll();
+        QTest::newRow("built-in schema") << "schema" << schemaText;
+        QTest::newRow("schema cut short") << "schema" << schemaText.left(schemaText.size() / 2);
+        QTest::newRow("device table") << "devicetable" << tableText;
+        QTest::newRow("device table cut short") << "devicetable" << tableText.left(tableText.size() / 2);
+        QTest::newRow("saved passwords")
+            << "recentdata"
+            << QByteArray("credentials\n{\"passwords\":[{\"login\":\"a@b.c\",\"site\":\"h\",\"password\":\"p\"}]}");
+        QTest::newRow("saved passwords of the wrong shape")
+            << "recentdata" << QByteArray("credentials\n{\"passwords\":{\"login\":[]}}");
+        QTest::newRow("settings blob that is no binary JSON") << "recentdata" << QByteArray("recent\nqbjs\x01\0\0\0\xff");
+        QTest::newRow("download with a broken collection")
+            << "serveranswer" << QByteArray("download\n== anchors\n{\"anchors\": [{\"uid\": 7}]\n");
+        QTest::newRow("answer to an insert") << "serveranswer" << QByteArray("insert anchors\n{\"uid\": []}");
+        QTest::newRow("answer to a delete") << "serveranswer" << QByteArray("delete zones\n[1, 2]");
+        QTest::newRow("access to a company") << "serveranswer" << QByteArray("access_company\n{\"data\": 5}");
+        QTest::newRow("stream in compare mode")
+            << "stream"
+            << QByteArray("{\"jsonrpc\":\"2.0\",\"method\":\"notify\",\"params\":{\"subscription\":\"param_p\","
+                          "\"data\":{\"mac\":\"00112233BB01\",\"plist\":{\"tdoa_schd\":[{\"dir\":\"S\",\"addr\":\"0\","
+                          "\"sl\":0,\"b\":1,\"d\":[2],\"m\":3.25}]}}}}");
+    }
+
+    void everyReaderTakesOrdinaryAndBrokenInput()
+    {
+        QFETCH(QString, target);
+        QFETCH(QByteArray, input);
+        CapturedLog log;
+        QVERIFY(FuzzEntries::run(target, input));
+    }
+
     // A version-1 row whose margin in metres is beyond what a millimetre count holds, from
     // a shared file or a server's schedule list: the largest row margin is kept and written.
     void scheduleRowMarginBeyondAnInteger_data()

@@ -19,12 +19,18 @@
 #include "document/trackableobject.h"
 #include "document/zone.h"
 #include "network/apiproject.h"
+#include "network/noderangesloader.h"
+#include "network/paramsloader.h"
 #include "network/websocket.h"
 #include "ota/firmwarefile.h"
 #include "ota/otamatching.h"
+#include "params/paramsconfigmanager.h"
+#include "project/recentdatamanager.h"
+#include "sniffer/websocketdata.h"
 #include "simserver/simserver.h"
 #include "sniffer/macmessage.h"
 #include "sniffer/serialportparser.h"
+#include "storage/downloadtransfer.h"
 #include "storage/fileactions.h"
 #include "storage/fileconnector.h"
 #include "storage/loadfiletransfer.h"
@@ -33,9 +39,14 @@
 #include "support/nodeitemfactory.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
+#include "views/devicetype.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSettings>
 
 #include <memory>
 
@@ -59,27 +70,26 @@ QPair<QString, QByteArray> splitFirstLine(const QByteArray &input)
     return {QString::fromUtf8(input.left(newline)).trimmed(), input.mid(newline + 1)};
 }
 
+// Sections "== <name>" of an input, in order, each with the lines below it.
+QList<QPair<QString, QByteArray>> namedSections(const QByteArray &input)
+{
+    QList<QPair<QString, QByteArray>> sections;
+    for (const QByteArray &line : input.split('\n')) {
+        if (line.startsWith("== "))
+            sections.append({QString::fromUtf8(line.mid(3)).trimmed(), QByteArray()});
+        else if (!sections.isEmpty())
+            sections.last().second += line + '\n';
+    }
+    return sections;
+}
+
 QByteArray projectBytes(const QByteArray &input)
 {
     if (input.startsWith("PK"))
         return input;
     KtvBuilder builder;
-    QString name;
-    QByteArray content;
-    bool inMember = false;
-    for (const QByteArray &line : input.split('\n')) {
-        if (line.startsWith("== ")) {
-            if (inMember)
-                builder.add(name, content, true);
-            name = QString::fromUtf8(line.mid(3)).trimmed();
-            content.clear();
-            inMember = true;
-        } else if (inMember) {
-            content += line + '\n';
-        }
-    }
-    if (inMember)
-        builder.add(name, content, true);
+    for (const auto &member : namedSections(input))
+        builder.add(member.first, member.second, true);
     return builder.bytes();
 }
 
@@ -132,9 +142,7 @@ void prepare()
 
 QStringList targetNames()
 {
-    return {QStringLiteral("projectfile"), QStringLiteral("member"), QStringLiteral("schedule"),
-            QStringLiteral("stream"), QStringLiteral("serveranswer"), QStringLiteral("simrequest"),
-            QStringLiteral("firmware"), QStringLiteral("sniffer")};
+    return {QStringLiteral("projectfile"), QStringLiteral("member"), QStringLiteral("schedule"), QStringLiteral("stream"), QStringLiteral("serveranswer"), QStringLiteral("simrequest"), QStringLiteral("firmware"), QStringLiteral("sniffer"), QStringLiteral("schema"), QStringLiteral("recentdata"), QStringLiteral("devicetable")};
 }
 
 bool run(const QString &target, const QByteArray &input)
@@ -155,6 +163,12 @@ bool run(const QString &target, const QByteArray &input)
         firmwareFile(input);
     else if (target == QLatin1String("sniffer"))
         snifferLine(input);
+    else if (target == QLatin1String("schema"))
+        parameterSchema(input);
+    else if (target == QLatin1String("recentdata"))
+        recentData(input);
+    else if (target == QLatin1String("devicetable"))
+        deviceTable(input);
     else
         return false;
     // What the run left to a later turn of the event loop goes now, not in the next run.
@@ -303,7 +317,8 @@ void streamFrames(const QByteArray &input, const std::function<void(Document *)>
 {
     Document document;
     NodesModel *nodes = document.getNodesModel();
-    nodes->insertNode(NodeItemFactory::node(QStringLiteral("anchor-node"), kAnchorMac), false);
+    DataNode *anchorNode = NodeItemFactory::node(QStringLiteral("anchor-node"), kAnchorMac);
+    nodes->insertNode(anchorNode, false);
     nodes->insertNode(NodeItemFactory::node(QStringLiteral("tag-node"), kTagMac), false);
     Anchor *anchor = NodeItemFactory::anchor(QStringLiteral("A1"), QStringLiteral("anchor-1"));
     nodes->insertAnchor(anchor, false);
@@ -312,27 +327,169 @@ void streamFrames(const QByteArray &input, const std::function<void(Document *)>
     nodes->insertTrack(trackable, false);
     nodes->createAssociation(trackable, kTagMac);
 
+    // A planned schedule between the anchor and the tag, for the panel's compare mode.
     TDOAModel *tdoa = document.getTDOAModel();
+    auto *schedule = new TDOASchedule();
+    schedule->setTDOAVersion(1);
+    schedule->parseCSV(QStringLiteral("0,anchor-1,track-1,0,2,0,3.25\n1,track-1,anchor-1,1,1,1,31.75"));
+    tdoa->insertSchedule(schedule);
+    tdoa->selectSchedule(schedule);
     tdoa->getScheduleView()->setVersion(1);
     tdoa->setViewMode(TDOAScheduleView::Live);
 
-    // Wired as the document wires its stream, without a connection to a server.
-    WebSocket socket;
-    QObject::connect(&socket, &WebSocket::ReceiveParam, nodes, &NodesModel::onReceiveParam);
-    QObject::connect(&socket, &WebSocket::ReceivePos, nodes, &NodesModel::onReceivePos);
-    QObject::connect(&socket, &WebSocket::ReceiveNotify, nodes, &NodesModel::onReceiveNotify);
-    QObject::connect(&socket, &WebSocket::ReceiveNotify, &document, &Document::onReceiveNotify);
-    for (const QByteArray &frame : input.split('\n')) {
-        socket.onTextMessageReceived(QString::fromUtf8(frame));
-        QCoreApplication::processEvents();
-    }
+    // The document subscribes on its own stream client, as for a server project; the address
+    // refuses connections, so the frames below are all the client receives.
+    document.setProjectProperty(QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9/"));
+    document.setProjectProperty(QStringLiteral("project_token"), QStringLiteral("fuzz"));
+    WebSocket *socket = document.openWebSocket();
+    if (!socket)
+        return;
+
+    // The other consumers of the stream, as they connect while they run: the parameter
+    // loader, the range loader and the sniffer's raw view.
+    ParamsLoader params(nullptr, &document, false);
+    params.addField(QStringLiteral("fw_str"));
+    params.addField(QStringLiteral("tdoa_schedule"));
+    params.addNode(kAnchorMac, 0);
+    QObject::connect(socket, &WebSocket::ReceiveParam, &params, &ParamsLoader::onReceiveParam);
+    NodeRangesLoader ranges(nullptr, {anchorNode},
+                            NodeRangesLoader::Neighbors | NodeRangesLoader::NewRanges | NodeRangesLoader::OldRanges);
+    ranges.setDocumentForTests(&document);
+    QObject::connect(socket, &WebSocket::ReceiveParam, &ranges, &NodeRangesLoader::onReceiveParam);
+    QObject::connect(&document, &Document::ReceiveNotify, &ranges, &NodeRangesLoader::onReceiveRange);
+    WebSocketData sniffer(nullptr, socket, {QStringLiteral("pos"), QStringLiteral("param_p"), QStringLiteral("notify")});
+    QObject::connect(socket, &WebSocket::ReceiveRaw, &sniffer, &WebSocketData::onReceiveRaw);
+
+    const QList<QByteArray> frames = input.split('\n');
+    const auto feed = [&] {
+        for (const QByteArray &frame : frames) {
+            socket->onTextMessageReceived(QString::fromUtf8(frame));
+            QCoreApplication::processEvents();
+        }
+    };
+    feed();
     if (inspect)
         inspect(&document);
     // The other version reads the parameters the reports left on the nodes.
     tdoa->getScheduleView()->setVersion(2);
     tdoa->refreshView();
     QCoreApplication::processEvents();
+    // The compare mode sets the plan against what the nodes report, under both versions.
+    tdoa->setViewMode(TDOAScheduleView::Compare);
+    feed();
+    tdoa->getScheduleView()->setVersion(1);
+    tdoa->refreshView();
+    QCoreApplication::processEvents();
+    document.closeWebSocket();
 }
+
+namespace {
+
+struct Request {
+    const char *name;
+    const char *method;
+    const char *route;
+};
+
+// The collections a download reads, by the names inputs give them.
+const Request kCollections[] = {
+    {"locations", "GET", "api/locations/"},
+    {"sublocations", "GET", "api/sublocations/"},
+    {"floorplans", "GET", "api/floorplans/"},
+    {"anchors", "GET", "api/anchors/"},
+    {"track_obj", "GET", "api/track_obj/"},
+    {"nodes", "GET", "api/nodes/*"},
+    {"zones", "GET", "api/zones/"},
+    {"tdoa/schedules", "GET", "api/tdoa/schedules/"},
+    {"tdoa/settings", "GET", "api/tdoa/settings/*"},
+    {"location_service_coverage", "GET", "api/location_service_coverage/"},
+    {"it_diagram_items", "GET", "api/it_diagram_items/*"},
+    {"anchor_assoc", "GET", "api/anchor_assoc/"},
+    {"track_assoc", "GET", "api/track_assoc/"},
+    {"wshost", "GET", "api/wshost"},
+};
+
+// The next matching request is answered 200 with the body.
+void answerNext(SimFixture &fixture, const QString &method, const QString &route, const QByteArray &body)
+{
+    SimFault fault = SimFault::withStatus(method, route, 200);
+    fault.body = body;
+    fault.times = 1;
+    fixture.server().addFault(fault);
+}
+
+// An item of the kind a collection holds, for the answers to its insert, update and delete.
+IProperties *makeItem(const QString &kind)
+{
+    IProperties *item = nullptr;
+    if (kind == QLatin1String("locations"))
+        item = new Location();
+    else if (kind == QLatin1String("sublocations"))
+        item = new SubLocation(nullptr);
+    else if (kind == QLatin1String("floorplans"))
+        item = new FloorPlan(nullptr);
+    else if (kind == QLatin1String("anchors"))
+        item = NodeItemFactory::anchor(QStringLiteral("A1"), QStringLiteral("anchor-1"));
+    else if (kind == QLatin1String("track_obj"))
+        item = NodeItemFactory::trackable(QStringLiteral("Forklift"), QStringLiteral("track-1"));
+    else if (kind == QLatin1String("nodes"))
+        item = NodeItemFactory::node(QStringLiteral("node-1"), kAnchorMac);
+    else if (kind == QLatin1String("zones"))
+        item = new Zone();
+    else if (kind == QLatin1String("tdoa/schedules"))
+        item = new TDOASchedule();
+    else if (kind == QLatin1String("location_service_coverage"))
+        item = new CoverageLayer(nullptr);
+    else if (kind == QLatin1String("it_diagram_items"))
+        item = new ITDiagramItem();
+    if (item && item->getString(QStringLiteral("uid"), QString()).isEmpty())
+        item->insert(QStringLiteral("uid"), QStringLiteral("fuzz-item"));
+    return item;
+}
+
+ApiError insertItem(ApiProject &api, IProperties *item)
+{
+    if (auto *location = dynamic_cast<Location *>(item))
+        return api.insertLocation(location);
+    if (auto *area = dynamic_cast<SubLocation *>(item))
+        return api.insertSubLocation(area);
+    if (auto *plan = dynamic_cast<FloorPlan *>(item))
+        return api.insertFloorPlan(plan);
+    if (auto *anchor = dynamic_cast<Anchor *>(item))
+        return api.insertAnchor(anchor);
+    if (auto *trackable = dynamic_cast<TrackableObject *>(item))
+        return api.insertTrackable(trackable);
+    if (auto *node = dynamic_cast<DataNode *>(item))
+        return api.insertNode(node);
+    if (auto *zone = dynamic_cast<Zone *>(item))
+        return api.insertZone(zone);
+    if (auto *schedule = dynamic_cast<TDOASchedule *>(item))
+        return api.insertSchedule(schedule);
+    if (auto *layer = dynamic_cast<CoverageLayer *>(item))
+        return api.insertCoverageLayer(layer);
+    if (auto *diagramItem = dynamic_cast<ITDiagramItem *>(item))
+        return api.insertITDiagramItem(diagramItem);
+    return ApiError();
+}
+
+// A whole download job, each section "== <collection>" the answer to that collection's read;
+// collections without a section get the simulated server's own answer.
+void downloadProject(SimFixture &fixture, const QByteArray &input)
+{
+    for (const auto &section : namedSections(input)) {
+        for (const Request &request : kCollections) {
+            if (section.first == QLatin1String(request.name))
+                answerNext(fixture, QString::fromLatin1(request.method), QString::fromLatin1(request.route),
+                           section.second);
+        }
+    }
+    Document document;
+    fixture.bindDocument(&document);
+    DownloadTransfer job(&document);
+    runJob(&job);
+}
+
+} // namespace
 
 void serverAnswer(const QByteArray &input, const std::function<void(const QJsonObject &)> &inspect)
 {
@@ -340,47 +497,20 @@ void serverAnswer(const QByteArray &input, const std::function<void(const QJsonO
         if (inspect)
             inspect(object);
     };
-    struct Request {
-        const char *name;
-        const char *method;
-        const char *route;
-    };
-    static const Request requests[] = {
-        {"login", "POST", "api/auth/log_in.json"},
-        {"companies", "GET", "api/companies/"},
-        {"projects", "GET", "api/projects/"},
-        {"wshost", "GET", "api/wshost"},
-        {"packages", "GET", "api/packages.json"},
-        {"locations", "GET", "api/locations/"},
-        {"sublocations", "GET", "api/sublocations/"},
-        {"floorplans", "GET", "api/floorplans/"},
-        {"anchors", "GET", "api/anchors/"},
-        {"track_obj", "GET", "api/track_obj/"},
-        {"nodes", "GET", "api/nodes/*"},
-        {"zones", "GET", "api/zones/"},
-        {"tdoa/schedules", "GET", "api/tdoa/schedules/"},
-        {"tdoa/settings", "GET", "api/tdoa/settings/*"},
-        {"location_service_coverage", "GET", "api/location_service_coverage/"},
-        {"it_diagram_items", "GET", "api/it_diagram_items/*"},
-        {"anchor_assoc", "GET", "api/anchor_assoc/"},
-        {"track_assoc", "GET", "api/track_assoc/"},
-    };
     const auto [name, body] = splitFirstLine(input);
-    const Request *request = nullptr;
-    for (const Request &candidate : requests) {
-        if (name == QLatin1String(candidate.name))
-            request = &candidate;
-    }
-    if (!request)
-        return;
-
     SimFixture &fixture = serverFixture();
-    SimFault fault = SimFault::withStatus(QString::fromLatin1(request->method), QString::fromLatin1(request->route), 200);
-    fault.body = body;
-    fault.times = 1;
     fixture.server().clearFaults();
-    fixture.server().addFault(fault);
     fixture.server().clearRequestLog();
+    if (name == QLatin1String("download")) {
+        downloadProject(fixture, body);
+        fixture.server().clearFaults();
+        return;
+    }
+
+    // Every other name is one call, whose first request is answered with the body.
+    const QString verb = name.section(QLatin1Char(' '), 0, 0);
+    const QString which = name.contains(QLatin1Char(' ')) ? name.section(QLatin1Char(' '), 1) : name;
+    answerNext(fixture, QString(), QStringLiteral("api/*"), body);
 
     Document document;
     fixture.bindDocument(&document);
@@ -388,17 +518,43 @@ void serverAnswer(const QByteArray &input, const std::function<void(const QJsonO
     ApiError error;
     QList<ApiError> errors;
     const IConnector::SendType update = IConnector::ServerUpdate;
-    const QString which = name;
-    if (which == QLatin1String("login")) {
+    if (verb == QLatin1String("insert") || verb == QLatin1String("update") || verb == QLatin1String("delete")) {
+        std::unique_ptr<IProperties> item(makeItem(which));
+        if (!item) {
+            fixture.server().clearFaults();
+            return;
+        }
+        if (verb == QLatin1String("insert"))
+            insertItem(api, item.get());
+        else if (verb == QLatin1String("update"))
+            api.updateItem(item.get());
+        else
+            api.deleteItem(item.get());
+        collected(item->collect(update));
+    } else if (which == QLatin1String("login")) {
         api.authorization();
     } else if (which == QLatin1String("companies")) {
         api.readCompanies(&error);
     } else if (which == QLatin1String("projects")) {
         api.readProjects(&error);
+    } else if (which == QLatin1String("access_company")) {
+        api.readAccessCompany(QStringLiteral("company-1"), &error);
     } else if (which == QLatin1String("wshost")) {
         api.getWsHost(&error);
     } else if (which == QLatin1String("packages")) {
         api.readPackages(&error);
+    } else if (which == QLatin1String("neighbors")) {
+        api.getNeighborsData(QStringList{QStringLiteral("anchor-1"), QStringLiteral("anchor-2")}, &error);
+    } else if (name == QLatin1String("open anchor_assoc")) {
+        api.openWinAssociation(QStringLiteral("anchor-1"), kAnchorMac);
+    } else if (name == QLatin1String("close anchor_assoc")) {
+        api.closeWinAssociation(QStringLiteral("anchor-1"));
+    } else if (name == QLatin1String("open track_assoc")) {
+        api.openToAssociation(QStringLiteral("track-1"), kTagMac);
+    } else if (name == QLatin1String("close track_assoc")) {
+        api.closeToAssociation(QStringLiteral("track-1"));
+    } else if (name == QLatin1String("write tdoa/settings")) {
+        api.writeTDOASettings(TDOASettings());
     } else if (which == QLatin1String("locations")) {
         collectBack(api.readLocations(&errors), update, inspect);
     } else if (which == QLatin1String("sublocations")) {
@@ -454,6 +610,78 @@ void simRequest(const QByteArray &input)
         if (closeAfter)
             break;
     }
+}
+
+void parameterSchema(const QByteArray &input)
+{
+    const QString path = scratchPath(QStringLiteral("schema.cfg"));
+    if (!writeFile(path, input))
+        return;
+    ParamsConfigManager manager;
+    ParamsConfig config = manager.loadFileConfig(path);
+    config.getBody();
+    ParamsConfigManager::ParseVersion(config.value(ParamsConfig::KeyText).toString());
+}
+
+void recentData(const QByteArray &input)
+{
+    const auto [name, content] = splitFirstLine(input);
+    const QString passwordFile = RecentDataManager::passwordFilePath();
+    RecentDataManager::Shut();
+    QFile::remove(passwordFile);
+    {
+        QSettings settings;
+        settings.remove(QStringLiteral("RecentManager"));
+        settings.remove(QStringLiteral("TransferWizard"));
+        if (name == QLatin1String("recent"))
+            settings.setValue(QStringLiteral("RecentManager/data"), content.toBase64());
+        else if (name == QLatin1String("legacy"))
+            settings.setValue(QStringLiteral("TransferWizard/data"), content.toBase64());
+        else if (name != QLatin1String("credentials"))
+            return;
+    }
+    if (name == QLatin1String("credentials")) {
+        QDir().mkpath(QFileInfo(passwordFile).absolutePath());
+        if (!writeFile(passwordFile, content))
+            return;
+    }
+
+    // Read as a login screen reads it, changed and written back as at the end of a session.
+    RecentDataManager *recent = RecentDataManager::GetInstance();
+    recent->getServers();
+    for (const RecentDataManager::Credential &credential : recent->getCredentials())
+        recent->getCredential(credential.login, credential.site);
+    recent->setServer(QStringLiteral("http://127.0.0.1:8765"));
+    recent->setCredential(QStringLiteral("fuzz@kelstane.example"), QStringLiteral("http://127.0.0.1:8765/"),
+                          QStringLiteral("secret"));
+    RecentDataManager::Shut();
+    // Read back what the session wrote.
+    RecentDataManager::GetInstance()->getCredentials();
+    RecentDataManager::Shut();
+    QFile::remove(passwordFile);
+    QSettings().remove(QStringLiteral("RecentManager"));
+}
+
+void deviceTable(const QByteArray &input)
+{
+    // The table is read from the working folder, under its fixed name.
+    const QString folder = QFileInfo(scratchPath(QStringLiteral("cbids.json"))).absolutePath();
+    if (!writeFile(folder + QStringLiteral("/cbids.json"), input))
+        return;
+    const QString previous = QDir::currentPath();
+    if (!QDir::setCurrent(folder))
+        return;
+    DeviceType::forgetTableForTests();
+    QStringList ids{QString(), QStringLiteral("FFFF"), QStringLiteral(" 0x1a2b "), QStringLiteral("unknown")};
+    const QJsonArray groups = QJsonDocument::fromJson(input).object().value(QStringLiteral("groups")).toArray();
+    for (const QJsonValue &group : groups) {
+        for (const QJsonValue &device : group.toObject().value(QStringLiteral("devices")).toArray())
+            ids.append(device.toObject().value(QStringLiteral("cbid")).toString());
+    }
+    for (const QString &id : qAsConst(ids))
+        DeviceType::GetDeviceTypeDescription(id);
+    DeviceType::forgetTableForTests();
+    QDir::setCurrent(previous);
 }
 
 } // namespace FuzzEntries

@@ -41,17 +41,26 @@ void member(const QByteArray &input, const std::function<void(const QJsonObject 
 // and under its own again.
 void scheduleText(const QByteArray &input, const std::function<void(TDOASchedule *)> &inspect = {});
 
-// Stream text frames, one a line, into a document whose nodes model holds an anchor on its
-// node and a trackable on its tag, with the live schedule view following parameter reports
-// of version 1 (the inspector sees the document then); a view of version 2 is then built
-// from the parameters the reports left.
+// Stream text frames, one a line, to the stream client a document opens for itself (to an
+// address that refuses, so nothing else arrives), with every consumer of a frame attached:
+// the nodes model and the document, the parameter loader, the range loader and the
+// sniffer's raw view. The document's nodes model holds an anchor on its node and a
+// trackable on its tag; the TDOA panel shows the live schedule of version 1 (the inspector
+// sees the document then), then version 2; the frames then come again with the panel
+// comparing a planned schedule with them.
 void streamFrames(const QByteArray &input, const std::function<void(Document *)> &inspect = {});
 
-// One answer of the server to the REST client: the first line names the request ("login",
-// "companies", "projects", "wshost", "packages", or a collection read by a download:
-// "locations", "anchors", "tdoa/schedules", ...), the rest is the body the simulated server
-// answers with. Every item read is collected back into its update form, which the
-// inspector sees.
+// Answers of the server to the REST client. The first line names the call, the rest is the
+// body the simulated server answers its first request with:
+// - the account calls "login", "companies", "projects", "access_company", "wshost",
+//   "packages", and "neighbors";
+// - a collection read by a download ("locations", "anchors", "tdoa/schedules", ...), every
+//   item read collected back into its update form, which the inspector sees;
+// - "insert <collection>", "update <collection>", "delete <collection>" with one item of
+//   that collection; "open anchor_assoc", "close anchor_assoc", "open track_assoc",
+//   "close track_assoc"; "write tdoa/settings".
+// "download" runs a whole download job instead: sections "== <collection>" below it are
+// the answers to those reads, the other reads get the simulated project.
 void serverAnswer(const QByteArray &input, const std::function<void(const QJsonObject &)> &inspect = {});
 
 // A firmware file opened for the over-the-air update, then judged against a node and shown
@@ -68,5 +77,17 @@ void snifferLine(const QByteArray &input);
 // The bytes a connection sends to the simulated server, parsed request by request; each
 // complete request is carried out against a fresh test account.
 void simRequest(const QByteArray &input);
+
+// A node-parameter schema file, as the user picks one, loaded and parsed.
+void parameterSchema(const QByteArray &input);
+
+// What is remembered of servers and logins: the first line names the file, "credentials"
+// (the saved passwords' file), "recent" or "legacy" (the settings blob of this version or of
+// older ones); the rest is its content. It is read, changed, written back and read again.
+void recentData(const QByteArray &input);
+
+// The device-type table "cbids.json", read from the working folder; every identifier it
+// lists is looked up, and a few it does not.
+void deviceTable(const QByteArray &input);
 
 } // namespace FuzzEntries
