@@ -56,6 +56,11 @@ XvfbScreen::Run XvfbScreen::runChild(const QString &arguments, int timeoutMs) co
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("MORVANDE_TEST_CHILD"), arguments);
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // The program draws nothing with OpenGL. The xcb platform's GL integration would load the
+    // system's Mesa driver (with LLVM), whose one-time allocations LeakSanitizer reports at
+    // exit, after the driver is unloaded: from "<unknown module>", where no suppression by
+    // library can name them.
+    environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
