@@ -51,13 +51,20 @@ const QString kDemoRow = QStringLiteral("Harbour depot (12 Quay Street, Harbourt
 const QString kDocumentsDir = QStringLiteral("documents_dir");
 const QString kOpenFilter = QStringLiteral("Data Project (*.ktv);;All files (*.*)");
 const QString kSaveFilter = QStringLiteral("Data Model (*.ktv);;All files (*.*)");
-const QString kFailureReport =
-    QStringLiteral("Process aborted due to a critical error!\nDo you want to see the details?");
-
 // The question after a job that failed, naming what stopped it.
 QString failureReport(const QString &cause)
 {
     return QStringLiteral("Process aborted due to a critical error!\n%1\nDo you want to see the details?").arg(cause);
+}
+
+// The cause a failure report names: its lines between the heading and the question.
+QString failureCause(const QString &report)
+{
+    const QString heading = QStringLiteral("Process aborted due to a critical error!\n");
+    const QString question = QStringLiteral("\nDo you want to see the details?");
+    if (!report.startsWith(heading) || !report.endsWith(question))
+        return QString();
+    return report.mid(heading.size(), report.size() - heading.size() - question.size());
 }
 
 Document *currentDocument()
@@ -473,7 +480,7 @@ private slots:
 
         QCOMPARE(m_prompts->calls().size(), 1);
         QCOMPARE(m_prompts->calls().first().icon, QMessageBox::Critical);
-        QCOMPARE(m_prompts->calls().first().text, kFailureReport);
+        QVERIFY2(!failureCause(m_prompts->calls().first().text).isEmpty(), qPrintable(m_prompts->calls().first().text));
         QCOMPARE(currentDocument(), previous);
         QCOMPARE(live.count<Document>(), 0);
         QVERIFY(!previous->getPlaceModel()->getLocations().isEmpty());
@@ -740,7 +747,10 @@ private slots:
         QVERIFY(!window.downloadProject(demoServerItem(), false));
 
         QCOMPARE(m_prompts->calls().size(), 1);
-        QCOMPARE(m_prompts->calls().first().text, kFailureReport);
+        // The report names the read that the server refused.
+        const QString cause = failureCause(m_prompts->calls().first().text);
+        QVERIFY2(cause.contains(QStringLiteral("api/locations/")) && cause.contains(QStringLiteral("500")),
+                 qPrintable(m_prompts->calls().first().text));
         QCOMPARE(currentDocument(), previous);
         QCOMPARE(live.count<Document>(), 0);
         QCOMPARE(window.cursor().shape(), Qt::CrossCursor);
