@@ -115,8 +115,11 @@ void TransferDialog::onError(const ApiError &error)
         ++m_warnings;
     } else {
         ++m_errors;
-        if (m_firstFailure.isEmpty())
-            m_firstFailure = error.getMessage();
+        // A job stops at the failure it reports last; a critical one outweighs later errors.
+        if (level >= m_failureLevel) {
+            m_failureLevel = level;
+            m_failure = error.getMessage();
+        }
     }
     updateCounters();
 }
@@ -163,8 +166,8 @@ void TransferDialog::finish(bool ok)
     QString question = ok ? tr("Some errors or warnings occurred during the process.")
                           : tr("Process aborted due to a critical error!");
     // An aborted job names what stopped it (for a file: the file and the system's cause).
-    if (!ok && !m_firstFailure.isEmpty())
-        question += QLatin1Char('\n') + m_firstFailure;
+    if (!ok && !m_failure.isEmpty())
+        question += QLatin1Char('\n') + m_failure;
     const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
         ok ? QMessageBox::Warning : QMessageBox::Critical, this, windowTitle(),
         question + QLatin1Char('\n') + tr("Do you want to see the details?"), QMessageBox::Yes | QMessageBox::No,

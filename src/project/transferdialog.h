@@ -56,7 +56,8 @@ private:
     ITransfer *m_transfer = nullptr;
     int m_errors = 0;
     int m_warnings = 0;
-    QString m_firstFailure; // the message of the first error reported
+    QString m_failure;      // the message of the error that stopped the job
+    int m_failureLevel = 0;
     bool m_finished = false;     // Finished arrived
     // Set by a confirmed break and by the dialog's destruction: the job's later signals,
     // even those queued already, change nothing and ask nothing.

@@ -315,6 +315,38 @@ private slots:
             QCOMPARE(afterYes, QStringLiteral("details 1 1, finish 1"));
     }
 
+    // Of the failures a job reports before it aborts, the question names the one that
+    // stopped it: the last critical one, else the last error; warnings never.
+    void namesTheFailureThatStoppedTheJob_data()
+    {
+        QTest::addColumn<QList<int>>("levels"); // of records "r0", "r1", ... in order
+        QTest::addColumn<QString>("named");
+        QTest::newRow("errors") << QList<int>{ApiError::Error, ApiError::Error} << "r1";
+        QTest::newRow("critical, then an error")
+            << QList<int>{ApiError::Error, ApiError::Critical, ApiError::Error} << "r1";
+        QTest::newRow("error, then a warning") << QList<int>{ApiError::Error, ApiError::Warning} << "r0";
+        QTest::newRow("warnings only") << QList<int>{ApiError::Warning} << QString();
+    }
+
+    void namesTheFailureThatStoppedTheJob()
+    {
+        QFETCH(QList<int>, levels);
+        QFETCH(QString, named);
+        TransferDialog &dialog = dialogFor([levels](TestJob &self) {
+            for (int i = 0; i < levels.size(); ++i)
+                emit self.Error(ApiError(QStringLiteral("r%1").arg(i), QStringLiteral("Site"), QStringLiteral("Read Sites"),
+                                         ApiError::eLevel(levels.at(i)), ApiError::Read));
+            emit self.Finished(false);
+        });
+        m_prompts->answerMessage(QMessageBox::No);
+        QCOMPARE(runDialog(dialog), int(QDialog::Rejected));
+        QCOMPARE(m_prompts->calls().size(), 1);
+        const QString heading = QStringLiteral("Process aborted due to a critical error!\n");
+        const QString question = QStringLiteral("Do you want to see the details?");
+        QCOMPARE(m_prompts->calls().first().text,
+                 heading + (named.isEmpty() ? QString() : named + QLatin1Char('\n')) + question);
+    }
+
     void asksAboutAFailure_data()
     {
         QTest::addColumn<int>("answer");
@@ -360,7 +392,7 @@ private slots:
         QCOMPARE(question.icon, QMessageBox::Critical);
         QCOMPARE(question.parent, &dialog);
         QCOMPARE(question.title, dialog.windowTitle());
-        // The first failure the job reported is named in the question.
+        // The failure the job reported is named in the question.
         QCOMPARE(question.text,
                  QStringLiteral("Process aborted due to a critical error!\nfailed\nDo you want to see the details?"));
         QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);

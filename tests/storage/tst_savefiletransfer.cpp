@@ -140,7 +140,7 @@ private:
     Document *m_document = nullptr;
     FloorPlan *m_plan = nullptr;
     QList<QVariantList> m_steps;
-    QStringList m_errors; // the messages of the last save's error records
+    QStringList m_errors; // the messages of the last save's error records, warnings left out
 };
 
 void TestSaveFileTransfer::initTestCase()
@@ -183,8 +183,11 @@ bool TestSaveFileTransfer::runSave(const QString &source, const QString &destina
         return false;
     m_steps = steps;
     m_errors.clear();
-    for (const QVariantList &error : qAsConst(errors))
-        m_errors.append(error.at(0).value<ApiError>().getMessage());
+    for (const QVariantList &error : qAsConst(errors)) {
+        const ApiError record = error.at(0).value<ApiError>();
+        if (record.getLevel() >= ApiError::Error)
+            m_errors.append(record.getMessage());
+    }
     return finished.count() == 1 && finished.at(0).at(0).toBool();
 }
 
@@ -340,7 +343,8 @@ void TestSaveFileTransfer::faultAtTheWriteLeavesBothFiles_data()
 }
 
 // One failed save, then a second in a row: the project file and its backup stay byte for byte
-// as they were, no temporary file is left, and the report names the file and the cause. The next save that succeeds still carries over
+// as they were, no temporary file is left, and the error that ends the report names the file
+// and the cause. The next save that succeeds still carries over
 // the previous file's unknown members and keeps that file as the backup.
 void TestSaveFileTransfer::faultAtTheWriteLeavesBothFiles()
 {
@@ -380,7 +384,7 @@ void TestSaveFileTransfer::faultAtTheWriteLeavesBothFiles()
         }
         QVERIFY2(!saveOk, qPrintable(QString("attempt %1").arg(attempt)));
         QVERIFY(!m_errors.isEmpty());
-        QCOMPARE(m_errors.first(), report.arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(m_errors.last(), report.arg(QDir::toNativeSeparators(path)));
         QCOMPARE(readAll(path), saved);
         QCOMPARE(readAll(dir.absoluteFilePath("site.bak")), backup);
         QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden), bothFiles);
