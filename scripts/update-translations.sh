@@ -17,12 +17,13 @@ catalogue=src/resources/translations/Morvande_en.ts
 "$lupdate" -silent -recursive src -extensions cpp,h,ui -no-obsolete -locations none \
     -target-language en_US -ts "$catalogue"
 
-# A new entry comes as an empty, unfinished translation (one empty form per plural for %n).
+# A new entry comes as an unfinished translation, empty or guessed from another entry (one
+# form per plural for %n): in English it is the source text itself.
 perl -0pi -e '
-    s{(<source>([^<]*)</source>\s*)<translation type="unfinished"></translation>}{$1<translation>$2</translation>}gs;
-    s{(<source>([^<]*)</source>\s*)<translation type="unfinished">(\s*(?:<numerusform></numerusform>\s*)+)</translation>}{
+    s{(<source>([^<]*)</source>\s*)<translation type="unfinished">[^<]*</translation>}{$1<translation>$2</translation>}gs;
+    s{(<source>([^<]*)</source>\s*)<translation type="unfinished">(\s*(?:<numerusform>[^<]*</numerusform>\s*)+)</translation>}{
         my ($head, $text, $forms) = ($1, $2, $3);
-        $forms =~ s{<numerusform></numerusform>}{<numerusform>$text</numerusform>}g;
+        $forms =~ s{<numerusform>[^<]*</numerusform>}{<numerusform>$text</numerusform>}g;
         "$head<translation>$forms</translation>"
     }gse;
 ' "$catalogue"

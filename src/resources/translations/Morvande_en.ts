@@ -57,6 +57,146 @@
     </message>
 </context>
 <context>
+    <name>AnalyticsDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>Report types:</source>
+        <translation>Report types:</translation>
+    </message>
+    <message>
+        <source>Anchor BOM</source>
+        <translation>Anchor BOM</translation>
+    </message>
+    <message>
+        <source>IT network BOM</source>
+        <translation>IT network BOM</translation>
+    </message>
+    <message>
+        <source>View BOM</source>
+        <translation>View BOM</translation>
+    </message>
+    <message>
+        <source>Export BOM</source>
+        <translation>Export BOM</translation>
+    </message>
+</context>
+<context>
+    <name>AnalyticsManager</name>
+    <message>
+        <source>Site</source>
+        <translation>Site</translation>
+    </message>
+    <message>
+        <source>Area</source>
+        <translation>Area</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Z</source>
+        <translation>Z</translation>
+    </message>
+    <message>
+        <source>Yaw</source>
+        <translation>Yaw</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Project total</source>
+        <translation>Project total</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>	Total number of switches:</source>
+        <translation>	Total number of switches:</translation>
+    </message>
+    <message>
+        <source>	Total number of ethernet ports:</source>
+        <translation>	Total number of ethernet ports:</translation>
+    </message>
+    <message>
+        <source>	Total number of POE injectors:</source>
+        <translation>	Total number of POE injectors:</translation>
+    </message>
+    <message>
+        <source>	Total number of splitters:</source>
+        <translation>	Total number of splitters:</translation>
+    </message>
+    <message>
+        <source>	Minimum length of the cabling estimated (m):</source>
+        <translation>	Minimum length of the cabling estimated (m):</translation>
+    </message>
+    <message>
+        <source>	Total number of segments of cables:</source>
+        <translation>	Total number of segments of cables:</translation>
+    </message>
+    <message>
+        <source>	Total number of connectors:</source>
+        <translation>	Total number of connectors:</translation>
+    </message>
+    <message>
+        <source>Anchor BOM</source>
+        <translation>Anchor BOM</translation>
+    </message>
+    <message>
+        <source>IT network BOM</source>
+        <translation>IT network BOM</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>Company</source>
+        <translation>Company</translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation>Project</translation>
+    </message>
+    <message>
+        <source>Creation date:</source>
+        <translation>Creation date:</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>CSV (*.csv);;All files (*.*)</source>
+        <translation>CSV (*.csv);;All files (*.*)</translation>
+    </message>
+    <message>
+        <source>Error, unable to open file for exporting:
+&apos;%1&apos;</source>
+        <translation>Error, unable to open file for exporting:
+&apos;%1&apos;</translation>
+    </message>
+</context>
+<context>
     <name>AnchorEditDialog</name>
     <message>
         <source>Edit Anchor</source>
@@ -4579,6 +4719,29 @@ Do you want to replace it?</translation>
     </message>
 </context>
 <context>
+    <name>NodeRangesDialog</name>
+    <message>
+        <source>Load parameters</source>
+        <translation>Load parameters</translation>
+    </message>
+    <message>
+        <source>Neighbors:</source>
+        <translation>Neighbors:</translation>
+    </message>
+    <message>
+        <source>Ranges:</source>
+        <translation>Ranges:</translation>
+    </message>
+    <message>
+        <source>Auto-schedule process</source>
+        <translation>Auto-schedule process</translation>
+    </message>
+    <message>
+        <source>Do you want to break this process?</source>
+        <translation>Do you want to break this process?</translation>
+    </message>
+</context>
+<context>
     <name>NodesModel</name>
     <message>
         <source>Node %1 (%2) skipped: its MAC address belongs to node %3</source>
@@ -7464,6 +7627,77 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     </message>
 </context>
 <context>
+    <name>WinLocCalculatorBase</name>
+    <message>
+        <source>Suggestions</source>
+        <translation>Suggestions</translation>
+    </message>
+    <message>
+        <source>Error %1: </source>
+        <translation>Error %1: </translation>
+    </message>
+    <message>
+        <source>Localization successful</source>
+        <translation>Localization successful</translation>
+    </message>
+    <message>
+        <source>Device information missing</source>
+        <translation>Device information missing</translation>
+    </message>
+    <message>
+        <source>No ranges detected</source>
+        <translation>No ranges detected</translation>
+    </message>
+    <message>
+        <source>No anchor selected</source>
+        <translation>No anchor selected</translation>
+    </message>
+    <message>
+        <source>The following anchors did not return enough range measurements to position:</source>
+        <translation>The following anchors did not return enough range measurements to position:</translation>
+    </message>
+    <message>
+        <source>Request range information for the anchor by right-clicking on the anchor and clicking &apos;Range reports&apos;.</source>
+        <translation>Request range information for the anchor by right-clicking on the anchor and clicking &apos;Range reports&apos;.</translation>
+    </message>
+    <message>
+        <source>Check the anchor&apos;s connectivity.</source>
+        <translation>Check the anchor&apos;s connectivity.</translation>
+    </message>
+    <message>
+        <source>Deselect the anchor and click &apos;Position&apos; again to determine anchor positions without the anchor.</source>
+        <translation>Deselect the anchor and click &apos;Position&apos; again to determine anchor positions without the anchor.</translation>
+    </message>
+    <message>
+        <source>Insufficient valid range data to calculate shape</source>
+        <translation>Insufficient valid range data to calculate shape</translation>
+    </message>
+    <message>
+        <source>There are not enough range measurements between your locked and selected anchors to position the anchors.</source>
+        <translation>There are not enough range measurements between your locked and selected anchors to position the anchors.</translation>
+    </message>
+    <message>
+        <source>Request range information for these anchors by right-clicking on the anchors and clicking &apos;Range reports&apos;.</source>
+        <translation>Request range information for these anchors by right-clicking on the anchors and clicking &apos;Range reports&apos;.</translation>
+    </message>
+    <message>
+        <source>Lock more anchors before positioning this anchor.</source>
+        <translation>Lock more anchors before positioning this anchor.</translation>
+    </message>
+    <message>
+        <source>Unable to calculate shape</source>
+        <translation>Unable to calculate shape</translation>
+    </message>
+    <message>
+        <source>Unable to calculate positions</source>
+        <translation>Unable to calculate positions</translation>
+    </message>
+    <message>
+        <source>WIN-localization Failed</source>
+        <translation>WIN-localization Failed</translation>
+    </message>
+</context>
+<context>
     <name>WinLocModule</name>
     <message>
         <source>Exit</source>
@@ -7472,6 +7706,46 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     <message>
         <source>Do you want to exit without saving your changes?</source>
         <translation>Do you want to exit without saving your changes?</translation>
+    </message>
+    <message>
+        <source>Self-localization</source>
+        <translation>Self-localization</translation>
+    </message>
+    <message>
+        <source>Please select an area to open WIN localization!</source>
+        <translation>Please select an area to open WIN localization!</translation>
+    </message>
+    <message>
+        <source>You don&apos;t have an active connection to the server.</source>
+        <translation>You don&apos;t have an active connection to the server.</translation>
+    </message>
+    <message>
+        <source>You cannot use self-localization without a connection.</source>
+        <translation>You cannot use self-localization without a connection.</translation>
+    </message>
+    <message>
+        <source>You can still manually move anchors in WIN localization mode.</source>
+        <translation>You can still manually move anchors in WIN localization mode.</translation>
+    </message>
+    <message>
+        <source>Would you like to continue?</source>
+        <translation>Would you like to continue?</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>Open LSB</source>
+        <translation>Open LSB</translation>
+    </message>
+    <message>
+        <source>Range reports</source>
+        <translation>Range reports</translation>
+    </message>
+    <message>
+        <source>The following anchors have an outdated firmware version. Fetching range information may take some time.</source>
+        <translation>The following anchors have an outdated firmware version. Fetching range information may take some time.</translation>
     </message>
 </context>
 <context>
