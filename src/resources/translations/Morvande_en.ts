@@ -4916,6 +4916,62 @@ Do you want to replace it?</translation>
         <source>Firmware Update</source>
         <translation>Firmware Update</translation>
     </message>
+    <message>
+        <source>The firmware package cannot be read!</source>
+        <translation>The firmware package cannot be read!</translation>
+    </message>
+    <message>
+        <source>Loading file: %1</source>
+        <translation>Loading file: %1</translation>
+    </message>
+    <message>
+        <source>Load file...</source>
+        <translation>Load file...</translation>
+    </message>
+    <message>
+        <source>Error of reading file (%1)!</source>
+        <translation>Error of reading file (%1)!</translation>
+    </message>
+    <message>
+        <source>File &apos;%1&apos; is empty!</source>
+        <translation>File &apos;%1&apos; is empty!</translation>
+    </message>
+    <message>
+        <source>The type of firmware from the bin file (%1) does not match the value from the descriptor (%2)!</source>
+        <translation>The type of firmware from the bin file (%1) does not match the value from the descriptor (%2)!</translation>
+    </message>
+    <message>
+        <source>The chip ID from the bin file (%1) does not match the value from the descriptor (%2)!</source>
+        <translation>The chip ID from the bin file (%1) does not match the value from the descriptor (%2)!</translation>
+    </message>
+    <message>
+        <source>The checksum of the component (%1) does not match the FIS value (%2)!</source>
+        <translation>The checksum of the component (%1) does not match the FIS value (%2)!</translation>
+    </message>
+    <message>
+        <source>File does not have information &apos;%1&apos;!</source>
+        <translation>File does not have information &apos;%1&apos;!</translation>
+    </message>
+    <message>
+        <source>CBID: %1</source>
+        <translation>CBID: %1</translation>
+    </message>
+    <message>
+        <source>HW: %1.%2</source>
+        <translation>HW: %1.%2</translation>
+    </message>
+    <message>
+        <source>Board</source>
+        <translation>Board</translation>
+    </message>
+    <message>
+        <source>Package</source>
+        <translation>Package</translation>
+    </message>
+    <message>
+        <source>Components:</source>
+        <translation>Components:</translation>
+    </message>
 </context>
 <context>
     <name>OptionsDialogClass</name>
