@@ -1700,6 +1700,10 @@ to
         <source>Do you want to delete selected connector (slot: %1)?</source>
         <translation>Do you want to delete selected connector (slot: %1)?</translation>
     </message>
+    <message>
+        <source>New zone</source>
+        <translation>New zone</translation>
+    </message>
 </context>
 <context>
     <name>GraphicsScheduleItem</name>
@@ -2403,6 +2407,22 @@ from &amp;Server</translation>
     <message>
         <source>undefined</source>
         <translation>undefined</translation>
+    </message>
+    <message>
+        <source>Site Name</source>
+        <translation>Site Name</translation>
+    </message>
+    <message>
+        <source>The name of site is empty!</source>
+        <translation>The name of site is empty!</translation>
+    </message>
+    <message>
+        <source>Area Name</source>
+        <translation>Area Name</translation>
+    </message>
+    <message>
+        <source>The name of area is empty!</source>
+        <translation>The name of area is empty!</translation>
     </message>
 </context>
 <context>
@@ -4287,6 +4307,10 @@ log</translation>
     <message>
         <source>Open project</source>
         <translation>Open project</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
     </message>
 </context>
 <context>
