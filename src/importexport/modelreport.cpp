@@ -1,17 +1,33 @@
 #include "importexport/modelreport.h"
 
+#include "common/log.h"
 #include "common/promptservice.h"
 
-#include <QAbstractItemView>
+#include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMenu>
+#include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
+#include <QTableView>
+#include <QTextCodec>
 #include <QTextStream>
+#include <QTreeView>
+
+#include <algorithm>
+#include <set>
 
 namespace {
+
+const QLatin1Char kSeparator(',');
+const QLatin1Char kLineFeed('\n');
 
 // The remembered folder, else the user's documents.
 QString exportFolder()
@@ -21,6 +37,89 @@ QString exportFolder()
         return remembered;
     const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
     return documents.isEmpty() ? QString() : documents.first();
+}
+
+QString exportTitle()
+{
+    return ModelReport::tr("Export");
+}
+
+void warnCannotExport(QWidget *parent, const QString &path)
+{
+    PromptService::getInstance()->message(QMessageBox::Warning, parent, exportTitle(),
+                                          ModelReport::tr("Error, unable to open file for exporting") +
+                                                  QStringLiteral("\n'%1'").arg(path),
+                                          QMessageBox::Cancel);
+}
+
+// Writes a CSV file whole or not at all: the text goes to a temporary file that replaces
+// the chosen one only once every byte is written, so a full disk leaves the old file as
+// it was. The stream writes UTF-8 behind a byte-order mark.
+class CsvFileWriter
+{
+public:
+    explicit CsvFileWriter(const QString &path)
+        : m_file(path)
+    {
+    }
+
+    bool open()
+    {
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
+            return false;
+        m_stream.setDevice(&m_file);
+        m_stream.setCodec("UTF-8");
+        m_stream.setGenerateByteOrderMark(true);
+        return true;
+    }
+
+    QTextStream &stream() { return m_stream; }
+
+    bool commit()
+    {
+        m_stream.flush();
+        const bool written = m_stream.status() == QTextStream::Ok && m_file.flush() &&
+                             m_file.error() == QFileDevice::NoError;
+        if (!written) {
+            m_file.cancelWriting();
+            m_file.commit();
+            return false;
+        }
+        return m_file.commit();
+    }
+
+private:
+    QSaveFile m_file;
+    QTextStream m_stream;
+};
+
+// Valid UTF-8 decodes without a replacement; anything else is taken for a spreadsheet's
+// 8-bit export.
+QString decodeText(const QByteArray &bytes, bool *eightBit)
+{
+    if (eightBit)
+        *eightBit = false;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool little = bytes.at(0) == '\xFF';
+        QTextCodec *codec = QTextCodec::codecForName(little ? "UTF-16LE" : "UTF-16BE");
+        return codec->toUnicode(bytes.constData() + 2, bytes.size() - 2);
+    }
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QString utf8 = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0)
+        return utf8;
+    if (eightBit)
+        *eightBit = true;
+    if (QTextCodec *codec = QTextCodec::codecForName("Windows-1252"))
+        return codec->toUnicode(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+bool headerShown(const QHeaderView *header)
+{
+    return header && !header->isHidden();
 }
 
 } // namespace
@@ -33,6 +132,8 @@ ModelReport::ModelReport(QAbstractItemView *view, const QString &reportName)
 {
     initActions(view);
 }
+
+ModelReport::~ModelReport() = default;
 
 void ModelReport::initActions(QAbstractItemView *view)
 {
@@ -62,6 +163,21 @@ QString ModelReport::GetDir()
     return m_dir;
 }
 
+void ModelReport::setHeader(const QStringList &lines)
+{
+    m_header = lines;
+}
+
+void ModelReport::setShowHiddenRows(bool show)
+{
+    m_showHiddenRows = show;
+}
+
+void ModelReport::setShowHiddenColumns(bool show)
+{
+    m_showHiddenColumns = show;
+}
+
 QAction *ModelReport::addActionInMenu(QMenu *menu, QWidget *widget, const QString &objectName)
 {
     if (!menu || !widget)
@@ -86,33 +202,183 @@ bool ModelReport::exportIntoCSV(QWidget *parent, const QString &proposedName, co
         if (!proposed.fileName().isEmpty())
             proposal += QDir::separator() + proposed.fileName();
     }
-    const QString path = PromptService::getInstance()->saveFile(parent, tr("Export"), proposal,
+    const QString path = PromptService::getInstance()->saveFile(parent, exportTitle(), proposal,
                                                                 tr("CSV (*.csv);;All files (*.*)"));
     if (path.isEmpty())
         return false;
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
-        PromptService::getInstance()->message(QMessageBox::Warning, parent, tr("Export"),
-                                              tr("Error, unable to open file for exporting") +
-                                                      QStringLiteral("\n'%1'").arg(path),
-                                              QMessageBox::Cancel);
+    CsvFileWriter writer(path);
+    if (!writer.open()) {
+        warnCannotExport(parent, path);
         return false;
     }
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    stream.setGenerateByteOrderMark(true);
-    stream << lines.join(QLatin1Char('\n'));
-    stream.flush();
-    file.close();
+    writer.stream() << lines.join(kLineFeed);
+    if (!writer.commit()) {
+        warnCannotExport(parent, path);
+        return false;
+    }
     SetDir(QFileInfo(path).absolutePath());
     return true;
+}
+
+QVariantList ModelReport::importFromCSV(QWidget *parent, const QStringList &required, const QStringList &optional)
+{
+    const QString title = tr("Import CSV");
+    QString start = GetDir();
+    if (start.isEmpty())
+        start = exportFolder();
+    const QString path = PromptService::getInstance()->openFile(parent, title, start,
+                                                                QStringLiteral("CSV file (*.csv);;All files (*.*)"));
+    if (path.isEmpty())
+        return {};
+
+    QStringList lines;
+    QString errorText;
+    if (!readCSVFile(path, &lines, &errorText)) {
+        const QString message = tr("Error, unable to open file for importing") + QStringLiteral("\n'%1'").arg(path);
+        Log::error(message + kLineFeed + errorText);
+        PromptService::getInstance()->message(QMessageBox::Warning, parent, title, message, QMessageBox::Cancel);
+        return {};
+    }
+    if (lines.isEmpty())
+        return {};
+
+    QHash<QString, int> header;
+    const QStringList names = parseCSV(lines.first(), kSeparator);
+    for (int column = 0; column < names.size(); ++column)
+        header.insert(names.at(column).toUpper(), column);
+
+    QStringList missing;
+    QList<QPair<QString, int>> columns;
+    for (const QString &name : required) {
+        const auto found = header.constFind(name.toUpper());
+        if (found == header.constEnd())
+            missing.append(name);
+        else
+            columns.append({name, found.value()});
+    }
+    if (!missing.isEmpty()) {
+        const QString message = tr("The selected file does not have requiered column(s): ") +
+                                missing.join(QStringLiteral(", "));
+        Log::error(message);
+        PromptService::getInstance()->message(QMessageBox::Warning, parent, title, message, QMessageBox::Cancel);
+        return {};
+    }
+    for (const QString &name : optional) {
+        const auto found = header.constFind(name.toUpper());
+        if (found != header.constEnd())
+            columns.append({name, found.value()});
+    }
+
+    QVariantList rows;
+    for (int index = 1; index < lines.size(); ++index) {
+        const QString line = lines.at(index).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList fields = parseCSV(line, kSeparator);
+        QVariantHash row;
+        for (const auto &column : qAsConst(columns)) {
+            if (column.second < fields.size())
+                row.insert(column.first, fields.at(column.second));
+        }
+        rows.append(row);
+    }
+    SetDir(QFileInfo(path).absolutePath());
+    return rows;
+}
+
+QStringList ModelReport::decodeCSVLines(const QByteArray &bytes, bool *eightBit)
+{
+    const QString text = decodeText(bytes, eightBit);
+    QStringList lines;
+    if (text.isEmpty())
+        return lines;
+    const QChar end = text.contains(kLineFeed) || !text.contains(QLatin1Char('\r')) ? QChar(kLineFeed)
+                                                                                    : QChar(QLatin1Char('\r'));
+    lines = text.split(end);
+    // A terminator after the last line does not begin another one.
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    if (end == kLineFeed) {
+        for (QString &line : lines) {
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
+        }
+    }
+    return lines;
+}
+
+bool ModelReport::readCSVFile(const QString &path, QStringList *lines, QString *errorText)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (errorText)
+            *errorText = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (errorText)
+            *errorText = file.errorString();
+        return false;
+    }
+    bool eightBit = false;
+    const QStringList read = decodeCSVLines(bytes, &eightBit);
+    if (eightBit)
+        Log::warning(tr("The file '%1' is not UTF-8 text; it is read as Windows-1252.").arg(path));
+    if (lines)
+        *lines = read;
+    return true;
+}
+
+QStringList ModelReport::parseCSV(const QString &line, const QChar &delimiter)
+{
+    return parseCSV(line, delimiter, -1, nullptr);
+}
+
+QStringList ModelReport::parseCSV(const QString &line, const QChar &delimiter, int maxFields, int *dropped)
+{
+    QStringList fields;
+    QString field;
+    field.reserve(line.size());
+    bool quoted = false;
+    int skipped = 0;
+    // Past the limit the rest of the line is only walked to count its fields.
+    const auto endField = [&] {
+        if (maxFields < 0 || fields.size() < maxFields)
+            fields.append(field.trimmed());
+        else
+            ++skipped;
+        field.resize(0);
+    };
+    const QChar quote = QLatin1Char('"');
+    const QChar *it = line.constData();
+    const QChar *const end = it + line.size();
+    for (; it != end; ++it) {
+        const QChar c = *it;
+        if (c == quote) {
+            if (it + 1 != end && it[1] == quote) {
+                field.append(quote);
+                ++it;
+            } else {
+                quoted = !quoted;
+            }
+        } else if (c == delimiter && !quoted) {
+            endField();
+        } else if (maxFields < 0 || fields.size() < maxFields) {
+            field.append(c);
+        }
+    }
+    endField();
+    if (dropped)
+        *dropped = skipped;
+    return fields;
 }
 
 QString ModelReport::wrapValue(const QString &value)
 {
     const QChar quote = QLatin1Char('"');
-    if (value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('\n'))) {
+    if (value.contains(kSeparator) || value.contains(kLineFeed)) {
         QString quoted = value;
         quoted.replace(quote, QStringLiteral("\"\""));
         return quote + quoted + quote;
@@ -124,10 +390,311 @@ QString ModelReport::wrapValue(const QString &value)
     return value;
 }
 
+QString ModelReport::boolValue(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
 void ModelReport::onCopy()
 {
+    QString text;
+    if (auto *table = qobject_cast<QTableView *>(parent()))
+        text = copyTableView(table);
+    else if (auto *tree = qobject_cast<QTreeView *>(parent()))
+        text = copyTreeView(tree);
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
 }
 
 void ModelReport::onExport()
 {
+    auto *view = qobject_cast<QWidget *>(parent());
+    QString proposal = exportFolder();
+    if (!QFileInfo(proposal).fileName().endsWith(QLatin1String("csv")))
+        proposal += QDir::separator() + m_reportName;
+    const QString path = PromptService::getInstance()->saveFile(view, exportTitle(), proposal,
+                                                                tr("CSV (*.csv);;All files (*.*)"));
+    if (path.isEmpty())
+        return;
+
+    CsvFileWriter writer(path);
+    if (!writer.open()) {
+        warnCannotExport(view, path);
+        return;
+    }
+    QTextStream &stream = writer.stream();
+    for (QString &line : m_header) {
+        if (!line.startsWith(QLatin1Char('#')))
+            line.prepend(QLatin1Char('#'));
+        if (!line.endsWith(kLineFeed))
+            line.append(kLineFeed);
+        stream << line;
+    }
+    int count = 0;
+    if (auto *table = qobject_cast<QTableView *>(view)) {
+        count = exportTableView(stream, table);
+    } else if (auto *tree = qobject_cast<QTreeView *>(view)) {
+        // The confirmation counts data lines, as for a table.
+        count = exportTreeView(stream, tree);
+        if (tree->model() && headerShown(tree->header()))
+            --count;
+    }
+    if (!writer.commit()) {
+        warnCannotExport(view, path);
+        return;
+    }
+    SetDir(QFileInfo(path).absolutePath());
+    if (count >= 1) {
+        PromptService::getInstance()->message(QMessageBox::Information, view, exportTitle(),
+                                              QStringLiteral("%1 items were successfully saved in \"%2\".")
+                                                      .arg(count)
+                                                      .arg(path),
+                                              QMessageBox::Ok);
+    }
+}
+
+QString ModelReport::copyTableView(QTableView *view) const
+{
+    const QAbstractItemModel *model = view->model();
+    if (!model || !view->selectionModel())
+        return QString();
+    std::set<int> rows;
+    std::set<int> columns;
+    QSet<QPair<int, int>> selected;
+    const QModelIndexList indexes = view->selectionModel()->selectedIndexes();
+    for (const QModelIndex &index : indexes) {
+        if (view->isRowHidden(index.row()) || view->isColumnHidden(index.column()))
+            continue;
+        rows.insert(index.row());
+        columns.insert(index.column());
+        selected.insert({index.row(), index.column()});
+    }
+
+    QStringList lines;
+    if (headerShown(view->horizontalHeader())) {
+        QString line = QStringLiteral("#");
+        for (int column : columns)
+            line += kSeparator + wrapValue(model->headerData(column, Qt::Horizontal).toString());
+        lines.append(line);
+    }
+    int number = 0;
+    for (int row : rows) {
+        QString line = QString::number(++number);
+        for (int column : columns) {
+            line += kSeparator;
+            if (selected.contains({row, column}))
+                line += display(model->index(row, column));
+        }
+        lines.append(line);
+    }
+    return lines.join(kLineFeed);
+}
+
+QString ModelReport::copyTreeView(QTreeView *view) const
+{
+    const QAbstractItemModel *model = view->model();
+    if (!model || !view->selectionModel())
+        return QString();
+    std::set<int> columns;
+    QModelIndexList indexes;
+    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    for (const QModelIndex &index : selected) {
+        if (view->isRowHidden(index.row(), index.parent()) || view->isColumnHidden(index.column()))
+            continue;
+        columns.insert(index.column());
+        indexes.append(index);
+    }
+    std::stable_sort(indexes.begin(), indexes.end(), [this](const QModelIndex &a, const QModelIndex &b) {
+        if (a.parent() == b.parent())
+            return a.row() != b.row() ? a.row() < b.row() : a.column() < b.column();
+        return compareRows(findRows(a), findRows(b)) == 1;
+    });
+
+    QStringList lines;
+    if (headerShown(view->header())) {
+        QString line = QStringLiteral("#");
+        for (int column : columns)
+            line += kSeparator + wrapValue(model->headerData(column, Qt::Horizontal).toString());
+        lines.append(line);
+    }
+    int number = 0;
+    QModelIndex previous;
+    for (const QModelIndex &index : qAsConst(indexes)) {
+        if (!previous.isValid() || previous.parent() != index.parent() || previous.row() != index.row())
+            lines.append(QString::number(++number));
+        lines.last() += kSeparator + display(index);
+        previous = index;
+    }
+    return lines.join(kLineFeed);
+}
+
+int ModelReport::exportTableView(QTextStream &stream, QTableView *view) const
+{
+    const QAbstractItemModel *model = view->model();
+    if (!model)
+        return 0;
+    QVector<int> columns;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (m_showHiddenColumns || !view->isColumnHidden(column))
+            columns.append(column);
+    }
+    const bool verticalHeader = headerShown(view->verticalHeader());
+    bool firstLine = true;
+    if (headerShown(view->horizontalHeader())) {
+        bool firstField = true;
+        if (verticalHeader) {
+            stream << '#';
+            firstField = false;
+        }
+        for (int column : qAsConst(columns)) {
+            if (!firstField)
+                stream << kSeparator;
+            stream << wrapValue(model->headerData(column, Qt::Horizontal).toString());
+            firstField = false;
+        }
+        firstLine = false;
+    }
+
+    int count = 0;
+    const int rowCount = model->rowCount();
+    for (int row = 0; row < rowCount; ++row) {
+        if (!m_showHiddenRows && view->isRowHidden(row))
+            continue;
+        bool firstField = true;
+        QString rowHeader;
+        if (verticalHeader) {
+            rowHeader = model->headerData(row, Qt::Vertical).toString();
+            // The row a table offers for a new entry.
+            if (rowHeader == QLatin1String("*"))
+                continue;
+        }
+        if (!firstLine)
+            stream << kLineFeed;
+        firstLine = false;
+        if (verticalHeader) {
+            stream << rowHeader;
+            firstField = false;
+        }
+        for (int column : qAsConst(columns)) {
+            if (!firstField)
+                stream << kSeparator;
+            firstField = false;
+            const QModelIndex index = model->index(row, column);
+            QVariant value = model->data(index, ExportRole);
+            if (!value.isValid())
+                value = model->data(index, Qt::DisplayRole);
+            stream << wrapValue(value.toString());
+        }
+        ++count;
+    }
+    return count;
+}
+
+int ModelReport::exportTreeView(QTextStream &stream, QTreeView *view) const
+{
+    const QAbstractItemModel *model = view->model();
+    if (!model)
+        return 0;
+    int counter = 0;
+    if (headerShown(view->header())) {
+        bool firstField = true;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (!m_showHiddenColumns && view->isColumnHidden(column))
+                continue;
+            if (!firstField)
+                stream << kSeparator;
+            firstField = false;
+            stream << wrapValue(model->headerData(column, Qt::Horizontal).toString());
+        }
+        ++counter;
+    }
+    exportLevel(stream, view, QModelIndex(), 0, counter);
+    return counter;
+}
+
+void ModelReport::exportLevel(QTextStream &stream, QTreeView *view, const QModelIndex &parent, int depth,
+                              int &counter) const
+{
+    const QAbstractItemModel *model = view->model();
+    const int rows = model->rowCount(parent);
+    for (int row = 0; row < rows; ++row) {
+        if (!m_showHiddenRows && view->isRowHidden(row, parent))
+            continue;
+        exportLine(stream, view, parent, row, depth, counter);
+        exportLevel(stream, view, model->index(row, 0, parent), depth + 1, counter);
+    }
+}
+
+void ModelReport::exportLine(QTextStream &stream, QTreeView *view, const QModelIndex &parent, int row, int depth,
+                             int &counter) const
+{
+    const QAbstractItemModel *model = view->model();
+    if (counter > 0)
+        stream << kLineFeed;
+    bool firstField = true;
+    const int columns = model->columnCount(parent);
+    for (int column = 0; column < columns; ++column) {
+        if (!m_showHiddenColumns && view->isColumnHidden(column))
+            continue;
+        if (!firstField)
+            stream << kSeparator;
+        firstField = false;
+        if (column == 0 && depth > 0)
+            stream << QString(2 * depth, QLatin1Char(' '));
+        const QModelIndex index = model->index(row, column, parent);
+        QVariant value = model->data(index, ExportRole);
+        if (!value.isValid())
+            value = model->data(index, Qt::DisplayRole);
+        stream << wrapValue(value.toString());
+    }
+    ++counter;
+}
+
+QString ModelReport::display(const QModelIndex &index) const
+{
+    QString text = wrapValue(index.data(Qt::DisplayRole).toString());
+    const QVariant state = index.data(Qt::CheckStateRole);
+    if (!state.isValid())
+        return text;
+    bool isState = false;
+    const int checkState = state.toInt(&isState);
+    if (!isState)
+        return text;
+    QString word;
+    switch (checkState) {
+    case Qt::Checked:
+        word = tr("True");
+        break;
+    case Qt::Unchecked:
+        word = tr("False");
+        break;
+    case Qt::PartiallyChecked:
+        word = tr("Partially");
+        break;
+    default:
+        return text;
+    }
+    if (text.isEmpty())
+        return word;
+    return text + QStringLiteral(" (") + word + QLatin1Char(')');
+}
+
+QVector<int> ModelReport::findRows(const QModelIndex &index) const
+{
+    QVector<int> rows;
+    for (QModelIndex at = index; at.isValid(); at = at.parent())
+        rows.prepend(at.row());
+    return rows;
+}
+
+int ModelReport::compareRows(const QVector<int> &first, const QVector<int> &second) const
+{
+    const int common = std::min(first.size(), second.size());
+    for (int at = 0; at < common; ++at) {
+        if (first.at(at) != second.at(at))
+            return first.at(at) < second.at(at) ? 1 : -1;
+    }
+    if (first.size() == second.size())
+        return 0;
+    return first.size() < second.size() ? 1 : -1;
 }
