@@ -399,6 +399,27 @@ void keptInputs()
     }
 }
 
+// CSV files as spreadsheets and the exports write them: encodings, line ends, quoting.
+void csvSeeds()
+{
+    const QString table = QStringLiteral("Name,HW MAC,Type,X,Y,Z\n"
+                                         "Hall A,aabbccddeeff,bridge,1200,300,2500\n"
+                                         "\"Hall, east\",,ANCHOR,0,0,0\n"
+                                         "# comment\n"
+                                         "K\u00f6ln S\u00fcd,112233445566,4,,,\n");
+    writeSeed(QStringLiteral("csv"), table.toUtf8());
+    writeSeed(QStringLiteral("csv"), QByteArray("\xEF\xBB\xBF") + QString(table).replace('\n', QStringLiteral("\r\n")).toUtf8());
+    writeSeed(QStringLiteral("csv"), QString(table).replace('\n', QLatin1Char('\r')).toLatin1());
+    writeSeed(QStringLiteral("csv"), QString(table).replace(',', QLatin1Char(';')).toLatin1());
+    QByteArray utf16("\xFF\xFE", 2);
+    for (const QChar c : table) {
+        utf16.append(char(c.unicode() & 0xFF));
+        utf16.append(char(c.unicode() >> 8));
+    }
+    writeSeed(QStringLiteral("csv"), utf16);
+    writeSeed(QStringLiteral("csv"), QByteArray("a\tb \"x\"\"y\" ,\"open\n\"\"\n,,\n"));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -420,6 +441,7 @@ int main(int argc, char *argv[])
     schemaSeeds();
     deviceTableSeeds();
     recentDataSeeds();
+    csvSeeds();
     keptInputs();
     return 0;
 }

@@ -4,10 +4,10 @@
 # run non-zero with the fuzzer's report; the input that found it is left in build-fuzz/findings/.
 #
 # Usage: scripts/fuzz.sh [target|all] [seconds per target]     (all, 60 s each by default)
-# Targets: projectfile member schedule stream serveranswer simrequest firmware sniffer schema recentdata devicetable
+# Targets: projectfile member schedule stream serveranswer simrequest firmware sniffer schema recentdata devicetable csv
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-targets=(projectfile member schedule stream serveranswer simrequest firmware sniffer schema recentdata devicetable)
+targets=(projectfile member schedule stream serveranswer simrequest firmware sniffer schema recentdata devicetable csv)
 want="${1:-all}"
 seconds="${2:-60}"
 if [ "$want" != all ]; then

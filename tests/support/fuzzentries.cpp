@@ -31,6 +31,7 @@
 #include "sniffer/macmessage.h"
 #include "sniffer/serialportparser.h"
 #include "storage/downloadtransfer.h"
+#include "importexport/modelreport.h"
 #include "storage/fileactions.h"
 #include "storage/fileconnector.h"
 #include "storage/loadfiletransfer.h"
@@ -43,11 +44,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+
+#include <cstdio>
+#include <cstdlib>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QSettings>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -142,7 +148,7 @@ void prepare()
 
 QStringList targetNames()
 {
-    return {QStringLiteral("projectfile"), QStringLiteral("member"), QStringLiteral("schedule"), QStringLiteral("stream"), QStringLiteral("serveranswer"), QStringLiteral("simrequest"), QStringLiteral("firmware"), QStringLiteral("sniffer"), QStringLiteral("schema"), QStringLiteral("recentdata"), QStringLiteral("devicetable")};
+    return {QStringLiteral("projectfile"), QStringLiteral("member"), QStringLiteral("schedule"), QStringLiteral("stream"), QStringLiteral("serveranswer"), QStringLiteral("simrequest"), QStringLiteral("firmware"), QStringLiteral("sniffer"), QStringLiteral("schema"), QStringLiteral("recentdata"), QStringLiteral("devicetable"), QStringLiteral("csv")};
 }
 
 bool run(const QString &target, const QByteArray &input)
@@ -169,6 +175,8 @@ bool run(const QString &target, const QByteArray &input)
         recentData(input);
     else if (target == QLatin1String("devicetable"))
         deviceTable(input);
+    else if (target == QLatin1String("csv"))
+        csvFile(input);
     else
         return false;
     // What the run left to a later turn of the event loop goes now, not in the next run.
@@ -723,6 +731,26 @@ void snifferLine(const QByteArray &input)
     static volatile qint64 sink;
     sink = seen;
     (void)sink;
+void csvFile(const QByteArray &input)
+{
+    const QString path = scratchPath(QStringLiteral("in.csv"));
+    if (!writeFile(path, input))
+        return;
+    QStringList lines;
+    if (!ModelReport::readCSVFile(path, &lines))
+        return;
+    for (const QString &line : qAsConst(lines)) {
+        for (const QChar delimiter : {QChar(QLatin1Char(',')), QChar(QLatin1Char(';')), QChar(QLatin1Char('\t'))}) {
+            const QStringList fields = ModelReport::parseCSV(line, delimiter);
+            for (const QString &field : fields) {
+                const QStringList again = ModelReport::parseCSV(ModelReport::wrapValue(field), QLatin1Char(','));
+                if (again.size() != 1 || again.first() != field) {
+                    std::fprintf(stderr, "CSV field does not read back: '%s'\n", qUtf8Printable(field));
+                    std::abort();
+                }
+            }
+        }
+    }
 }
 
 } // namespace FuzzEntries

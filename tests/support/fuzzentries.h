@@ -73,6 +73,10 @@ void firmwareFile(const QByteArray &input, const std::function<void(const QVaria
 // console does (records of every line, link quality, range exchanges); the bytes are also
 // decoded as one radio frame on their own, through every reader of the frame decoder.
 void snifferLine(const QByteArray &input);
+// A CSV file's bytes read into lines as an import reads them (by byte-order mark, UTF-8 or
+// Windows-1252), each line split with a comma, a semicolon and a tab; every field must
+// read back unchanged after quoting (the process aborts when one does not).
+void csvFile(const QByteArray &input);
 
 // The bytes a connection sends to the simulated server, parsed request by request; each
 // complete request is carried out against a fresh test account.
