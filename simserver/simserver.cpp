@@ -767,7 +767,7 @@ SimServer::Reply SimServer::routeApi(const SimRequest &request, const QString &a
         || apiPath == QLatin1String("api/auth/refresh_token"))
         return method == QLatin1String("POST") ? refreshToken(request)
                                                : error(405, QStringLiteral("POST only"));
-    if (apiPath == QLatin1String("api/wshost"))
+    if (apiPath == QLatin1String("api/wshost") || apiPath == QLatin1String("api/wshost/"))
         return method == QLatin1String("GET") ? wsHost(request) : error(405, QStringLiteral("GET only"));
 
     Session session;
@@ -786,7 +786,7 @@ SimServer::Reply SimServer::routeApi(const SimRequest &request, const QString &a
         return method == QLatin1String("GET") ? accessCompany(session, companyUid)
                                               : error(405, QStringLiteral("GET only"));
     }
-    if (apiPath == QLatin1String("api/packages.json")) {
+    if (apiPath == QLatin1String("api/packages.json") || apiPath == QLatin1String("api/packages.json/")) {
         const QJsonArray packages{
             QJsonObject{{"name", "location-server"}, {"installed", "4.2.0"}, {"avail_stable", "4.2.1"}},
             QJsonObject{{"name", "morvande-simserver"}, {"installed", "2.8.6"}, {"avail_stable", "2.8.6"}}};
@@ -862,12 +862,17 @@ SimServer::Reply SimServer::routeProject(const SimRequest &request, const QStrin
                        : error(405, QStringLiteral("GET only"));
     }
 
+    // "api/trackable_objects/" is the older name of the trackables collection.
+    const QString trackablesAlias = QStringLiteral("api/trackable_objects");
+    const QString itemPath = apiPath.startsWith(trackablesAlias)
+        ? QStringLiteral("api/track_obj") + apiPath.mid(trackablesAlias.size())
+        : apiPath;
     for (const SimState::CollectionKind &kind : SimState::collectionKinds()) {
         const QString collectionPath = QLatin1String(kind.path);
-        if (apiPath == collectionPath || apiPath + QLatin1Char('/') == collectionPath)
+        if (itemPath == collectionPath || itemPath + QLatin1Char('/') == collectionPath)
             return collection(request, project, kind, QString());
-        if (apiPath.startsWith(collectionPath)) {
-            QString uid = apiPath.mid(collectionPath.size());
+        if (itemPath.startsWith(collectionPath)) {
+            QString uid = itemPath.mid(collectionPath.size());
             if (uid.endsWith(QLatin1Char('/')))
                 uid.chop(1);
             if (uid.isEmpty() || uid.contains(QLatin1Char('/')))

@@ -1,6 +1,198 @@
 #include "console/apiwidget.h"
 
+#include "ui_apiwidget.h"
+
+#include "console/apiendpointsdialog.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "network/apiproject.h"
+#include "network/ierror.h"
+#include "network/networkmanager.h"
+#include "views/searchmanager.h"
+
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSettings>
+#include <QTime>
+
+namespace {
+const QString kGroup = QStringLiteral("ApiWidget");
+const QString kRequests = QStringLiteral("Requests");
+constexpr int kStoredRequests = 30;
+constexpr int kDayMs = 24 * 60 * 60 * 1000;
+} // namespace
+
 ApiWidget::ApiWidget(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::ApiWidget)
 {
+    ui->setupUi(this);
+    ui->button_send->setEnabled(false);
+    loadSettings();
+    m_api = new ApiProject();
+    connect(DocumentsManager::Instance(), &DocumentsManager::CurrentDocumentChanged, this,
+            &ApiWidget::onCurrentDocumentChanged);
+    connect(ui->field_request->lineEdit(), &QLineEdit::returnPressed, this, &ApiWidget::onReturnPressed);
+    SearchManager::GetInstance()->appendEditor(ui->field_result);
+}
+
+ApiWidget::~ApiWidget()
+{
+    saveSettings();
+    delete m_api;
+    delete ui;
+}
+
+void ApiWidget::onCurrentDocumentChanged(Document *current, Document *)
+{
+    m_api->setDocument(current);
+    ui->button_send->setEnabled(current != nullptr && !m_pending);
+}
+
+void ApiWidget::onReturnPressed()
+{
+    if (ui->button_send->isEnabled())
+        sendRequest();
+}
+
+void ApiWidget::on_button_send_clicked()
+{
+    sendRequest();
+}
+
+void ApiWidget::on_button_points_clicked()
+{
+    ApiEndPointsDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString path = dialog.getResult();
+    if (!path.isEmpty())
+        ui->field_request->setEditText(path);
+}
+
+void ApiWidget::sendRequest()
+{
+    if (m_pending)
+        return;
+    const QString path = ui->field_request->currentText().simplified();
+    if (path.isEmpty())
+        return;
+    Document *document = m_api->getDocument();
+    if (!document)
+        return;
+
+    // The URL the network layer will ask for, built by the same rule.
+    IProperties record;
+    record.insert(QStringLiteral("url"), document->getProperties().getString(QStringLiteral("url"), QString()));
+    record.insert(QStringLiteral("path"), path);
+    const QString url = NetworkManager::requestUrl(record);
+    ui->field_result->setPlainText(url);
+
+    m_pending = true;
+    ui->button_send->setEnabled(false);
+    setCursor(Qt::WaitCursor);
+    ui->field_result->setEnabled(false);
+
+    IError error;
+    const QTime start = QTime::currentTime();
+    const QPointer<ApiWidget> self(this);
+    const QJsonDocument answer = m_api->awaitGetJson(path, Network::Console, &error);
+    if (!self)
+        return;
+    showTime(start, QTime::currentTime());
+
+    // One plain-text set of the whole box: markup in an answer or a path shows as typed,
+    // and a large answer is laid out once instead of paragraph by paragraph.
+    QString shown = url;
+    if (!error.getMessage().isEmpty())
+        shown += QLatin1Char('\n') + tr("Error: ") + error.getMessage();
+    const QString json = answer.isNull() ? QString() : QString::fromUtf8(answer.toJson(QJsonDocument::Indented));
+    shown += QLatin1Char('\n') + json;
+    ui->field_result->setPlainText(shown);
+    showSize(static_cast<unsigned int>(json.size()));
+    updateRequestsList(path);
+
+    unsetCursor();
+    ui->field_result->setEnabled(true);
+    m_pending = false;
+    ui->button_send->setEnabled(DocumentsManager::Instance()->getCurrentDocument() != nullptr);
+}
+
+void ApiWidget::showTime(const QTime &start, const QTime &end)
+{
+    int ms = start.msecsTo(end);
+    if (ms == 0) {
+        ui->field_time->setText(QStringLiteral("-"));
+        return;
+    }
+    if (ms < 0)
+        ms += kDayMs;
+    if (ms <= 999) {
+        ui->field_time->setText(tr("%1 ms").arg(ms));
+        return;
+    }
+    const QString minutes = QStringLiteral("%1").arg((ms % 3600000) / 60000, 2, 10, QLatin1Char('0'));
+    const QString seconds = QStringLiteral("%1").arg((ms % 60000) / 1000, 2, 10, QLatin1Char('0'));
+    const QString millis = QStringLiteral("%1").arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    if (ms < 3600000)
+        ui->field_time->setText(QStringLiteral("%1:%2.%3").arg(minutes, seconds, millis));
+    else
+        ui->field_time->setText(QStringLiteral("%1:%2:%3.%4").arg(QString::number(ms / 3600000), minutes, seconds, millis));
+}
+
+void ApiWidget::showSize(unsigned int count)
+{
+    if (count == 0) {
+        ui->field_size->setText(QStringLiteral("-"));
+        return;
+    }
+    static const char *const units[] = {"B", "K", "M", "G", "T"};
+    constexpr int lastUnit = int(sizeof(units) / sizeof(units[0])) - 1;
+    if (count < 1024) {
+        ui->field_size->setText(QStringLiteral("%1 %2").arg(count).arg(QLatin1String(units[0])));
+        return;
+    }
+    double value = count;
+    int unit = 0;
+    while (value >= 1024 && unit < lastUnit) {
+        value /= 1024;
+        ++unit;
+    }
+    ui->field_size->setText(QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(units[unit])));
+}
+
+void ApiWidget::updateRequestsList(const QString &path)
+{
+    QComboBox *field = ui->field_request;
+    for (int i = 0; i < field->count(); ++i) {
+        if (field->itemText(i) != path)
+            continue;
+        if (i == 0)
+            return;
+        field->removeItem(i);
+        break;
+    }
+    field->insertItem(0, path);
+    field->setCurrentIndex(0);
+    field->setEditText(path);
+}
+
+void ApiWidget::loadSettings()
+{
+    QSettings settings;
+    settings.beginGroup(kGroup);
+    const QStringList requests = settings.value(kRequests).toStringList();
+    ui->field_request->clear();
+    ui->field_request->addItems(requests);
+}
+
+void ApiWidget::saveSettings()
+{
+    QStringList requests;
+    for (int i = 0; i < ui->field_request->count() && i < kStoredRequests; ++i)
+        requests.append(ui->field_request->itemText(i));
+    QSettings settings;
+    settings.beginGroup(kGroup);
+    settings.setValue(kRequests, requests);
 }

@@ -37,11 +37,13 @@ public slots:
     void onSendRequest(const IProperties &record);
     void onReplyFinished();
 
+    // The URL a request record is sent to: the record's server address ("url", its scheme
+    // reduced to http or https) joined with its "path" by exactly one slash.
+    static QString requestUrl(const IProperties &record);
+
 private:
     NetworkManager();
     ~NetworkManager() override;
-
-    static QString requestUrl(const IProperties &record);
 
     QNetworkAccessManager *m_accessManager = nullptr;
     static NetworkManager *m_networkManager;

@@ -4,8 +4,10 @@
 
 SearchHighlighter::SearchHighlighter(QTextDocument *document)
     : QSyntaxHighlighter(document)
+    , m_target(document)
 {
     m_format.setBackground(QBrush(Qt::yellow, Qt::SolidPattern));
+    setDocument(nullptr);
 }
 
 QRegularExpression SearchHighlighter::searchText(const QString &text, bool caseSensitive, bool wholeWords)
@@ -15,7 +17,14 @@ QRegularExpression SearchHighlighter::searchText(const QString &text, bool caseS
         pattern = QStringLiteral("(\\b") + text + QStringLiteral("\\b)");
     m_pattern = QRegularExpression(pattern, caseSensitive ? QRegularExpression::NoPatternOption
                                                           : QRegularExpression::CaseInsensitiveOption);
-    rehighlight();
+    if (m_pattern.pattern().isEmpty() || !m_pattern.isValid()) {
+        // Detaching clears the painting of every block.
+        setDocument(nullptr);
+    } else {
+        if (!document())
+            setDocument(m_target);
+        rehighlight();
+    }
     return m_pattern;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
@@ -7,7 +8,8 @@
 class QTextDocument;
 
 // Paints every match of the last search in one editor's document with a yellow
-// background. Matches never span blocks (paragraphs).
+// background. Matches never span blocks (paragraphs). Without a search it stays detached from
+// the document (which still owns it), so that setting a large text costs no highlighting pass.
 class SearchHighlighter : public QSyntaxHighlighter
 {
     Q_OBJECT
@@ -23,6 +25,7 @@ protected:
     void highlightBlock(const QString &text) override;
 
 private:
+    QPointer<QTextDocument> m_target;
     QRegularExpression m_pattern;
     QTextCharFormat m_format;
 };
