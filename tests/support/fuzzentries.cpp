@@ -44,9 +44,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-
-#include <cstdio>
-#include <cstdlib>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>

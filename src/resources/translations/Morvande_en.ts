@@ -436,6 +436,29 @@ Do you want to change association?</translation>
     </message>
 </context>
 <context>
+    <name>ApiEndPointsDialog</name>
+    <message>
+        <source>API Endpoints</source>
+        <translation>API Endpoints</translation>
+    </message>
+    <message>
+        <source>Endpoint</source>
+        <translation>Endpoint</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>* - Signed items can be used to request single item by UID (api/.../{uid})</source>
+        <translation>* - Signed items can be used to request single item by UID (api/.../{uid})</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Select</translation>
+    </message>
+</context>
+<context>
     <name>ApiProject</name>
     <message>
         <source>Authorization</source>
@@ -580,6 +603,45 @@ Do you want to change association?</translation>
     <message>
         <source>Duplicate key &quot;%1&quot;: an earlier element was dropped</source>
         <translation>Duplicate key &quot;%1&quot;: an earlier element was dropped</translation>
+    </message>
+</context>
+<context>
+    <name>ApiWidget</name>
+    <message>
+        <source>API Widget</source>
+        <translation>API Widget</translation>
+    </message>
+    <message>
+        <source>GET:</source>
+        <translation>GET:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>Execution time:</source>
+        <translation>Execution time:</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>Data size:</source>
+        <translation>Data size:</translation>
+    </message>
+    <message>
+        <source>Error: </source>
+        <translation>Error: </translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
     </message>
 </context>
 <context>
@@ -4377,6 +4439,34 @@ log</translation>
         <source>Error, unable to open file for exporting</source>
         <translation>Error, unable to open file for exporting</translation>
     </message>
+    <message>
+        <source>Import CSV</source>
+        <translation>Import CSV</translation>
+    </message>
+    <message>
+        <source>Error, unable to open file for importing</source>
+        <translation>Error, unable to open file for importing</translation>
+    </message>
+    <message>
+        <source>The selected file does not have requiered column(s): </source>
+        <translation>The selected file does not have requiered column(s): </translation>
+    </message>
+    <message>
+        <source>The file &apos;%1&apos; is not UTF-8 text; it is read as Windows-1252.</source>
+        <translation>The file &apos;%1&apos; is not UTF-8 text; it is read as Windows-1252.</translation>
+    </message>
+    <message>
+        <source>True</source>
+        <translation>True</translation>
+    </message>
+    <message>
+        <source>False</source>
+        <translation>False</translation>
+    </message>
+    <message>
+        <source>Partially</source>
+        <translation>Partially</translation>
+    </message>
 </context>
 <context>
     <name>MyStatusBar</name>
@@ -4403,6 +4493,10 @@ log</translation>
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>The last auto-save failed: %1</source>
+        <translation>The last auto-save failed: %1</translation>
     </message>
 </context>
 <context>
@@ -6213,6 +6307,126 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
         <source>Could not write %1: %2</source>
         <translation>Could not write %1: %2</translation>
     </message>
+    <message>
+        <source>Get websocket url.</source>
+        <translation>Get websocket url.</translation>
+    </message>
+    <message>
+        <source>Get installed packages.</source>
+        <translation>Get installed packages.</translation>
+    </message>
+    <message>
+        <source>Get all companies.</source>
+        <translation>Get all companies.</translation>
+    </message>
+    <message>
+        <source>Get all projects accessible to the user that is currently logged in.</source>
+        <translation>Get all projects accessible to the user that is currently logged in.</translation>
+    </message>
+    <message>
+        <source>Gets all sites. *</source>
+        <translation>Gets all sites. *</translation>
+    </message>
+    <message>
+        <source>Get all areas. *</source>
+        <translation>Get all areas. *</translation>
+    </message>
+    <message>
+        <source>Get all floor plans. *</source>
+        <translation>Get all floor plans. *</translation>
+    </message>
+    <message>
+        <source>Get all nodes for your project. *</source>
+        <translation>Get all nodes for your project. *</translation>
+    </message>
+    <message>
+        <source>Get filtered nodes: uid, mac/mac_address, fields, interval.</source>
+        <translation>Get filtered nodes: uid, mac/mac_address, fields, interval.</translation>
+    </message>
+    <message>
+        <source>Get all anchors. *</source>
+        <translation>Get all anchors. *</translation>
+    </message>
+    <message>
+        <source>Get all trackables for the project. *</source>
+        <translation>Get all trackables for the project. *</translation>
+    </message>
+    <message>
+        <source>Get list of associated trackables.</source>
+        <translation>Get list of associated trackables.</translation>
+    </message>
+    <message>
+        <source>Get list of associated anchors.</source>
+        <translation>Get list of associated anchors.</translation>
+    </message>
+    <message>
+        <source>Get all existing zones in your project. *</source>
+        <translation>Get all existing zones in your project. *</translation>
+    </message>
+    <message>
+        <source>Get current project settings.</source>
+        <translation>Get current project settings.</translation>
+    </message>
+    <message>
+        <source>Get all schedules of current project. *</source>
+        <translation>Get all schedules of current project. *</translation>
+    </message>
+    <message>
+        <source>Get measurements of all source and destinations.</source>
+        <translation>Get measurements of all source and destinations.</translation>
+    </message>
+    <message>
+        <source>Get filtered ranges: source[] , sl_uid[].</source>
+        <translation>Get filtered ranges: source[] , sl_uid[].</translation>
+    </message>
+    <message>
+        <source>Get neighbors of all anchors.</source>
+        <translation>Get neighbors of all anchors.</translation>
+    </message>
+    <message>
+        <source>Get neighbors of filtered anchors: sl_uid[], mac[].</source>
+        <translation>Get neighbors of filtered anchors: sl_uid[], mac[].</translation>
+    </message>
+    <message>
+        <source>Get all existing groups the projects to which you have access.*</source>
+        <translation>Get all existing groups the projects to which you have access.*</translation>
+    </message>
+    <message>
+        <source>Get all alarms. Returns all current alarms that have not been cleared.</source>
+        <translation>Get all alarms. Returns all current alarms that have not been cleared.</translation>
+    </message>
+    <message>
+        <source>Get all active alarms. Returns all current alarms that have not been cleared.</source>
+        <translation>Get all active alarms. Returns all current alarms that have not been cleared.</translation>
+    </message>
+    <message>
+        <source>Get all messages that have been sent for your project. *</source>
+        <translation>Get all messages that have been sent for your project. *</translation>
+    </message>
+    <message>
+        <source>Request parameter values</source>
+        <translation>Request parameter values</translation>
+    </message>
+    <message>
+        <source>Get coverage of current project</source>
+        <translation>Get coverage of current project</translation>
+    </message>
+    <message>
+        <source>Get IT diargam of current project</source>
+        <translation>Get IT diargam of current project</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read back (Error: %2)</source>
+        <translation>%1 cannot be read back (Error: %2)</translation>
+    </message>
+    <message>
+        <source>entry &apos;%1&apos; missing or of the wrong size in %2</source>
+        <translation>entry &apos;%1&apos; missing or of the wrong size in %2</translation>
+    </message>
+    <message>
+        <source>unexpected entry &apos;%1&apos; in %2</source>
+        <translation>unexpected entry &apos;%1&apos; in %2</translation>
+    </message>
 </context>
 <context>
     <name>RenameDialog</name>
@@ -6816,6 +7030,97 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     <message>
         <source>The following specified text was not found:</source>
         <translation>The following specified text was not found:</translation>
+    </message>
+</context>
+<context>
+    <name>SerialPortDialog</name>
+    <message>
+        <source>Serial port connection</source>
+        <translation>Serial port connection</translation>
+    </message>
+    <message>
+        <source>Serial port:</source>
+        <translation>Serial port:</translation>
+    </message>
+    <message>
+        <source>Display sniffer serial ports only</source>
+        <translation>Display sniffer serial ports only</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Refresh list of serial ports</source>
+        <translation>Refresh list of serial ports</translation>
+    </message>
+    <message>
+        <source>Port settings</source>
+        <translation>Port settings</translation>
+    </message>
+    <message>
+        <source>Bit per second:</source>
+        <translation>Bit per second:</translation>
+    </message>
+    <message>
+        <source>Data bits:</source>
+        <translation>Data bits:</translation>
+    </message>
+    <message>
+        <source>Parity:</source>
+        <translation>Parity:</translation>
+    </message>
+    <message>
+        <source>Stop bits:</source>
+        <translation>Stop bits:</translation>
+    </message>
+    <message>
+        <source>Flow control:</source>
+        <translation>Flow control:</translation>
+    </message>
+    <message>
+        <source>Save log into the file:</source>
+        <translation>Save log into the file:</translation>
+    </message>
+    <message>
+        <source>No Parity</source>
+        <translation>No Parity</translation>
+    </message>
+    <message>
+        <source>Even Parity</source>
+        <translation>Even Parity</translation>
+    </message>
+    <message>
+        <source>Odd Parity</source>
+        <translation>Odd Parity</translation>
+    </message>
+    <message>
+        <source>Space Parity</source>
+        <translation>Space Parity</translation>
+    </message>
+    <message>
+        <source>Mark Parity</source>
+        <translation>Mark Parity</translation>
+    </message>
+    <message>
+        <source>No Flow  Control</source>
+        <translation>No Flow  Control</translation>
+    </message>
+    <message>
+        <source>Hardware Control</source>
+        <translation>Hardware Control</translation>
+    </message>
+    <message>
+        <source>Software Control</source>
+        <translation>Software Control</translation>
+    </message>
+    <message>
+        <source>Save a log into the file</source>
+        <translation>Save a log into the file</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*.*)</source>
+        <translation>Text files (*.txt);;All files (*.*)</translation>
     </message>
 </context>
 <context>
@@ -7826,6 +8131,46 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     <message>
         <source>The following anchors have an outdated firmware version. Fetching range information may take some time.</source>
         <translation>The following anchors have an outdated firmware version. Fetching range information may take some time.</translation>
+    </message>
+    <message>
+        <source>Range Reports:</source>
+        <translation>Range Reports:</translation>
+    </message>
+    <message>
+        <source>Check selected anchor(s)/cluster</source>
+        <translation>Check selected anchor(s)/cluster</translation>
+    </message>
+    <message>
+        <source>Uncheck selected anchor(s)/cluster</source>
+        <translation>Uncheck selected anchor(s)/cluster</translation>
+    </message>
+    <message>
+        <source>Rotate cluster counterclockwise (90)</source>
+        <translation>Rotate cluster counterclockwise (90)</translation>
+    </message>
+    <message>
+        <source>Rotate cluster clockwise (90)</source>
+        <translation>Rotate cluster clockwise (90)</translation>
+    </message>
+    <message>
+        <source>Hide selected cluster(s)</source>
+        <translation>Hide selected cluster(s)</translation>
+    </message>
+    <message>
+        <source>Dismiss selected range(s)</source>
+        <translation>Dismiss selected range(s)</translation>
+    </message>
+    <message>
+        <source>Dismiss range measurement(s)</source>
+        <translation>Dismiss range measurement(s)</translation>
+    </message>
+    <message>
+        <source>Not ranges found to dismiss.</source>
+        <translation>Not ranges found to dismiss.</translation>
+    </message>
+    <message>
+        <source>You have selected ranges from two different clusters. Please work with only one cluster at a time.</source>
+        <translation>You have selected ranges from two different clusters. Please work with only one cluster at a time.</translation>
     </message>
 </context>
 <context>
