@@ -728,6 +728,8 @@ void snifferLine(const QByteArray &input)
     static volatile qint64 sink;
     sink = seen;
     (void)sink;
+}
+
 void csvFile(const QByteArray &input)
 {
     const QString path = scratchPath(QStringLiteral("in.csv"));
