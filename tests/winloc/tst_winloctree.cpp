@@ -26,7 +26,7 @@ namespace {
 
 // One anchor of a fixture: its node's MAC ends in the short address, and its node tells the
 // neighbours and ranges given ("-" leaves a parameter out).
-struct Spec
+struct AnchorSetup
 {
     QString name;
     QString addr;
@@ -59,18 +59,18 @@ QJsonValue rangeList(const QJsonValue &ranges)
     return list;
 }
 
-QString project(const QList<Spec> &specs)
+QString project(const QList<AnchorSetup> &setups)
 {
     QJsonArray anchors;
     QJsonArray nodes;
-    for (const Spec &spec : specs) {
-        const QString mac = QStringLiteral("00AA00000000") + spec.addr;
-        anchors.append(QJsonObject{{"name", spec.name}, {"area", "Hall"}, {"mac", mac}, {"x", spec.x}});
+    for (const AnchorSetup &setup : setups) {
+        const QString mac = QStringLiteral("00AA00000000") + setup.addr;
+        anchors.append(QJsonObject{{"name", setup.name}, {"area", "Hall"}, {"mac", mac}, {"x", setup.x}});
         QJsonObject params;
-        if (!(spec.nbrs.isString() && spec.nbrs.toString() == QLatin1String("-")))
-            params.insert("nbrs", neighbourList(spec.nbrs));
-        if (!(spec.ranges.isString() && spec.ranges.toString() == QLatin1String("-")))
-            params.insert("range_report", QJsonObject{{"ts", spec.ts}, {"ranges", rangeList(spec.ranges)}});
+        if (!(setup.nbrs.isString() && setup.nbrs.toString() == QLatin1String("-")))
+            params.insert("nbrs", neighbourList(setup.nbrs));
+        if (!(setup.ranges.isString() && setup.ranges.toString() == QLatin1String("-")))
+            params.insert("range_report", QJsonObject{{"ts", setup.ts}, {"ranges", rangeList(setup.ranges)}});
         nodes.append(QJsonObject{{"mac", mac}, {"params", params}});
     }
     return QString::fromUtf8(QJsonDocument(QJsonObject{{"anchors", anchors}, {"nodes", nodes}}).toJson());
@@ -120,7 +120,7 @@ QList<ClusterItem *> rangesOf(const ClusterItem *root)
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<Spec>)
+Q_DECLARE_METATYPE(QList<AnchorSetup>)
 
 class TestWinLocTree : public QObject
 {
@@ -142,7 +142,7 @@ private slots:
     void badReportsLoseNothing();
 
 private:
-    ClusterItem *open(const QList<Spec> &specs);
+    ClusterItem *open(const QList<AnchorSetup> &anchors);
     WinLocModule *module() const { return WinLocModule::GetInstance(); }
     std::unique_ptr<Document> m_document;
 };
@@ -167,9 +167,9 @@ void TestWinLocTree::cleanup()
 }
 
 // Opens the file project's hall in the mode: the tree is built from what the nodes hold.
-ClusterItem *TestWinLocTree::open(const QList<Spec> &specs)
+ClusterItem *TestWinLocTree::open(const QList<AnchorSetup> &anchors)
 {
-    m_document = DocumentBuilder::build(project(specs));
+    m_document = DocumentBuilder::build(project(anchors));
     DocumentsManager::Instance()->setCurrentDocument(m_document.get());
     m_document->getPlaceModel()->setCurrentObject(DocumentBuilder::area(m_document.get(), "Hall"));
     if (!module()->open())
@@ -179,31 +179,31 @@ ClusterItem *TestWinLocTree::open(const QList<Spec> &specs)
 
 void TestWinLocTree::grouping_data()
 {
-    QTest::addColumn<QList<Spec>>("specs");
+    QTest::addColumn<QList<AnchorSetup>>("anchors");
     QTest::addColumn<QStringList>("expected");
     const QJsonArray none;
     QTest::newRow("two list each other")
-        << QList<Spec>{{"A", "A001", list({"A002"}), none}, {"B", "A002", list({"A001"}), none}}
+        << QList<AnchorSetup>{{"A", "A001", list({"A002"}), none}, {"B", "A002", list({"A001"}), none}}
         << QStringList{"#1: A B"};
     QTest::newRow("A lists B, A first")
-        << QList<Spec>{{"A", "A001", list({"A002"}), none}, {"B", "A002", none, none}}
+        << QList<AnchorSetup>{{"A", "A001", list({"A002"}), none}, {"B", "A002", none, none}}
         << QStringList{"#1: A", "#2: B"};
     QTest::newRow("A lists B, B first")
-        << QList<Spec>{{"B", "A002", none, none}, {"A", "A001", list({"A002"}), none}}
+        << QList<AnchorSetup>{{"B", "A002", none, none}, {"A", "A001", list({"A002"}), none}}
         << QStringList{"#1: B A"};
     QTest::newRow("B joins two groups")
-        << QList<Spec>{{"A", "A001", list({"FFF1"}), none},
+        << QList<AnchorSetup>{{"A", "A001", list({"FFF1"}), none},
                        {"C", "A003", list({"FFF3"}), none},
                        {"B", "A002", list({"A001", "A003"}), none}}
         << QStringList{"#1: A C B"};
     QTest::newRow("lower case matches, three characters do not")
-        << QList<Spec>{{"A", "A001", none, none}, {"B", "A00B", list({"a001"}), none}, {"C", "C001", list({"001"}), none}}
+        << QList<AnchorSetup>{{"A", "A001", none, none}, {"B", "A00B", list({"a001"}), none}, {"C", "C001", list({"001"}), none}}
         << QStringList{"#1: A B", "#2: C"};
     QTest::newRow("nothing qualifies")
-        << QList<Spec>{{"A", "A001", "-", none}, {"B", "A002", list({"A001"}), "-"}}
+        << QList<AnchorSetup>{{"A", "A001", "-", none}, {"B", "A002", list({"A001"}), "-"}}
         << QStringList{"#1: ", "-: A B"};
     QTest::newRow("shared short address keeps both")
-        << QList<Spec>{{"A", "A001", list({"A002"}), none},
+        << QList<AnchorSetup>{{"A", "A001", list({"A002"}), none},
                        {"B", "A002", list({"A001"}), none},
                        {"B twin", "A002", list({"A001"}), none}}
         << QStringList{"#1: A B twin", "-: B"};
@@ -211,16 +211,16 @@ void TestWinLocTree::grouping_data()
 
 void TestWinLocTree::grouping()
 {
-    QFETCH(QList<Spec>, specs);
+    QFETCH(QList<AnchorSetup>, anchors);
     QFETCH(QStringList, expected);
     QSignalSpy refreshed(module(), &WinLocModule::RefreshClusterItem);
-    const ClusterItem *root = open(specs);
+    const ClusterItem *root = open(anchors);
     QVERIFY(root);
     QCOMPARE(shape(root), expected);
     QCOMPARE(refreshed.size(), expected.filter(QRegularExpression("^#")).size());
     // Every anchor of the area is somewhere in the tree, once.
-    for (const Spec &spec : specs)
-        QVERIFY2(module()->findItemByUID(spec.name), qPrintable(spec.name));
+    for (const AnchorSetup &setup : anchors)
+        QVERIFY2(module()->findItemByUID(setup.name), qPrintable(setup.name));
 }
 
 void TestWinLocTree::rangeItemsPairTheTwoDirections()
