@@ -263,9 +263,10 @@ QHash<QString, T *> ApiProject::readItems(const QString &path, const QString &ac
         return result;
     }
     for (int index = 0; index < array.size(); ++index) {
-        const QJsonObject element = array.at(index).toObject();
+        // An element that is not an object cannot describe an item: it fails like one whose fields do not parse.
+        const QJsonValue value = array.at(index);
         T *item = new T();
-        if (!item->parse(element)) {
+        if (!value.isObject() || !item->parse(value.toObject())) {
             delete item;
             if (errors)
                 errors->append(ApiError(general("Parse error"), object, actionName, ApiError::Warning, ApiError::Read,
