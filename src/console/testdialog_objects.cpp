@@ -230,6 +230,8 @@ QList<ApiError> TestDialog::testReadImage()
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    // A coarse timer may end the wait a little early; the wait is a promise to the server.
+    timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(this, &TestDialog::Quit, &loop, &QEventLoop::quit);
     timer.start(kImageWaitMs);

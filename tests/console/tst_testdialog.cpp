@@ -552,7 +552,7 @@ void TestTestDialog::imageWithoutUrlFailsAfterItsWait()
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(harness.runHandler(12).size(), 1);
-    QVERIFY(clock.elapsed() >= 2900);
+    QVERIFY2(clock.elapsed() >= 2900, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(harness.dialog->imageForTests().isEmpty());
 }
 
