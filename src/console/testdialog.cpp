@@ -98,6 +98,7 @@ void TestDialog::init()
 {
     m_count = 0;
     addObjectTests();
+    addRelationTests();
     clear();
 }
 

@@ -111,8 +111,10 @@ private slots:
     void on_button_close_clicked();
 
 private:
-    // Registers the tests in catalogue order.
+    // Register the tests in catalogue order: the objects of a floor plan first, then what refers
+    // to them and the deletes that take them off the server again.
     void addObjectTests();
+    void addRelationTests();
 
     // Tests of the stream host, the account lists and the objects of a floor plan.
     QList<ApiError> testReadWsStream();
@@ -137,6 +139,32 @@ private:
     QList<ApiError> testReadNodes();
     QList<ApiError> testInsertNode(DataNode **slot, const QString &mac, const QString &nodeType);
     QList<ApiError> testUpdateNode(DataNode *node, const QString &name);
+
+    // Tests of associations, zones, TDOA settings and schedules, coverage, the IT diagram and
+    // the closing deletes.
+    template <class T, class Delete>
+    QList<ApiError> testDeleteItem(T *item, Delete deleteOne);
+    QList<ApiError> testReadAssociations(bool anchors);
+    QList<ApiError> testOpenWinAssociation(Anchor *anchor);
+    QList<ApiError> testOpenToAssociation();
+    QList<ApiError> testCloseWinAssociation(Anchor *anchor);
+    QList<ApiError> testCloseToAssociation();
+    QList<ApiError> testReadZones();
+    QList<ApiError> testInsertZone();
+    QList<ApiError> testUpdateZone();
+    QList<ApiError> testDeleteZone();
+    QList<ApiError> testReadTdoaSettings();
+    QList<ApiError> testReadSchedules();
+    QList<ApiError> testInsertSchedule();
+    QList<ApiError> testUpdateSchedule();
+    QList<ApiError> testDeleteSchedule();
+    QList<ApiError> testReadCoverage();
+    QList<ApiError> testInsertCoverage();
+    QList<ApiError> testUpdateCoverage();
+    QList<ApiError> testReadItDiagram();
+    QList<ApiError> testInsertItItem();
+    QList<ApiError> testUpdateItItem();
+    QList<ApiError> testDeleteNode(DataNode *node);
 
     // Waits while the run is held by Stop; false when the run was cancelled meanwhile.
     bool waitWhileHeld();

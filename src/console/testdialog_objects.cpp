@@ -2,6 +2,7 @@
 // of sites, areas, floor plans, anchors, trackables and radio nodes.
 
 #include "console/testdialog.h"
+#include "console/testdialog_p.h"
 
 #include "document/anchor.h"
 #include "document/datanode.h"
@@ -15,40 +16,11 @@
 #include <QTimer>
 
 namespace {
+using namespace testdialog;
+
 // How long the image test waits for the floor plan's image.
 constexpr int kImageWaitMs = 3000;
 
-// The path an update or delete of the item is sent to.
-QString updatePath(const IProperties *item)
-{
-    return ApiProject::safeItemPath(item, item->getUpdatePath());
-}
-
-// A test that cannot run because an object of an earlier test is missing.
-QList<ApiError> missingObject()
-{
-    return {ApiError()};
-}
-
-QList<ApiError> failedAtLevel(const ApiError &error, ApiError::eLevel level)
-{
-    return error.getLevel() >= level ? QList<ApiError>{error} : QList<ApiError>{};
-}
-
-// The REST path of the item class's collection.
-template <class T>
-QString collectionPath()
-{
-    const T item;
-    return item.getCollectionPath();
-}
-
-template <class T>
-void replaceTable(QHash<QString, T *> &slot, const QHash<QString, T *> &table)
-{
-    qDeleteAll(slot);
-    slot = table;
-}
 } // namespace
 
 void TestDialog::addObjectTests()

@@ -33,7 +33,7 @@ namespace {
 
 using Rows = QList<QTreeWidgetItem *>;
 
-// The first half of the catalogue: group, label.
+// The catalogue: group, label.
 const QList<QPair<QString, QString>> kTests = {
     {"WS Stream", "Read WS stream"},
     {"Company", "Read companies"},
@@ -60,7 +60,64 @@ const QList<QPair<QString, QString>> kTests = {
     {"Node", "Insert node WIN"},
     {"Node", "Update node WIN"},
     {"Node", "Insert node TO"},
+    {"Node", "Update node TO"},
+    {"Association", "Read  WIN associations"},
+    {"Association", "Read  TO  associations"},
+    {"Association", "Open  WIN association"},
+    {"Association", "Open  TO  association"},
+    {"Association", "Close WIN association"},
+    {"Association", "Open  WIN association"},
+    {"Association", "Close WIN association"},
+    {"Association", "Close TO  association"},
+    {"Zone", "Read all zones"},
+    {"Zone", "Insert new zone"},
+    {"Zone", "Update Zone"},
+    {"Zone", "Delete zone"},
+    {"TDOA Parameters", "Read TDOA settings"},
+    {"TDOA Parameters", "Write TDOA settings"},
+    {"TDOA Schedule", "Read all schedules"},
+    {"TDOA Schedule", "Insert new schedule"},
+    {"TDOA Schedule", "Update schedule"},
+    {"TDOA Schedule", "Delete schedule"},
+    {"Coverage", "Read coverage"},
+    {"Coverage", "Insert coverage layout"},
+    {"Coverage", "Update coverage layout"},
+    {"Coverage", "Delete coverage layout"},
+    {"IT Diagram Item", "Read IT diagram"},
+    {"IT Diagram Item", "Insert IT diagram item"},
+    {"IT Diagram Item", "Update IT diagram item"},
+    {"IT Diagram Item", "Delete IT diagram item"},
+    {"Node", "Delete node 1"},
+    {"Node", "Delete node 2"},
+    {"Trackable", "Delete trackable"},
+    {"Anchor", "Delete anchor"},
+    {"Anchor", "Delete bridge"},
+    {"Floorplan", "Delete floorplan"},
+    {"Area", "Delete area"},
+    {"Site", "Delete site"},
 };
+
+// The group rows from top to bottom with the order numbers of their test rows.
+const QList<QPair<QString, QList<int>>> kGroups = {
+    {"WS Stream", {0}},
+    {"Company", {1}},
+    {"Project", {2}},
+    {"Site", {3, 4, 5, 59}},
+    {"Area", {6, 7, 8, 58}},
+    {"Floorplan", {9, 10, 11, 57}},
+    {"Image", {12}},
+    {"Anchor", {13, 14, 15, 16, 17, 55, 56}},
+    {"Trackable", {18, 19, 20, 54}},
+    {"Node", {21, 22, 23, 24, 25, 52, 53}},
+    {"Association", {26, 27, 28, 29, 30, 31, 32, 33}},
+    {"Zone", {34, 35, 36, 37}},
+    {"TDOA Parameters", {38, 39}},
+    {"TDOA Schedule", {40, 41, 42, 43}},
+    {"Coverage", {44, 45, 46, 47}},
+    {"IT Diagram Item", {48, 49, 50, 51}},
+};
+
+const QString kTestPrefix = QStringLiteral("[Test]:");
 
 // A small PNG in a throw-away file.
 QString writePng(const QString &name)
@@ -137,6 +194,16 @@ struct Harness
         return test(order)->data(0, TestDialog::HandlerRole).value<TestDialog::Handler>()();
     }
     void select(QTreeWidgetItem *row) { tree->setCurrentItem(row); }
+    // The failed tests with what their panes show, for the report of a check that failed.
+    QString failures()
+    {
+        QStringList lines;
+        for (const int order : withScore(TestDialog::Failed)) {
+            select(test(order));
+            lines << QStringLiteral("%1:\n%2%3").arg(order).arg(request->toPlainText(), reply->toPlainText());
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
     // Idle: Start and an enabled Close shown, nothing else, no progress.
     bool idle() const
     {
@@ -183,7 +250,7 @@ const QString kPost = QStringLiteral("POST");
 const QString kPut = QStringLiteral("PUT");
 const QString kGet = QStringLiteral("GET");
 
-// The requests of a clean run of the first half, as "METHOD route" with item uids as "*".
+// The requests of a clean run, as "METHOD route" with item uids as "*".
 QStringList cleanRunLines()
 {
     return {"GET api/wshost",         "GET api/companies/",      "GET api/projects/",
@@ -194,12 +261,30 @@ QStringList cleanRunLines()
             "PUT api/anchors/*",      "POST api/anchors/",       "PUT api/anchors/*",
             "GET api/track_obj/",     "POST api/track_obj/",     "PUT api/track_obj/*",
             "GET api/nodes/",         "POST api/nodes/",         "PUT api/nodes/*",
-            "POST api/nodes/"};
+            "POST api/nodes/",        "PUT api/nodes/*",         "GET api/anchor_assoc/",
+            "GET api/track_assoc/",   "POST api/anchor_assoc/",  "POST api/track_assoc/",
+            "PUT api/anchor_assoc/close", "POST api/anchor_assoc/", "PUT api/anchor_assoc/close",
+            "PUT api/track_assoc/close",  "GET api/zones/",          "POST api/zones/",
+            "PUT api/zones/*",        "DELETE api/zones/*",      "GET api/tdoa/settings/",
+            "GET api/tdoa/settings/", "GET api/tdoa/schedules/", "POST api/tdoa/schedules/",
+            "PUT api/tdoa/schedules/*", "DELETE api/tdoa/schedules/*", "GET api/location_service_coverage/",
+            "POST api/location_service_coverage/", "PUT api/location_service_coverage/*",
+            "DELETE api/location_service_coverage/*", "GET api/it_diagram_items/", "POST api/it_diagram_items/",
+            "PUT api/it_diagram_items/*", "DELETE api/it_diagram_items/*", "DELETE api/nodes/*",
+            "DELETE api/nodes/*",     "DELETE api/track_obj/*",  "DELETE api/anchors/*",
+            "DELETE api/anchors/*",   "DELETE api/floorplans/*", "DELETE api/sublocations/*",
+            "DELETE api/locations/*"};
+}
+
+// The uid the server gave to the n-th object posted to the collection, read from its update.
+QString uidOfPosted(const SimServer &server, const QString &collection, int n)
+{
+    return server.requests(QStringLiteral("PUT"), collection + QLatin1Char('*')).value(n).apiPath().section(QLatin1Char('/'), -1);
 }
 
 QStringList loggedLines(const SimServer &server)
 {
-    static const QRegularExpression item(QStringLiteral("^(api/[a-z_]+/|media/floorplans/)[^/]+$"));
+    static const QRegularExpression item(QStringLiteral("^(api/[a-z_]+/|api/tdoa/schedules/|media/floorplans/)(?!close$)[^/]+$"));
     QStringList lines;
     for (const SimRequest &request : server.requestLog()) {
         QString path = request.apiPath();
@@ -218,31 +303,50 @@ class ScreenChecks : public QObject
 {
     Q_OBJECT
 private slots:
-    // Arguments: the folder for the picture.
-    void afterFaultRun()
+    // Arguments: the folder for the pictures.
+    void afterRuns()
     {
         const QDir folder(screenCheckArguments().value(0));
+        QVERIFY(shoot(folder.filePath(QStringLiteral("test_dialog_clean.png")), QString(), 0));
+        QVERIFY(shoot(folder.filePath(QStringLiteral("test_dialog_site_fault.png")), QStringLiteral("api/locations/"), 4));
+        QVERIFY(shoot(folder.filePath(QStringLiteral("test_dialog_area_fault.png")), QStringLiteral("api/sublocations/"), 28));
+    }
+
+private:
+    // Runs the whole tree, the insert of the route refused if one is named, selects the test and
+    // saves what the dialog shows; the dialog is tall enough to show every row.
+    static bool shoot(const QString &path, const QString &refusedRoute, int selected)
+    {
         QSettings().remove(QStringLiteral("TestDialog"));
         SimFixture sim;
-        QVERIFY(sim.start());
-        sim.server().addFault(SimFault::withStatus(kPost, QStringLiteral("api/locations/"), 500));
+        if (!sim.start())
+            return false;
+        sim.project().hasTdoaSettings = true;
+        sim.project().tdoaSettings = QJsonObject{{"tdoa_version", 2}};
+        if (!refusedRoute.isEmpty())
+            sim.server().addFault(SimFault::withStatus(kPost, refusedRoute, 500));
         Document document;
         sim.bindDocument(&document);
         Harness harness(&document);
         harness.image->setText(writePng(QStringLiteral("plan.png")));
+        harness.dialog->resize(1168, 1600);
         harness.dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(harness.dialog.get()));
+        if (!QTest::qWaitForWindowExposed(harness.dialog.get()))
+            return false;
         harness.startRun();
-        harness.select(harness.test(4));
+        harness.select(harness.test(selected));
         QCoreApplication::processEvents();
         const QImage shot = harness.dialog->grab().toImage();
-        QVERIFY(shot.save(folder.filePath(QStringLiteral("test_dialog.png"))));
-        QVERIFY(harness.request->toPlainText().startsWith(QStringLiteral("ID:")));
-        // The red flags stand out in the tree.
+        const bool saved = shot.save(path);
+        // A test that found no object sent nothing and shows empty panes.
+        const bool sent = !harness.test(selected)->data(0, TestDialog::RequestRole).toHash().isEmpty();
+        const bool shown = harness.request->toPlainText().startsWith(QStringLiteral("ID:")) == sent;
+        // A refused insert shows red flags in the tree, a clean run none.
         const QRect tree = rectIn(harness.tree->viewport(), harness.dialog.get());
-        QVERIFY(pixelShare(shot, tree, [](const QColor &c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; })
-                > 0.001);
+        const double red =
+            pixelShare(shot, tree, [](const QColor &c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; });
         harness.dialog->reject();
+        return saved && shown && (refusedRoute.isEmpty() ? red == 0 : red > 0.001);
     }
 };
 
@@ -261,7 +365,11 @@ private slots:
     void panesShowTheCapturedRecords();
     void groupScore_data();
     void groupScore();
+    void failedInsertFailsItsDependents_data();
     void failedInsertFailsItsDependents();
+    void oneFailingReadOrSetting_data();
+    void oneFailingReadOrSetting();
+    void sweepsRemoveEarlierLeftovers();
     void readWithAnUnparsableElementFails();
     void imageWithoutUrlFailsAfterItsWait();
     void cancelEndsTheRun();
@@ -272,6 +380,8 @@ private slots:
     void screenshot();
 
 private:
+    void checkSecondHalfBodies(SimServer &server);
+    QStringList testObjectsLeft();
     SimFixture m_sim;
     ScriptedPrompts *m_prompts = nullptr;
     std::unique_ptr<Document> m_document;
@@ -287,11 +397,15 @@ void TestTestDialog::initTestCase()
 void TestTestDialog::init()
 {
     QSettings().remove(QStringLiteral("TestDialog"));
+    m_sim.project().hasTdoaSettings = true;
+    m_sim.project().tdoaSettings = QJsonObject{{"tdoa_version", 2}, {"sync_period", 100}};
     VornSetting::getInstance()->remove(QStringLiteral("image_dir"));
     m_sim.server().clearFaults();
     m_sim.server().clearRequestLog();
-    // The simulator refuses a second node with a taken MAC: every test starts without them.
-    m_sim.project().collections.remove(QStringLiteral("nodes"));
+    // Runs cut short leave objects behind; every test starts from a project without them.
+    m_sim.project().collections.clear();
+    m_sim.project().anchorAssociations.clear();
+    m_sim.project().trackableAssociations.clear();
     m_prompts = new ScriptedPrompts;
     PromptService::setInstance(m_prompts);
     m_document = std::make_unique<Document>();
@@ -310,13 +424,17 @@ void TestTestDialog::showsTheTestsBeforeARun()
 {
     Harness harness(m_document.get());
     QCOMPARE(harness.dialog->windowTitle(), QStringLiteral("Testing"));
-    const QStringList groups = {"WS Stream", "Company", "Project", "Site", "Area", "Floorplan",
-                                "Image", "Anchor", "Trackable", "Node"};
-    for (int g = 0; g < groups.size(); ++g) {
+    QCOMPARE(harness.tree->topLevelItemCount(), kGroups.size());
+    for (int g = 0; g < kGroups.size(); ++g) {
         QTreeWidgetItem *group = harness.tree->topLevelItem(g);
-        QCOMPARE(group->text(0), groups.at(g));
+        QCOMPARE(group->text(0), kGroups.at(g).first);
         QCOMPARE(Harness::score(group), int(TestDialog::Empty));
+        QList<int> orders;
+        for (int i = 0; i < group->childCount(); ++i)
+            orders << group->child(i)->data(0, TestDialog::OrderRole).toInt();
+        QCOMPARE(orders, kGroups.at(g).second);
     }
+    QCOMPARE(harness.testCount(), kTests.size());
     for (int order = 0; order < kTests.size(); ++order) {
         QTreeWidgetItem *row = harness.test(order);
         QVERIFY2(row, qPrintable(QString::number(order)));
@@ -325,10 +443,6 @@ void TestTestDialog::showsTheTestsBeforeARun()
         QCOMPARE(Harness::score(row), int(TestDialog::Empty));
         QVERIFY(!row->icon(0).isNull());
     }
-    // Within a group the rows stand in order.
-    QTreeWidgetItem *anchors = harness.group(QStringLiteral("Anchor"));
-    for (int i = 0; i < anchors->childCount(); ++i)
-        QCOMPARE(anchors->child(i)->data(0, TestDialog::OrderRole).toInt(), 13 + i);
     QVERIFY(harness.request->toPlainText().isEmpty());
     QVERIFY(harness.reply->toPlainText().isEmpty());
     QVERIFY(harness.idle());
@@ -381,6 +495,7 @@ void TestTestDialog::cleanRunPassesAndSendsInOrder()
     harness.image->setText(m_png);
     harness.startRun();
 
+    QVERIFY2(harness.withScore(TestDialog::Failed).isEmpty(), qPrintable(harness.failures()));
     QCOMPARE(harness.withScore(TestDialog::Passed).size(), harness.testCount());
     for (int g = 0; g < harness.tree->topLevelItemCount(); ++g)
         QCOMPARE(Harness::score(harness.tree->topLevelItem(g)), int(TestDialog::Passed));
@@ -408,8 +523,8 @@ void TestTestDialog::cleanRunPassesAndSendsInOrder()
     QCOMPARE(plan.value("image").toObject().value("file").toString().toLatin1(), fileBytes(m_png).toBase64());
     QCOMPARE(server.requests(kPut, QStringLiteral("api/floorplans/*")).first().json().object().value("display_name").toString(),
              QStringLiteral("[Test]: Floor Plan 1++"));
-    const QString imagePath = server.requests(kGet, QStringLiteral("media/floorplans/*")).first().path;
-    QCOMPARE(harness.dialog->imageForTests(), server.state().images.value(imagePath).bytes);
+    // The image test emptied the bytes before it asked: what the dialog holds came back from the server.
+    QCOMPARE(server.requests(kGet, QStringLiteral("media/floorplans/*")).size(), 1);
     QCOMPARE(harness.dialog->imageForTests(), fileBytes(m_png));
 
     const QList<SimRequest> anchors = server.requests(kPost, QStringLiteral("api/anchors/"));
@@ -426,6 +541,88 @@ void TestTestDialog::cleanRunPassesAndSendsInOrder()
              QStringLiteral("[Test]: Node 1"));
     const QJsonObject trackable = server.requests(kPut, QStringLiteral("api/track_obj/*")).first().json().object();
     QCOMPARE(trackable.value("name").toString(), QStringLiteral("[Test]: Trackable ++"));
+    checkSecondHalfBodies(server);
+    QVERIFY2(testObjectsLeft().isEmpty(), qPrintable(testObjectsLeft().join(QLatin1Char(' '))));
+}
+
+void TestTestDialog::checkSecondHalfBodies(SimServer &server)
+{
+    const QString bridgeUid = uidOfPosted(server, QStringLiteral("api/anchors/"), 0);
+    const QString anchorUid = uidOfPosted(server, QStringLiteral("api/anchors/"), 1);
+    const QString trackableUid = uidOfPosted(server, QStringLiteral("api/track_obj/"), 0);
+    const QString areaUid = uidOfPosted(server, QStringLiteral("api/sublocations/"), 0);
+    QVERIFY(!bridgeUid.isEmpty() && !anchorUid.isEmpty() && !trackableUid.isEmpty());
+
+    QCOMPARE(server.requests(kPut, QStringLiteral("api/nodes/*")).last().json().object().value("name").toString(),
+             QStringLiteral("[Test]: Node 2"));
+    const QList<SimRequest> opened = server.requests(kPost, QStringLiteral("api/anchor_assoc/"));
+    QCOMPARE(opened.first().json().object(),
+             (QJsonObject{{"mac_address", "ABCD00000001"}, {"win_uid", bridgeUid}}));
+    QCOMPARE(opened.last().json().object(),
+             (QJsonObject{{"mac_address", "ABCD00000001"}, {"win_uid", anchorUid}}));
+    QCOMPARE(server.requests(kPost, QStringLiteral("api/track_assoc/")).first().json().object(),
+             (QJsonObject{{"mac_address", "ABCD00000002"}, {"obj_uid", trackableUid}}));
+    QCOMPARE(server.requests(kPut, QStringLiteral("api/anchor_assoc/close")).first().json().object(),
+             (QJsonObject{{"win_uid", bridgeUid}}));
+    QCOMPARE(server.requests(kPut, QStringLiteral("api/track_assoc/close")).first().json().object(),
+             (QJsonObject{{"obj_uid", trackableUid}}));
+
+    const QJsonObject zone = server.requests(kPost, QStringLiteral("api/zones/")).first().json().object();
+    QCOMPARE(zone.value("name").toString(), QStringLiteral("[Test]: Zone"));
+    QCOMPARE(zone.value("sublocation_uid").toString(), areaUid);
+    QCOMPARE(zone.value("zone_type_name").toString(), QStringLiteral("information"));
+    QList<QPointF> points;
+    for (const QJsonValue &point : zone.value("zone_geometry").toObject().value("positions").toArray())
+        points << QPointF(point.toObject().value("x").toDouble(), point.toObject().value("y").toDouble());
+    QCOMPARE(points, (QList<QPointF>{{-5000, 5000}, {5000, 5000}, {5000, -5000}, {-5000, -5000}}));
+    QCOMPARE(server.requests(kPut, QStringLiteral("api/zones/*")).first().json().object().value("name").toString(),
+             QStringLiteral("[Test]: Zone 1"));
+
+    const QJsonObject schedule = server.requests(kPost, QStringLiteral("api/tdoa/schedules/")).first().json().object();
+    QCOMPARE(schedule.value("name").toString(), QStringLiteral("[Test]: Schedule"));
+    QCOMPARE(schedule.value("tdoa_version").toInt(), 2);
+
+    const QJsonObject layer =
+        server.requests(kPost, QStringLiteral("api/location_service_coverage/")).first().json().object();
+    QCOMPARE(layer.value("type").toString(), QStringLiteral("0D"));
+    QCOMPARE(layer.value("geometry").toObject().value("radius").toInt(), 5000);
+    QCOMPARE(QJsonDocument(layer.value("geometry").toObject().value("points").toArray()).toJson(QJsonDocument::Compact),
+             QByteArray(R"([{"x":1000,"y":2000}])"));
+    const QJsonObject changed =
+        server.requests(kPut, QStringLiteral("api/location_service_coverage/*")).first().json().object();
+    QCOMPARE(changed.value("geometry").toObject().value("radius").toInt(), 4000);
+    QCOMPARE(QJsonDocument(changed.value("geometry").toObject().value("points").toArray()).toJson(QJsonDocument::Compact),
+             QByteArray(R"([{"x":2,"y":3}])"));
+
+    QCOMPARE(server.requests(kPost, QStringLiteral("api/it_diagram_items/")).first().body,
+             QByteArray(R"({"properties":{"name":"[Test]: IT Diagram item"}})"));
+    // Settings are read twice and never written.
+    QCOMPARE(server.requests(QString(), QStringLiteral("api/tdoa/settings/")).size(), 2);
+    QVERIFY(server.requests(kPut, QStringLiteral("api/tdoa/settings/")).isEmpty());
+    QVERIFY(server.requests(kPost, QStringLiteral("api/tdoa/settings/")).isEmpty());
+}
+
+// "[Test]:" objects and open associations the simulated server still holds.
+QStringList TestTestDialog::testObjectsLeft()
+{
+    QStringList left;
+    const auto &collections = m_sim.project().collections;
+    for (auto it = collections.cbegin(); it != collections.cend(); ++it) {
+        for (const QJsonObject &item : it.value()) {
+            const QString name = item.value("name").toString(item.value("display_name").toString());
+            if (name.startsWith(kTestPrefix) || item.value("properties").toObject().value("name").toString().startsWith(kTestPrefix))
+                left << it.key() + QLatin1Char(':') + name;
+        }
+    }
+    for (const auto &association : m_sim.project().anchorAssociations) {
+        if (association.open)
+            left << QStringLiteral("open anchor association");
+    }
+    for (const auto &association : m_sim.project().trackableAssociations) {
+        if (association.open)
+            left << QStringLiteral("open trackable association");
+    }
+    return left;
 }
 
 void TestTestDialog::panesShowTheCapturedRecords()
@@ -453,7 +650,7 @@ void TestTestDialog::panesShowTheCapturedRecords()
 
     const QString reply = harness.reply->toPlainText();
     QVERIFY(reply.contains(QStringLiteral("\nError: \n")));
-    const QString uid = m_sim.project().collections.value(QStringLiteral("locations")).last().value("uid").toString();
+    const QString uid = uidOfPosted(m_sim.server(), QStringLiteral("api/locations/"), 0);
     QVERIFY(reply.contains(QStringLiteral("\"uid\": \"%1\"").arg(uid)));
 
     // The image reply carries no JSON: its data is empty.
@@ -502,28 +699,126 @@ void TestTestDialog::groupScore()
     QCOMPARE(Harness::score(parent), group);
 }
 
+void TestTestDialog::failedInsertFailsItsDependents_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QList<int>>("failed");
+    QTest::addColumn<QStringList>("mixed");
+    const QList<int> withoutArea = {7,  8,  10, 11, 12, 14, 15, 16, 17, 28, 30, 31, 32, 35,
+                                    36, 37, 45, 46, 47, 49, 50, 51, 55, 56, 57, 58};
+    const QStringList mixed = {"Area", "Floorplan", "Anchor", "Association", "Zone", "Coverage", "IT Diagram Item"};
+    QList<int> withoutSite = QList<int>{4, 5} + withoutArea + QList<int>{59};
+    QTest::newRow("site") << QStringLiteral("api/locations/") << withoutSite << (QStringList{"Site"} + mixed);
+    QTest::newRow("area") << QStringLiteral("api/sublocations/") << withoutArea << mixed;
+}
+
 void TestTestDialog::failedInsertFailsItsDependents()
 {
-    m_sim.server().addFault(SimFault::withStatus(kPost, QStringLiteral("api/locations/"), 500));
+    QFETCH(QString, route);
+    QFETCH(QList<int>, failed);
+    QFETCH(QStringList, mixed);
+    m_sim.server().addFault(SimFault::withStatus(kPost, route, 500));
     Harness harness(m_document.get());
     harness.image->setText(m_png);
     harness.startRun();
 
-    QCOMPARE(harness.withScore(TestDialog::Failed), (QList<int>{4, 5, 7, 8, 10, 11, 12, 14, 15, 16, 17}));
-    QCOMPARE(harness.withScore(TestDialog::Passed), (QList<int>{0, 1, 2, 3, 6, 9, 13, 18, 19, 20, 21, 22, 23, 24}));
-    harness.select(harness.test(4));
+    QCOMPARE(harness.withScore(TestDialog::Failed), failed);
+    QCOMPARE(harness.withScore(TestDialog::Passed).size() + failed.size(), harness.testCount());
+    // The insert shows the server's refusal; the tests after it found no object and sent nothing.
+    harness.select(harness.test(failed.first()));
     QVERIFY(QRegularExpression(QStringLiteral("\nError: \\S.*\n")).match(harness.reply->toPlainText()).hasMatch());
-    for (const QString &name : {"Site", "Area", "Floorplan", "Anchor"})
-        QCOMPARE(Harness::score(harness.group(name)), int(TestDialog::Mixed));
-    QCOMPARE(Harness::score(harness.group(QStringLiteral("Image"))), int(TestDialog::Failed));
-    QCOMPARE(loggedLines(m_sim.server()),
-             (QStringList{"GET api/wshost", "GET api/companies/", "GET api/projects/", "GET api/locations/",
-                          "POST api/locations/", "GET api/sublocations/", "GET api/floorplans/", "GET api/anchors/",
-                          "GET api/track_obj/", "POST api/track_obj/", "PUT api/track_obj/*", "GET api/nodes/",
-                          "POST api/nodes/", "PUT api/nodes/*", "POST api/nodes/"}));
-    // The tests that found no site sent nothing and show nothing.
-    harness.select(harness.test(5));
-    QVERIFY(harness.request->toPlainText().isEmpty());
+    for (const int order : failed.mid(1)) {
+        harness.select(harness.test(order));
+        QVERIFY2(harness.request->toPlainText().isEmpty(), qPrintable(QString::number(order)));
+    }
+    QCOMPARE(m_sim.server().requests(kPost, route).size(), 1);
+    for (int g = 0; g < harness.tree->topLevelItemCount(); ++g) {
+        const QTreeWidgetItem *group = harness.tree->topLevelItem(g);
+        const int expected = group->text(0) == QLatin1String("Image") ? TestDialog::Failed
+                             : mixed.contains(group->text(0))       ? TestDialog::Mixed
+                                                                    : TestDialog::Passed;
+        QVERIFY2(Harness::score(group) == expected, qPrintable(group->text(0)));
+    }
+}
+
+void TestTestDialog::oneFailingReadOrSetting_data()
+{
+    QTest::addColumn<bool>("withSettings");
+    QTest::addColumn<QByteArray>("wsHost");
+    QTest::addColumn<QList<int>>("failed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no TDOA settings") << false << QByteArray() << QList<int>{38, 39} << QString();
+    QTest::newRow("another stream host") << true << QByteArray(R"({"wsHost":"ws://elsewhere:9/api/wsstream/"})")
+                                         << QList<int>{0}
+                                         << QStringLiteral("Websocket host and server host have difference");
+}
+
+void TestTestDialog::oneFailingReadOrSetting()
+{
+    QFETCH(bool, withSettings);
+    QFETCH(QByteArray, wsHost);
+    QFETCH(QList<int>, failed);
+    QFETCH(QString, message);
+    m_sim.project().hasTdoaSettings = withSettings;
+    if (!wsHost.isEmpty()) {
+        SimFault answer = SimFault::withStatus(kGet, QStringLiteral("api/wshost"), 200);
+        answer.body = wsHost;
+        m_sim.server().addFault(answer);
+    }
+    Harness harness(m_document.get());
+    harness.image->setText(m_png);
+    harness.startRun();
+
+    QCOMPARE(harness.withScore(TestDialog::Failed), failed);
+    QCOMPARE(harness.withScore(TestDialog::Passed).size() + failed.size(), harness.testCount());
+    // The first failure is one warning; a second test that found no settings sent nothing.
+    const QList<ApiError> errors = harness.runHandler(failed.first());
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(int(errors.first().getLevel()), int(ApiError::Warning));
+    if (!message.isEmpty())
+        QCOMPARE(errors.first().getMessage(), message);
+    if (failed.size() > 1) {
+        harness.select(harness.test(failed.last()));
+        QVERIFY(harness.request->toPlainText().isEmpty());
+        QCOMPARE(m_sim.server().requests(kGet, QStringLiteral("api/tdoa/settings/")).size(), 2);
+    }
+    QVERIFY(testObjectsLeft().isEmpty());
+}
+
+void TestTestDialog::sweepsRemoveEarlierLeftovers()
+{
+    SimServer &server = m_sim.server();
+    const QString project = m_sim.projectUid();
+    server.addItem(project, QStringLiteral("locations"), QJsonObject{{"name", "[Test]: Old"}});
+    server.addItem(project, QStringLiteral("locations"), QJsonObject{{"name", "[test]: lower"}});
+    server.addItem(project, QStringLiteral("trackable_objects"), QJsonObject{{"name", "[Test]:X"}, {"type", "MOBILE"}});
+    server.addItem(project, QStringLiteral("nodes"),
+                   QJsonObject{{"name", "[Test]: Node"}, {"mac_address", "ABCD0000FFFF"}, {"node_type", "WIN"}});
+    server.addItem(project, QStringLiteral("nodes"),
+                   QJsonObject{{"name", "Test: plain"}, {"mac_address", "ABCD0000EEEE"}, {"node_type", "WIN"}});
+    server.addItem(project, QStringLiteral("tdoa_schedules"), QJsonObject{{"name", "[Test]: Schedule 1"}});
+    const QString leftoverNode = m_sim.project().collections.value(QStringLiteral("nodes")).first().value("uid").toString();
+    Harness harness(m_document.get());
+    harness.image->setText(m_png);
+    harness.startRun();
+
+    QVERIFY2(harness.withScore(TestDialog::Failed).isEmpty(), qPrintable(harness.failures()));
+    QVERIFY2(testObjectsLeft().isEmpty(), qPrintable(testObjectsLeft().join(QLatin1Char(' '))));
+    QStringList names;
+    for (const QString &collection : {"locations", "nodes"}) {
+        for (const QJsonObject &item : m_sim.project().collections.value(collection))
+            names << item.value("name").toString();
+    }
+    QVERIFY(names.contains(QStringLiteral("[test]: lower")));
+    QVERIFY(names.contains(QStringLiteral("Test: plain")));
+    // Both node deletes sweep: the leftover is asked for twice, the second time in vain.
+    QCOMPARE(server.requests(QStringLiteral("DELETE"), QStringLiteral("api/nodes/") + leftoverNode).size(), 2);
+    // The sweeps do not show in the tests' panes.
+    for (const int order : {43, 52, 53, 54, 59}) {
+        harness.select(harness.test(order));
+        QCOMPARE(harness.request->toPlainText().count(QStringLiteral("\nPath: ")), 1);
+        QVERIFY(!harness.request->toPlainText().contains(leftoverNode));
+    }
 }
 
 void TestTestDialog::readWithAnUnparsableElementFails()
@@ -636,7 +931,6 @@ void TestTestDialog::secondRunStartsFromTheFirst()
     const int firstNodeRequest = harness.test(24)->data(0, TestDialog::RequestRole).toHash().value("id").toInt();
     const int sites = m_sim.project().collections.value(QStringLiteral("locations")).size();
 
-    m_sim.project().collections.remove(QStringLiteral("nodes"));
     int shownDuringRun = 0;
     OnRequest onAnchors(m_sim.server(), kPost, QStringLiteral("api/anchors/"), [&] {
         harness.select(harness.test(24));
@@ -651,9 +945,10 @@ void TestTestDialog::secondRunStartsFromTheFirst()
     QCOMPARE(shownDuringRun, firstNodeRequest);
     QCOMPARE(harness.withScore(TestDialog::Passed).size(), harness.testCount());
     QVERIFY(harness.test(24)->data(0, TestDialog::RequestRole).toHash().value("id").toInt() > firstNodeRequest);
-    QCOMPARE(m_sim.project().collections.value(QStringLiteral("locations")).size(), sites + 1);
-    // The second run read the first run's site among the sites.
+    // The first run took its site off the server again, and so did the second.
+    QCOMPARE(m_sim.project().collections.value(QStringLiteral("locations")).size(), sites);
     QCOMPARE(loggedLines(m_sim.server()), cleanRunLines());
+    QVERIFY(testObjectsLeft().isEmpty());
 }
 
 void TestTestDialog::settingsComeBack()
@@ -677,11 +972,12 @@ void TestTestDialog::screenshot()
 {
     const QString folder = shotsFolder();
     bool skipped = false;
-    const QString failure = runScreenCheck(QSize(1400, 900), QStringLiteral("afterFaultRun"), folder, &skipped);
+    const QString failure = runScreenCheck(QSize(1400, 1700), QStringLiteral("afterRuns"), folder, &skipped);
     if (skipped)
         QSKIP(qPrintable(failure));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("test_dialog.png"))).isNull());
+    for (const char *name : {"test_dialog_clean.png", "test_dialog_site_fault.png", "test_dialog_area_fault.png"})
+        QVERIFY(!QImage(QDir(folder).filePath(QLatin1String(name))).isNull());
 }
 
 namespace {

@@ -1,0 +1,336 @@
+// TestDialog: the tests of node associations, zones, TDOA settings and schedules, coverage and the IT
+// diagram, and the closing deletes that take every test object off the server again.
+
+#include "console/testdialog.h"
+#include "console/testdialog_p.h"
+
+#include "document/anchor.h"
+#include "document/coveragelayer.h"
+#include "document/datanode.h"
+#include "document/floorplan.h"
+#include "document/itdiagramitem.h"
+#include "document/location.h"
+#include "document/nodeassociation.h"
+#include "document/sublocation.h"
+#include "document/tdoaschedule.h"
+#include "document/trackableobject.h"
+#include "document/zone.h"
+#include "network/apiproject.h"
+
+namespace {
+using namespace testdialog;
+
+// Names of the objects the tests make; earlier runs' leftovers are found by it.
+const QString kTestPrefix = QStringLiteral("[Test]:");
+const QString kTdoaSettingsPath = QStringLiteral("api/tdoa/settings/");
+
+// Deletes on the server every object of the table whose name marks it as a test object.
+template <class T, class Delete>
+void sweep(const QHash<QString, T *> &table, Delete deleteOne)
+{
+    for (T *item : table) {
+        if (item->getName().startsWith(kTestPrefix))
+            deleteOne(item);
+    }
+}
+} // namespace
+
+void TestDialog::addRelationTests()
+{
+    addAction(QStringLiteral("Node"), QStringLiteral("Update node TO"),
+              [this] { return testUpdateNode(m_nodeTo, QStringLiteral("[Test]: Node 2")); });
+    addAction(QStringLiteral("Association"), QStringLiteral("Read  WIN associations"),
+              [this] { return testReadAssociations(true); });
+    addAction(QStringLiteral("Association"), QStringLiteral("Read  TO  associations"),
+              [this] { return testReadAssociations(false); });
+    addAction(QStringLiteral("Association"), QStringLiteral("Open  WIN association"),
+              [this] { return testOpenWinAssociation(m_bridge); });
+    addAction(QStringLiteral("Association"), QStringLiteral("Open  TO  association"),
+              [this] { return testOpenToAssociation(); });
+    addAction(QStringLiteral("Association"), QStringLiteral("Close WIN association"),
+              [this] { return testCloseWinAssociation(m_bridge); });
+    addAction(QStringLiteral("Association"), QStringLiteral("Open  WIN association"),
+              [this] { return testOpenWinAssociation(m_anchor); });
+    addAction(QStringLiteral("Association"), QStringLiteral("Close WIN association"),
+              [this] { return testCloseWinAssociation(m_anchor); });
+    addAction(QStringLiteral("Association"), QStringLiteral("Close TO  association"),
+              [this] { return testCloseToAssociation(); });
+    addAction(QStringLiteral("Zone"), QStringLiteral("Read all zones"), [this] { return testReadZones(); });
+    addAction(QStringLiteral("Zone"), QStringLiteral("Insert new zone"), [this] { return testInsertZone(); });
+    addAction(QStringLiteral("Zone"), QStringLiteral("Update Zone"), [this] { return testUpdateZone(); });
+    addAction(QStringLiteral("Zone"), QStringLiteral("Delete zone"), [this] { return testDeleteZone(); });
+    addAction(QStringLiteral("TDOA parameters"), QStringLiteral("Read TDOA settings"),
+              [this] { return testReadTdoaSettings(); });
+    addAction(QStringLiteral("TDOA parameters"), QStringLiteral("Write TDOA settings"), [this] {
+        if (m_tdoaSettings.isEmpty())
+            return missingObject();
+        return testReadTdoaSettings();
+    });
+    addAction(QStringLiteral("TDOA schedule"), QStringLiteral("Read all schedules"),
+              [this] { return testReadSchedules(); });
+    addAction(QStringLiteral("TDOA schedule"), QStringLiteral("Insert new schedule"),
+              [this] { return testInsertSchedule(); });
+    addAction(QStringLiteral("TDOA schedule"), QStringLiteral("Update schedule"),
+              [this] { return testUpdateSchedule(); });
+    addAction(QStringLiteral("TDOA schedule"), QStringLiteral("Delete schedule"),
+              [this] { return testDeleteSchedule(); });
+    addAction(QStringLiteral("Coverage"), QStringLiteral("Read coverage"), [this] { return testReadCoverage(); });
+    addAction(QStringLiteral("Coverage"), QStringLiteral("Insert coverage layout"),
+              [this] { return testInsertCoverage(); });
+    addAction(QStringLiteral("Coverage"), QStringLiteral("Update coverage layout"),
+              [this] { return testUpdateCoverage(); });
+    addAction(QStringLiteral("Coverage"), QStringLiteral("Delete coverage layout"), [this] {
+        return testDeleteItem(m_coverageLayer, [this](CoverageLayer *layer) { return m_api->deleteCoverageLayer(layer); });
+    });
+    addAction(QStringLiteral("IT Diagram Item"), QStringLiteral("Read IT diagram"),
+              [this] { return testReadItDiagram(); });
+    addAction(QStringLiteral("IT Diagram Item"), QStringLiteral("Insert IT diagram item"),
+              [this] { return testInsertItItem(); });
+    addAction(QStringLiteral("IT Diagram Item"), QStringLiteral("Update IT diagram item"),
+              [this] { return testUpdateItItem(); });
+    addAction(QStringLiteral("IT Diagram Item"), QStringLiteral("Delete IT diagram item"), [this] {
+        return testDeleteItem(m_itItem, [this](ITDiagramItem *item) { return m_api->deleteITDiagramItem(item); });
+    });
+    addAction(QStringLiteral("Node"), QStringLiteral("Delete node 1"), [this] { return testDeleteNode(m_nodeWin); });
+    addAction(QStringLiteral("Node"), QStringLiteral("Delete node 2"), [this] { return testDeleteNode(m_nodeTo); });
+    addAction(QStringLiteral("Trackable"), QStringLiteral("Delete trackable"), [this] {
+        const auto deleteOne = [this](TrackableObject *item) { return m_api->deleteTrackable(item); };
+        sweep(m_trackables, deleteOne);
+        return testDeleteItem(m_trackable, deleteOne);
+    });
+    addAction(QStringLiteral("Anchor"), QStringLiteral("Delete anchor"), [this] {
+        return testDeleteItem(m_anchor, [this](Anchor *item) { return m_api->deleteAnchor(item); });
+    });
+    addAction(QStringLiteral("Anchor"), QStringLiteral("Delete bridge"), [this] {
+        return testDeleteItem(m_bridge, [this](Anchor *item) { return m_api->deleteAnchor(item); });
+    });
+    addAction(QStringLiteral("Floorplan"), QStringLiteral("Delete floorplan"), [this] {
+        return testDeleteItem(m_floorplan, [this](FloorPlan *item) { return m_api->deleteFloorPlan(item); });
+    });
+    addAction(QStringLiteral("Area"), QStringLiteral("Delete area"), [this] {
+        return testDeleteItem(m_area, [this](SubLocation *item) { return m_api->deleteSubLocation(item); });
+    });
+    addAction(QStringLiteral("Site"), QStringLiteral("Delete site"), [this] {
+        const auto deleteOne = [this](Location *item) { return m_api->deleteLocation(item); };
+        sweep(m_sites, deleteOne);
+        return testDeleteItem(m_site, deleteOne);
+    });
+}
+
+template <class T, class Delete>
+QList<ApiError> TestDialog::testDeleteItem(T *item, Delete deleteOne)
+{
+    if (!item)
+        return missingObject();
+    m_path = deletePath(item);
+    return failedAtLevel(deleteOne(item), ApiError::Warning);
+}
+
+QList<ApiError> TestDialog::testReadAssociations(bool anchors)
+{
+    m_path = anchors ? QStringLiteral("api/anchor_assoc/") : QStringLiteral("api/track_assoc/");
+    QList<ApiError> errors;
+    qDeleteAll(anchors ? m_api->readAssociationsWin(&errors) : m_api->readAssociationsTO(&errors));
+    return errors;
+}
+
+QList<ApiError> TestDialog::testOpenWinAssociation(Anchor *anchor)
+{
+    if (!anchor || !m_nodeWin)
+        return missingObject();
+    m_path = QStringLiteral("api/anchor_assoc/");
+    return failedAtLevel(m_api->openWinAssociation(anchor->getUID(), m_nodeWin->getMac()), ApiError::Error);
+}
+
+QList<ApiError> TestDialog::testOpenToAssociation()
+{
+    if (!m_trackable || !m_nodeTo)
+        return missingObject();
+    m_path = QStringLiteral("api/track_assoc/");
+    return failedAtLevel(m_api->openToAssociation(m_trackable->getUID(), m_nodeTo->getMac()), ApiError::Error);
+}
+
+QList<ApiError> TestDialog::testCloseWinAssociation(Anchor *anchor)
+{
+    if (!anchor)
+        return missingObject();
+    m_path = QStringLiteral("api/anchor_assoc/close");
+    return failedAtLevel(m_api->closeWinAssociation(anchor->getUID()), ApiError::Error);
+}
+
+QList<ApiError> TestDialog::testCloseToAssociation()
+{
+    if (!m_trackable)
+        return missingObject();
+    m_path = QStringLiteral("api/track_assoc/close");
+    return failedAtLevel(m_api->closeToAssociation(m_trackable->getUID()), ApiError::Error);
+}
+
+QList<ApiError> TestDialog::testReadZones()
+{
+    m_path = collectionPath<Zone>();
+    QList<ApiError> errors;
+    qDeleteAll(m_api->readZones(&errors));
+    return errors;
+}
+
+QList<ApiError> TestDialog::testInsertZone()
+{
+    if (!m_area)
+        return missingObject();
+    m_path = collectionPath<Zone>();
+    delete m_zone;
+    m_zone = new Zone;
+    m_zone->setName(QStringLiteral("[Test]: Zone"));
+    m_zone->setAreaUID(m_area->getString(QStringLiteral("uid")));
+    m_zone->setZoneTypeName(QStringLiteral("information"));
+    m_zone->setPoints({QPointF(-5000, 5000), QPointF(5000, 5000), QPointF(5000, -5000), QPointF(-5000, -5000)});
+    const ApiError error = m_api->insertZone(m_zone);
+    if (error.getLevel() >= ApiError::Error) {
+        delete m_zone;
+        m_zone = nullptr;
+        return {error};
+    }
+    return {};
+}
+
+QList<ApiError> TestDialog::testUpdateZone()
+{
+    if (!m_zone)
+        return missingObject();
+    m_path = updatePath(m_zone);
+    m_zone->setName(QStringLiteral("[Test]: Zone 1"));
+    return failedAtLevel(m_api->updateZone(m_zone), ApiError::Error);
+}
+
+QList<ApiError> TestDialog::testDeleteZone()
+{
+    return testDeleteItem(m_zone, [this](Zone *zone) { return m_api->deleteZone(zone); });
+}
+
+QList<ApiError> TestDialog::testReadTdoaSettings()
+{
+    m_path = kTdoaSettingsPath;
+    ApiError error;
+    m_tdoaSettings = m_api->readTDOASettings(&error);
+    return failedAtLevel(error, ApiError::Warning);
+}
+
+QList<ApiError> TestDialog::testReadSchedules()
+{
+    m_path = collectionPath<TDOASchedule>();
+    QList<ApiError> errors;
+    replaceTable(m_schedules, m_api->readSchedules(&errors));
+    return errors;
+}
+
+QList<ApiError> TestDialog::testInsertSchedule()
+{
+    m_path = collectionPath<TDOASchedule>();
+    delete m_schedule;
+    m_schedule = new TDOASchedule;
+    m_schedule->setName(QStringLiteral("[Test]: Schedule"));
+    m_schedule->setTDOAVersion(2);
+    const ApiError error = m_api->insertSchedule(m_schedule);
+    if (error.getLevel() >= ApiError::Error) {
+        delete m_schedule;
+        m_schedule = nullptr;
+        return {error};
+    }
+    return {};
+}
+
+QList<ApiError> TestDialog::testUpdateSchedule()
+{
+    if (!m_schedule)
+        return missingObject();
+    m_path = updatePath(m_schedule);
+    m_schedule->setName(QStringLiteral("[Test]: Schedule 1"));
+    return failedAtLevel(m_api->updateSchedule(m_schedule), ApiError::Error);
+}
+
+QList<ApiError> TestDialog::testDeleteSchedule()
+{
+    const auto deleteOne = [this](TDOASchedule *schedule) { return m_api->deleteSchedule(schedule); };
+    sweep(m_schedules, deleteOne);
+    return testDeleteItem(m_schedule, deleteOne);
+}
+
+QList<ApiError> TestDialog::testReadCoverage()
+{
+    m_path = collectionPath<CoverageLayer>();
+    QList<ApiError> errors;
+    qDeleteAll(m_api->readCoverage(&errors));
+    return errors;
+}
+
+QList<ApiError> TestDialog::testInsertCoverage()
+{
+    if (!m_area)
+        return missingObject();
+    m_path = collectionPath<CoverageLayer>();
+    delete m_coverageLayer;
+    m_coverageLayer = new CoverageLayer(nullptr);
+    m_coverageLayer->insert(QStringLiteral("sublocation_uid"), m_area->getString(QStringLiteral("uid")));
+    m_coverageLayer->insert(QStringLiteral("type"), QStringLiteral("0D"));
+    m_coverageLayer->setRadius(5000);
+    m_coverageLayer->insertVertex(0, QPoint(1000, 2000));
+    const ApiError error = m_api->insertCoverageLayer(m_coverageLayer);
+    if (error.getLevel() >= ApiError::Error) {
+        delete m_coverageLayer;
+        m_coverageLayer = nullptr;
+        return {error};
+    }
+    return {};
+}
+
+QList<ApiError> TestDialog::testUpdateCoverage()
+{
+    if (!m_coverageLayer)
+        return missingObject();
+    m_path = updatePath(m_coverageLayer);
+    m_coverageLayer->updateVertex(0, QPoint(2, 3));
+    m_coverageLayer->setRadius(4000);
+    return failedAtLevel(m_api->updateCoverageLayer(m_coverageLayer), ApiError::Error);
+}
+
+QList<ApiError> TestDialog::testReadItDiagram()
+{
+    m_path = collectionPath<ITDiagramItem>();
+    QList<ApiError> errors;
+    qDeleteAll(m_api->readITDiagramItems(&errors));
+    return errors;
+}
+
+QList<ApiError> TestDialog::testInsertItItem()
+{
+    if (!m_area)
+        return missingObject();
+    m_path = collectionPath<ITDiagramItem>();
+    delete m_itItem;
+    m_itItem = new ITDiagramItem;
+    m_itItem->setName(QStringLiteral("[Test]: IT Diagram item"));
+    const ApiError error = m_api->insertITDiagramItem(m_itItem);
+    if (error.getLevel() >= ApiError::Error) {
+        delete m_itItem;
+        m_itItem = nullptr;
+        return {error};
+    }
+    return {};
+}
+
+QList<ApiError> TestDialog::testUpdateItItem()
+{
+    if (!m_itItem)
+        return missingObject();
+    m_path = updatePath(m_itItem);
+    m_itItem->setName(QStringLiteral("[Test]: IT Diagram item 1"));
+    return failedAtLevel(m_api->updateITDiagramItem(m_itItem), ApiError::Error);
+}
+
+QList<ApiError> TestDialog::testDeleteNode(DataNode *node)
+{
+    const auto deleteOne = [this](DataNode *item) { return m_api->deleteNode(item); };
+    sweep(m_nodes, deleteOne);
+    return testDeleteItem(node, deleteOne);
+}
