@@ -98,16 +98,9 @@ QList<ApiError> TestDialog::testReadSites()
 QList<ApiError> TestDialog::testInsertSite()
 {
     m_path = collectionPath<Location>();
-    delete m_site;
-    m_site = Location::createItem();
-    m_site->insert(QStringLiteral("name"), QStringLiteral("[Test]: Location"));
-    const ApiError error = m_api->insertLocation(m_site);
-    if (error.getLevel() >= ApiError::Error) {
-        delete m_site;
-        m_site = nullptr;
-        return {error};
-    }
-    return {};
+    Location *site = Location::createItem();
+    site->insert(QStringLiteral("name"), QStringLiteral("[Test]: Location"));
+    return insertKept(m_site, site, [this](Location *item) { return m_api->insertLocation(item); });
 }
 
 QList<ApiError> TestDialog::testUpdateSite()
@@ -132,16 +125,9 @@ QList<ApiError> TestDialog::testInsertArea()
     if (!m_site)
         return missingObject();
     m_path = collectionPath<SubLocation>();
-    delete m_area;
-    m_area = SubLocation::createItem(m_site);
-    m_area->insert(QStringLiteral("name"), QStringLiteral("[Test]: Sub Location"));
-    const ApiError error = m_api->insertSubLocation(m_area);
-    if (error.getLevel() >= ApiError::Error) {
-        delete m_area;
-        m_area = nullptr;
-        return {error};
-    }
-    return {};
+    SubLocation *area = SubLocation::createItem(m_site);
+    area->insert(QStringLiteral("name"), QStringLiteral("[Test]: Sub Location"));
+    return insertKept(m_area, area, [this](SubLocation *item) { return m_api->insertSubLocation(item); });
 }
 
 QList<ApiError> TestDialog::testUpdateArea()
@@ -226,19 +212,11 @@ QList<ApiError> TestDialog::testInsertAnchor(Anchor **slot, const QString &name,
     if (!m_area)
         return missingObject();
     m_path = collectionPath<Anchor>();
-    delete *slot;
-    *slot = new Anchor(nullptr);
-    Anchor *anchor = *slot;
+    auto *anchor = new Anchor(nullptr);
     anchor->insert(QStringLiteral("name"), name);
     anchor->insert(QStringLiteral("sublocation_uid"), m_area->getString(QStringLiteral("uid")));
     anchor->insert(QStringLiteral("type"), type);
-    const ApiError error = m_api->insertAnchor(anchor);
-    if (error.getLevel() >= ApiError::Error) {
-        delete *slot;
-        *slot = nullptr;
-        return {error};
-    }
-    return {};
+    return insertKept(*slot, anchor, [this](Anchor *item) { return m_api->insertAnchor(item); });
 }
 
 QList<ApiError> TestDialog::testUpdateAnchor(Anchor *anchor, const QString &name)
@@ -261,17 +239,10 @@ QList<ApiError> TestDialog::testReadTrackables()
 QList<ApiError> TestDialog::testInsertTrackable()
 {
     m_path = collectionPath<TrackableObject>();
-    delete m_trackable;
-    m_trackable = new TrackableObject(nullptr);
-    m_trackable->insert(QStringLiteral("name"), QStringLiteral("[Test]: Trackable"));
-    m_trackable->insert(QStringLiteral("type"), QStringLiteral("MOBILE"));
-    const ApiError error = m_api->insertTrackable(m_trackable);
-    if (error.getLevel() >= ApiError::Error) {
-        delete m_trackable;
-        m_trackable = nullptr;
-        return {error};
-    }
-    return {};
+    auto *trackable = new TrackableObject(nullptr);
+    trackable->insert(QStringLiteral("name"), QStringLiteral("[Test]: Trackable"));
+    trackable->insert(QStringLiteral("type"), QStringLiteral("MOBILE"));
+    return insertKept(m_trackable, trackable, [this](TrackableObject *item) { return m_api->insertTrackable(item); });
 }
 
 QList<ApiError> TestDialog::testUpdateTrackable()
@@ -295,19 +266,11 @@ QList<ApiError> TestDialog::testReadNodes()
 QList<ApiError> TestDialog::testInsertNode(DataNode **slot, const QString &mac, const QString &nodeType)
 {
     m_path = collectionPath<DataNode>();
-    delete *slot;
-    *slot = new DataNode(nullptr);
-    DataNode *node = *slot;
+    auto *node = new DataNode(nullptr);
     node->insert(QStringLiteral("name"), QStringLiteral("[Test]: Node"));
     node->insert(QStringLiteral("mac_address"), mac);
     node->insert(QStringLiteral("node_type"), nodeType);
-    const ApiError error = m_api->insertNode(node);
-    if (error.getLevel() >= ApiError::Error) {
-        delete *slot;
-        *slot = nullptr;
-        return {error};
-    }
-    return {};
+    return insertKept(*slot, node, [this](DataNode *item) { return m_api->insertNode(item); });
 }
 
 QList<ApiError> TestDialog::testUpdateNode(DataNode *node, const QString &name)

@@ -43,6 +43,21 @@ QString collectionPath()
     return item.getCollectionPath();
 }
 
+// Puts the new object into its slot, releasing what the slot held, and inserts it on the server.
+// A failed insert destroys the object again and leaves the slot empty.
+template <class T, class Insert>
+QList<ApiError> insertKept(T *&slot, T *item, Insert insert)
+{
+    delete slot;
+    slot = item;
+    const ApiError error = insert(item);
+    if (error.getLevel() < ApiError::Error)
+        return {};
+    delete slot;
+    slot = nullptr;
+    return {error};
+}
+
 // Puts a table read from the server into its slot, releasing what the slot held.
 template <class T>
 void replaceTable(QHash<QString, T *> &slot, const QHash<QString, T *> &table)

@@ -179,19 +179,12 @@ QList<ApiError> TestDialog::testInsertZone()
     if (!m_area)
         return missingObject();
     m_path = collectionPath<Zone>();
-    delete m_zone;
-    m_zone = new Zone;
-    m_zone->setName(QStringLiteral("[Test]: Zone"));
-    m_zone->setAreaUID(m_area->getString(QStringLiteral("uid")));
-    m_zone->setZoneTypeName(QStringLiteral("information"));
-    m_zone->setPoints({QPointF(-5000, 5000), QPointF(5000, 5000), QPointF(5000, -5000), QPointF(-5000, -5000)});
-    const ApiError error = m_api->insertZone(m_zone);
-    if (error.getLevel() >= ApiError::Error) {
-        delete m_zone;
-        m_zone = nullptr;
-        return {error};
-    }
-    return {};
+    auto *zone = new Zone;
+    zone->setName(QStringLiteral("[Test]: Zone"));
+    zone->setAreaUID(m_area->getString(QStringLiteral("uid")));
+    zone->setZoneTypeName(QStringLiteral("information"));
+    zone->setPoints({QPointF(-5000, 5000), QPointF(5000, 5000), QPointF(5000, -5000), QPointF(-5000, -5000)});
+    return insertKept(m_zone, zone, [this](Zone *item) { return m_api->insertZone(item); });
 }
 
 QList<ApiError> TestDialog::testUpdateZone()
@@ -227,17 +220,10 @@ QList<ApiError> TestDialog::testReadSchedules()
 QList<ApiError> TestDialog::testInsertSchedule()
 {
     m_path = collectionPath<TDOASchedule>();
-    delete m_schedule;
-    m_schedule = new TDOASchedule;
-    m_schedule->setName(QStringLiteral("[Test]: Schedule"));
-    m_schedule->setTDOAVersion(2);
-    const ApiError error = m_api->insertSchedule(m_schedule);
-    if (error.getLevel() >= ApiError::Error) {
-        delete m_schedule;
-        m_schedule = nullptr;
-        return {error};
-    }
-    return {};
+    auto *schedule = new TDOASchedule;
+    schedule->setName(QStringLiteral("[Test]: Schedule"));
+    schedule->setTDOAVersion(2);
+    return insertKept(m_schedule, schedule, [this](TDOASchedule *item) { return m_api->insertSchedule(item); });
 }
 
 QList<ApiError> TestDialog::testUpdateSchedule()
@@ -269,19 +255,12 @@ QList<ApiError> TestDialog::testInsertCoverage()
     if (!m_area)
         return missingObject();
     m_path = collectionPath<CoverageLayer>();
-    delete m_coverageLayer;
-    m_coverageLayer = new CoverageLayer(nullptr);
-    m_coverageLayer->insert(QStringLiteral("sublocation_uid"), m_area->getString(QStringLiteral("uid")));
-    m_coverageLayer->insert(QStringLiteral("type"), QStringLiteral("0D"));
-    m_coverageLayer->setRadius(5000);
-    m_coverageLayer->insertVertex(0, QPoint(1000, 2000));
-    const ApiError error = m_api->insertCoverageLayer(m_coverageLayer);
-    if (error.getLevel() >= ApiError::Error) {
-        delete m_coverageLayer;
-        m_coverageLayer = nullptr;
-        return {error};
-    }
-    return {};
+    auto *layer = new CoverageLayer(nullptr);
+    layer->insert(QStringLiteral("sublocation_uid"), m_area->getString(QStringLiteral("uid")));
+    layer->insert(QStringLiteral("type"), QStringLiteral("0D"));
+    layer->setRadius(5000);
+    layer->insertVertex(0, QPoint(1000, 2000));
+    return insertKept(m_coverageLayer, layer, [this](CoverageLayer *item) { return m_api->insertCoverageLayer(item); });
 }
 
 QList<ApiError> TestDialog::testUpdateCoverage()
@@ -307,16 +286,9 @@ QList<ApiError> TestDialog::testInsertItItem()
     if (!m_area)
         return missingObject();
     m_path = collectionPath<ITDiagramItem>();
-    delete m_itItem;
-    m_itItem = new ITDiagramItem;
-    m_itItem->setName(QStringLiteral("[Test]: IT Diagram item"));
-    const ApiError error = m_api->insertITDiagramItem(m_itItem);
-    if (error.getLevel() >= ApiError::Error) {
-        delete m_itItem;
-        m_itItem = nullptr;
-        return {error};
-    }
-    return {};
+    auto *item = new ITDiagramItem;
+    item->setName(QStringLiteral("[Test]: IT Diagram item"));
+    return insertKept(m_itItem, item, [this](ITDiagramItem *kept) { return m_api->insertITDiagramItem(kept); });
 }
 
 QList<ApiError> TestDialog::testUpdateItItem()
