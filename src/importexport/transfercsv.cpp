@@ -1,25 +1,539 @@
 #include "importexport/transfercsv.h"
 
-TransferCSV::TransferCSV(QWidget *parent, const QList<QHash<QString, QVariant>> &fields, const QString &path)
-    : QWizard(parent)
+#include "common/log.h"
+#include "common/promptservice.h"
+#include "importexport/modelreport.h"
+#include "ui_transfercsv.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace {
+
+enum ItemType { FieldItem = 0, NameItem = 1, DataItem = 2 };
+
+const char *const kNameKey = "name";
+const char *const kDisplayKey = "display";
+const char *const kColumnKey = "column";
+const char *const kRequiredKey = "required";
+const char *const kColumnNoKey = "column_no";
+
+// Filling a table never moves a row: while cells go in, the header shows no sort column
+// (a sorted table files a new cell of its sort column at its sorted place), and afterwards it
+// shows the user's choice again without sorting anew.
+class HoldRowOrder
+{
+public:
+    explicit HoldRowOrder(QTableWidget *table)
+        : m_table(table)
+        , m_section(table->horizontalHeader()->sortIndicatorSection())
+        , m_order(table->horizontalHeader()->sortIndicatorOrder())
+    {
+        const QSignalBlocker blocker(m_table->horizontalHeader());
+        m_table->horizontalHeader()->setSortIndicator(-1, m_order);
+        m_table->setUpdatesEnabled(false);
+    }
+
+    ~HoldRowOrder()
+    {
+        QHeaderView *header = m_table->horizontalHeader();
+        {
+            const QSignalBlocker blocker(header);
+            header->setSortIndicator(m_section < m_table->columnCount() ? m_section : -1, m_order);
+        }
+        m_table->setUpdatesEnabled(true);
+    }
+
+private:
+    QTableWidget *m_table;
+    int m_section;
+    Qt::SortOrder m_order;
+};
+
+// Empties the table and gives it its new size. Rows go first: adding columns to a table
+// that has rows moves every row's cells.
+void resetTable(QTableWidget *table, int rows, int columns)
+{
+    table->setRowCount(0);
+    table->setColumnCount(columns);
+    table->setRowCount(rows);
+}
+
+void setRowHeader(QTableWidget *table, int row, const QString &text, Qt::Alignment alignment)
+{
+    auto *header = new QTableWidgetItem(text);
+    header->setTextAlignment(alignment);
+    table->setVerticalHeaderItem(row, header);
+}
+
+QString fieldTitle(const QHash<QString, QVariant> &field)
+{
+    return field.value(kDisplayKey).toString();
+}
+
+} // namespace
+
+bool TransferCSV::AssignItem::operator<(const QTableWidgetItem &other) const
+{
+    if (tableWidget() && type() != other.type()) {
+        // The two top rows stay on top in either direction.
+        const bool before = type() < other.type();
+        const QHeaderView *header = tableWidget()->horizontalHeader();
+        return header->sortIndicatorOrder() == Qt::AscendingOrder ? before : !before;
+    }
+    return text() < other.text();
+}
+
+TransferCSV::FieldDelegate::FieldDelegate(const QList<QHash<QString, QVariant>> &fields, QObject *parent)
+    : QStyledItemDelegate(parent)
     , m_fields(fields)
-    , m_path(path)
 {
 }
 
-TransferCSV::~TransferCSV() = default;
+QWidget *TransferCSV::FieldDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                                  const QModelIndex &) const
+{
+    auto *editor = new QComboBox(parent);
+    editor->addItem(QString(), QString());
+    for (const auto &field : m_fields) {
+        const QString name = field.value(kNameKey).toString();
+        if (name.isEmpty())
+            continue;
+        const QString title = fieldTitle(field);
+        editor->addItem(title.isEmpty() ? name : title, name);
+    }
+    return editor;
+}
+
+void TransferCSV::FieldDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    if (!combo)
+        return;
+    const int found = combo->findData(index.data(Qt::UserRole).toString());
+    combo->setCurrentIndex(found >= 0 ? found : 0);
+}
+
+void TransferCSV::FieldDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                              const QModelIndex &index) const
+{
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    if (!combo || combo->currentIndex() < 0)
+        return;
+    model->setData(index, combo->currentData(), Qt::UserRole);
+    model->setData(index, combo->currentText(), Qt::EditRole);
+}
+
+void TransferCSV::FieldDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                                      const QModelIndex &) const
+{
+    editor->setGeometry(option.rect);
+}
+
+TransferCSV::TransferCSV(QWidget *parent, const QList<QHash<QString, QVariant>> &fields, const QString &path)
+    : QWizard(parent)
+    , ui(new Ui::TransferCSV)
+    , m_fields(fields)
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    ui->input_file->setText(path);
+    for (QTableWidget *table : {ui->table_source, ui->table_assign, ui->table_result}) {
+        // No column shows a sort order until the user clicks one.
+        const QSignalBlocker blocker(table->horizontalHeader());
+        table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        // Column widths follow a sample of the rows, not all of a long file.
+        table->horizontalHeader()->setResizeContentsPrecision(100);
+        table->verticalHeader()->setResizeContentsPrecision(100);
+    }
+
+    connect(ui->button_file, &QToolButton::clicked, this, &TransferCSV::onFilePath);
+    connect(ui->input_delimeter, &QComboBox::currentTextChanged, this, &TransferCSV::onInitSource);
+    connect(ui->input_comments, &QComboBox::currentTextChanged, this, &TransferCSV::onInitSource);
+    connect(ui->checkbox_header, &QCheckBox::stateChanged, this, &TransferCSV::onInitSource);
+    connect(ui->table_assign, &QTableWidget::itemChanged, this, &TransferCSV::onAssignItemChanged);
+    connect(this, &QWizard::currentIdChanged, this, &TransferCSV::onCurrentIdChanged);
+    // A cancelled wizard hands over nothing, whichever page it was left on.
+    connect(this, &QDialog::rejected, this, [this] { m_rows.clear(); });
+}
+
+TransferCSV::~TransferCSV()
+{
+    delete ui;
+}
 
 int TransferCSV::exec()
 {
-    return 0;
+    if (filePath().isEmpty())
+        return 0;
+    return QWizard::exec() == QDialog::Accepted ? 1 : 0;
 }
 
 QString TransferCSV::getPath() const
 {
-    return m_path;
+    return ui->input_file->text();
 }
 
 QList<QHash<QString, QVariant>> TransferCSV::getRows() const
 {
     return m_rows;
+}
+
+QString TransferCSV::filePath()
+{
+    QString start = ui->input_file->text();
+    if (start.isEmpty()) {
+        const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
+        if (!documents.isEmpty())
+            start = documents.first();
+    }
+    const QString path = PromptService::getInstance()->openFile(this, tr("Import CSV"), start,
+                                                                QStringLiteral("CSV file (*.csv);;All files (*.*)"));
+    if (!path.isEmpty())
+        ui->input_file->setText(path);
+    return path;
+}
+
+void TransferCSV::onFilePath()
+{
+    if (!filePath().isEmpty())
+        initSource(false);
+}
+
+void TransferCSV::onInitSource()
+{
+    initSource(false);
+}
+
+void TransferCSV::onInitAssign()
+{
+    initAssign(false);
+}
+
+void TransferCSV::initSource(bool initial)
+{
+    const QString path = ui->input_file->text();
+    QStringList lines;
+    if (path.isEmpty() || !ModelReport::readCSVFile(path, &lines))
+        return;
+
+    const QString delimiterText = ui->input_delimeter->currentText();
+    const bool splits = !delimiterText.isEmpty();
+    const QChar delimiter = delimiterText == QLatin1String("TAB") ? QChar(QLatin1Char('\t'))
+                                                                  : (splits ? delimiterText.at(0) : QChar());
+    const QString comment = ui->input_comments->currentText();
+
+    m_source.clear();
+    int columnCount = 0;
+    int dropped = 0;
+    for (const QString &raw : qAsConst(lines)) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || (!comment.isEmpty() && line.startsWith(comment)))
+            continue;
+        int lost = 0;
+        const QStringList row = splits ? ModelReport::parseCSV(line, delimiter, MaxColumns, &lost) : QStringList{line};
+        dropped += lost;
+        columnCount = std::max(columnCount, int(row.size()));
+        m_source.append(row);
+    }
+    if (dropped > 0) {
+        Log::warning(tr("Only the first %1 fields of a line are read from '%2': %3 fields were left out.")
+                             .arg(MaxColumns)
+                             .arg(path)
+                             .arg(dropped));
+    }
+
+    bool header = ui->checkbox_header->isChecked();
+    if (m_source.isEmpty()) {
+        header = false;
+    } else if (initial) {
+        bool number = false;
+        for (const QString &field : m_source.first()) {
+            field.toDouble(&number);
+            if (number)
+                break;
+        }
+        header = !number;
+    }
+    {
+        const QSignalBlocker blocker(ui->checkbox_header);
+        ui->checkbox_header->setChecked(header);
+    }
+    ui->checkbox_header->setEnabled(!m_source.isEmpty());
+
+    m_columns = header ? m_source.takeFirst() : QStringList();
+    while (m_columns.size() < columnCount)
+        m_columns.append(QString());
+    for (int column = 0; column < m_columns.size(); ++column) {
+        if (m_columns.at(column).isEmpty())
+            m_columns[column] = QString::number(column + 1);
+    }
+
+    QTableWidget *table = ui->table_source;
+    {
+        HoldRowOrder holding(table);
+        resetTable(table, m_source.size(), m_columns.size());
+        table->setHorizontalHeaderLabels(m_columns);
+        // The rows keep the header's own numbering, 1 for the first.
+        for (int row = 0; row < m_source.size(); ++row) {
+            const QStringList &fields = m_source.at(row);
+            for (int column = 0; column < fields.size(); ++column)
+                table->setItem(row, column, new QTableWidgetItem(fields.at(column)));
+        }
+    }
+    if (initial)
+        table->resizeColumnsToContents();
+}
+
+QHash<QString, QVariant> TransferCSV::findField(const QString &columnName) const
+{
+    for (const char *key : {kNameKey, kColumnKey, kDisplayKey}) {
+        for (const auto &field : m_fields) {
+            const QString value = field.value(key).toString();
+            if (!value.isEmpty() && value.compare(columnName, Qt::CaseInsensitive) == 0)
+                return field;
+        }
+    }
+    return {};
+}
+
+int TransferCSV::firstDataRow() const
+{
+    return ui->checkbox_header->isChecked() ? 2 : 1;
+}
+
+void TransferCSV::initAssign(bool automatic)
+{
+    QTableWidget *table = ui->table_assign;
+    const bool header = ui->checkbox_header->isChecked();
+    const int firstData = firstDataRow();
+    {
+        const QSignalBlocker blocker(table);
+        HoldRowOrder holding(table);
+        resetTable(table, m_source.size() + firstData, m_columns.size());
+        const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+        const QBrush plainTop(Qt::black);
+        const QBrush plainData(Qt::darkGray);
+
+        setRowHeader(table, 0, tr("Imported as:"), right);
+        for (int column = 0; column < m_columns.size(); ++column) {
+            auto *item = new AssignItem(FieldItem);
+            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled);
+            item->setForeground(plainTop);
+            if (automatic) {
+                const QHash<QString, QVariant> field = findField(m_columns.at(column));
+                if (!field.isEmpty()) {
+                    item->setData(Qt::EditRole, fieldTitle(field));
+                    item->setData(Qt::UserRole, field.value(kNameKey).toString());
+                }
+            }
+            table->setItem(0, column, item);
+        }
+        QAbstractItemDelegate *previous = table->itemDelegateForRow(0);
+        table->setItemDelegateForRow(0, new FieldDelegate(m_fields, this));
+        delete previous;
+
+        if (header) {
+            setRowHeader(table, 1, tr("CSV name:"), right);
+            for (int column = 0; column < m_columns.size(); ++column) {
+                auto *item = new AssignItem(NameItem);
+                item->setText(m_columns.at(column));
+                item->setForeground(plainTop);
+                item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+                table->setItem(1, column, item);
+            }
+        }
+        for (int row = 0; row < m_source.size(); ++row) {
+            setRowHeader(table, firstData + row, QString::number(row + 1), Qt::AlignCenter);
+            const QStringList &fields = m_source.at(row);
+            for (int column = 0; column < fields.size(); ++column) {
+                auto *item = new AssignItem(DataItem);
+                item->setText(fields.at(column));
+                item->setForeground(plainData);
+                item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+                table->setItem(firstData + row, column, item);
+            }
+        }
+    }
+    table->resizeColumnsToContents();
+}
+
+void TransferCSV::saveFields()
+{
+    QTableWidget *table = ui->table_assign;
+    for (auto &field : m_fields) {
+        field.remove(kColumnNoKey);
+        const QString name = field.value(kNameKey).toString();
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QTableWidgetItem *item = table->item(0, column);
+            if (item && item->data(Qt::UserRole).toString() == name && !name.isEmpty()) {
+                field.insert(kColumnNoKey, column);
+                break;
+            }
+        }
+    }
+}
+
+void TransferCSV::updateAssignColumns()
+{
+    QTableWidget *table = ui->table_assign;
+    if (table->rowCount() == 0)
+        return;
+    QHash<QString, int> counts;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (const QTableWidgetItem *item = table->item(0, column)) {
+            const QString text = item->text();
+            if (!text.isEmpty())
+                ++counts[text];
+        }
+    }
+    const QSignalBlocker blocker(table);
+    HoldRowOrder holding(table);
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (const QTableWidgetItem *item = table->item(0, column))
+            drawColumn(column, counts.value(item->text()) >= 2);
+    }
+}
+
+void TransferCSV::drawColumn(int column, bool duplicate)
+{
+    QTableWidget *table = ui->table_assign;
+    const QBrush top(duplicate ? Qt::darkRed : Qt::black);
+    const QBrush data(duplicate ? Qt::red : Qt::darkGray);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableWidgetItem *item = table->item(row, column);
+        if (!item)
+            continue;
+        const QBrush &wanted = item->type() == DataItem ? data : top;
+        if (item->foreground() != wanted)
+            item->setForeground(wanted);
+    }
+}
+
+void TransferCSV::onAssignItemChanged(QTableWidgetItem *item)
+{
+    if (item && item->tableWidget() && item->row() == 0)
+        updateAssignColumns();
+}
+
+void TransferCSV::onInitResult()
+{
+    m_rows.clear();
+    QTableWidget *assign = ui->table_assign;
+    QList<QPair<int, QString>> assignments;
+    for (int column = 0; column < assign->columnCount(); ++column) {
+        const QTableWidgetItem *item = assign->item(0, column);
+        const QString name = item ? item->data(Qt::UserRole).toString() : QString();
+        if (!name.isEmpty())
+            assignments.append({column, name});
+    }
+    for (int row = firstDataRow(); row < assign->rowCount(); ++row) {
+        QHash<QString, QVariant> values;
+        for (const auto &assignment : qAsConst(assignments)) {
+            if (values.contains(assignment.second))
+                continue;
+            if (const QTableWidgetItem *cell = assign->item(row, assignment.first))
+                values.insert(assignment.second, cell->text());
+        }
+        if (!values.isEmpty())
+            m_rows.append(values);
+    }
+
+    QTableWidget *table = ui->table_result;
+    {
+        HoldRowOrder holding(table);
+        resetTable(table, m_rows.size(), m_fields.size());
+        QStringList titles;
+        for (const auto &field : qAsConst(m_fields))
+            titles.append(fieldTitle(field));
+        table->setHorizontalHeaderLabels(titles);
+        for (int row = 0; row < m_rows.size(); ++row) {
+            for (int column = 0; column < m_fields.size(); ++column) {
+                const QString name = m_fields.at(column).value(kNameKey).toString();
+                table->setItem(row, column, new QTableWidgetItem(m_rows.at(row).value(name).toString()));
+            }
+        }
+    }
+    table->resizeColumnsToContents();
+}
+
+void TransferCSV::onCurrentIdChanged(int id)
+{
+    switch (id) {
+    case 0:
+        setWindowTitle(tr("Import from CSV, Data preview"));
+        break;
+    case 1:
+        setWindowTitle(tr("Import from CSV, Column selection"));
+        updateAssignColumns();
+        break;
+    case 2:
+        setWindowTitle(tr("Import from CSV, Preview result of import"));
+        break;
+    default:
+        setWindowTitle(tr("Import from CSV"));
+        break;
+    }
+}
+
+void TransferCSV::initializePage(int id)
+{
+    QWizard::initializePage(id);
+    switch (id) {
+    case 0:
+        saveFields();
+        initSource(true);
+        break;
+    case 1:
+        initAssign(true);
+        break;
+    case 2:
+        onInitResult();
+        break;
+    default:
+        break;
+    }
+}
+
+bool TransferCSV::validateCurrentPage()
+{
+    switch (currentId()) {
+    case 0:
+        return !m_columns.isEmpty() && !m_source.isEmpty();
+    case 1: {
+        saveFields();
+        for (const auto &field : qAsConst(m_fields)) {
+            if (field.value(kRequiredKey).toBool() && !field.contains(kColumnNoKey)) {
+                PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Import from CSV"),
+                                                      tr("The required field \"%1\" is not assigned!")
+                                                              .arg(fieldTitle(field)),
+                                                      QMessageBox::Ok);
+                return false;
+            }
+        }
+        QSet<QString> seen;
+        QTableWidget *table = ui->table_assign;
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QTableWidgetItem *item = table->item(0, column);
+            const QString text = item ? item->text() : QString();
+            if (text.isEmpty())
+                continue;
+            if (seen.contains(text)) {
+                PromptService::getInstance()->message(
+                        QMessageBox::Warning, this, tr("Import from CSV"),
+                        tr("In the row (\"Imported as\"), duplicate values of \"%1\" are selected.").arg(text),
+                        QMessageBox::Ok);
+                return false;
+            }
+            seen.insert(text);
+        }
+        return true;
+    }
+    case 2:
+        return !m_rows.isEmpty();
+    default:
+        return true;
+    }
 }

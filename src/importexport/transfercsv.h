@@ -3,24 +3,67 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <QTableWidgetItem>
 #include <QVariant>
 #include <QWizard>
 
-// The CSV column-assignment wizard: the user picks a CSV file and assigns its columns to
-// the fields of an import; the caller then reads the chosen file and the rows. Each field
-// is a hash with "name" (the key in the result rows), "display" (its title) and "required".
+namespace Ui {
+class TransferCSV;
+}
+
+// The CSV import wizard: the user picks a CSV file and sees its lines split (page 0),
+// assigns its columns to the fields of an import (page 1) and previews the rows that will
+// be imported (page 2). It changes no project data.
+//
+// Each field is a hash with "name" (the key in the result rows), "display" (its title),
+// optionally "column" (a CSV column name that selects it automatically) and "required".
 //
 // Calling order: construct on the stack with the view as parent, exec, and when it returns
-// non-zero read getPath and getRows.
-//
-// Not yet interactive: exec asks nothing and returns 0, so no import starts from it.
+// 1 read getPath and getRows.
 class TransferCSV : public QWizard
 {
     Q_OBJECT
 public:
+    // A cell of the column-selection table. The "Imported as:" row (type 0) and the "CSV
+    // name:" row (type 1) stay above the data cells (type 2) whichever way the table is sorted.
+    class AssignItem : public QTableWidgetItem
+    {
+    public:
+        explicit AssignItem(int type)
+            : QTableWidgetItem(type)
+        {
+        }
+        bool operator<(const QTableWidgetItem &other) const override;
+    };
+
+    // The editor of the "Imported as:" row: a list of the fields, headed by an empty entry
+    // that clears the assignment.
+    class FieldDelegate : public QStyledItemDelegate
+    {
+    public:
+        FieldDelegate(const QList<QHash<QString, QVariant>> &fields, QObject *parent);
+        QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
+        void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+        void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+        void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const override;
+
+    private:
+        QList<QHash<QString, QVariant>> m_fields;
+    };
+
+    // At most this many fields of a line are read: a file picked by mistake cannot build a
+    // table of millions of columns.
+    static constexpr int MaxColumns = 1000;
+
     TransferCSV(QWidget *parent, const QList<QHash<QString, QVariant>> &fields, const QString &path);
     ~TransferCSV() override;
 
+    // Asks for the file first: 0 without showing the wizard when none is chosen; otherwise 1
+    // when the user finished on the last page, 0 when cancelled.
     int exec() override;
     // The chosen file.
     QString getPath() const;
@@ -28,8 +71,30 @@ public:
     // without a column, or without a cell in that row, is absent.
     QList<QHash<QString, QVariant>> getRows() const;
 
+    bool validateCurrentPage() override;
+    void initializePage(int id) override;
+
+public slots:
+    void onFilePath();
+    void onInitSource();
+    void onInitAssign();
+    void onInitResult();
+    void onCurrentIdChanged(int id);
+    void onAssignItemChanged(QTableWidgetItem *item);
+
 private:
+    QString filePath();
+    void initSource(bool initial);
+    void initAssign(bool automatic);
+    void saveFields();
+    QHash<QString, QVariant> findField(const QString &columnName) const;
+    void updateAssignColumns();
+    void drawColumn(int column, bool duplicate);
+    int firstDataRow() const;
+
+    Ui::TransferCSV *ui;
     QList<QHash<QString, QVariant>> m_fields;
-    QString m_path;
+    QStringList m_columns;
+    QList<QStringList> m_source;
     QList<QHash<QString, QVariant>> m_rows;
 };

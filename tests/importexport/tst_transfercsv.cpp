@@ -1,0 +1,457 @@
+#include "importexport/transfercsv.h"
+#include "support/capturedlog.h"
+#include "support/dialogdriver.h"
+#include "support/screenchecks.h"
+#include "support/scriptedprompts.h"
+#include "support/testenvironment.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTextCodec>
+#include <QtTest>
+
+namespace {
+
+using Field = QHash<QString, QVariant>;
+using Fields = QList<Field>;
+
+Field field(const QString &name, const QString &column, const QString &display, bool required)
+{
+    return {{"name", name}, {"column", column}, {"display", display}, {"required", required}};
+}
+
+// The fields the anchors panel imports.
+Fields anchorFields()
+{
+    return {field("name", "Name", "Name", true),         field("mac_address", "HW MAC", "HW MAC", false),
+            field("type", "Type", "Type", false),        field("loc_x", "X", "X (mm)", false),
+            field("loc_y", "Y", "Y (mm)", false),        field("loc_z", "Z", "Z (mm)", false)};
+}
+
+QString writeFixture(const QString &name, const QByteArray &bytes)
+{
+    const QString path = TestEnvironment::makeTempDir("transfercsv") + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// Hall anchors as a spreadsheet saves them with ";" between fields.
+QString hallFixture()
+{
+    return writeFixture("halls.csv", "\xEF\xBB\xBF"
+                                     "Name;HW MAC;Type;X;Y;Z\r\n"
+                                     "Hall A;aabbccddeeff;bridge;1200;300;2500\r\n"
+                                     "Hall B;;ANCHOR;0;0;0\r\n"
+                                     "Hall C;112233445566;4;;;\r\n");
+}
+
+template <class T>
+T *child(QWidget *wizard, const char *name)
+{
+    T *found = wizard->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+QStringList headerTexts(QTableWidget *table, Qt::Orientation orientation)
+{
+    QStringList texts;
+    const int count = orientation == Qt::Horizontal ? table->columnCount() : table->rowCount();
+    for (int section = 0; section < count; ++section)
+        texts.append(table->model()->headerData(section, orientation).toString());
+    return texts;
+}
+
+QStringList rowTexts(QTableWidget *table, int row)
+{
+    QStringList texts;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        const QTableWidgetItem *item = table->item(row, column);
+        texts.append(item ? item->text() : QStringLiteral("(none)"));
+    }
+    return texts;
+}
+
+QList<QStringList> tableRows(QTableWidget *table)
+{
+    QList<QStringList> rows;
+    for (int row = 0; row < table->rowCount(); ++row)
+        rows.append(rowTexts(table, row));
+    return rows;
+}
+
+// Assigns the field (empty name: none) to a column of page 1, as the editor does.
+void assign(QTableWidget *table, int column, const QString &name, const QString &display)
+{
+    QTableWidgetItem *item = table->item(0, column);
+    item->setData(Qt::UserRole, name);
+    item->setData(Qt::EditRole, display);
+}
+
+QColor foreground(QTableWidget *table, int row, int column)
+{
+    return table->item(row, column)->foreground().color();
+}
+
+// The wizard on page 0 of the file, split by the delimiter, without a window.
+struct Wizard
+{
+    Wizard(const QString &path, const Fields &fields = anchorFields(), const QString &delimiter = QStringLiteral(","),
+           const QString &comments = QStringLiteral("//"))
+        : wizard(nullptr, fields, path)
+    {
+        child<QComboBox>(&wizard, "input_delimeter")->setCurrentText(delimiter);
+        child<QComboBox>(&wizard, "input_comments")->setCurrentText(comments);
+        wizard.restart();
+    }
+
+    QTableWidget *table(const char *name) { return child<QTableWidget>(&wizard, name); }
+    QCheckBox *header() { return child<QCheckBox>(&wizard, "checkbox_header"); }
+
+    TransferCSV wizard;
+};
+
+} // namespace
+
+// Runs in a child process on a virtual screen (TestTransferCSV::screenshots starts it).
+class ScreenChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Arguments: the folder for the pictures.
+    void pages()
+    {
+        const QDir folder(screenCheckArguments().value(0));
+        ScriptedPrompts prompts;
+        prompts.answerOpenFile(hallFixture());
+        TransferCSV wizard(nullptr, anchorFields(), QString());
+        QImage source;
+        QImage assignment;
+        whenShown(&wizard, [&] {
+            child<QComboBox>(&wizard, "input_delimeter")->setCurrentText(QStringLiteral(";"));
+            QCoreApplication::processEvents();
+            source = wizard.grab().toImage();
+            wizard.next();
+            assign(child<QTableWidget>(&wizard, "table_assign"), 1, "name", "Name");
+            QCoreApplication::processEvents();
+            assignment = wizard.grab().toImage();
+            wizard.reject();
+        });
+        QCOMPARE(wizard.exec(), 0);
+        QVERIFY(source.save(folder.filePath(QStringLiteral("csv_wizard_source.png"))));
+        QVERIFY(assignment.save(folder.filePath(QStringLiteral("csv_wizard_assign.png"))));
+        // The two columns marked as one field show red text in their data cells.
+        auto *table = child<QTableWidget>(&wizard, "table_assign");
+        const QRect cells = table->visualItemRect(table->item(2, 1)).translated(table->viewport()->mapTo(&wizard, QPoint()));
+        QVERIFY(pixelShare(assignment, cells, [](const QColor &c) { return c.red() > 150 && c.green() < 90; }) > 0.005);
+    }
+};
+
+class TestTransferCSV : public QObject
+{
+    Q_OBJECT
+private slots:
+    void importsTheHallFixture()
+    {
+        const QString path = hallFixture();
+        ScriptedPrompts prompts;
+        prompts.answerOpenFile(path);
+        TransferCSV wizard(nullptr, anchorFields(), QString());
+        QStringList titles;
+        QCheckBox *header = child<QCheckBox>(&wizard, "checkbox_header");
+        QTableWidget *source = child<QTableWidget>(&wizard, "table_source");
+        QTableWidget *assignTable = child<QTableWidget>(&wizard, "table_assign");
+        bool headerAtStart = false;
+        QStringList sourceHeader;
+        int sourceRows = 0;
+        QStringList importedAs;
+        QStringList names;
+        QStringList rowHeaders;
+        whenShown(&wizard, [&] {
+            titles << wizard.windowTitle();
+            headerAtStart = header->isChecked();
+            child<QComboBox>(&wizard, "input_delimeter")->setCurrentText(QStringLiteral(";"));
+            sourceHeader = headerTexts(source, Qt::Horizontal);
+            sourceRows = source->rowCount();
+            wizard.next();
+            titles << wizard.windowTitle();
+            importedAs = rowTexts(assignTable, 0);
+            names = rowTexts(assignTable, 1);
+            rowHeaders = headerTexts(assignTable, Qt::Vertical).mid(0, 2);
+            wizard.next();
+            titles << wizard.windowTitle();
+            wizard.button(QWizard::FinishButton)->click();
+        });
+        QCOMPARE(wizard.exec(), 1);
+
+        const ScriptedPrompts::Call chooser = prompts.calls().first();
+        QCOMPARE(chooser.title, QStringLiteral("Import CSV"));
+        QCOMPARE(chooser.filter, QStringLiteral("CSV file (*.csv);;All files (*.*)"));
+        QVERIFY(headerAtStart);
+        QCOMPARE(sourceHeader, (QStringList{"Name", "HW MAC", "Type", "X", "Y", "Z"}));
+        QCOMPARE(sourceRows, 3);
+        QCOMPARE(importedAs, (QStringList{"Name", "HW MAC", "Type", "X (mm)", "Y (mm)", "Z (mm)"}));
+        QCOMPARE(names, (QStringList{"Name", "HW MAC", "Type", "X", "Y", "Z"}));
+        QCOMPARE(rowHeaders, (QStringList{"Imported as:", "CSV name:"}));
+        QCOMPARE(titles, (QStringList{"Import from CSV, Data preview", "Import from CSV, Column selection",
+                                      "Import from CSV, Preview result of import"}));
+        QCOMPARE(wizard.getPath(), path);
+        const QList<Field> rows = wizard.getRows();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0), (Field{{"name", "Hall A"}, {"mac_address", "aabbccddeeff"}, {"type", "bridge"},
+                                    {"loc_x", "1200"}, {"loc_y", "300"}, {"loc_z", "2500"}}));
+        QCOMPARE(rows.at(2).value("loc_x"), QVariant(QString()));
+        QCOMPARE(rows.at(2).size(), 6);
+    }
+
+    void doubleAndMissingAssignments()
+    {
+        ScriptedPrompts prompts;
+        Wizard w(hallFixture(), anchorFields(), ";");
+        w.wizard.next();
+        QTableWidget *table = w.table("table_assign");
+        assign(table, 1, "name", "Name");
+        for (int column : {0, 1}) {
+            QCOMPARE(foreground(table, 0, column), QColor(Qt::darkRed));
+            QCOMPARE(foreground(table, 1, column), QColor(Qt::darkRed));
+            QCOMPARE(foreground(table, 2, column), QColor(Qt::red));
+        }
+        QCOMPARE(foreground(table, 0, 2), QColor(Qt::black));
+        QCOMPARE(foreground(table, 2, 2), QColor(Qt::darkGray));
+
+        prompts.answerMessage(QMessageBox::Ok);
+        w.wizard.next();
+        QCOMPARE(w.wizard.currentId(), 1);
+        QCOMPARE(prompts.calls().last().title, QStringLiteral("Import from CSV"));
+        QCOMPARE(prompts.calls().last().text,
+                 QStringLiteral("In the row (\"Imported as\"), duplicate values of \"Name\" are selected."));
+
+        assign(table, 0, QString(), QString());
+        assign(table, 1, QString(), QString());
+        QCOMPARE(foreground(table, 2, 1), QColor(Qt::darkGray));
+        prompts.answerMessage(QMessageBox::Ok);
+        w.wizard.next();
+        QCOMPARE(w.wizard.currentId(), 1);
+        QCOMPARE(prompts.calls().last().text, QStringLiteral("The required field \"Name\" is not assigned!"));
+
+        // Back and Next again assign afresh.
+        w.wizard.back();
+        w.wizard.next();
+        QCOMPARE(rowTexts(table, 0).mid(0, 2), (QStringList{"Name", "HW MAC"}));
+
+        // The editor: an empty entry, then the fields in list order.
+        QStyleOptionViewItem option;
+        const QModelIndex cell = table->model()->index(0, 0);
+        QWidget *editor = table->itemDelegateForRow(0)->createEditor(table->viewport(), option, cell);
+        auto *combo = qobject_cast<QComboBox *>(editor);
+        QVERIFY(combo);
+        QStringList entries;
+        for (int at = 0; at < combo->count(); ++at)
+            entries << combo->itemText(at);
+        QCOMPARE(entries, (QStringList{"", "Name", "HW MAC", "Type", "X (mm)", "Y (mm)", "Z (mm)"}));
+        table->itemDelegateForRow(0)->setEditorData(combo, cell);
+        QCOMPARE(combo->currentText(), QStringLiteral("Name"));
+        combo->setCurrentIndex(0);
+        table->itemDelegateForRow(0)->setModelData(combo, table->model(), cell);
+        QCOMPARE(table->item(0, 0)->text(), QString());
+        QCOMPARE(table->item(0, 0)->data(Qt::UserRole).toString(), QString());
+        delete editor;
+    }
+
+    void headerAndLines_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<QString>("comments");
+        QTest::addColumn<bool>("header");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::newRow("numbers: no header") << QByteArray("Hall A,1200,300\n") << "," << "//" << false
+                                            << QStringList{"1", "2", "3"}
+                                            << QList<QStringList>{{"Hall A", "1200", "300"}};
+        QTest::newRow("short header") << QByteArray("a,b\n1,2,3\n") << "," << "//" << true
+                                      << QStringList{"a", "b", "3"} << QList<QStringList>{{"1", "2", "3"}};
+        QTest::newRow("empty header field") << QByteArray("a,,c\n1,2\n") << "," << "//" << true
+                                            << QStringList{"a", "2", "c"} << QList<QStringList>{{"1", "2", "(none)"}};
+        QTest::newRow("comments") << QByteArray("   // note\n#x,1,2\n") << "," << "//" << false
+                                  << QStringList{"1", "2", "3"} << QList<QStringList>{{"#x", "1", "2"}};
+        QTest::newRow("empty prefix") << QByteArray("// note\n") << "," << "" << true << QStringList{"// note"}
+                                      << QList<QStringList>{};
+        QTest::newRow("semicolon keeps commas")
+                << QByteArray("a,b;c\n") << ";" << "//" << true << QStringList{"a,b", "c"} << QList<QStringList>{};
+        QTest::newRow("first typed character") << QByteArray("n|v\nx|1\n") << "|;" << "//" << true
+                                               << QStringList{"n", "v"} << QList<QStringList>{{"x", "1"}};
+        QTest::newRow("no delimiter") << QByteArray("n,v\nx,1\n") << "" << "//" << true << QStringList{"n,v"}
+                                      << QList<QStringList>{{"x,1"}};
+        const QString tabbed = QStringLiteral("Name\tX\nKöln\t5\n");
+        QTest::newRow("tab, UTF-16") << QByteArray("\xFF\xFE", 2) + QTextCodec::codecForName("UTF-16LE")->fromUnicode(tabbed)
+                                     << "TAB" << "//" << true << QStringList{"Name", "X"}
+                                     << QList<QStringList>{{QStringLiteral("Köln"), "5"}};
+    }
+
+    void headerAndLines()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, delimiter);
+        QFETCH(QString, comments);
+        QFETCH(bool, header);
+        QFETCH(QStringList, columns);
+        QFETCH(QList<QStringList>, rows);
+        Wizard w(writeFixture("lines.csv", content), anchorFields(), delimiter, comments);
+        QCOMPARE(w.header()->isChecked(), header);
+        QCOMPARE(headerTexts(w.table("table_source"), Qt::Horizontal), columns);
+        QCOMPARE(tableRows(w.table("table_source")), rows);
+    }
+
+    // Sorting page 1 keeps its two top rows on top; the result follows the table's order,
+    // without the cells a row lacks and without rows that have none of the assigned cells.
+    void resultRows_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("firstColumn");
+        QTest::addColumn<QList<Field>>("result");
+        QTest::newRow("ascending") << int(Qt::AscendingOrder) << QStringList{"", "Name", "A", "B", "C"}
+                                   << QList<Field>{{{"x", "2"}, {"y", "3"}}, {{"x", "1"}}};
+        QTest::newRow("descending") << int(Qt::DescendingOrder) << QStringList{"", "Name", "C", "B", "A"}
+                                    << QList<Field>{{{"x", "1"}}, {{"x", "2"}, {"y", "3"}}};
+    }
+
+    void resultRows()
+    {
+        QFETCH(int, order);
+        QFETCH(QStringList, firstColumn);
+        QFETCH(QList<Field>, result);
+        Wizard w(writeFixture("short.csv", "Name,X,Y\nB,1\nA,2,3\nC\n"),
+                 {field("x", "X", "X", false), field("y", "Y", "Y", false)});
+        w.wizard.next();
+        QTableWidget *table = w.table("table_assign");
+        table->sortByColumn(0, Qt::SortOrder(order));
+        QStringList column;
+        for (int row = 0; row < table->rowCount(); ++row)
+            column << table->item(row, 0)->text();
+        QCOMPARE(column, firstColumn);
+        w.wizard.next();
+        QCOMPARE(w.wizard.currentId(), 2);
+        QCOMPARE(w.wizard.getRows(), result);
+        QCOMPARE(tableRows(w.table("table_result")).size(), result.size());
+    }
+
+    void refusals()
+    {
+        // Cancelling the chooser shows no wizard.
+        {
+            ScriptedPrompts prompts;
+            prompts.answerOpenFile(QString());
+            TransferCSV wizard(nullptr, anchorFields(), QString());
+            ModalWatch watch;
+            QCOMPARE(wizard.exec(), 0);
+            QVERIFY(watch.opened().isEmpty());
+            QVERIFY(wizard.getRows().isEmpty());
+        }
+        // Files without data rows cannot leave page 0.
+        for (const QByteArray &content : {QByteArray(), QByteArray("// a\n  // b\n"), QByteArray("Name,X\n")}) {
+            Wizard w(writeFixture("empty.csv", content));
+            w.wizard.next();
+            QCOMPARE(w.wizard.currentId(), 0);
+        }
+        // Assignments that yield nothing cannot finish.
+        Wizard unmatched(writeFixture("other.csv", "P,Q\n1,2\n"), {field("x", "X", "X", false)});
+        unmatched.wizard.next();
+        unmatched.wizard.next();
+        QCOMPARE(unmatched.wizard.currentId(), 2);
+        QVERIFY(!unmatched.wizard.validateCurrentPage());
+
+        // A file that cannot be read leaves the tables as they were.
+        Wizard w(hallFixture(), anchorFields(), ";");
+        const QList<QStringList> before = tableRows(w.table("table_source"));
+        child<QLineEdit>(&w.wizard, "input_file")->setText(QStringLiteral("/nonexistent/gone.csv"));
+        child<QComboBox>(&w.wizard, "input_delimeter")->setCurrentText(QStringLiteral(","));
+        QCOMPARE(tableRows(w.table("table_source")), before);
+        QVERIFY(w.header()->isChecked());
+    }
+
+    // Files picked by mistake neither crash nor build endless tables.
+    void badInput_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("maxColumns");
+        QByteArray png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 33);
+        for (int at = 0; at < 2000; ++at)
+            png.append(char(at * 37));
+        QTest::newRow("png") << png << TransferCSV::MaxColumns;
+        QTest::newRow("nul bytes") << QByteArray("a\0b,c\n\0\0,1\n", 11) << 2;
+        QTest::newRow("10 MB line of commas") << QByteArray(10 * 1024 * 1024, ',') << TransferCSV::MaxColumns;
+    }
+
+    void badInput()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, maxColumns);
+        CapturedLog log;
+        ScriptedPrompts prompts;
+        prompts.answerOpenFile(writeFixture("bad.csv", content));
+        TransferCSV wizard(nullptr, {field("x", "X", "X", false)}, QString());
+        int columns = -1;
+        whenShown(&wizard, [&] {
+            columns = child<QTableWidget>(&wizard, "table_source")->columnCount();
+            wizard.next();
+            wizard.next();
+            wizard.reject();
+        });
+        QCOMPARE(wizard.exec(), 0);
+        QVERIFY(columns <= maxColumns);
+        QVERIFY(wizard.getRows().isEmpty());
+        if (content.size() > 1000000)
+            QVERIFY(log.warnings.join('\n').contains(QStringLiteral("10484761 fields were left out")));
+    }
+
+    void cancelOnTheLastPageLeavesNoRows()
+    {
+        ScriptedPrompts prompts;
+        prompts.answerOpenFile(hallFixture());
+        TransferCSV wizard(nullptr, anchorFields(), QString());
+        whenShown(&wizard, [&] {
+            child<QComboBox>(&wizard, "input_delimeter")->setCurrentText(QStringLiteral(";"));
+            wizard.next();
+            wizard.next();
+            wizard.reject();
+        });
+        QCOMPARE(wizard.exec(), 0);
+        QVERIFY(wizard.getRows().isEmpty());
+    }
+
+    void screenshots()
+    {
+        const QString folder = shotsFolder();
+        bool skipped = false;
+        const QString failure = runScreenCheck(QSize(1280, 800), QStringLiteral("pages"), folder, &skipped);
+        if (skipped)
+            QSKIP(qPrintable(failure));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("csv_wizard_source.png"))).isNull());
+        QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("csv_wizard_assign.png"))).isNull());
+    }
+};
+
+namespace {
+int runChecks(const QString &arguments)
+{
+    ScreenChecks checks;
+    return runScreenChecks(checks, arguments);
+}
+}
+
+MORVANDE_TEST_MAIN_WITH_CHILD(TestTransferCSV, runChecks)
+#include "tst_transfercsv.moc"
