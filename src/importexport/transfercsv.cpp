@@ -75,6 +75,15 @@ QString fieldTitle(const QHash<QString, QVariant> &field)
 
 } // namespace
 
+QVariant TransferCSV::AssignItem::data(int role) const
+{
+    QVariant value = QTableWidgetItem::data(role);
+    // The plain colours are not stored in each of the many cells of a long file.
+    if (role == Qt::ForegroundRole && !value.isValid())
+        value = QBrush(type() == DataItem ? Qt::darkGray : Qt::black);
+    return value;
+}
+
 bool TransferCSV::AssignItem::operator<(const QTableWidgetItem &other) const
 {
     if (tableWidget() && type() != other.type()) {
@@ -148,6 +157,7 @@ TransferCSV::TransferCSV(QWidget *parent, const QList<QHash<QString, QVariant>> 
         table->horizontalHeader()->setResizeContentsPrecision(100);
         table->verticalHeader()->setResizeContentsPrecision(100);
     }
+    ui->table_assign->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
 
     connect(ui->button_file, &QToolButton::clicked, this, &TransferCSV::onFilePath);
     connect(ui->input_delimeter, &QComboBox::currentTextChanged, this, &TransferCSV::onInitSource);
@@ -314,14 +324,11 @@ void TransferCSV::initAssign(bool automatic)
         HoldRowOrder holding(table);
         resetTable(table, m_source.size() + firstData, m_columns.size());
         const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-        const QBrush plainTop(Qt::black);
-        const QBrush plainData(Qt::darkGray);
 
         setRowHeader(table, 0, tr("Imported as:"), right);
         for (int column = 0; column < m_columns.size(); ++column) {
             auto *item = new AssignItem(FieldItem);
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled);
-            item->setForeground(plainTop);
             if (automatic) {
                 const QHash<QString, QVariant> field = findField(m_columns.at(column));
                 if (!field.isEmpty()) {
@@ -340,18 +347,17 @@ void TransferCSV::initAssign(bool automatic)
             for (int column = 0; column < m_columns.size(); ++column) {
                 auto *item = new AssignItem(NameItem);
                 item->setText(m_columns.at(column));
-                item->setForeground(plainTop);
                 item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
                 table->setItem(1, column, item);
             }
         }
         for (int row = 0; row < m_source.size(); ++row) {
-            setRowHeader(table, firstData + row, QString::number(row + 1), Qt::AlignCenter);
+            // Centred by the header's default alignment.
+            table->setVerticalHeaderItem(firstData + row, new QTableWidgetItem(QString::number(row + 1)));
             const QStringList &fields = m_source.at(row);
             for (int column = 0; column < fields.size(); ++column) {
                 auto *item = new AssignItem(DataItem);
                 item->setText(fields.at(column));
-                item->setForeground(plainData);
                 item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
                 table->setItem(firstData + row, column, item);
             }
@@ -406,8 +412,12 @@ void TransferCSV::drawColumn(int column, bool duplicate)
         QTableWidgetItem *item = table->item(row, column);
         if (!item)
             continue;
+        // Cells that never had a colour set show the plain ones.
+        const QVariant stored = item->QTableWidgetItem::data(Qt::ForegroundRole);
+        if (!duplicate && !stored.isValid())
+            continue;
         const QBrush &wanted = item->type() == DataItem ? data : top;
-        if (item->foreground() != wanted)
+        if (!stored.isValid() || qvariant_cast<QBrush>(stored) != wanted)
             item->setForeground(wanted);
     }
 }

@@ -28,6 +28,7 @@ class TransferCSV : public QWizard
 public:
     // A cell of the column-selection table. The "Imported as:" row (type 0) and the "CSV
     // name:" row (type 1) stay above the data cells (type 2) whichever way the table is sorted.
+    // Until a colour is set, the two top rows read black and the data cells dark grey.
     class AssignItem : public QTableWidgetItem
     {
     public:
@@ -35,6 +36,7 @@ public:
             : QTableWidgetItem(type)
         {
         }
+        QVariant data(int role) const override;
         bool operator<(const QTableWidgetItem &other) const override;
     };
 
