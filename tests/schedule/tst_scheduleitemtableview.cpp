@@ -884,8 +884,8 @@ private slots:
     {
         QTest::addColumn<bool>("scripted");
         QTest::newRow("cancelled") << true;
-        // The wizard itself does not yet run.
-        QTest::newRow("no wizard") << false;
+        // The real wizard: its file chooser starts in the documents folder and is cancelled.
+        QTest::newRow("chooser cancelled") << false;
     }
 
     void cancelledWizard()
@@ -900,8 +900,16 @@ private slots:
             wizard->setCsv("Source,Destination,Slot,Dimension\nA,B,1,2");
         }
         VornSetting::getInstance()->insert(kDocumentsDir, "/start/here");
+        if (!scripted)
+            desk.prompts.answerOpenFile(QString());
         desk.view->onImport();
-        QVERIFY(desk.prompts.calls().isEmpty());
+        if (scripted) {
+            QVERIFY(desk.prompts.calls().isEmpty());
+        } else {
+            QCOMPARE(desk.prompts.calls().size(), 1);
+            QCOMPARE(desk.prompts.calls().first().title, QStringLiteral("Import CSV"));
+            QCOMPARE(desk.prompts.calls().first().path, QStringLiteral("/start/here"));
+        }
         QVERIFY(desk.connectors().isEmpty());
         QCOMPARE(VornSetting::getInstance()->getString(kDocumentsDir), QStringLiteral("/start/here"));
     }
