@@ -32,7 +32,9 @@ QVariantHash NodeParameters::toHash(const QVariant &value)
 
 bool NodeParameters::isRouter() const
 {
-    return toHash(value(QStringLiteral("nwk_cfg"))).value(QStringLiteral("router")).toBool();
+    // The one member converted as the whole record would convert it.
+    const QJsonValue config = jsonValue(value(QStringLiteral("nwk_cfg")));
+    return config.isObject() && config.toObject().value(QStringLiteral("router")).toVariant().toBool();
 }
 
 int NodeParameters::superFrame(const QString &shortAddress) const

@@ -57,14 +57,52 @@ QVariant parameter(const DataNode *node, const QString &name)
     return node->getParameters()->value(name);
 }
 
-QVariantHash hardwareInfo(const DataNode *node)
+// The node's "hw_info" record. Members are converted one by one as they are read: the
+// node table asks for every node's match each second.
+class HardwareInfo
 {
-    return NodeParameters::toHash(parameter(node, QStringLiteral("hw_info")));
+public:
+    explicit HardwareInfo(const DataNode *node)
+        : m_object(NodeParameters::jsonValue(parameter(node, QStringLiteral("hw_info"))).toObject())
+    {
+    }
+    QVariant value(const QString &key) const { return m_object.value(key).toVariant(); }
+
+private:
+    QJsonObject m_object;
+};
+
+HardwareInfo hardwareInfo(const DataNode *node)
+{
+    return HardwareInfo(node);
 }
 
 int fileType(const QVariantMap &file)
 {
     return file.value(QStringLiteral("FileType")).toInt();
+}
+
+QJsonArray hostFirmware(const DataNode *node)
+{
+    return NodeParameters::jsonValue(parameter(node, QStringLiteral("host_fw"))).toArray();
+}
+
+bool moduleMatched(const QVariantMap &file, const HardwareInfo &hardware)
+{
+    return equalValues(hardware.value(QStringLiteral("fw")), file.value(QStringLiteral("GIT")));
+}
+
+bool hostMatched(const QVariantMap &file, const QJsonArray &running)
+{
+    const QVariant crc = file.value(QStringLiteral("CRC"));
+    const QVariant git = file.value(QStringLiteral("GIT"));
+    for (const QJsonValue &item : running) {
+        const QJsonObject host = item.toObject();
+        if (equalValues(host.value(QLatin1String("crc")).toVariant(), crc)
+            && equalValues(host.value(QLatin1String("git")).toVariant(), git))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -101,33 +139,27 @@ bool isNodeCompatible(const QVariantMap &file, const DataNode *node)
 
 bool isModuleMatched(const QVariantMap &file, const DataNode *node)
 {
-    return equalValues(hardwareInfo(node).value(QStringLiteral("fw")), file.value(QStringLiteral("GIT")));
+    return moduleMatched(file, hardwareInfo(node));
 }
 
 bool isHostMatched(const QVariantMap &file, const DataNode *node)
 {
-    const QJsonArray running = NodeParameters::jsonValue(parameter(node, QStringLiteral("host_fw"))).toArray();
-    const QVariant crc = file.value(QStringLiteral("CRC"));
-    const QVariant git = file.value(QStringLiteral("GIT"));
-    for (const QJsonValue &item : running) {
-        const QJsonObject host = item.toObject();
-        if (equalValues(host.value(QLatin1String("crc")).toVariant(), crc)
-            && equalValues(host.value(QLatin1String("git")).toVariant(), git))
-            return true;
-    }
-    return false;
+    return hostMatched(file, hostFirmware(node));
 }
 
 bool isPackageMatched(const QVariantMap &file, const DataNode *node)
 {
+    // The node's reports are read once for all components.
+    const HardwareInfo hardware = hardwareInfo(node);
+    const QJsonArray running = hostFirmware(node);
     for (const QVariant &item : file.value(QStringLiteral("Components")).toList()) {
         const QVariantMap component = item.toMap();
         const int type = fileType(component);
         if (type == 1) {
-            if (!isModuleMatched(component, node))
+            if (!moduleMatched(component, hardware))
                 return false;
         } else if (type == 2) {
-            if (!isHostMatched(component, node))
+            if (!hostMatched(component, running))
                 return false;
         } else {
             return false;
@@ -138,14 +170,14 @@ bool isPackageMatched(const QVariantMap &file, const DataNode *node)
 
 bool isModuleCompatible(const QVariantMap &file, const DataNode *node)
 {
-    const QVariantHash hardware = hardwareInfo(node);
+    const HardwareInfo hardware = hardwareInfo(node);
     return equalValues(file.value(QStringLiteral("HwVer")), hardware.value(QStringLiteral("ver")))
         && equalValues(file.value(QStringLiteral("HwRev")), hardware.value(QStringLiteral("rev")));
 }
 
 bool isHostCompatible(const QVariantMap &file, const DataNode *node)
 {
-    const QVariantHash hardware = hardwareInfo(node);
+    const HardwareInfo hardware = hardwareInfo(node);
     const QString board = file.value(QStringLiteral("CBID")).toString();
     if (!board.isEmpty() && board == hardware.value(QStringLiteral("cbid")).toString())
         return true;
@@ -158,7 +190,7 @@ bool isHostCompatible(const QVariantMap &file, const DataNode *node)
 
 bool isPackageCompatible(const QVariantMap &file, const DataNode *node)
 {
-    const QVariantHash hardware = hardwareInfo(node);
+    const HardwareInfo hardware = hardwareInfo(node);
     if (file.contains(QStringLiteral("CBID")))
         return equalValues(file.value(QStringLiteral("CBID")), hardware.value(QStringLiteral("cbid")));
     const int architecture =
