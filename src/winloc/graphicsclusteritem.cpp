@@ -1,5 +1,6 @@
 #include "winloc/graphicsclusteritem.h"
 
+#include "graphics/graphicsboundingpolygon.h"
 #include "graphics/graphicsrotateitem.h"
 #include "graphics/graphicsscene.h"
 #include "winloc/clusteritem.h"
@@ -17,38 +18,6 @@ namespace {
 constexpr double kNormalPenWidth = 1.5;
 constexpr double kSelectedPenWidth = 3.0;
 constexpr double kSinglePointRadius = 40.0;
-
-double cross(const QPointF &o, const QPointF &a, const QPointF &b)
-{
-    return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
-}
-
-// Closed convex hull; fewer than four points stay in their order, closed.
-QVector<QPointF> hull(QVector<QPointF> points)
-{
-    if (points.size() < 4) {
-        if (points.size() > 1)
-            points.append(points.first());
-        return points;
-    }
-    std::sort(points.begin(), points.end(), [](const QPointF &a, const QPointF &b) {
-        return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());
-    });
-    QVector<QPointF> result(2 * points.size());
-    int k = 0;
-    for (const QPointF &p : qAsConst(points)) {
-        while (k >= 2 && cross(result[k - 2], result[k - 1], p) <= 0)
-            --k;
-        result[k++] = p;
-    }
-    for (int i = points.size() - 2, lower = k + 1; i >= 0; --i) {
-        while (k >= lower && cross(result[k - 2], result[k - 1], points[i]) <= 0)
-            --k;
-        result[k++] = points[i];
-    }
-    result.resize(k);
-    return result;
-}
 
 QList<ClusterItem *> anchorsOf(const ClusterItem *cluster, int types)
 {
@@ -72,7 +41,7 @@ GraphicsClusterItem::GraphicsClusterItem(const QMap<QString, QPointF> &members)
     : m_members(members)
 {
     if (!m_members.isEmpty())
-        m_polygon = hull(m_members.values().toVector());
+        m_polygon = GraphicsBoundingPolygon::calcBoundingPolygon(m_members.values().toVector());
     setCursor(Qt::PointingHandCursor);
     setFlags(QGraphicsItem::ItemIsSelectable | QGraphicsItem::ItemSendsScenePositionChanges
              | QGraphicsItem::ItemSendsGeometryChanges);
@@ -137,7 +106,7 @@ void GraphicsClusterItem::addUID(const QString &uid, const QPointF &scenePoint)
 void GraphicsClusterItem::refresh()
 {
     prepareGeometryChange();
-    m_polygon = hull(m_members.values().toVector());
+    m_polygon = GraphicsBoundingPolygon::calcBoundingPolygon(m_members.values().toVector());
     updateRotationItemPos(false);
 }
 

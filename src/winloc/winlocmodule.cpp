@@ -480,17 +480,7 @@ bool WinLocModule::hasChanged(const IProperties *anchor, const IProperties *item
            || anchor->getBool(QStringLiteral("locked")) != item->getBool(QStringLiteral("item_locked"));
 }
 
-void WinLocModule::updateEditActionsState()
-{
-}
-
 namespace {
-
-void triggerAction(const char *name)
-{
-    if (QAction *action = ActionManager::getInstance()->findAction(QString::fromLatin1(name)))
-        action->trigger();
-}
 
 void storePreference(const char *key, bool on)
 {
@@ -500,21 +490,6 @@ void storePreference(const char *key, bool on)
 }
 
 } // namespace
-
-void WinLocModule::onActionCommit()
-{
-    triggerAction("action_server_commit");
-}
-
-void WinLocModule::onActionSave()
-{
-    triggerAction("action_save_project");
-}
-
-void WinLocModule::onActionSaveAs()
-{
-    triggerAction("action_save_project_as");
-}
 
 void WinLocModule::onActionShowGhosts(bool on)
 {
@@ -526,43 +501,7 @@ void WinLocModule::onActionShowPotentials(bool on)
     storePreference("winloc_show_potentials", on);
 }
 
-void WinLocModule::setChecked(QObject *sender, const QList<ClusterItem *> &items, ClusterItem *cluster)
-{
-    Q_UNUSED(sender)
-    Q_UNUSED(items)
-    Q_UNUSED(cluster)
-}
-
-void WinLocModule::setUnchecked(QObject *sender, const QList<ClusterItem *> &items)
-{
-    Q_UNUSED(sender)
-    Q_UNUSED(items)
-}
-
-QPointF WinLocModule::getClusterRotationCentre(ClusterItem *cluster) const
-{
-    Q_UNUSED(cluster)
-    return QPointF();
-}
-
-bool WinLocModule::rotate(ClusterItem *cluster, double cx, double cy, double angle)
-{
-    Q_UNUSED(cluster)
-    Q_UNUSED(cx)
-    Q_UNUSED(cy)
-    Q_UNUSED(angle)
-    return true;
-}
-
-void WinLocModule::onActionPositions()
-{
-}
-
 void WinLocModule::onActionPotential()
-{
-}
-
-void WinLocModule::onActionRequestRanges()
 {
 }
 
@@ -573,31 +512,6 @@ void WinLocModule::onActionErrors(bool checked)
     emit ShowErrors();
     if (auto *action = qobject_cast<QAction *>(sender()))
         action->setChecked(false);
-}
-
-void WinLocModule::onActionHFlipCluster()
-{
-}
-
-void WinLocModule::onActionVFlipCluster()
-{
-}
-
-void WinLocModule::onActionReset()
-{
-}
-
-void WinLocModule::onActionLockUnlock(bool checked)
-{
-    Q_UNUSED(checked)
-}
-
-void WinLocModule::onActionLock()
-{
-}
-
-void WinLocModule::onActionUnlock()
-{
 }
 
 void WinLocModule::onCancelProgress()

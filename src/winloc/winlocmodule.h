@@ -12,15 +12,19 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class Anchor;
 class ClusterItem;
 class DataNode;
 class IProperties;
 class MainWindow;
+class NodesModel;
 class NodeRangesLoader;
 class SubLocation;
 class WinLocCalculatorBase;
 class QDateTime;
+class QLineF;
 class QMenu;
 class QPoint;
 class QPointF;
@@ -162,10 +166,56 @@ public:
     bool isLoadingRanges() const { return m_rangesLoader != nullptr; }
 
     // --- geometry edits and check states ------------------------------------------------------
+    // Positions are the anchors' working positions ("x2", "y2"), whole millimetres.
+    // The bounding rectangle of the cluster's anchors; empty for none.
+    QRectF getClusterRect(ClusterItem *cluster) const;
+    // The area centroid of the outline around the cluster's anchors; the centre of their
+    // rectangle when they enclose no area.
+    QPointF getClusterCenterOfMass(ClusterItem *cluster) const;
+    // Where turns pivot: the one locked anchor, else the centre of mass.
+    QPointF getClusterRotationCentre(ClusterItem *cluster) const;
+    // The mirror axis: through two locked anchors, or through the one locked anchor or the
+    // rectangle's middle across the orientation; null when no axis can be drawn.
+    QLineF getClusterLine(ClusterItem *cluster, Qt::Orientation orientation) const;
+    // The locked anchors among the cluster's children, or among the items, in order.
+    QList<ClusterItem *> getLockedItems(ClusterItem *cluster) const;
+    QList<ClusterItem *> getLockedItems(const QList<ClusterItem *> &items) const;
+    // Turns the current cluster about its rotation centre (degrees, clockwise on screen);
+    // false without a current cluster.
+    bool rotate(double angle);
+    // Turns the cluster's unlocked anchors about (cx, cy).
+    bool rotate(ClusterItem *cluster, double cx, double cy, double angle);
+    // Mirrors the current cluster (Horizontal: left to right); warns and returns false when
+    // there is none or no axis.
+    bool flip(Qt::Orientation orientation);
+    // Mirrors the cluster's unlocked anchors across the axis; false for a zero-length axis.
+    bool flip(ClusterItem *cluster, const QLineF &axis);
+    // Sets an item's check state; true when it changed (then announced with the sender).
+    bool setItemCheckState(QObject *sender, ClusterItem *item, Qt::CheckState state);
+    // A cluster's state from its anchors: none, some or all checked.
+    void calcClusterState(QObject *sender, ClusterItem *cluster);
+    // Checks the listed anchors of the cluster (all of it when it is listed itself) and
+    // unchecks everything else under its parent: one cluster at a time holds checks.
     void setChecked(QObject *sender, const QList<ClusterItem *> &items, ClusterItem *cluster);
     void setUnchecked(QObject *sender, const QList<ClusterItem *> &items);
-    QPointF getClusterRotationCentre(ClusterItem *cluster) const;
-    bool rotate(ClusterItem *cluster, double cx, double cy, double angle);
+
+    // --- calculation, saving and resetting ----------------------------------------------------
+    // Checks the choice of anchors, asks, and solves the one cluster with checked anchors.
+    void calculate();
+    // Hands the running calculation its ranges, solves and takes its positions or errors;
+    // always ends the calculation.
+    void runCalculator();
+    // Writes the working positions and locks of every anchor item into its anchor.
+    void save();
+    void saveAnchor(NodesModel &model, IProperties *item);
+    // Puts the anchor items back on their stored positions.
+    void reset();
+    void reset(IProperties *item);
+    // Test seam: makes the calculator of the next runs (the real solver when unset).
+    void setCalculatorFactory(const std::function<WinLocCalculatorBase *()> &factory)
+    {
+        m_calculatorFactory = factory;
+    }
 
     // Bring the mode's commands in step with the tree, the selection and a running job.
     void updateEditActionsState();
@@ -250,6 +300,7 @@ private:
     int m_responseCount = 0;
     NodeRangesLoader *m_rangesLoader = nullptr;
     WinLocCalculatorBase *m_calculator = nullptr;
+    std::function<WinLocCalculatorBase *()> m_calculatorFactory;
     QList<ClusterItem *> m_retiredRoots;
     // Where a report lands, looked up in constant time: each node's ranges (in tree order),
     // the cluster it is a member of, and each cluster's member addresses. Built when a report
