@@ -11,6 +11,7 @@ SimStream::SimStream(QObject *parent)
     : QObject(parent)
     , m_server(new QWebSocketServer(QStringLiteral("Morvande simulated server"),
                                     QWebSocketServer::NonSecureMode, this))
+    , m_offered(supportedChannels())
 {
     connect(m_server, &QWebSocketServer::newConnection, this, &SimStream::onNewConnection);
 }
@@ -24,6 +25,20 @@ QStringList SimStream::supportedChannels()
 {
     return {QStringLiteral("alarm"), QStringLiteral("param_p"), QStringLiteral("#pos"),
             QStringLiteral("ota"), QStringLiteral("#notify")};
+}
+
+void SimStream::holdSubscriptionAnswers(bool hold)
+{
+    m_holdSubscriptionAnswers = hold;
+    if (hold)
+        return;
+    const QList<HeldAnswer> held = m_heldAnswers;
+    m_heldAnswers.clear();
+    for (const HeldAnswer &answered : held) {
+        // Only to clients still connected.
+        if (clientFor(answered.socket))
+            answer(answered.socket, answered.id, answered.result);
+    }
 }
 
 void SimStream::takeConnection(QTcpSocket *socket, bool silent)
@@ -132,7 +147,7 @@ void SimStream::onMessage(QWebSocket *socket, const QByteArray &payload)
         client->projectUid = projectUid;
 
     if (method == QLatin1String("get") && entity == QLatin1String("channels")) {
-        answer(socket, id, QJsonArray::fromStringList(supportedChannels()));
+        answer(socket, id, QJsonArray::fromStringList(m_offered));
         return;
     }
     if (entity == QLatin1String("subscriptions")
@@ -157,7 +172,10 @@ void SimStream::onMessage(QWebSocket *socket, const QByteArray &payload)
         }
         QStringList current = client->subscriptions.values();
         current.sort();
-        answer(socket, id, QJsonArray::fromStringList(current));
+        if (m_holdSubscriptionAnswers)
+            m_heldAnswers.append({socket, id, QJsonArray::fromStringList(current)});
+        else
+            answer(socket, id, QJsonArray::fromStringList(current));
         return;
     }
     answerError(socket, id, -32601, QStringLiteral("Method not found"));

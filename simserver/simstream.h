@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -33,6 +34,13 @@ public:
     // Channels offered by "get channels". Some carry the "#" that the server's own
     // channel names have; clients strip it.
     static QStringList supportedChannels();
+    // The channels this server offers; supportedChannels() unless set.
+    QStringList offeredChannels() const { return m_offered; }
+    void setOfferedChannels(const QStringList &channels) { m_offered = channels; }
+
+    // While held, answers to "add"/"delete" subscriptions are kept back (the subscriptions
+    // themselves take effect): the client sees an unconfirmed channel. Releasing sends them.
+    void holdSubscriptionAnswers(bool hold);
 
     // Takes over a socket whose first bytes are a WebSocket upgrade request. In silent
     // mode the handshake is answered and the socket is never read again, so pings go
@@ -81,4 +89,13 @@ private:
     QList<QTcpSocket *> m_silent;
     QList<QJsonObject> m_received;
     Authorizer m_authorizer;
+    QStringList m_offered;
+    bool m_holdSubscriptionAnswers = false;
+    struct HeldAnswer
+    {
+        QWebSocket *socket = nullptr;
+        QJsonValue id;
+        QJsonValue result;
+    };
+    QList<HeldAnswer> m_heldAnswers;
 };

@@ -50,6 +50,17 @@ void WebSocketModel::removeItem(int row)
     endRemoveRows();
 }
 
+void WebSocketModel::removeItems(int first, int count)
+{
+    const int begin = qMax(0, first);
+    const int end = qMin(m_rows.size(), first + qMax(0, count));
+    if (begin >= end)
+        return;
+    beginRemoveRows(QModelIndex(), begin, end - 1);
+    m_rows.erase(m_rows.begin() + begin, m_rows.begin() + end);
+    endRemoveRows();
+}
+
 void WebSocketModel::clearItems()
 {
     beginResetModel();

@@ -29,6 +29,8 @@ public:
     int getLimit() const { return m_limit; }
     // Ignored unless 0 <= row < rowCount().
     void removeItem(int row);
+    // Removes count rows from first in one step; the part outside the table is ignored.
+    void removeItems(int first, int count);
     void clearItems();
     // Lets views rebuild without changing the rows.
     void refresh();

@@ -1,6 +1,631 @@
 #include "sniffer/websocketwidget.h"
 
+#include "ui_websocketwidget.h"
+
+#include "common/log.h"
+#include "common/promptservice.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "network/websocket.h"
+#include "sniffer/websocketmodel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QWidgetAction>
+
+#include <algorithm>
+
+const char *const WebSocketWidget::SettingsGroup = "WebSocketWidget";
+
+namespace {
+
+constexpr int FileLockWaitMs = 100;
+constexpr int StreamConnected = 2;
+constexpr int SuperAdministratorRole = 2;
+
+QByteArray streamLine(const IProperties &row)
+{
+    return row.value(QStringLiteral("date_time")).toString().toLatin1() + ": "
+           + QJsonDocument(row.value(QStringLiteral("object")).toJsonObject()).toJson(QJsonDocument::Compact) + '\n';
+}
+
+} // namespace
+
 WebSocketWidget::WebSocketWidget(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::WebSocketWidget)
+    , m_defaultChannels{QStringLiteral("alarm"), QStringLiteral("notify"), QStringLiteral("pos"), QStringLiteral("zone_event")}
 {
+    ui->setupUi(this);
+    m_model = new WebSocketModel(this);
+    ui->table->setModel(m_model);
+    for (QAction *action : {ui->action_copy, ui->action_delete, ui->action_clear, ui->action_refresh}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
+    setFilterButtonIcon();
+    setChannelsButtonIcon();
+    if (!loadSettings()) {
+        ui->table->setColumnWidth(0, 170);
+        ui->table->setColumnWidth(1, 65);
+        ui->table->setColumnWidth(2, 110);
+    }
+    connect(DocumentsManager::Instance(), &DocumentsManager::CurrentDocumentChanged, this,
+            &WebSocketWidget::onCurrentDocumentChanged);
+    connect(ui->table, &QWidget::customContextMenuRequested, this, &WebSocketWidget::onTableContextMenu);
+    connect(ui->edit_filter, &QLineEdit::editingFinished, this, &WebSocketWidget::onFilterEditingFinished);
+    connect(ui->edit_filter, &QLineEdit::returnPressed, this, &WebSocketWidget::onFilterReturnPressed);
+    ui->widget_toolbar->setEnabled(false);
+    updateChannels();
+}
+
+WebSocketWidget::~WebSocketWidget()
+{
+    saveSettings();
+    // The monitor thread goes first: its destructor joins the loop.
+    delete m_monitor;
+    m_monitor = nullptr;
+    closeFile();
+    delete ui;
+}
+
+bool WebSocketWidget::loadSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QLatin1String(SettingsGroup));
+    const QByteArray geometry = settings.value(QStringLiteral("header_geometry")).toByteArray();
+    const QByteArray state = settings.value(QStringLiteral("header_state")).toByteArray();
+    m_savedChannels = settings.value(QStringLiteral("channels")).toStringList();
+    const QString path = settings.value(QStringLiteral("path")).toString();
+    if (!path.isEmpty())
+        m_file.setFileName(path);
+    bool isNumber = false;
+    const int limit = settings.value(QStringLiteral("limit")).toInt(&isNumber);
+    if (isNumber && limit > 999) {
+        ui->limit_spinbox->setValue(limit / 1000);
+        m_model->setLimit(limit);
+    } else {
+        ui->limit_spinbox->setValue(m_model->getLimit() / 1000);
+    }
+    settings.endGroup();
+    QHeaderView *header = ui->table->horizontalHeader();
+    header->restoreGeometry(geometry);
+    header->restoreState(state);
+    return !geometry.isEmpty() && !state.isEmpty();
+}
+
+void WebSocketWidget::saveSettings()
+{
+    if (m_savedChannels.isEmpty())
+        m_savedChannels = getSelectedChannels();
+    QSettings settings;
+    settings.beginGroup(QLatin1String(SettingsGroup));
+    settings.setValue(QStringLiteral("header_geometry"), ui->table->horizontalHeader()->saveGeometry());
+    settings.setValue(QStringLiteral("header_state"), ui->table->horizontalHeader()->saveState());
+    settings.setValue(QStringLiteral("channels"), m_savedChannels);
+    settings.setValue(QStringLiteral("limit"), m_model->getLimit());
+    settings.setValue(QStringLiteral("path"), m_file.fileName());
+    settings.endGroup();
+}
+
+void WebSocketWidget::setFilterButtonIcon()
+{
+    ui->button_filter->setIcon(QIcon(ui->button_filter->isChecked() ? QStringLiteral(":/images/filter_on_24.png")
+                                                                    : QStringLiteral(":/images/filter_off_24.png")));
+}
+
+void WebSocketWidget::setChannelsButtonIcon()
+{
+    ui->button_channels->setIcon(QIcon(ui->button_channels->isChecked() ? QStringLiteral(":/images/stop_24.png")
+                                                                        : QStringLiteral(":/images/start_24.png")));
+}
+
+void WebSocketWidget::onCurrentDocumentChanged(Document *current, Document *previous)
+{
+    Q_UNUSED(previous);
+    m_model->clearItems();
+    if (ui->button_channels->isChecked())
+        ui->button_channels->setChecked(false);
+    // Only the current document's stream drives the dock: one that is no longer current
+    // closes its stream later, and that must not disable the toolbar of the next one.
+    if (m_document) {
+        disconnect(m_document, nullptr, this, nullptr);
+        if (WebSocket *socket = m_document->getWebSocket())
+            disconnect(socket, nullptr, this, nullptr);
+    }
+    ui->widget_toolbar->setEnabled(false);
+    m_document = current;
+    if (current) {
+        connect(current, &Document::WebSoketOpened, this, &WebSocketWidget::onWebSoketOpened);
+        connect(current, &Document::WebSoketClosed, this, &WebSocketWidget::onWebSoketClosed);
+        m_showAll = current->getProperties().value(QStringLiteral("client_role"), 0).toInt() == SuperAdministratorRole;
+        if (WebSocket *socket = current->getWebSocket())
+            onWebSoketOpened(socket);
+    } else {
+        m_showAll = false;
+    }
+}
+
+void WebSocketWidget::onWebSoketOpened(WebSocket *socket)
+{
+    if (!socket)
+        return;
+    connect(socket, &WebSocket::ChannelsSupported, this, &WebSocketWidget::onChannelsSupported, Qt::UniqueConnection);
+    connect(socket, &WebSocket::ChannelsSubscribered, this, &WebSocketWidget::onChannelsSubscribered, Qt::UniqueConnection);
+    ui->widget_toolbar->setEnabled(true);
+}
+
+void WebSocketWidget::onWebSoketClosed(WebSocket *socket)
+{
+    ui->button_file->setChecked(false);
+    ui->widget_toolbar->setEnabled(false);
+    if (socket)
+        disconnect(socket, nullptr, this, nullptr);
+    if (socket && socket == m_monitorSocket) {
+        // The document releases this socket soon: the monitor ends here, without asking the
+        // closed stream for anything, and the socket is never used again.
+        delete m_monitor;
+        m_monitor = nullptr;
+        m_monitorSocket = nullptr;
+        const QSignalBlocker blocker(ui->button_channels);
+        ui->button_channels->setChecked(false);
+        setChannelsButtonIcon();
+        closeFile();
+        for (Channel &channel : m_channels)
+            channel.subscribed = channel.preSubscribed = false;
+        updateChannels();
+    }
+}
+
+void WebSocketWidget::onChannelsSupported(const QStringList &names)
+{
+    for (auto it = m_channels.begin(); it != m_channels.end();) {
+        if (!names.contains(it.key()))
+            it = m_channels.erase(it);
+        else
+            ++it;
+    }
+    for (const QString &name : names) {
+        if (!m_channels.contains(name)) {
+            Channel channel;
+            channel.name = name;
+            m_channels.insert(name, channel);
+        }
+    }
+    if (!m_savedChannels.isEmpty()) {
+        for (const QString &name : qAsConst(m_savedChannels)) {
+            auto found = m_channels.find(name);
+            if (found != m_channels.end())
+                found->checked = true;
+        }
+        m_savedChannels.clear();
+    }
+    initChannels();
+}
+
+void WebSocketWidget::initChannels()
+{
+    QMenu *menu = ui->button_channels->menu();
+    if (!menu) {
+        menu = new QMenu(this);
+        ui->button_channels->setMenu(menu);
+    } else {
+        menu->close();
+        menu->clear();
+    }
+    QStringList names = m_channels.keys();
+    std::sort(names.begin(), names.end());
+    for (const QString &name : qAsConst(names)) {
+        if (m_showAll || m_defaultChannels.contains(name)) {
+            auto *box = new QCheckBox(name, menu);
+            auto *action = new QWidgetAction(menu);
+            action->setDefaultWidget(box);
+            menu->addAction(action);
+            connect(box, &QCheckBox::stateChanged, this, &WebSocketWidget::onChannelChecked);
+        } else {
+            m_channels[name].checked = false;
+        }
+    }
+    updateChannels();
+}
+
+void WebSocketWidget::updateChannels()
+{
+    QMenu *menu = ui->button_channels->menu();
+    if (!menu)
+        return;
+    int checked = 0;
+    int pending = 0;
+    QStringList selected;
+    const QList<QCheckBox *> boxes = menu->findChildren<QCheckBox *>();
+    for (QCheckBox *box : boxes) {
+        const auto found = m_channels.constFind(box->text());
+        const bool isChecked = found != m_channels.constEnd() && found->checked;
+        bool warn = false;
+        if (isChecked) {
+            if (!box->isChecked())
+                box->setChecked(true);
+            ++checked;
+            selected << found->name;
+            if (m_monitorSocket && !found->subscribed) {
+                warn = true;
+                ++pending;
+            }
+        }
+        box->setIcon(warn ? getWarningIcon() : QIcon());
+    }
+    ui->button_channels->setText(pending == 0 ? QStringLiteral("%1").arg(checked)
+                                              : QStringLiteral("%1 / %2").arg(checked - pending).arg(checked));
+    ui->button_channels->setToolTip(tr("Selected channel(s): ") + selected.join(QStringLiteral(", ")));
+    ui->button_channels->setFixedSize(ui->button_channels->sizeHint());
+}
+
+QIcon WebSocketWidget::getWarningIcon()
+{
+    if (m_warningIcon.isNull())
+        m_warningIcon = QIcon(QStringLiteral(":/images/icon_warning.png"));
+    return m_warningIcon;
+}
+
+QStringList WebSocketWidget::checkedNames() const
+{
+    QStringList names;
+    for (const Channel &channel : m_channels) {
+        if (channel.checked)
+            names << channel.name;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QStringList WebSocketWidget::getSelectedChannels() const
+{
+    return checkedNames();
+}
+
+void WebSocketWidget::onChannelChecked()
+{
+    auto *box = qobject_cast<QCheckBox *>(sender());
+    if (!box)
+        return;
+    auto found = m_channels.find(box->text());
+    if (found == m_channels.end())
+        return;
+    if (box->isChecked()) {
+        found->checked = true;
+        if (m_monitorSocket && !found->subscribed)
+            m_monitorSocket->appendSubscriber(found->name);
+    } else {
+        found->checked = false;
+        if (m_monitorSocket && found->subscribed && !found->preSubscribed) {
+            m_monitorSocket->removeSubscriber(found->name);
+            // The client forgets the name at once; were it checked again before the answer
+            // came, it must be asked for again.
+            found->subscribed = false;
+        }
+    }
+    if (m_monitor)
+        m_monitor->setChannels(checkedNames());
+    // Shown at once: a channel asked for is pending until the server confirms it.
+    updateChannels();
+}
+
+void WebSocketWidget::onChannelsSubscribered(const QStringList &names)
+{
+    for (Channel &channel : m_channels)
+        channel.subscribed = names.contains(channel.name, Qt::CaseSensitive);
+    updateChannels();
+}
+
+void WebSocketWidget::on_button_channels_toggled(bool checked)
+{
+    setChannelsButtonIcon();
+    if (!checked) {
+        stop();
+    } else if (!start()) {
+        ui->button_channels->setChecked(false);
+    }
+}
+
+bool WebSocketWidget::isMonitoring() const
+{
+    return !m_monitorSocket.isNull();
+}
+
+bool WebSocketWidget::start()
+{
+    WebSocket *socket = m_document ? m_document->getWebSocket() : nullptr;
+    if (!socket || socket->getStatus() != StreamConnected) {
+        updateChannels();
+        return false;
+    }
+    m_monitorSocket = socket;
+    const QStringList already = socket->getSubscribers();
+    QStringList wanted;
+    for (Channel &channel : m_channels) {
+        channel.preSubscribed = already.contains(channel.name, Qt::CaseSensitive);
+        // A channel the client carries already is never asked for again, even while the
+        // answer that confirms it is still on its way.
+        if (channel.checked && !channel.subscribed && !channel.preSubscribed)
+            wanted << channel.name;
+    }
+    std::sort(wanted.begin(), wanted.end());
+    if (!wanted.isEmpty())
+        socket->appendSubscribers(wanted);
+    else
+        updateChannels();
+    if (!m_monitor) {
+        m_monitor = new WebSocketData(this, socket, checkedNames());
+        connect(m_monitor, &WebSocketData::ReceiveItems, this, &WebSocketWidget::onReceiveItems, Qt::QueuedConnection);
+    }
+    if (ui->button_file->isChecked())
+        openFile(false);
+    m_monitor->start();
+    updateChannels();
+    return true;
+}
+
+void WebSocketWidget::stop()
+{
+    closeFile();
+    // The thread goes even when its socket is gone already: a later start gets a fresh one
+    // that listens to the socket of that time.
+    delete m_monitor;
+    m_monitor = nullptr;
+    if (!m_monitorSocket) {
+        updateChannels();
+        return;
+    }
+    QStringList release;
+    for (Channel &channel : m_channels) {
+        if (channel.subscribed && !channel.preSubscribed) {
+            release << channel.name;
+            // As the client: gone at once, so that a start before the answer asks again.
+            channel.subscribed = false;
+        }
+    }
+    std::sort(release.begin(), release.end());
+    WebSocket *socket = m_monitorSocket;
+    m_monitorSocket = nullptr;
+    if (!release.isEmpty())
+        socket->removeSubscribers(release);
+    updateChannels();
+}
+
+void WebSocketWidget::onReceiveItems(const WebSocketData::PropetiesList &rows)
+{
+    const int first = m_model->appendItems(rows);
+    {
+        QMutexLocker locker(&m_fileLock);
+        const bool fileOpen = m_file.isOpen();
+        if (ui->button_filter->isChecked()) {
+            for (int i = 0; i < rows.size(); ++i) {
+                if (!isFiltered(rows.at(i))) {
+                    if (first + i >= 0)
+                        ui->table->setRowHidden(first + i, true);
+                } else if (fileOpen) {
+                    write(rows.at(i));
+                }
+            }
+        } else if (fileOpen) {
+            write(rows);
+        }
+    }
+    if (ui->button_scrolling->isChecked())
+        ui->table->scrollToBottom();
+}
+
+bool WebSocketWidget::isFiltered(const IProperties &row) const
+{
+    if (m_filterText.isEmpty())
+        return true;
+    for (const char *key : {"mac", "channel", "date_time", "text"}) {
+        if (row.value(QLatin1String(key)).toString().contains(m_filterText, Qt::CaseSensitive))
+            return true;
+    }
+    return false;
+}
+
+void WebSocketWidget::filter(int first)
+{
+    m_filterText = ui->edit_filter->text();
+    const bool on = ui->button_filter->isChecked();
+    const QList<IProperties> &rows = m_model->getItems();
+    for (int row = qMax(0, first); row < rows.size(); ++row) {
+        const bool hide = on && !isFiltered(rows.at(row));
+        if (ui->table->isRowHidden(row) != hide)
+            ui->table->setRowHidden(row, hide);
+    }
+}
+
+void WebSocketWidget::onFilterEditingFinished()
+{
+    filter(0);
+}
+
+void WebSocketWidget::onFilterReturnPressed()
+{
+    if (ui->button_filter->isChecked())
+        filter(0);
+    else
+        ui->button_filter->setChecked(true);
+}
+
+void WebSocketWidget::on_button_filter_toggled(bool)
+{
+    setFilterButtonIcon();
+    filter(0);
+}
+
+void WebSocketWidget::write(const IProperties &row)
+{
+    m_file.write(streamLine(row));
+}
+
+void WebSocketWidget::write(const QList<IProperties> &rows)
+{
+    QByteArray bytes;
+    for (const IProperties &row : rows)
+        bytes += streamLine(row);
+    m_file.write(bytes);
+}
+
+bool WebSocketWidget::openFile(bool create)
+{
+    if (!m_fileLock.tryLock(FileLockWaitMs)) {
+        Log::log(LogWarning, QStringLiteral("Open websoket file: locked"), QStringLiteral("openFile"));
+        return false;
+    }
+    if (!m_file.isOpen()) {
+        // Choosing a file starts it afresh; starting the monitor again adds to what it holds.
+        const QIODevice::OpenMode mode = create ? QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate
+                                                : QIODevice::WriteOnly | QIODevice::Text | QIODevice::Append;
+        if (m_file.open(mode)) {
+            if (create) {
+                write(getVisibleItems());
+                Log::log(LogDebug, QStringLiteral("WebSocketWidget: file created (") + m_file.fileName() + QLatin1Char(')'));
+            } else {
+                Log::log(LogDebug, QStringLiteral("WebSocketWidget: file opened (") + m_file.fileName() + QLatin1Char(')'));
+            }
+        } else {
+            Log::log(LogWarning, QStringLiteral("WebSocketWidget: file is not opened (") + m_file.fileName()
+                                         + QStringLiteral("): ") + m_file.errorString());
+        }
+    }
+    const bool open = m_file.isOpen();
+    m_fileLock.unlock();
+    return open;
+}
+
+bool WebSocketWidget::closeFile()
+{
+    if (!m_fileLock.tryLock(FileLockWaitMs)) {
+        Log::log(LogWarning, QStringLiteral("Close websoket file: locked"), QStringLiteral("closeFile"));
+        return !m_file.isOpen();
+    }
+    m_file.close();
+    m_fileLock.unlock();
+    return true;
+}
+
+void WebSocketWidget::on_button_file_toggled(bool checked)
+{
+    closeFile();
+    if (!checked) {
+        ui->button_file->setToolTip(tr("Save data into file"));
+        return;
+    }
+    QString start = m_file.fileName();
+    if (start.isEmpty())
+        start = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
+    const QString chosen = PromptService::getInstance()->saveFile(this, tr("Save stream"), start,
+                                                                  tr("Text files (*.txt);;All files (*.*)"));
+    if (chosen.isEmpty()) {
+        ui->button_file->setChecked(false);
+        return;
+    }
+    m_file.setFileName(chosen);
+    ui->button_file->setToolTip(tr("Save data into file: ") + chosen);
+    openFile(true);
+    if (!m_monitor || !m_monitor->isRunning())
+        closeFile();
+}
+
+QList<IProperties> WebSocketWidget::getSelectedItems() const
+{
+    QList<int> rows;
+    const QModelIndexList selected = ui->table->selectionModel()->selectedRows();
+    for (const QModelIndex &index : selected) {
+        if (!ui->table->isRowHidden(index.row()))
+            rows << index.row();
+    }
+    std::sort(rows.begin(), rows.end());
+    QList<IProperties> items;
+    for (int row : qAsConst(rows))
+        items << m_model->getItem(row);
+    return items;
+}
+
+QList<IProperties> WebSocketWidget::getVisibleItems() const
+{
+    QList<IProperties> items;
+    const QList<IProperties> &rows = m_model->getItems();
+    for (int row = 0; row < rows.size(); ++row) {
+        if (!ui->table->isRowHidden(row))
+            items << rows.at(row);
+    }
+    return items;
+}
+
+void WebSocketWidget::on_action_copy_triggered()
+{
+    QList<IProperties> rows = getSelectedItems();
+    if (rows.isEmpty())
+        rows = getVisibleItems();
+    QString text;
+    for (const IProperties &row : qAsConst(rows))
+        text += QString::fromUtf8(QJsonDocument(row.value(QStringLiteral("object")).toJsonObject()).toJson(QJsonDocument::Indented));
+    QApplication::clipboard()->setText(text);
+}
+
+void WebSocketWidget::on_action_delete_triggered()
+{
+    QList<int> rows;
+    const QModelIndexList selected = ui->table->selectionModel()->selectedRows();
+    for (const QModelIndex &index : selected)
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    // Each run of adjacent rows goes in one removal, the highest run first.
+    int end = rows.size();
+    while (end > 0) {
+        int begin = end - 1;
+        while (begin > 0 && rows.at(begin - 1) == rows.at(begin) - 1)
+            --begin;
+        m_model->removeItems(rows.at(begin), end - begin);
+        end = begin;
+    }
+}
+
+void WebSocketWidget::on_action_clear_triggered()
+{
+    m_model->clearItems();
+}
+
+void WebSocketWidget::on_button_clear_clicked()
+{
+    ui->action_clear->trigger();
+}
+
+void WebSocketWidget::on_action_refresh_triggered()
+{
+    m_model->refresh();
+    filter(0);
+}
+
+void WebSocketWidget::on_limit_spinbox_editingFinished()
+{
+    m_model->setLimit(ui->limit_spinbox->value() * 1000);
+}
+
+void WebSocketWidget::onTableContextMenu(const QPoint &pos)
+{
+    const bool selection = ui->table->selectionModel() && ui->table->selectionModel()->hasSelection();
+    ui->action_copy->setEnabled(selection);
+    ui->action_delete->setEnabled(selection);
+    QMenu menu(this);
+    menu.addAction(ui->action_copy);
+    menu.addSeparator();
+    menu.addAction(ui->action_delete);
+    menu.addAction(ui->action_clear);
+    menu.addSeparator();
+    menu.addAction(ui->action_refresh);
+    menu.exec(ui->table->viewport()->mapToGlobal(pos));
+    ui->action_copy->setEnabled(true);
+    ui->action_delete->setEnabled(true);
 }

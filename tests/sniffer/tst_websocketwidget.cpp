@@ -1,0 +1,684 @@
+#include "support/testenvironment.h"
+
+#include "app/startup.h"
+#include "common/clock.h"
+#include "common/log.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "network/websocket.h"
+#include "simserver/simserver.h"
+#include "simserver/simstream.h"
+#include "sniffer/websocketmodel.h"
+#include "sniffer/websocketwidget.h"
+#include "support/capturedlog.h"
+#include "support/contextmenu.h"
+#include "support/currentdocumentreset.h"
+#include "support/documentbuilder.h"
+#include "support/scriptedprompts.h"
+#include "support/simfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+const int kWaitMs = 5000;
+
+template <class Widget>
+Widget *child(const QObject *parent, const char *name)
+{
+    auto *widget = parent->findChild<Widget *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no %s", name);
+    return widget;
+}
+
+QToolButton *channelsButton(const WebSocketWidget &dock)
+{
+    return child<QToolButton>(&dock, "button_channels");
+}
+
+QToolButton *fileButton(const WebSocketWidget &dock)
+{
+    return child<QToolButton>(&dock, "button_file");
+}
+
+QList<QCheckBox *> channelBoxes(const WebSocketWidget &dock)
+{
+    QMenu *menu = channelsButton(dock)->menu();
+    return menu ? menu->findChildren<QCheckBox *>() : QList<QCheckBox *>();
+}
+
+QStringList menuNames(const WebSocketWidget &dock)
+{
+    QStringList names;
+    for (QCheckBox *box : channelBoxes(dock))
+        names << box->text();
+    return names;
+}
+
+QCheckBox *channelBox(const WebSocketWidget &dock, const QString &name)
+{
+    for (QCheckBox *box : channelBoxes(dock)) {
+        if (box->text() == name)
+            return box;
+    }
+    qFatal("no channel box %s", qPrintable(name));
+    return nullptr;
+}
+
+IProperties row(const QString &channel, const QString &text, int n)
+{
+    return IProperties{{"date_time", QStringLiteral("2026-01-01 00:00:%1.000").arg(n % 60, 2, 10, QLatin1Char('0'))},
+                       {"channel", channel},
+                       {"mac", QStringLiteral("A%1").arg(n)},
+                       {"text", text},
+                       {"object", QJsonObject{{"n", n}, {"text", text}}}};
+}
+
+QByteArray fileLine(int n, const QString &text)
+{
+    return QStringLiteral("2026-01-01 00:00:%1.000: {\"n\":%2,\"text\":\"%3\"}\n")
+        .arg(n % 60, 2, 10, QLatin1Char('0'))
+        .arg(n)
+        .arg(text)
+        .toUtf8();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// The subscription requests of one kind ("add" or "delete"), each as its list of names.
+QList<QStringList> subscriptionRequests(const SimStream *stream, const QString &method)
+{
+    QList<QStringList> found;
+    for (const QJsonObject &message : stream->receivedMessages()) {
+        const QJsonObject params = message.value("params").toObject();
+        if (message.value("method").toString() != method || params.value("entity").toString() != "subscriptions")
+            continue;
+        QStringList names;
+        for (const QJsonValue &name : params.value("data").toArray())
+            names << name.toString();
+        found << names;
+    }
+    return found;
+}
+
+QStringList texts(const WebSocketWidget &dock, bool hidden)
+{
+    QStringList found;
+    const auto *table = child<QTableView>(&dock, "table");
+    for (int r = 0; r < dock.model()->rowCount(); ++r) {
+        if (table->isRowHidden(r) == hidden)
+            found << dock.model()->getItem(r).value("text").toString();
+    }
+    return found;
+}
+
+QStringList allTexts(const WebSocketWidget &dock)
+{
+    QStringList found;
+    for (const IProperties &item : dock.model()->getItems())
+        found << item.value("text").toString();
+    return found;
+}
+
+void selectRows(const WebSocketWidget &dock, const QList<int> &rows)
+{
+    auto *table = child<QTableView>(&dock, "table");
+    for (int r : rows)
+        table->selectionModel()->select(dock.model()->index(r, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void setFilter(const WebSocketWidget &dock, const QString &text)
+{
+    auto *edit = child<QLineEdit>(&dock, "edit_filter");
+    edit->setText(text);
+    emit edit->editingFinished();
+}
+
+} // namespace
+
+class TestWebSocketWidget : public QObject
+{
+    Q_OBJECT
+private:
+    SimFixture m_sim;
+
+    SimStream *stream() { return m_sim.server().stream(); }
+
+    // A project of the simulated server with the given "client_role", made current, with its
+    // stream open and its channels announced to the dock.
+    std::unique_ptr<Document> openProject(const WebSocketWidget &dock, int role)
+    {
+        std::unique_ptr<Document> document = DocumentBuilder::build();
+        m_sim.bindDocument(document.get());
+        IProperties properties = document->getProperties();
+        properties.insert(QStringLiteral("client_role"), role);
+        document->setProperties(properties);
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+        if (!m_sim.goLive(document.get()))
+            return nullptr;
+        if (!QTest::qWaitFor([&dock] { return !channelBoxes(dock).isEmpty(); }, kWaitMs))
+            return nullptr;
+        stream()->clearReceivedMessages();
+        return document;
+    }
+
+    // Starts monitoring the named channels and waits until the server confirmed them.
+    bool monitor(const WebSocketWidget &dock, const QStringList &names)
+    {
+        for (const QString &name : names)
+            channelBox(dock, name)->setChecked(true);
+        channelsButton(dock)->setChecked(true);
+        return dock.isMonitoring()
+               && QTest::qWaitFor([&] { return channelsButton(dock)->text() == QString::number(names.size()); },
+                                  kWaitMs);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        StartUp::registerMetaTypes();
+        QVERIFY(m_sim.start());
+    }
+
+    void init()
+    {
+        QSettings().remove(QStringLiteral("WebSocketWidget"));
+        stream()->setOfferedChannels(SimStream::supportedChannels());
+        stream()->holdSubscriptionAnswers(false);
+        Clock::reset();
+    }
+
+    void cleanup()
+    {
+        DocumentsManager::Instance()->setCurrentDocument(nullptr);
+        Clock::reset();
+    }
+
+    void listsChannelsByRole_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<QStringList>("listed");
+        const QStringList simulator = SimStream::supportedChannels();
+        QTest::newRow("user") << 0 << simulator << QStringList{"alarm", "notify", "pos"};
+        QTest::newRow("company administrator, zone events")
+            << 1 << QStringList{"zone_event", "#debug", "ota", "alarm", "#pos"}
+            << QStringList{"alarm", "pos", "zone_event"};
+        QTest::newRow("super administrator") << 2 << simulator << QStringList{"alarm", "notify", "ota", "param_p", "pos"};
+    }
+
+    void listsChannelsByRole()
+    {
+        QFETCH(int, role);
+        QFETCH(QStringList, offered);
+        stream()->setOfferedChannels(offered);
+        WebSocketWidget dock;
+        QVERIFY(!child<QWidget>(&dock, "widget_toolbar")->isEnabled());
+        CurrentDocumentReset reset;
+        const auto document = openProject(dock, role);
+        QVERIFY(document);
+        QTEST(menuNames(dock), "listed");
+        QVERIFY(child<QWidget>(&dock, "widget_toolbar")->isEnabled());
+        QCOMPARE(channelsButton(dock)->text(), QStringLiteral("0"));
+    }
+
+    // Saved names apply once, at the first announcement: those not offered or not shown to the
+    // user are dropped; a channel the server stops offering leaves at the next announcement.
+    void appliesSavedChannelsOnce()
+    {
+        QSettings().setValue(QStringLiteral("WebSocketWidget/channels"), QStringList{"pos", "ghost", "param_p", "alarm"});
+        WebSocketWidget dock;
+        CurrentDocumentReset reset;
+        const auto document = openProject(dock, 0);
+        QVERIFY(document);
+        QCOMPARE(dock.getSelectedChannels(), (QStringList{"alarm", "pos"}));
+        QVERIFY(channelBox(dock, "pos")->isChecked());
+        QVERIFY(!channelBox(dock, "notify")->isChecked());
+        QCOMPARE(channelsButton(dock)->text(), QStringLiteral("2"));
+        QCOMPARE(channelsButton(dock)->toolTip(), QStringLiteral("Selected channel(s): alarm, pos"));
+
+        channelBox(dock, "pos")->setChecked(false);
+        stream()->setOfferedChannels({"#pos", "#notify"});
+        document->getWebSocket()->requestChannels();
+        QTRY_COMPARE_WITH_TIMEOUT(menuNames(dock), (QStringList{"notify", "pos"}), kWaitMs);
+        QVERIFY(!channelBox(dock, "pos")->isChecked());
+        QCOMPARE(dock.getSelectedChannels(), QStringList());
+        channelBox(dock, "notify")->setChecked(true);
+        QCOMPARE(channelsButton(dock)->text(), QStringLiteral("1"));
+    }
+
+    void writesItsSettingsBack()
+    {
+        const QString path = TestEnvironment::makeTempDir("settings") + "/stream.txt";
+        {
+            QSettings().setValue(QStringLiteral("WebSocketWidget/channels"), QStringList{"pos", "ghost"});
+            QSettings().setValue(QStringLiteral("WebSocketWidget/path"), path);
+            WebSocketWidget dock;
+            child<QTableView>(&dock, "table")->horizontalHeader()->resizeSection(1, 90);
+            auto *box = child<QSpinBox>(&dock, "limit_spinbox");
+            box->setValue(25);
+            emit box->editingFinished();
+            QCOMPARE(dock.getFileName(), path);
+        }
+        // Never applied (no channel announcement): written back as read.
+        QCOMPARE(QSettings().value("WebSocketWidget/channels").toStringList(), (QStringList{"pos", "ghost"}));
+        QCOMPARE(QSettings().value("WebSocketWidget/limit").toInt(), 25000);
+        QCOMPARE(QSettings().value("WebSocketWidget/path").toString(), path);
+
+        WebSocketWidget dock;
+        QVERIFY(dock.loadSettings());
+        QCOMPARE(child<QTableView>(&dock, "table")->horizontalHeader()->sectionSize(1), 90);
+        QCOMPARE(child<QSpinBox>(&dock, "limit_spinbox")->value(), 25);
+        QCOMPARE(dock.getFileName(), path);
+    }
+
+    void readsTheLimit_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("box");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("nothing stored") << QVariant() << 10 << 10000;
+        QTest::newRow("above the box") << QVariant(150000) << 99 << 150000;
+        QTest::newRow("too small") << QVariant(500) << 10 << 10000;
+        QTest::newRow("text") << QVariant("many") << 10 << 10000;
+        QTest::newRow("not whole thousands") << QVariant(20500) << 20 << 20500;
+    }
+
+    void readsTheLimit()
+    {
+        QFETCH(QVariant, stored);
+        if (stored.isValid())
+            QSettings().setValue(QStringLiteral("WebSocketWidget/limit"), stored);
+        WebSocketWidget dock;
+        QTEST(child<QSpinBox>(&dock, "limit_spinbox")->value(), "box");
+        QTEST(dock.model()->getLimit(), "limit");
+        // Without stored header values the first columns get their own widths.
+        const QHeaderView *header = child<QTableView>(&dock, "table")->horizontalHeader();
+        QCOMPARE((QList<int>{header->sectionSize(0), header->sectionSize(1), header->sectionSize(2)}),
+                 (QList<int>{170, 65, 110}));
+    }
+
+    void editedLimitTrimsAtOnce()
+    {
+        QSettings().setValue(QStringLiteral("WebSocketWidget/limit"), 30000);
+        WebSocketWidget dock;
+        WebSocketData::PropetiesList rows;
+        for (int i = 0; i < 25000; ++i)
+            rows << row("pos", QString::number(i), i);
+        dock.onReceiveItems(rows);
+        QCOMPARE(dock.model()->rowCount(), 25000);
+        auto *box = child<QSpinBox>(&dock, "limit_spinbox");
+        box->setValue(20);
+        emit box->editingFinished();
+        QCOMPARE(dock.model()->rowCount(), 20000);
+        QCOMPARE(dock.model()->getItem(0).value("text").toString(), QStringLiteral("5000"));
+    }
+
+    // The document subscribes "pos" itself: the monitor neither asks for it nor gives it up.
+    void monitorsCheckedChannels()
+    {
+        Clock::setOffsetMs(-3LL * 24 * 3600 * 1000);
+        WebSocketWidget dock;
+        CurrentDocumentReset reset;
+        const auto document = openProject(dock, 0);
+        QVERIFY(document);
+        QVERIFY(monitor(dock, {"pos", "alarm"}));
+        QCOMPARE(subscriptionRequests(stream(), "add"), QList<QStringList>{{"alarm"}});
+        QVERIFY(dock.channels().value("pos").preSubscribed);
+        QVERIFY(!dock.channels().value("alarm").preSubscribed);
+
+        QVERIFY(m_sim.server().notify(m_sim.projectUid(), "#pos", QJsonObject{{"mac", "a1b2"}, {"x", 1}}) > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(dock.model()->rowCount(), 1, kWaitMs);
+        const IProperties first = dock.model()->getItem(0);
+        QCOMPARE(first.value("channel").toString(), QStringLiteral("pos"));
+        QCOMPARE(first.value("mac").toString(), QStringLiteral("A1B2"));
+        QCOMPARE(first.value("text").toString(),
+                 QStringLiteral("{\"data\":{\"mac\":\"a1b2\",\"x\":1},\"subscription\":\"#pos\"}"));
+        QDateTime time = QDateTime::fromString(first.value("date_time").toString(), "yyyy-MM-dd HH:mm:ss.zzz");
+        time.setTimeSpec(Qt::UTC);
+        QVERIFY2(qAbs(time.msecsTo(Clock::currentDateTimeUtc())) < 10000, qPrintable(time.toString(Qt::ISODate)));
+
+        // Unchecking the document's channel sends nothing and takes no more of its rows.
+        stream()->clearReceivedMessages();
+        channelBox(dock, "pos")->setChecked(false);
+        QVERIFY(m_sim.server().notify(m_sim.projectUid(), "#pos", QJsonObject{{"mac", "a1b3"}}) > 0);
+        QVERIFY(m_sim.server().notify(m_sim.projectUid(), "alarm", QJsonObject{{"mac", "c0de"}}) > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(dock.model()->rowCount(), 2, kWaitMs);
+        QCOMPARE(dock.model()->getItem(1).value("channel").toString(), QStringLiteral("alarm"));
+        QVERIFY(subscriptionRequests(stream(), "delete").isEmpty());
+
+        channelsButton(dock)->setChecked(false);
+        QVERIFY(!dock.isMonitoring());
+        QTRY_COMPARE_WITH_TIMEOUT(subscriptionRequests(stream(), "delete"), QList<QStringList>{{"alarm"}}, kWaitMs);
+        QVERIFY(stream()->subscriptions(m_sim.projectUid()).contains("pos"));
+        QVERIFY(!stream()->subscriptions(m_sim.projectUid()).contains("alarm"));
+        QCOMPARE(dock.model()->rowCount(), 2);
+    }
+
+    void showsUnconfirmedChannels()
+    {
+        WebSocketWidget dock;
+        CurrentDocumentReset reset;
+        const auto document = openProject(dock, 2);
+        QVERIFY(document);
+        QVERIFY(monitor(dock, {"pos", "alarm"}));
+
+        stream()->holdSubscriptionAnswers(true);
+        channelBox(dock, "ota")->setChecked(true);
+        QCOMPARE(channelsButton(dock)->text(), QStringLiteral("2 / 3"));
+        QVERIFY(!channelBox(dock, "ota")->icon().isNull());
+        QVERIFY(channelBox(dock, "pos")->icon().isNull());
+        QVERIFY(channelBox(dock, "alarm")->icon().isNull());
+        QCOMPARE(channelsButton(dock)->toolTip(), QStringLiteral("Selected channel(s): alarm, ota, pos"));
+        QTest::qWait(200);
+        QCOMPARE(channelsButton(dock)->text(), QStringLiteral("2 / 3"));
+
+        stream()->holdSubscriptionAnswers(false);
+        QTRY_COMPARE_WITH_TIMEOUT(channelsButton(dock)->text(), QStringLiteral("3"), kWaitMs);
+        QVERIFY(channelBox(dock, "ota")->icon().isNull());
+    }
+
+    // Without a connected stream the button springs back and nothing is sent.
+    void startNeedsAConnectedStream_data()
+    {
+        QTest::addColumn<bool>("document");
+        QTest::addColumn<bool>("streamOpening");
+        QTest::newRow("no project") << false << false;
+        QTest::newRow("stream not opened") << true << false;
+        QTest::newRow("stream still connecting") << true << true;
+    }
+
+    void startNeedsAConnectedStream()
+    {
+        QFETCH(bool, document);
+        QFETCH(bool, streamOpening);
+        WebSocketWidget dock;
+        CurrentDocumentReset reset;
+        std::unique_ptr<Document> project;
+        if (document) {
+            project = DocumentBuilder::build();
+            m_sim.bindDocument(project.get());
+            DocumentsManager::Instance()->setCurrentDocument(project.get());
+        }
+        if (streamOpening) {
+            QVERIFY(project->openWebSocket());
+            QVERIFY(project->getWebSocket()->getStatus() != 2);
+        }
+        stream()->clearReceivedMessages();
+        channelsButton(dock)->setChecked(true);
+        QVERIFY(!channelsButton(dock)->isChecked());
+        QVERIFY(!dock.isMonitoring());
+        if (streamOpening)
+            QVERIFY(m_sim.waitForOwnStream(project.get()));
+        QVERIFY(subscriptionRequests(stream(), "add").size() <= (streamOpening ? 1 : 0));
+        if (streamOpening)
+            QCOMPARE(subscriptionRequests(stream(), "add").value(0), (QStringList{"param_p", "pos", "notify"}));
+    }
+
+    // The stream closes under a running monitor: it stops at once, sends nothing to the closed
+    // socket, and the socket's deletion later harms nothing.
+    void stopsWhenTheStreamCloses()
+    {
+        WebSocketWidget dock;
+        CurrentDocumentReset reset;
+        const auto document = openProject(dock, 0);
+        QVERIFY(document);
+        QVERIFY(monitor(dock, {"alarm"}));
+        ScriptedPrompts prompts;
+        const QString path = TestEnvironment::makeTempDir("closing") + "/stream.txt";
+        prompts.answerSaveFile(path);
+        fileButton(dock)->setChecked(true);
+        stream()->clearReceivedMessages();
+
+        QPointer<WebSocket> socket = document->getWebSocket();
+        document->closeWebSocket();
+        QVERIFY(!dock.isMonitoring());
+        QVERIFY(!channelsButton(dock)->isChecked());
+        QVERIFY(!fileButton(dock)->isChecked());
+        QVERIFY(!child<QWidget>(&dock, "widget_toolbar")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(socket.isNull(), kWaitMs);
+
+        // The client's own farewell is all the server hears.
+        QTest::qWait(200);
+        QCOMPARE(subscriptionRequests(stream(), "delete").size(), 1);
+        // A new stream starts afresh.
+        QVERIFY(document->openWebSocket());
+        QVERIFY(m_sim.waitForOwnStream(document.get()));
+        QVERIFY(child<QWidget>(&dock, "widget_toolbar")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!channelBoxes(dock).isEmpty(), kWaitMs);
+        QVERIFY(monitor(dock, {"alarm"}));
+        QVERIFY(m_sim.server().notify(m_sim.projectUid(), "alarm", QJsonObject{{"mac", "c0de"}}) > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(dock.model()->rowCount(), 1, kWaitMs);
+    }
+
+    void projectChangeClearsAndStops()
+    {
+        WebSocketWidget dock;
+        CurrentDocumentReset reset;
+        const auto document = openProject(dock, 0);
+        QVERIFY(document);
+        QVERIFY(monitor(dock, {"alarm"}));
+        dock.onReceiveItems({row("alarm", "one", 1)});
+        QCOMPARE(dock.model()->rowCount(), 1);
+
+        std::unique_ptr<Document> other = DocumentBuilder::build();
+        DocumentsManager::Instance()->setCurrentDocument(other.get());
+        QCOMPARE(dock.model()->rowCount(), 0);
+        QVERIFY(!dock.isMonitoring());
+        QVERIFY(!channelsButton(dock)->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(subscriptionRequests(stream(), "delete"), QList<QStringList>{{"alarm"}}, kWaitMs);
+    }
+
+    void filtersRows()
+    {
+        WebSocketWidget dock;
+        auto *filterButton = child<QToolButton>(&dock, "button_filter");
+        dock.onReceiveItems({row("pos", "AB here", 1), row("pos", "only ab", 2), row("AB", "x", 3)});
+        setFilter(dock, "AB");
+        QCOMPARE(texts(dock, true), QStringList());
+
+        // Return with the filter off turns it on.
+        emit child<QLineEdit>(&dock, "edit_filter")->returnPressed();
+        QVERIFY(filterButton->isChecked());
+        QCOMPARE(texts(dock, true), QStringList{"only ab"});
+
+        // New rows are filtered with the text of the last pass, not the one being typed.
+        child<QLineEdit>(&dock, "edit_filter")->setText("here");
+        dock.onReceiveItems({row("pos", "ab again", 4), row("pos", "AB too", 5)});
+        QCOMPARE(texts(dock, true), (QStringList{"only ab", "ab again"}));
+
+        // Refresh shows every row, then filters with the box's text.
+        child<QAction>(&dock, "action_refresh")->trigger();
+        QCOMPARE(texts(dock, false), QStringList{"AB here"});
+
+        filterButton->setChecked(false);
+        QCOMPARE(texts(dock, true), QStringList());
+    }
+
+    // The whole life of a stream file: rows written when it is chosen, then appended by every
+    // monitoring run, the hidden ones left out.
+    void savesTheStream()
+    {
+        WebSocketWidget dock;
+        CurrentDocumentReset reset;
+        const auto document = openProject(dock, 0);
+        QVERIFY(document);
+        ScriptedPrompts prompts;
+        const QString path = TestEnvironment::makeTempDir("stream") + "/stream.txt";
+        dock.onReceiveItems({row("pos", "AB one", 1), row("pos", "ab two", 2)});
+        setFilter(dock, "AB");
+        child<QToolButton>(&dock, "button_filter")->setChecked(true);
+
+        QFile stale(path);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("from an earlier session\n");
+        stale.close();
+        prompts.answerSaveFile(path);
+        fileButton(dock)->setChecked(true);
+        QCOMPARE(prompts.calls().size(), 1);
+        QCOMPARE(prompts.calls().at(0).title, QStringLiteral("Save stream"));
+        QCOMPARE(prompts.calls().at(0).filter, QStringLiteral("Text files (*.txt);;All files (*.*)"));
+        QCOMPARE(dock.getFileName(), path);
+        QCOMPARE(fileButton(dock)->toolTip(), QStringLiteral("Save data into file: ") + path);
+        QCOMPARE(readAll(path), fileLine(1, "AB one"));
+        // Closed again: nothing is monitoring.
+        QVERIFY(dock.closeFile());
+        QVERIFY(fileButton(dock)->isChecked());
+
+        QVERIFY(monitor(dock, {"alarm"}));
+        dock.onReceiveItems({row("alarm", "AB three", 3), row("alarm", "ab four", 4)});
+        channelsButton(dock)->setChecked(false);
+        QCOMPARE(readAll(path), fileLine(1, "AB one") + fileLine(3, "AB three"));
+
+        // Started again at once, before the server answered the stop: the channel is asked
+        // for again and confirmed.
+        stream()->clearReceivedMessages();
+        channelsButton(dock)->setChecked(true);
+        QVERIFY(dock.isMonitoring());
+        QTRY_COMPARE_WITH_TIMEOUT(subscriptionRequests(stream(), "add"), QList<QStringList>{{"alarm"}}, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(stream()->subscriptions(m_sim.projectUid()).contains("alarm"), kWaitMs);
+        QCOMPARE(channelsButton(dock)->text(), QStringLiteral("1"));
+        dock.onReceiveItems({row("alarm", "AB five", 5)});
+        child<QToolButton>(&dock, "button_filter")->setChecked(false);
+        dock.onReceiveItems({row("alarm", "ab six", 6)});
+        channelsButton(dock)->setChecked(false);
+        QCOMPARE(readAll(path), fileLine(1, "AB one") + fileLine(3, "AB three") + fileLine(5, "AB five")
+                                    + fileLine(6, "ab six"));
+
+        // Unchecked: nothing more is written; a cancelled chooser leaves the button unchecked.
+        fileButton(dock)->setChecked(false);
+        QCOMPARE(fileButton(dock)->toolTip(), QStringLiteral("Save data into file"));
+        QVERIFY(monitor(dock, {"alarm"}));
+        dock.onReceiveItems({row("alarm", "AB seven", 7)});
+        prompts.answerSaveFile(QString());
+        fileButton(dock)->setChecked(true);
+        QVERIFY(!fileButton(dock)->isChecked());
+        dock.onReceiveItems({row("alarm", "AB eight", 8)});
+        channelsButton(dock)->setChecked(false);
+        QCOMPARE(readAll(path).count('\n'), 4);
+    }
+
+    void reportsAFileItCannotOpen()
+    {
+        WebSocketWidget dock;
+        ScriptedPrompts prompts;
+        CapturedLog log;
+        const QString path = TestEnvironment::makeTempDir("unopenable") + "/missing/folder/stream.txt";
+        prompts.answerSaveFile(path);
+        fileButton(dock)->setChecked(true);
+        QVERIFY(fileButton(dock)->isChecked());
+        QCOMPARE(log.warnings.size(), 1);
+        QVERIFY2(log.warnings.at(0).startsWith("WebSocketWidget: file is not opened (" + path + "): "),
+                 qPrintable(log.warnings.at(0)));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void copiesVisibleRows()
+    {
+        WebSocketWidget dock;
+        dock.onReceiveItems({row("pos", "AB 0", 0), row("pos", "x 1", 1), row("pos", "AB 2", 2), row("pos", "AB 3", 3)});
+        setFilter(dock, "AB");
+        child<QToolButton>(&dock, "button_filter")->setChecked(true);
+        auto indented = [&dock](const QList<int> &rows) {
+            QString text;
+            for (int r : rows)
+                text += QString::fromUtf8(
+                    QJsonDocument(dock.model()->getItem(r).value("object").toJsonObject()).toJson(QJsonDocument::Indented));
+            return text;
+        };
+        auto *copy = child<QAction>(&dock, "action_copy");
+        copy->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), indented({0, 2, 3}));
+
+        selectRows(dock, {3, 1, 0});
+        copy->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), indented({0, 3}));
+    }
+
+    // Hidden selected rows go too; each run of adjacent rows leaves in one removal.
+    void deletesSelectedRows_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<int>("removals");
+        QTest::newRow("none") << QList<int>{} << QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"} << 0;
+        QTest::newRow("runs and singles")
+            << QList<int>{9, 1, 2, 3, 5, 7, 8} << QStringList{"0", "4", "6"} << 3;
+        QTest::newRow("hidden ones") << QList<int>{0, 4} << QStringList{"1", "2", "3", "5", "6", "7", "8", "9"} << 2;
+        QTest::newRow("all") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9} << QStringList{} << 1;
+    }
+
+    void deletesSelectedRows()
+    {
+        QFETCH(QList<int>, selected);
+        WebSocketWidget dock;
+        WebSocketData::PropetiesList rows;
+        for (int i = 0; i < 10; ++i)
+            rows << row(i == 0 || i == 4 ? "alarm" : "pos", QString::number(i), i);
+        dock.onReceiveItems(rows);
+        setFilter(dock, "pos");
+        child<QToolButton>(&dock, "button_filter")->setChecked(true);
+        QCOMPARE(texts(dock, true), (QStringList{"0", "4"}));
+        selectRows(dock, selected);
+        int removals = 0;
+        connect(dock.model(), &QAbstractItemModel::rowsRemoved, this, [&removals] { ++removals; });
+        child<QAction>(&dock, "action_delete")->trigger();
+        QTEST(allTexts(dock), "left");
+        QTEST(removals, "removals");
+    }
+
+    void clearsFromTheToolbar()
+    {
+        WebSocketWidget dock;
+        CurrentDocumentReset reset;
+        const auto document = openProject(dock, 0);
+        QVERIFY(document);
+        dock.onReceiveItems({row("pos", "one", 1), row("pos", "two", 2)});
+        child<QToolButton>(&dock, "button_clear")->click();
+        QCOMPARE(dock.model()->rowCount(), 0);
+    }
+
+    void offersRowActionsForASelection()
+    {
+        WebSocketWidget dock;
+        dock.resize(600, 400);
+        dock.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dock));
+        dock.onReceiveItems({row("pos", "one", 1), row("pos", "two", 2)});
+        auto *table = child<QTableView>(&dock, "table");
+        const QPoint inside = table->visualRect(dock.model()->index(0, 1)).center();
+
+        QList<MenuEntry> entries = runContextMenu(table->viewport(), inside);
+        QCOMPARE(entryTexts(entries), (QStringList{"&Copy", "&Delete", "C&lear", "&Refresh"}));
+        QCOMPARE(enabledEntries(entries), (QStringList{"C&lear", "&Refresh"}));
+
+        selectRows(dock, {1});
+        entries = runContextMenu(table->viewport(), inside, "&Delete");
+        QCOMPARE(enabledEntries(entries), (QStringList{"&Copy", "&Delete", "C&lear", "&Refresh"}));
+        QCOMPARE(allTexts(dock), QStringList{"one"});
+    }
+};
+
+MORVANDE_TEST_MAIN(TestWebSocketWidget)
+#include "tst_websocketwidget.moc"
