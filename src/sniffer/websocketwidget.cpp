@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QWidgetAction>
 
 #include <algorithm>
@@ -34,6 +35,31 @@ QByteArray streamLine(const IProperties &row)
     return row.value(QStringLiteral("date_time")).toString().toLatin1() + ": "
            + QJsonDocument(row.value(QStringLiteral("object")).toJsonObject()).toJson(QJsonDocument::Compact) + '\n';
 }
+
+// Hiding a row resizes its section of the vertical header, and a header that paints works out
+// that section's position at once, walking every section before it. With the header's
+// updates off while a run of rows is hidden or shown, the positions are worked out once, at the
+// next layout, instead of once per row.
+class SectionChanges
+{
+public:
+    explicit SectionChanges(QTableView *table)
+        : m_header(table->verticalHeader())
+        , m_wasEnabled(m_header->updatesEnabled())
+    {
+        m_header->setUpdatesEnabled(false);
+    }
+    ~SectionChanges()
+    {
+        m_header->setUpdatesEnabled(m_wasEnabled);
+    }
+    SectionChanges(const SectionChanges &) = delete;
+    SectionChanges &operator=(const SectionChanges &) = delete;
+
+private:
+    QHeaderView *m_header;
+    bool m_wasEnabled;
+};
 
 } // namespace
 
@@ -405,14 +431,18 @@ void WebSocketWidget::onReceiveItems(const WebSocketData::PropetiesList &rows)
         QMutexLocker locker(&m_fileLock);
         const bool fileOpen = m_file.isOpen();
         if (ui->button_filter->isChecked()) {
+            const SectionChanges changes(ui->table);
+            WebSocketData::PropetiesList passed;
             for (int i = 0; i < rows.size(); ++i) {
                 if (!isFiltered(rows.at(i))) {
+                    // Below 0: a row of this batch that the limit removed at once.
                     if (first + i >= 0)
                         ui->table->setRowHidden(first + i, true);
                 } else if (fileOpen) {
-                    write(rows.at(i));
+                    passed.append(rows.at(i));
                 }
             }
+            write(passed);
         } else if (fileOpen) {
             write(rows);
         }
@@ -425,8 +455,12 @@ bool WebSocketWidget::isFiltered(const IProperties &row) const
 {
     if (m_filterText.isEmpty())
         return true;
-    for (const char *key : {"mac", "channel", "date_time", "text"}) {
-        if (row.value(QLatin1String(key)).toString().contains(m_filterText, Qt::CaseSensitive))
+    // Made once: every row of every batch is looked up under these.
+    static const QString keys[] = {QStringLiteral("mac"), QStringLiteral("channel"), QStringLiteral("date_time"),
+                                   QStringLiteral("text")};
+    for (const QString &key : keys) {
+        const auto found = row.constFind(key);
+        if (found != row.constEnd() && found->toString().contains(m_filterText, Qt::CaseSensitive))
             return true;
     }
     return false;
@@ -437,6 +471,7 @@ void WebSocketWidget::filter(int first)
     m_filterText = ui->edit_filter->text();
     const bool on = ui->button_filter->isChecked();
     const QList<IProperties> &rows = m_model->getItems();
+    const SectionChanges changes(ui->table);
     for (int row = qMax(0, first); row < rows.size(); ++row) {
         const bool hide = on && !isFiltered(rows.at(row));
         if (ui->table->isRowHidden(row) != hide)

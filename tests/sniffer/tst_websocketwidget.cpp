@@ -14,6 +14,7 @@
 #include "support/contextmenu.h"
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
+#include "support/screenchecks.h"
 #include "support/scriptedprompts.h"
 #include "support/simfixture.h"
 
@@ -21,10 +22,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QSettings>
 #include <QSpinBox>
@@ -156,6 +160,69 @@ void setFilter(const WebSocketWidget &dock, const QString &text)
 }
 
 } // namespace
+
+// Runs in a child process on a virtual screen (TestWebSocketWidget::screenshot starts it).
+class ScreenChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Arguments: the folder for the picture.
+    void monitoringWithFilter()
+    {
+        const QDir folder(screenCheckArguments().value(0));
+        QSettings().remove(QStringLiteral("WebSocketWidget"));
+        SimFixture sim;
+        QVERIFY(sim.start());
+        std::unique_ptr<Document> document = DocumentBuilder::build();
+        sim.bindDocument(document.get());
+
+        QMainWindow window;
+        window.resize(1100, 600);
+        auto *dock = new QDockWidget(QStringLiteral("Web Socket"), &window);
+        dock->setObjectName(QStringLiteral("dock_websocket"));
+        auto *monitor = new WebSocketWidget(dock);
+        monitor->setObjectName(QStringLiteral("websocket_view"));
+        dock->setWidget(monitor);
+        window.addDockWidget(Qt::BottomDockWidgetArea, dock);
+        window.setCentralWidget(new QWidget(&window));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        CurrentDocumentReset reset;
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+        QVERIFY(sim.goLive(document.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(!channelBoxes(*monitor).isEmpty(), kWaitMs);
+
+        channelBox(*monitor, "pos")->setChecked(true);
+        channelBox(*monitor, "alarm")->setChecked(true);
+        QTest::mouseClick(channelsButton(*monitor), Qt::LeftButton, Qt::NoModifier, QPoint(12, 12));
+        QVERIFY(monitor->isMonitoring());
+        QTRY_COMPARE_WITH_TIMEOUT(channelsButton(*monitor)->text(), QStringLiteral("2"), kWaitMs);
+        const QStringList macs{"a1b2", "0c3f", "a1b2", "77e0", "a1b2", "0c3f"};
+        for (int i = 0; i < 12; ++i) {
+            const QString mac = macs.at(i % macs.size());
+            if (i % 3 == 2)
+                sim.server().notify(sim.projectUid(), "alarm", QJsonObject{{"mac", mac}, {"alarm", "SOS"}, {"battery", 81 - i}});
+            else
+                sim.server().notify(sim.projectUid(), "#pos",
+                                    QJsonObject{{"mac", mac}, {"x", 1200 + 37 * i}, {"y", 3400 - 21 * i}, {"z", 1100}});
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->model()->rowCount(), 12, kWaitMs);
+        auto *edit = child<QLineEdit>(monitor, "edit_filter");
+        QTest::keyClicks(edit, QStringLiteral("A1B2"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(child<QToolButton>(monitor, "button_filter")->isChecked());
+        QCOMPARE(texts(*monitor, false).size(), 6);
+        QCoreApplication::processEvents();
+        const QImage shot = window.grab().toImage();
+        QVERIFY(shot.save(folder.filePath(QStringLiteral("stream_monitor.png"))));
+
+        // A running monitor shows its stop icon, a red square, on the channel button.
+        QVERIFY(pixelShare(shot, rectIn(channelsButton(*monitor), &window),
+                           [](const QColor &c) { return c.red() > 150 && c.green() < 90 && c.blue() < 90; })
+                > 0.02);
+        channelsButton(*monitor)->setChecked(false);
+    }
+};
 
 class TestWebSocketWidget : public QObject
 {
@@ -678,7 +745,26 @@ private slots:
         QCOMPARE(enabledEntries(entries), (QStringList{"&Copy", "&Delete", "C&lear", "&Refresh"}));
         QCOMPARE(allTexts(dock), QStringList{"one"});
     }
+
+    void screenshot()
+    {
+        const QString folder = shotsFolder();
+        bool skipped = false;
+        const QString failure = runScreenCheck(QSize(1280, 800), QStringLiteral("monitoringWithFilter"), folder, &skipped);
+        if (skipped)
+            QSKIP(qPrintable(failure));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("stream_monitor.png"))).isNull());
+    }
 };
 
-MORVANDE_TEST_MAIN(TestWebSocketWidget)
+namespace {
+int runChecks(const QString &arguments)
+{
+    ScreenChecks checks;
+    return runScreenChecks(checks, arguments);
+}
+} // namespace
+
+MORVANDE_TEST_MAIN_WITH_CHILD(TestWebSocketWidget, runChecks)
 #include "tst_websocketwidget.moc"
