@@ -164,10 +164,12 @@ GraphicsScene::~GraphicsScene()
     m_imageItem = nullptr;
     m_pinItem = nullptr;
     m_newObject = nullptr;
-    // The coverage editor keeps a table of its shapes and follows the selection: it goes
-    // first, so that no shape deleted below reaches it.
+    // The coverage and diagram editors keep tables of their items and follow the selection:
+    // they go first, so that no item deleted below reaches them.
     delete m_coverageManager;
     m_coverageManager = nullptr;
+    delete m_itDiagramManager;
+    m_itDiagramManager = nullptr;
     clear();
 }
 

@@ -1,49 +1,656 @@
 #include "itdiagram/itdiagrammanager.h"
 
+#include "app/actionmanager.h"
+#include "common/utils.h"
+#include "document/anchor.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
+#include "document/itdiagrammodel.h"
+#include "document/nodesmodel.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
+#include "graphics/graphicsitdiagramcableitem.h"
+#include "graphics/graphicsitdiagramobjectitem.h"
+#include "graphics/graphicsscenemap.h"
+#include "graphics/itemtype.h"
 
+#include <QAction>
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QKeyEvent>
+#include <QMenu>
+
+namespace {
+
+const QString kCreateItem = QStringLiteral("action_diagram_create_item");
+const QString kDeleteItem = QStringLiteral("action_diagram_delete_item");
+const char *const kPoint = "point";
+const char *const kParent = "parent";
+const char *const kSingle = "single";
+
+QAction *findAction(const QString &name)
+{
+    return ActionManager::getInstance()->findAction(name);
+}
+
+Document *currentDocument()
+{
+    return DocumentsManager::Instance()->getCurrentDocument();
+}
+
+bool isDiagramItem(const QGraphicsItem *item)
+{
+    return item && (item->type() == ITDiagramObjectItemType || item->type() == ITDiagramCableItemType);
+}
+
+} // namespace
 
 ITDiagramManager::ITDiagramManager(QGraphicsScene *scene, GraphicsSceneMap *map)
     : QObject(scene)
-    , m_scene(scene)
     , m_map(map)
+    , m_scene(scene)
 {
     setObjectName(QStringLiteral("ITDiagramManager"));
     connect(DocumentsManager::Instance(), &DocumentsManager::CurrentDocumentChanged, this,
             &ITDiagramManager::onCurrentDocumentChanged);
+    if (m_scene)
+        connect(m_scene, &QGraphicsScene::selectionChanged, this, &ITDiagramManager::onSelectionChanged);
+    // A scene made while a project is open follows it at once.
+    if (Document *current = currentDocument())
+        onCurrentDocumentChanged(current, nullptr);
 }
 
-bool ITDiagramManager::eventFilter(QObject *watched, QEvent *event)
+// The items stay for the scene to delete.
+ITDiagramManager::~ITDiagramManager() = default;
+
+// ---------------------------------------------------------------------------------------
+// Modes, binding and refresh
+
+ITDiagramModel *ITDiagramManager::model() const
 {
-    m_calls.append(QStringLiteral("eventFilter"));
-    return QObject::eventFilter(watched, event);
+    Document *document = currentDocument();
+    return document ? document->getITDiagramModel() : nullptr;
 }
 
-bool ITDiagramManager::initContextMenu(QMenu *, const QPointF &, const QList<QGraphicsItem *> &,
-                                       const QList<QGraphicsItem *> &)
+QAction *ITDiagramManager::showAction()
 {
-    m_calls.append(QStringLiteral("initContextMenu"));
-    return m_takesContextMenu;
+    if (!m_showAction)
+        m_showAction = findAction(QStringLiteral("action_show_diagram"));
+    return m_showAction;
 }
 
-void ITDiagramManager::refresh(bool strong)
+QAction *ITDiagramManager::editAction()
 {
-    m_calls.append(strong ? QStringLiteral("refresh(true)") : QStringLiteral("refresh(false)"));
+    if (!m_editAction)
+        m_editAction = findAction(QStringLiteral("action_edit_diagram"));
+    return m_editAction;
+}
+
+int ITDiagramManager::getMode()
+{
+    const QAction *edit = editAction();
+    const QAction *show = showAction();
+    if (edit && edit->isChecked())
+        return 2;
+    if (show && show->isChecked())
+        return 1;
+    return 0;
+}
+
+QString ITDiagramManager::shownAreaUID() const
+{
+    if (!m_map || m_map->areaUIDs.isEmpty())
+        return QString();
+    return *m_map->areaUIDs.cbegin();
+}
+
+void ITDiagramManager::onCurrentDocumentChanged(Document *current, Document *previous)
+{
+    if (previous)
+        disconnect(previous->getITDiagramModel(), nullptr, this, nullptr);
+    if (current)
+        connect(current->getITDiagramModel(), &ITDiagramModel::NotifyITDiagramEvent, this,
+                &ITDiagramManager::onNotifyITDiagramEvent, Qt::UniqueConnection);
+
+    const auto wire = [this](const QString &name, auto signal, auto slot) {
+        if (QAction *action = findAction(name))
+            connect(action, signal, this, slot, Qt::UniqueConnection);
+    };
+    wire(kCreateItem, &QAction::toggled, &ITDiagramManager::onCreateNewItem);
+    wire(QStringLiteral("action_diagram_insert_switch"), &QAction::triggered, &ITDiagramManager::onInsertSwitch);
+    wire(QStringLiteral("action_diagram_insert_injector"), &QAction::triggered, &ITDiagramManager::onInsertInjector);
+    wire(QStringLiteral("action_diagram_insert_splitter"), &QAction::triggered, &ITDiagramManager::onInsertSplitter);
+    wire(QStringLiteral("action_diagram_insert_cable"), &QAction::triggered, &ITDiagramManager::onInsertCable);
+    wire(kDeleteItem, &QAction::triggered, &ITDiagramManager::onDeleteItem);
+    wire(QStringLiteral("action_diagram_insert_vertex"), &QAction::triggered, &ITDiagramManager::onInsertVertex);
+    wire(QStringLiteral("action_diagram_update_vertex"), &QAction::triggered, &ITDiagramManager::onUpdateVertex);
+    wire(QStringLiteral("action_diagram_delete_vertex"), &QAction::triggered, &ITDiagramManager::onDeleteVertex);
+
+    if (QAction *create = findAction(kCreateItem)) {
+        create->setChecked(false);
+        create->setEnabled(false);
+    }
+    if (QAction *remove = findAction(kDeleteItem))
+        remove->setEnabled(false);
 }
 
 void ITDiagramManager::setFoorPlan(FloorPlan *plan)
 {
-    m_calls.append(plan ? QStringLiteral("setFoorPlan(plan)") : QStringLiteral("setFoorPlan(null)"));
+    clear();
+    onCancelProcess();
+    updateEditAction(editAction(), plan);
+    if (QAction *create = findAction(kCreateItem)) {
+        create->setChecked(false);
+        create->setEnabled(plan != nullptr);
+    }
 }
 
 void ITDiagramManager::updateEditAction(FloorPlan *plan)
 {
-    m_calls.append(plan ? QStringLiteral("updateEditAction(plan)") : QStringLiteral("updateEditAction(null)"));
+    updateEditAction(editAction(), plan);
 }
 
-void ITDiagramManager::onCurrentDocumentChanged(Document *, Document *)
+void ITDiagramManager::updateEditAction(QAction *action, FloorPlan *)
 {
-    m_calls.append(QStringLiteral("onCurrentDocumentChanged"));
+    if (!action)
+        return;
+    const QAction *coverage = findAction(QStringLiteral("action_edit_coverage"));
+    action->setEnabled(!(coverage && coverage->isChecked()));
+}
+
+void ITDiagramManager::refresh(bool strong)
+{
+    ITDiagramModel *diagram = model();
+    if (getMode() == 0 || !diagram) {
+        clear();
+        return;
+    }
+    const QString area = shownAreaUID();
+    if (area.isEmpty())
+        return;
+    if (strong)
+        clear();
+
+    diagram->validateCables();
+    QMap<ITDiagramItem *, GraphicsITDiagramItem *> gone = m_items;
+    const QList<ITDiagramItem *> items = diagram->getItemsByAreaUID(area);
+    for (ITDiagramItem *data : items) {
+        if (GraphicsITDiagramItem *item = gone.take(data))
+            item->updateItem(data);
+        else
+            insertGraphItem(data);
+    }
+    for (GraphicsITDiagramItem *item : qAsConst(gone))
+        dropGraphItem(item);
+}
+
+void ITDiagramManager::clear()
+{
+    m_currentItem = nullptr;
+    if (ITDiagramModel *diagram = model())
+        diagram->setSelectedItems(this, {});
+
+    // Out of the table before they go: deleting a selected item reports a selection change.
+    for (GraphicsITDiagramItem *item : qAsConst(m_items))
+        disconnect(item, nullptr, this, nullptr);
+    m_items.clear();
+    if (!m_scene)
+        return;
+    const QList<QGraphicsItem *> all = m_scene->items(Qt::SortOrder(-1));
+    QList<QGraphicsItem *> diagramItems;
+    for (QGraphicsItem *item : all) {
+        if (isDiagramItem(item) && !item->parentItem())
+            diagramItems.append(item);
+    }
+    for (QGraphicsItem *item : qAsConst(diagramItems)) {
+        m_scene->removeItem(item);
+        delete item;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Item table
+
+GraphicsITDiagramItem *ITDiagramManager::getCurrentItem() const
+{
+    return m_currentItem;
+}
+
+int ITDiagramManager::dataType2graphType(const QString &type) const
+{
+    if (ITDiagramItem::IsDeviceType(type))
+        return ITDiagramObjectItemType;
+    if (type == ITDiagramItem::Cable)
+        return ITDiagramCableItemType;
+    return NoItemType;
+}
+
+bool ITDiagramManager::isItemVisible(const ITDiagram::LinkPoint &point) const
+{
+    if (point.type != ITDiagramItem::WinAnchor)
+        return true;
+    Document *document = currentDocument();
+    const Anchor *anchor = document ? document->getNodesModel()->findAnchorByUID(point.uid) : nullptr;
+    return !anchor || anchor->isShowInGraph();
+}
+
+bool ITDiagramManager::isItemVisible(const ITDiagramItem *data) const
+{
+    if (!data)
+        return false;
+    if (!data->isCable())
+        return true;
+    return isItemVisible(data->getLinkPoint1()) && isItemVisible(data->getLinkPoint2());
+}
+
+void ITDiagramManager::insertGraphItem(ITDiagramItem *data)
+{
+    if (!data || !isItemVisible(data) || !m_scene)
+        return;
+    const bool editable = getMode() == 2;
+    GraphicsITDiagramItem *item = nullptr;
+    const QString type = data->getType();
+    if (ITDiagramItem::IsDeviceType(type))
+        item = new GraphicsITDiagramObjectItem(m_map, editable);
+    else if (type == ITDiagramItem::Cable)
+        item = new GraphicsITDiagramCableItem(m_map, editable);
+    else
+        return;
+
+    if (GraphicsITDiagramItem *previous = m_items.value(data))
+        dropGraphItem(previous);
+    m_items.insert(data, item);
+    m_scene->addItem(item);
+    item->updateItem(data);
+    connect(item, &GraphicsITDiagramItem::ItemChange, this, &ITDiagramManager::onItemChange);
+    connect(item, &GraphicsITDiagramItem::DataChange, this, &ITDiagramManager::onDataChange);
+}
+
+void ITDiagramManager::deleteGraphItem(ITDiagramItem *data)
+{
+    if (GraphicsITDiagramItem *item = m_items.value(data))
+        dropGraphItem(item);
+}
+
+void ITDiagramManager::dropGraphItem(GraphicsITDiagramItem *item)
+{
+    for (auto it = m_items.begin(); it != m_items.end();) {
+        if (it.value() == item)
+            it = m_items.erase(it);
+        else
+            ++it;
+    }
+    if (m_currentItem == item)
+        m_currentItem = nullptr;
+    disconnect(item, nullptr, this, nullptr);
+    if (m_scene && item->scene() == m_scene)
+        m_scene->removeItem(item);
+    delete item;
+}
+
+void ITDiagramManager::handleGraphItem(ITDiagramItem *data)
+{
+    if (!data)
+        return;
+    // An item of another area (or one flagged deleted) has no place on this plan.
+    if (!isItemVisible(data) || data->isDeleted() || !m_map || !m_map->areaUIDs.contains(data->getAreaUID())) {
+        deleteGraphItem(data);
+        return;
+    }
+    if (GraphicsITDiagramItem *item = m_items.value(data)) {
+        if (item->type() == dataType2graphType(data->getType())) {
+            item->updateItem(data);
+            return;
+        }
+        deleteGraphItem(data);
+    }
+    insertGraphItem(data);
+}
+
+QList<QGraphicsItem *> ITDiagramManager::getItemsByPoint(const QPointF &point) const
+{
+    const QList<QGraphicsView *> views = m_scene ? m_scene->views() : QList<QGraphicsView *>();
+    if (views.isEmpty())
+        return {};
+    QGraphicsView *view = views.first();
+    return view->items(view->mapFromScene(point));
+}
+
+// ---------------------------------------------------------------------------------------
+// Model notifications and selection
+
+void ITDiagramManager::onNotifyITDiagramEvent(QObject *, eNotify code, ITDiagramItem *item)
+{
+    if (getMode() == 0)
+        return;
+    switch (code) {
+    case eNotify::Select:
+        selectGraphItem(item);
+        break;
+    case eNotify::Insert:
+    case eNotify::Update:
+        handleGraphItem(item);
+        break;
+    case eNotify::Remove:
+        deleteGraphItem(item);
+        break;
+    case eNotify::Clear:
+        clear();
+        break;
+    case eNotify::Refresh:
+        refresh(true);
+        break;
+    default:
+        break;
+    }
+    updateActions();
+}
+
+void ITDiagramManager::selectGraphItem(ITDiagramItem *)
+{
+    ITDiagramModel *diagram = model();
+    const QList<ITDiagramItem *> selected = diagram ? diagram->getSelectedItems() : QList<ITDiagramItem *>();
+
+    // The scene reports each change at once; those echoes of the model's own selection
+    // must not be written back while the items are only half way there.
+    const bool wasSyncing = m_syncingSelection;
+    m_syncingSelection = true;
+    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
+        GraphicsITDiagramItem *item = it.value();
+        const bool wanted = selected.contains(it.key());
+        if (item->isSelected() != wanted)
+            item->setSelected(wanted);
+    }
+    m_syncingSelection = wasSyncing;
+
+    m_currentItem = selected.size() == 1 ? m_items.value(selected.first()) : nullptr;
+}
+
+void ITDiagramManager::onSelectionChanged()
+{
+    bool drawing = false;
+    bool finishedSelected = false;
+    for (GraphicsITDiagramItem *item : qAsConst(m_items)) {
+        item->updateSelection();
+        if (item->isInProcess())
+            drawing = true;
+        else if (item->isSelected())
+            finishedSelected = true;
+    }
+    // Selecting a finished item in any way ends the drawing.
+    if (drawing && finishedSelected)
+        onCancelProcess();
+}
+
+void ITDiagramManager::onDataChange(ITDiagramItem *data)
+{
+    ITDiagramModel *diagram = model();
+    if (!diagram || !data)
+        return;
+    diagram->updateItem(this, data, true);
+    if (GraphicsITDiagramItem *item = m_items.value(data))
+        item->updateItem(data);
+}
+
+void ITDiagramManager::onItemChange(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange change, QVariant value)
+{
+    if (!isDiagramItem(item))
+        return;
+    auto *graph = static_cast<GraphicsITDiagramItem *>(static_cast<QGraphicsObject *>(item));
+    ITDiagramItem *data = graph->getData();
+    ITDiagramModel *diagram = model();
+
+    switch (change) {
+    // A device sends scene-position changes; a top-level item's scene position is its position.
+    case QGraphicsItem::ItemPositionHasChanged:
+    case QGraphicsItem::ItemScenePositionHasChanged: {
+        if (item->type() != ITDiagramObjectItemType || !data || !diagram || !m_map)
+            return;
+        if (static_cast<GraphicsITDiagramObjectItem *>(graph)->isUpdating())
+            return;
+        const QPoint at = GraphicsITDiagramItem::toModel(*m_map, value.toPointF());
+        ITDiagram::ObjectPosition position = data->getObjectPosition();
+        position.x = at.x();
+        position.y = at.y();
+        position.type.clear();
+        position.uid.clear();
+        data->setObjectPosition(position);
+        diagram->updateItem(this, data, true);
+        break;
+    }
+    case QGraphicsItem::ItemSelectedHasChanged:
+        if (m_syncingSelection || !diagram)
+            return;
+        if (!data)
+            diagram->setSelectedItems(this, {});
+        else if (value.toBool())
+            diagram->appendSelection(this, data);
+        else if (!data->getInProcessFlag())
+            diagram->removeSelection(this, data);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Creating items
+
+void ITDiagramManager::onCreateNewItem()
+{
+    const auto *action = qobject_cast<const QAction *>(sender());
+    if (!action)
+        action = findAction(kCreateItem);
+    if (!action)
+        return;
+    if (action->isChecked())
+        createNewItem(ITDiagramItem::GetDefaultType(), action);
+    else if (ITDiagramModel *diagram = model())
+        diagram->cancelProcess();
+}
+
+void ITDiagramManager::createNewItem(const QString &type, const QAction *action)
+{
+    Document *document = currentDocument();
+    if (!document)
+        return;
+    ITDiagramModel *diagram = document->getITDiagramModel();
+    diagram->setSelectedItems(this, {});
+    const auto *area = dynamic_cast<const SubLocation *>(document->getPlaceModel()->getCurrentPlace());
+    if (!area)
+        return;
+
+    auto *data = new ITDiagramItem();
+    data->setUID(createNewUID());
+    data->setAreaUID(area->value(QStringLiteral("uid")).toString());
+    data->setType(type);
+    if (type != ITDiagramItem::Cable) {
+        const QVariant point = action ? action->property(kPoint) : QVariant();
+        if (point.isValid() && m_map) {
+            const QPoint at = GraphicsITDiagramItem::toModel(*m_map, point.toPointF());
+            data->setObjectPosition(at.x(), at.y(), ITDiagramItem::GetDefaultZ());
+        }
+        if (!(action && action->property(kSingle).toBool()))
+            data->setInProcessFlag(true);
+        data->setName(diagram->getDefaultName(type));
+        data->setObjectZ(ITDiagramItem::GetDefaultZ());
+    } else {
+        const QString parent = action ? action->property(kParent).toString() : QString();
+        if (!parent.isEmpty()) {
+            if (ITDiagramItem *start = diagram->findItemByUID(parent))
+                data->setLinkPoint1({start->getType(), parent});
+            else if (document->getNodesModel()->findAnchorByUID(parent))
+                data->setLinkPoint1({ITDiagramItem::WinAnchor, parent});
+        }
+        data->setInProcessFlag(true);
+    }
+    diagram->insertItem(this, data, true);
+    diagram->selectItem(this, data, true);
+}
+
+void ITDiagramManager::insertSingleDevice(const QString &type)
+{
+    ITDiagramItem::SetDefaultType(type);
+    QAction *create = findAction(kCreateItem);
+    if (!create)
+        return;
+    const QObject *trigger = sender();
+    create->setProperty(kPoint, trigger ? trigger->property(kPoint) : QVariant());
+    create->setProperty(kSingle, true);
+    // A creation under way is cancelled first.
+    create->setChecked(false);
+    create->setChecked(true);
+    create->setChecked(false);
+}
+
+void ITDiagramManager::onInsertSwitch()
+{
+    insertSingleDevice(ITDiagramItem::Switch);
+}
+
+void ITDiagramManager::onInsertInjector()
+{
+    insertSingleDevice(ITDiagramItem::Injector);
+}
+
+void ITDiagramManager::onInsertSplitter()
+{
+    insertSingleDevice(ITDiagramItem::Splitter);
+}
+
+void ITDiagramManager::onInsertCable()
+{
+    ITDiagramItem::SetDefaultType(ITDiagramItem::Cable);
+    QAction *create = findAction(kCreateItem);
+    if (!create)
+        return;
+    const QObject *trigger = sender();
+    create->setProperty(kParent, trigger ? trigger->property(kParent) : QVariant());
+    create->setProperty(kSingle, true);
+    create->setChecked(false);
+    create->setChecked(true);
+}
+
+void ITDiagramManager::createNewItem(const QVariant &point)
+{
+    QAction *create = findAction(kCreateItem);
+    if (!create || !create->isChecked())
+        return;
+    create->setChecked(false);
+    if (create->property(kSingle).toBool())
+        return;
+    create->setProperty(kPoint, point);
+    create->setChecked(true);
+}
+
+void ITDiagramManager::onCancelProcess()
+{
+    QAction *create = findAction(kCreateItem);
+    if (create && create->isChecked()) {
+        // Through onCreateNewItem the model drops every item in process.
+        create->setChecked(false);
+        return;
+    }
+    if (ITDiagramModel *diagram = model())
+        diagram->cancelProcess();
+}
+
+void ITDiagramManager::onUndoProcess()
+{
+    onCancelProcess();
+    ITDiagramModel *diagram = model();
+    ITDiagramItem *current = diagram ? diagram->getCurrentItem() : nullptr;
+    if (!current)
+        return;
+    QList<ITDiagram::Position> vertices = current->getLinkVertices();
+    if (vertices.isEmpty())
+        return;
+    vertices.removeLast();
+    current->setLinkVertices(vertices);
+    diagram->updateItem(this, current, true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Input
+
+bool ITDiagramManager::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (m_currentItem && m_currentItem->isInProcess()) {
+            if ((key->key() == Qt::Key_Z && (key->modifiers() & Qt::ControlModifier))
+                || key->key() == Qt::Key_Backspace)
+                onUndoProcess();
+            else if (key->key() == Qt::Key_Escape)
+                onCancelProcess();
+        } else if (key->key() == Qt::Key_Delete) {
+            onDelete();
+        }
+        break;
+    }
+    case QEvent::GraphicsSceneMouseMove:
+        if (m_currentItem)
+            return m_currentItem->mouseMove(static_cast<QGraphicsSceneMouseEvent *>(event));
+        break;
+    case QEvent::GraphicsSceneMousePress:
+        return mouseButtonEvent(event, true);
+    case QEvent::GraphicsSceneMouseRelease:
+        return mouseButtonEvent(event, false);
+    case QEvent::GraphicsSceneMouseDoubleClick:
+        if (m_currentItem)
+            return true;
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool ITDiagramManager::mouseButtonEvent(QEvent *event, bool press)
+{
+    auto *mouse = static_cast<QGraphicsSceneMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton || !m_currentItem)
+        return false;
+    QPointer<GraphicsITDiagramItem> item = m_currentItem;
+    const bool wasInProcess = item->isInProcess();
+    const bool consumed = press ? item->mousePress(mouse) : item->mouseRelease(mouse);
+    const bool finished = wasInProcess && !(item && item->isInProcess());
+    if (finished)
+        createNewItem(QVariant(mouse->scenePos()));
+    return consumed;
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands and the context menu
+
+bool ITDiagramManager::initContextMenu(QMenu *menu, const QPointF &, const QList<QGraphicsItem *> &,
+                                       const QList<QGraphicsItem *> &)
+{
+    return menu && getMode() == 2 && model();
+}
+
+void ITDiagramManager::updateActions()
+{
+}
+
+void ITDiagramManager::onDeleteItem()
+{
+}
+
+void ITDiagramManager::onInsertVertex()
+{
+}
+
+void ITDiagramManager::onUpdateVertex()
+{
+}
+
+void ITDiagramManager::onDeleteVertex()
+{
+}
+
+void ITDiagramManager::onDelete()
+{
 }

@@ -1,52 +1,126 @@
 #pragma once
 
+#include "document/enotify.h"
+
+#include <QGraphicsItem>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointF>
-#include <QStringList>
+#include <QPointer>
+#include <QVariant>
 
 class Document;
 class FloorPlan;
+class GraphicsITDiagramItem;
+class ITDiagramItem;
+class ITDiagramModel;
+class QAction;
 class QEvent;
-class QGraphicsItem;
 class QGraphicsScene;
 class QMenu;
 struct GraphicsSceneMap;
+namespace ITDiagram {
+struct LinkPoint;
+}
 
-// The IT-diagram editor of one floor-plan scene, a child of the scene that follows the
-// current document: switches, injectors, splitters and cables of the shown area.
+// The IT-diagram editor of one floor-plan scene, a child of the scene named
+// "ITDiagramManager" that follows the current document. Its mode comes from two checkable
+// actions: "action_edit_diagram" on (2, edit), else "action_show_diagram" on (1, show,
+// read-only items), else 0 (nothing drawn).
 //
-// The editor itself is not built yet: every member records its call in calls() (name and
-// arguments, e.g. "refresh(true)") and otherwise does the least its callers rely on.
+// It keeps one scene item per drawable diagram item of the shown area (devices always,
+// cables whose ends are not hidden anchors), rebuilt from the model's notifications, and
+// writes what the items report (moves, selection, new cable ends, dragged bend points) back
+// into the model. New items are made through "action_diagram_create_item" (dynamic
+// properties: "point", where a device stands, in scene coordinates; "parent", the uid a
+// cable starts at; "single", one item only rather than one after the other): the new item
+// carries "in_process" and gets the scene's mouse events through eventFilter, which the
+// scene installs while diagram editing is on, until it is placed, finished or cancelled.
+//
+// The items are the editor's; data items, the scene and its map are not owned. GUI thread.
 class ITDiagramManager : public QObject
 {
     Q_OBJECT
 public:
     ITDiagramManager(QGraphicsScene *scene, GraphicsSceneMap *map);
+    ~ITDiagramManager() override;
 
-    // The scene's event filter while diagram editing is on.
+    // The scene's event filter while diagram editing is on: keys and the mouse go to the
+    // item being placed or drawn (or the selected item).
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // Adds the diagram entries to the menu and answers true while the editor takes the
-    // scene's context menu.
+    // In edit mode fills the menu with the diagram entries and answers true; otherwise adds
+    // nothing and answers false.
     bool initContextMenu(QMenu *menu, const QPointF &point, const QList<QGraphicsItem *> &selected,
                          const QList<QGraphicsItem *> &underCursor);
-    // Rebuilds the diagram items of the area, or clears them while the diagram is hidden.
+    // 2 while "action_edit_diagram" is on, else 1 while "action_show_diagram" is on, else 0.
+    int getMode();
+    // Brings the items up to the mode and the shown area; strong recreates them all.
     void refresh(bool strong);
-    // Switches to another floor plan (null for none).
+    // Another floor plan (or none): drops the items and any drawing, updates the actions.
     void setFoorPlan(FloorPlan *plan);
+    // Diagram editing and coverage editing exclude each other.
     void updateEditAction(FloorPlan *plan);
+    void updateEditAction(QAction *action, FloorPlan *plan);
+    // Drops every diagram item of the scene and the model's selection.
+    void clear();
 
-    // Test seams of the stand-in.
-    const QStringList &calls() const { return m_calls; }
-    void clearCalls() { m_calls.clear(); }
-    void setTakesContextMenu(bool takes) { m_takesContextMenu = takes; }
+    // The scene item shown for a data item, or null.
+    GraphicsITDiagramItem *itemOf(ITDiagramItem *data) const { return m_items.value(data); }
+    // The item of the only selected data item, which gets the mouse while it is drawn.
+    GraphicsITDiagramItem *getCurrentItem() const;
+    // Sets the enabled state of the item actions from the first selected item.
+    void updateActions();
 
 public slots:
     void onCurrentDocumentChanged(Document *current, Document *previous);
+    void onNotifyITDiagramEvent(QObject *sender, eNotify code, ITDiagramItem *item);
+    void onSelectionChanged();
+    void onDataChange(ITDiagramItem *data);
+    void onItemChange(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange change, QVariant value);
+    void onCreateNewItem();
+    void onInsertSwitch();
+    void onInsertInjector();
+    void onInsertSplitter();
+    void onInsertCable();
+    void onCancelProcess();
+    void onUndoProcess();
+
+    void onDeleteItem();
+    void onInsertVertex();
+    void onUpdateVertex();
+    void onDeleteVertex();
+    // The Delete key while editing.
+    void onDelete();
 
 private:
-    QGraphicsScene *m_scene = nullptr;
+    ITDiagramModel *model() const;
+    QAction *showAction();
+    QAction *editAction();
+    QString shownAreaUID() const;
+
+    void insertGraphItem(ITDiagramItem *data);
+    void deleteGraphItem(ITDiagramItem *data);
+    void handleGraphItem(ITDiagramItem *data);
+    void selectGraphItem(ITDiagramItem *data);
+    // Takes the item out of the table (every entry of it) and deletes it.
+    void dropGraphItem(GraphicsITDiagramItem *item);
+    bool isItemVisible(const ITDiagramItem *data) const;
+    bool isItemVisible(const ITDiagram::LinkPoint &point) const;
+    int dataType2graphType(const QString &type) const;
+    QList<QGraphicsItem *> getItemsByPoint(const QPointF &point) const;
+
+    void createNewItem(const QString &type, const QAction *action);
+    void createNewItem(const QVariant &point);
+    void insertSingleDevice(const QString &type);
+    bool mouseButtonEvent(QEvent *event, bool press);
+
     GraphicsSceneMap *m_map = nullptr;
-    QStringList m_calls;
-    bool m_takesContextMenu = false;
+    QGraphicsScene *m_scene = nullptr;
+    QMap<ITDiagramItem *, GraphicsITDiagramItem *> m_items;
+    QPointer<GraphicsITDiagramItem> m_currentItem;
+    QPointer<QAction> m_showAction;
+    QPointer<QAction> m_editAction;
+    // While the editor itself changes the scene's selection to match the model's.
+    bool m_syncingSelection = false;
 };

@@ -2,7 +2,9 @@
 #include "coverage/coveragedialog.h"
 #include "document/anchor.h"
 #include "document/document.h"
+#include "document/documentsmanager.h"
 #include "document/floorplan.h"
+#include "document/itdiagrammodel.h"
 #include "document/nodesmodel.h"
 #include "document/trackableobject.h"
 #include "document/zone.h"
@@ -21,6 +23,7 @@
 #include "itdiagram/itdiagramwidget.h"
 #include "views/zoneeditdialog.h"
 #include "support/dialogdriver.h"
+#include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
 #include "support/nodesmodelrecorder.h"
 #include "support/planpicture.h"
@@ -615,31 +618,42 @@ void TestGraphicsSceneInput::coverageShowAndEditExcludeEachOther()
 void TestGraphicsSceneInput::diagramEditingTakesTheInput()
 {
     Plan plan;
+    DocumentsManager::Instance()->setCurrentDocument(plan.document.get());
+    CurrentDocumentReset reset;
     Anchor *a1 = DocumentBuilder::anchor(plan.document.get(), QStringLiteral("A1"));
-    auto *diagram = plan.scene()->findChild<ITDiagramManager *>();
-    QVERIFY(diagram);
+    QVERIFY(plan.scene()->findChild<ITDiagramManager *>());
+    ITDiagramModel *diagram = plan.document->getITDiagramModel();
     QAction *show = action("action_show_diagram");
     QAction *edit = action("action_edit_diagram");
     show->setChecked(true);
-    const auto pressKey = [&] {
-        diagram->clearCalls();
+    // A cable being drawn, the only selected item; Escape drops it when it reaches the editor.
+    const auto escapeReachesTheEditor = [&] {
+        auto *cable = new ITDiagramItem;
+        cable->setType(ITDiagramItem::Cable);
+        cable->setAreaUID(QStringLiteral("area-hall"));
+        cable->setInProcessFlag(true);
+        diagram->insertItem(nullptr, cable, true);
+        const QString uid = cable->getUID();
+        diagram->selectItem(nullptr, cable, true);
         QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(plan.scene(), &key);
-        return diagram->calls().contains(QStringLiteral("eventFilter"));
+        const bool dropped = !diagram->findItemByUID(uid);
+        diagram->cancelProcess();
+        return dropped;
     };
-    QVERIFY(!pressKey());
+    QVERIFY(!escapeReachesTheEditor());
 
     edit->setChecked(true);
     QVERIFY(!show->isChecked());
     QCOMPARE(plan.view.findChildren<ITDiagramWidget *>().size(), 1);
     QVERIFY(a1->getBool("blocked"));
-    QVERIFY(pressKey());
+    QVERIFY(escapeReachesTheEditor());
 
     edit->setChecked(false);
     QVERIFY(show->isChecked());
     QTRY_VERIFY(plan.view.findChildren<ITDiagramWidget *>().isEmpty());
     QVERIFY(!a1->contains("blocked"));
-    QVERIFY(!pressKey());
+    QVERIFY(!escapeReachesTheEditor());
     show->setChecked(false);
 }
 

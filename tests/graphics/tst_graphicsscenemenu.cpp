@@ -15,7 +15,7 @@
 #include "graphics/graphicsscheduleitem.h"
 #include "graphics/graphicstrackitem.h"
 #include "graphics/graphicsview.h"
-#include "itdiagram/itdiagrammanager.h"
+#include "app/actionmanager.h"
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
 #include "support/nodesmodelrecorder.h"
@@ -176,6 +176,7 @@ void TestGraphicsSceneMenu::initTestCase()
                                    "Copy anchor(s)", "&Delete anchor(s)", "Delete connector(s)", "Lock"};
     for (int i = 0; i < m_actions.size(); ++i)
         m_actions.at(i)->setText(QString::fromLatin1(textsOf[i]));
+    m_actions += registerSharedActions(this, {"action_edit_diagram"});
 }
 
 void TestGraphicsSceneMenu::init()
@@ -214,7 +215,7 @@ void TestGraphicsSceneMenu::menuShape()
     else if (setting.startsWith("win"))
         f.scene.setMode(eWinlocMode);
     else if (setting == "editor")
-        f.scene.findChild<ITDiagramManager *>()->setTakesContextMenu(true);
+        ActionManager::getInstance()->findAction(QStringLiteral("action_edit_diagram"))->setChecked(true);
     if (setting == "win module")
         WinLocModule::InitInstance(nullptr);
     const auto dropModule = qScopeGuard([] { delete WinLocModule::GetInstance(); });

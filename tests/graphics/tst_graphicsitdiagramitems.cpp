@@ -1,0 +1,343 @@
+#include "document/anchor.h"
+#include "document/document.h"
+#include "document/itdiagramitem.h"
+#include "document/itdiagrammodel.h"
+#include "document/nodesmodel.h"
+#include "graphics/graphicsitdiagramcableitem.h"
+#include "graphics/graphicsitdiagramedgeitem.h"
+#include "graphics/graphicsitdiagramlabelitem.h"
+#include "graphics/graphicsitdiagramobjectitem.h"
+#include "graphics/graphicsitdiagramvertexitem.h"
+#include "graphics/graphicsscene.h"
+#include "graphics/graphicsview.h"
+#include "itdiagram/itdiagrammanager.h"
+#include "support/itdiagramtesting.h"
+#include "support/testenvironment.h"
+
+#include <QAction>
+#include <QGraphicsSceneHoverEvent>
+#include <QPainter>
+#include <QtTest>
+
+namespace {
+
+GraphicsITDiagramCableItem *asCable(GraphicsITDiagramItem *item)
+{
+    return qobject_cast<GraphicsITDiagramCableItem *>(item);
+}
+
+// The scene point where a segment starts and ends.
+QLineF sceneLine(const GraphicsITDiagramEdgeItem *edge)
+{
+    return QLineF(edge->mapToScene(edge->line().p1()), edge->mapToScene(edge->line().p2()));
+}
+
+bool near(const QPointF &a, const QPointF &b)
+{
+    return QLineF(a, b).length() < 1e-6;
+}
+
+void hover(QGraphicsScene *scene, QGraphicsItem *item, bool enter)
+{
+    QGraphicsSceneHoverEvent event(enter ? QEvent::GraphicsSceneHoverEnter : QEvent::GraphicsSceneHoverLeave);
+    scene->sendEvent(item, &event);
+}
+
+const QList<ITDiagram::Position> kThreeBends{{1000, 500, 10}, {0, 1000, 20}, {-1000, 500, 30}};
+
+} // namespace
+
+class TestGraphicsITDiagramItems : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void devicesAndCablesStackByKindAndSelection();
+    void selectedCableNumbersItsBendsAndStretches();
+    void cablePenFollowsHighlightAndRules_data();
+    void cablePenFollowsHighlightAndRules();
+    void toolTipListsTypeNameAndErrors();
+    void cablePathRunsFromItsFirstEndThroughTheBends();
+    void badDataDrawsWhatItCanWithoutCrashing_data();
+    void badDataDrawsWhatItCanWithoutCrashing();
+    void handleHeldTurnsEverySelectedHandleTransparent();
+
+private:
+    QList<QAction *> m_actions;
+};
+
+void TestGraphicsITDiagramItems::initTestCase()
+{
+    m_actions = registerDiagramActions(this);
+}
+
+void TestGraphicsITDiagramItems::init()
+{
+    resetDiagramActions(m_actions);
+}
+
+void TestGraphicsITDiagramItems::devicesAndCablesStackByKindAndSelection()
+{
+    DiagramPlan f;
+    f.setMode(2);
+    ITDiagramItem *s1 = f.device(ITDiagramItem::Switch, "S1", 0, 0, "S1");
+    ITDiagramItem *c1 = f.cable("C1", {ITDiagramItem::WinAnchor, f.anchorUid("A1")}, {ITDiagramItem::Switch, "S1"});
+    GraphicsITDiagramItem *device = f.item(s1);
+    GraphicsITDiagramItem *cable = f.item(c1);
+    QVERIFY(device && cable);
+    QCOMPARE(device->type(), 65569);
+    QCOMPARE(cable->type(), 65570);
+    QVERIFY(!device->parentItem() && !cable->parentItem());
+
+    const QList<QPair<GraphicsITDiagramItem *, QList<qreal>>> rows{{device, {81, 85, 81}}, {cable, {32, 33, 32}}};
+    for (const auto &row : rows) {
+        QCOMPARE(row.first->zValue(), row.second.at(0));
+        row.first->setSelected(true);
+        QCOMPARE(row.first->zValue(), row.second.at(1));
+        row.first->setSelected(false);
+        QCOMPARE(row.first->zValue(), row.second.at(2));
+    }
+}
+
+void TestGraphicsITDiagramItems::selectedCableNumbersItsBendsAndStretches()
+{
+    DiagramPlan f;
+    f.setMode(2);
+    ITDiagramItem *s1 = f.device(ITDiagramItem::Switch, "S1", 0, -1000, "S1");
+    ITDiagramItem *c1 =
+        f.cable("C1", {ITDiagramItem::WinAnchor, f.anchorUid("A1")}, {ITDiagramItem::Switch, "S1"}, kThreeBends);
+    GraphicsITDiagramCableItem *cable = asCable(f.item(c1));
+    QVERIFY(cable);
+    QVERIFY(f.itemsOfType(ITDiagramVertexItemType).isEmpty());
+
+    cable->setSelected(true);
+    QCOMPARE(f.itemsOfType(ITDiagramVertexItemType).size(), 3);
+    QCOMPARE(f.itemsOfType(ITDiagramEdgeItemType).size(), 4);
+    QCOMPARE(cable->vertexItems().size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        GraphicsITDiagramVertexItem *handle = cable->vertexItems().at(i);
+        QCOMPARE(handle->parentItem(), cable);
+        QCOMPARE(handle->getIndex(), i);
+        QVERIFY(near(handle->scenePos(), f.sceneOf(kThreeBends.at(i).x, kThreeBends.at(i).y)));
+        QCOMPARE(handle->zValue(), 2.0);
+    }
+    const QPointF link1 = f.sceneOf(2000, 0);
+    const QPointF link2 = f.sceneOf(0, -1000);
+    QMap<int, QLineF> byIndex;
+    for (GraphicsITDiagramEdgeItem *edge : cable->edgeItems()) {
+        byIndex.insert(edge->getIndex(), sceneLine(edge));
+        QCOMPARE(edge->zValue(), 1.0);
+    }
+    QCOMPARE(byIndex.keys(), (QList<int>{0, 1, 2, 3}));
+    // Stretch 0 joins link point 1 and the first bend; stretch 3 the third bend and link point 2.
+    const QLineF first = byIndex.value(0);
+    QVERIFY(near(first.p1(), f.sceneOf(1000, 500)) && near(first.p2(), link1));
+    const QLineF last = byIndex.value(3);
+    QVERIFY(near(last.p1(), f.sceneOf(-1000, 500)) && near(last.p2(), link2));
+
+    // Selecting another item removes them all.
+    f.click(f.item(s1)->scenePos());
+    QVERIFY(f.item(s1)->isSelected());
+    QVERIFY(!cable->isSelected());
+    QVERIFY(f.itemsOfType(ITDiagramVertexItemType).isEmpty());
+    QVERIFY(f.itemsOfType(ITDiagramEdgeItemType).isEmpty());
+
+    // A cable still being drawn has none, selected or not.
+    c1->setInProcessFlag(true);
+    f.model->updateItem(nullptr, c1, true);
+    cable->setSelected(true);
+    QVERIFY(cable->isSelected());
+    QVERIFY(f.itemsOfType(ITDiagramVertexItemType).isEmpty());
+    QVERIFY(f.itemsOfType(ITDiagramEdgeItemType).isEmpty());
+}
+
+void TestGraphicsITDiagramItems::cablePenFollowsHighlightAndRules_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("errors");
+    QTest::addColumn<bool>("inProcess");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("plain") << "plain" << 0 << false << 4 << QColor(Qt::darkBlue);
+    QTest::newRow("hovered") << "hovered" << 0 << false << 6 << QColor(Qt::darkCyan);
+    QTest::newRow("selected") << "selected" << 0 << false << 8 << QColor(Qt::darkCyan);
+    QTest::newRow("selected, then hovered") << "selected hovered" << 0 << false << 8 << QColor(Qt::darkCyan);
+    QTest::newRow("hovered, then left") << "hovered left" << 0 << false << 4 << QColor(Qt::darkBlue);
+    QTest::newRow("plain, rule broken") << "plain" << 0x2 << false << 4 << QColor(Qt::red);
+    QTest::newRow("hovered, rule broken") << "hovered" << 0x2 << false << 6 << QColor(Qt::red);
+    QTest::newRow("selected, rule broken") << "selected" << 0x81 << false << 8 << QColor(Qt::red);
+    QTest::newRow("being drawn, selected") << "selected" << 0 << true << 4 << QColor(Qt::darkBlue);
+    QTest::newRow("being drawn, hovered") << "hovered" << 0 << true << 4 << QColor(Qt::darkBlue);
+}
+
+void TestGraphicsITDiagramItems::cablePenFollowsHighlightAndRules()
+{
+    QFETCH(QString, state);
+    QFETCH(int, errors);
+    QFETCH(bool, inProcess);
+    QFETCH(int, width);
+    QFETCH(QColor, colour);
+    DiagramPlan f;
+    f.setMode(2);
+    f.device(ITDiagramItem::Switch, "S1", 0, 0, "S1");
+    ITDiagramItem *c1 = f.cable("C1", {ITDiagramItem::WinAnchor, f.anchorUid("A1")}, {ITDiagramItem::Switch, "S1"});
+    auto *cable = asCable(f.item(c1));
+    if (state.startsWith("selected"))
+        cable->setSelected(true);
+    if (state.contains("hovered"))
+        hover(f.scene, cable, true);
+    if (state.contains("left"))
+        hover(f.scene, cable, false);
+    c1->setErrors(errors);
+    c1->setInProcessFlag(inProcess);
+
+    const QPen pen = cable->getPen();
+    QCOMPARE(pen.width(), width);
+    QCOMPARE(pen.color(), colour);
+    QVERIFY(pen.isCosmetic());
+}
+
+void TestGraphicsITDiagramItems::toolTipListsTypeNameAndErrors()
+{
+    DiagramPlan f;
+    f.setMode(2);
+    ITDiagramItem *s1 = f.device(ITDiagramItem::Switch, "S1", 0, 0, "S1");
+    GraphicsITDiagramItem *device = f.item(s1);
+    const QString plain = QStringLiteral(
+        "<tr><td><b>Type:</b></td><td>SWITCH</td></tr><tr><td><b>Name:</b></td><td>S1</td></tr>");
+    QCOMPARE(device->getToolTip(), plain);
+
+    s1->setErrors(ITDiagramItem::InjectorOneSwitch | ITDiagramItem::SplitterOneUplink);
+    const QStringList texts = s1->getDisplayErrors();
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(device->getToolTip(), plain
+                                       + QStringLiteral("<tr style='color:red'><td style='color:red'><b>Error(s):</b>"
+                                                        "</td></tr><tr><td></td><td style='color:red'>- %1</td></tr>"
+                                                        "<tr><td></td><td style='color:red'>- %2</td></tr>")
+                                             .arg(texts.at(0), texts.at(1)));
+
+    // Hovering shows it; an item being placed has none.
+    hover(f.scene, device, true);
+    QCOMPARE(device->toolTip(), device->getToolTip());
+    s1->setInProcessFlag(true);
+    QCOMPARE(device->getToolTip(), QString());
+}
+
+void TestGraphicsITDiagramItems::cablePathRunsFromItsFirstEndThroughTheBends()
+{
+    DiagramPlan f(QString(), 0.5, 1000, 2000);
+    f.setMode(1);
+    f.device(ITDiagramItem::Injector, "I1", 1500, 2500, "I1");
+    ITDiagramItem *c1 = f.cable("C1", {ITDiagramItem::Injector, "I1"}, {ITDiagramItem::WinAnchor, f.anchorUid("A1")},
+                                {{1000, 2000, 0}});
+    auto *cable = asCable(f.item(c1));
+    QVERIFY(cable);
+    // The item stands at link point 2; its path is drawn from there back to link point 1.
+    QVERIFY(near(cable->pos(), f.sceneOf(2000, 0)));
+    const QPainterPath path = cable->path();
+    QCOMPARE(path.elementCount(), 3);
+    QVERIFY(near(cable->mapToScene(QPointF(path.elementAt(0))), f.sceneOf(2000, 0)));
+    QVERIFY(near(cable->mapToScene(QPointF(path.elementAt(1))), QPointF(0, 0)));
+    QVERIFY(near(cable->mapToScene(QPointF(path.elementAt(2))), f.sceneOf(1500, 2500)));
+    QCOMPARE(f.sceneOf(1500, 2500), QPointF(10, -10));
+    // Read-only: no selection, no moves, no hover.
+    QVERIFY(!(cable->flags() & QGraphicsItem::ItemIsSelectable));
+    QVERIFY(!cable->acceptHoverEvents());
+}
+
+void TestGraphicsITDiagramItems::badDataDrawsWhatItCanWithoutCrashing_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("missing device") << "missing device" << false;
+    QTest::newRow("missing anchor") << "missing anchor" << false;
+    QTest::newRow("cable naming itself") << "itself" << false;
+    QTest::newRow("second end missing") << "second end missing" << true;
+    QTest::newRow("bend far away") << "far bend" << true;
+}
+
+void TestGraphicsITDiagramItems::badDataDrawsWhatItCanWithoutCrashing()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, drawn);
+    DiagramPlan f;
+    f.setMode(2);
+    f.device(ITDiagramItem::Switch, "S1", 1000, 1000, "S1");
+    const ITDiagram::LinkPoint a1{ITDiagramItem::WinAnchor, f.anchorUid("A1")};
+    const ITDiagram::LinkPoint s1{ITDiagramItem::Switch, "S1"};
+    ITDiagramItem *c1 = nullptr;
+    if (fault == "missing device")
+        c1 = f.cable("C1", {ITDiagramItem::Switch, "nowhere"}, a1);
+    else if (fault == "missing anchor")
+        c1 = f.cable("C1", {ITDiagramItem::WinAnchor, "nowhere"}, s1);
+    else if (fault == "itself")
+        c1 = f.cable("C1", {ITDiagramItem::Cable, "C1"}, s1);
+    else if (fault == "second end missing")
+        c1 = f.cable("C1", s1, {ITDiagramItem::Splitter, "nowhere"});
+    else {
+        c1 = makeCable("C1", a1, s1);
+        c1->setAreaUID("area-hall");
+        QVariantList positions = c1->getPositions();
+        positions.insert(1, QVariantMap{{"x", 1e300}, {"y", -1e300}, {"z", 0}});
+        c1->setPositions(positions);
+        f.model->insertItem(nullptr, c1, true);
+    }
+    auto *cable = asCable(f.item(c1));
+    QVERIFY(cable);
+    cable->setSelected(true);
+    f.manager->refresh(true);
+    cable = asCable(f.item(c1));
+    QCOMPARE(!cable->shape().isEmpty(), drawn);
+    QImage image(200, 200, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    f.scene->render(&painter);
+
+    // A device without positions is invisible and cannot be hit.
+    ITDiagramItem *empty = makeDevice(ITDiagramItem::Switch, "S2");
+    empty->setAreaUID("area-hall");
+    empty->setPositions({});
+    f.model->insertItem(nullptr, empty, true);
+    QVERIFY(f.item(empty));
+    QVERIFY(f.item(empty)->boundingRect().isEmpty());
+}
+
+void TestGraphicsITDiagramItems::handleHeldTurnsEverySelectedHandleTransparent()
+{
+    DiagramPlan f;
+    f.setMode(2);
+    f.device(ITDiagramItem::Switch, "S1", 0, -1000, "S1");
+    ITDiagramItem *c1 =
+        f.cable("C1", {ITDiagramItem::WinAnchor, f.anchorUid("A1")}, {ITDiagramItem::Switch, "S1"}, kThreeBends);
+    auto *cable = asCable(f.item(c1));
+    cable->setSelected(true);
+    GraphicsITDiagramVertexItem *first = cable->vertexItems().at(0);
+    GraphicsITDiagramVertexItem *second = cable->vertexItems().at(1);
+    second->setSelected(true);
+    QCOMPARE(second->getRadius(), 16.0);
+    QCOMPARE(cable->vertexItems().at(2)->getRadius(), 12.0);
+
+    // Holding one of two selected handles.
+    first->setSelected(true);
+    const QPointF at = first->scenePos();
+    f.mouse(QEvent::MouseButtonPress, at);
+    QVERIFY(first->isSelected());
+    QVERIFY(!first->isTransparent());
+    QTRY_VERIFY(first->isTransparent());
+    QVERIFY(second->isTransparent());
+    QVERIFY(!cable->vertexItems().at(2)->isTransparent());
+    QCOMPARE(first->cursor().shape(), Qt::BlankCursor);
+    QVERIFY(first->flags() & QGraphicsItem::ItemIsMovable);
+
+    f.mouse(QEvent::MouseButtonRelease, at);
+    for (GraphicsITDiagramVertexItem *handle : {first, second}) {
+        QVERIFY(!handle->isTransparent());
+        QVERIFY(!(handle->flags() & QGraphicsItem::ItemIsMovable));
+        QCOMPARE(handle->cursor().shape(), Qt::PointingHandCursor);
+    }
+}
+
+MORVANDE_TEST_MAIN(TestGraphicsITDiagramItems)
+#include "tst_graphicsitdiagramitems.moc"
