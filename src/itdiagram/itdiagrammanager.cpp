@@ -176,6 +176,9 @@ void ITDiagramManager::refresh(bool strong)
     QMap<ITDiagramItem *, GraphicsITDiagramItem *> gone = m_items;
     const QList<ITDiagramItem *> items = diagram->getItemsByAreaUID(area);
     for (ITDiagramItem *data : items) {
+        // A cable whose anchor has been hidden meanwhile goes with the rest below.
+        if (!isItemVisible(data))
+            continue;
         if (GraphicsITDiagramItem *item = gone.take(data))
             item->updateItem(data);
         else
@@ -244,6 +247,22 @@ bool ITDiagramManager::isItemVisible(const ITDiagramItem *data) const
     return isItemVisible(data->getLinkPoint1()) && isItemVisible(data->getLinkPoint2());
 }
 
+bool ITDiagramManager::isShownVisible(const ITDiagramItem *data) const
+{
+    // A drawn cable knows its anchors already: no search of the anchors for every update.
+    const auto *cable = qobject_cast<const GraphicsITDiagramCableItem *>(m_items.value(const_cast<ITDiagramItem *>(data)));
+    if (!cable || !data->isCable())
+        return isItemVisible(data);
+    const auto endVisible = [this](const GraphicsITDiagramCableItem::LinkPoint &known, const ITDiagram::LinkPoint &end) {
+        if (end.type != ITDiagramItem::WinAnchor)
+            return true;
+        if (known.object && known.type == end.type && known.uid == end.uid)
+            return static_cast<const Anchor *>(known.object)->isShowInGraph();
+        return isItemVisible(end);
+    };
+    return endVisible(cable->linkPoint1(), data->getLinkPoint1()) && endVisible(cable->linkPoint2(), data->getLinkPoint2());
+}
+
 void ITDiagramManager::insertGraphItem(ITDiagramItem *data)
 {
     if (!data || !isItemVisible(data) || !m_scene)
@@ -294,11 +313,12 @@ void ITDiagramManager::handleGraphItem(ITDiagramItem *data)
     if (!data)
         return;
     // An item of another area (or one flagged deleted) has no place on this plan.
-    if (!isItemVisible(data) || data->isDeleted() || !m_map || !m_map->areaUIDs.contains(data->getAreaUID())) {
+    if (!isShownVisible(data) || data->isDeleted() || !m_map || !m_map->areaUIDs.contains(data->getAreaUID())) {
         deleteGraphItem(data);
         return;
     }
-    if (GraphicsITDiagramItem *item = m_items.value(data)) {
+    GraphicsITDiagramItem *item = m_items.value(data);
+    if (item) {
         if (item->type() == dataType2graphType(data->getType())) {
             item->updateItem(data);
             return;
@@ -402,9 +422,7 @@ void ITDiagramManager::onItemChange(QGraphicsItem *item, QGraphicsItem::Graphics
     ITDiagramModel *diagram = model();
 
     switch (change) {
-    // A device sends scene-position changes; a top-level item's scene position is its position.
-    case QGraphicsItem::ItemPositionHasChanged:
-    case QGraphicsItem::ItemScenePositionHasChanged: {
+    case QGraphicsItem::ItemPositionHasChanged: {
         if (item->type() != ITDiagramObjectItemType || !data || !diagram || !m_map)
             return;
         if (static_cast<GraphicsITDiagramObjectItem *>(graph)->isUpdating())

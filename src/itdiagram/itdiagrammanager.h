@@ -107,6 +107,8 @@ private:
     void dropGraphItem(GraphicsITDiagramItem *item);
     bool isItemVisible(const ITDiagramItem *data) const;
     bool isItemVisible(const ITDiagram::LinkPoint &point) const;
+    // isItemVisible, with the anchors a drawn cable has resolved already.
+    bool isShownVisible(const ITDiagramItem *data) const;
     int dataType2graphType(const QString &type) const;
     QList<QGraphicsItem *> getItemsByPoint(const QPointF &point) const;
 

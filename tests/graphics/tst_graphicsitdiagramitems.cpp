@@ -12,9 +12,11 @@
 #include "graphics/graphicsview.h"
 #include "itdiagram/itdiagrammanager.h"
 #include "support/itdiagramtesting.h"
+#include "support/screenchecks.h"
 #include "support/testenvironment.h"
 
 #include <QAction>
+#include <QDir>
 #include <QGraphicsSceneHoverEvent>
 #include <QPainter>
 #include <QtTest>
@@ -47,6 +49,66 @@ const QList<ITDiagram::Position> kThreeBends{{1000, 500, 10}, {0, 1000, 20}, {-1
 
 } // namespace
 
+// Runs in a child process on a virtual screen (TestGraphicsITDiagramItems::screenshot starts it).
+class ScreenChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { m_actions = registerDiagramActions(this); }
+
+    // Arguments: the folder for the picture.
+    void diagramOnThePlan()
+    {
+        const QDir folder(screenCheckArguments().value(0));
+        DiagramPlan f(QStringLiteral(R"({"anchors": [
+            {"name": "A1", "area": "Hall", "x": 2000, "y": 1000}, {"name": "A2", "area": "Hall", "x": 2000, "y": -1000},
+            {"name": "A3", "area": "Hall", "x": -2500, "y": -1200}, {"name": "A4", "area": "Hall", "x": 500, "y": 1500}]})"));
+        f.view->setFixedSize(700, 500);
+        f.setMode(2);
+        f.device(ITDiagramItem::Switch, "S1", -1500, 1000, "S1");
+        f.device(ITDiagramItem::Switch, "S2", -1500, -500, "S2");
+        f.device(ITDiagramItem::Injector, "I1", 500, 0, "I1");
+        f.device(ITDiagramItem::Splitter, "P1", -500, -1200, "P1");
+        const auto anchor = [&](const char *name) {
+            return ITDiagram::LinkPoint{ITDiagramItem::WinAnchor, f.anchorUid(QString::fromLatin1(name))};
+        };
+        ITDiagramItem *selected = f.cable("C1", {ITDiagramItem::Switch, "S1"}, anchor("A1"),
+                                          {{-800, 1300, 0}, {0, 1200, 0}, {1200, 1300, 0}});
+        f.cable("C2", {ITDiagramItem::Switch, "S2"}, {ITDiagramItem::Injector, "I1"});
+        ITDiagramItem *broken = f.cable("C3", {ITDiagramItem::Injector, "I1"}, anchor("A2"), {{1500, -200, 0}});
+        f.cable("C4", {ITDiagramItem::Switch, "S2"}, {ITDiagramItem::Splitter, "P1"});
+        f.cable("C5", {ITDiagramItem::Splitter, "P1"}, anchor("A3"));
+        f.cable("C6", {ITDiagramItem::Switch, "S1"}, anchor("A4"));
+        broken->setErrors(ITDiagramItem::AnchorTwoConnections);
+        f.item(selected)->setSelected(true);
+        f.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        f.view->centerOn(0, 0);
+        QTest::qWait(200);
+        const QImage shot = f.view->grab().toImage();
+        QVERIFY(shot.save(folder.filePath(QStringLiteral("it_diagram.png"))));
+
+        const QRect all = shot.rect();
+        const auto red = [](const QColor &c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+        const auto cyan = [](const QColor &c) { return c.red() < 40 && c.green() > 100 && c.green() < 160 && c.blue() > 100 && c.blue() < 160; };
+        const auto handleBlue = [](const QColor &c) { return qAbs(c.red() - 33) < 20 && qAbs(c.green() - 150) < 20 && c.blue() > 220; };
+        const auto darkBlue = [](const QColor &c) { return c.red() < 30 && c.green() < 30 && c.blue() > 110 && c.blue() < 160; };
+        QVERIFY(pixelShare(shot, all, red) > 0);
+        QVERIFY(pixelShare(shot, all, cyan) > 0);
+        QVERIFY(pixelShare(shot, all, handleBlue) > 0);
+        QVERIFY(pixelShare(shot, all, darkBlue) > 0);
+        // Each device shows its icon where it stands.
+        for (const char *uid : {"S1", "S2", "I1", "P1"}) {
+            const QPoint at = f.view->mapFromScene(f.item(f.model->findItemByUID(QString::fromLatin1(uid)))->scenePos());
+            const QRect icon(at - QPoint(10, 6), QSize(20, 12));
+            QVERIFY2(pixelShare(shot, icon, [](const QColor &c) { return c.saturation() > 80; }) > 0.2, uid);
+        }
+    }
+
+private:
+    QList<QAction *> m_actions;
+};
+
 class TestGraphicsITDiagramItems : public QObject
 {
     Q_OBJECT
@@ -64,6 +126,7 @@ private slots:
     void badDataDrawsWhatItCanWithoutCrashing_data();
     void badDataDrawsWhatItCanWithoutCrashing();
     void handleHeldTurnsEverySelectedHandleTransparent();
+    void screenshot();
 
 private:
     QList<QAction *> m_actions;
@@ -339,5 +402,24 @@ void TestGraphicsITDiagramItems::handleHeldTurnsEverySelectedHandleTransparent()
     }
 }
 
-MORVANDE_TEST_MAIN(TestGraphicsITDiagramItems)
+void TestGraphicsITDiagramItems::screenshot()
+{
+    const QString folder = shotsFolder();
+    bool skipped = false;
+    const QString failure = runScreenCheck(QSize(1280, 800), QStringLiteral("diagramOnThePlan"), folder, &skipped);
+    if (skipped)
+        QSKIP(qPrintable(failure));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("it_diagram.png"))).isNull());
+}
+
+namespace {
+int runChecks(const QString &arguments)
+{
+    ScreenChecks checks;
+    return runScreenChecks(checks, arguments);
+}
+} // namespace
+
+MORVANDE_TEST_MAIN_WITH_CHILD(TestGraphicsITDiagramItems, runChecks)
 #include "tst_graphicsitdiagramitems.moc"
