@@ -35,6 +35,13 @@ OTAActiveDialog::OTAActiveDialog(QWidget *parent, const QVariantMap &record, con
     updateNeighborsList();
 }
 
+QString OTAActiveDialog::chooseNeighbor(QWidget *parent, const QVariantMap &record,
+                                        const QList<DataNode *> &candidates, const QList<DataNode *> &selected)
+{
+    OTAActiveDialog dialog(parent, record, candidates, selected);
+    return dialog.exec() == QDialog::Accepted ? dialog.chosenNeighbor() : QString();
+}
+
 OTAActiveDialog::~OTAActiveDialog()
 {
     delete ui;

@@ -24,6 +24,10 @@ public:
                     const QList<DataNode *> &selected);
     ~OTAActiveDialog() override;
 
+    // Runs the dialog modally: the chosen node's 16-digit MAC address, empty when cancelled.
+    static QString chooseNeighbor(QWidget *parent, const QVariantMap &record, const QList<DataNode *> &candidates,
+                                  const QList<DataNode *> &selected);
+
     // The 16-digit MAC address of the chosen node; set when the dialog is accepted.
     QString chosenNeighbor() const { return m_neighbor; }
 

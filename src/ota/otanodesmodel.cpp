@@ -455,6 +455,13 @@ void OTANodesModel::refresh()
     endResetModel();
 }
 
+void OTANodesModel::clearRows()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
 void OTANodesModel::updateTable()
 {
     if (m_rows.isEmpty())

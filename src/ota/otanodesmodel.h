@@ -96,6 +96,8 @@ public:
 
     // Rows.
     void refresh();
+    // Drops every row (the project is about to destroy its nodes).
+    void clearRows();
     void updateTable();
     void updateRow(DataNode *node);
     void updateRow(int row);
