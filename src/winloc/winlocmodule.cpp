@@ -503,6 +503,8 @@ void WinLocModule::onActionShowPotentials(bool on)
 
 void WinLocModule::onActionPotential()
 {
+    if (!m_calculator)
+        calcPotential();
 }
 
 void WinLocModule::onActionErrors(bool checked)

@@ -165,6 +165,11 @@ public:
     void updateRanges(ClusterItem *cluster, const QString &mac);
     bool isLoadingRanges() const { return m_rangesLoader != nullptr; }
 
+    // --- estimated positions ------------------------------------------------------------------
+    // Estimates where the selected anchors (or every anchor of a selected cluster) stand from
+    // their ranges to the well-placed anchors of their clusters, into "x3"/"y3"; logs each.
+    void calcPotential();
+
     // --- geometry edits and check states ------------------------------------------------------
     // Positions are the anchors' working positions ("x2", "y2"), whole millimetres.
     // The bounding rectangle of the cluster's anchors; empty for none.
@@ -271,6 +276,8 @@ public:
     // been opened; the previous tree is retired and the selection dropped.
     void setCurrentRoot(ClusterItem *root);
     void setCurrentAreaOffsets(int x, int y, int z);
+    // Benchmark seam: the recalculation of a cluster without its estimate step.
+    void setEstimatesEnabled(bool enabled) { m_estimatesEnabled = enabled; }
 
 private:
     explicit WinLocModule(MainWindow *window);
@@ -302,6 +309,7 @@ private:
     WinLocCalculatorBase *m_calculator = nullptr;
     std::function<WinLocCalculatorBase *()> m_calculatorFactory;
     QList<ClusterItem *> m_retiredRoots;
+    bool m_estimatesEnabled = true;
     // Where a report lands, looked up in constant time: each node's ranges (in tree order),
     // the cluster it is a member of, and each cluster's member addresses. Built when a report
     // first needs it and dropped whenever the tree is replaced.

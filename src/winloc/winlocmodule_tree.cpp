@@ -301,11 +301,6 @@ void WinLocModule::updateClusterItems(const QStringList &macs, bool updateDismis
     }
 }
 
-void WinLocModule::estimatePotentials(const QList<ClusterItem *> &items)
-{
-    Q_UNUSED(items)
-}
-
 ClusterItem *WinLocModule::findItemByUID(const QString &uid) const
 {
     return findItemByUID(uid, m_rootItem);

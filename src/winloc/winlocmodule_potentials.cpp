@@ -1,0 +1,121 @@
+// The self-localisation module's estimated positions: where the ranges to an anchor's
+// well-placed neighbours say it stands, stored on the anchor item as "x3"/"y3".
+#include "winloc/winlocmodule.h"
+
+#include "common/log.h"
+#include "winloc/calcposition.h"
+#include "winloc/clusteritem.h"
+#include "winloc/winlocmodule_p.h"
+
+#include <QMap>
+#include <QPoint>
+
+namespace {
+
+// What one estimation needs, built for a list of items and dropped after use. Targets are
+// keyed by MAC and estimated in that order.
+struct EstimationContext
+{
+    QMap<QString, ClusterItem *> targets;
+    QHash<QString, ClusterItem *> clusterAnchors;
+    QHash<QString, QList<ClusterItem *>> rangesOf;
+};
+
+EstimationContext buildContext(const QList<ClusterItem *> &items)
+{
+    EstimationContext context;
+    QList<ClusterItem *> clusters;
+    const auto involve = [&](ClusterItem *cluster) {
+        if (cluster && !clusters.contains(cluster))
+            clusters.append(cluster);
+    };
+    for (ClusterItem *item : items) {
+        if (!item)
+            continue;
+        if (item->getItemType() == ClusterItem::ClusterAnchor) {
+            context.targets.insert(item->getMac(), item);
+            involve(item->parentClusterItem());
+        } else if (item->getItemType() == ClusterItem::Cluster) {
+            involve(item);
+            for (ClusterItem *anchor : clusterChildren(item, ClusterItem::ClusterAnchor))
+                context.targets.insert(anchor->getMac(), anchor);
+        }
+    }
+    for (const ClusterItem *cluster : qAsConst(clusters)) {
+        for (ClusterItem *child : clusterChildren(cluster, ClusterItem::ClusterAnchor | ClusterItem::Range)) {
+            if (child->getItemType() == ClusterItem::ClusterAnchor) {
+                context.clusterAnchors.insert(child->getMac(), child);
+                continue;
+            }
+            if (child->isDismissed())
+                continue;
+            // A range between two targets serves both.
+            if (context.targets.contains(child->getMacA()))
+                context.rangesOf[child->getMacA()].append(child);
+            if (context.targets.contains(child->getMacB()))
+                context.rangesOf[child->getMacB()].append(child);
+        }
+    }
+    return context;
+}
+
+// Estimates one target from the ranges to its neighbours that are themselves placed well.
+// With fewer than three such neighbours the target keeps what it had; a failed estimate
+// removes the earlier one.
+bool estimateTarget(const EstimationContext &context, ClusterItem *target)
+{
+    const QString mac = target->getMac();
+    QList<CalcPosition::Measurement> measurements;
+    for (const ClusterItem *range : context.rangesOf.value(mac)) {
+        const QString other = range->getMacA() == mac ? range->getMacB() : range->getMacA();
+        const ClusterItem *reference = context.clusterAnchors.value(other);
+        if (!reference || reference->getWrongMemberLevel() > 1)
+            continue;
+        CalcPosition::Measurement m;
+        m.x = reference->getInt(QStringLiteral("x1"));
+        m.y = reference->getInt(QStringLiteral("y1"));
+        m.z = reference->getZ();
+        m.range = range->getRange();
+        m.std = range->getStd();
+        m.quality = 100;
+        measurements.append(m);
+    }
+    if (measurements.size() < 3)
+        return false;
+    QPoint position;
+    if (CalcPosition::Execute(measurements, target->getZ(), position)) {
+        target->setPosition3(position);
+        return true;
+    }
+    target->remove(QStringLiteral("x3"));
+    target->remove(QStringLiteral("y3"));
+    return false;
+}
+
+} // namespace
+
+void WinLocModule::estimatePotentials(const QList<ClusterItem *> &items)
+{
+    if (!m_estimatesEnabled)
+        return;
+    const EstimationContext context = buildContext(items);
+    for (ClusterItem *target : context.targets)
+        estimateTarget(context, target);
+}
+
+void WinLocModule::calcPotential()
+{
+    const EstimationContext context = buildContext(m_selection);
+    for (ClusterItem *target : context.targets) {
+        if (estimateTarget(context, target)) {
+            Log::debug(QStringLiteral("Calc Estimated for %1 Original: %2, %3 Estimated: %4, %5")
+                           .arg(target->getItemName())
+                           .arg(target->getInt(QStringLiteral("x1")))
+                           .arg(target->getInt(QStringLiteral("y1")))
+                           .arg(target->getInt(QStringLiteral("x3")))
+                           .arg(target->getInt(QStringLiteral("y3"))));
+        } else {
+            Log::debug(QStringLiteral("Calc Estimated pos for %1 ERROR").arg(target->getItemName()));
+        }
+    }
+}
