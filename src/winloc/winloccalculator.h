@@ -16,6 +16,10 @@ public:
     // relation, found in the order the addresses were entered; always true.
     bool initClusters() override;
 
+    // Places the selected, unlocked devices from the locked ones and the ranges among them;
+    // on failure leaves every device as it was and reports why.
+    bool solve() override;
+
     // A range whose bias is more than a metre either way.
     static bool HasRangeError(const IProperties *range);
 };

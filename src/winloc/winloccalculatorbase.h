@@ -41,6 +41,10 @@ public:
         int z = 0;
         bool locked = false;     // the position is known and fixed
         bool selected = false;   // the position is to be computed and written back
+        // Where the installer has the anchor now (its working position): it tells the solver
+        // which of the equally good answers (mirror image, turn) the installer means.
+        int hintX = 0;
+        int hintY = 0;
     };
     struct Range
     {

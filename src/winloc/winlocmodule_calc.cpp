@@ -130,6 +130,8 @@ void WinLocModule::calculate()
         device.z = anchor->getZ();
         device.locked = anchor->getBool(QStringLiteral("item_locked"));
         device.selected = anchor->getInt(QStringLiteral("item_checked")) > 0;
+        device.hintX = anchor->getInt(QStringLiteral("x2"));
+        device.hintY = anchor->getInt(QStringLiteral("y2"));
         if (device.locked) {
             device.x = anchor->getInt(QStringLiteral("x2"));
             device.y = anchor->getInt(QStringLiteral("y2"));

@@ -170,6 +170,7 @@ private slots:
     void confirmationCountsLockedAnchorsEverywhere();
     void successfulRunWritesSelectedAnchors();
     void failedRunKeepsPositionsAndListsErrors();
+    void solverRefusalReachesTheErrorList();
     void savingWritesOnlyWhatChanged();
     void resetReturnsToStoredPositions();
     void saveCommandsSaveFirstAndNeedTheirCommand();
@@ -407,6 +408,32 @@ void TestWinLocCalc::failedRunKeepsPositionsAndListsErrors()
     scriptSolver([](Calc &) { return true; });
     module()->calculate();
     QVERIFY(module()->getLastErrors().isEmpty());
+}
+
+void TestWinLocCalc::solverRefusalReachesTheErrorList()
+{
+    Tree tree;
+    ClusterItem *cluster = tree.cluster(1);
+    Tree::anchor(cluster, "A", {0, 0}, true);
+    Tree::anchor(cluster, "B", {6000, 0}, true);
+    Tree::anchor(cluster, "C", {0, 6000}, true);
+    ClusterItem *d = Tree::anchor(cluster, "D", {2000, 2000}, false, true);
+    module()->setCurrentRoot(tree.root);
+    // D has reported, and heard only A.
+    module()->onLoadRangesResponse(kMac + "D", QJsonObject{{"ranges", QJsonArray{}}});
+    Tree::range(cluster, "A", "D", 2828);
+    VornSetting::getInstance()->insert("do_not_show_calc", true);
+    RunLog log(module());
+    module()->calculate();
+    QCOMPARE(log.events, (QStringList{"start", "finish failed"}));
+    QCOMPARE(d->getPosition2(), QPointF(2000, 2000));
+    QCOMPARE(module()->getLastErrors().size(), 1);
+    const IProperties *error = module()->getLastErrors().first();
+    QCOMPARE(error->getInt("error_no"), 6);
+    QVERIFY(error->getString("error_text")
+                .startsWith("Error 6: There are not enough range measurements between your locked and selected "
+                            "anchors to position the anchors."));
+    QCOMPARE(error->getString("error_arg1"), kMac + "D");
 }
 
 namespace {
