@@ -20,6 +20,7 @@
 #include "document/zone.h"
 #include "document/zonemodel.h"
 #include "graphics/graphicsanchoritem.h"
+#include "graphics/graphicsclusternodeitem.h"
 #include "graphics/graphicsconnectoritem.h"
 #include "graphics/graphicsnodesgroupitem.h"
 #include "graphics/graphicspinitem.h"
@@ -33,7 +34,6 @@
 #include "sync/neighborshandler.h"
 #include "views/nodemanager.h"
 #include "winloc/clusteritem.h"
-#include "winloc/graphicsclusternodeitem.h"
 #include "winloc/winlocmodule.h"
 
 #include <QAction>

@@ -8,6 +8,7 @@
 #include "document/floorplan.h"
 #include "document/zone.h"
 #include "document/zonemodel.h"
+#include "graphics/graphicsclusternodeitem.h"
 #include "graphics/graphicsrasterimageitem.h"
 #include "graphics/graphicsscheduleitem.h"
 #include "graphics/graphicssizeitem.h"
@@ -15,7 +16,6 @@
 #include "sync/neighborshandler.h"
 #include "views/zoneeditdialog.h"
 #include "winloc/clusteritem.h"
-#include "winloc/graphicsclusternodeitem.h"
 #include "winloc/winlocmodule.h"
 
 #include <QGraphicsSceneMouseEvent>

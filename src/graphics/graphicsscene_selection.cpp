@@ -12,15 +12,15 @@
 #include "document/trackableobject.h"
 #include "document/zone.h"
 #include "graphics/graphicsanchoritem.h"
+#include "graphics/graphicsclusteritem.h"
+#include "graphics/graphicsclusternodeitem.h"
+#include "graphics/graphicsclusterrangeitem.h"
 #include "graphics/graphicsconnectoritem.h"
 #include "graphics/graphicspinitem.h"
 #include "graphics/graphicsscheduleitem.h"
 #include "graphics/graphicstrackitem.h"
 #include "graphics/graphicszoneitem.h"
 #include "winloc/clusteritem.h"
-#include "winloc/graphicsclusteritem.h"
-#include "winloc/graphicsclusternodeitem.h"
-#include "winloc/graphicsclusterrangeitem.h"
 #include "winloc/winlocmodule.h"
 
 #include <QGraphicsView>

@@ -5,10 +5,14 @@
 
 #include "document/anchor.h"
 #include "graphics/graphicsanchoritem.h"
+#include "graphics/graphicsclusteritem.h"
+#include "graphics/graphicsclusternodeitem.h"
+#include "graphics/graphicsclusterrangeitem.h"
 #include "graphics/graphicsconnectoritem.h"
 #include "graphics/graphicsghostnode.h"
 #include "graphics/graphicsnodesgroupitem.h"
 #include "graphics/graphicspinitem.h"
+#include "graphics/graphicspotentialnode.h"
 #include "graphics/graphicsrasterimageitem.h"
 #include "graphics/graphicsscene_p.h"
 #include "graphics/graphicsscheduleitem.h"
@@ -16,10 +20,6 @@
 #include "graphics/graphicstrackitem.h"
 #include "graphics/graphicszoneitem.h"
 #include "winloc/clusteritem.h"
-#include "winloc/graphicsclusteritem.h"
-#include "winloc/graphicsclusternodeitem.h"
-#include "winloc/graphicsclusterrangeitem.h"
-#include "winloc/graphicspotentialnode.h"
 #include "winloc/winlocmodule.h"
 
 #include <QAction>
@@ -364,7 +364,11 @@ GraphicsClusterRangeItem *GraphicsScene::handleWinlocRangeItem(ClusterItem *rang
         deleteWinlocRangeItem(line, range);
         return nullptr;
     }
-    return line ? line : insertWinlocRangeItem(range);
+    if (!line)
+        return insertWinlocRangeItem(range);
+    // A kept line shows the range's new state and bias too.
+    line->update(range);
+    return line;
 }
 
 GraphicsClusterItem *GraphicsScene::insertWinlocClusterItem(ClusterItem *cluster)

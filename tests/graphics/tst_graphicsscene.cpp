@@ -19,6 +19,8 @@
 #include "document/zone.h"
 #include "document/zonemodel.h"
 #include "graphics/graphicsanchoritem.h"
+#include "graphics/graphicsclusteritem.h"
+#include "graphics/graphicsclusterrangeitem.h"
 #include "graphics/graphicsconnectoritem.h"
 #include "graphics/graphicsnodesgroupitem.h"
 #include "graphics/graphicspinitem.h"
@@ -35,8 +37,6 @@
 #include "support/sharedactions.h"
 #include "support/testenvironment.h"
 #include "winloc/clusteritem.h"
-#include "winloc/graphicsclusteritem.h"
-#include "winloc/graphicsclusterrangeitem.h"
 #include "winloc/winlocmodule.h"
 
 #include <QAction>

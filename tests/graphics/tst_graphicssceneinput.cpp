@@ -10,6 +10,7 @@
 #include "document/zone.h"
 #include "document/zonemodel.h"
 #include "graphics/graphicsanchoritem.h"
+#include "graphics/graphicsclusternodeitem.h"
 #include "graphics/graphicsghostnode.h"
 #include "graphics/imagemanager.h"
 #include "graphics/graphicsnodesgroupitem.h"
@@ -29,7 +30,6 @@
 #include "support/planpicture.h"
 #include "support/testenvironment.h"
 #include "winloc/clusteritem.h"
-#include "winloc/graphicsclusternodeitem.h"
 #include "winloc/winlocmodule.h"
 
 #include <QAction>

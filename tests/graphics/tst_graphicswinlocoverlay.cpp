@@ -1,14 +1,14 @@
 #include "app/actionmanager.h"
+#include "graphics/graphicsclusteritem.h"
+#include "graphics/graphicsclusternodeitem.h"
+#include "graphics/graphicsclusterrangeitem.h"
 #include "graphics/graphicsghostnode.h"
+#include "graphics/graphicspotentialnode.h"
 #include "graphics/graphicsrotateitem.h"
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicsview.h"
 #include "support/testenvironment.h"
 #include "winloc/clusteritem.h"
-#include "winloc/graphicsclusteritem.h"
-#include "winloc/graphicsclusternodeitem.h"
-#include "winloc/graphicsclusterrangeitem.h"
-#include "winloc/graphicspotentialnode.h"
 #include "winloc/winlocmodule.h"
 
 #include <QAction>

@@ -1,12 +1,10 @@
-#include "winloc/graphicsclusteritem.h"
+#include "graphics/graphicsclusteritem.h"
 
-#include "graphics/graphicsboundingpolygon.h"
 #include "graphics/graphicsrotateitem.h"
 #include "graphics/graphicsscene.h"
 #include "winloc/clusteritem.h"
 #include "winloc/winlocmodule.h"
 
-#include <QCursor>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -15,41 +13,28 @@
 
 namespace {
 
-constexpr double kNormalPenWidth = 1.5;
-constexpr double kSelectedPenWidth = 3.0;
-constexpr double kSinglePointRadius = 40.0;
-
-QList<ClusterItem *> anchorsOf(const ClusterItem *cluster, int types)
+QList<ClusterItem *> lockedOf(const QList<ClusterItem *> &anchors)
 {
-    QList<ClusterItem *> anchors;
-    for (IProperties *child : cluster->getChildren()) {
-        auto *item = dynamic_cast<ClusterItem *>(child);
-        if (item && (item->getItemType() & types))
-            anchors.append(item);
-    }
-    return anchors;
-}
-
-int lockedCount(const QList<ClusterItem *> &anchors)
-{
-    return int(std::count_if(anchors.begin(), anchors.end(), [](const ClusterItem *a) { return a->isLocked(); }));
+    QList<ClusterItem *> locked;
+    std::copy_if(anchors.begin(), anchors.end(), std::back_inserter(locked),
+                 [](const ClusterItem *anchor) { return anchor->isLocked(); });
+    return locked;
 }
 
 } // namespace
 
 GraphicsClusterItem::GraphicsClusterItem(const QMap<QString, QPointF> &members)
-    : m_members(members)
+    : GraphicsBoundingPolygon(members)
 {
-    if (!m_members.isEmpty())
-        m_polygon = GraphicsBoundingPolygon::calcBoundingPolygon(m_members.values().toVector());
-    setCursor(Qt::PointingHandCursor);
-    setFlags(QGraphicsItem::ItemIsSelectable | QGraphicsItem::ItemSendsScenePositionChanges
-             | QGraphicsItem::ItemSendsGeometryChanges);
+    // Without ItemSendsGeometryChanges Qt reports no ItemPositionChange, so no drag would
+    // reach the member markers.
+    setFlags(QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIsSelectable
+             | QGraphicsItem::ItemSendsScenePositionChanges | QGraphicsItem::ItemSendsGeometryChanges);
     setAcceptHoverEvents(true);
-    setZValue(ZValue::Cluster);
     m_rotateItem = new GraphicsRotateItem(this);
     connect(m_rotateItem, &GraphicsRotateItem::AngleChanged, this, &GraphicsClusterItem::onAngleChanged);
     m_rotateItem->setVisible(isRotateLeverShowAllowed());
+    setZValue(ZValue::Cluster);
 }
 
 GraphicsClusterItem::~GraphicsClusterItem()
@@ -71,8 +56,9 @@ bool GraphicsClusterItem::isRotateLeverShowAllowed() const
     const ClusterItem *cluster = findCluster();
     if (!cluster)
         return false;
-    const QList<ClusterItem *> anchors = anchorsOf(cluster, ClusterItem::ClusterAnchor);
-    return anchors.size() >= 2 && lockedCount(anchors) < 2;
+    const QList<ClusterItem *> anchors =
+        WinLocModule::GetInstance()->getClusterItemsByTypes(cluster, ClusterItem::ClusterAnchor);
+    return anchors.size() >= 2 && lockedOf(anchors).size() < 2;
 }
 
 bool GraphicsClusterItem::isMovable() const
@@ -80,7 +66,10 @@ bool GraphicsClusterItem::isMovable() const
     if (m_locked)
         return false;
     const ClusterItem *cluster = findCluster();
-    return cluster && lockedCount(anchorsOf(cluster, ClusterItem::UnusedAnchor | ClusterItem::ClusterAnchor)) == 0;
+    return cluster
+           && lockedOf(WinLocModule::GetInstance()->getClusterItemsByTypes(
+                           cluster, ClusterItem::UnusedAnchor | ClusterItem::ClusterAnchor))
+                  .isEmpty();
 }
 
 void GraphicsClusterItem::setLocked(bool locked)
@@ -98,38 +87,10 @@ void GraphicsClusterItem::setLocked(bool locked)
     }
 }
 
-void GraphicsClusterItem::addUID(const QString &uid, const QPointF &scenePoint)
-{
-    m_members.insert(uid, scenePoint - pos());
-}
-
 void GraphicsClusterItem::refresh()
 {
-    prepareGeometryChange();
-    m_polygon = GraphicsBoundingPolygon::calcBoundingPolygon(m_members.values().toVector());
+    GraphicsBoundingPolygon::refresh();
     updateRotationItemPos(false);
-}
-
-QPointF GraphicsClusterItem::centerOfMass() const
-{
-    double area = 0;
-    double cx = 0;
-    double cy = 0;
-    for (int i = 0; i + 1 < m_polygon.size(); ++i) {
-        const QPointF &p = m_polygon.at(i);
-        const QPointF &q = m_polygon.at(i + 1);
-        const double c = p.x() * q.y() - q.x() * p.y();
-        area += c;
-        cx += (p.x() + q.x()) * c;
-        cy += (p.y() + q.y()) * c;
-    }
-    if (area != 0)
-        return QPointF(cx / (3 * area), cy / (3 * area));
-    // A point or a line has no area: its members' mean stands for the centre.
-    QPointF sum;
-    for (const QPointF &p : m_members)
-        sum += p;
-    return m_members.isEmpty() ? QPointF() : sum / m_members.size();
 }
 
 void GraphicsClusterItem::updateRotationItemPos(bool force)
@@ -137,9 +98,8 @@ void GraphicsClusterItem::updateRotationItemPos(bool force)
     const ClusterItem *cluster = findCluster();
     if (!cluster)
         return;
-    QList<ClusterItem *> locked = anchorsOf(cluster, ClusterItem::UnusedAnchor | ClusterItem::ClusterAnchor);
-    locked.erase(std::remove_if(locked.begin(), locked.end(), [](const ClusterItem *a) { return !a->isLocked(); }),
-                 locked.end());
+    const QList<ClusterItem *> locked = lockedOf(WinLocModule::GetInstance()->getClusterItemsByTypes(
+        cluster, ClusterItem::UnusedAnchor | ClusterItem::ClusterAnchor));
     if (locked.size() > 1)
         return;
     QPointF pivot;
@@ -156,7 +116,12 @@ void GraphicsClusterItem::updateRotationItemPos(bool force)
 
 void GraphicsClusterItem::onAngleChanged(double delta)
 {
-    Q_UNUSED(delta)
+    WinLocModule *winloc = WinLocModule::GetInstance();
+    ClusterItem *cluster = winloc ? winloc->getCurrentCluster() : nullptr;
+    if (!cluster)
+        return;
+    const QPointF centre = winloc->getClusterRotationCentre(cluster);
+    winloc->rotate(cluster, centre.x(), centre.y(), delta);
 }
 
 double GraphicsClusterItem::viewScale() const
@@ -171,17 +136,10 @@ QRectF GraphicsClusterItem::boundingRect() const
     const double w = m_penWidth / s;
     QRectF rect;
     if (m_polygon.size() == 1) {
-        const double r = kSinglePointRadius / s;
+        const double r = m_singlePointRadius / s;
         rect = QRectF(m_polygon.first() - QPointF(r, r), QSizeF(2 * r, 2 * r));
-    } else if (!m_members.isEmpty()) {
-        // Joined by hand: QRectF::united skips the empty rectangle of a single point.
-        QPointF low = m_members.first();
-        QPointF high = low;
-        for (const QPointF &p : m_members) {
-            low = QPointF(qMin(low.x(), p.x()), qMin(low.y(), p.y()));
-            high = QPointF(qMax(high.x(), p.x()), qMax(high.y(), p.y()));
-        }
-        rect = QRectF(low, high);
+    } else {
+        rect = GraphicsBoundingPolygon::boundingRect();
     }
     return rect.adjusted(-w, -w, w, w);
 }
@@ -191,7 +149,7 @@ QPainterPath GraphicsClusterItem::shape() const
     const double s = viewScale();
     QPainterPath path;
     if (m_polygon.size() == 1)
-        path.addEllipse(m_polygon.first(), kSinglePointRadius / s, kSinglePointRadius / s);
+        path.addEllipse(m_polygon.first(), m_singlePointRadius / s, m_singlePointRadius / s);
     else
         path.addPolygon(QPolygonF(m_polygon));
     QPainterPathStroker stroker;
@@ -213,7 +171,7 @@ void GraphicsClusterItem::paint(QPainter *painter, const QStyleOptionGraphicsIte
     if (m_polygon.size() >= 2)
         painter->drawPolygon(QPolygonF(m_polygon), Qt::OddEvenFill);
     else if (m_polygon.size() == 1)
-        painter->drawEllipse(m_polygon.first(), kSinglePointRadius / s, kSinglePointRadius / s);
+        painter->drawEllipse(m_polygon.first(), m_singlePointRadius / s, m_singlePointRadius / s);
 }
 
 QVariant GraphicsClusterItem::itemChange(GraphicsItemChange change, const QVariant &value)
@@ -223,20 +181,20 @@ QVariant GraphicsClusterItem::itemChange(GraphicsItemChange change, const QVaria
     } else if (change == ItemSelectedChange) {
         prepareGeometryChange();
         if (value.toBool()) {
-            m_color = Qt::green;
-            m_penWidth = kSelectedPenWidth;
+            m_color = m_selectedColor;
+            m_penWidth = m_selectedPenWidth;
             if (!m_rotateItem->isVisible() && isRotateLeverShowAllowed()) {
                 updateRotationItemPos(false);
                 m_rotateItem->setVisible(true);
             }
             setZValue(ZValue::ClusterSelected);
         } else {
-            m_color = Qt::red;
-            m_penWidth = kNormalPenWidth;
+            m_color = m_normalColor;
+            m_penWidth = m_normalPenWidth;
             m_rotateItem->setVisible(false);
             setZValue(ZValue::Cluster);
         }
         setFlag(QGraphicsItem::ItemIsMovable, !m_locked && isMovable());
     }
-    return QGraphicsObject::itemChange(change, value);
+    return GraphicsBoundingPolygon::itemChange(change, value);
 }
