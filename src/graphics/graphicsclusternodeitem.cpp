@@ -236,15 +236,24 @@ void GraphicsClusterNodeItem::onSetSelectedNodesTransparent(bool transparent)
 void GraphicsClusterNodeItem::onClusterPositionChanged(QPointF delta)
 {
     setPos(pos() - delta);
+    // A dragged marker has reported the step already.
+    if (!m_transparent)
+        emitLocationChanged(true);
+}
+
+QPoint GraphicsClusterNodeItem::getPlanPosition() const
+{
+    const auto *owner = qobject_cast<const GraphicsScene *>(scene());
+    if (!owner)
+        return QPoint();
+    const QPointF model = owner->mapToModel(pos());
+    return QPoint(toWholeMillimetres(model.x()), toWholeMillimetres(model.y()));
 }
 
 void GraphicsClusterNodeItem::emitLocationChanged(bool moving)
 {
-    const auto *owner = qobject_cast<const GraphicsScene *>(scene());
-    if (!owner)
-        return;
-    const QPointF model = owner->mapToModel(pos());
-    emit LocationChanged(getUID(), QPoint(toWholeMillimetres(model.x()), toWholeMillimetres(model.y())), moving);
+    if (qobject_cast<const GraphicsScene *>(scene()))
+        emit LocationChanged(getUID(), getPlanPosition(), moving);
 }
 
 QVariant GraphicsClusterNodeItem::itemChange(GraphicsItemChange change, const QVariant &value)

@@ -60,6 +60,9 @@ public:
     // Dragging on (transparent, movable, no label) or off (solid, fixed, label back; the
     // place is reported as final).
     void setTransparent(bool transparent);
+    // The marker's place in whole plan millimetres (halves away from zero), as it reports
+    // it; (0, 0) outside a GraphicsScene.
+    QPoint getPlanPosition() const;
     // ":/images/icon_lock.png", read once.
     static QImage getLockImage();
 
@@ -72,7 +75,8 @@ signals:
     void StopTransparentTimer();
 
 public slots:
-    // Moves the marker by minus delta (its cluster's outline is being dragged).
+    // Moves the marker by minus delta (its cluster's outline is being dragged) and reports
+    // the new place as moving, so that the module keeps where the cluster was put.
     void onClusterPositionChanged(QPointF delta);
     void onSetSelectedNodesTransparent(bool transparent = true);
 

@@ -428,7 +428,10 @@ GraphicsClusterNodeItem *GraphicsScene::updateWinlocNodeItem(GraphicsClusterNode
 {
     if (!node || !item)
         return node;
-    node->setPos(mapFromModel(item->getPosition2()));
+    // A marker already on the stored millimetre stays where the user has it, so that a drag
+    // is not pulled onto the millimetre grid by its own reports.
+    if (node->getPlanPosition() != item->getPosition2().toPoint())
+        node->setPos(mapFromModel(item->getPosition2()));
     node->setLocked(item->isLocked());
     node->setChecked(item->isChecked());
     node->updateGraphicsItem();

@@ -8,6 +8,7 @@
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicsview.h"
 #include "support/testenvironment.h"
+#include "support/winloctree.h"
 #include "winloc/clusteritem.h"
 #include "winloc/winlocmodule.h"
 
@@ -16,47 +17,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <initializer_list>
-
 namespace {
-
-using Keys = std::initializer_list<QPair<QString, QVariant>>;
-
-ClusterItem *treeItem(int type, IProperties *parent, Keys keys)
-{
-    auto *item = new ClusterItem(type, parent);
-    for (const auto &key : keys)
-        item->insert(key.first, key.second);
-    return item;
-}
-
-// The tree of an area as the WIN module holds it (positions in model millimetres):
-//   cluster 1: a1 (M1), a2 (M2), a3 (M3, hidden); ranges M1-M2 and M2-M3
-//   cluster 2: b1 (N1), b2 (N2); range N1-N2
-//   outside clusters: u1 (U1), u2 (U2, hidden)
-struct Tree
-{
-    ClusterItem *root = new ClusterItem(ClusterItem::Root);
-    ClusterItem *cluster1 = treeItem(ClusterItem::Cluster, root, {{"item_id", 1}});
-    ClusterItem *a1 = treeItem(ClusterItem::ClusterAnchor, cluster1,
-                               {{"item_uid", "a1"}, {"item_name", "A1"}, {"mac", "M1"}, {"x2", 1000}, {"y2", 0}});
-    ClusterItem *a2 = treeItem(ClusterItem::ClusterAnchor, cluster1,
-                               {{"item_uid", "a2"}, {"item_name", "A2"}, {"mac", "M2"}, {"x2", 3000}, {"y2", 1000}});
-    ClusterItem *a3 = treeItem(ClusterItem::ClusterAnchor, cluster1,
-                               {{"item_uid", "a3"}, {"mac", "M3"}, {"x2", 2000}, {"y2", 4000}, {"item_hidden", true}});
-    ClusterItem *r12 = treeItem(ClusterItem::Range, cluster1, {{"mac_a", "M1"}, {"mac_b", "M2"}});
-    ClusterItem *r23 = treeItem(ClusterItem::Range, cluster1, {{"mac_a", "M2"}, {"mac_b", "M3"}});
-    ClusterItem *cluster2 = treeItem(ClusterItem::Cluster, root, {{"item_id", 2}});
-    ClusterItem *b1 = treeItem(ClusterItem::ClusterAnchor, cluster2,
-                               {{"item_uid", "b1"}, {"mac", "N1"}, {"x2", -3000}, {"y2", -2000}});
-    ClusterItem *b2 = treeItem(ClusterItem::ClusterAnchor, cluster2,
-                               {{"item_uid", "b2"}, {"mac", "N2"}, {"x2", -1000}, {"y2", -2500}});
-    ClusterItem *rb = treeItem(ClusterItem::Range, cluster2, {{"mac_a", "N1"}, {"mac_b", "N2"}});
-    ClusterItem *u1 = treeItem(ClusterItem::UnusedAnchor, root,
-                               {{"item_uid", "u1"}, {"mac", "U1"}, {"x2", -1000}, {"y2", 500}});
-    ClusterItem *u2 = treeItem(ClusterItem::UnusedAnchor, root,
-                               {{"item_uid", "u2"}, {"mac", "U2"}, {"item_hidden", true}});
-};
 
 // The tree handed to the module and shown by a scene in the WIN mode.
 struct Overlay
@@ -68,7 +29,7 @@ struct Overlay
         scene.handleWinlocItems();
     }
 
-    Tree tree;
+    WinLocTree tree;
     GraphicsScene scene;
 };
 
@@ -156,7 +117,7 @@ void TestGraphicsWinlocOverlay::init()
 
 void TestGraphicsWinlocOverlay::fullPassShowsVisibleClustersAndAnchors()
 {
-    Tree tree;
+    WinLocTree tree;
     module()->setCurrentRoot(tree.root);
     GraphicsScene scene;
     scene.setMode(eWinlocMode);
@@ -185,7 +146,7 @@ void TestGraphicsWinlocOverlay::fullPassShowsVisibleClustersAndAnchors()
 
 void TestGraphicsWinlocOverlay::hiddenMembersCountInTheOutlineOnceUpdated()
 {
-    Tree tree;
+    WinLocTree tree;
     module()->setCurrentRoot(tree.root);
     GraphicsScene scene;
     scene.setMode(eWinlocMode);
@@ -201,7 +162,7 @@ void TestGraphicsWinlocOverlay::hiddenMembersCountInTheOutlineOnceUpdated()
 void TestGraphicsWinlocOverlay::hidingAndShowingAClusterRebuildsIt()
 {
     Overlay overlay;
-    Tree &tree = overlay.tree;
+    WinLocTree &tree = overlay.tree;
     GraphicsScene &scene = overlay.scene;
 
     tree.cluster1->insert("item_hidden", true);
@@ -229,7 +190,7 @@ void TestGraphicsWinlocOverlay::hidingAndShowingAClusterRebuildsIt()
 void TestGraphicsWinlocOverlay::movedSelectedMemberIsFollowedByItsOutline()
 {
     Overlay overlay;
-    Tree &tree = overlay.tree;
+    WinLocTree &tree = overlay.tree;
     GraphicsScene &scene = overlay.scene;
     GraphicsClusterItem *outline = scene.findClusterItemByID(1);
     GraphicsClusterNodeItem *node = scene.findWinlocNodeByUID("a1");
@@ -272,7 +233,7 @@ void TestGraphicsWinlocOverlay::rangeLinesFollowTheirEndsAndTheSelection()
     QFETCH(bool, deleted);
     QFETCH(bool, lineAfter);
     Overlay overlay;
-    Tree &tree = overlay.tree;
+    WinLocTree &tree = overlay.tree;
     GraphicsScene &scene = overlay.scene;
     GraphicsClusterRangeItem *line = lineBefore ? scene.insertWinlocRangeItem(tree.r12) : nullptr;
     if (selected == "node")
@@ -299,7 +260,7 @@ void TestGraphicsWinlocOverlay::rangeLinesFollowTheirEndsAndTheSelection()
 void TestGraphicsWinlocOverlay::rangeIsFoundWhicheverWayItsEndsAreGiven()
 {
     Overlay overlay;
-    Tree &tree = overlay.tree;
+    WinLocTree &tree = overlay.tree;
     GraphicsScene &scene = overlay.scene;
     ClusterItem reversed(ClusterItem::Range);
     reversed.insert("mac_a", "M2");
@@ -327,7 +288,7 @@ void TestGraphicsWinlocOverlay::rangeIsFoundWhicheverWayItsEndsAreGiven()
 void TestGraphicsWinlocOverlay::selectionIsExactlyTheModules()
 {
     Overlay overlay;
-    Tree &tree = overlay.tree;
+    WinLocTree &tree = overlay.tree;
     GraphicsScene &scene = overlay.scene;
     GraphicsClusterRangeItem *line = scene.insertWinlocRangeItem(tree.rb);
     // Selecting the node rebuilds the range lines and drops an unselected one, so the line goes first.
@@ -356,7 +317,7 @@ void TestGraphicsWinlocOverlay::selectionIsExactlyTheModules()
 void TestGraphicsWinlocOverlay::selectedOutlineShowsItsLever()
 {
     Overlay overlay;
-    Tree &tree = overlay.tree;
+    WinLocTree &tree = overlay.tree;
     GraphicsScene &scene = overlay.scene;
     GraphicsClusterItem *outline = scene.findClusterItemByID(1);
     GraphicsRotateItem *lever = outline->getRotateItem();
@@ -383,7 +344,7 @@ void TestGraphicsWinlocOverlay::selectedOutlineShowsItsLever()
 void TestGraphicsWinlocOverlay::clearingKeepsOnlyThePotentialMarkers()
 {
     Overlay overlay;
-    Tree &tree = overlay.tree;
+    WinLocTree &tree = overlay.tree;
     GraphicsScene &scene = overlay.scene;
     scene.insertWinlocRangeItem(tree.r12);
     scene.addItem(new GraphicsGhostNode(tree.a1));
@@ -428,7 +389,7 @@ void TestGraphicsWinlocOverlay::treeWithMissingKeysPlacesAtTheOrigin()
 
 void TestGraphicsWinlocOverlay::moduleNotificationsRebuildTheOverlay()
 {
-    Tree tree;
+    WinLocTree tree;
     module()->setCurrentRoot(tree.root);
     GraphicsScene scene;
     scene.setMode(eWinlocMode);
@@ -463,7 +424,7 @@ void TestGraphicsWinlocOverlay::ghostsMarkTheSelectedAnchorsStart()
     QFETCH(bool, showGhosts);
     QFETCH(QStringList, ghosts);
     Overlay overlay;
-    Tree &tree = overlay.tree;
+    WinLocTree &tree = overlay.tree;
     GraphicsScene &scene = overlay.scene;
     m_showGhosts->setChecked(true);
     tree.u1->insert("x1", -2000);
@@ -494,7 +455,7 @@ void TestGraphicsWinlocOverlay::ghostsMarkTheSelectedAnchorsStart()
 void TestGraphicsWinlocOverlay::potentialsMarkEstimatedPositions()
 {
     Overlay overlay;
-    Tree &tree = overlay.tree;
+    WinLocTree &tree = overlay.tree;
     GraphicsScene &scene = overlay.scene;
     tree.a1->insert("x3", 1500);
     tree.a1->insert("y3", 500);
@@ -523,7 +484,7 @@ void TestGraphicsWinlocOverlay::potentialsMarkEstimatedPositions()
 void TestGraphicsWinlocOverlay::rangesFollowTheSelectedAnchors()
 {
     Overlay overlay;
-    Tree &tree = overlay.tree;
+    WinLocTree &tree = overlay.tree;
     GraphicsScene &scene = overlay.scene;
     // A third anchor in cluster 1, with ranges to both others; one end without a node item.
     ClusterItem *a4 = treeItem(ClusterItem::ClusterAnchor, tree.cluster1,
@@ -565,7 +526,7 @@ void TestGraphicsWinlocOverlay::rangesFollowTheSelectedAnchors()
 
 void TestGraphicsWinlocOverlay::overlayScreenshot()
 {
-    Tree tree;
+    WinLocTree tree;
     tree.a1->insert("x1", 2000);
     tree.a1->insert("y1", -2000);
     module()->setCurrentRoot(tree.root);
