@@ -281,6 +281,9 @@ void GraphicsScene::selectWinLocItems()
             case ClusterItem::ClusterAnchor:
                 item = findWinlocNodeByUID(record->getItemUID());
                 break;
+            case ClusterItem::Range:
+                item = findWinlocRange(record);
+                break;
             default:
                 break;
             }
