@@ -94,6 +94,8 @@ private slots:
     void ghostsMarkTheSelectedAnchorsStart();
     void potentialsMarkEstimatedPositions();
     void rangesFollowTheSelectedAnchors();
+    void chosenRangeLineStaysSelected();
+    void openedTreeShowsOneItemPerRecord();
     void overlayScreenshot();
 
 private:
@@ -523,6 +525,51 @@ void TestGraphicsWinlocOverlay::rangesFollowTheSelectedAnchors()
     QCOMPARE(countOf(scene, ClusterRangeItemType), 1);
 }
 
+void TestGraphicsWinlocOverlay::chosenRangeLineStaysSelected()
+{
+    Overlay overlay;
+    WinLocTree &tree = overlay.tree;
+    GraphicsScene &scene = overlay.scene;
+    module()->setSelection(nullptr, {tree.a2});
+    GraphicsClusterRangeItem *line = scene.findWinlocRange(tree.r12);
+    QVERIFY(line);
+
+    // The user picks the line alone: a click clears the selection without a word, then
+    // selects the line.
+    {
+        const QSignalBlocker quiet(&scene);
+        scene.clearSelection();
+    }
+    line->setSelected(true);
+
+    QCOMPARE(scene.findWinlocRange(tree.r12), line);
+    QVERIFY(line->isSelected());
+    QCOMPARE(scene.selectedItems(), QList<QGraphicsItem *>{line});
+    QCOMPARE(module()->getSelection(), QList<ClusterItem *>{tree.r12});
+}
+
+void TestGraphicsWinlocOverlay::openedTreeShowsOneItemPerRecord()
+{
+    WinLocTree tree;
+    tree.a2->insert("x3", 2500);
+    tree.a2->insert("y3", 1500);
+    tree.b1->insert("x3", -2500); // no "y3": no estimate
+    module()->setCurrentRoot(tree.root);
+    GraphicsScene scene;
+    scene.setMode(eWinlocMode);
+    emit module()->NotifyClustersEvent(module(), Refresh, tree.root);
+
+    module()->setSelection(nullptr, {tree.a2, tree.b1, tree.rb});
+
+    // Two visible clusters; five visible anchors; the ranges of the selection whose ends are
+    // both shown (M2-M3 ends at a hidden anchor); one estimate.
+    QCOMPARE(countOf(scene, 65561), 2);
+    QCOMPARE(countOf(scene, 65559), 5);
+    QCOMPARE(countOf(scene, 65560), 2);
+    QCOMPARE(countOf(scene, 65563), 1);
+    QVERIFY(scene.findWinlocRange(tree.r12));
+    QVERIFY(scene.findWinlocRange(tree.rb)->isSelected());
+}
 
 void TestGraphicsWinlocOverlay::overlayScreenshot()
 {
