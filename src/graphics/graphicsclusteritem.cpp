@@ -9,20 +9,6 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 
-#include <algorithm>
-
-namespace {
-
-QList<ClusterItem *> lockedOf(const QList<ClusterItem *> &anchors)
-{
-    QList<ClusterItem *> locked;
-    std::copy_if(anchors.begin(), anchors.end(), std::back_inserter(locked),
-                 [](const ClusterItem *anchor) { return anchor->isLocked(); });
-    return locked;
-}
-
-} // namespace
-
 GraphicsClusterItem::GraphicsClusterItem(const QMap<QString, QPointF> &members)
     : GraphicsBoundingPolygon(members)
 {
@@ -56,20 +42,17 @@ bool GraphicsClusterItem::isRotateLeverShowAllowed() const
     const ClusterItem *cluster = findCluster();
     if (!cluster)
         return false;
-    const QList<ClusterItem *> anchors =
-        WinLocModule::GetInstance()->getClusterItemsByTypes(cluster, ClusterItem::ClusterAnchor);
-    return anchors.size() >= 2 && lockedOf(anchors).size() < 2;
+    const WinLocModule *winloc = WinLocModule::GetInstance();
+    const QList<ClusterItem *> anchors = winloc->getClusterItemsByTypes(cluster, ClusterItem::ClusterAnchor);
+    return anchors.size() >= 2 && winloc->getLockedItems(anchors).size() < 2;
 }
 
 bool GraphicsClusterItem::isMovable() const
 {
     if (m_locked)
         return false;
-    const ClusterItem *cluster = findCluster();
-    return cluster
-           && lockedOf(WinLocModule::GetInstance()->getClusterItemsByTypes(
-                           cluster, ClusterItem::UnusedAnchor | ClusterItem::ClusterAnchor))
-                  .isEmpty();
+    ClusterItem *cluster = findCluster();
+    return cluster && WinLocModule::GetInstance()->getLockedItems(cluster).isEmpty();
 }
 
 void GraphicsClusterItem::setLocked(bool locked)
@@ -95,11 +78,10 @@ void GraphicsClusterItem::refresh()
 
 void GraphicsClusterItem::updateRotationItemPos(bool force)
 {
-    const ClusterItem *cluster = findCluster();
+    ClusterItem *cluster = findCluster();
     if (!cluster)
         return;
-    const QList<ClusterItem *> locked = lockedOf(WinLocModule::GetInstance()->getClusterItemsByTypes(
-        cluster, ClusterItem::UnusedAnchor | ClusterItem::ClusterAnchor));
+    const QList<ClusterItem *> locked = WinLocModule::GetInstance()->getLockedItems(cluster);
     if (locked.size() > 1)
         return;
     QPointF pivot;
@@ -116,12 +98,8 @@ void GraphicsClusterItem::updateRotationItemPos(bool force)
 
 void GraphicsClusterItem::onAngleChanged(double delta)
 {
-    WinLocModule *winloc = WinLocModule::GetInstance();
-    ClusterItem *cluster = winloc ? winloc->getCurrentCluster() : nullptr;
-    if (!cluster)
-        return;
-    const QPointF centre = winloc->getClusterRotationCentre(cluster);
-    winloc->rotate(cluster, centre.x(), centre.y(), delta);
+    if (WinLocModule *winloc = WinLocModule::GetInstance())
+        winloc->rotate(delta);
 }
 
 double GraphicsClusterItem::viewScale() const

@@ -12,6 +12,8 @@ class TestGraphicsBoundingPolygon : public QObject
 private slots:
     void outline_data();
     void outline();
+    void centreOfMass_data();
+    void centreOfMass();
 };
 
 void TestGraphicsBoundingPolygon::outline_data()
@@ -43,6 +45,41 @@ void TestGraphicsBoundingPolygon::outline_data()
     QTest::newRow("vertical line: up to the top and back")
         << Points{QPointF(0, 0), QPointF(0, -10), QPointF(0, 5), QPointF(0, -20)}
         << Points{QPointF(0, 0), QPointF(0, -20), QPointF(0, 0)};
+    QTest::newRow("vertical line: the last of equal angles is taken first")
+        << Points{QPointF(0, 5), QPointF(0, 0), QPointF(0, 10), QPointF(0, 2)}
+        << Points{QPointF(0, 5), QPointF(0, 2), QPointF(0, 0), QPointF(0, 5)};
+    QTest::newRow("horizontal line: out to the far end and straight back")
+        << Points{QPointF(5, 0), QPointF(0, 0), QPointF(10, 0), QPointF(3, 0)}
+        << Points{QPointF(0, 0), QPointF(3, 0), QPointF(10, 0), QPointF(0, 0)};
+}
+
+void TestGraphicsBoundingPolygon::centreOfMass_data()
+{
+    QTest::addColumn<Points>("points");
+    QTest::addColumn<QPointF>("centre");
+    QTest::newRow("triangle") << Points{QPointF(0, 0), QPointF(6, 0), QPointF(0, 6)} << QPointF(2, 2);
+    QTest::newRow("square") << Points{QPointF(0, 0), QPointF(10, 0), QPointF(10, 10), QPointF(0, 10)}
+                            << QPointF(5, 5);
+    // Without area: the centre of the members' rectangle, where the module turns such a cluster.
+    QTest::newRow("two points") << Points{QPointF(0, 0), QPointF(4, 2)} << QPointF(2, 1);
+    QTest::newRow("three on a line") << Points{QPointF(0, 0), QPointF(1, 0), QPointF(4, 0)} << QPointF(2, 0);
+    QTest::newRow("four on a slanted line")
+        << Points{QPointF(0, 0), QPointF(0.1, 0.1), QPointF(0.3, 0.3), QPointF(0.7, 0.7)} << QPointF(0.35, 0.35);
+    QTest::newRow("one point") << Points{QPointF(3, 4)} << QPointF(3, 4);
+}
+
+void TestGraphicsBoundingPolygon::centreOfMass()
+{
+    QFETCH(Points, points);
+    QFETCH(QPointF, centre);
+    // Named in list order, so uid order is list order.
+    QMap<QString, QPointF> members;
+    for (int i = 0; i < points.size(); ++i)
+        members.insert(QStringLiteral("m%1").arg(i), points.at(i));
+    GraphicsBoundingPolygon polygon(members);
+    const QPointF actual = polygon.centerOfMass();
+    QVERIFY(std::isfinite(actual.x()) && std::isfinite(actual.y()));
+    QCOMPARE(actual, centre);
 }
 
 void TestGraphicsBoundingPolygon::outline()

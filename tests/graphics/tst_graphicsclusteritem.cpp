@@ -1,4 +1,3 @@
-#include "graphics/graphicsboundingpolygon.h"
 #include "graphics/graphicsclusteritem.h"
 #include "graphics/graphicsclusternodeitem.h"
 #include "graphics/graphicsrotateitem.h"
@@ -20,7 +19,6 @@ WinLocModule *module()
     return WinLocModule::GetInstance();
 }
 
-// Members named "m0", "m1", ... in the order given, so that uid order is list order.
 QMap<QString, QPointF> members(const Points &points)
 {
     QMap<QString, QPointF> table;
@@ -67,11 +65,7 @@ private slots:
     void initTestCase();
     void init();
 
-    void hullRunsClockwiseFromTheFirstLeftmostPoint_data();
-    void hullRunsClockwiseFromTheFirstLeftmostPoint();
     void outlineIsBuiltInUidOrderRelativeToItsPosition();
-    void centreOfMass_data();
-    void centreOfMass();
     void singleMemberIsACircleOfFixedScreenSize_data();
     void singleMemberIsACircleOfFixedScreenSize();
     void paintsTranslucentFillAndDarkerBorder_data();
@@ -79,6 +73,7 @@ private slots:
     void leverAndMovabilityFollowTheLocks_data();
     void leverAndMovabilityFollowTheLocks();
     void draggingMovesTheMembersAndStoresTheirPlaces();
+    void leverTurnsTheSelectedCluster();
 };
 
 void TestGraphicsClusterItem::initTestCase()
@@ -90,36 +85,6 @@ void TestGraphicsClusterItem::init()
 {
     module()->setCurrentRoot(nullptr);
     module()->setCurrentAreaOffsets(0, 0, 0);
-}
-
-void TestGraphicsClusterItem::hullRunsClockwiseFromTheFirstLeftmostPoint_data()
-{
-    QTest::addColumn<Points>("points"); // in uid order
-    QTest::addColumn<Points>("outline");
-    const QPointF a(0, 0), b(10, 0), c(10, 10), d(0, 10);
-    QTest::newRow("none") << Points{} << Points{};
-    QTest::newRow("one") << Points{a} << Points{a};
-    QTest::newRow("two: there and back") << Points{c, a} << Points{c, a, c};
-    QTest::newRow("three: in their order") << Points{c, a, b} << Points{c, a, b, c};
-    // Screen y points down: clockwise on screen runs up the left side first.
-    QTest::newRow("square from its lower left") << Points{d, b, a, c} << Points{d, a, b, c, d};
-    QTest::newRow("square: first of the leftmost") << Points{a, c, b, d} << Points{a, b, c, d, a};
-    QTest::newRow("inner point left out") << Points{a, QPointF(5, 5), b, c, d} << Points{a, b, c, d, a};
-    QTest::newRow("duplicates appended once") << Points{a, b, b, c, d, a} << Points{a, b, c, d, a};
-    QTest::newRow("vertical: up from the first, points below left out")
-        << Points{QPointF(0, 5), QPointF(0, 0), QPointF(0, 10), QPointF(0, 2)}
-        << Points{QPointF(0, 5), QPointF(0, 2), QPointF(0, 0), QPointF(0, 5)};
-    QTest::newRow("horizontal: out to the far end and straight back")
-        << Points{QPointF(5, 0), QPointF(0, 0), QPointF(10, 0), QPointF(3, 0)}
-        << Points{QPointF(0, 0), QPointF(3, 0), QPointF(10, 0), QPointF(0, 0)};
-    QTest::newRow("all on one spot") << Points{b, b, b, b} << Points{b, b};
-}
-
-void TestGraphicsClusterItem::hullRunsClockwiseFromTheFirstLeftmostPoint()
-{
-    QFETCH(Points, points);
-    QFETCH(Points, outline);
-    QCOMPARE(GraphicsBoundingPolygon::calcBoundingPolygon(points), outline);
 }
 
 void TestGraphicsClusterItem::outlineIsBuiltInUidOrderRelativeToItsPosition()
@@ -143,31 +108,6 @@ void TestGraphicsClusterItem::outlineIsBuiltInUidOrderRelativeToItsPosition()
     QCOMPARE(outline->getMembers().size(), 3);
     QCOMPARE(outline->getPolygon().first(), QPointF(20, 20));
     QCOMPARE(outline->type(), 65561);
-}
-
-void TestGraphicsClusterItem::centreOfMass_data()
-{
-    QTest::addColumn<Points>("points");
-    QTest::addColumn<QPointF>("centre");
-    QTest::newRow("triangle") << Points{QPointF(0, 0), QPointF(6, 0), QPointF(0, 6)} << QPointF(2, 2);
-    QTest::newRow("square") << Points{QPointF(0, 0), QPointF(10, 0), QPointF(10, 10), QPointF(0, 10)}
-                            << QPointF(5, 5);
-    // Without area the centre of the members' rectangle, where the module turns such a cluster.
-    QTest::newRow("two points") << Points{QPointF(0, 0), QPointF(4, 2)} << QPointF(2, 1);
-    QTest::newRow("three on a line") << Points{QPointF(0, 0), QPointF(1, 0), QPointF(4, 0)} << QPointF(2, 0);
-    QTest::newRow("diagonal line") << Points{QPointF(0, 0), QPointF(0.1, 0.1), QPointF(0.3, 0.3), QPointF(0.7, 0.7)}
-                                   << QPointF(0.35, 0.35);
-    QTest::newRow("one point") << Points{QPointF(3, 4)} << QPointF(3, 4);
-}
-
-void TestGraphicsClusterItem::centreOfMass()
-{
-    QFETCH(Points, points);
-    QFETCH(QPointF, centre);
-    GraphicsBoundingPolygon polygon(members(points));
-    const QPointF actual = polygon.centerOfMass();
-    QVERIFY(std::isfinite(actual.x()) && std::isfinite(actual.y()));
-    QCOMPARE(actual, centre);
 }
 
 void TestGraphicsClusterItem::singleMemberIsACircleOfFixedScreenSize_data()
@@ -308,6 +248,33 @@ void TestGraphicsClusterItem::draggingMovesTheMembersAndStoresTheirPlaces()
     plan.scene.handleWinlocItems();
     QCOMPARE(first->pos(), plan.scene.mapFromModel(QPointF(350, 150)));
     QCOMPARE(outline->mapToScene(outline->getMembers().value("c2")), last->pos());
+}
+
+void TestGraphicsClusterItem::leverTurnsTheSelectedCluster()
+{
+    // Two anchors without locks turn about their middle, (2000, 0).
+    ClusterOnPlan plan({QPoint(0, 0), QPoint(4000, 0)});
+    GraphicsClusterItem *outline = plan.outline;
+    module()->setSelection(nullptr, {plan.cluster});
+    QVERIFY(outline->isSelected());
+    GraphicsRotateItem *lever = outline->getRotateItem();
+    QVERIFY(lever->isVisible());
+
+    // A quarter turn clockwise on screen, as dragging the lever's icon reports it.
+    emit lever->AngleChanged(90);
+
+    QCOMPARE(plan.anchors.at(0)->getPosition2(), QPointF(2000, 2000));
+    QCOMPARE(plan.anchors.at(1)->getPosition2(), QPointF(2000, -2000));
+    // The markers and the outline follow the module; the lever stays on the pivot.
+    GraphicsClusterNodeItem *first = plan.scene.findWinlocNodeByUID("c0");
+    QCOMPARE(first->pos(), plan.scene.mapFromModel(QPointF(2000, 2000)));
+    QCOMPARE(outline->mapToScene(outline->getMembers().value("c0")), first->pos());
+    QCOMPARE(outline->mapToScene(lever->pos()), plan.scene.mapFromModel(QPointF(2000, 0)));
+
+    // Not selected, nothing turns.
+    module()->setSelection(nullptr, {});
+    emit lever->AngleChanged(90);
+    QCOMPARE(plan.anchors.at(0)->getPosition2(), QPointF(2000, 2000));
 }
 
 MORVANDE_TEST_MAIN(TestGraphicsClusterItem)

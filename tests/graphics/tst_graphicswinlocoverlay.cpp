@@ -1,4 +1,6 @@
 #include "app/actionmanager.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
 #include "graphics/graphicsclusteritem.h"
 #include "graphics/graphicsclusternodeitem.h"
 #include "graphics/graphicsclusterrangeitem.h"
@@ -7,12 +9,15 @@
 #include "graphics/graphicsrotateitem.h"
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicsview.h"
+#include "support/contextmenu.h"
+#include "support/documentbuilder.h"
 #include "support/testenvironment.h"
 #include "support/winloctree.h"
 #include "winloc/clusteritem.h"
 #include "winloc/winlocmodule.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QGraphicsLineItem>
 #include <QSignalSpy>
 #include <QtTest>
@@ -96,6 +101,7 @@ private slots:
     void rangesFollowTheSelectedAnchors();
     void chosenRangeLineStaysSelected();
     void openedTreeShowsOneItemPerRecord();
+    void quarterTurnFromTheMenuMovesMarkersAndOutline();
     void overlayScreenshot();
 
 private:
@@ -569,6 +575,43 @@ void TestGraphicsWinlocOverlay::openedTreeShowsOneItemPerRecord()
     QCOMPARE(countOf(scene, 65563), 1);
     QVERIFY(scene.findWinlocRange(tree.r12));
     QVERIFY(scene.findWinlocRange(tree.rb)->isSelected());
+}
+
+void TestGraphicsWinlocOverlay::quarterTurnFromTheMenuMovesMarkersAndOutline()
+{
+    // The menu belongs to a plan of an open project.
+    std::unique_ptr<Document> document = DocumentBuilder::build(R"({"anchors": [{"name": "A1", "area": "Hall"}]})");
+    DocumentsManager::Instance()->setCurrentDocument(document.get());
+    const auto closeProject = qScopeGuard([] { DocumentsManager::Instance()->setCurrentDocument(nullptr); });
+    WinLocTree tree;
+    module()->setCurrentRoot(tree.root);
+    GraphicsView view;
+    view.setFixedSize(640, 480);
+    view.setDocument(document.get());
+    view.setFloorPlan(DocumentBuilder::plan(document.get(), "Hall"));
+    GraphicsScene *scene = view.getScene();
+    scene->setMode(eWinlocMode);
+    scene->handleWinlocItems();
+    module()->setSelection(nullptr, {tree.cluster2});
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    GraphicsClusterItem *outline = scene->findClusterItemByID(2);
+    view.centerOn(outline);
+
+    // Cluster 2, b1 (-3000, -2000) and b2 (-1000, -2500), turns about the middle of its
+    // rectangle, (-2000, -2250): a quarter turn clockwise on screen.
+    const QList<MenuEntry> menu = runContextMenu(view.viewport(), view.mapFromScene(outline->sceneBoundingRect().center()),
+                                                 QStringLiteral("Rotate cluster clockwise (90)"));
+    QVERIFY(enabledEntries(menu).contains(QStringLiteral("Rotate cluster clockwise (90)")));
+
+    QCOMPARE(tree.b1->getPosition2(), QPointF(-1750, -1250));
+    QCOMPARE(tree.b2->getPosition2(), QPointF(-2250, -3250));
+    for (const ClusterItem *anchor : {tree.b1, tree.b2}) {
+        const QPointF at = scene->mapFromModel(anchor->getPosition2());
+        QCOMPARE(scene->findWinlocNodeByUID(anchor->getItemUID())->pos(), at);
+        QCOMPARE(outline->mapToScene(outline->getMembers().value(anchor->getItemUID())), at);
+    }
+    QCOMPARE(outline->mapToScene(outline->getRotateItem()->pos()), scene->mapFromModel(QPointF(-2000, -2250)));
 }
 
 void TestGraphicsWinlocOverlay::overlayScreenshot()
