@@ -1461,6 +1461,13 @@ Do you want to change association?</translation>
     </message>
 </context>
 <context>
+    <name>GraphicsClusterNodeItem</name>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+</context>
+<context>
     <name>GraphicsClusterRangeItem</name>
     <message>
         <source>Node 1</source>
@@ -1469,6 +1476,14 @@ Do you want to change association?</translation>
     <message>
         <source>Node 2</source>
         <translation>Node 2</translation>
+    </message>
+    <message>
+        <source>Range (m)</source>
+        <translation>Range (m)</translation>
+    </message>
+    <message>
+        <source>Bias (m)</source>
+        <translation>Bias (m)</translation>
     </message>
 </context>
 <context>
@@ -1507,6 +1522,32 @@ Do you want to change association?</translation>
     <message>
         <source>Pos (x,y,z)</source>
         <translation>Pos (x,y,z)</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsITDiagramCableItem</name>
+    <message>
+        <source>Select link point 2: anchor, switch or injector</source>
+        <translation>Select link point 2: anchor, switch or injector</translation>
+    </message>
+    <message>
+        <source>Select link point 1: anchor, switch or injector</source>
+        <translation>Select link point 1: anchor, switch or injector</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsITDiagramItem</name>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Error(s)</source>
+        <translation>Error(s)</translation>
     </message>
 </context>
 <context>
@@ -1552,6 +1593,14 @@ Do you want to change association?</translation>
     <message>
         <source>Estimated position</source>
         <translation>Estimated position</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Pos (x,y,z)</source>
+        <translation>Pos (x,y,z)</translation>
     </message>
 </context>
 <context>
@@ -2159,6 +2208,186 @@ from &amp;Server</translation>
     <message>
         <source>Verify IT Network</source>
         <translation>Verify IT Network</translation>
+    </message>
+    <message>
+        <source>Before running this test, please ensure you have done the following:</source>
+        <translation>Before running this test, please ensure you have done the following:</translation>
+    </message>
+    <message>
+        <source>- Ensure you have physical access to the network that the RTLS devices will use to connect.</source>
+        <translation>- Ensure you have physical access to the network that the RTLS devices will use to connect.</translation>
+    </message>
+    <message>
+        <source>- Turn off WiFi and leave it disabled for the duration of the test.</source>
+        <translation>- Turn off WiFi and leave it disabled for the duration of the test.</translation>
+    </message>
+    <message>
+        <source>- Connect an Ethernet cable from your laptop directly to the network.</source>
+        <translation>- Connect an Ethernet cable from your laptop directly to the network.</translation>
+    </message>
+    <message>
+        <source>- Specify the RTLS server&apos;s settings.</source>
+        <translation>- Specify the RTLS server&apos;s settings.</translation>
+    </message>
+    <message>
+        <source>RTLS server connection settings:</source>
+        <translation>RTLS server connection settings:</translation>
+    </message>
+    <message>
+        <source>Server URL:</source>
+        <translation>Server URL:</translation>
+    </message>
+    <message>
+        <source>https://</source>
+        <translation>https://</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>Details:</source>
+        <translation>Details:</translation>
+    </message>
+    <message>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <source>2</source>
+        <translation>2</translation>
+    </message>
+    <message>
+        <source>3</source>
+        <translation>3</translation>
+    </message>
+    <message>
+        <source>4</source>
+        <translation>4</translation>
+    </message>
+    <message>
+        <source>5</source>
+        <translation>5</translation>
+    </message>
+    <message>
+        <source>6</source>
+        <translation>6</translation>
+    </message>
+    <message>
+        <source>7</source>
+        <translation>7</translation>
+    </message>
+    <message>
+        <source>8</source>
+        <translation>8</translation>
+    </message>
+    <message>
+        <source>Check</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <source>1. Check network link</source>
+        <translation>1. Check network link</translation>
+    </message>
+    <message>
+        <source>Your Ethernet cable seems to be disconnected from the network,&lt;br&gt;please check the physical wiring and re-run this test.</source>
+        <translation>Your Ethernet cable seems to be disconnected from the network,&lt;br&gt;please check the physical wiring and re-run this test.</translation>
+    </message>
+    <message>
+        <source>2. Check DHCP address assigned</source>
+        <translation>2. Check DHCP address assigned</translation>
+    </message>
+    <message>
+        <source>This network does not provide automatic IP assignment via DHCP.&lt;br&gt;Please configure a DHCP server on this subnet.&lt;br&gt;If network access control is enabled on this network, please ensure your laptop is authorized to connect to it.</source>
+        <translation>This network does not provide automatic IP assignment via DHCP.&lt;br&gt;Please configure a DHCP server on this subnet.&lt;br&gt;If network access control is enabled on this network, please ensure your laptop is authorized to connect to it.</translation>
+    </message>
+    <message>
+        <source>3. Check DNS server address is available</source>
+        <translation>3. Check DNS server address is available</translation>
+    </message>
+    <message>
+        <source>The DHCP server did not provide a DNS server address for hostname resolution.&lt;br&gt;Please configure a DNS server for this subnet.</source>
+        <translation>The DHCP server did not provide a DNS server address for hostname resolution.&lt;br&gt;Please configure a DNS server for this subnet.</translation>
+    </message>
+    <message>
+        <source>4. Check DNS responds to queries</source>
+        <translation>4. Check DNS responds to queries</translation>
+    </message>
+    <message>
+        <source>Queries to DNS server %1 are not being resolved. Please check that this server is configured to respond to clients on this subnet.&lt;br&gt;If the RTLS server was recently configured, please run this test again in 30 minutes to allow for hostname propagation.</source>
+        <translation>Queries to DNS server %1 are not being resolved. Please check that this server is configured to respond to clients on this subnet.&lt;br&gt;If the RTLS server was recently configured, please run this test again in 30 minutes to allow for hostname propagation.</translation>
+    </message>
+    <message>
+        <source>5. Check RTLS server is reachable</source>
+        <translation>5. Check RTLS server is reachable</translation>
+    </message>
+    <message>
+        <source>Port %1 on the RTLS server could not be reached,&lt;br&gt;please ensure firewall rules allow connections to the server on TCP port %1.</source>
+        <translation>Port %1 on the RTLS server could not be reached,&lt;br&gt;please ensure firewall rules allow connections to the server on TCP port %1.</translation>
+    </message>
+    <message>
+        <source>6. Check port 80 is reachable (http)</source>
+        <translation>6. Check port 80 is reachable (http)</translation>
+    </message>
+    <message>
+        <source>The Pellanor web interface could not be reached,&lt;br&gt;please ensure firewall rules allow web traffic on TCP port 80.</source>
+        <translation>The Pellanor web interface could not be reached,&lt;br&gt;please ensure firewall rules allow web traffic on TCP port 80.</translation>
+    </message>
+    <message>
+        <source>7. Check port 443 is reachable (https)</source>
+        <translation>7. Check port 443 is reachable (https)</translation>
+    </message>
+    <message>
+        <source>The Pellanor web interface could not be reached,&lt;br&gt;please ensure firewall rules allow web traffic on TCP port 443.</source>
+        <translation>The Pellanor web interface could not be reached,&lt;br&gt;please ensure firewall rules allow web traffic on TCP port 443.</translation>
+    </message>
+    <message>
+        <source>8. Check internet connectivity</source>
+        <translation>8. Check internet connectivity</translation>
+    </message>
+    <message>
+        <source>There is no internet connection</source>
+        <translation>There is no internet connection</translation>
+    </message>
+    <message>
+        <source>Successful connection</source>
+        <translation>Successful connection</translation>
+    </message>
+    <message>
+        <source>Connection failed</source>
+        <translation>Connection failed</translation>
+    </message>
+    <message>
+        <source>      Please note that this test does not guarantee that the RTLS bridge devices will successfully connect to the server. If network access control is enabled on this network, the RTLS devices will need to be whitelisted by your IT group, and there may be several other steps that must be taken to allow the devices to connect. Please work with your IT group to ensure proper access is enabled for the RTLS devices.</source>
+        <translation>      Please note that this test does not guarantee that the RTLS bridge devices will successfully connect to the server. If network access control is enabled on this network, the RTLS devices will need to be whitelisted by your IT group, and there may be several other steps that must be taken to allow the devices to connect. Please work with your IT group to ensure proper access is enabled for the RTLS devices.</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>IP address or domain name not entered or entered incorrectly!</source>
+        <translation>IP address or domain name not entered or entered incorrectly!</translation>
+    </message>
+    <message>
+        <source>The system has %1 network interfaces: %2.</source>
+        <translation>The system has %1 network interfaces: %2.</translation>
+    </message>
+    <message>
+        <source>Further testing with this configuration is not possible!</source>
+        <translation>Further testing with this configuration is not possible!</translation>
     </message>
 </context>
 <context>
@@ -5029,6 +5258,146 @@ Do you want to replace it?</translation>
     </message>
 </context>
 <context>
+    <name>OTAActiveDialog</name>
+    <message>
+        <source>Neighbors of selected node(s)</source>
+        <translation>Neighbors of selected node(s)</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Parent MAC</source>
+        <translation>Parent MAC</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Percent</source>
+        <translation>Percent</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Set active OTA mode</source>
+        <translation>Set active OTA mode</translation>
+    </message>
+    <message>
+        <source>The neighbor is not selected!</source>
+        <translation>The neighbor is not selected!</translation>
+    </message>
+</context>
+<context>
+    <name>OTANodesModel</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Parent MAC</source>
+        <translation>Parent MAC</translation>
+    </message>
+    <message>
+        <source>Router</source>
+        <translation>Router</translation>
+    </message>
+    <message>
+        <source>Firmware</source>
+        <translation>Firmware</translation>
+    </message>
+    <message>
+        <source>Match</source>
+        <translation>Match</translation>
+    </message>
+    <message>
+        <source>Hardware</source>
+        <translation>Hardware</translation>
+    </message>
+    <message>
+        <source>Inactivity</source>
+        <translation>Inactivity</translation>
+    </message>
+    <message>
+        <source>Load (%)</source>
+        <translation>Load (%)</translation>
+    </message>
+    <message>
+        <source>OTA State</source>
+        <translation>OTA State</translation>
+    </message>
+    <message>
+        <source>OTA Elapsed</source>
+        <translation>OTA Elapsed</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Downloaded: %1
+%2</source>
+        <translation>Downloaded: %1
+%2</translation>
+    </message>
+    <message>
+        <source>%1 days</source>
+        <translation>%1 days</translation>
+    </message>
+    <message>
+        <source>Passive</source>
+        <translation>Passive</translation>
+    </message>
+    <message>
+        <source>Active, downloading from gateway</source>
+        <translation>Active, downloading from gateway</translation>
+    </message>
+    <message>
+        <source>GW</source>
+        <translation>GW</translation>
+    </message>
+    <message>
+        <source>Active</source>
+        <translation>Active</translation>
+    </message>
+    <message>
+        <source>Active, downloading from neighbor</source>
+        <translation>Active, downloading from neighbor</translation>
+    </message>
+    <message>
+        <source>NB</source>
+        <translation>NB</translation>
+    </message>
+    <message>
+        <source>(firmware is not selected)</source>
+        <translation>(firmware is not selected)</translation>
+    </message>
+    <message>
+        <source>(another, not selected firmware is loading)</source>
+        <translation>(another, not selected firmware is loading)</translation>
+    </message>
+</context>
+<context>
     <name>OTAWindow</name>
     <message>
         <source>Firmware Update</source>
@@ -7285,6 +7654,70 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
         <source>Testing</source>
         <translation>Testing</translation>
     </message>
+    <message>
+        <source>Name / Type</source>
+        <translation>Name / Type</translation>
+    </message>
+    <message>
+        <source>Request:</source>
+        <translation>Request:</translation>
+    </message>
+    <message>
+        <source>Response:</source>
+        <translation>Response:</translation>
+    </message>
+    <message>
+        <source>Floorplan Image:</source>
+        <translation>Floorplan Image:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>All images</source>
+        <translation>All images</translation>
+    </message>
+    <message>
+        <source>JPEG image</source>
+        <translation>JPEG image</translation>
+    </message>
+    <message>
+        <source>PNG image</source>
+        <translation>PNG image</translation>
+    </message>
+    <message>
+        <source>Windows BMP image</source>
+        <translation>Windows BMP image</translation>
+    </message>
+    <message>
+        <source>GIF image</source>
+        <translation>GIF image</translation>
+    </message>
+    <message>
+        <source>Open Image File</source>
+        <translation>Open Image File</translation>
+    </message>
 </context>
 <context>
     <name>TrackableEditDialog</name>
@@ -7628,6 +8061,85 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     <message>
         <source>Unset installer &amp;badge</source>
         <translation>Unset installer &amp;badge</translation>
+    </message>
+</context>
+<context>
+    <name>TransferCSV</name>
+    <message>
+        <source>Import CSV</source>
+        <translation>Import CSV</translation>
+    </message>
+    <message>
+        <source>File:</source>
+        <translation>File:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Delimeter:</source>
+        <translation>Delimeter:</translation>
+    </message>
+    <message>
+        <source>,</source>
+        <translation>,</translation>
+    </message>
+    <message>
+        <source>;</source>
+        <translation>;</translation>
+    </message>
+    <message>
+        <source>TAB</source>
+        <translation>TAB</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>Comments:</translation>
+    </message>
+    <message>
+        <source>//</source>
+        <translation>//</translation>
+    </message>
+    <message>
+        <source>Header row:</source>
+        <translation>Header row:</translation>
+    </message>
+    <message>
+        <source>Only the first %1 fields of a line are read from &apos;%2&apos;: %3 fields were left out.</source>
+        <translation>Only the first %1 fields of a line are read from &apos;%2&apos;: %3 fields were left out.</translation>
+    </message>
+    <message>
+        <source>Imported as:</source>
+        <translation>Imported as:</translation>
+    </message>
+    <message>
+        <source>CSV name:</source>
+        <translation>CSV name:</translation>
+    </message>
+    <message>
+        <source>Import from CSV, Data preview</source>
+        <translation>Import from CSV, Data preview</translation>
+    </message>
+    <message>
+        <source>Import from CSV, Column selection</source>
+        <translation>Import from CSV, Column selection</translation>
+    </message>
+    <message>
+        <source>Import from CSV, Preview result of import</source>
+        <translation>Import from CSV, Preview result of import</translation>
+    </message>
+    <message>
+        <source>Import from CSV</source>
+        <translation>Import from CSV</translation>
+    </message>
+    <message>
+        <source>The required field &quot;%1&quot; is not assigned!</source>
+        <translation>The required field &quot;%1&quot; is not assigned!</translation>
+    </message>
+    <message>
+        <source>In the row (&quot;Imported as&quot;), duplicate values of &quot;%1&quot; are selected.</source>
+        <translation>In the row (&quot;Imported as&quot;), duplicate values of &quot;%1&quot; are selected.</translation>
     </message>
 </context>
 <context>
@@ -8012,6 +8524,117 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     </message>
 </context>
 <context>
+    <name>WebSocketWidget</name>
+    <message>
+        <source>Web socket</source>
+        <translation>Web socket</translation>
+    </message>
+    <message>
+        <source>Channels:</source>
+        <translation>Channels:</translation>
+    </message>
+    <message>
+        <source>Filter:</source>
+        <translation>Filter:</translation>
+    </message>
+    <message>
+        <source>filter string</source>
+        <translation>filter string</translation>
+    </message>
+    <message>
+        <source>Switch ON/OFF filter</source>
+        <translation>Switch ON/OFF filter</translation>
+    </message>
+    <message>
+        <source>Delete all items (clear)</source>
+        <translation>Delete all items (clear)</translation>
+    </message>
+    <message>
+        <source>Auto scrolling</source>
+        <translation>Auto scrolling</translation>
+    </message>
+    <message>
+        <source>Save into file</source>
+        <translation>Save into file</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Limit:</source>
+        <translation>Limit:</translation>
+    </message>
+    <message>
+        <source> 000</source>
+        <translation> 000</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>Copy selected items</source>
+        <translation>Copy selected items</translation>
+    </message>
+    <message>
+        <source>F2</source>
+        <translation>F2</translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>Delete selected items</source>
+        <translation>Delete selected items</translation>
+    </message>
+    <message>
+        <source>Del</source>
+        <translation>Del</translation>
+    </message>
+    <message>
+        <source>C&amp;lear</source>
+        <translation>C&amp;lear</translation>
+    </message>
+    <message>
+        <source>Delete all items</source>
+        <translation>Delete all items</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Refresh</translation>
+    </message>
+    <message>
+        <source>Update table</source>
+        <translation>Update table</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>Selected channel(s): </source>
+        <translation>Selected channel(s): </translation>
+    </message>
+    <message>
+        <source>Save data into file</source>
+        <translation>Save data into file</translation>
+    </message>
+    <message>
+        <source>Save stream</source>
+        <translation>Save stream</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*.*)</source>
+        <translation>Text files (*.txt);;All files (*.*)</translation>
+    </message>
+    <message>
+        <source>Save data into file: </source>
+        <translation>Save data into file: </translation>
+    </message>
+</context>
+<context>
     <name>WinLocCalculatorBase</name>
     <message>
         <source>Suggestions</source>
@@ -8171,6 +8794,78 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     <message>
         <source>You have selected ranges from two different clusters. Please work with only one cluster at a time.</source>
         <translation>You have selected ranges from two different clusters. Please work with only one cluster at a time.</translation>
+    </message>
+    <message>
+        <source>WIN localization</source>
+        <translation>WIN localization</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Unused item(s) is checked but cannot be calculated.</source>
+        <translation>Unused item(s) is checked but cannot be calculated.</translation>
+    </message>
+    <message>
+        <source>Please select a cluster to proceed.</source>
+        <translation>Please select a cluster to proceed.</translation>
+    </message>
+    <message>
+        <source>Action could not be performed. You have selected items from more than one cluster.</source>
+        <translation>Action could not be performed. You have selected items from more than one cluster.</translation>
+    </message>
+    <message>
+        <source>Please select at least one anchor to use self-localization.</source>
+        <translation>Please select at least one anchor to use self-localization.</translation>
+    </message>
+    <message>
+        <source>At least three anchors total must be selected or locked to use self-localization.</source>
+        <translation>At least three anchors total must be selected or locked to use self-localization.</translation>
+    </message>
+    <message>
+        <source>Self-localization will begin with %1 selected anchor(s) from cluster #%2, including %3 locked anchor(s).</source>
+        <translation>Self-localization will begin with %1 selected anchor(s) from cluster #%2, including %3 locked anchor(s).</translation>
+    </message>
+    <message>
+        <source>Do you want to proceed?</source>
+        <translation>Do you want to proceed?</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to reset your anchor positions?</source>
+        <translation>Are you sure you want to reset your anchor positions?</translation>
+    </message>
+    <message>
+        <source>You cannot undo this action.</source>
+        <translation>You cannot undo this action.</translation>
+    </message>
+    <message>
+        <source>Request ranges</source>
+        <translation>Request ranges</translation>
+    </message>
+    <message>
+        <source>Please, select the range measurements you would like to update.</source>
+        <translation>Please, select the range measurements you would like to update.</translation>
+    </message>
+    <message>
+        <source>You have requested ranges for %1 anchor(s). This may take several minutes.</source>
+        <translation>You have requested ranges for %1 anchor(s). This may take several minutes.</translation>
+    </message>
+    <message>
+        <source>Flip cluster</source>
+        <translation>Flip cluster</translation>
+    </message>
+    <message>
+        <source>Please select a cluster to flip.</source>
+        <translation>Please select a cluster to flip.</translation>
+    </message>
+    <message>
+        <source>The cluster cannot be flipped if there are more than two locked anchors.</source>
+        <translation>The cluster cannot be flipped if there are more than two locked anchors.</translation>
     </message>
 </context>
 <context>
