@@ -13,6 +13,7 @@
 #include "graphics/graphicsitdiagramvertexitem.h"
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicsscenemap.h"
+#include "itdiagram/itdiagramvertexdialog.h"
 
 #include <QCursor>
 #include <QGraphicsSceneMouseEvent>
@@ -348,8 +349,12 @@ void GraphicsITDiagramCableItem::onVertexReleased()
         emit DataChange(m_item);
 }
 
-void GraphicsITDiagramCableItem::openVertexDialog(GraphicsITDiagramVertexItem *)
+void GraphicsITDiagramCableItem::openVertexDialog(GraphicsITDiagramVertexItem *handle)
 {
+    if (!handle || !m_item)
+        return;
+    ITDiagramVertexDialog dialog(handle, m_item, handle->getIndex(), m_map);
+    dialog.exec();
 }
 
 QPen GraphicsITDiagramCableItem::getPen() const

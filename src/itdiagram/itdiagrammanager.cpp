@@ -11,7 +11,12 @@
 #include "document/sublocation.h"
 #include "graphics/graphicsitdiagramcableitem.h"
 #include "graphics/graphicsitdiagramobjectitem.h"
+#include "graphics/graphicsanchoritem.h"
+#include "graphics/graphicsitdiagramedgeitem.h"
+#include "graphics/graphicsitdiagramvertexitem.h"
 #include "graphics/graphicsscenemap.h"
+#include "common/promptservice.h"
+#include "itdiagram/itdiagramvertexdialog.h"
 #include "graphics/itemtype.h"
 
 #include <QAction>
@@ -20,6 +25,7 @@
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 
 namespace {
 
@@ -643,32 +649,266 @@ bool ITDiagramManager::mouseButtonEvent(QEvent *event, bool press)
 // ---------------------------------------------------------------------------------------
 // Commands and the context menu
 
-bool ITDiagramManager::initContextMenu(QMenu *menu, const QPointF &, const QList<QGraphicsItem *> &,
-                                       const QList<QGraphicsItem *> &)
+namespace {
+
+// The action's "point" when it names a place: present, a point, and not exactly (0, 0).
+bool actionPoint(const QObject *action, QPointF *point)
 {
-    return menu && getMode() == 2 && model();
+    if (!action)
+        return false;
+    const QVariant value = action->property(kPoint);
+    if (!value.isValid() || !value.canConvert<QPointF>())
+        return false;
+    const QPointF p = value.toPointF();
+    if (p.x() == 0.0 && p.y() == 0.0)
+        return false;
+    *point = p;
+    return true;
+}
+
+QGraphicsItem *firstOfType(const QList<QGraphicsItem *> &items, int type)
+{
+    for (QGraphicsItem *item : items) {
+        if (item->type() == type)
+            return item;
+    }
+    return nullptr;
+}
+
+GraphicsITDiagramCableItem *cableOf(QGraphicsItem *part)
+{
+    QGraphicsItem *parent = part ? part->parentItem() : nullptr;
+    if (!parent || parent->type() != ITDiagramCableItemType)
+        return nullptr;
+    return static_cast<GraphicsITDiagramCableItem *>(static_cast<QGraphicsObject *>(parent));
+}
+
+} // namespace
+
+namespace {
+QWidget *dialogParent(const QGraphicsScene *scene)
+{
+    const QList<QGraphicsView *> views = scene ? scene->views() : QList<QGraphicsView *>();
+    return views.isEmpty() ? nullptr : views.first();
+}
+} // namespace
+
+void ITDiagramManager::warn(const QString &title, const QString &text) const
+{
+    PromptService::getInstance()->message(QMessageBox::Warning, dialogParent(m_scene), title, text,
+                                          QMessageBox::Cancel, QMessageBox::NoButton);
+}
+
+bool ITDiagramManager::question(const QString &title, const QString &text) const
+{
+    return PromptService::getInstance()->message(QMessageBox::Question, dialogParent(m_scene), title, text,
+                                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+bool ITDiagramManager::initContextMenu(QMenu *menu, const QPointF &point, const QList<QGraphicsItem *> &selected,
+                                       const QList<QGraphicsItem *> &underCursor)
+{
+    ITDiagramModel *diagram = model();
+    if (!menu || getMode() != 2 || !diagram)
+        return false;
+
+    ITDiagramItem *current = diagram->getCurrentItem();
+    if (current && current->getInProcessFlag()) {
+        QAction *cancel = menu->addAction(tr("Cancel (Esc)"), this, &ITDiagramManager::onCancelProcess);
+        cancel->setShortcut(QKeySequence());
+        QAction *undo = menu->addAction(tr("Undo (Backspace)"), this, &ITDiagramManager::onUndoProcess);
+        undo->setShortcut(QKeySequence());
+        undo->setEnabled(!current->getLinkVertices().isEmpty());
+        return true;
+    }
+
+    int selectedHandles = 0;
+    int selectedItems = 0;
+    for (const QGraphicsItem *item : selected) {
+        selectedHandles += item->type() == ITDiagramVertexItemType;
+        selectedItems += isDiagramItem(item);
+    }
+    QGraphicsItem *anchorUnder = firstOfType(underCursor, AnchorItemType);
+    QGraphicsItem *deviceUnder = firstOfType(underCursor, ITDiagramObjectItemType);
+    const bool handleUnder = firstOfType(underCursor, ITDiagramVertexItemType);
+    const bool segmentUnder = firstOfType(underCursor, ITDiagramEdgeItemType);
+
+    QVariant parent;
+    if (deviceUnder) {
+        if (ITDiagramItem *data = static_cast<GraphicsITDiagramObjectItem *>(deviceUnder)->getData())
+            parent = data->getUID();
+    } else if (anchorUnder) {
+        if (Anchor *anchor = static_cast<GraphicsAnchorItem *>(anchorUnder)->getAnchorData())
+            parent = anchor->getUID();
+    }
+
+    // enabled < 0 leaves the entry's state alone.
+    const auto add = [&](QMenu *target, const char *name, int enabled) {
+        QAction *entry = findAction(QString::fromLatin1(name));
+        if (!entry)
+            return;
+        entry->setProperty(kPoint, point);
+        if (enabled >= 0)
+            entry->setEnabled(enabled != 0);
+        target->addAction(entry);
+    };
+    QMenu *items = menu->addMenu(tr("&Add new item"));
+    add(items, "action_diagram_insert_switch", -1);
+    add(items, "action_diagram_insert_injector", -1);
+    add(items, "action_diagram_insert_splitter", -1);
+    if (QAction *cable = findAction(QStringLiteral("action_diagram_insert_cable"))) {
+        cable->setProperty(kParent, parent);
+        items->addAction(cable);
+    }
+    add(menu, "action_diagram_delete_item", selectedItems > 0);
+    menu->addSeparator();
+    add(menu, "action_diagram_insert_vertex", segmentUnder);
+    add(menu, "action_diagram_update_vertex", handleUnder);
+    add(menu, "action_diagram_delete_vertex", selectedHandles > 0);
+    return true;
+}
+
+QAction *ITDiagramManager::cachedAction(const char *name)
+{
+    QPointer<QAction> &entry = m_actionCache[name];
+    if (!entry)
+        entry = findAction(QString::fromLatin1(name));
+    return entry;
 }
 
 void ITDiagramManager::updateActions()
 {
-}
-
-void ITDiagramManager::onDeleteItem()
-{
-}
-
-void ITDiagramManager::onInsertVertex()
-{
-}
-
-void ITDiagramManager::onUpdateVertex()
-{
-}
-
-void ITDiagramManager::onDeleteVertex()
-{
+    ITDiagramModel *diagram = model();
+    ITDiagramItem *first = diagram ? diagram->getCurrentItem() : nullptr;
+    const bool drawing = first && first->getInProcessFlag();
+    static const char *const inserts[] = {"action_diagram_insert_switch", "action_diagram_insert_injector",
+                                          "action_diagram_insert_splitter", "action_diagram_insert_cable"};
+    for (const char *name : inserts) {
+        if (QAction *entry = cachedAction(name))
+            entry->setEnabled(!drawing);
+    }
+    if (QAction *remove = cachedAction("action_diagram_delete_item"))
+        remove->setEnabled(first && !drawing);
 }
 
 void ITDiagramManager::onDelete()
 {
+    if (getMode() != 2 || !model() || !m_scene)
+        return;
+    const QList<QGraphicsItem *> selected = m_scene->selectedItems();
+    if (firstOfType(selected, ITDiagramVertexItemType)) {
+        onDeleteVertex();
+        return;
+    }
+    for (const QGraphicsItem *item : selected) {
+        if (isDiagramItem(item)) {
+            onDeleteItem();
+            return;
+        }
+    }
+}
+
+void ITDiagramManager::onDeleteItem()
+{
+    ITDiagramModel *diagram = model();
+    if (!diagram || !m_scene)
+        return;
+    QList<ITDiagramItem *> items;
+    for (QGraphicsItem *item : m_scene->selectedItems()) {
+        if (!isDiagramItem(item))
+            continue;
+        ITDiagramItem *data = static_cast<GraphicsITDiagramItem *>(static_cast<QGraphicsObject *>(item))->getData();
+        if (data && !items.contains(data))
+            items.append(data);
+    }
+    const QString title = tr("Delete IT item(s)");
+    if (items.isEmpty()) {
+        warn(title, tr("No IT item selected!"));
+        return;
+    }
+    const QString text = items.size() == 1
+                             ? tr("Are you sure you want to delete the selected IT item?")
+                             : tr("Are you sure you want to delete %1 selected IT items?").arg(items.size());
+    if (!question(title, text))
+        return;
+    QStringList uids;
+    for (ITDiagramItem *data : qAsConst(items)) {
+        uids.append(data->getUID());
+        diagram->removeSelection(this, data);
+    }
+    // Deleting a device takes the cables ending at it along: look each one up again.
+    for (const QString &uid : qAsConst(uids)) {
+        if (ITDiagramItem *data = diagram->findItemByUID(uid))
+            diagram->deleteItem(this, data, true);
+    }
+}
+
+void ITDiagramManager::onInsertVertex()
+{
+    QPointF point;
+    ITDiagramModel *diagram = model();
+    if (!diagram || !actionPoint(sender(), &point))
+        return;
+    QGraphicsItem *segment = firstOfType(getItemsByPoint(point), ITDiagramEdgeItemType);
+    GraphicsITDiagramCableItem *cable = cableOf(segment);
+    if (!cable || !cable->getData())
+        return;
+    diagram->insertVertex(cable->getData(), static_cast<GraphicsITDiagramEdgeItem *>(segment)->getIndex(), true);
+}
+
+void ITDiagramManager::onUpdateVertex()
+{
+    QPointF point;
+    if (!actionPoint(sender(), &point))
+        return;
+    for (QGraphicsItem *item : getItemsByPoint(point)) {
+        if (item->type() != ITDiagramVertexItemType)
+            continue;
+        GraphicsITDiagramCableItem *cable = cableOf(item);
+        if (!cable)
+            continue;
+        ITDiagramVertexDialog dialog(cable, cable->getData(),
+                                     static_cast<GraphicsITDiagramVertexItem *>(static_cast<QGraphicsObject *>(item))->getIndex(),
+                                     m_map);
+        dialog.exec();
+        return;
+    }
+}
+
+void ITDiagramManager::onDeleteVertex()
+{
+    ITDiagramModel *diagram = model();
+    if (!diagram || !m_scene)
+        return;
+    QList<int> indices;
+    QList<GraphicsITDiagramCableItem *> cables;
+    for (QGraphicsItem *item : m_scene->selectedItems()) {
+        if (item->type() != ITDiagramVertexItemType)
+            continue;
+        GraphicsITDiagramCableItem *cable = cableOf(item);
+        if (!cable)
+            continue;
+        indices.append(static_cast<GraphicsITDiagramVertexItem *>(static_cast<QGraphicsObject *>(item))->getIndex());
+        if (!cables.contains(cable))
+            cables.append(cable);
+    }
+    const QString title = tr("Delete vertices");
+    if (cables.isEmpty()) {
+        warn(title, tr("No vertex selected!"));
+        return;
+    }
+    if (cables.size() > 1) {
+        warn(title,
+             tr("You cannot delete vertices of multiple cable segments. Please select only one segment to proceed."));
+        return;
+    }
+    const QString text = indices.size() == 1 ? tr("Would you like to remove selected vertex?")
+                                             : tr("Would you like to remove %1 selected vertices?").arg(indices.size());
+    if (!question(title, text))
+        return;
+    // The cable may have gone while the question was open.
+    if (!m_scene->items().contains(cables.first()) || !cables.first()->getData())
+        return;
+    diagram->deleteVertices(cables.first()->getData(), indices, true);
 }

@@ -3,6 +3,7 @@
 #include "document/enotify.h"
 
 #include <QGraphicsItem>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -117,10 +118,18 @@ private:
     void insertSingleDevice(const QString &type);
     bool mouseButtonEvent(QEvent *event, bool press);
 
+    // A warning with a Cancel button only, and a Yes/No question (No the default), through
+    // the prompt service over the scene's first view.
+    void warn(const QString &title, const QString &text) const;
+    bool question(const QString &title, const QString &text) const;
+
     GraphicsSceneMap *m_map = nullptr;
     QGraphicsScene *m_scene = nullptr;
     QMap<ITDiagramItem *, GraphicsITDiagramItem *> m_items;
     QPointer<GraphicsITDiagramItem> m_currentItem;
+    // The item actions, found once: updateActions runs on every model notification.
+    QAction *cachedAction(const char *name);
+    QHash<const char *, QPointer<QAction>> m_actionCache;
     QPointer<QAction> m_showAction;
     QPointer<QAction> m_editAction;
     // While the editor itself changes the scene's selection to match the model's.

@@ -273,7 +273,7 @@ private slots:
         const QPoint centre = window.mapToGlobal(window.rect().center());
         // The panel's own form does not shrink to 200 x 100.
         QCOMPARE(coverage->pos(), centre - QPoint(coverage->width() / 2, coverage->height() / 2));
-        QCOMPARE(diagram->pos(), centre - QPoint(75, 150));
+        QCOMPARE(diagram->pos(), centre - QPoint(diagram->width() / 2, diagram->height() / 2));
     }
 
     void displaySwitches_data()

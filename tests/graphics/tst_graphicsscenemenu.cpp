@@ -200,7 +200,9 @@ void TestGraphicsSceneMenu::menuShape_data()
                        "Rotate cluster counterclockwise (90)", "Rotate cluster clockwise (90)",
                        "Hide selected cluster(s)", "-", "Dismiss selected range(s)", "-", "&Export floor plan",
                        "Refresh"};
-    QTest::newRow("editor takes the menu") << "editor" << QStringList{"-", "&Refresh"};
+    // The diagram editor's own entries (its actions are not registered here, only its submenu
+    // and separator remain), then the scene's refresh.
+    QTest::newRow("editor takes the menu") << "editor" << QStringList{"&Add new item>", "-", "-", "&Refresh"};
 }
 
 void TestGraphicsSceneMenu::menuShape()

@@ -7,6 +7,7 @@
 #include "document/nodesmodel.h"
 #include "graphics/graphicsanchoritem.h"
 #include "graphics/graphicsitdiagramcableitem.h"
+#include "graphics/graphicsitdiagramedgeitem.h"
 #include "graphics/graphicsitdiagramlabelitem.h"
 #include "graphics/graphicsitdiagramobjectitem.h"
 #include "graphics/graphicsitdiagramvertexitem.h"
@@ -15,10 +16,13 @@
 #include "itdiagram/itdiagrammanager.h"
 #include "support/documentbuilder.h"
 #include "support/itdiagramtesting.h"
+#include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
 
 #include <QAction>
 #include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -58,6 +62,34 @@ QList<ITDiagramItem *> inProcess(const ITDiagramModel *model)
         if (item->getInProcessFlag())
             list.append(item);
     }
+    return list;
+}
+
+// One menu line: an action's text, else its object name; "-" for a separator, "title>" for a submenu.
+struct MenuLine
+{
+    QString text;
+    bool enabled;
+};
+
+QList<MenuLine> lines(const QMenu *menu)
+{
+    QList<MenuLine> list;
+    for (const QAction *entry : menu->actions()) {
+        QString text = entry->isSeparator() ? QStringLiteral("-")
+                       : entry->menu()      ? entry->text() + QLatin1Char('>')
+                       : entry->text().isEmpty() ? entry->objectName()
+                                                 : entry->text();
+        list.append({text, entry->isEnabled()});
+    }
+    return list;
+}
+
+QStringList texts(const QList<MenuLine> &entries)
+{
+    QStringList list;
+    for (const MenuLine &line : entries)
+        list << line.text;
     return list;
 }
 
@@ -107,6 +139,18 @@ private slots:
 
     void draggedBendReachesTheModelOnRelease();
     void quickClickOnAHandleOnlySelects();
+
+    void insertedBendSplitsTheStretch_data();
+    void insertedBendSplitsTheStretch();
+    void deletingBendsAsksFirst_data();
+    void deletingBendsAsksFirst();
+    void deletingItemsAsksFirst_data();
+    void deletingItemsAsksFirst();
+    void actionStatesFollowTheFirstSelectedItem();
+    void menuWhileDrawingOffersCancelAndUndo();
+    void menuOverTheCanvas_data();
+    void menuOverTheCanvas();
+    void menuOutsideEditingAddsNothing();
 
 private:
     QList<QAction *> m_actions;
@@ -554,6 +598,297 @@ void TestITDiagramManager::quickClickOnAHandleOnlySelects()
     QCOMPARE(c1->getLinkVertices().at(0).x, 0);
     QCOMPARE(c1->getLinkVertices().at(0).y, 0);
     QVERIFY(QLineF(handle->scenePos(), from).length() < 1e-6);
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands and the context menu
+
+namespace {
+
+// A switch, an anchor and cables between them: C1 with three bends, C2 with one.
+struct Commands
+{
+    Commands()
+    {
+        f.setMode(2);
+        s1 = f.device(ITDiagramItem::Switch, "S1", -2000, -1000, "S1");
+        c1 = f.cable("C1", {ITDiagramItem::WinAnchor, f.anchorUid("A1")}, {ITDiagramItem::Switch, "S1"},
+                     {{1000, 1000, 0}, {0, 1500, 0}, {-1000, 1000, 0}});
+        c2 = f.cable("C2", {ITDiagramItem::Switch, "S1"}, {ITDiagramItem::WinAnchor, f.anchorUid("A2")},
+                     {{-2500, 0, 0}});
+    }
+    GraphicsITDiagramCableItem *cable(ITDiagramItem *data) const
+    {
+        return qobject_cast<GraphicsITDiagramCableItem *>(f.item(data));
+    }
+    QList<MenuLine> menu(const QPointF &point, bool scene = false)
+    {
+        QList<QGraphicsItem *> selected = f.scene->selectedItems();
+        QList<QGraphicsItem *> under = f.view->items(f.view->mapFromScene(point));
+        built.reset(scene ? f.scene->initContextMenu(point, selected, under) : new QMenu);
+        if (!scene)
+            taken = f.manager->initContextMenu(built.get(), point, selected, under);
+        return lines(built.get());
+    }
+
+    DiagramPlan f;
+    ITDiagramItem *s1 = nullptr;
+    ITDiagramItem *c1 = nullptr;
+    ITDiagramItem *c2 = nullptr;
+    std::unique_ptr<QMenu> built;
+    bool taken = false;
+};
+
+} // namespace
+
+void TestITDiagramManager::insertedBendSplitsTheStretch_data()
+{
+    QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<bool>("origin");
+    QTest::newRow("double click on stretch 0") << true << false;
+    QTest::newRow("the entry with the point") << false << false;
+    QTest::newRow("the entry with (0, 0)") << false << true;
+}
+
+void TestITDiagramManager::insertedBendSplitsTheStretch()
+{
+    QFETCH(bool, doubleClick);
+    QFETCH(bool, origin);
+    Commands c;
+    c.cable(c.c1)->setSelected(true);
+    // Stretch 0 runs from link point 1 (A1 at (2000, 0)) to the first bend (1000, 1000).
+    const QPointF middle = c.f.sceneOf(1500, 500);
+    if (doubleClick) {
+        c.f.click(middle);
+        QTest::mouseDClick(c.f.view->viewport(), Qt::LeftButton, {}, c.f.view->mapFromScene(middle));
+    } else {
+        QAction *insert = action("action_diagram_insert_vertex");
+        insert->setProperty("point", origin ? QPointF(0, 0) : middle);
+        insert->trigger();
+    }
+    const QList<ITDiagram::Position> bends = c.c1->getLinkVertices();
+    if (origin) {
+        QCOMPARE(bends.size(), 3);
+        return;
+    }
+    QCOMPARE(bends.size(), 4);
+    QCOMPARE(bends.at(0).x, 1500);
+    QCOMPARE(bends.at(0).y, 500);
+    QCOMPARE(bends.at(1).x, 1000);
+}
+
+void TestITDiagramManager::deletingBendsAsksFirst_data()
+{
+    QTest::addColumn<QString>("handles"); // cable:index, ...
+    QTest::addColumn<bool>("byKey");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("left"); // bends of C1 afterwards
+    QTest::newRow("two of one cable")
+        << "C1:0,C1:2" << true << "Would you like to remove 2 selected vertices?" << 1;
+    QTest::newRow("one") << "C1:1" << true << "Would you like to remove selected vertex?" << 2;
+    QTest::newRow("of two cables") << "C1:0,C2:0" << true
+                                   << "You cannot delete vertices of multiple cable segments. Please select only one "
+                                      "segment to proceed."
+                                   << 3;
+    QTest::newRow("none, by the entry") << "" << false << "No vertex selected!" << 3;
+    QTest::newRow("none, by the key") << "" << true << "" << 3;
+}
+
+void TestITDiagramManager::deletingBendsAsksFirst()
+{
+    QFETCH(QString, handles);
+    QFETCH(bool, byKey);
+    QFETCH(QString, text);
+    QFETCH(int, left);
+    Commands c;
+    c.cable(c.c1)->setSelected(true);
+    c.cable(c.c2)->setSelected(true);
+    QList<QGraphicsItem *> chosen;
+    for (const QString &entry : handles.split(',', Qt::SkipEmptyParts)) {
+        ITDiagramItem *data = entry.startsWith("C1") ? c.c1 : c.c2;
+        chosen << c.cable(data)->vertexItems().at(entry.section(':', 1).toInt());
+    }
+    // The handles stay while they are selected, the cables not.
+    for (QGraphicsItem *handle : chosen)
+        handle->setSelected(true);
+    c.cable(c.c1)->setSelected(false);
+    c.cable(c.c2)->setSelected(false);
+
+    ScriptedPrompts prompts;
+    const bool asks = text.startsWith("Would");
+    if (!text.isEmpty())
+        prompts.answerMessage(asks ? QMessageBox::Yes : QMessageBox::Cancel);
+    if (byKey)
+        c.f.key(Qt::Key_Delete);
+    else
+        action("action_diagram_delete_vertex")->trigger();
+    QCOMPARE(prompts.calls().size(), text.isEmpty() ? 0 : 1);
+    if (!text.isEmpty()) {
+        const ScriptedPrompts::Call call = prompts.calls().at(0);
+        QCOMPARE(call.title, QStringLiteral("Delete vertices"));
+        QCOMPARE(call.text, text);
+        QCOMPARE(call.buttons, asks ? QMessageBox::Yes | QMessageBox::No : QMessageBox::StandardButtons(QMessageBox::Cancel));
+        if (asks)
+            QCOMPARE(call.defaultButton, QMessageBox::No);
+    }
+    QCOMPARE(c.c1->getLinkVertices().size(), left);
+    QCOMPARE(c.c2->getLinkVertices().size(), 1);
+}
+
+void TestITDiagramManager::deletingItemsAsksFirst_data()
+{
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("byKey");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("gone");
+    QTest::newRow("a switch and its cable")
+        << QStringList{"S1", "C1"} << 2 << true << "Are you sure you want to delete 2 selected IT items?"
+        << QStringList{"S1", "C1", "C2"};
+    QTest::newRow("one cable") << QStringList{"C2"} << 2 << true
+                               << "Are you sure you want to delete the selected IT item?" << QStringList{"C2"};
+    QTest::newRow("none, by the entry") << QStringList{} << 2 << false << "No IT item selected!" << QStringList{};
+    QTest::newRow("none, by the key") << QStringList{} << 2 << true << "" << QStringList{};
+    QTest::newRow("shown only, by the key") << QStringList{"C2"} << 1 << true << "" << QStringList{};
+}
+
+void TestITDiagramManager::deletingItemsAsksFirst()
+{
+    QFETCH(QStringList, selected);
+    QFETCH(int, mode);
+    QFETCH(bool, byKey);
+    QFETCH(QString, text);
+    QFETCH(QStringList, gone);
+    Commands c;
+    for (const QString &uid : selected)
+        c.f.item(c.f.model->findItemByUID(uid))->setSelected(true);
+    if (mode != 2) {
+        c.f.setMode(mode);
+        c.f.model->setSelectedItems(nullptr, {c.c2});
+    }
+    DiagramEventLog log(c.f.model);
+    ScriptedPrompts prompts;
+    const bool asks = text.startsWith("Are");
+    if (!text.isEmpty())
+        prompts.answerMessage(asks ? QMessageBox::Yes : QMessageBox::Cancel);
+    if (byKey) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        c.f.manager->eventFilter(c.f.scene, &key);
+    } else {
+        action("action_diagram_delete_item")->trigger();
+    }
+    QCOMPARE(prompts.calls().size(), text.isEmpty() ? 0 : 1);
+    if (!text.isEmpty()) {
+        QCOMPARE(prompts.calls().at(0).title, QStringLiteral("Delete IT item(s)"));
+        QCOMPARE(prompts.calls().at(0).text, text);
+    }
+    QStringList removed;
+    int removals = 0;
+    for (const DiagramEvent &event : log.events) {
+        if (event.code == int(eNotify::Remove))
+            ++removals;
+    }
+    for (const QString &uid : {"S1", "C1", "C2"}) {
+        if (!c.f.model->findItemByUID(uid))
+            removed << uid;
+    }
+    QCOMPARE(removed, gone);
+    QCOMPARE(removals, gone.size()); // each once
+}
+
+void TestITDiagramManager::actionStatesFollowTheFirstSelectedItem()
+{
+    Commands c;
+    const char *const entries[] = {"action_diagram_insert_switch", "action_diagram_insert_injector",
+                                   "action_diagram_insert_splitter", "action_diagram_insert_cable",
+                                   "action_diagram_delete_item"};
+    const auto states = [&] {
+        QList<bool> list;
+        for (const char *name : entries)
+            list << action(name)->isEnabled();
+        return list;
+    };
+    c.f.model->selectItem(nullptr, c.s1, true);
+    QCOMPARE(states(), (QList<bool>{true, true, true, true, true}));
+    startContinuous(ITDiagramItem::Cable);
+    QCOMPARE(states(), (QList<bool>{false, false, false, false, false}));
+    c.f.key(Qt::Key_Escape);
+    QCOMPARE(states(), (QList<bool>{true, true, true, true, false}));
+}
+
+void TestITDiagramManager::menuWhileDrawingOffersCancelAndUndo()
+{
+    Commands c;
+    startContinuous(ITDiagramItem::Cable);
+    const QList<MenuLine> entries = c.menu(QPointF(10, 10), true);
+    QCOMPARE(texts(entries), (QStringList{"Cancel (Esc)", "Undo (Backspace)", "-", "&Refresh"}));
+    QVERIFY(entries.at(0).enabled);
+    QVERIFY(!entries.at(1).enabled);
+    QVERIFY(c.built->actions().at(0)->shortcut().isEmpty());
+    c.built->actions().at(0)->trigger();
+    QVERIFY(inProcess(c.f.model).isEmpty());
+}
+
+void TestITDiagramManager::menuOverTheCanvas_data()
+{
+    QTest::addColumn<QString>("under");
+    QTest::addColumn<QVariant>("parent");
+    QTest::addColumn<QList<bool>>("enabled"); // delete item, insert, edit, delete vertex
+    QTest::newRow("empty canvas") << "empty" << QVariant() << QList<bool>{false, false, false, false};
+    QTest::newRow("a device") << "device" << QVariant("S1") << QList<bool>{false, false, false, false};
+    QTest::newRow("an anchor") << "anchor" << QVariant("A2") << QList<bool>{false, false, false, false};
+    QTest::newRow("a stretch of the selected cable")
+        << "segment" << QVariant() << QList<bool>{true, true, false, false};
+    // The two stretches meeting at the handle lie under it too.
+    QTest::newRow("a selected handle") << "handle" << QVariant() << QList<bool>{false, true, true, true};
+}
+
+void TestITDiagramManager::menuOverTheCanvas()
+{
+    QFETCH(QString, under);
+    QFETCH(QVariant, parent);
+    QFETCH(QList<bool>, enabled);
+    Commands c;
+    QPointF at = c.f.sceneOf(2000, -2000);
+    if (under == "device") {
+        at = c.f.item(c.s1)->scenePos();
+    } else if (under == "anchor") {
+        at = c.f.marker("A2")->scenePos();
+    } else if (under == "segment") {
+        c.cable(c.c1)->setSelected(true);
+        at = c.f.sceneOf(1500, 500);
+    } else if (under == "handle") {
+        c.cable(c.c1)->setSelected(true);
+        QGraphicsItem *handle = c.cable(c.c1)->vertexItems().at(1);
+        handle->setSelected(true);
+        c.cable(c.c1)->setSelected(false);
+        at = handle->scenePos();
+    }
+    const QList<MenuLine> entries = c.menu(at);
+    QVERIFY(c.taken);
+    QCOMPARE(texts(entries), (QStringList{"&Add new item>", "action_diagram_delete_item", "-",
+                                          "action_diagram_insert_vertex", "action_diagram_update_vertex",
+                                          "action_diagram_delete_vertex"}));
+    QCOMPARE((QList<bool>{entries.at(1).enabled, entries.at(3).enabled, entries.at(4).enabled, entries.at(5).enabled}),
+             enabled);
+    QMenu *items = c.built->actions().at(0)->menu();
+    QStringList inside;
+    for (QAction *entry : items->actions())
+        inside << entry->objectName();
+    QCOMPARE(inside, (QStringList{"action_diagram_insert_switch", "action_diagram_insert_injector",
+                                  "action_diagram_insert_splitter", "action_diagram_insert_cable"}));
+    QCOMPARE(action("action_diagram_insert_switch")->property("point"), QVariant(at));
+    QCOMPARE(action("action_diagram_update_vertex")->property("point"), QVariant(at));
+    const QVariant expected = parent.toString() == "A2" ? QVariant(c.f.anchorUid("A2")) : parent;
+    QCOMPARE(action("action_diagram_insert_cable")->property("parent"), expected);
+}
+
+void TestITDiagramManager::menuOutsideEditingAddsNothing()
+{
+    Commands c;
+    c.f.setMode(1);
+    QVERIFY(c.menu(QPointF(5, 5)).isEmpty());
+    QVERIFY(!c.taken);
 }
 
 MORVANDE_TEST_MAIN(TestITDiagramManager)
