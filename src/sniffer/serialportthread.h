@@ -38,6 +38,8 @@ public:
     // Asks the loop to end; it notices within one poll period.
     void requestStop();
 
+    // Whether the port is open now (it closes when the loop ends or the device goes).
+    bool isPortOpen() const { return m_portOpen; }
     // The line settings the open port reports (keys as in the settings map); empty before
     // the port opened.
     QMap<QString, QVariant> portSettings() const;

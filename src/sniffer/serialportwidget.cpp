@@ -1,6 +1,577 @@
 #include "sniffer/serialportwidget.h"
 
+#include "ui_serialportwidget.h"
+
+#include "app/vornsetting.h"
+#include "common/clock.h"
+#include "common/log.h"
+#include "common/promptservice.h"
+#include "document/anchor.h"
+#include "document/datanode.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "document/nodesmodel.h"
+#include "document/tdoamodel.h"
+#include "document/tdoascheduleview.h"
+#include "sniffer/serialportdialog.h"
+#include "sniffer/serialporthandler.h"
+#include "sniffer/serialportthread.h"
+#include "views/searchmanager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QMutexLocker>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTextCursor>
+#include <QTextDocument>
+
+const char *const SerialPortWidget::SettingsGroup = "SerialPortWidget";
+
+namespace {
+
+const char kOpenStyle[] = "color: rgb(0, 127, 0);";
+const char kClosedStyle[] = "color: rgb(127, 0, 0);";
+const char kDebugInfo[] = "debug_info";
+// QSerialPort::SerialPortError codes the console treats apart.
+constexpr int NoError = 0;
+constexpr int ResourceError = 9;
+constexpr int TimeoutError = 12;
+
+SerialPortWidget::PortDialogRunner &portDialogRunner()
+{
+    static SerialPortWidget::PortDialogRunner runner;
+    return runner;
+}
+
+SerialPortWidget::PortChoice runPortDialog(QWidget *parent, bool logWanted, const QString &logFolder,
+                                           const QString &logFilePath)
+{
+    if (portDialogRunner())
+        return portDialogRunner()(parent, logWanted, logFolder, logFilePath);
+    SerialPortDialog dialog(parent, logWanted, logFolder, logFilePath);
+    SerialPortWidget::PortChoice choice;
+    choice.accepted = dialog.exec() == QDialog::Accepted;
+    choice.logFileChecked = dialog.logFileChecked();
+    choice.logFilePath = dialog.logFilePath();
+    return choice;
+}
+
+QString documentsFolder()
+{
+    return QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
+}
+
+bool isHex(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!c.isDigit() && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void SerialPortWidget::setPortDialogRunner(const PortDialogRunner &runner)
+{
+    portDialogRunner() = runner;
+}
+
 SerialPortWidget::SerialPortWidget(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::SerialPortWidget)
 {
+    ui->setupUi(this);
+    connect(ui->field_command->lineEdit(), &QLineEdit::returnPressed, this, &SerialPortWidget::onReturnPressed);
+    connect(ui->button_file, &QAbstractButton::toggled, this, &SerialPortWidget::updateFileIcon);
+    ui->label_serial->clear();
+    // Columns of hex only line up in a fixed-pitch face.
+    if (!QFontInfo(ui->text_log->font()).fixedPitch()) {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSizeF(ui->text_log->font().pointSizeF());
+        ui->text_log->setFont(font);
+    }
+    ui->text_log->document()->setMaximumBlockCount(MaxViewLines);
+
+    loadSettings();
+
+    ui->field_command->clearEditText();
+    ui->field_command->setFocus();
+    ui->button_stop->setEnabled(false);
+    ui->button_pause->setChecked(false);
+    ui->button_pause->setEnabled(false);
+    setEnabledCommandBar(false);
+
+    connect(&m_parser, &SerialPortParser::PackRaw, this, &SerialPortWidget::onPackRaw);
+    connect(&m_parser, &SerialPortParser::PackLQI, this, &SerialPortWidget::onPackLQI);
+    connect(&m_parser, &SerialPortParser::PackTDOA, this, &SerialPortWidget::onPackTDOA);
+    ui->checkbox_filter->setChecked(true);
+    SearchManager::GetInstance()->appendEditor(ui->text_log);
+}
+
+SerialPortWidget::~SerialPortWidget()
+{
+    closeLogFile();
+    deleteHendler(false);
+    saveSettings();
+    SearchManager::GetInstance()->removeEditor(ui->text_log);
+    delete ui;
+}
+
+void SerialPortWidget::loadSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QLatin1String(SettingsGroup));
+    ui->field_command->clear();
+    ui->field_command->addItems(settings.value(QStringLiteral("Commands")).toStringList());
+    m_logFolder = settings.value(QStringLiteral("LogDir")).toString();
+    if (m_logFolder.isEmpty())
+        m_logFolder = documentsFolder();
+    settings.endGroup();
+}
+
+void SerialPortWidget::saveSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QLatin1String(SettingsGroup));
+    settings.setValue(QStringLiteral("Commands"), ui->field_command->items());
+    settings.setValue(QStringLiteral("LogDir"), m_logFolder);
+    settings.endGroup();
+}
+
+void SerialPortWidget::setEnabledCommandBar(bool enabled)
+{
+    ui->label_command->setEnabled(enabled);
+    ui->field_command->setEnabled(enabled);
+    ui->button_send->setEnabled(enabled);
+}
+
+void SerialPortWidget::setShowMode(bool show)
+{
+    QMutexLocker locker(&m_showLock);
+    m_show = show;
+}
+
+bool SerialPortWidget::getShowMode() const
+{
+    QMutexLocker locker(&m_showLock);
+    return m_show;
+}
+
+void SerialPortWidget::updateFileIcon()
+{
+    ui->button_file->setIcon(QIcon(ui->button_file->isChecked() ? QStringLiteral(":/images/check_16.png")
+                                                                : QStringLiteral(":/images/uncheck_16.png")));
+}
+
+bool SerialPortWidget::openLogFile()
+{
+    return m_logFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+}
+
+void SerialPortWidget::closeLogFile()
+{
+    if (!m_logFile.isOpen())
+        return;
+    m_logFile.close();
+    m_logFolder = QFileInfo(m_logFile).absolutePath();
+}
+
+void SerialPortWidget::writeLogFile(const QString &text)
+{
+    if (m_logFile.isOpen())
+        m_logFile.write(text.toUtf8() + '\n');
+}
+
+void SerialPortWidget::deleteHendler(bool closeLog)
+{
+    if (closeLog)
+        closeLogFile();
+    if (!m_handler)
+        return;
+    m_handler->stop();
+    delete m_handler;
+    m_handler = nullptr;
+}
+
+void SerialPortWidget::updateConnectionInfo()
+{
+    if (!m_handler) {
+        ui->label_serial->clear();
+        return;
+    }
+    const SerialPortThread *reader = m_handler->reader();
+    ui->label_serial->setText(reader ? m_handler->settings.value(QStringLiteral("serial_port")).toString() : QString());
+    ui->label_serial->setStyleSheet(QLatin1String(reader && reader->isPortOpen() ? kOpenStyle : kClosedStyle));
+}
+
+void SerialPortWidget::setStoppedState()
+{
+    ui->button_start->setChecked(false);
+    ui->button_start->setEnabled(true);
+    ui->button_pause->setEnabled(false);
+    ui->button_pause->setChecked(false);
+    ui->button_stop->setEnabled(false);
+    setEnabledCommandBar(false);
+    ui->button_file->setEnabled(true);
+}
+
+void SerialPortWidget::on_button_start_clicked()
+{
+    ui->button_file->setEnabled(false);
+    ui->button_start->setChecked(false);
+    ui->button_start->setEnabled(true);
+    ui->button_pause->setChecked(false);
+    ui->button_pause->setEnabled(false);
+    ui->button_stop->setEnabled(false);
+    setEnabledCommandBar(true);
+
+    setShowMode(false);
+    closeLogFile();
+    deleteHendler(false);
+    updateConnectionInfo();
+
+    DocumentsManager *documents = DocumentsManager::Instance();
+    if (!documents->getCurrentDocument()) {
+        const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+            QMessageBox::Question, this, tr("Show information"),
+            tr("The current project is not loaded.\nDo you want to create a new project?"),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            on_button_stop_clicked();
+            return;
+        }
+        // Owned by whoever replaces it as the current document, like every other project.
+        auto *document = new Document();
+        document->setProjectName(tr("New project"));
+        documents->setCurrentDocument(document);
+    }
+    Document *document = documents->getCurrentDocument();
+    NodesModel *nodes = document->getNodesModel();
+    for (Anchor *anchor : nodes->getAnchors())
+        anchor->insert(QLatin1String(kDebugInfo), QVariant());
+    nodes->notifyAnchorEvent(Refresh, nullptr, false);
+    document->getTDOAModel()->setViewMode(TDOAScheduleView::Sniffer);
+
+    m_handler = new SerialPortHandler(this, {});
+    connect(m_handler, &SerialPortHandler::DataIn, &m_parser, &SerialPortParser::onIncomingData, Qt::QueuedConnection);
+    connect(m_handler, &SerialPortHandler::DataOut, &m_parser, &SerialPortParser::onOutcomingData, Qt::QueuedConnection);
+    connect(m_handler, &SerialPortHandler::Error, this, &SerialPortWidget::onError, Qt::QueuedConnection);
+    m_parser.clear();
+
+    const PortChoice choice = runPortDialog(this, ui->button_file->isChecked(), m_logFolder, m_logFilePath);
+    if (!choice.accepted) {
+        on_button_stop_clicked();
+        return;
+    }
+    ui->button_file->setChecked(choice.logFileChecked);
+    if (ui->button_file->isChecked()) {
+        m_logFilePath = choice.logFilePath;
+        ui->button_file->setToolTip(m_logFilePath);
+        if (m_logFilePath.isEmpty())
+            on_button_file_clicked();
+        if (m_logFilePath.isEmpty()) {
+            ui->button_file->setChecked(false);
+        } else {
+            m_logFile.setFileName(m_logFilePath);
+            if (!openLogFile()) {
+                const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+                    QMessageBox::Warning, this, tr("Log file"),
+                    tr("The log file ('%1') could not be opened. \n Error: %2 \n Would you like to continue the "
+                       "session without saving a log into the file?")
+                        .arg(m_logFilePath, m_logFile.errorString()),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, Qt::PlainText);
+                if (answer != QMessageBox::Yes) {
+                    on_button_stop_clicked();
+                    return;
+                }
+            }
+        }
+    }
+
+    m_handler->settings = VornSetting::getInstance()->value(QLatin1String(SerialPortDialog::SettingKey)).toMap();
+    m_loggedErrors.clear();
+    // A port that does not open still counts as a capture: the label shows it in red.
+    m_handler->start();
+
+    updateConnectionInfo();
+    ui->button_start->setChecked(true);
+    ui->button_start->setEnabled(false);
+    ui->button_pause->setChecked(false);
+    ui->button_pause->setEnabled(true);
+    ui->button_stop->setEnabled(true);
+    setShowMode(true);
+}
+
+void SerialPortWidget::on_button_stop_clicked()
+{
+    m_logFilePath.clear();
+    ui->button_file->setToolTip(QString());
+    setShowMode(false);
+    closeLogFile();
+    deleteHendler(false);
+    if (Document *document = DocumentsManager::Instance()->getCurrentDocument()) {
+        NodesModel *nodes = document->getNodesModel();
+        for (Anchor *anchor : nodes->getAnchors())
+            anchor->remove(QLatin1String(kDebugInfo));
+        nodes->notifyAnchorEvent(Refresh, nullptr, false);
+        document->getTDOAModel()->setViewMode(TDOAScheduleView::Planned);
+    }
+    updateConnectionInfo();
+    setStoppedState();
+}
+
+void SerialPortWidget::on_button_pause_clicked()
+{
+    const bool paused = ui->button_pause->isChecked();
+    setShowMode(!paused);
+    setEnabledCommandBar(!paused);
+}
+
+void SerialPortWidget::on_button_clear_clicked()
+{
+    ui->text_log->clear();
+    m_viewEmpty = true;
+}
+
+void SerialPortWidget::on_button_file_clicked()
+{
+    if (ui->button_file->isChecked()) {
+        const QString proposal = QDir::cleanPath(
+            QStringLiteral("%1/%2.txt").arg(m_logFolder, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh_mm"))));
+        m_logFilePath = PromptService::getInstance()->saveFile(this, tr("Save a log into the file"), proposal,
+                                                               tr("Text files (*.txt);;All files (*.*)"));
+    } else {
+        m_logFilePath.clear();
+    }
+    ui->button_file->setToolTip(m_logFilePath);
+    ui->button_file->setChecked(!m_logFilePath.isEmpty());
+    if (m_logFilePath.isEmpty())
+        return;
+    QFile file(m_logFilePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        PromptService::getInstance()->message(
+            QMessageBox::Warning, this, tr("Log file"),
+            tr("The log file ('%1') could not be opened.\nError: %2").arg(m_logFilePath, file.errorString()),
+            QMessageBox::Ok, QMessageBox::NoButton, Qt::PlainText);
+        return;
+    }
+    file.write("\xEF\xBB\xBF");
+    file.write(ui->text_log->toPlainText().toUtf8());
+}
+
+void SerialPortWidget::onReturnPressed()
+{
+    sendCommand();
+}
+
+void SerialPortWidget::on_button_send_clicked()
+{
+    sendCommand();
+}
+
+void SerialPortWidget::sendCommand()
+{
+    const QString text = ui->field_command->currentText().trimmed();
+    if (text.isEmpty())
+        return;
+    if (m_handler && m_handler->reader())
+        m_handler->reader()->send(text);
+    const int found = ui->field_command->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (found != 0) {
+        if (found > 0)
+            ui->field_command->removeItem(found);
+        ui->field_command->insertItem(0, QIcon(), text);
+    }
+    ui->field_command->setCurrentIndex(0);
+    ui->field_command->clearEditText();
+}
+
+void SerialPortWidget::writeLine(const QString &text, bool received, bool parsed)
+{
+    Q_UNUSED(received);
+    if (!getShowMode())
+        return;
+    if (ui->checkbox_filter->isChecked() || !parsed) {
+        QScrollBar *bar = ui->text_log->verticalScrollBar();
+        const bool atEnd = bar->value() >= bar->maximum();
+        QTextDocument *document = ui->text_log->document();
+        QTextCursor cursor(document);
+        cursor.movePosition(QTextCursor::End);
+        // Plain text always: a line of the sniffer is never read as markup. The first line
+        // takes the document's first block; an empty line is a line too.
+        if (!m_viewEmpty)
+            cursor.insertBlock();
+        m_viewEmpty = false;
+        cursor.insertText(text);
+        if (atEnd)
+            bar->setValue(bar->maximum());
+    }
+    writeLogFile(text);
+}
+
+void SerialPortWidget::onPackRaw(const QString &text, bool received, bool parsed)
+{
+    writeLine(text, received, parsed);
+}
+
+DataNode *SerialPortWidget::findNode(const NodesModel *nodes, const QString &text)
+{
+    if (!nodes || text.isEmpty())
+        return nullptr;
+    if (DataNode *node = nodes->findNodeByMac(text))
+        return node;
+    if (!isHex(text))
+        return nullptr;
+    // The sniffer names nodes by their short address (four digits) or by the end of their MAC
+    // (five digits).
+    if (text.size() == 4)
+        return nodes->findNodeByAddr(text);
+    if (text.size() == 5) {
+        for (DataNode *node : nodes->getAllNodes()) {
+            if (node->getMac().endsWith(text, Qt::CaseInsensitive))
+                return node;
+        }
+    }
+    return nullptr;
+}
+
+void SerialPortWidget::onPackLQI(const QMap<QString, QVariant> &record)
+{
+    if (!getShowMode())
+        return;
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    if (!document)
+        return;
+    NodesModel *nodes = document->getNodesModel();
+    DataNode *node = findNode(nodes, record.value(QStringLiteral("src_mac")).toString());
+    if (!node || !node->parent())
+        return;
+    node->parent()->insert(QLatin1String(kDebugInfo),
+                           QVariantMap{{QStringLiteral("lqi"), record.value(QStringLiteral("lqi"))},
+                                       {QStringLiteral("ts"), Clock::currentMSecsSinceEpoch()}});
+    nodes->updateNodeParent(node);
+}
+
+void SerialPortWidget::onPackTDOA(const QMap<QString, QVariant> &first, const QMap<QString, QVariant> &second)
+{
+    const QString source = QStringLiteral("onPackTDOA");
+    if (!getShowMode() || first.isEmpty() || !first.contains(QStringLiteral("src_mac"))
+        || !first.contains(QStringLiteral("dst_mac")))
+        return;
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    if (!document)
+        return;
+    const NodesModel *nodes = document->getNodesModel();
+    const QString srcMac = first.value(QStringLiteral("src_mac")).toString();
+    DataNode *srcNode = findNode(nodes, srcMac);
+    if (!srcNode) {
+        Log::log(LogWarning, QStringLiteral("TODO: add src node (mac = ") + srcMac + QStringLiteral(")..."), source);
+        return;
+    }
+    auto *srcAnchor = dynamic_cast<Anchor *>(srcNode->parent());
+    if (!srcAnchor) {
+        Log::log(LogWarning, QStringLiteral("TODO: add src anchor (mac = ") + srcNode->getMac() + QStringLiteral(")..."),
+                 source);
+        return;
+    }
+    const QString dstMac = first.value(QStringLiteral("dst_mac")).toString();
+    DataNode *dstNode = findNode(nodes, dstMac);
+    if (!dstNode) {
+        Log::log(LogWarning, QStringLiteral("TODO: add dst node (mac = ") + dstMac + QStringLiteral(")..."), source);
+        return;
+    }
+    auto *dstAnchor = dynamic_cast<Anchor *>(dstNode->parent());
+    if (!dstAnchor) {
+        Log::log(LogWarning, QStringLiteral("TODO: add dst anchor (mac = ") + dstNode->getMac() + QStringLiteral(")..."),
+                 source);
+        return;
+    }
+    const QVariantMap item{
+        {QStringLiteral("src_mac"), first.value(QStringLiteral("src_mac"))},
+        {QStringLiteral("dst_mac"), first.value(QStringLiteral("dst_mac"))},
+        {QStringLiteral("src_uid"), srcAnchor->getUID()},
+        {QStringLiteral("dst_uid"), dstAnchor->getUID()},
+        {QStringLiteral("slot_no"), first.value(QStringLiteral("slot_no"))},
+        {QStringLiteral("slot_sect"), first.value(QStringLiteral("slot_no"))},
+        {QStringLiteral("dimension"), first.value(QStringLiteral("num_dims"))},
+        {QStringLiteral("edge_type"), first.value(QStringLiteral("boundary_edge"))},
+        {QStringLiteral("margin"), first.value(QStringLiteral("margin")).toDouble() * 1000.0},
+        {QStringLiteral("bias"), first.value(QStringLiteral("bias"))},
+        {QStringLiteral("lqi"), first.value(QStringLiteral("lqi"))},
+        {QStringLiteral("ts"), Clock::currentMSecsSinceEpoch()},
+        {QStringLiteral("response"), !second.isEmpty()},
+    };
+    document->getTDOAModel()->getScheduleView()->handleSnifferItem(item);
+}
+
+void SerialPortWidget::onError(int code)
+{
+    if (code == NoError || code == TimeoutError)
+        return;
+    const QString text = getErrorString(code);
+    // A failing device repeats itself; the application log keeps each code once per capture.
+    if (!m_loggedErrors.contains(code)) {
+        m_loggedErrors.insert(code);
+        Log::log(LogError, text, QStringLiteral("onError"));
+    }
+    if (code != ResourceError)
+        return;
+    on_button_stop_clicked();
+    const bool show = getShowMode();
+    setShowMode(true);
+    for (const QString &line : {QString(), text, QString()})
+        writeLine(line, false, false);
+    setShowMode(show);
+}
+
+QString SerialPortWidget::getErrorString(int code)
+{
+    QString text;
+    switch (code) {
+    case 0:
+        text = tr("No error occurred");
+        break;
+    case 1:
+        text = tr("An error occurred while attempting to open an non-existing device");
+        break;
+    case 2:
+        text = tr("An error occurred while attempting to open an already opened device by another process or a user "
+                  "not having enough permission and credentials to open");
+        break;
+    case 3:
+        text = tr("An error occurred while attempting to open an already opened device in this object");
+        break;
+    case 7:
+        text = tr("An I/O error occurred while writing the data");
+        break;
+    case 8:
+        text = tr("An I/O error occurred while reading the data");
+        break;
+    case 9:
+        text = tr("An I/O error occurred when a resource becomes unavailable, e.g.when the device is unexpectedly "
+                  "removed from the system");
+        break;
+    case 10:
+        text = tr("The requested device operation is not supported or prohibited by the running operating system");
+        break;
+    case 11:
+        text = tr("An unidentified error occurred");
+        break;
+    case 12:
+        text = tr("A timeout error occurred");
+        break;
+    case 13:
+        text = tr("This error occurs when an operation is executed that can only be successfully performed if the "
+                  "device is open");
+        break;
+    default:
+        break;
+    }
+    return tr("Serial port error %1: ").arg(code) + text;
 }

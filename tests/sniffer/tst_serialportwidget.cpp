@@ -1,0 +1,562 @@
+#include "support/testenvironment.h"
+
+#include "app/vornsetting.h"
+#include "common/clock.h"
+#include "document/anchor.h"
+#include "document/datanode.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "document/nodesmodel.h"
+#include "document/tdoascheduleitem.h"
+#include "document/tdoamodel.h"
+#include "document/tdoascheduleview.h"
+#include "document/trackableobject.h"
+#include "sniffer/editablecombobox.h"
+#include "sniffer/serialportdialog.h"
+#include "sniffer/serialporthandler.h"
+#include "sniffer/serialportwidget.h"
+#include "support/capturedlog.h"
+#include "support/currentdocumentreset.h"
+#include "support/documentbuilder.h"
+#include "support/fakesniffer.h"
+#include "support/scriptedprompts.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTextEdit>
+
+#include <memory>
+
+namespace {
+
+const int kWaitMs = 5000;
+// Anchor A's node has the short address a001, B's b002; T's node is under a trackable.
+const char kProject[] = R"({
+    "anchors": [{"name": "A", "area": "Hall", "mac": "00AA00000000A001"},
+                {"name": "B", "area": "Hall", "mac": "00AA00000000B002"}],
+    "trackables": [{"name": "T", "area": "Hall", "mac": "00AA00000000C003"}]})";
+
+template <class Widget>
+Widget *child(const QObject *parent, const char *name)
+{
+    auto *widget = parent->findChild<Widget *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no %s", name);
+    return widget;
+}
+
+QPushButton *button(const SerialPortWidget &console, const char *name)
+{
+    return child<QPushButton>(&console, name);
+}
+
+QString viewText(const SerialPortWidget &console)
+{
+    return child<QTextEdit>(&console, "text_log")->toPlainText();
+}
+
+QStringList history(const SerialPortWidget &console)
+{
+    return child<EditableComboBox>(&console, "field_command")->items();
+}
+
+QByteArray hexBytes(const QString &hex, int size)
+{
+    QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+    bytes.append(QByteArray(qMax(0, size - bytes.size()), '\0'));
+    return bytes;
+}
+
+QByteArray urx(const QByteArray &bytes, int lqi = 200)
+{
+    return "#URX r=" + bytes.toHex() + " l=" + QByteArray::number(bytes.size()) + " lqi=" + QByteArray::number(lqi)
+           + "\n";
+}
+
+// A data frame whose short source address is the given four hex digits.
+QByteArray dataFrameFrom(const QString &shortAddress, int lqi)
+{
+    const QByteArray address = QByteArray::fromHex(shortAddress.toLatin1());
+    QByteArray bytes = QByteArray::fromHex("41880534120100");
+    bytes += address.right(1) + address.left(1) + QByteArray::fromHex("01");
+    return urx(bytes, lqi);
+}
+
+// The range frame opening an exchange from src to dst, and the frame that answers it.
+QByteArray rangeFirst(const QString &src, const QString &dst, int sequence, int marginByte)
+{
+    QByteArray bytes = hexBytes(QStringLiteral("0711%1%2%3").arg(sequence, 2, 16, QLatin1Char('0')).arg(dst, src), 29);
+    bytes[7] = char(0x36);
+    bytes[28] = char(marginByte);
+    return urx(bytes);
+}
+
+QByteArray rangeAnswer(const QString &src, int sequence)
+{
+    return urx(hexBytes(QStringLiteral("0712%1%2").arg(sequence + 1, 2, 16, QLatin1Char('0')).arg(src), 27));
+}
+
+} // namespace
+
+class TestSerialPortWidget : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<FakeSniffer> m_sniffer;
+    int m_dialogRuns = 0;
+    SerialPortWidget::PortChoice m_choice;
+
+    std::unique_ptr<Document> currentProject()
+    {
+        std::unique_ptr<Document> document = DocumentBuilder::build(QString::fromLatin1(kProject));
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+        return document;
+    }
+
+    // Starts a capture; the view shows the port once it is open.
+    bool startCapture(SerialPortWidget &console)
+    {
+        button(console, "button_start")->click();
+        return console.handler() && QTest::qWaitFor([&] { return console.getShowMode(); }, kWaitMs);
+    }
+
+    // Writes a line into the port and waits until the console has taken it.
+    bool feed(SerialPortWidget &console, const QByteArray &line, const QString &shown = QString())
+    {
+        if (!m_sniffer->write(line))
+            return false;
+        const QString expected = shown.isEmpty() ? QString::fromLatin1(line).trimmed() : shown;
+        return QTest::qWaitFor([&] { return viewText(console).contains(expected); }, kWaitMs);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SerialPortWidget::setPortDialogRunner([this](QWidget *, bool, const QString &, const QString &) {
+            ++m_dialogRuns;
+            return m_choice;
+        });
+    }
+
+    void cleanupTestCase() { SerialPortWidget::setPortDialogRunner({}); }
+
+    void init()
+    {
+        QSettings().remove(QStringLiteral("SerialPortWidget"));
+        m_sniffer = std::make_unique<FakeSniffer>();
+        QVERIFY(m_sniffer->isOpen());
+        VornSetting::getInstance()->insert(QLatin1String(SerialPortDialog::SettingKey),
+                                           QVariantMap{{"serial_port", m_sniffer->slavePath()},
+                                                       {"baud_rate", 1000000},
+                                                       {"data_bits", 8},
+                                                       {"stop_bits", 1},
+                                                       {"parity", 0},
+                                                       {"flow_control", 0}});
+        m_dialogRuns = 0;
+        m_choice = SerialPortWidget::PortChoice();
+        m_choice.accepted = true;
+        Clock::reset();
+    }
+
+    void cleanup()
+    {
+        DocumentsManager::Instance()->setCurrentDocument(nullptr);
+        m_sniffer.reset();
+    }
+
+    void startsAndStops()
+    {
+        SerialPortWidget console;
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        Anchor *anchor = DocumentBuilder::anchor(document.get(), "A");
+        TrackableObject *trackable = DocumentBuilder::trackable(document.get(), "T");
+        anchor->insert("debug_info", QVariantMap{{"lqi", 1}});
+        trackable->insert("debug_info", QVariantMap{{"lqi", 2}});
+        button(console, "button_file")->setChecked(true);
+        m_choice.logFileChecked = false;
+
+        // Columns of hex line up only in a fixed-pitch face, whatever the machine has installed.
+        QVERIFY(QFontInfo(child<QTextEdit>(&console, "text_log")->font()).fixedPitch());
+        QVERIFY(startCapture(console));
+        const auto *label = child<QLineEdit>(&console, "label_serial");
+        QCOMPARE(label->text(), m_sniffer->slavePath());
+        QCOMPARE(label->styleSheet(), QStringLiteral("color: rgb(0, 127, 0);"));
+        QVERIFY(button(console, "button_start")->isChecked());
+        QVERIFY(!button(console, "button_start")->isEnabled());
+        QVERIFY(button(console, "button_pause")->isEnabled());
+        QVERIFY(button(console, "button_stop")->isEnabled());
+        QVERIFY(button(console, "button_send")->isEnabled());
+        QVERIFY(!button(console, "button_file")->isEnabled());
+        QCOMPARE(document->getTDOAModel()->getScheduleView()->getMode(), int(TDOAScheduleView::Sniffer));
+        QVERIFY(anchor->contains("debug_info"));
+        QVERIFY(!anchor->value("debug_info").isValid());
+        QCOMPARE(m_dialogRuns, 1);
+
+        button(console, "button_file")->setEnabled(true);
+        button(console, "button_file")->setChecked(true);
+        button(console, "button_stop")->click();
+        QVERIFY(!console.handler());
+        QCOMPARE(label->text(), QString());
+        QCOMPARE(document->getTDOAModel()->getScheduleView()->getMode(), int(TDOAScheduleView::Planned));
+        for (const Anchor *each : document->getNodesModel()->getAnchors())
+            QVERIFY(!each->contains("debug_info"));
+        QCOMPARE(trackable->value("debug_info").toMap().value("lqi").toInt(), 2);
+        QVERIFY(button(console, "button_file")->isEnabled());
+        QVERIFY(button(console, "button_file")->isChecked());
+        QVERIFY(!button(console, "button_send")->isEnabled());
+        QVERIFY(!button(console, "button_pause")->isEnabled());
+    }
+
+    // The link quality of a heard node lands on its anchor or trackable.
+    void setsLinkQuality_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("anchor");
+        QTest::addColumn<QString>("trackable");
+        QTest::newRow("anchor's node") << "a001" << "A" << "";
+        QTest::newRow("upper case") << "B002" << "B" << "";
+        QTest::newRow("trackable's node") << "c003" << "" << "T";
+        QTest::newRow("unknown node") << "dead" << "" << "";
+    }
+
+    void setsLinkQuality()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, anchor);
+        QFETCH(QString, trackable);
+        SerialPortWidget console;
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        CapturedLog log;
+        QVERIFY(startCapture(console));
+        const QByteArray line = dataFrameFrom(address, 200);
+        QVERIFY(feed(console, line));
+        const qint64 now = Clock::currentMSecsSinceEpoch();
+
+        for (const QString &name : {QStringLiteral("A"), QStringLiteral("B")}) {
+            const QVariant info = DocumentBuilder::anchor(document.get(), name)->value("debug_info");
+            QCOMPARE(info.isValid(), name == anchor);
+            if (name == anchor) {
+                QCOMPARE(info.toMap().value("lqi").toInt(), 200);
+                QVERIFY(qAbs(info.toMap().value("ts").toLongLong() - now) < 1000);
+            }
+        }
+        const QVariant info = DocumentBuilder::trackable(document.get(), "T")->value("debug_info");
+        QCOMPARE(info.isValid(), !trackable.isEmpty());
+        if (info.isValid())
+            QCOMPARE(info.toMap().value("lqi").toInt(), 200);
+        QCOMPARE(log.warnings, QStringList());
+        QCOMPARE(log.errors, QStringList());
+    }
+
+    void passesExchangesToTheLiveSchedule()
+    {
+        SerialPortWidget console;
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        QVERIFY(startCapture(console));
+        QVERIFY(feed(console, rangeFirst("a001", "b002", 0x2a, 6)));
+        QVERIFY(feed(console, rangeAnswer("a001", 0x2a)));
+
+        const TDOAScheduleView *view = document->getTDOAModel()->getScheduleView();
+        QVariantMap found;
+        for (const TDOAScheduleItem *item : *view) {
+            if (item->value("src_uid") == "A" && item->value("dst_uid") == "B")
+                found = item->value("alive").toMap();
+        }
+        QVERIFY(!found.isEmpty());
+        QCOMPARE(found.value("slot_no").toInt(), 0x2a);
+        QCOMPARE(found.value("slot_sect").toInt(), 0x2a);
+        QCOMPARE(found.value("margin").toDouble(), 1500.0);
+        QCOMPARE(found.value("response").toBool(), true);
+    }
+
+    void dropsExchangesFromTrackables()
+    {
+        SerialPortWidget console;
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        CapturedLog log;
+        QVERIFY(startCapture(console));
+        QVERIFY(feed(console, rangeFirst("c003", "b002", 0x10, 6)));
+        QVERIFY(feed(console, rangeAnswer("c003", 0x10)));
+        QCOMPARE(log.warnings, QStringList{"TODO: add src anchor (mac = 00AA00000000C003)..."});
+        for (const TDOAScheduleItem *item : *document->getTDOAModel()->getScheduleView())
+            QVERIFY(item->value("src_uid") != "T");
+    }
+
+    // Without raw display a recognised message reaches the log only; commands and lines that
+    // are no sniffer message reach both. Paused, nothing at all.
+    void showsLogsAndPauses()
+    {
+        SerialPortWidget console;
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        const QString path = TestEnvironment::makeTempDir("capture") + "/capture.txt";
+        m_choice.logFileChecked = true;
+        m_choice.logFilePath = path;
+        QVERIFY(startCapture(console));
+        child<QCheckBox>(&console, "checkbox_filter")->setChecked(false);
+
+        const QByteArray recognised = dataFrameFrom("a001", 90);
+        QVERIFY(m_sniffer->write(recognised));
+        QVERIFY(feed(console, "garbage \x01 line\n"));
+        QVERIFY(!viewText(console).contains("#URX"));
+        auto *command = child<EditableComboBox>(&console, "field_command");
+        command->setEditText("stat");
+        button(console, "button_send")->click();
+        QVERIFY(m_sniffer->waitForReceived("\nstat\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(viewText(console).contains("stat"), kWaitMs);
+
+        button(console, "button_pause")->click();
+        QVERIFY(!button(console, "button_send")->isEnabled());
+        QVERIFY(m_sniffer->write("while paused\n"));
+        QTest::qWait(300);
+        QVERIFY(!viewText(console).contains("while paused"));
+        button(console, "button_pause")->click();
+        QVERIFY(feed(console, "after resume\n"));
+
+        button(console, "button_stop")->click();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines, (QList<QByteArray>{recognised.trimmed(), "garbage \x01 line", "stat", "after resume", ""}));
+        // The folder of the capture's log is proposed next time.
+        QCOMPARE(console.logFolder(), QFileInfo(path).absolutePath());
+    }
+
+    void remembersTheLogFolder()
+    {
+        const QString folder = TestEnvironment::makeTempDir("elsewhere");
+        {
+            SerialPortWidget console;
+            CurrentDocumentReset reset;
+            const auto document = currentProject();
+            m_choice.logFileChecked = true;
+            m_choice.logFilePath = folder + "/capture.txt";
+            QVERIFY(startCapture(console));
+            auto *command = child<EditableComboBox>(&console, "field_command");
+            for (const QString &text : {"ver", "stat"}) {
+                command->setEditText(text);
+                console.sendCommand();
+            }
+        }
+        QCOMPARE(QSettings().value("SerialPortWidget/LogDir").toString(), QFileInfo(folder).absoluteFilePath());
+        QCOMPARE(QSettings().value("SerialPortWidget/Commands").toStringList(), (QStringList{"stat", "ver"}));
+    }
+
+    // What reaches the view and the log from input that is no clean sniffer message.
+    void handlesBadInput_data()
+    {
+        QTest::addColumn<QByteArrayList>("pieces");
+        QTest::addColumn<bool>("raw");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("inView");
+        QTest::addColumn<bool>("record");
+        const QString replacement = QString(QChar::ReplacementCharacter);
+        QTest::newRow("invalid UTF-8, raw off")
+            << QByteArrayList{"bad \xff\xfe bytes\n"} << false << "bad " + replacement + replacement + " bytes" << true << false;
+        QTest::newRow("split across reads")
+            << QByteArrayList{"#URX r=4188053412010001a0", "01 l=10 lqi=77\n"} << true
+            << "#URX r=4188053412010001a001 l=10 lqi=77" << true << true;
+        QTest::newRow("truncated frame, raw on")
+            << QByteArrayList{"#URX r=0711050102 l=5 lqi=200\n"} << true << "#URX r=0711050102 l=5 lqi=200" << true << false;
+        QTest::newRow("truncated frame, raw off")
+            << QByteArrayList{"#URX r=0711050102 l=5 lqi=200\n"} << false << "#URX r=0711050102 l=5 lqi=200" << false << false;
+        QTest::newRow("badly coded frame")
+            << QByteArrayList{"#URX r=0711zz l=3 lqi=9\n"} << true << "#URX r=0711zz l=3 lqi=9" << true << false;
+    }
+
+    void handlesBadInput()
+    {
+        QFETCH(QByteArrayList, pieces);
+        QFETCH(bool, raw);
+        QFETCH(QString, shown);
+        QFETCH(bool, inView);
+        QFETCH(bool, record);
+        SerialPortWidget console;
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        const QString path = TestEnvironment::makeTempDir("badinput") + "/capture.txt";
+        m_choice.logFileChecked = true;
+        m_choice.logFilePath = path;
+        QVERIFY(startCapture(console));
+        child<QCheckBox>(&console, "checkbox_filter")->setChecked(raw);
+        for (const QByteArray &piece : pieces) {
+            QVERIFY(m_sniffer->write(piece));
+            QTest::qWait(120);
+        }
+        QVERIFY(feed(console, "end\n"));
+        QCOMPARE(viewText(console).count(shown), inView ? 1 : 0);
+        QCOMPARE(DocumentBuilder::anchor(document.get(), "A")->value("debug_info").isValid(), record);
+        button(console, "button_stop")->click();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), shown + "\nend\n");
+    }
+
+    void stopsWhenTheDeviceGoes()
+    {
+        SerialPortWidget console;
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        CapturedLog log;
+        QVERIFY(startCapture(console));
+        QVERIFY(feed(console, "last words\n"));
+        console.onError(12);
+        QVERIFY(console.handler());
+        QVERIFY(log.errors.isEmpty());
+
+        m_sniffer->hangUp();
+        QTRY_VERIFY_WITH_TIMEOUT(!console.handler(), kWaitMs);
+        const QString text = QStringLiteral("Serial port error 9: An I/O error occurred when a resource becomes "
+                                            "unavailable, e.g.when the device is unexpectedly removed from the system");
+        QCOMPARE(viewText(console), "last words\n\n" + text + "\n");
+        QTest::qWait(200);
+        QCOMPARE(log.errors.count(text), 1);
+        QVERIFY(!button(console, "button_stop")->isEnabled());
+        QCOMPARE(document->getTDOAModel()->getScheduleView()->getMode(), int(TDOAScheduleView::Planned));
+    }
+
+    void keepsACommandHistory_data()
+    {
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QStringList>("history");
+        QTest::newRow("repeated") << QStringList{"stat", "stat", "Stat"} << QStringList{"Stat", "stat"};
+        QTest::newRow("moved to the top") << QStringList{"stat", "stat", "Stat", "stat"} << QStringList{"stat", "Stat"};
+        QTest::newRow("blanks only") << QStringList{"stat", "   "} << QStringList{"stat"};
+        QTest::newRow("trimmed") << QStringList{" ver  ", "ver"} << QStringList{"ver"};
+    }
+
+    void keepsACommandHistory()
+    {
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, history);
+        {
+            SerialPortWidget console;
+            auto *command = child<EditableComboBox>(&console, "field_command");
+            for (const QString &text : sent) {
+                command->setEditText(text);
+                console.sendCommand();
+            }
+            QCOMPARE(::history(console), history);
+            // Blanks are left where they are; a sent command leaves the line empty.
+            QCOMPARE(command->currentText().trimmed(), QString());
+        }
+        QCOMPARE(QSettings().value("SerialPortWidget/Commands").toStringList(), history);
+        SerialPortWidget again;
+        QCOMPARE(::history(again), history);
+    }
+
+    void asksForAProject_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("running");
+        QTest::newRow("no") << int(QMessageBox::No) << true << false;
+        QTest::newRow("yes") << int(QMessageBox::Yes) << true << true;
+        QTest::newRow("yes, dialog cancelled") << int(QMessageBox::Yes) << false << false;
+    }
+
+    void asksForAProject()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, accepted);
+        QFETCH(bool, running);
+        m_choice.accepted = accepted;
+        SerialPortWidget console;
+        ScriptedPrompts prompts;
+        prompts.answerMessage(QMessageBox::StandardButton(answer));
+        button(console, "button_start")->click();
+        QCOMPARE(prompts.calls().size(), 1);
+        QCOMPARE(prompts.calls().at(0).title, QStringLiteral("Show information"));
+        QCOMPARE(prompts.calls().at(0).text,
+                 QStringLiteral("The current project is not loaded.\nDo you want to create a new project?"));
+        QCOMPARE(!!console.handler(), running);
+        QCOMPARE(button(console, "button_stop")->isEnabled(), running);
+        std::unique_ptr<Document> created(DocumentsManager::Instance()->getCurrentDocument());
+        QCOMPARE(m_dialogRuns, answer == QMessageBox::Yes ? 1 : 0);
+        if (answer == QMessageBox::Yes) {
+            QVERIFY(created);
+            QCOMPARE(created->getProjectName(), QStringLiteral("New project"));
+            QCOMPARE(created->getTDOAModel()->getScheduleView()->getMode(),
+                     int(running ? TDOAScheduleView::Sniffer : TDOAScheduleView::Planned));
+        } else {
+            QVERIFY(!created);
+        }
+        button(console, "button_stop")->click();
+        DocumentsManager::Instance()->setCurrentDocument(nullptr);
+    }
+
+    void asksWhenTheLogCannotOpen_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("no") << int(QMessageBox::No);
+        QTest::newRow("yes") << int(QMessageBox::Yes);
+    }
+
+    void asksWhenTheLogCannotOpen()
+    {
+        QFETCH(int, answer);
+        SerialPortWidget console;
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        const QString path = TestEnvironment::makeTempDir("nolog") + "/missing/capture.txt";
+        m_choice.logFileChecked = true;
+        m_choice.logFilePath = path;
+        ScriptedPrompts prompts;
+        prompts.answerMessage(QMessageBox::StandardButton(answer));
+        button(console, "button_start")->click();
+        QCOMPARE(prompts.calls().size(), 1);
+        QCOMPARE(prompts.calls().at(0).title, QStringLiteral("Log file"));
+        QVERIFY2(prompts.calls().at(0).text.startsWith("The log file ('" + path + "') could not be opened. \n Error: "),
+                 qPrintable(prompts.calls().at(0).text));
+        QVERIFY(prompts.calls().at(0).text.endsWith(
+            " \n Would you like to continue the session without saving a log into the file?"));
+        QCOMPARE(!!console.handler(), answer == QMessageBox::Yes);
+        button(console, "button_stop")->click();
+    }
+
+    void savesTheView()
+    {
+        SerialPortWidget console;
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        QVERIFY(startCapture(console));
+        QVERIFY(feed(console, "first\n"));
+        QVERIFY(feed(console, "zweite Zeile \xc3\xa4\n", QString::fromUtf8("zweite Zeile \xc3\xa4")));
+        button(console, "button_stop")->click();
+
+        const QString folder = TestEnvironment::makeTempDir("view");
+        ScriptedPrompts prompts;
+        prompts.answerSaveFile(folder + "/view.txt");
+        button(console, "button_file")->click();
+        QVERIFY(button(console, "button_file")->isChecked());
+        QCOMPARE(button(console, "button_file")->toolTip(), folder + "/view.txt");
+        QCOMPARE(prompts.calls().at(0).title, QStringLiteral("Save a log into the file"));
+        QFile file(folder + "/view.txt");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF" "first\nzweite Zeile \xc3\xa4"));
+
+        // Unchecked, then checked again into a folder that does not exist: a warning.
+        button(console, "button_file")->click();
+        QVERIFY(!button(console, "button_file")->isChecked());
+        prompts.answerSaveFile(folder + "/missing/view.txt");
+        prompts.answerMessage(QMessageBox::Ok);
+        button(console, "button_file")->click();
+        QCOMPARE(prompts.calls().last().title, QStringLiteral("Log file"));
+        QVERIFY(prompts.calls().last().text.startsWith("The log file ('" + folder + "/missing/view.txt') could not be opened.\nError: "));
+        QVERIFY(button(console, "button_file")->isChecked());
+    }
+};
+
+MORVANDE_TEST_MAIN(TestSerialPortWidget)
+#include "tst_serialportwidget.moc"
