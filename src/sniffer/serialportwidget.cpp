@@ -29,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 const char *const SerialPortWidget::SettingsGroup = "SerialPortWidget";
 
@@ -335,6 +336,7 @@ void SerialPortWidget::on_button_pause_clicked()
 
 void SerialPortWidget::on_button_clear_clicked()
 {
+    m_pendingLines.clear();
     ui->text_log->clear();
     m_viewEmpty = true;
 }
@@ -353,6 +355,7 @@ void SerialPortWidget::on_button_file_clicked()
     ui->button_file->setChecked(!m_logFilePath.isEmpty());
     if (m_logFilePath.isEmpty())
         return;
+    flushView();
     QFile file(m_logFilePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         PromptService::getInstance()->message(
@@ -398,21 +401,33 @@ void SerialPortWidget::writeLine(const QString &text, bool received, bool parsed
     if (!getShowMode())
         return;
     if (ui->checkbox_filter->isChecked() || !parsed) {
-        QScrollBar *bar = ui->text_log->verticalScrollBar();
-        const bool atEnd = bar->value() >= bar->maximum();
-        QTextDocument *document = ui->text_log->document();
-        QTextCursor cursor(document);
-        cursor.movePosition(QTextCursor::End);
-        // Plain text always: a line of the sniffer is never read as markup. The first line
-        // takes the document's first block; an empty line is a line too.
-        if (!m_viewEmpty)
-            cursor.insertBlock();
-        m_viewEmpty = false;
-        cursor.insertText(text);
-        if (atEnd)
-            bar->setValue(bar->maximum());
+        // The view takes the lines of one burst in one edit: the text view lays itself out
+        // after every edit, and once per line would cost far more than the lines themselves.
+        if (m_pendingLines.isEmpty())
+            QTimer::singleShot(0, this, &SerialPortWidget::flushView);
+        m_pendingLines.append(text);
     }
     writeLogFile(text);
+}
+
+void SerialPortWidget::flushView()
+{
+    if (m_pendingLines.isEmpty())
+        return;
+    QScrollBar *bar = ui->text_log->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    QTextCursor cursor(ui->text_log->document());
+    cursor.movePosition(QTextCursor::End);
+    // Plain text always: a line of the sniffer is never read as markup. The first line takes
+    // the document's first block; an empty line is a line too.
+    QString text = m_pendingLines.join(QLatin1Char('\n'));
+    if (!m_viewEmpty)
+        text.prepend(QLatin1Char('\n'));
+    m_viewEmpty = false;
+    m_pendingLines.clear();
+    cursor.insertText(text);
+    if (atEnd)
+        bar->setValue(bar->maximum());
 }
 
 void SerialPortWidget::onPackRaw(const QString &text, bool received, bool parsed)
@@ -528,6 +543,7 @@ void SerialPortWidget::onError(int code)
     for (const QString &line : {QString(), text, QString()})
         writeLine(line, false, false);
     setShowMode(show);
+    flushView();
 }
 
 QString SerialPortWidget::getErrorString(int code)

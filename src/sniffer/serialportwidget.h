@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
@@ -88,6 +89,7 @@ private slots:
     void on_button_file_clicked();
 
 private:
+    void flushView();
     void setStoppedState();
     void updateFileIcon();
 
@@ -99,6 +101,8 @@ private:
     QString m_logFilePath;
     bool m_show = false;
     mutable QMutex m_showLock;
+    // Lines taken for the view and not yet in it (flushView adds them in one edit).
+    QStringList m_pendingLines;
     // No line in the view yet (its one empty block is no line).
     bool m_viewEmpty = true;
     // Port errors already in the application log during this capture.

@@ -19,6 +19,7 @@
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
 #include "support/fakesniffer.h"
+#include "support/screenchecks.h"
 #include "support/scriptedprompts.h"
 
 #include <QCheckBox>
@@ -26,7 +27,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QDockWidget>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -104,6 +107,67 @@ QByteArray rangeAnswer(const QString &src, int sequence)
 }
 
 } // namespace
+
+// Runs in a child process on a virtual screen (TestSerialPortWidget::screenshot starts it).
+class ScreenChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Arguments: the folder for the picture.
+    void captureWithRawDisplay()
+    {
+        const QDir folder(screenCheckArguments().value(0));
+        QSettings().remove(QStringLiteral("SerialPortWidget"));
+        FakeSniffer sniffer;
+        QVERIFY(sniffer.isOpen());
+        VornSetting::getInstance()->insert(QLatin1String(SerialPortDialog::SettingKey),
+                                           QVariantMap{{"serial_port", sniffer.slavePath()}, {"baud_rate", 1000000}});
+        SerialPortWidget::setPortDialogRunner([](QWidget *, bool, const QString &, const QString &) {
+            SerialPortWidget::PortChoice choice;
+            choice.accepted = true;
+            return choice;
+        });
+        std::unique_ptr<Document> document = DocumentBuilder::build(QString::fromLatin1(kProject));
+        CurrentDocumentReset reset;
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+
+        QMainWindow window;
+        window.resize(1000, 520);
+        auto *dock = new QDockWidget(QStringLiteral("Serial Port"), &window);
+        dock->setObjectName(QStringLiteral("dock_serial"));
+        auto *console = new SerialPortWidget(dock);
+        console->setObjectName(QStringLiteral("serial_view"));
+        dock->setWidget(console);
+        window.addDockWidget(Qt::BottomDockWidgetArea, dock);
+        window.setCentralWidget(new QWidget(&window));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QTest::mouseClick(button(*console, "button_start"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(console->getShowMode(), kWaitMs);
+        QByteArray traffic = "@dw3000 sniffer ready, channel 5\n";
+        for (int i = 0; i < 6; ++i) {
+            traffic += dataFrameFrom(i % 2 ? "a001" : "b002", 180 + i);
+            traffic += rangeFirst("a001", "b002", 0x20 + 2 * i, 6) + rangeAnswer("a001", 0x20 + 2 * i);
+        }
+        QVERIFY(sniffer.write(traffic));
+        auto *command = child<EditableComboBox>(console, "field_command");
+        command->setEditText(QStringLiteral("stat"));
+        QTest::mouseClick(button(*console, "button_send"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(viewText(*console).contains("\nstat"), kWaitMs);
+        QCoreApplication::processEvents();
+        const QImage shot = window.grab().toImage();
+        QVERIFY(shot.save(folder.filePath(QStringLiteral("sniffer_console.png"))));
+
+        // The open port's name is drawn in green.
+        const auto *label = child<QLineEdit>(console, "label_serial");
+        QVERIFY(pixelShare(shot, rectIn(label, &window),
+                           [](const QColor &c) { return c.green() > 90 && c.red() < 60 && c.blue() < 60; })
+                > 0.005);
+        QTest::mouseClick(button(*console, "button_stop"), Qt::LeftButton);
+        SerialPortWidget::setPortDialogRunner({});
+    }
+};
 
 class TestSerialPortWidget : public QObject
 {
@@ -556,7 +620,26 @@ private slots:
         QVERIFY(prompts.calls().last().text.startsWith("The log file ('" + folder + "/missing/view.txt') could not be opened.\nError: "));
         QVERIFY(button(console, "button_file")->isChecked());
     }
+
+    void screenshot()
+    {
+        const QString folder = shotsFolder();
+        bool skipped = false;
+        const QString failure = runScreenCheck(QSize(1280, 800), QStringLiteral("captureWithRawDisplay"), folder, &skipped);
+        if (skipped)
+            QSKIP(qPrintable(failure));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("sniffer_console.png"))).isNull());
+    }
 };
 
-MORVANDE_TEST_MAIN(TestSerialPortWidget)
+namespace {
+int runChecks(const QString &arguments)
+{
+    ScreenChecks checks;
+    return runScreenChecks(checks, arguments);
+}
+} // namespace
+
+MORVANDE_TEST_MAIN_WITH_CHILD(TestSerialPortWidget, runChecks)
 #include "tst_serialportwidget.moc"
