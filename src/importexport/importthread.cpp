@@ -1,6 +1,23 @@
 #include "importexport/importthread.h"
 
 #include "common/log.h"
+#include "document/datanode.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "document/errors.h"
+#include "document/nodesmodel.h"
+
+#include <QMetaObject>
+
+namespace {
+
+const QString &emptyText()
+{
+    static const QString empty;
+    return empty;
+}
+
+} // namespace
 
 ImportThread::ImportThread(QObject *parent, const QString &fileName, const QList<QHash<QString, QVariant>> &rows)
     : QThread(parent)
@@ -83,4 +100,122 @@ int ImportThread::getAssociationsOpened() const
 int ImportThread::getAssociationsClosed() const
 {
     return m_associationsClosed;
+}
+
+void ImportThread::setRowPauseMs(int pauseMs)
+{
+    m_rowPauseMs = qMax(0, pauseMs);
+}
+
+void ImportThread::pauseBeforeRow() const
+{
+    if (m_rowPauseMs > 0)
+        QThread::msleep(static_cast<unsigned long>(m_rowPauseMs));
+}
+
+NodesModel *ImportThread::documentModel()
+{
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    return document ? document->getNodesModel() : nullptr;
+}
+
+void ImportThread::onModelThread(NodesModel *model, const std::function<void()> &work)
+{
+    if (!model || QThread::currentThread() == model->thread())
+        work();
+    else
+        QMetaObject::invokeMethod(model, work, Qt::BlockingQueuedConnection);
+}
+
+QList<ImportThread::Error> ImportThread::checkNameValue(int line, QHash<QString, QVariant> &row, const QString &key,
+                                                        const QString &column, bool required) const
+{
+    QList<Error> errors;
+    const QString text = row.value(key).toString();
+    const QString simple = text.simplified();
+    if (simple.isEmpty()) {
+        if (required)
+            errors.append({line, column, emptyText(), tr("Empty name")});
+        else
+            row.remove(key);
+        return errors;
+    }
+    if (simple != text)
+        row.insert(key, simple);
+    if (simple.size() >= 256)
+        errors.append({line, column, simple, tr("Long name (max 255)")});
+    return errors;
+}
+
+QList<ImportThread::Error> ImportThread::checkNumberValue(int line, QHash<QString, QVariant> &row, const QString &key,
+                                                          const QString &column) const
+{
+    QList<Error> errors;
+    if (!row.contains(key))
+        return errors;
+    const QString text = row.value(key).toString();
+    const QString simple = text.simplified();
+    if (simple.isEmpty()) {
+        row.remove(key);
+        return errors;
+    }
+    if (simple != text)
+        row.insert(key, simple);
+    bool number = false;
+    simple.toInt(&number, 10);
+    if (!number)
+        errors.append({line, column, simple, tr("Incorrect numeric value")});
+    return errors;
+}
+
+QList<ImportThread::Error> ImportThread::checkMacValue(int line, QHash<QString, QVariant> &row, const QString &key,
+                                                       const QString &column, const QHash<QString, int> &macCounts,
+                                                       bool required) const
+{
+    QList<Error> errors;
+    if (!row.contains(key))
+        return errors;
+    const QString text = row.value(key).toString();
+    const QString mac = text.simplified().toUpper();
+    if (mac.isEmpty()) {
+        if (required)
+            errors.append({line, column, emptyText(), tr("Empty MAC")});
+        else
+            row.remove(key);
+        return errors;
+    }
+    if (mac != text)
+        row.insert(key, mac);
+    if (macCounts.value(mac) >= 2)
+        errors.append({line, column, mac, tr("The MAC has duplicate(s) in the CSV file")});
+    if (mac.size() != 12)
+        errors.append({line, column, mac, tr("MAC must be 12 characters long")});
+    switch (DataNode::checkMac(mac)) {
+    case Errors::MacSymbols:
+        errors.append({line, column, mac, tr("Wrong symbol(s)")});
+        break;
+    case Errors::MacEndPart:
+        errors.append({line, column, mac, tr("MAC cannot end with '0000', 'FFFF', 'FFFD'")});
+        break;
+    default:
+        break;
+    }
+    return errors;
+}
+
+QHash<QString, int> ImportThread::countMacs(const QString &key) const
+{
+    QHash<QString, int> counts;
+    for (const auto &row : m_rows)
+        ++counts[row.value(key).toString().toUpper()];
+    return counts;
+}
+
+void ImportThread::logErrors(const QList<Error> &errors) const
+{
+    for (const Error &error : errors) {
+        Log::warning(QStringLiteral("    %1. %2: '%3' (%4)")
+                             .arg(error.line)
+                             .arg(error.column, error.value, error.description));
+    }
 }

@@ -8,14 +8,17 @@
 #include <QVariant>
 
 #include <atomic>
+#include <functional>
+
+class NodesModel;
 
 // Base of the CSV import jobs (anchors, trackables, radio nodes). A job is created by a panel
 // from the rows the CSV wizard produced and run once by ProgressDialog: prepare checks the
 // rows on the GUI thread, then the thread applies them. Afterwards the panel reads the file
 // name and the counters for its report.
 //
-// Only what the panels rely on is here yet: the row checks and the row loop come with the
-// jobs themselves.
+// The row checks below are shared by every job's own check of a row: each normalises the
+// value under its key in place and returns the errors of that value.
 class ImportThread : public QThread
 {
     Q_OBJECT
@@ -47,6 +50,9 @@ public:
     void requestBreak();
     bool isBreakRequested() const;
 
+    // The pause before each row, which lets the GUI thread follow the progress (1 ms).
+    void setRowPauseMs(int pauseMs);
+
     QString getFileName() const;
     int getAdded() const;
     int getUpdated() const;
@@ -65,6 +71,27 @@ signals:
     void AssociationAction(int row, const QHash<QString, QVariant> &record, int &action);
 
 protected:
+    // A required empty name is an error; an optional one is removed from the row.
+    QList<Error> checkNameValue(int line, QHash<QString, QVariant> &row, const QString &key, const QString &column,
+                                bool required) const;
+    // A 32-bit decimal integer, kept as text; an empty value is removed from the row.
+    QList<Error> checkNumberValue(int line, QHash<QString, QVariant> &row, const QString &key,
+                                  const QString &column) const;
+    // Twelve hexadecimal digits, stored upper-cased, not reserved and not repeated in the file.
+    QList<Error> checkMacValue(int line, QHash<QString, QVariant> &row, const QString &key, const QString &column,
+                               const QHash<QString, int> &macCounts, bool required) const;
+    // How often each upper-cased value under key occurs among the rows, as delivered.
+    QHash<QString, int> countMacs(const QString &key) const;
+    void logErrors(const QList<Error> &errors) const;
+
+    // The nodes model of the current document; null without one.
+    static NodesModel *documentModel();
+    // Runs work on the model's own thread and waits for it: the job never touches the model,
+    // or the items it owns, from its own thread.
+    static void onModelThread(NodesModel *model, const std::function<void()> &work);
+    // Sleeps the pause before a row.
+    void pauseBeforeRow() const;
+
     QString m_fileName;
     QList<QHash<QString, QVariant>> m_rows;
     std::atomic<bool> m_break{false};
@@ -77,4 +104,7 @@ protected:
     int m_nodesAdded = 0;
     int m_associationsOpened = 0;
     int m_associationsClosed = 0;
+
+private:
+    int m_rowPauseMs = 1;
 };

@@ -1,0 +1,317 @@
+#include "importexport/objectimport.h"
+
+#include "common/log.h"
+#include "document/anchor.h"
+#include "document/datanode.h"
+#include "document/nodesmodel.h"
+#include "document/trackableobject.h"
+
+namespace {
+
+const QString kName = QStringLiteral("name");
+const QString kUid = QStringLiteral("uid");
+const QString kMac = QStringLiteral("mac_address");
+
+bool isNumber(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Two numbers compare by value; otherwise the row's value is read as the stored value's type,
+// so the text 1200 equals a stored 1200.
+bool sameValue(const QVariant &stored, const QVariant &fromRow)
+{
+    if (isNumber(stored) && isNumber(fromRow))
+        return stored.toDouble() == fromRow.toDouble();
+    if (stored.userType() == fromRow.userType())
+        return stored == fromRow;
+    QVariant converted = fromRow;
+    if (!converted.convert(stored.userType()))
+        return false;
+    return converted == stored;
+}
+
+} // namespace
+
+ObjectImport::ObjectImport(QObject *parent, const QString &fileName, const QList<QHash<QString, QVariant>> &rows)
+    : ImportThread(parent, fileName, rows)
+{
+}
+
+QPair<int, int> ObjectImport::getRange() const
+{
+    return qMakePair(0, int(m_rows.size()));
+}
+
+int ObjectImport::prepare(int &toAdd, int &toUpdate)
+{
+    ImportThread::prepare(toAdd, toUpdate);
+    QHash<QString, int> target = getTargetCounter();
+    const QHash<QString, int> macCounts = countMacs(getKeyMac());
+    const QString nameKey = getKeyName();
+    for (int index = 0; index < m_rows.size(); ++index) {
+        Row &row = m_rows[index];
+        const QList<Error> errors = checkItem(index + 1, row, macCounts);
+        if (!errors.isEmpty()) {
+            m_errors.append(errors);
+            logErrors(errors);
+            continue;
+        }
+        const QString name = row.value(nameKey).toString();
+        auto match = target.find(name);
+        if (match != target.end()) {
+            ++toUpdate;
+            if (--match.value() <= 0)
+                target.erase(match);
+        } else {
+            ++toAdd;
+        }
+    }
+    return m_errors.size();
+}
+
+void ObjectImport::runRows()
+{
+    emit Start();
+    m_model = documentModel();
+    if (!m_model) {
+        emit Finish();
+        return;
+    }
+
+    NameIndex index;
+    onModelThread(m_model, [&] {
+        for (IProperties *object : existingObjects()) {
+            if (!object->isDeleted())
+                index[object->value(kName).toString()].append(object);
+        }
+    });
+
+    const int total = m_rows.size();
+    for (int at = 0; at < total; ++at) {
+        const int line = at + 1;
+        pauseBeforeRow();
+        if (isBreakRequested())
+            break;
+        emit Step(m_step, total);
+        ++m_step;
+
+        const Row &row = m_rows.at(at);
+        const QString name = row.value(kName).toString();
+        QString logLine = QStringLiteral("%1. %2 ").arg(line).arg(name);
+        IProperties *object = nullptr;
+        onModelThread(m_model, [&] {
+            bool isNew = true;
+            auto found = index.find(name);
+            if (found != index.end() && !found.value().isEmpty()) {
+                object = found.value().takeFirst();
+                isNew = false;
+            } else {
+                object = newObject(name);
+            }
+            QString changes;
+            const bool changed = applyFields(object, row, changes);
+            if (isNew) {
+                insertObject(object);
+                ++m_added;
+                logLine += addedTag();
+            } else if (changed) {
+                updateObject(object);
+                ++m_updated;
+                logLine += updatedTag();
+            } else {
+                logLine += skippedTag();
+            }
+            logLine += changes;
+        });
+        if (isBreakRequested())
+            break;
+
+        NameUid deleted;
+        if (!associationHandling(line, object, row, logLine, deleted)) {
+            requestBreak();
+            break;
+        }
+        onModelThread(m_model, [&] { removeFromIndex(index, deleted); });
+        Log::debug(logLine);
+
+        QString uniqueName;
+        onModelThread(m_model, [&] {
+            makeNameUnique(object);
+            uniqueName = object->value(kName).toString();
+        });
+        if (uniqueName != name)
+            Log::debug(QStringLiteral("%1 %2 to %3").arg(nameChangedText(), name, uniqueName));
+    }
+    emit Finish();
+}
+
+bool ObjectImport::updateValue(IProperties *object, const Row &row, const QString &key, QString &changes,
+                               const QString &label, const QVariant &defaultValue) const
+{
+    const QVariant old = object->value(key);
+    const QVariant fromRow = row.value(key);
+    QVariant stored;
+    if (fromRow.isValid()) {
+        if (old.isValid() && sameValue(old, fromRow))
+            return false;
+        stored = fromRow;
+    } else {
+        if (old.isValid())
+            return false;
+        stored = defaultValue;
+    }
+    object->insert(key, stored);
+    const QString oldText = old.toString();
+    if (!oldText.isEmpty())
+        changes += QStringLiteral(" %1: %2 -> %3,").arg(label, stored.toString(), oldText);
+    else
+        changes += QStringLiteral(" %1: %2,").arg(label, stored.toString());
+    return true;
+}
+
+bool ObjectImport::associationHandling(int line, IProperties *object, const Row &row, QString &logLine,
+                                       NameUid &deleted)
+{
+    if (!object) {
+        Log::warning(QStringLiteral("associationHandling newObject in null"));
+        return true;
+    }
+    auto *anchor = dynamic_cast<Anchor *>(object);
+    auto *trackable = anchor ? nullptr : dynamic_cast<TrackableObject *>(object);
+    const QString mac = getRowMac(row);
+    logLine += QStringLiteral(" mac = '%1'").arg(mac);
+    if (mac.isEmpty()) {
+        logLine += QStringLiteral("[association skipped] (mac is empty)");
+        return true;
+    }
+
+    auto associate = [&](DataNode *node) {
+        if (anchor)
+            m_model->createAssociation(anchor, node);
+        else if (trackable)
+            m_model->createAssociation(trackable, node);
+    };
+
+    DataNode *previous = nullptr;
+    DataNode *node = nullptr;
+    IProperties *owner = nullptr;
+    onModelThread(m_model, [&] {
+        previous = anchor ? anchor->getChildNode() : (trackable ? trackable->getChildNode() : nullptr);
+        node = m_model->findNodeByMac(mac);
+        if (!node || node->isDeleted()) {
+            node = new DataNode();
+            node->insert(kName, mac);
+            node->insert(kMac, mac);
+            node->insert(QStringLiteral("node_type"), anchor ? QStringLiteral("WIN") : QStringLiteral("TO"));
+            m_model->checkNodeName(node);
+            m_model->insertNode(node, true);
+            ++m_nodesAdded;
+            logLine += QStringLiteral(" [node inserted]");
+            return;
+        }
+        owner = node->parent();
+    });
+    if (owner == object) {
+        logLine += QStringLiteral(" [association skipped] (mac is not changed)");
+        return true;
+    }
+    if (!owner) {
+        onModelThread(m_model, [&] {
+            if (previous)
+                ++m_associationsClosed;
+            associate(node);
+            ++m_associationsOpened;
+        });
+        logLine += QStringLiteral(" [association opened] (item had no assaciation)");
+        return true;
+    }
+
+    int action = 0;
+    emit AssociationAction(line, row, action);
+    switch (action) {
+    case 0:
+        Log::debug(QStringLiteral("\nAssociationAction: Break"));
+        return false;
+    case 1:
+        logLine += QStringLiteral(" [association skipped] (user choice: keep old item)");
+        break;
+    case 2:
+        onModelThread(m_model, [&] {
+            m_model->deleteAssociation(node);
+            if (previous)
+                ++m_associationsClosed;
+            associate(node);
+            ++m_associationsOpened;
+            ++m_associationsClosed;
+        });
+        logLine += QStringLiteral(" [association closed] [association opened] (user choice: move to new item)");
+        break;
+    case 3:
+        onModelThread(m_model, [&] {
+            deleted = getNameUid(owner);
+            m_model->deleteAssociation(node);
+            if (previous)
+                ++m_associationsClosed;
+            if (auto *ownerAnchor = dynamic_cast<Anchor *>(owner))
+                m_model->removeAnchor(ownerAnchor, true);
+            else if (auto *ownerTrackable = dynamic_cast<TrackableObject *>(owner))
+                m_model->removeTrack(ownerTrackable, true);
+            associate(node);
+            ++m_associationsOpened;
+            ++m_associationsClosed;
+            ++m_deleted;
+        });
+        logLine += QStringLiteral(
+                " [association closed] [association opened] [item deleted] (user choice: delete old item)");
+        break;
+    default:
+        Log::warning(QStringLiteral("Unknown Association Action: %1").arg(action));
+        break;
+    }
+    return true;
+}
+
+void ObjectImport::removeFromIndex(NameIndex &index, const NameUid &deleted) const
+{
+    if (deleted.first.isEmpty() || deleted.second.isEmpty())
+        return;
+    auto found = index.find(deleted.first);
+    if (found == index.end())
+        return;
+    QList<IProperties *> &objects = found.value();
+    for (int at = 0; at < objects.size(); ++at) {
+        if (objects.at(at)->value(kUid).toString() == deleted.second) {
+            objects.removeAt(at);
+            break;
+        }
+    }
+    if (objects.isEmpty())
+        index.erase(found);
+}
+
+QString ObjectImport::getRowMac(const Row &row) const
+{
+    return row.value(kMac).toString().toUpper();
+}
+
+ObjectImport::NameUid ObjectImport::getNameUid(const IProperties *object) const
+{
+    if (!object)
+        return {};
+    return {object->value(kName).toString(), object->value(kUid).toString()};
+}

@@ -1,0 +1,447 @@
+#include "common/log.h"
+#include "document/anchor.h"
+#include "document/datanode.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "document/nodesmodel.h"
+#include "document/trackableobject.h"
+#include "importexport/anchorimport.h"
+#include "support/capturedlog.h"
+#include "support/currentdocumentreset.h"
+#include "support/documentbuilder.h"
+#include "support/testenvironment.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Row = QHash<QString, QVariant>;
+using Rows = QList<Row>;
+
+const QString kHall = QStringLiteral("area-hall");
+
+// The job with its checked rows in view.
+class CheckedAnchorImport : public AnchorImport
+{
+public:
+    using AnchorImport::AnchorImport;
+    const Rows &rows() const { return m_rows; }
+};
+
+// A row from "name,mac,type,x,y,z" as the wizard gives it: every cell present, as text.
+Row csvRow(const QString &line)
+{
+    static const QStringList keys{"name", "mac_address", "type", "loc_x", "loc_y", "loc_z"};
+    const QStringList cells = line.split(QLatin1Char(','));
+    Row row;
+    for (int at = 0; at < cells.size() && at < keys.size(); ++at)
+        row.insert(keys.at(at), cells.at(at));
+    return row;
+}
+
+Rows csvRows(const QStringList &lines)
+{
+    Rows rows;
+    for (const QString &line : lines)
+        rows.append(csvRow(line));
+    return rows;
+}
+
+QStringList errorTexts(const QList<ImportThread::Error> &errors)
+{
+    QStringList texts;
+    for (const ImportThread::Error &error : errors)
+        texts << QStringLiteral("%1|%2|%3|%4").arg(error.line).arg(error.column, error.value, error.description);
+    return texts;
+}
+
+// Area "Hall" with the anchor "Hall A" (ANCHOR at 1200, 300, 2500) holding node AABBCCDDEEFF,
+// made the current document; more anchors and trackables as the JSON lists them.
+struct Project
+{
+    explicit Project(const QString &more = QString())
+        : document(DocumentBuilder::build(
+                  QStringLiteral(R"({"anchors": [{"name": "Hall A", "area": "Hall", "mac": "AABBCCDDEEFF",)"
+                                 R"( "x": 1200, "y": 300, "z": 2500}%1]%2})")
+                          .arg(more.section(QLatin1Char('|'), 0, 0), more.section(QLatin1Char('|'), 1))))
+    {
+        anchor("Hall A")->insert(QStringLiteral("type"), QStringLiteral("ANCHOR"));
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+    }
+
+    NodesModel *nodes() const { return document->getNodesModel(); }
+    Anchor *anchor(const QString &name) const { return DocumentBuilder::anchor(document.get(), name); }
+    // Deleted ones included, in the model's order.
+    QList<Anchor *> anchorsNamed(const QString &name) const
+    {
+        QList<Anchor *> found;
+        for (Anchor *anchor : nodes()->getAnchors()) {
+            if (anchor->getName() == name)
+                found.append(anchor);
+        }
+        return found;
+    }
+
+    std::unique_ptr<Document> document;
+    CurrentDocumentReset reset;
+};
+
+// Runs the job as the progress dialog does: prepare here, then the thread, answering
+// association questions with the given actions in turn (0 once they run out).
+struct Run
+{
+    Run(const Rows &rows, const QList<int> &answers = {})
+        : job(nullptr, kHall, QStringLiteral("anchors.csv"), rows)
+        , answers(answers)
+    {
+        job.setRowPauseMs(0);
+        QObject::connect(
+                &job, &ImportThread::AssociationAction, &job,
+                [this](int line, const Row &row, int &action) {
+                    asked.append(QStringLiteral("%1 %2").arg(line).arg(row.value("name").toString()));
+                    action = this->answers.isEmpty() ? 0 : this->answers.takeFirst();
+                    if (onQuestion)
+                        onQuestion();
+                },
+                Qt::BlockingQueuedConnection);
+    }
+
+    int prepare()
+    {
+        errors = job.prepare(toAdd, toUpdate);
+        return errors;
+    }
+
+    // True when the job ran to its Finish; the GUI thread serves the job's model calls meanwhile.
+    bool start()
+    {
+        std::atomic<int> finished{0};
+        const QMetaObject::Connection connection =
+                QObject::connect(&job, &ImportThread::Finish, &job, [&] { ++finished; }, Qt::DirectConnection);
+        job.start();
+        QElapsedTimer clock;
+        clock.start();
+        while (!job.isFinished() && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QObject::disconnect(connection);
+        return job.isFinished() && finished == 1;
+    }
+
+    CheckedAnchorImport job;
+    QList<int> answers;
+    QStringList asked;
+    std::function<void()> onQuestion;
+    int errors = -1;
+    int toAdd = -1;
+    int toUpdate = -1;
+};
+
+// The debug line of the row that begins with prefix.
+QString lineOf(const CapturedLog &log, const QString &prefix)
+{
+    for (const QString &line : log.debugEntries()) {
+        if (line.startsWith(prefix))
+            return line;
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestAnchorImport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { Log::setDebug(true); }
+    void cleanup() { Log::setDebug(false); }
+
+    // One cell under test per row (the row named "Hall X" otherwise); the cell's stored
+    // value afterwards (an invalid variant: removed) and its errors as line|column|value|text.
+    void rowChecks_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QStringList>("errors");
+        const QString name255(255, QLatin1Char('n'));
+        const QString name256(256, QLatin1Char('n'));
+        QTest::newRow("name 255") << "name" << name255 << QVariant(name255) << QStringList{};
+        QTest::newRow("name 256") << "name" << name256 << QVariant(name256)
+                                  << QStringList{"1|Name|" + name256 + "|Long name (max 255)"};
+        QTest::newRow("name simplified") << "name" << "  Hall   A " << QVariant("Hall A") << QStringList{};
+        QTest::newRow("name empty") << "name" << "  " << QVariant("  ") << QStringList{"1|Name||Empty name"};
+        QTest::newRow("mac lower case") << "mac_address" << "aabbccddeeff" << QVariant("AABBCCDDEEFF") << QStringList{};
+        QTest::newRow("mac short") << "mac_address" << "aabbccddee" << QVariant("AABBCCDDEE")
+                                   << QStringList{"1|MAC|AABBCCDDEE|MAC must be 12 characters long"};
+        QTest::newRow("mac with colons") << "mac_address" << "AA:BB:CC:DD:EE:FF" << QVariant("AA:BB:CC:DD:EE:FF")
+                                         << QStringList{"1|MAC|AA:BB:CC:DD:EE:FF|MAC must be 12 characters long"};
+        QTest::newRow("mac short, not hex") << "mac_address" << "AABBCCDDEG" << QVariant("AABBCCDDEG")
+                                            << QStringList{"1|MAC|AABBCCDDEG|MAC must be 12 characters long"};
+        QTest::newRow("mac not hex") << "mac_address" << "AABBCCDDEEGG" << QVariant("AABBCCDDEEGG")
+                                     << QStringList{"1|MAC|AABBCCDDEEGG|Wrong symbol(s)"};
+        QTest::newRow("mac reserved end")
+                << "mac_address" << "AABBCCDD0000" << QVariant("AABBCCDD0000")
+                << QStringList{"1|MAC|AABBCCDD0000|MAC cannot end with '0000', 'FFFF', 'FFFD'"};
+        QTest::newRow("mac empty") << "mac_address" << "" << QVariant() << QStringList{};
+        QTest::newRow("x decimal") << "loc_x" << "1200.5" << QVariant("1200.5")
+                                   << QStringList{"1|X|1200.5|Incorrect numeric value"};
+        QTest::newRow("x beyond 32 bits") << "loc_x" << "2147483648" << QVariant("2147483648")
+                                          << QStringList{"1|X|2147483648|Incorrect numeric value"};
+        QTest::newRow("x empty") << "loc_x" << " " << QVariant() << QStringList{};
+        QTest::newRow("z negative") << "loc_z" << "-40" << QVariant("-40") << QStringList{};
+        QTest::newRow("type bridge") << "type" << "bridge" << QVariant("BRIDGE") << QStringList{};
+        QTest::newRow("type 4") << "type" << "4" << QVariant("BRIDGE") << QStringList{};
+        QTest::newRow("type +4") << "type" << "+4" << QVariant("BRIDGE") << QStringList{};
+        QTest::newRow("type 1") << "type" << "1" << QVariant("ANCHOR") << QStringList{};
+        QTest::newRow("type 2") << "type" << "2" << QVariant("2")
+                                << QStringList{"1|Type|2|Unknown type, allowed values are: 1, 4"};
+        QTest::newRow("type Bridges") << "type" << "Bridges" << QVariant("Bridges")
+                                      << QStringList{"1|Type|Bridges|Unknown type, allowed values are: ANCHOR, BRIDGE"};
+    }
+
+    void rowChecks()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, cell);
+        QFETCH(QVariant, stored);
+        QFETCH(QStringList, errors);
+        Project project;
+        Row row{{"name", QStringLiteral("Hall X")}};
+        row.insert(key, cell);
+        CapturedLog log;
+        Run run({row});
+        QCOMPARE(run.prepare(), errors.size());
+        QCOMPARE(errorTexts(run.job.getErrors()), errors);
+        QCOMPARE(run.job.rows().first().value(key), stored);
+        QCOMPARE(log.warnings.size(), errors.size());
+        if (!errors.isEmpty()) {
+            const ImportThread::Error &first = run.job.getErrors().first();
+            QCOMPARE(log.warnings.first(), QStringLiteral("    1. %1: '%2' (%3)")
+                                                   .arg(first.column, first.value, first.description));
+        }
+    }
+
+    // Every failing row is listed, one MAC in two rows on both, and the document stays as it was.
+    void checksCollectEveryError()
+    {
+        Project project;
+        Run run(csvRows({"Hall B,112233445566,,,,", ",,,,,", "Hall C,112233445566,2,x,,"}));
+        QCOMPARE(run.prepare(), 5);
+        QCOMPARE(errorTexts(run.job.getErrors()),
+                 (QStringList{"1|MAC|112233445566|The MAC has duplicate(s) in the CSV file", "2|Name||Empty name",
+                              "3|Type|2|Unknown type, allowed values are: 1, 4", "3|X|x|Incorrect numeric value",
+                              "3|MAC|112233445566|The MAC has duplicate(s) in the CSV file"}));
+        QCOMPARE(project.nodes()->getAnchors().size(), 1);
+        QCOMPARE(project.anchor("Hall A")->getChangedFlags(), 0);
+    }
+
+    void importsIntoTheArea()
+    {
+        Project project;
+        CapturedLog log(true);
+        Run run(csvRows({"Hall A,aabbccddeeff,,1500,,", "Hall B,,bridge,0,0,0", "Hall C,112233445566,4,,,"}));
+        QCOMPARE(run.prepare(), 0);
+        QCOMPARE(run.toAdd, 2);
+        QCOMPARE(run.toUpdate, 1);
+        QCOMPARE(run.job.getRange(), qMakePair(0, 3));
+        QVERIFY(run.start());
+
+        Anchor *hallA = project.anchor("Hall A");
+        QCOMPARE(hallA->value("loc_x").toString(), QStringLiteral("1500"));
+        QCOMPARE(hallA->value("loc_y").toDouble(), 300.0);
+        QVERIFY(hallA->isChanged());
+        Anchor *hallB = project.anchor("Hall B");
+        QVERIFY(hallB);
+        QCOMPARE(hallB->getType(), QStringLiteral("BRIDGE"));
+        QVERIFY(hallB->isInserted());
+        QCOMPARE(hallB->getSubLocationUID(), kHall);
+        QVERIFY(!hallB->getChildNode());
+        DataNode *node = project.nodes()->findNodeByMac(QStringLiteral("112233445566"));
+        QVERIFY(node);
+        QCOMPARE(node->getName(), QStringLiteral("112233445566"));
+        QCOMPARE(node->value("node_type").toString(), QStringLiteral("WIN"));
+        QVERIFY(node->isInserted());
+        QCOMPARE(project.anchor("Hall C")->getChildNode(), node);
+        QCOMPARE(project.anchor("Hall C")->getType(), QStringLiteral("BRIDGE"));
+
+        QCOMPARE(run.job.getAdded(), 2);
+        QCOMPARE(run.job.getUpdated(), 1);
+        QCOMPARE(run.job.getDeleted(), 0);
+        QCOMPARE(run.job.getNodesAdded(), 1);
+        QCOMPARE(run.job.getAssociationsOpened(), 1);
+        QCOMPARE(run.job.getAssociationsClosed(), 0);
+        QVERIFY(run.asked.isEmpty());
+
+        QCOMPARE(lineOf(log, "1. "), QStringLiteral("1. Hall A [anchor updated] X: 1500 -> 1200, mac = "
+                                                     "'AABBCCDDEEFF' [association skipped] (mac is not changed)"));
+        QCOMPARE(lineOf(log, "2. "), QStringLiteral("2. Hall B [anchor added] Type: BRIDGE, X: 0, Y: 0, Z: 0, "
+                                                     "mac = ''[association skipped] (mac is empty)"));
+        QCOMPARE(lineOf(log, "3. "),
+                 QStringLiteral("3. Hall C [anchor added] Type: BRIDGE, X: 0, Y: 0, Z: 0, mac = '112233445566' "
+                                "[node inserted] [association opened] (item had no assaciation)"));
+    }
+
+    // Which anchor a row updates, and what a row of only a name gives a new anchor.
+    void matchesByNameInTheArea()
+    {
+        Project project(QStringLiteral(R"(, {"name": "Annex A", "area": "Annex"}, {"name": "Free", "x": 5})"));
+        CapturedLog log(true);
+        Rows rows = csvRows({"Hall A,,,1500,,", "Hall A,,,,,", "Annex A,,,,,", "Free,,,7,,"});
+        rows.append(Row{{"name", QStringLiteral("Only")}});
+        Run run(rows);
+        QCOMPARE(run.prepare(), 0);
+        QCOMPARE(run.toUpdate, 2);
+        QCOMPARE(run.toAdd, 3);
+        QVERIFY(run.start());
+
+        QCOMPARE(project.anchor("Hall A")->value("loc_x").toString(), QStringLiteral("1500"));
+        Anchor *second = project.anchor("Hall A (2)");
+        QVERIFY(second);
+        QCOMPARE(second->getSubLocationUID(), kHall);
+        QVERIFY(lineOf(log, "Anchor name changed from Hall A to Hall A (2)").size() > 0);
+        // The anchor of the other area is left alone; the new one is renamed.
+        QCOMPARE(project.anchor("Annex A")->getChangedFlags(), 0);
+        QVERIFY(project.anchor("Annex A (2)"));
+        QCOMPARE(project.anchor("Annex A (2)")->getSubLocationUID(), kHall);
+        // An anchor without area is matched and stays without.
+        QCOMPARE(project.anchor("Free")->value("loc_x").toString(), QStringLiteral("7"));
+        QVERIFY(project.anchor("Free")->getSubLocationUID().isEmpty());
+        QVERIFY(lineOf(log, "5. ").startsWith(QStringLiteral("5. Only [anchor added] Type: ANCHOR, X: 0, Y: 0, Z: 0,")));
+        QCOMPARE(project.anchor("Only")->value("loc_x"), QVariant(0));
+        QCOMPARE(run.job.getAdded(), 3);
+        QCOMPARE(run.job.getUpdated(), 2);
+    }
+
+    void equalRowIsSkipped()
+    {
+        Project project;
+        CapturedLog log(true);
+        Run run(csvRows({"Hall A,AABBCCDDEEFF,anchor,1200,300,2500"}));
+        QCOMPARE(run.prepare(), 0);
+        QCOMPARE(run.toUpdate, 1);
+        QVERIFY(run.start());
+        QCOMPARE(lineOf(log, "1. "), QStringLiteral("1. Hall A [anchor skipped] mac = 'AABBCCDDEEFF' "
+                                                     "[association skipped] (mac is not changed)"));
+        QCOMPARE(run.job.getUpdated(), 0);
+        QCOMPARE(run.job.getAdded(), 0);
+        QCOMPARE(project.anchor("Hall A")->getChangedFlags(), 0);
+    }
+
+    // Row "Hall B" names the MAC that "Hall A" holds; a later row "Hall A" follows.
+    void associationAnswers_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("holder");   // whose node Hall B's row names
+        QTest::addColumn<QString>("nodeOf");    // which anchor holds the node afterwards
+        QTest::addColumn<bool>("holderDeleted");
+        QTest::addColumn<QList<int>>("counters"); // added, updated, deleted, opened, closed
+        QTest::addColumn<QString>("tail");        // the end of Hall B's log line
+        QTest::newRow("keep") << 1 << "Hall A" << "Hall A" << false << QList<int>{1, 1, 0, 0, 0}
+                              << " [association skipped] (user choice: keep old item)";
+        QTest::newRow("move") << 2 << "Hall A" << "Hall B" << false << QList<int>{1, 1, 0, 1, 1}
+                              << " [association closed] [association opened] (user choice: move to new item)";
+        QTest::newRow("delete") << 3 << "Hall A" << "Hall B" << true << QList<int>{2, 0, 1, 1, 1}
+                                << " [association closed] [association opened] [item deleted] (user choice: "
+                                   "delete old item)";
+        QTest::newRow("unknown") << 7 << "Hall A" << "Hall A" << false << QList<int>{1, 1, 0, 0, 0}
+                                 << " mac = 'AABBCCDDEEFF'";
+        QTest::newRow("delete a trackable") << 3 << "Tag 1" << "Hall B" << true << QList<int>{1, 1, 1, 1, 1}
+                                            << "(user choice: delete old item)";
+    }
+
+    void associationAnswers()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, holder);
+        QFETCH(QString, nodeOf);
+        QFETCH(bool, holderDeleted);
+        QFETCH(QList<int>, counters);
+        QFETCH(QString, tail);
+        Project project(QStringLiteral(R"(| , "trackables": [{"name": "Tag 1", "mac": "665544332211"}])"));
+        const QString mac = holder == QLatin1String("Tag 1") ? QStringLiteral("665544332211")
+                                                             : QStringLiteral("AABBCCDDEEFF");
+        CapturedLog log(true);
+        Run run(csvRows({"Hall B," + mac + ",,,,", "Hall A,,,1300,,"}), {answer});
+        QCOMPARE(run.prepare(), 0);
+        QVERIFY(run.start());
+
+        QCOMPARE(run.asked, QStringList{"1 Hall B"});
+        DataNode *node = project.nodes()->findNodeByMac(mac);
+        QCOMPARE(node->parent(), static_cast<IProperties *>(project.anchorsNamed(nodeOf).value(0)));
+        if (holder == QLatin1String("Tag 1")) {
+            TrackableObject *tag = DocumentBuilder::trackable(project.document.get(), holder);
+            QCOMPARE(tag->isDeleted(), holderDeleted);
+        } else {
+            QCOMPARE(project.anchorsNamed(QStringLiteral("Hall A")).first()->isDeleted(), holderDeleted);
+        }
+        // After a deletion the row "Hall A" adds a new anchor instead of updating the deleted one.
+        const QList<Anchor *> hallAs = project.anchorsNamed(QStringLiteral("Hall A"));
+        QCOMPARE(hallAs.size(), holderDeleted && holder == QLatin1String("Hall A") ? 2 : 1);
+        QCOMPARE(hallAs.last()->value("loc_x").toString(), QStringLiteral("1300"));
+        QCOMPARE((QList<int>{run.job.getAdded(), run.job.getUpdated(), run.job.getDeleted(),
+                             run.job.getAssociationsOpened(), run.job.getAssociationsClosed()}),
+                 counters);
+        QVERIFY2(lineOf(log, "1. Hall B").endsWith(tail), qPrintable(lineOf(log, "1. Hall B")));
+        if (answer == 7)
+            QVERIFY(log.warnings.contains(QStringLiteral("Unknown Association Action: 7")));
+    }
+
+    // Dismissing the question stops after that row; the row's anchor stays, unlogged.
+    void breakAtTheQuestion()
+    {
+        Project project;
+        CapturedLog log(true);
+        Run run(csvRows({"Hall C,,,,,", "Hall B,AABBCCDDEEFF,,,,", "Hall D,,,,,"}), {0});
+        QCOMPARE(run.prepare(), 0);
+        QVERIFY(run.start());
+        QVERIFY(project.anchor("Hall C"));
+        Anchor *hallB = project.anchor("Hall B");
+        QVERIFY(hallB);
+        QVERIFY(hallB->isInserted());
+        QVERIFY(!hallB->getChildNode());
+        QVERIFY(!project.anchor("Hall D"));
+        QCOMPARE(project.nodes()->findNodeByMac("AABBCCDDEEFF")->parent(),
+                 static_cast<IProperties *>(project.anchor("Hall A")));
+        QVERIFY(lineOf(log, "2. ").isEmpty());
+        QVERIFY(log.debugEntries().contains(QStringLiteral("\nAssociationAction: Break")));
+        QVERIFY(run.job.isBreakRequested());
+    }
+
+    // A stop asked for while a row is applied ends the loop before the next row.
+    void stopBetweenRows()
+    {
+        Project project;
+        Run run(csvRows({"Hall B,AABBCCDDEEFF,,,,", "Hall C,,,,,"}), {1});
+        run.onQuestion = [&] { run.job.requestBreak(); };
+        QCOMPARE(run.prepare(), 0);
+        QVERIFY(run.start());
+        QVERIFY(project.anchor("Hall B")->isInserted());
+        QVERIFY(!project.anchor("Hall C"));
+        QCOMPARE(run.job.getAdded(), 1);
+    }
+
+    // The node of the row's MAC is flagged deleted: a new node is made for the anchor.
+    void deletedNodeIsReplaced()
+    {
+        Project project(QStringLiteral(R"(|, "nodes": [{"mac": "112233445566"}])"));
+        DataNode *gone = project.nodes()->findNodeByMac(QStringLiteral("112233445566"));
+        QVERIFY(gone);
+        gone->setDeleteFlag(true);
+        Run run(csvRows({"Hall B,112233445566,,,,"}));
+        QCOMPARE(run.prepare(), 0);
+        QVERIFY(run.start());
+        DataNode *node = project.anchor("Hall B")->getChildNode();
+        QVERIFY(node);
+        QVERIFY(node != gone);
+        QVERIFY(node->isInserted());
+        QCOMPARE(run.job.getNodesAdded(), 1);
+    }
+};
+
+MORVANDE_TEST_MAIN(TestAnchorImport)
+#include "tst_anchorimport.moc"
