@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QLineF>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include <cmath>
@@ -206,6 +207,13 @@ QString shortAddress(const QJsonObject &neighbor)
 // The position of the anchor a node is associated with; false when there is none.
 bool anchorPosition(const SimState::Project &project, const QString &mac, double *x, double *y, double *z)
 {
+    const auto truth = project.rangeTruePositions.constFind(mac.toUpper());
+    if (truth != project.rangeTruePositions.cend()) {
+        *x = truth->x;
+        *y = truth->y;
+        *z = truth->z;
+        return true;
+    }
     const SimState::Association *association = SimState::openAssociationForMac(project, mac);
     if (!association)
         return false;
@@ -222,6 +230,28 @@ bool anchorPosition(const SimState::Project &project, const QString &mac, double
 }
 }
 
+namespace {
+
+// The error of the pair's measurement: the same for both directions and every report.
+double measurementError(const SimState::Project &project, const QString &macA, const QString &macB)
+{
+    if (project.rangeSigmaMm <= 0 && (project.rangeOutlierShare <= 0 || project.rangeOutlierMm == 0))
+        return 0;
+    const QString a = macA.toUpper();
+    const QString b = macB.toUpper();
+    const QString pair = a < b ? a + QLatin1Char('/') + b : b + QLatin1Char('/') + a;
+    QRandomGenerator random(project.rangeSeed ^ qHash(pair, 0x5eed));
+    // Box-Muller, the first uniform kept away from 0.
+    const double u1 = (random.generate() + 1.0) / 4294967297.0;
+    const double u2 = random.generateDouble();
+    double error = project.rangeSigmaMm * std::sqrt(-2 * std::log(u1)) * std::cos(2 * M_PI * u2);
+    if (random.generateDouble() < project.rangeOutlierShare)
+        error += (random.generateDouble() < 0.5 ? -1 : 1) * project.rangeOutlierMm;
+    return error;
+}
+
+} // namespace
+
 QJsonArray SimNodes::rangeList(const SimState::Project &project, const QString &mac)
 {
     QJsonArray out;
@@ -234,8 +264,11 @@ QJsonArray SimNodes::rangeList(const SimState::Project &project, const QString &
         const QJsonObject neighbor = value.toObject();
         double nx = 0, ny = 0, nz = 0;
         int range = 0;
-        if (placed && anchorPosition(project, neighbor.value(QLatin1String("mac")).toString(), &nx, &ny, &nz))
-            range = qRound(std::sqrt((nx - x) * (nx - x) + (ny - y) * (ny - y) + (nz - z) * (nz - z)));
+        const QString other = neighbor.value(QLatin1String("mac")).toString();
+        if (placed && anchorPosition(project, other, &nx, &ny, &nz)) {
+            const double real = std::sqrt((nx - x) * (nx - x) + (ny - y) * (ny - y) + (nz - z) * (nz - z));
+            range = qRound(std::max(0.0, real + measurementError(project, mac, other)));
+        }
         // A deviation of a few centimetres that stays the same from one report to the next.
         out.append(QJsonObject{{"dst", shortAddress(neighbor)}, {"range", range}, {"delta", 5 + range % 16}});
     }

@@ -67,6 +67,22 @@ public:
         // names its measuring node in "source", and a node may have several.
         QVector<QJsonObject> rangeMeasurements;
         QVector<QJsonObject> messageQueue;  // every message posted, in order
+        // How the nodes' range reports measure (test hooks). A node with a true position
+        // (x, y, z mm; key: MAC, upper case) is measured from there instead of from its
+        // anchor's stored position. Each pair gets Gaussian noise of rangeSigmaMm and, on a
+        // share rangeOutlierShare of the pairs, an error of rangeOutlierMm (either sign); both
+        // are drawn from rangeSeed and the pair, so a pair measures the same every time.
+        struct TruePosition
+        {
+            double x = 0;
+            double y = 0;
+            double z = 0;
+        };
+        QHash<QString, TruePosition> rangeTruePositions;
+        double rangeSigmaMm = 0;
+        quint32 rangeSeed = 1;
+        double rangeOutlierMm = 0;
+        double rangeOutlierShare = 0;
     };
 
     struct Token
