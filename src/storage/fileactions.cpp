@@ -453,14 +453,20 @@ bool FileActions::writeFloorPlans(const QList<FloorPlan *> &items, QList<ApiErro
     for (FloorPlan *plan : items) {
         if (!plan || plan->isDeleted())
             continue;
+        const QByteArray bytes = plan->getImageData();
+        if (bytes.isEmpty()) {
+            // A plan without a picture (an area's plan before one is chosen) is saved as it
+            // stands, naming no image entry: nothing is missing from the file.
+            QJsonObject element = plan->collect(IConnector::ProjectFile);
+            element.remove(QStringLiteral("url"));
+            array.append(element);
+            continue;
+        }
         const QString url = plan->checkUrl(usedNames);
         usedNames.insert(url);
         array.append(plan->collect(IConnector::ProjectFile));
-        const QByteArray bytes = plan->getImageData();
-        const QVariant doc = QVariant(static_cast<const QHash<QString, QVariant> &>(*plan));
-        if (bytes.isEmpty()) {
-            append(errors, writeRecord(QObject::tr("Image is empty"), kImage, url, ApiError::Error, doc));
-        } else if (!m_connector->putResource(url, bytes)) {
+        if (!m_connector->putResource(url, bytes)) {
+            const QVariant doc = QVariant(static_cast<const QHash<QString, QVariant> &>(*plan));
             append(errors, writeRecord(m_connector->getErrorText(), kImage, url, ApiError::Error, doc));
         }
     }

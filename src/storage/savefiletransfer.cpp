@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -40,6 +41,12 @@ namespace {
 const QString kUid = QStringLiteral("uid");
 const QString kSubLocationUid = QStringLiteral("sublocation_uid");
 const QString kLocationUid = QStringLiteral("location_uid");
+
+// An area's plan before a picture is chosen: no picture and no name of its own.
+bool isPlaceholderPlan(const FloorPlan *plan)
+{
+    return plan->getImageData().isEmpty() && plan->getDisplayName().isEmpty();
+}
 
 std::function<bool(const QString &, const QString &)> g_renameCheck;
 
@@ -360,11 +367,19 @@ bool SaveFileTransfer::saveFloorPlans()
 {
     const QString word = tr("floorplans");
     sendMessages(word, true);
+    const QList<FloorPlan *> plans = getDocument()->getPlaceModel()->getFloorPlans();
+    // An area keeps an empty plan until it gets a picture; once it has a real plan the empty
+    // one is not part of the project and is left out of the file.
+    QSet<QString> areasWithPlans;
+    for (const FloorPlan *plan : plans) {
+        if (!plan->isDeleted() && !isPlaceholderPlan(plan))
+            areasWithPlans.insert(plan->getString(kSubLocationUid));
+    }
     QList<FloorPlan *> items;
-    for (FloorPlan *plan : getDocument()->getPlaceModel()->getFloorPlans()) {
+    for (FloorPlan *plan : plans) {
         if (plan->isDeleted() || isLeftOutPlace(plan->getString(kSubLocationUid)))
             leaveOutPlace(plan);
-        else
+        else if (!(isPlaceholderPlan(plan) && areasWithPlans.contains(plan->getString(kSubLocationUid))))
             items.append(plan);
     }
     QList<ApiError> records;

@@ -210,7 +210,7 @@ private slots:
             second.setFilename("plan.png");
             second.setImageData("two");
             empty.parse(QJsonObject{{"uid", "P3"}, {"filename", "blank.png"}, {"sublocation_uid", "A1"}});
-            QVERIFY(!actions.writeFloorPlans({&first, &second, &empty}, &writeErrors));
+            QVERIFY(actions.writeFloorPlans({&first, &second, &empty}, &writeErrors));
             QCOMPARE(first.getUrl(), QStringLiteral("uploads/floorplan/image/plan.png"));
             QCOMPARE(second.getUrl(), QStringLiteral("uploads/floorplan/image/plan (2).png"));
 
@@ -235,7 +235,8 @@ private slots:
             coverage.maxConnectorLength1DMm = 1234;
             QVERIFY(actions.writeCoverage(coverage).getMessage().isEmpty());
         }
-        QCOMPARE(messages(writeErrors), QStringList{"2 : Image is empty"});
+        // A plan without a picture is saved without an image entry, and nothing is missing.
+        QVERIFY(writeErrors.isEmpty());
 
         FileConnector connector(path, FileConnector::eRead);
         FileActions actions(&connector);
@@ -244,8 +245,9 @@ private slots:
         const QHash<QString, FloorPlan *> plans = actions.readFloorPlans(&errors);
         QCOMPARE(plans.size(), 3);
         QCOMPARE(actions.readImageData(plans.value("P2")->getUrl(), nullptr), QByteArray("two"));
+        QVERIFY(plans.value("P3")->getUrl().isEmpty());
         ApiError imageError;
-        QVERIFY(actions.readImageData(plans.value("P3")->getUrl(), &imageError).isEmpty());
+        QVERIFY(actions.readImageData(QStringLiteral("uploads/floorplan/image/none.png"), &imageError).isEmpty());
         QCOMPARE(imageError.getLevel(), ApiError::Warning);
         QCOMPARE(imageError.getMessage(), QStringLiteral("Image is invalid"));
         qDeleteAll(plans);

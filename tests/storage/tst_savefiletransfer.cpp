@@ -130,6 +130,8 @@ private slots:
     void saveOverABackupNamedFileGoesThroughATemporaryFile();
     void failedWriteKeepsThePreviousContent_data();
     void failedWriteKeepsThePreviousContent();
+    void savedPlansReportNothingMissing_data();
+    void savedPlansReportNothingMissing();
     void deletedSiteLeavesTheFileAndTheModel();
     void faultAtTheWriteLeavesBothFiles_data();
     void faultAtTheWriteLeavesBothFiles();
@@ -290,6 +292,48 @@ void TestSaveFileTransfer::failedWriteKeepsThePreviousContent()
     QVERIFY(m_document->hasChanges());
     if (!intactPath.isEmpty())
         QCOMPARE(readAll(QDir(dir).absoluteFilePath(intactPath)), previous);
+}
+
+void TestSaveFileTransfer::savedPlansReportNothingMissing_data()
+{
+    QTest::addColumn<bool>("saveAs");
+    QTest::newRow("save") << false;
+    QTest::newRow("save as") << true;
+}
+
+void TestSaveFileTransfer::savedPlansReportNothingMissing()
+{
+    QFETCH(bool, saveAs);
+    // The first area has its empty plan and the plan with the picture; a second area has only
+    // its empty plan.
+    PlaceModel *places = m_document->getPlaceModel();
+    SubLocation *second = places->insertSubLocation(places->getLocations().first());
+    QVERIFY(second);
+    const QString dir = TestEnvironment::makeTempDir("plans");
+    const QString path = QDir(dir).absoluteFilePath("site.ktv");
+    QVERIFY(writePreviousFile(path));
+    const QString destination = saveAs ? QDir(dir).absoluteFilePath("copy.ktv") : path;
+
+    QVERIFY(runSave(path, destination));
+    QCOMPARE(m_errors, QStringList());
+    QZipReader reader(destination);
+    const QJsonArray plans
+        = QJsonDocument::fromJson(reader.fileData("floorplans.json")).object().value("floorplans").toArray();
+    QStringList areas;
+    for (const QJsonValue &plan : plans)
+        areas << plan.toObject().value("sublocation_uid").toString();
+    areas.sort();
+    QStringList expected{m_plan->getSubLocationUID(), second->getUID()};
+    expected.sort();
+    QCOMPARE(areas, expected);
+    // The picture is in the file under the plan's name; the empty plan names no entry.
+    for (const QJsonValue &plan : plans) {
+        const QString url = plan.toObject().value("url").toString();
+        if (plan.toObject().value("uid").toString() == m_plan->getUID())
+            QCOMPARE(reader.fileData(url), m_plan->getImageData());
+        else
+            QVERIFY(url.isEmpty());
+    }
 }
 
 void TestSaveFileTransfer::deletedSiteLeavesTheFileAndTheModel()
