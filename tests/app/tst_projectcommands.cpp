@@ -7,6 +7,7 @@
 #include "document/metatypes.h"
 #include "document/nodesmodel.h"
 #include "document/placemodel.h"
+#include "document/sublocation.h"
 #include "document/tdoamodel.h"
 #include "document/tdoaschedule.h"
 #include "itdiagram/itdiagramverifydialog.h"
@@ -38,6 +39,11 @@
 #include "simserver/simserver.h"
 
 #include <QAction>
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QDockWidget>
+#include <QTextEdit>
+#include <QSignalSpy>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -343,6 +349,47 @@ private slots:
         QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(projectNameInFile(path), QStringLiteral("Quay, by key"));
         QCOMPARE(m_prompts->calls().size(), 1);
+    }
+
+    // Ctrl+C copies what has the focus: the Log's text there, the selected anchors in the plan
+    // and in the anchors table (a copy of anchors makes Paste available).
+    void copyKeyActsWhereTheFocusIs()
+    {
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        Document *document = makeCurrentProject(window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        document->getPlaceModel()->setCurrentObject(document->getPlaceModel()->getSubLocations().first());
+        child<QDockWidget>(&window, "dock_anchors")->show();
+        NodesModel *nodes = document->getNodesModel();
+        nodes->setSelectedAnchors(nullptr, {nodes->getAnchors().first()});
+        QAction *paste = action(window, "action_anchor_paste");
+
+        auto *log = child<QTextEdit>(&window, "logTextEdit");
+        log->setPlainText(QStringLiteral("12:00:01 Saved"));
+        log->selectAll();
+        log->setFocus();
+        QTRY_VERIFY(log->hasFocus());
+        QApplication::clipboard()->clear();
+        QTest::keyClick(log, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("12:00:01 Saved"));
+        QVERIFY(!paste->isEnabled());
+
+        for (const char *name : {"view_sublocation", "anchors_view"}) {
+            // The plan itself, or the anchors panel's table.
+            QWidget *target = child<QWidget>(&window, name);
+            if (auto *table = target->findChild<QAbstractItemView *>())
+                target = table;
+            window.activateWindow();
+            target->setFocus();
+            QTRY_VERIFY2(target->hasFocus(), name);
+            paste->setEnabled(false);
+            QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+            QVERIFY2(paste->isEnabled(), name);
+        }
+        QVERIFY(m_prompts->calls().isEmpty());
     }
 
     void saveThatDoesNotHappenChangesNothing_data()
