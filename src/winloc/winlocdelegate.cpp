@@ -1,0 +1,69 @@
+#include "winloc/winlocdelegate.h"
+
+#include "winloc/clusteritem.h"
+#include "winloc/winlocmodule.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+namespace {
+
+ClusterItem *clusterOf(const QModelIndex &index)
+{
+    auto *item = dynamic_cast<ClusterItem *>(IProperties::fromVariant(index.data(Qt::UserRole)));
+    return item && item->getItemType() == ClusterItem::Cluster ? item : nullptr;
+}
+
+} // namespace
+
+WinLocDelegate::WinLocDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+QRect WinLocDelegate::buttonRect(const QRect &cell)
+{
+    return QRect(QPoint(cell.right() - ButtonWidth, cell.top() + 1), QPoint(cell.right() - 1, cell.bottom() - 1));
+}
+
+void WinLocDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    const ClusterItem *cluster = clusterOf(index);
+    if (!cluster)
+        return;
+    QStyleOptionButton button;
+    button.rect = buttonRect(option.rect);
+    button.text = QObject::tr("Hidden");
+    button.iconSize = QSize(16, 16);
+    if (cluster->isHidden()) {
+        button.icon = QIcon(QStringLiteral(":/images/check_16.png"));
+        button.state = QStyle::State_Enabled | QStyle::State_On | QStyle::State_Active;
+    } else {
+        button.icon = QIcon(QStringLiteral(":/images/uncheck_16.png"));
+        button.state = QStyle::State_Enabled | QStyle::State_Off;
+    }
+    QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter);
+}
+
+bool WinLocDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        ClusterItem *cluster = clusterOf(index);
+        if (cluster && mouse->button() == Qt::LeftButton && buttonRect(option.rect).contains(mouse->pos())) {
+            if (cluster->isHidden())
+                cluster->remove(QStringLiteral("item_hidden"));
+            else
+                cluster->setHidden(true);
+            if (WinLocModule *module = WinLocModule::GetInstance())
+                module->notifyItemChanged(cluster);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// The name cell of the clusters window: a cluster row carries a "Hidden" toggle at its right
+// end that hides the cluster from the plan.
+class WinLocDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    // The toggle's width at the cell's right end, in pixels.
+    static constexpr int ButtonWidth = 85;
+
+    explicit WinLocDelegate(QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+    // Where the toggle lies in a cell.
+    static QRect buttonRect(const QRect &cell);
+};

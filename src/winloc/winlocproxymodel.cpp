@@ -1,0 +1,6 @@
+#include "winloc/winlocproxymodel.h"
+
+WinLocProxyModel::WinLocProxyModel(QObject *parent)
+    : QSortFilterProxyModel(parent)
+{
+}
