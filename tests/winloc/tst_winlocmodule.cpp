@@ -517,9 +517,14 @@ void TestWinLocModule::connectionsFollowTheMode()
     QVERIFY(disconnect(hflip, &QAction::triggered, winloc, &WinLocModule::onActionHFlipCluster));
     winloc->setConnection(true, &window);
 
-    // The errors command shows the errors and springs back.
+    // The errors command shows the errors (the clusters window's box) and springs back.
     QSignalSpy shown(winloc, &WinLocModule::ShowErrors);
-    errors->setChecked(true);
+    {
+        ScriptedPrompts prompts;
+        prompts.answerMessage(QMessageBox::Ok);
+        errors->setChecked(true);
+        QCOMPARE(prompts.calls().size(), 1);
+    }
     QCOMPARE(shown.size(), 1);
     QVERIFY(!errors->isChecked());
 
