@@ -941,8 +941,9 @@ void MainWindow::setWinlocMode(bool on)
             updateWinloc(false);
             return;
         }
-        updateWinloc(true);
+        // The layout to come back to is the one before the mode's own docks appear.
         m_winlocState = saveState(kStateVersion);
+        updateWinloc(true);
         for (QDockWidget *dock : {ui->dock_anchors, ui->dock_tracks, ui->dock_nodes, ui->dock_schedules,
                                   ui->dock_params, ui->dock_serial, ui->dock_websocket, ui->dock_api})
             dock->hide();
