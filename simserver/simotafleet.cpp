@@ -242,6 +242,9 @@ bool SimOtaFleet::onFrame(SimState::Project &project, int command, const QByteAr
         hardware.insert(QStringLiteral("fw"), it->git);
         storeAndReport(project.uid, mac, QStringLiteral("hw_info"), hardware);
     }
+    // Running the image ends the download: the node drops its target.
+    m_downloads.remove(key);
+    storeAndReport(project.uid, mac, kOtaFw, QJsonObject{{"git", kNoFirmware}});
     return true;
 }
 

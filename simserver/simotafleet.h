@@ -24,7 +24,8 @@ class SimStream;
 //   "ota_s" holds the whole image.
 // - "FFFF": passive, nothing happens. A "git" of "00000000" ends the download.
 // Generic command 17 to a node that holds its whole image makes it run it: "hw_info"."fw"
-// becomes the GIT, or, for an image named a host image, "host_fw" gets {"git", "crc"}.
+// becomes the GIT, or, for an image named a host image, "host_fw" gets {"git", "crc"}; its
+// "ota_fw" becomes {"git": "00000000"} (no target any more).
 // A silent node (SimNodes::setNodeSilent) asks for no pages.
 class SimOtaFleet : public QObject
 {
