@@ -43,6 +43,18 @@ void SimOtaFleet::setExtraDelayMs(const QString &mac, int ms)
     m_extraDelayMs.insert(mac.toUpper(), qMax(0, ms));
 }
 
+void SimOtaFleet::setNeighborStatusLagMs(const QString &mac, int ms)
+{
+    m_statusLagMs.insert(mac.toUpper(), qMax(0, ms));
+}
+
+bool SimOtaFleet::isLagging(const Download &download) const
+{
+    const int lag = m_statusLagMs.value(download.mac.toUpper(), 0);
+    return lag > 0 && download.addr != kGateway && download.addr != kPassive && !download.addr.isEmpty()
+           && m_state->nowMs() - download.startedMs < lag;
+}
+
 void SimOtaFleet::reset()
 {
     m_pageSize = 256;
@@ -52,6 +64,7 @@ void SimOtaFleet::reset()
     m_held.clear();
     m_paused.clear();
     m_extraDelayMs.clear();
+    m_statusLagMs.clear();
     m_hostImages.clear();
 }
 
@@ -87,6 +100,8 @@ int SimOtaFleet::firstMissingPage(const QString &key)
 QJsonObject SimOtaFleet::otaStatus(const QString &key) const
 {
     const Download download = m_downloads.value(key);
+    if (isLagging(download))
+        return QJsonObject{{"crc", download.crc}, {"git", download.git}, {"p_r", 0}, {"p_t", 0}};
     const int total = totalPages(download);
     int received = 0;
     for (int page : const_cast<SimOtaFleet *>(this)->heldPages(key, download)) {
@@ -114,6 +129,7 @@ QJsonValue SimOtaFleet::onOtaFwWritten(SimState::Project &project, const QString
     download.size = target.value(QLatin1String("size")).toInt();
     download.addr = target.value(QLatin1String("addr")).toString().toUpper();
     download.generation = ++m_generation;
+    download.startedMs = m_state->nowMs();
     m_downloads.insert(key, download);
     parameters.insert(kOtaStatus, otaStatus(key));
 
@@ -254,7 +270,7 @@ void SimOtaFleet::onTick()
     for (const QString &key : keys) {
         const auto it = m_downloads.constFind(key);
         if (it == m_downloads.constEnd() || it->addr == kGateway || it->addr == kPassive || it->addr.isEmpty()
-            || m_paused.contains(it->mac.toUpper()))
+            || m_paused.contains(it->mac.toUpper()) || isLagging(*it))
             continue;
         SimState::Project *project = m_state->project(it->projectUid);
         if (!project)

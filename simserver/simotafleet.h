@@ -41,6 +41,9 @@ public:
     // waits the extra delay first.
     void setPagingPaused(const QString &mac, bool paused);
     void setExtraDelayMs(const QString &mac, int ms);
+    // Per node: for this long after it is set to load from a neighbour, the node reports
+    // 0 of 0 pages in "ota_s" and takes no page.
+    void setNeighborStatusLagMs(const QString &mac, int ms);
     // Applying an image with this GIT adds it to "host_fw" rather than "hw_info"."fw".
     void setHostImage(const QString &git) { m_hostImages.insert(git.toUpper()); }
     // Every fleet setting back to its default and every download forgotten.
@@ -60,7 +63,9 @@ private:
         QString addr;
         int pendingPage = -1; // the page asked for and not yet received
         quint64 generation = 0;
+        qint64 startedMs = 0;  // server clock
     };
+    bool isLagging(const Download &download) const;
 
     QJsonValue onOtaFwWritten(SimState::Project &project, const QString &mac, const QJsonValue &kept,
                               QJsonObject &parameters);
@@ -85,5 +90,6 @@ private:
     QHash<QString, QSet<int>> m_held;              // by liveKey + image
     QSet<QString> m_paused;                        // upper-case MACs
     QHash<QString, int> m_extraDelayMs;            // by upper-case MAC
+    QHash<QString, int> m_statusLagMs;             // by upper-case MAC
     QSet<QString> m_hostImages;
 };

@@ -132,6 +132,7 @@ public:
     void addBlackPair(DataNode *source, DataNode *target);
     void addBlackPair(const NodePair &pair);
     bool isBlackPair(DataNode *a, DataNode *b) const;
+    // The worker's own sets: read them on the worker thread or after the run.
     QSet<QString> blackNodes() const { return m_blackNodes; }
     QSet<QString> blackPairs() const { return m_blackPairs; }
 

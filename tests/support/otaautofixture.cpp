@@ -94,6 +94,8 @@ void OtaAutoFixture::tearDown()
     if (!m_document)
         return;
     m_pages.reset();
+    for (DataNode *node : qAsConst(m_nodes))
+        m_sim.server().nodes()->setNodeSilent(m_sim.projectUid(), node->getMac(), false);
     DocumentsManager::Instance()->setCurrentDocument(nullptr);
     m_document.reset();
     m_nodes.clear();
