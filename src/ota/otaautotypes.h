@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 // Words shared by the automatic firmware update and its window.
 namespace OTA {
 
