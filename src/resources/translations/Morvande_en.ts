@@ -287,6 +287,54 @@ Do you want to change it to node (&apos;%2&apos;)?</translation>
         <source>Anchor</source>
         <translation>Anchor</translation>
     </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Z</source>
+        <translation>Z</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Unknown type, allowed values are: ANCHOR, BRIDGE</source>
+        <translation>Unknown type, allowed values are: ANCHOR, BRIDGE</translation>
+    </message>
+    <message>
+        <source>Unknown type, allowed values are: 1, 4</source>
+        <translation>Unknown type, allowed values are: 1, 4</translation>
+    </message>
+    <message>
+        <source>[anchor added]</source>
+        <translation>[anchor added]</translation>
+    </message>
+    <message>
+        <source>[anchor updated]</source>
+        <translation>[anchor updated]</translation>
+    </message>
+    <message>
+        <source>[anchor skipped]</source>
+        <translation>[anchor skipped]</translation>
+    </message>
+    <message>
+        <source>Anchor name changed from</source>
+        <translation>Anchor name changed from</translation>
+    </message>
 </context>
 <context>
     <name>AnchorsViewModel</name>
@@ -879,6 +927,88 @@ The log is saved in the file: </translation>
     <message>
         <source>Upload TDOA settings...</source>
         <translation>Upload TDOA settings...</translation>
+    </message>
+</context>
+<context>
+    <name>ClustersViewModel</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Z</source>
+        <translation>Z</translation>
+    </message>
+    <message>
+        <source>Org.Pos</source>
+        <translation>Org.Pos</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>Estimated</source>
+        <translation>Estimated</translation>
+    </message>
+    <message>
+        <source>Bias</source>
+        <translation>Bias</translation>
+    </message>
+    <message>
+        <source>Ranges</source>
+        <translation>Ranges</translation>
+    </message>
+    <message>
+        <source>Cluster # %1</source>
+        <translation>Cluster # %1</translation>
+    </message>
+    <message>
+        <source>%1:%2/%3:%4 (%5:%6/%7:%8)</source>
+        <translation>%1:%2/%3:%4 (%5:%6/%7:%8)</translation>
+    </message>
+    <message>
+        <source>wrong</source>
+        <translation>wrong</translation>
+    </message>
+    <message>
+        <source>used</source>
+        <translation>used</translation>
+    </message>
+    <message>
+        <source>total</source>
+        <translation>total</translation>
+    </message>
+    <message>
+        <source>neighbors</source>
+        <translation>neighbors</translation>
+    </message>
+</context>
+<context>
+    <name>ClustersWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Positioning errors</source>
+        <translation>Positioning errors</translation>
+    </message>
+    <message>
+        <source>	No errors!		</source>
+        <translation>	No errors!		</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Refresh</translation>
     </message>
 </context>
 <context>
@@ -2189,6 +2319,57 @@ from &amp;Server</translation>
     </message>
 </context>
 <context>
+    <name>ITDiagramManager</name>
+    <message>
+        <source>Cancel (Esc)</source>
+        <translation>Cancel (Esc)</translation>
+    </message>
+    <message>
+        <source>Undo (Backspace)</source>
+        <translation>Undo (Backspace)</translation>
+    </message>
+    <message>
+        <source>&amp;Add new item</source>
+        <translation>&amp;Add new item</translation>
+    </message>
+    <message>
+        <source>Delete IT item(s)</source>
+        <translation>Delete IT item(s)</translation>
+    </message>
+    <message>
+        <source>No IT item selected!</source>
+        <translation>No IT item selected!</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the selected IT item?</source>
+        <translation>Are you sure you want to delete the selected IT item?</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete %1 selected IT items?</source>
+        <translation>Are you sure you want to delete %1 selected IT items?</translation>
+    </message>
+    <message>
+        <source>Delete vertices</source>
+        <translation>Delete vertices</translation>
+    </message>
+    <message>
+        <source>No vertex selected!</source>
+        <translation>No vertex selected!</translation>
+    </message>
+    <message>
+        <source>You cannot delete vertices of multiple cable segments. Please select only one segment to proceed.</source>
+        <translation>You cannot delete vertices of multiple cable segments. Please select only one segment to proceed.</translation>
+    </message>
+    <message>
+        <source>Would you like to remove selected vertex?</source>
+        <translation>Would you like to remove selected vertex?</translation>
+    </message>
+    <message>
+        <source>Would you like to remove %1 selected vertices?</source>
+        <translation>Would you like to remove %1 selected vertices?</translation>
+    </message>
+</context>
+<context>
     <name>ITDiagramModel</name>
     <message>
         <source>Switch</source>
@@ -2391,6 +2572,126 @@ from &amp;Server</translation>
     </message>
 </context>
 <context>
+    <name>ITDiagramVertexDialog</name>
+    <message>
+        <source>Cable segment vertex</source>
+        <translation>Cable segment vertex</translation>
+    </message>
+    <message>
+        <source>Coordinates of cable segment vertex #%1:
+%2</source>
+        <translation>Coordinates of cable segment vertex #%1:
+%2</translation>
+    </message>
+    <message>
+        <source>X:</source>
+        <translation>X:</translation>
+    </message>
+    <message>
+        <source>Y:</source>
+        <translation>Y:</translation>
+    </message>
+    <message>
+        <source>Z:</source>
+        <translation>Z:</translation>
+    </message>
+</context>
+<context>
+    <name>ITDiagramWidget</name>
+    <message>
+        <source>IT Infrastructure</source>
+        <translation>IT Infrastructure</translation>
+    </message>
+    <message>
+        <source>Choose an IT infrastructure item to begin drawing new item:</source>
+        <translation>Choose an IT infrastructure item to begin drawing new item:</translation>
+    </message>
+    <message>
+        <source>Switch</source>
+        <translation>Switch</translation>
+    </message>
+    <message>
+        <source>Injector</source>
+        <translation>Injector</translation>
+    </message>
+    <message>
+        <source>Splitter</source>
+        <translation>Splitter</translation>
+    </message>
+    <message>
+        <source>Cable</source>
+        <translation>Cable</translation>
+    </message>
+    <message>
+        <source>Properties:</source>
+        <translation>Properties:</translation>
+    </message>
+    <message>
+        <source>Select one item to display properties</source>
+        <translation>Select one item to display properties</translation>
+    </message>
+    <message>
+        <source>POE Switch</source>
+        <translation>POE Switch</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>X:</source>
+        <translation>X:</translation>
+    </message>
+    <message>
+        <source>Y:</source>
+        <translation>Y:</translation>
+    </message>
+    <message>
+        <source>Z:</source>
+        <translation>Z:</translation>
+    </message>
+    <message>
+        <source>POE Injector</source>
+        <translation>POE Injector</translation>
+    </message>
+    <message>
+        <source>Cable segment</source>
+        <translation>Cable segment</translation>
+    </message>
+    <message>
+        <source>Link point 1:</source>
+        <translation>Link point 1:</translation>
+    </message>
+    <message>
+        <source>Link point 2:</source>
+        <translation>Link point 2:</translation>
+    </message>
+    <message>
+        <source>Length (m):</source>
+        <translation>Length (m):</translation>
+    </message>
+    <message>
+        <source>Errors:</source>
+        <translation>Errors:</translation>
+    </message>
+    <message>
+        <source>color: rgb(255, 0, 0);</source>
+        <translation>color: rgb(255, 0, 0);</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>Save and exit</source>
+        <translation>Save and exit</translation>
+    </message>
+</context>
+<context>
     <name>ITransfer</name>
     <message>
         <source>Test duplications (%1):
@@ -2534,6 +2835,38 @@ from &amp;Server</translation>
     <message>
         <source>Reminder: To finalize your import, please save the project to the server. Use &quot;File -&gt; Save to Server&quot; from the main menu.</source>
         <translation>Reminder: To finalize your import, please save the project to the server. Use &quot;File -&gt; Save to Server&quot; from the main menu.</translation>
+    </message>
+    <message>
+        <source>Empty name</source>
+        <translation>Empty name</translation>
+    </message>
+    <message>
+        <source>Long name (max 255)</source>
+        <translation>Long name (max 255)</translation>
+    </message>
+    <message>
+        <source>Incorrect numeric value</source>
+        <translation>Incorrect numeric value</translation>
+    </message>
+    <message>
+        <source>Empty MAC</source>
+        <translation>Empty MAC</translation>
+    </message>
+    <message>
+        <source>The MAC has duplicate(s) in the CSV file</source>
+        <translation>The MAC has duplicate(s) in the CSV file</translation>
+    </message>
+    <message>
+        <source>MAC must be 12 characters long</source>
+        <translation>MAC must be 12 characters long</translation>
+    </message>
+    <message>
+        <source>Wrong symbol(s)</source>
+        <translation>Wrong symbol(s)</translation>
+    </message>
+    <message>
+        <source>MAC cannot end with &apos;0000&apos;, &apos;FFFF&apos;, &apos;FFFD&apos;</source>
+        <translation>MAC cannot end with &apos;0000&apos;, &apos;FFFF&apos;, &apos;FFFD&apos;</translation>
     </message>
 </context>
 <context>
@@ -5301,6 +5634,29 @@ Do you want to replace it?</translation>
     </message>
 </context>
 <context>
+    <name>OTAAutoProcess</name>
+    <message>
+        <source>Initializing update</source>
+        <translation>Initializing update</translation>
+    </message>
+    <message>
+        <source>Downloading firmware</source>
+        <translation>Downloading firmware</translation>
+    </message>
+    <message>
+        <source>Updating devices</source>
+        <translation>Updating devices</translation>
+    </message>
+    <message>
+        <source>Canceling OTA</source>
+        <translation>Canceling OTA</translation>
+    </message>
+    <message>
+        <source>Finish auto OTA process</source>
+        <translation>Finish auto OTA process</translation>
+    </message>
+</context>
+<context>
     <name>OTANodesModel</name>
     <message>
         <source>Name</source>
@@ -5458,6 +5814,248 @@ Do you want to replace it?</translation>
     <message>
         <source>Components:</source>
         <translation>Components:</translation>
+    </message>
+    <message>
+        <source>Tags:</source>
+        <translation>Tags:</translation>
+    </message>
+    <message>
+        <source>Filter unresponsive tags:</source>
+        <translation>Filter unresponsive tags:</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>  Start Update</source>
+        <translation>  Start Update</translation>
+    </message>
+    <message>
+        <source>Anchor:</source>
+        <translation>Anchor:</translation>
+    </message>
+    <message>
+        <source>padding-left: 20;</source>
+        <translation>padding-left: 20;</translation>
+    </message>
+    <message>
+        <source>0 / 0</source>
+        <translation>0 / 0</translation>
+    </message>
+    <message>
+        <source>Bridge:</source>
+        <translation>Bridge:</translation>
+    </message>
+    <message>
+        <source>Navigation:</source>
+        <translation>Navigation:</translation>
+    </message>
+    <message>
+        <source>Mobile:</source>
+        <translation>Mobile:</translation>
+    </message>
+    <message>
+        <source>Changing firmware of asset tags can be started no later than 30 seconds after a physical reboot</source>
+        <translation>Changing firmware of asset tags can be started no later than 30 seconds after a physical reboot</translation>
+    </message>
+    <message>
+        <source>Asset:</source>
+        <translation>Asset:</translation>
+    </message>
+    <message>
+        <source>padding-left: 20; color: #008000;</source>
+        <translation>padding-left: 20; color: #008000;</translation>
+    </message>
+    <message>
+        <source>Unassociated:</source>
+        <translation>Unassociated:</translation>
+    </message>
+    <message>
+        <source>padding-top: 12px;</source>
+        <translation>padding-top: 12px;</translation>
+    </message>
+    <message>
+        <source>Total:</source>
+        <translation>Total:</translation>
+    </message>
+    <message>
+        <source>padding-left: 20; padding-top: 12px;</source>
+        <translation>padding-left: 20; padding-top: 12px;</translation>
+    </message>
+    <message>
+        <source>Firmware</source>
+        <translation>Firmware</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>Action:</source>
+        <translation>Action:</translation>
+    </message>
+    <message>
+        <source>Set passive OTA mode</source>
+        <translation>Set passive OTA mode</translation>
+    </message>
+    <message>
+        <source>Cancel OTA</source>
+        <translation>Cancel OTA</translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation>Reboot</translation>
+    </message>
+    <message>
+        <source>Reboot selected node(s)</source>
+        <translation>Reboot selected node(s)</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Apply selected node(s)</source>
+        <translation>Apply selected node(s)</translation>
+    </message>
+    <message>
+        <source>Get FW from gateway</source>
+        <translation>Get FW from gateway</translation>
+    </message>
+    <message>
+        <source>Download firmware from gateway</source>
+        <translation>Download firmware from gateway</translation>
+    </message>
+    <message>
+        <source>All neighbor(s)</source>
+        <translation>All neighbor(s)</translation>
+    </message>
+    <message>
+        <source>Show all neighbor(s) of selected node(s)</source>
+        <translation>Show all neighbor(s) of selected node(s)</translation>
+    </message>
+    <message>
+        <source>Get FW from parent</source>
+        <translation>Get FW from parent</translation>
+    </message>
+    <message>
+        <source>Download firmware from parent</source>
+        <translation>Download firmware from parent</translation>
+    </message>
+    <message>
+        <source>Request parameters</source>
+        <translation>Request parameters</translation>
+    </message>
+    <message>
+        <source>Request parameters of selected ode(s)</source>
+        <translation>Request parameters of selected ode(s)</translation>
+    </message>
+    <message>
+        <source>Select a firmware file to continue.</source>
+        <translation>Select a firmware file to continue.</translation>
+    </message>
+    <message>
+        <source>Firmware binary file</source>
+        <translation>Firmware binary file</translation>
+    </message>
+    <message>
+        <source>Firmware package (*.fw);;Single firmware (*.bin);;All files (*.*)</source>
+        <translation>Firmware package (*.fw);;Single firmware (*.bin);;All files (*.*)</translation>
+    </message>
+    <message>
+        <source>Get FW from &amp;Neighbor</source>
+        <translation>Get FW from &amp;Neighbor</translation>
+    </message>
+    <message>
+        <source>Set passive OTA mode:</source>
+        <translation>Set passive OTA mode:</translation>
+    </message>
+    <message>
+        <source>Load from gateway:</source>
+        <translation>Load from gateway:</translation>
+    </message>
+    <message>
+        <source>Load from parent:</source>
+        <translation>Load from parent:</translation>
+    </message>
+    <message>
+        <source>Load from neighbor:</source>
+        <translation>Load from neighbor:</translation>
+    </message>
+    <message>
+        <source>Request parameters:</source>
+        <translation>Request parameters:</translation>
+    </message>
+    <message>
+        <source>Apply:</source>
+        <translation>Apply:</translation>
+    </message>
+    <message>
+        <source>Cancel OTA:</source>
+        <translation>Cancel OTA:</translation>
+    </message>
+    <message>
+        <source>Reboot:</source>
+        <translation>Reboot:</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>A process is already running!</source>
+        <translation>A process is already running!</translation>
+    </message>
+    <message>
+        <source>Error(s)</source>
+        <translation>Error(s)</translation>
+    </message>
+    <message>
+        <source>The firmware update will not be applied to %1 out of %2 devices.</source>
+        <translation>The firmware update will not be applied to %1 out of %2 devices.</translation>
+    </message>
+    <message>
+        <source>Not in OTA mode - %1 device(s).</source>
+        <translation>Not in OTA mode - %1 device(s).</translation>
+    </message>
+    <message>
+        <source>Firmware did not finish loading - %1 device(s).</source>
+        <translation>Firmware did not finish loading - %1 device(s).</translation>
+    </message>
+    <message>
+        <source>Incompatible firmware - %1 device(s).</source>
+        <translation>Incompatible firmware - %1 device(s).</translation>
+    </message>
+    <message>
+        <source>Would you like to continue?</source>
+        <translation>Would you like to continue?</translation>
+    </message>
+    <message>
+        <source>All selected devices are not connected to external power. Firmware can&apos;t be updated for battery-powered devices.</source>
+        <translation>All selected devices are not connected to external power. Firmware can&apos;t be updated for battery-powered devices.</translation>
+    </message>
+    <message>
+        <source>%1 out of %2 devices are not connected to external power; auto-OTA will not be applied to:</source>
+        <translation>%1 out of %2 devices are not connected to external power; auto-OTA will not be applied to:</translation>
+    </message>
+    <message>
+        <source>Do you want to proceed with the automatic OTA?</source>
+        <translation>Do you want to proceed with the automatic OTA?</translation>
+    </message>
+    <message>
+        <source>LSB is partially or completely stopped, this may lead to difficulties when updating the firmware.
+Do you want to continue?</source>
+        <translation>LSB is partially or completely stopped, this may lead to difficulties when updating the firmware.
+Do you want to continue?</translation>
     </message>
 </context>
 <context>
@@ -6601,10 +7199,6 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
         <translation>Write areas</translation>
     </message>
     <message>
-        <source>Image is empty</source>
-        <translation>Image is empty</translation>
-    </message>
-    <message>
         <source>Write Floorplans</source>
         <translation>Write Floorplans</translation>
     </message>
@@ -6795,6 +7389,10 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     <message>
         <source>unexpected entry &apos;%1&apos; in %2</source>
         <translation>unexpected entry &apos;%1&apos; in %2</translation>
+    </message>
+    <message>
+        <source>Hidden</source>
+        <translation>Hidden</translation>
     </message>
 </context>
 <context>
@@ -7490,6 +8088,133 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     <message>
         <source>Text files (*.txt);;All files (*.*)</source>
         <translation>Text files (*.txt);;All files (*.*)</translation>
+    </message>
+</context>
+<context>
+    <name>SerialPortWidget</name>
+    <message>
+        <source>SerialPortWidget</source>
+        <translation>SerialPortWidget</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>  File</source>
+        <translation>  File</translation>
+    </message>
+    <message>
+        <source>Show raw sniffer data</source>
+        <translation>Show raw sniffer data</translation>
+    </message>
+    <message>
+        <source>Command:</source>
+        <translation>Command:</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>Show information</source>
+        <translation>Show information</translation>
+    </message>
+    <message>
+        <source>The current project is not loaded.
+Do you want to create a new project?</source>
+        <translation>The current project is not loaded.
+Do you want to create a new project?</translation>
+    </message>
+    <message>
+        <source>New project</source>
+        <translation>New project</translation>
+    </message>
+    <message>
+        <source>Log file</source>
+        <translation>Log file</translation>
+    </message>
+    <message>
+        <source>The log file (&apos;%1&apos;) could not be opened. 
+ Error: %2 
+ Would you like to continue the session without saving a log into the file?</source>
+        <translation>The log file (&apos;%1&apos;) could not be opened. 
+ Error: %2 
+ Would you like to continue the session without saving a log into the file?</translation>
+    </message>
+    <message>
+        <source>Save a log into the file</source>
+        <translation>Save a log into the file</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*.*)</source>
+        <translation>Text files (*.txt);;All files (*.*)</translation>
+    </message>
+    <message>
+        <source>The log file (&apos;%1&apos;) could not be opened.
+Error: %2</source>
+        <translation>The log file (&apos;%1&apos;) could not be opened.
+Error: %2</translation>
+    </message>
+    <message>
+        <source>No error occurred</source>
+        <translation>No error occurred</translation>
+    </message>
+    <message>
+        <source>An error occurred while attempting to open an non-existing device</source>
+        <translation>An error occurred while attempting to open an non-existing device</translation>
+    </message>
+    <message>
+        <source>An error occurred while attempting to open an already opened device by another process or a user not having enough permission and credentials to open</source>
+        <translation>An error occurred while attempting to open an already opened device by another process or a user not having enough permission and credentials to open</translation>
+    </message>
+    <message>
+        <source>An error occurred while attempting to open an already opened device in this object</source>
+        <translation>An error occurred while attempting to open an already opened device in this object</translation>
+    </message>
+    <message>
+        <source>An I/O error occurred while writing the data</source>
+        <translation>An I/O error occurred while writing the data</translation>
+    </message>
+    <message>
+        <source>An I/O error occurred while reading the data</source>
+        <translation>An I/O error occurred while reading the data</translation>
+    </message>
+    <message>
+        <source>An I/O error occurred when a resource becomes unavailable, e.g.when the device is unexpectedly removed from the system</source>
+        <translation>An I/O error occurred when a resource becomes unavailable, e.g.when the device is unexpectedly removed from the system</translation>
+    </message>
+    <message>
+        <source>The requested device operation is not supported or prohibited by the running operating system</source>
+        <translation>The requested device operation is not supported or prohibited by the running operating system</translation>
+    </message>
+    <message>
+        <source>An unidentified error occurred</source>
+        <translation>An unidentified error occurred</translation>
+    </message>
+    <message>
+        <source>A timeout error occurred</source>
+        <translation>A timeout error occurred</translation>
+    </message>
+    <message>
+        <source>This error occurs when an operation is executed that can only be successfully performed if the device is open</source>
+        <translation>This error occurs when an operation is executed that can only be successfully performed if the device is open</translation>
+    </message>
+    <message>
+        <source>Serial port error %1: </source>
+        <translation>Serial port error %1: </translation>
     </message>
 </context>
 <context>
