@@ -1,4 +1,5 @@
 #include "support/contextmenu.h"
+#include "support/screenchecks.h"
 #include "support/documentbuilder.h"
 #include "support/sharedactions.h"
 #include "support/testenvironment.h"
@@ -16,6 +17,9 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QMainWindow>
 #include <QColor>
 #include <QFont>
 #include <QHeaderView>
@@ -88,6 +92,60 @@ QStringList rowTexts(const QAbstractItemModel *model, const QModelIndex &parent 
 
 } // namespace
 
+// Runs in a child process on a virtual screen (TestRangesWidget::screenshot starts it).
+class ScreenChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Arguments: the folder for the picture.
+    void dockWithOneClusterOpen()
+    {
+        const QDir folder(screenCheckArguments().value(0));
+        registerDocumentMetaTypes();
+        qRegisterMetaType<ClusterItem *>();
+        QSettings().remove(QStringLiteral("RangesWidget"));
+        WinLocModule::InitInstance(nullptr);
+        RangesTree tree;
+        module()->setCurrentRoot(tree.root);
+        module()->updateClusterItems(true);
+        tree.r13->insert("dismissed", true);
+
+        QMainWindow window;
+        window.resize(1000, 500);
+        auto *dock = new QDockWidget(QStringLiteral("Ranges (localization)"), &window);
+        dock->setObjectName(QStringLiteral("dock_ranges"));
+        auto *ranges = new RangesWidget(dock);
+        ranges->setObjectName(QStringLiteral("ranges_view"));
+        dock->setWidget(ranges);
+        window.addDockWidget(Qt::BottomDockWidgetArea, dock);
+        window.setCentralWidget(new QWidget(&window));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        emit module()->NotifyClustersEvent(module(), Refresh, nullptr);
+        QTreeView *view = ranges->getView();
+        const auto at = [&](const ClusterItem *item) {
+            const QModelIndex source = ranges->getModel()->findIndex(item);
+            return ranges->getProxy()->mapFromSource(source);
+        };
+        view->expand(at(tree.cluster1));
+        QCoreApplication::processEvents();
+        const QImage shot = window.grab().toImage();
+        QVERIFY(shot.save(folder.filePath(QStringLiteral("ranges_window.png"))));
+
+        // The wrong range's row is written in red, the others are not.
+        const auto rowRect = [&](const ClusterItem *item) {
+            QRect rect = view->visualRect(at(item));
+            rect.setRight(view->viewport()->width() - 1);
+            return rect.translated(view->viewport()->mapTo(&window, QPoint(0, 0)));
+        };
+        const auto red = [](const QColor &c) { return c.red() > 150 && c.green() < 90 && c.blue() < 90; };
+        QVERIFY(pixelShare(shot, rowRect(tree.r23), red) > 0.005);
+        QCOMPARE(pixelShare(shot, rowRect(tree.r12), red), 0.0);
+        QCOMPARE(pixelShare(shot, rowRect(tree.r13), red), 0.0);
+        module()->clear();
+    }
+};
+
 class TestRangesWidget : public QObject
 {
     Q_OBJECT
@@ -109,6 +167,7 @@ private slots:
     void selectionBothWays();
     void requestAndRefresh();
     void contextMenu();
+    void screenshot();
 
 private:
     std::unique_ptr<RangesWidget> makeWidget(RangesTree &tree);
@@ -521,5 +580,24 @@ void TestRangesWidget::contextMenu()
     QCOMPARE(refreshed.size(), 2);
 }
 
-MORVANDE_TEST_MAIN(TestRangesWidget)
+void TestRangesWidget::screenshot()
+{
+    const QString folder = shotsFolder();
+    bool skipped = false;
+    const QString failure = runScreenCheck(QSize(1280, 800), QStringLiteral("dockWithOneClusterOpen"), folder, &skipped);
+    if (skipped)
+        QSKIP(qPrintable(failure));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("ranges_window.png"))).isNull());
+}
+
+namespace {
+int runChecks(const QString &arguments)
+{
+    ScreenChecks checks;
+    return runScreenChecks(checks, arguments);
+}
+} // namespace
+
+MORVANDE_TEST_MAIN_WITH_CHILD(TestRangesWidget, runChecks)
 #include "tst_rangeswidget.moc"
