@@ -36,6 +36,8 @@ RangesWidget::RangesWidget(QWidget *parent)
     , ui(new Ui::RangesWidget)
 {
     ui->setupUi(this);
+    // The top bar is cut rather than widening the dock it sits in.
+    ui->widget->setSizePolicy(QSizePolicy::Ignored, ui->widget->sizePolicy().verticalPolicy());
     ui->search_box->setView(ui->view);
     m_model = new RangesViewModel(this);
     m_proxy = new WinLocProxyModel(this);
