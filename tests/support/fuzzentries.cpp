@@ -696,7 +696,8 @@ namespace FuzzEntries {
 void snifferLine(const QByteArray &input)
 {
     SerialPortParser parser;
-    qint64 seen = 0;
+    // Only a checksum of what was read: unsigned, so that it may wrap around.
+    quint64 seen = 0;
     QObject::connect(&parser, &SerialPortParser::PackRaw, [&seen](const QString &line, bool, bool) { seen += line.size(); });
     QObject::connect(&parser, &SerialPortParser::PackLQI, [&seen](const QMap<QString, QVariant> &record) { seen += record.size(); });
     QObject::connect(&parser, &SerialPortParser::PackTDOA,
@@ -722,10 +723,10 @@ void snifferLine(const QByteArray &input)
                 + MacMessage::BEreadUInt16(input, index) + MacMessage::LEreadInt16(input, index)
                 + MacMessage::LEreadUInt32(input, index) + MacMessage::BEreadUInt32(input, index)
                 + MacMessage::LEreadInt32(input, index) + MacMessage::BEreadInt32(input, index)
-                + qint64(MacMessage::LEreadUInt64(input, index) ^ MacMessage::BEreadUInt64(input, index));
+                + quint64(MacMessage::LEreadUInt64(input, index) ^ MacMessage::BEreadUInt64(input, index));
     }
     // Keeps the work from being optimised away.
-    static volatile qint64 sink;
+    static volatile quint64 sink;
     sink = seen;
     (void)sink;
 }
