@@ -5657,6 +5657,165 @@ Do you want to replace it?</translation>
     </message>
 </context>
 <context>
+    <name>OTAAutoResultForm</name>
+    <message>
+        <source>Firmware Update</source>
+        <translation>Firmware Update</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>HW</source>
+        <translation>HW</translation>
+    </message>
+    <message>
+        <source>Before</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>After</source>
+        <translation>After</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Total:</source>
+        <translation>Total:</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>Failed:</source>
+        <translation>Failed:</translation>
+    </message>
+    <message>
+        <source>Updated:</source>
+        <translation>Updated:</translation>
+    </message>
+    <message>
+        <source>Canceled:</source>
+        <translation>Canceled:</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>Save report in csv format</source>
+        <translation>Save report in csv format</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>To retry firmware update</source>
+        <translation>To retry firmware update</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Updated by:   </source>
+        <translation>Updated by:   </translation>
+    </message>
+    <message>
+        <source>Started at:   %1 (UTC)</source>
+        <translation>Started at:   %1 (UTC)</translation>
+    </message>
+    <message>
+        <source>Completed at: %1 (UTC)</source>
+        <translation>Completed at: %1 (UTC)</translation>
+    </message>
+    <message>
+        <source>Firmware:     </source>
+        <translation>Firmware:     </translation>
+    </message>
+    <message>
+        <source>Site:         </source>
+        <translation>Site:         </translation>
+    </message>
+    <message>
+        <source>Sites:        </source>
+        <translation>Sites:        </translation>
+    </message>
+    <message>
+        <source>CBID: %1</source>
+        <translation>CBID: %1</translation>
+    </message>
+    <message>
+        <source>HW: %1.%2</source>
+        <translation>HW: %1.%2</translation>
+    </message>
+    <message>
+        <source>Board</source>
+        <translation>Board</translation>
+    </message>
+    <message>
+        <source>Package</source>
+        <translation>Package</translation>
+    </message>
+    <message>
+        <source>Components:</source>
+        <translation>Components:</translation>
+    </message>
+    <message>
+        <source>Updated</source>
+        <translation>Updated</translation>
+    </message>
+    <message>
+        <source>Canceled</source>
+        <translation>Canceled</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>Automatic firmware update process completed.</source>
+        <translation>Automatic firmware update process completed.</translation>
+    </message>
+    <message>
+        <source>The firmware has been successfully updated.</source>
+        <translation>The firmware has been successfully updated.</translation>
+    </message>
+    <message>
+        <source>The firmware update was interrupted.</source>
+        <translation>The firmware update was interrupted.</translation>
+    </message>
+    <message>
+        <source>&amp;Export into CSV</source>
+        <translation>&amp;Export into CSV</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Refresh</translation>
+    </message>
+</context>
+<context>
     <name>OTANodesModel</name>
     <message>
         <source>Name</source>
@@ -7393,6 +7552,88 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     <message>
         <source>Hidden</source>
         <translation>Hidden</translation>
+    </message>
+</context>
+<context>
+    <name>RangesViewModel</name>
+    <message>
+        <source>Name / Anchor A (MAC)</source>
+        <translation>Name / Anchor A (MAC)</translation>
+    </message>
+    <message>
+        <source>Anchor B (MAC)</source>
+        <translation>Anchor B (MAC)</translation>
+    </message>
+    <message>
+        <source>Range: A -&gt; B</source>
+        <translation>Range: A -&gt; B</translation>
+    </message>
+    <message>
+        <source>Range: A &lt;- B</source>
+        <translation>Range: A &lt;- B</translation>
+    </message>
+    <message>
+        <source>Range</source>
+        <translation>Range</translation>
+    </message>
+    <message>
+        <source>Delta</source>
+        <translation>Delta</translation>
+    </message>
+    <message>
+        <source>Bias</source>
+        <translation>Bias</translation>
+    </message>
+    <message>
+        <source>Last updated A</source>
+        <translation>Last updated A</translation>
+    </message>
+    <message>
+        <source>Last updated B</source>
+        <translation>Last updated B</translation>
+    </message>
+    <message>
+        <source>Last updated</source>
+        <translation>Last updated</translation>
+    </message>
+    <message>
+        <source>%1 (%2%3)</source>
+        <translation>%1 (%2%3)</translation>
+    </message>
+    <message>
+        <source>Cluster # %1</source>
+        <translation>Cluster # %1</translation>
+    </message>
+</context>
+<context>
+    <name>RangesWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Update range measurements from nodes</source>
+        <translation>Update range measurements from nodes</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Show ranges:</source>
+        <translation>Show ranges:</translation>
+    </message>
+    <message>
+        <source>Only selected nodes</source>
+        <translation>Only selected nodes</translation>
+    </message>
+    <message>
+        <source>Only wrong ones</source>
+        <translation>Only wrong ones</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Refresh</translation>
     </message>
 </context>
 <context>
