@@ -59,10 +59,10 @@ QString mac(int i)
 QJsonObject nodeSpec(int i, const QString &type, const QJsonObject &params, const QString &parent = QString(),
                      bool charging = true)
 {
-    QJsonObject spec{{"mac", mac(i)}, {"id", i}, {"type", type}, {"charging", charging}, {"params", params}};
+    QJsonObject description{{"mac", mac(i)}, {"id", i}, {"type", type}, {"charging", charging}, {"params", params}};
     if (!parent.isNull())
-        spec.insert("parent", parent);
-    return spec;
+        description.insert("parent", parent);
+    return description;
 }
 
 QString addr(int i)

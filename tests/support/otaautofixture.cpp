@@ -36,26 +36,26 @@ bool OtaAutoFixture::build(const QList<QJsonObject> &nodes, bool live, const QVa
 {
     tearDown();
     QJsonArray list;
-    for (const QJsonObject &spec : nodes) {
-        QJsonObject entry{{"mac", spec.value("mac")}};
-        if (spec.contains("id"))
-            entry.insert("id", spec.value("id"));
-        if (spec.contains("params"))
-            entry.insert("params", spec.value("params"));
+    for (const QJsonObject &description : nodes) {
+        QJsonObject entry{{"mac", description.value("mac")}};
+        if (description.contains("id"))
+            entry.insert("id", description.value("id"));
+        if (description.contains("params"))
+            entry.insert("params", description.value("params"));
         list.append(entry);
     }
     m_document = DocumentBuilder::build(
         QString::fromUtf8(QJsonDocument(QJsonObject{{"nodes", list}}).toJson(QJsonDocument::Compact)));
     m_sim.bindDocument(m_document.get());
     DocumentsManager::Instance()->setCurrentDocument(m_document.get());
-    for (const QJsonObject &spec : nodes) {
-        DataNode *node = DocumentBuilder::node(m_document.get(), spec.value("mac").toString());
+    for (const QJsonObject &description : nodes) {
+        DataNode *node = DocumentBuilder::node(m_document.get(), description.value("mac").toString());
         if (!node)
             return false;
-        node->setType(spec.value("type").toString("WIN"));
-        node->setCharging(spec.value("charging").toBool(true));
-        if (spec.contains("parent"))
-            node->insert(QStringLiteral("parent_mac_address"), spec.value("parent").toString());
+        node->setType(description.value("type").toString("WIN"));
+        node->setCharging(description.value("charging").toBool(true));
+        if (description.contains("parent"))
+            node->insert(QStringLiteral("parent_mac_address"), description.value("parent").toString());
         m_nodes.append(node);
     }
     if (!live)
@@ -63,16 +63,16 @@ bool OtaAutoFixture::build(const QList<QJsonObject> &nodes, bool live, const QVa
     if (!m_sim.goLive(m_document.get()))
         return false;
     for (QJsonObject &object : m_sim.project().collections["nodes"]) {
-        for (const QJsonObject &spec : nodes) {
-            if (spec.value("mac").toString().toUpper() != object.value("mac_address").toString().toUpper())
+        for (const QJsonObject &description : nodes) {
+            if (description.value("mac").toString().toUpper() != object.value("mac_address").toString().toUpper())
                 continue;
-            object.insert("node_type", spec.value("type").toString("WIN"));
-            object.insert("charging", spec.value("charging").toBool(true));
-            if (spec.contains("parent"))
-                object.insert("parent_mac_address", spec.value("parent").toString());
-            QJsonObject parameters = spec.value("params").toObject();
-            if (spec.contains("nbrs"))
-                parameters.insert("nbrs", spec.value("nbrs"));
+            object.insert("node_type", description.value("type").toString("WIN"));
+            object.insert("charging", description.value("charging").toBool(true));
+            if (description.contains("parent"))
+                object.insert("parent_mac_address", description.value("parent").toString());
+            QJsonObject parameters = description.value("params").toObject();
+            if (description.contains("nbrs"))
+                parameters.insert("nbrs", description.value("nbrs"));
             object.insert("parameters", parameters);
         }
     }
