@@ -211,6 +211,9 @@ private:
     QList<DataNode *> byType(const QList<DataNode *> &nodes, const QVector<Snapshot> &snapshots, bool win) const;
     QList<DataNode *> byTypeAndListeners(const QList<DataNode *> &nodes, const QVector<Snapshot> &snapshots,
                                          bool win, const QVector<Snapshot> &listeners) const;
+    QHash<DataNode *, Snapshot> snapshotTable(const QVector<Snapshot> &inProcess,
+                                              const QVector<Snapshot> &completed) const;
+    NodePair findPairHearingWin(bool winTargets) const;
     bool isBlackPair(const QString &sourceMac, const QString &targetMac) const;
 
     QList<DataNode *> &listRef(ListId id);

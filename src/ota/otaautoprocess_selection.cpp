@@ -365,18 +365,26 @@ QList<DataNode *> OTAAutoProcess::findNodesByTypeAndListenerCount(const QList<Da
     return byTypeAndListeners(nodes, snapshotsOf(nodes), win, snapshotsOf(listeners));
 }
 
-OTAAutoProcess::NodePair OTAAutoProcess::findNeighborPairWW() const
+// Every node of the run, in process or completed, with its snapshot.
+QHash<DataNode *, OTAAutoProcess::Snapshot> OTAAutoProcess::snapshotTable(const QVector<Snapshot> &inProcess,
+                                                                         const QVector<Snapshot> &completed) const
 {
-    const QVector<Snapshot> inProcess = snapshotsOf(m_inProcess);
-    const QVector<Snapshot> completed = snapshotsOf(m_completed);
-    const QList<DataNode *> targets = byType(m_inProcess, inProcess, true);
-    const QVector<Snapshot> targetSnaps = snapshotsOf(targets);
-    const QList<DataNode *> sources = byTypeAndListeners(m_completed, completed, true, targetSnaps);
     QHash<DataNode *, Snapshot> snaps;
     for (int i = 0; i < m_inProcess.size(); ++i)
         snaps.insert(m_inProcess.at(i), inProcess.at(i));
     for (int i = 0; i < m_completed.size(); ++i)
         snaps.insert(m_completed.at(i), completed.at(i));
+    return snaps;
+}
+
+// A completed, charging "WIN" source and the first charging target of the given kind that hears it.
+OTAAutoProcess::NodePair OTAAutoProcess::findPairHearingWin(bool winTargets) const
+{
+    const QVector<Snapshot> inProcess = snapshotsOf(m_inProcess);
+    const QVector<Snapshot> completed = snapshotsOf(m_completed);
+    const QList<DataNode *> targets = byType(m_inProcess, inProcess, winTargets);
+    const QList<DataNode *> sources = byTypeAndListeners(m_completed, completed, true, snapshotsOf(targets));
+    QHash<DataNode *, Snapshot> snaps = snapshotTable(inProcess, completed);
     for (DataNode *source : sources) {
         const Snapshot &s = snaps[source];
         if (!s.charging)
@@ -390,28 +398,14 @@ OTAAutoProcess::NodePair OTAAutoProcess::findNeighborPairWW() const
     return {nullptr, nullptr};
 }
 
+OTAAutoProcess::NodePair OTAAutoProcess::findNeighborPairWW() const
+{
+    return findPairHearingWin(true);
+}
+
 OTAAutoProcess::NodePair OTAAutoProcess::findNeighborPairWT() const
 {
-    const QVector<Snapshot> inProcess = snapshotsOf(m_inProcess);
-    const QVector<Snapshot> completed = snapshotsOf(m_completed);
-    const QList<DataNode *> targets = byType(m_inProcess, inProcess, false);
-    const QList<DataNode *> sources = byTypeAndListeners(m_completed, completed, true, snapshotsOf(targets));
-    QHash<DataNode *, Snapshot> snaps;
-    for (int i = 0; i < m_inProcess.size(); ++i)
-        snaps.insert(m_inProcess.at(i), inProcess.at(i));
-    for (int i = 0; i < m_completed.size(); ++i)
-        snaps.insert(m_completed.at(i), completed.at(i));
-    for (DataNode *source : sources) {
-        const Snapshot &s = snaps[source];
-        if (!s.charging)
-            continue;
-        for (DataNode *target : targets) {
-            const Snapshot &t = snaps[target];
-            if (hears(t, s.hexAddress) && !isBlackPair(s.mac, t.mac) && t.charging)
-                return {source, target};
-        }
-    }
-    return {nullptr, nullptr};
+    return findPairHearingWin(false);
 }
 
 OTAAutoProcess::NodePair OTAAutoProcess::findNeighborPairTW() const
@@ -420,11 +414,7 @@ OTAAutoProcess::NodePair OTAAutoProcess::findNeighborPairTW() const
     const QVector<Snapshot> completed = snapshotsOf(m_completed);
     const QList<DataNode *> sources = byType(m_completed, completed, false);
     const QList<DataNode *> targets = byTypeAndListeners(m_inProcess, inProcess, true, snapshotsOf(sources));
-    QHash<DataNode *, Snapshot> snaps;
-    for (int i = 0; i < m_inProcess.size(); ++i)
-        snaps.insert(m_inProcess.at(i), inProcess.at(i));
-    for (int i = 0; i < m_completed.size(); ++i)
-        snaps.insert(m_completed.at(i), completed.at(i));
+    QHash<DataNode *, Snapshot> snaps = snapshotTable(inProcess, completed);
     for (DataNode *target : targets) {
         const Snapshot &t = snaps[target];
         if (!t.charging)
@@ -447,11 +437,7 @@ OTAAutoProcess::NodePair OTAAutoProcess::findNeighborPairTT() const
     const QList<DataNode *> targets = byType(m_inProcess, inProcess, false);
     if (sources.isEmpty() || targets.isEmpty())
         return {nullptr, nullptr};
-    QHash<DataNode *, Snapshot> snaps;
-    for (int i = 0; i < m_inProcess.size(); ++i)
-        snaps.insert(m_inProcess.at(i), inProcess.at(i));
-    for (int i = 0; i < m_completed.size(); ++i)
-        snaps.insert(m_completed.at(i), completed.at(i));
+    QHash<DataNode *, Snapshot> snaps = snapshotTable(inProcess, completed);
     // The targets' strong-neighbour sets, built once.
     QVector<QSet<QString>> targetSets;
     targetSets.reserve(targets.size());

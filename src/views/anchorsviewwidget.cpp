@@ -1,6 +1,7 @@
 #include "views/anchorsviewwidget.h"
 
 #include "app/actionmanager.h"
+#include "common/headersettings.h"
 #include "common/promptservice.h"
 #include "common/utils.h"
 #include "document/anchor.h"
@@ -28,13 +29,10 @@
 #include <QKeyEvent>
 #include <QHeaderView>
 #include <QMenu>
-#include <QSettings>
 
 namespace {
 
 const char *const kSettingsGroup = "AnchorsViewWidget";
-const char *const kHeaderGeometryKey = "header_geometry";
-const char *const kHeaderStateKey = "header_state";
 
 // A selection this large announces its anchors in one reload rather than one by one.
 constexpr int kSingleUpdateLimit = 9;
@@ -119,25 +117,12 @@ AnchorsViewModel *AnchorsViewWidget::getModel() const
 
 bool AnchorsViewWidget::loadSettings()
 {
-    QSettings settings;
-    settings.beginGroup(QLatin1String(kSettingsGroup));
-    const QByteArray geometry = settings.value(QLatin1String(kHeaderGeometryKey)).toByteArray();
-    const QByteArray state = settings.value(QLatin1String(kHeaderStateKey)).toByteArray();
-    if (geometry.isEmpty() && state.isEmpty())
-        return false;
-    QHeaderView *header = ui->table->horizontalHeader();
-    header->restoreGeometry(geometry);
-    header->restoreState(state);
-    return true;
+    return HeaderSettings::restore(ui->table->horizontalHeader(), QLatin1String(kSettingsGroup));
 }
 
 void AnchorsViewWidget::saveSettings()
 {
-    QSettings settings;
-    settings.beginGroup(QLatin1String(kSettingsGroup));
-    QHeaderView *header = ui->table->horizontalHeader();
-    settings.setValue(QLatin1String(kHeaderGeometryKey), header->saveGeometry());
-    settings.setValue(QLatin1String(kHeaderStateKey), header->saveState());
+    HeaderSettings::save(ui->table->horizontalHeader(), QLatin1String(kSettingsGroup));
 }
 
 void AnchorsViewWidget::setAnchorEventConnected(bool connected)

@@ -1,5 +1,6 @@
 #include "views/nodesviewwidget.h"
 
+#include "common/headersettings.h"
 #include "common/promptservice.h"
 #include "common/utils.h"
 #include "document/datanode.h"
@@ -26,8 +27,6 @@
 namespace {
 
 const char *const kSettingsGroup = "NodesViewWidget";
-const char *const kHeaderGeometryKey = "header_geometry";
-const char *const kHeaderStateKey = "header_state";
 const char *const kInactivityKey = "inactivity";
 
 } // namespace
@@ -122,24 +121,15 @@ bool NodesViewWidget::loadSettings()
 {
     QSettings settings;
     settings.beginGroup(QLatin1String(kSettingsGroup));
-    const QByteArray geometry = settings.value(QLatin1String(kHeaderGeometryKey)).toByteArray();
-    const QByteArray state = settings.value(QLatin1String(kHeaderStateKey)).toByteArray();
     m_inactivity = settings.value(QLatin1String(kInactivityKey), 0).toInt();
-    QHeaderView *header = ui->table->horizontalHeader();
-    if (!geometry.isEmpty())
-        header->restoreGeometry(geometry);
-    if (!state.isEmpty())
-        header->restoreState(state);
-    return !geometry.isEmpty() || !state.isEmpty();
+    return HeaderSettings::restore(ui->table->horizontalHeader(), QLatin1String(kSettingsGroup));
 }
 
 void NodesViewWidget::saveSettings()
 {
+    HeaderSettings::save(ui->table->horizontalHeader(), QLatin1String(kSettingsGroup));
     QSettings settings;
     settings.beginGroup(QLatin1String(kSettingsGroup));
-    QHeaderView *header = ui->table->horizontalHeader();
-    settings.setValue(QLatin1String(kHeaderGeometryKey), header->saveGeometry());
-    settings.setValue(QLatin1String(kHeaderStateKey), header->saveState());
     settings.setValue(QLatin1String(kInactivityKey), m_inactivity);
 }
 

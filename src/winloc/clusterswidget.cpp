@@ -1,6 +1,7 @@
 #include "winloc/clusterswidget.h"
 
 #include "app/actionmanager.h"
+#include "common/headersettings.h"
 #include "common/promptservice.h"
 #include "common/utils.h"
 #include "document/documentsmanager.h"
@@ -15,18 +16,14 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSet>
-#include <QSettings>
 
 namespace {
 
 const char *const kSettingsGroup = "ClustersWidget";
-const char *const kHeaderGeometryKey = "header_geometry";
-const char *const kHeaderStateKey = "header_state";
 
 } // namespace
 
@@ -79,16 +76,7 @@ QTreeView *ClustersWidget::getView() const
 
 void ClustersWidget::loadSettings()
 {
-    QSettings settings;
-    settings.beginGroup(QLatin1String(kSettingsGroup));
-    const QByteArray geometry = settings.value(QLatin1String(kHeaderGeometryKey)).toByteArray();
-    const QByteArray state = settings.value(QLatin1String(kHeaderStateKey)).toByteArray();
-    QHeaderView *header = ui->view->header();
-    if (!geometry.isEmpty())
-        header->restoreGeometry(geometry);
-    if (!state.isEmpty())
-        header->restoreState(state);
-    if (geometry.isEmpty() && state.isEmpty()) {
+    if (!HeaderSettings::restore(ui->view->header(), QLatin1String(kSettingsGroup))) {
         const int widths[] = {150, 100, 100, 50, 130, 130, 130, 70, 70};
         for (int column = 0; column < ClustersViewModel::ColumnCount; ++column)
             ui->view->setColumnWidth(column, widths[column]);
@@ -97,11 +85,7 @@ void ClustersWidget::loadSettings()
 
 void ClustersWidget::saveSettings()
 {
-    QSettings settings;
-    settings.beginGroup(QLatin1String(kSettingsGroup));
-    QHeaderView *header = ui->view->header();
-    settings.setValue(QLatin1String(kHeaderGeometryKey), header->saveGeometry());
-    settings.setValue(QLatin1String(kHeaderStateKey), header->saveState());
+    HeaderSettings::save(ui->view->header(), QLatin1String(kSettingsGroup));
 }
 
 void ClustersWidget::onNotifyClustersEvent(QObject *sender, eNotify code, ClusterItem *item)

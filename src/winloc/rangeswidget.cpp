@@ -1,6 +1,7 @@
 #include "winloc/rangeswidget.h"
 
 #include "app/actionmanager.h"
+#include "common/headersettings.h"
 #include "common/utils.h"
 #include "document/documentsmanager.h"
 #include "importexport/modelreport.h"
@@ -12,17 +13,13 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSet>
-#include <QSettings>
 
 namespace {
 
 const char *const kSettingsGroup = "RangesWidget";
-const char *const kHeaderGeometryKey = "header_geometry";
-const char *const kHeaderStateKey = "header_state";
 
 QAction *requestAction()
 {
@@ -74,16 +71,7 @@ QTreeView *RangesWidget::getView() const
 
 void RangesWidget::loadSettings()
 {
-    QSettings settings;
-    settings.beginGroup(QLatin1String(kSettingsGroup));
-    const QByteArray geometry = settings.value(QLatin1String(kHeaderGeometryKey)).toByteArray();
-    const QByteArray state = settings.value(QLatin1String(kHeaderStateKey)).toByteArray();
-    QHeaderView *header = ui->view->header();
-    if (!geometry.isEmpty())
-        header->restoreGeometry(geometry);
-    if (!state.isEmpty())
-        header->restoreState(state);
-    if (geometry.isEmpty() && state.isEmpty()) {
+    if (!HeaderSettings::restore(ui->view->header(), QLatin1String(kSettingsGroup))) {
         const QList<QPair<int, int>> widths = {{0, 150}, {1, 150}, {2, 100}, {3, 100}, {4, 100},
                                                {6, 50},  {7, 100}, {8, 100}, {9, 100}};
         for (const auto &width : widths)
@@ -93,11 +81,7 @@ void RangesWidget::loadSettings()
 
 void RangesWidget::saveSettings()
 {
-    QSettings settings;
-    settings.beginGroup(QLatin1String(kSettingsGroup));
-    QHeaderView *header = ui->view->header();
-    settings.setValue(QLatin1String(kHeaderGeometryKey), header->saveGeometry());
-    settings.setValue(QLatin1String(kHeaderStateKey), header->saveState());
+    HeaderSettings::save(ui->view->header(), QLatin1String(kSettingsGroup));
 }
 
 QList<int> RangesWidget::expandedClusters() const

@@ -99,7 +99,8 @@ void OtaAutoFixture::tearDown()
     DocumentsManager::Instance()->setCurrentDocument(nullptr);
     m_document.reset();
     m_nodes.clear();
-    QTest::qWaitFor([this] { return m_sim.server().stream()->clientCount() == 0; });
+    if (!QTest::qWaitFor([this] { return m_sim.server().stream()->clientCount() == 0; }))
+        qWarning("OtaAutoFixture: a stream client is still connected after the test");
     m_sim.server().clearFaults();
     m_sim.server().otaFleet()->reset();
     m_sim.server().nodes()->setWriteHook({});
