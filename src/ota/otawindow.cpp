@@ -2,6 +2,7 @@
 
 #include "ui_otawindow.h"
 
+#include "common/log.h"
 #include "common/promptservice.h"
 #include "common/utils.h"
 #include "document/datanode.h"
@@ -15,6 +16,7 @@
 #include "ota/firmwarefile.h"
 #include "ota/otaactionthread.h"
 #include "ota/otaactivedialog.h"
+#include "ota/otaautoform.h"
 #include "ota/otanodesmodel.h"
 #include "ota/otapageservice.h"
 #include "sync/lsbactions.h"
@@ -146,6 +148,11 @@ OTAWindow::OTAWindow(QWidget *parent)
 
 OTAWindow::~OTAWindow()
 {
+    // An automatic update goes with the window; the rows it hid need no restoring.
+    if (OTAAutoForm *form = findAutoForm()) {
+        form->disconnect(this);
+        delete form;
+    }
     // The run reads nothing of the window, but its signals must not reach a half-destroyed one.
     m_thread->disconnect(this);
     m_thread->stop();
@@ -158,16 +165,20 @@ OTAWindow::~OTAWindow()
 
 bool OTAWindow::confirmCloseDocument()
 {
-    if (findAutoForm() || m_autoUpdateRunning)
+    if (OTAAutoForm *form = findAutoForm()) {
+        PromptService::getInstance()->message(
+            QMessageBox::Question, form, tr("Auto OTA"),
+            tr("The application cannot be closed because automatic firmware is currently being executed!"),
+            QMessageBox::Ok);
         return false;
+    }
     close();
     return true;
 }
 
 OTAAutoForm *OTAWindow::findAutoForm() const
 {
-    // The automatic update window does not exist yet.
-    return nullptr;
+    return findChild<OTAAutoForm *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 const QVariantMap &OTAWindow::fileRecord() const
@@ -795,6 +806,78 @@ void OTAWindow::initNeighborMenu(QMenu *menu)
     }
 }
 
+// The automatic update.
+
+void OTAWindow::on_button_ota_start_clicked()
+{
+    if (OTAAutoForm *running = findAutoForm()) {
+        running->raise();
+        running->activateWindow();
+        running->setFocus();
+        Log::log(LogDebug, QStringLiteral("Firmware update process is already running"),
+                 QStringLiteral("on_button_ota_start_clicked"));
+        return;
+    }
+    if (!checkFile())
+        return;
+    QList<DataNode *> targets = m_model->getCheckedNodes();
+    const QList<DataNode *> selected = getSelectedNodes(false);
+    if (!targets.isEmpty() && !selected.isEmpty()) {
+        QList<DataNode *> checkedSelection;
+        for (DataNode *node : selected) {
+            if (targets.contains(node))
+                checkedSelection.append(node);
+        }
+        targets = checkedSelection;
+    }
+    if (targets.isEmpty()) {
+        warn(tr("Firmware Update"), tr("Select one or more node(s) to continue the automatic OTA process."));
+        return;
+    }
+    const int incompatible = int(std::count_if(targets.cbegin(), targets.cend(),
+                                               [this](DataNode *node) { return !m_model->isCompatible(node); }));
+    if (incompatible > 0) {
+        const QString text =
+            tr("The selected firmware will not be applied to %1 device(s).\nDo you want to continue?").arg(incompatible);
+        if (PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Firmware Update"), text,
+                                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+            != QMessageBox::Yes)
+            return;
+    }
+    if (!checkCharging(targets) || !checkLSB())
+        return;
+
+    hideUnusedNodes(targets);
+    auto *form = new OTAAutoForm(this, targets, fileRecord());
+    connect(form, &QObject::destroyed, this, &OTAWindow::onAutoFormDestroyed);
+    form->show();
+    form->onLabelStateChanged(OTAAutoForm::tr("Start auto OTA process"), 0);
+    form->start();
+}
+
+void OTAWindow::onAutoFormDestroyed()
+{
+    showUnusedNodes();
+}
+
+void OTAWindow::hideUnusedNodes(const QList<DataNode *> &nodes)
+{
+    for (int row = 0; row < m_proxy->rowCount(); ++row) {
+        DataNode *node = getNodeByIndex(m_proxy->index(row, OTANodesModel::ColumnMac));
+        ui->table_nodes->setRowHidden(row, !node || !nodes.contains(node));
+    }
+    ui->button_firmware->setEnabled(false);
+    ui->widget_tags->hide();
+}
+
+void OTAWindow::showUnusedNodes()
+{
+    for (int row = 0; row < m_proxy->rowCount(); ++row)
+        ui->table_nodes->setRowHidden(row, false);
+    ui->button_firmware->setEnabled(true);
+    ui->widget_tags->show();
+}
+
 // Keyboard, timer and closing.
 
 void OTAWindow::keyPressEvent(QKeyEvent *event)
@@ -820,7 +903,7 @@ void OTAWindow::closeEvent(QCloseEvent *event)
         m_thread->stop();
         m_thread->wait();
     }
-    if (findAutoForm() || m_autoUpdateRunning) {
+    if (findAutoForm()) {
         event->ignore();
         return;
     }

@@ -73,11 +73,12 @@ public:
     // Asked before the current project is dropped: false while an automatic update runs
     // (after telling the user), otherwise the window closes and the answer is true.
     bool confirmCloseDocument();
-    // The automatic update window, while one runs.
+    // The automatic update window, while one exists.
     OTAAutoForm *findAutoForm() const;
-
-    // Test seam: whether an automatic update is running (refuses closing without a word).
-    void setAutoUpdateRunningForTests(bool running) { m_autoUpdateRunning = running; }
+    // While an automatic update runs: only the rows of its nodes are shown, and the firmware
+    // file and the node tags cannot be changed.
+    void hideUnusedNodes(const QList<DataNode *> &nodes);
+    void showUnusedNodes();
 
     // The firmware file.
     bool loadFile(const QString &path);
@@ -115,6 +116,8 @@ public slots:
     void onNeighbor();
 
 private slots:
+    void on_button_ota_start_clicked();
+    void onAutoFormDestroyed();
     void on_button_firmware_clicked();
     void on_button_refresh_clicked();
     void on_table_nodes_customContextMenuRequested(const QPoint &pos);
@@ -164,5 +167,4 @@ private:
     QPointer<WebSocket> m_stream;
     int m_activity = kDefaultActivitySec;
     int m_timerId = 0;
-    bool m_autoUpdateRunning = false;
 };

@@ -12,6 +12,7 @@
 #include "document/tdoaschedule.h"
 #include "itdiagram/itdiagramverifydialog.h"
 #include "network/networkmanager.h"
+#include "ota/otaautoform.h"
 #include "ota/otawindow.h"
 #include "project/autosaveservice.h"
 #include "project/dochistory.h"
@@ -677,10 +678,15 @@ private slots:
         Document *document = makeCurrentProject(window);
         document->setProperties(demoServerItem());
         editAnAnchor(document);
-        if (firmwareUpdateRuns)
-            (new OTAWindow(&window))->setAutoUpdateRunningForTests(true);
-        else
+        QPointer<OTAAutoForm> automatic;
+        if (firmwareUpdateRuns) {
+            // A firmware window with its automatic update window, as a running update keeps them.
+            auto *firmware = new OTAWindow(&window);
+            automatic = new OTAAutoForm(firmware, {}, firmware->fileRecord());
+            m_prompts->answerMessage(QMessageBox::Ok);
+        } else {
             m_prompts->answerMessage(QMessageBox::No);
+        }
 
         LiveObjects live;
         ShownCount windows("QDialog");
@@ -699,12 +705,18 @@ private slots:
         QVERIFY(document->hasChanges());
         QCOMPARE(live.count<Document>(), 0);
         QVERIFY(m_server.requestLog().isEmpty());
-        if (firmwareUpdateRuns) {
-            QVERIFY(m_prompts->calls().isEmpty());
-            return;
-        }
         QCOMPARE(m_prompts->calls().size(), 1);
         const ScriptedPrompts::Call question = m_prompts->calls().first();
+        if (firmwareUpdateRuns) {
+            QCOMPARE(question.kind, ScriptedPrompts::Kind::Message);
+            QCOMPARE(question.parent, automatic.data());
+            QCOMPARE(question.icon, QMessageBox::Question);
+            QCOMPARE(question.title, QStringLiteral("Auto OTA"));
+            QCOMPARE(question.text, QStringLiteral("The application cannot be closed because automatic firmware is "
+                                                   "currently being executed!"));
+            QCOMPARE(question.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+            return;
+        }
         QCOMPARE(question.kind, ScriptedPrompts::Kind::Message);
         QCOMPARE(question.parent, &window);
         QCOMPARE(question.title, QStringLiteral("Close Confirmation"));

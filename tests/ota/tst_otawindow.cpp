@@ -9,6 +9,7 @@
 #include "document/tdoasettings.h"
 #include "document/trackableobject.h"
 #include "network/websocket.h"
+#include "ota/otaautoform.h"
 #include "ota/otanodesmodel.h"
 #include "ota/otawindow.h"
 #include "simserver/simnodes.h"
@@ -932,15 +933,19 @@ void TestOtaWindow::closeDuringHeldActionIsPrompt()
 
     // A window that an automatic update keeps refuses the close, after stopping the action.
     window = open();
-    window->setAutoUpdateRunningForTests(true);
+    QPointer<OTAAutoForm> automatic = new OTAAutoForm(window, nodes(2), window->fileRecord());
     window->close();
     QCoreApplication::processEvents();
     QVERIFY(!m_window.isNull());
+    prompts.answerMessage(QMessageBox::Ok);
     QVERIFY(!window->confirmCloseDocument());
+    QCOMPARE(prompts.calls().size(), 1);
+    QCOMPARE(prompts.calls().first().title, QString("Auto OTA"));
     QVERIFY(!m_window.isNull());
-    window->setAutoUpdateRunningForTests(false);
+    delete automatic.data();
     QVERIFY(window->confirmCloseDocument());
     QTRY_VERIFY(m_window.isNull());
+    QCOMPARE(prompts.calls().size(), 1);
 }
 
 void TestOtaWindow::screenshot()
