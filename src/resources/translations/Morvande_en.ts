@@ -5634,6 +5634,65 @@ Do you want to replace it?</translation>
     </message>
 </context>
 <context>
+    <name>OTAAutoForm</name>
+    <message>
+        <source>Firmware Update</source>
+        <translation>Firmware Update</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>Theme</translation>
+    </message>
+    <message>
+        <source>Total:</source>
+        <translation>Total:</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>Unresponsive:</source>
+        <translation>Unresponsive:</translation>
+    </message>
+    <message>
+        <source>Updated:</source>
+        <translation>Updated:</translation>
+    </message>
+    <message>
+        <source>Canceled:</source>
+        <translation>Canceled:</translation>
+    </message>
+    <message>
+        <source>Continue auto OTA process</source>
+        <translation>Continue auto OTA process</translation>
+    </message>
+    <message>
+        <source>Continue update</source>
+        <translation>Continue update</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Cancel OTA and return all nodes to normal state</source>
+        <translation>Cancel OTA and return all nodes to normal state</translation>
+    </message>
+    <message>
+        <source>Abort update</source>
+        <translation>Abort update</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Start auto OTA process</source>
+        <translation>Start auto OTA process</translation>
+    </message>
+</context>
+<context>
     <name>OTAAutoProcess</name>
     <message>
         <source>Initializing update</source>
@@ -6214,6 +6273,24 @@ Do you want to replace it?</translation>
         <source>LSB is partially or completely stopped, this may lead to difficulties when updating the firmware.
 Do you want to continue?</source>
         <translation>LSB is partially or completely stopped, this may lead to difficulties when updating the firmware.
+Do you want to continue?</translation>
+    </message>
+    <message>
+        <source>Auto OTA</source>
+        <translation>Auto OTA</translation>
+    </message>
+    <message>
+        <source>The application cannot be closed because automatic firmware is currently being executed!</source>
+        <translation>The application cannot be closed because automatic firmware is currently being executed!</translation>
+    </message>
+    <message>
+        <source>Select one or more node(s) to continue the automatic OTA process.</source>
+        <translation>Select one or more node(s) to continue the automatic OTA process.</translation>
+    </message>
+    <message>
+        <source>The selected firmware will not be applied to %1 device(s).
+Do you want to continue?</source>
+        <translation>The selected firmware will not be applied to %1 device(s).
 Do you want to continue?</translation>
     </message>
 </context>
