@@ -1,30 +1,25 @@
 #include "importexport/progressdialog.h"
 
 #include "common/log.h"
+#include "common/promptservice.h"
+#include "importexport/importerrorsdialog.h"
 #include "importexport/importthread.h"
 
-#include <QLabel>
-#include <QProgressBar>
-#include <QVBoxLayout>
+#include "ui_progressdialog.h"
 
 ProgressDialog::ProgressDialog(QWidget *parent, ImportThread *thread)
     : QDialog(parent)
+    , ui(new Ui::ProgressDialog)
     , m_thread(thread)
 {
-    setObjectName(QStringLiteral("ProgressDialog"));
+    ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(this);
-    label->setObjectName(QStringLiteral("label"));
-    m_bar = new QProgressBar(this);
-    m_bar->setObjectName(QStringLiteral("progress_bar"));
-    m_bar->setRange(0, 0);
-    layout->addWidget(label);
-    layout->addWidget(m_bar);
+    ui->button_confirm->hide();
+    ui->button_continue->hide();
     if (!thread)
         return;
     setWindowTitle(thread->getTitle());
-    label->setText(thread->getLabel(true) + QLatin1Char(':'));
+    ui->label->setText(thread->getLabel(true) + QLatin1Char(':'));
     connect(thread, &ImportThread::Start, this, &ProgressDialog::onStart);
     connect(thread, &ImportThread::Step, this, &ProgressDialog::onStep, Qt::BlockingQueuedConnection);
     connect(thread, &ImportThread::Finish, this, &ProgressDialog::onFinish);
@@ -33,10 +28,13 @@ ProgressDialog::ProgressDialog(QWidget *parent, ImportThread *thread)
 ProgressDialog::~ProgressDialog()
 {
     if (m_thread) {
-        // Finish is the job's last act, so this wait is at most the return from run.
+        // The dialog closes on Finish, the job's last act, so this wait is at most the
+        // return from run; destroying a running QThread would abort the program.
         m_thread->wait();
         m_thread->deleteLater();
+        m_thread = nullptr;
     }
+    delete ui;
 }
 
 int ProgressDialog::exec()
@@ -47,18 +45,35 @@ int ProgressDialog::exec()
     }
     int toAdd = 0;
     int toUpdate = 0;
-    if (m_thread->prepare(toAdd, toUpdate) != 0)
+    if (m_thread->prepare(toAdd, toUpdate) != 0) {
+        ImportErrorsDialog errors(parentWidget(), m_thread->getErrors());
+        errors.setWindowTitle(m_thread->getTitle());
+        errors.exec();
         return 0;
+    }
+    if (toAdd != 0 || toUpdate != 0) {
+        const QString text = tr("The import will add %1 and update %2 %3.")
+                                     .arg(toAdd)
+                                     .arg(toUpdate)
+                                     .arg(m_thread->getLabel(true).toLower());
+        const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+                QMessageBox::Information, this, m_thread->getTitle(), text,
+                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::NoButton, Qt::PlainText,
+                {{QMessageBox::Yes, tr("Continue")}});
+        if (answer != QMessageBox::Yes)
+            return 0;
+    }
     const QPair<int, int> range = m_thread->getRange();
-    m_bar->setRange(range.first, range.second);
+    ui->progress_bar->setRange(range.first, range.second);
     m_thread->start();
     return QDialog::exec();
 }
 
 void ProgressDialog::reject()
 {
-    if (m_thread)
-        m_thread->requestBreak();
+    ui->button_confirm->show();
+    ui->button_abort->hide();
+    ui->button_continue->show();
 }
 
 void ProgressDialog::onStart()
@@ -67,15 +82,35 @@ void ProgressDialog::onStart()
 
 void ProgressDialog::onStep(int value, int maximum)
 {
-    if (m_thread && m_thread->isBreakRequested())
+    if (m_bAborted.load(std::memory_order_acquire))
         return;
-    if (m_bar->maximum() != maximum)
-        m_bar->setMaximum(maximum);
-    if (m_bar->value() != value)
-        m_bar->setValue(value);
+    if (ui->progress_bar->maximum() != maximum)
+        ui->progress_bar->setMaximum(maximum);
+    if (ui->progress_bar->value() != value)
+        ui->progress_bar->setValue(value);
 }
 
 void ProgressDialog::onFinish()
 {
     accept();
+}
+
+void ProgressDialog::on_button_abort_clicked()
+{
+    reject();
+}
+
+void ProgressDialog::on_button_continue_clicked()
+{
+    ui->button_confirm->hide();
+    ui->button_abort->show();
+    ui->button_continue->hide();
+}
+
+void ProgressDialog::on_button_confirm_clicked()
+{
+    if (!m_thread)
+        return;
+    m_bAborted.store(true, std::memory_order_release);
+    m_thread->requestBreak();
 }

@@ -3,17 +3,24 @@
 #include <QDialog>
 #include <QPointer>
 
-class ImportThread;
-class QProgressBar;
+#include <atomic>
 
-// The modal dialog that runs one import job: the job checks its rows, then its thread runs
-// while the bar follows its steps; the dialog closes (accepted) when the job reports that
-// it has finished, also after a stop. Destroying the dialog schedules the job's deletion, so
-// the caller may still read the job's counters right after exec.
+class ImportThread;
+
+namespace Ui {
+class ProgressDialog;
+}
+
+// The modal dialog that runs one import job. exec has the job check its rows first: rows in
+// error are listed (ImportErrorsDialog) and nothing is imported; otherwise the user confirms
+// the forecast, the job's thread starts and the bar follows its steps. The dialog closes
+// (accepted) only when the job reports that it has finished, also after a stop.
 //
-// Only what the panels need is here yet: rows in error end the import without listing them,
-// nothing is asked before the job starts, and Escape or closing the window asks the job to
-// stop at once.
+// A running import is stopped in two steps: Abort (also Escape or the window's close button)
+// offers Confirm and Continue; Confirm asks the job to stop before its next row.
+//
+// Destroying the dialog waits for a started job's thread to return and schedules the job's
+// deletion, so the caller may still read the job's counters right after exec.
 class ProgressDialog : public QDialog
 {
     Q_OBJECT
@@ -21,16 +28,25 @@ public:
     ProgressDialog(QWidget *parent, ImportThread *thread);
     ~ProgressDialog() override;
 
-    // 0 when nothing was imported (no job, rows in error), else the result of the modal loop.
+    // 0 when nothing was imported (no job, rows in error, forecast declined), else the result
+    // of the modal loop, which is always Accepted.
     int exec() override;
 
 public slots:
+    // Offers Confirm and Continue; the import goes on meanwhile.
     void reject() override;
     void onStart();
     void onStep(int value, int maximum);
     void onFinish();
 
+private slots:
+    void on_button_abort_clicked();
+    void on_button_continue_clicked();
+    void on_button_confirm_clicked();
+
 private:
+    Ui::ProgressDialog *ui;
     QPointer<ImportThread> m_thread;
-    QProgressBar *m_bar = nullptr;
+    // Set once the stop is confirmed; the bar then ignores the steps still on their way.
+    std::atomic<bool> m_bAborted{false};
 };

@@ -32,14 +32,29 @@ QString FakeImport::getLabel(bool plural) const
     return plural ? QStringLiteral("Fakes") : QStringLiteral("Fake");
 }
 
+QPair<int, int> FakeImport::getRange() const
+{
+    return qMakePair(0, m_script ? m_script->rows : 0);
+}
+
 int FakeImport::prepare(int &toAdd, int &toUpdate)
 {
     ImportThread::prepare(toAdd, toUpdate);
-    return m_script ? m_script->errors : 0;
+    if (!m_script)
+        return 0;
+    for (int line = 1; line <= m_script->errors; ++line)
+        m_errors.append({line, QStringLiteral("Name"), QString(), QStringLiteral("The name is empty")});
+    if (m_errors.isEmpty()) {
+        toAdd = m_script->toAdd;
+        toUpdate = m_script->toUpdate;
+    }
+    return m_errors.size();
 }
 
 void FakeImport::run()
 {
+    if (m_script)
+        m_script->started = true;
     emit Start();
     if (m_nodes && m_script)
         m_script->blockedWhileRunning = m_nodes->signalsBlocked();
@@ -50,6 +65,15 @@ void FakeImport::run()
     }
     if (m_script && m_script->write)
         QMetaObject::invokeMethod(QCoreApplication::instance(), m_script->write, Qt::BlockingQueuedConnection);
+    const int rows = m_script ? m_script->rows : 0;
+    for (int row = 0; row < rows; ++row) {
+        while (m_script->gated && m_script->passes <= row && !isBreakRequested())
+            msleep(1);
+        if (isBreakRequested())
+            break;
+        emit Step(row, rows);
+        ++m_script->rowsDone;
+    }
     while (m_script && m_script->waitForBreak && !isBreakRequested())
         msleep(2);
     emit Finish();

@@ -13,15 +13,25 @@ class NodesModel;
 // How a fake import job behaves, and what it saw; shared with the test while the job runs.
 struct JobScript
 {
-    int errors = 0;            // returned by prepare
+    int errors = 0;            // rows in error: prepare lists as many errors and returns their number
+    int toAdd = 0;             // forecast by prepare
+    int toUpdate = 0;
     bool ask = false;          // asks one association question
-    bool waitForBreak = false; // runs until it is asked to stop
+    int rows = 0;              // rows the job steps through, testing for a stop before each
+    bool gated = false;        // waits before each row until the test lets it pass (or it is stopped)
+    bool waitForBreak = false; // after its rows, runs until it is asked to stop
     // Run on the GUI thread while the job runs, as a real job writes the models.
     std::function<void()> write;
     std::atomic<int> answer{-1};
     std::atomic<bool> blockedWhileRunning{false};
+    std::atomic<bool> started{false};
+    std::atomic<int> passes{0};   // rows the gate has let pass
+    std::atomic<int> rowsDone{0}; // rows stepped through
     QString areaUid;
     QString path;
+
+    // Lets count more rows pass the gate.
+    void letPass(int count = 1) { passes += count; }
 };
 
 // An import job of the panels' kind that imports nothing: it reports its title "Importing
@@ -36,6 +46,7 @@ public:
 
     QString getTitle() const override;
     QString getLabel(bool plural) const override;
+    QPair<int, int> getRange() const override;
     int prepare(int &toAdd, int &toUpdate) override;
 
 protected:

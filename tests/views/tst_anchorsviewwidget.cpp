@@ -8,6 +8,7 @@
 #include "document/tdoamodel.h"
 #include "document/sublocation.h"
 #include "importexport/importassociationdialog.h"
+#include "importexport/importerrorsdialog.h"
 #include "importexport/importthread.h"
 #include "importexport/progressdialog.h"
 #include "support/contextmenu.h"
@@ -28,6 +29,7 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QSettings>
 #include <QTableView>
 #include <QtTest>
@@ -499,8 +501,21 @@ void TestAnchorsViewWidget::importOutcomes()
     if (reported)
         prompts.answerMessage(QMessageBox::Ok);
     ModalScript modals;
-    if (stopped)
-        modals.on<ProgressDialog>([](ProgressDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    if (stopped) {
+        // Escape only offers to stop; Confirm stops.
+        modals.on<ProgressDialog>([](ProgressDialog *dialog) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            auto *confirm = child<QPushButton>(dialog, "button_confirm");
+            QVERIFY(confirm->isVisible());
+            QTest::mouseClick(confirm, Qt::LeftButton);
+        });
+    }
+    QString errorsTitle;
+    if (errors)
+        modals.on<ImportErrorsDialog>([&errorsTitle](ImportErrorsDialog *dialog) {
+            errorsTitle = dialog->windowTitle();
+            dialog->reject();
+        });
     // Rows changed behind the panel's back show once the import is over.
     panel.anchor("H2")->insert(QStringLiteral("name"), QStringLiteral("H2b"));
 
@@ -516,6 +531,9 @@ void TestAnchorsViewWidget::importOutcomes()
     QCOMPARE(prompts.calls().size(), reported ? 1 : 0);
     if (reported)
         QCOMPARE(prompts.calls().at(0).title, QStringLiteral("Importing Fakes"));
+    QCOMPARE(modals.pending(), 0);
+    QCOMPARE(errorsTitle, errors ? QStringLiteral("Importing Fakes") : QString());
+    QCOMPARE(script.started.load(), errors == 0);
 }
 
 void TestAnchorsViewWidget::associationQuestion_data()

@@ -2,8 +2,10 @@
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/nodesmodel.h"
+#include "importexport/importerrorsdialog.h"
 #include "support/contextmenu.h"
 #include "support/currentdocumentreset.h"
+#include "support/dialogdriver.h"
 #include "support/documentbuilder.h"
 #include "support/fakeimport.h"
 #include "support/notifycount.h"
@@ -435,6 +437,13 @@ void TestNodesViewWidget::importRuns()
     // A MAC address made bad behind the panel's back is found by the check after the import.
     panel.node(kTo)->insert(QStringLiteral("mac_address"), QStringLiteral("AABBCC00FFFF"));
     ScriptedPrompts prompts;
+    ModalScript modals;
+    QString errorsTitle;
+    if (imported && errors)
+        modals.on<ImportErrorsDialog>([&errorsTitle](ImportErrorsDialog *dialog) {
+            errorsTitle = dialog->windowTitle();
+            dialog->reject();
+        });
 
     const QList<MenuEntry> entries = runContextMenu(panel.table()->viewport(), QPoint(5, 5), "&Import CSV");
     QVERIFY(entryTexts(entries).contains("&Import CSV"));
@@ -453,6 +462,9 @@ void TestNodesViewWidget::importRuns()
     QCOMPARE(trackNotices.count(), imported ? 1 : 0);
     QCOMPARE(panel.node(kTo)->hasErrors(), imported);
     QVERIFY(prompts.calls().isEmpty());
+    QCOMPARE(modals.pending(), 0);
+    QCOMPARE(errorsTitle, imported && errors ? QStringLiteral("Importing Fakes") : QString());
+    QCOMPARE(script.started.load(), imported && errors == 0);
 }
 
 MORVANDE_TEST_MAIN(TestNodesViewWidget)

@@ -7,6 +7,7 @@
 #include "document/nodesmodel.h"
 #include "document/trackableobject.h"
 #include "importexport/importassociationdialog.h"
+#include "importexport/importerrorsdialog.h"
 #include "support/contextmenu.h"
 #include "support/currentdocumentreset.h"
 #include "support/dialogdriver.h"
@@ -527,6 +528,13 @@ void TestTracksViewWidget::importOutcomes()
     ScriptedPrompts prompts;
     if (reported)
         prompts.answerMessage(QMessageBox::Ok);
+    ModalScript modals;
+    QString errorsTitle;
+    if (errors)
+        modals.on<ImportErrorsDialog>([&errorsTitle](ImportErrorsDialog *dialog) {
+            errorsTitle = dialog->windowTitle();
+            dialog->reject();
+        });
 
     panel.widget.onImportCSV();
     QCOMPARE(seams.jobs, 1);
@@ -542,6 +550,8 @@ void TestTracksViewWidget::importOutcomes()
     QCOMPARE(prompts.calls().size(), reported ? 1 : 0);
     if (reported)
         QCOMPARE(prompts.calls().at(0).title, QString("Importing Fakes"));
+    QCOMPARE(modals.pending(), 0);
+    QCOMPARE(errorsTitle, errors ? QString("Importing Fakes") : QString());
 }
 
 void TestTracksViewWidget::importAssociationQuestion()

@@ -1,0 +1,120 @@
+#include "importexport/importerrorsdialog.h"
+
+#include "importexport/modelreport.h"
+
+#include "ui_importerrorsdialog.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSettings>
+
+namespace {
+
+const QString kGroup = QStringLiteral("ImportErrorsDialog");
+const QString kGeometry = QStringLiteral("geometry");
+const QString kHeaderGeometry = QStringLiteral("header_geometry");
+const QString kHeaderState = QStringLiteral("header_state");
+
+const QString kExportName = QStringLiteral("errors.csv");
+const QString kExportActionName = QStringLiteral("action_export_into_csv");
+
+enum Column { ColumnLine, ColumnColumn, ColumnValue, ColumnDescription };
+
+} // namespace
+
+ImportErrorsDialog::ImportErrorsDialog(QWidget *parent, const QList<ImportThread::Error> &errors)
+    : QDialog(parent)
+    , ui(new Ui::ImportErrorsDialog)
+    , m_errors(errors)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    loadSettings();
+    updateTable();
+}
+
+ImportErrorsDialog::~ImportErrorsDialog()
+{
+    saveSettings();
+    delete ui;
+}
+
+void ImportErrorsDialog::loadSettings()
+{
+    QSettings settings;
+    settings.beginGroup(kGroup);
+    const QByteArray geometry = settings.value(kGeometry).toByteArray();
+    const QByteArray headerGeometry = settings.value(kHeaderGeometry).toByteArray();
+    const QByteArray headerState = settings.value(kHeaderState).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    QHeaderView *header = ui->table->horizontalHeader();
+    if (!headerGeometry.isEmpty() && !headerState.isEmpty()) {
+        header->restoreGeometry(headerGeometry);
+        // Bytes that are not a header state leave the header as the form built it.
+        if (header->restoreState(headerState))
+            return;
+    }
+    header->setSortIndicator(ColumnLine, Qt::AscendingOrder);
+    ui->table->setColumnWidth(ColumnLine, 50);
+    ui->table->setColumnWidth(ColumnColumn, 100);
+    ui->table->setColumnWidth(ColumnValue, 200);
+}
+
+void ImportErrorsDialog::saveSettings() const
+{
+    QSettings settings;
+    settings.beginGroup(kGroup);
+    settings.setValue(kGeometry, saveGeometry());
+    settings.setValue(kHeaderGeometry, ui->table->horizontalHeader()->saveGeometry());
+    settings.setValue(kHeaderState, ui->table->horizontalHeader()->saveState());
+}
+
+void ImportErrorsDialog::updateTable()
+{
+    QTableWidget *table = ui->table;
+    table->setRowCount(m_errors.size());
+    table->setSortingEnabled(false);
+    for (int row = 0; row < m_errors.size(); ++row) {
+        const ImportThread::Error &error = m_errors.at(row);
+        auto *line = new QTableWidgetItem;
+        // A number, so that line 10 sorts after line 9.
+        line->setData(Qt::DisplayRole, error.line);
+        table->setItem(row, ColumnLine, line);
+        table->setItem(row, ColumnColumn, new QTableWidgetItem(error.column));
+        table->setItem(row, ColumnValue, new QTableWidgetItem(error.value));
+        table->setItem(row, ColumnDescription, new QTableWidgetItem(error.description));
+    }
+    // Sorts by the indicator the restored header state holds.
+    table->setSortingEnabled(true);
+}
+
+void ImportErrorsDialog::on_buttons_clicked(QAbstractButton *button)
+{
+    switch (ui->buttons->standardButton(button)) {
+    case QDialogButtonBox::Save:
+        exportErrors();
+        break;
+    case QDialogButtonBox::Close:
+        reject();
+        break;
+    default:
+        break;
+    }
+}
+
+void ImportErrorsDialog::exportErrors()
+{
+    auto *report = new ModelReport(ui->table, kExportName);
+    for (QAction *action : ui->table->actions()) {
+        if (action->objectName() == kExportActionName)
+            action->trigger();
+    }
+    delete report;
+    // The exporter leaves its export action on the table; the next save attaches a new one.
+    for (QAction *action : ui->table->actions()) {
+        if (action->objectName() == kExportActionName)
+            delete action;
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "importexport/importthread.h"
+
+#include <QDialog>
+#include <QList>
+
+class QAbstractButton;
+
+namespace Ui {
+class ImportErrorsDialog;
+}
+
+// Lists the errors the check of an import's rows found, one row each (line, column, value,
+// description), so that the user can correct the file; Save writes the list as a CSV file.
+// The window's geometry and the table's column layout and sort are kept in the settings.
+class ImportErrorsDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    ImportErrorsDialog(QWidget *parent, const QList<ImportThread::Error> &errors);
+    ~ImportErrorsDialog() override;
+
+private slots:
+    void on_buttons_clicked(QAbstractButton *button);
+
+private:
+    void loadSettings();
+    void saveSettings() const;
+    void updateTable();
+    // Asks for the file ("errors.csv" in the export folder) and writes the table there.
+    void exportErrors();
+
+    Ui::ImportErrorsDialog *ui;
+    QList<ImportThread::Error> m_errors;
+};

@@ -1,0 +1,408 @@
+#include "document/anchor.h"
+#include "document/datanode.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "document/nodesmodel.h"
+#include "importexport/anchorimport.h"
+#include "importexport/importassociationdialog.h"
+#include "importexport/importerrorsdialog.h"
+#include "importexport/progressdialog.h"
+#include "support/capturedlog.h"
+#include "support/currentdocumentreset.h"
+#include "support/dialogdriver.h"
+#include "support/documentbuilder.h"
+#include "support/fakeimport.h"
+#include "support/screenchecks.h"
+#include "support/scriptedprompts.h"
+#include "support/stderrcapture.h"
+#include "support/testenvironment.h"
+#include "support/widgetlookup.h"
+#include "views/csvimportrun.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Row = QHash<QString, QVariant>;
+using Rows = QList<Row>;
+
+const QString kHall = QStringLiteral("area-hall");
+
+// A row from "name,mac,x" as the wizard gives it.
+Row csvRow(const QString &line)
+{
+    static const QStringList keys{"name", "mac_address", "type", "loc_x", "loc_y", "loc_z"};
+    const QStringList cells = line.split(QLatin1Char(','));
+    Row row;
+    for (int at = 0; at < keys.size(); ++at)
+        row.insert(keys.at(at), cells.value(at));
+    return row;
+}
+
+Rows csvRows(const QStringList &lines)
+{
+    Rows rows;
+    for (const QString &line : lines)
+        rows.append(csvRow(line));
+    return rows;
+}
+
+// Area "Hall" with the anchor "Hall A" (x 1200) holding node AABBCCDDEEFF, made current.
+struct Project
+{
+    Project()
+        : document(DocumentBuilder::build(QStringLiteral(
+                  R"({"anchors": [{"name": "Hall A", "area": "Hall", "mac": "AABBCCDDEEFF", "x": 1200}]})")))
+    {
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+    }
+
+    QStringList anchorNames() const
+    {
+        QStringList names;
+        for (Anchor *anchor : document->getNodesModel()->getAnchors())
+            names.append(anchor->getName());
+        names.sort();
+        return names;
+    }
+    QString hallAx() const { return DocumentBuilder::anchor(document.get(), "Hall A")->value("loc_x").toString(); }
+
+    std::unique_ptr<Document> document;
+    CurrentDocumentReset reset;
+};
+
+// A job on the heap, as the panels make them: the dialog schedules its deletion.
+AnchorImport *anchorJob(const QStringList &lines)
+{
+    auto *job = new AnchorImport(nullptr, kHall, QStringLiteral("anchors.csv"), csvRows(lines));
+    job->setRowPauseMs(0);
+    return job;
+}
+
+// Holds the job at its start until released, so that a test sees the dialog as it opens.
+struct StartGate
+{
+    explicit StartGate(ImportThread *job)
+    {
+        QObject::connect(
+                job, &ImportThread::Start, job, [this] { ++started, held.tryAcquire(1, 30000); },
+                Qt::DirectConnection);
+    }
+    void release() { held.release(); }
+
+    QSemaphore held;
+    std::atomic<int> started{0};
+};
+
+QStringList visibleButtons(const ProgressDialog *dialog)
+{
+    QStringList shown;
+    for (const char *name : {"button_confirm", "button_abort", "button_continue"}) {
+        auto *button = child<QPushButton>(dialog, name);
+        if (button->isVisible())
+            shown.append(button->text());
+    }
+    return shown;
+}
+
+QStringList headerTexts(const QTableWidget *table)
+{
+    QStringList texts;
+    for (int column = 0; column < table->columnCount(); ++column)
+        texts.append(table->horizontalHeaderItem(column)->text());
+    return texts;
+}
+
+} // namespace
+
+// Runs in a child process on a virtual screen (TestProgressDialog::screenshot starts it).
+class ScreenChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Arguments: the folder for the picture.
+    void abortAsked()
+    {
+        const QDir folder(screenCheckArguments().value(0));
+        JobScript script;
+        script.rows = 4;
+        script.gated = true;
+        script.letPass(2);
+        auto *job = new FakeImport(nullptr, QStringLiteral("anchors.csv"), &script);
+        ProgressDialog dialog(nullptr, job);
+        QStringList buttons;
+        whenShown(&dialog, [&] {
+            QTRY_COMPARE(script.rowsDone.load(), 2);
+            QTest::mouseClick(child<QPushButton>(&dialog, "button_abort"), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            buttons = visibleButtons(&dialog);
+            QVERIFY(dialog.grab().toImage().save(folder.filePath(QStringLiteral("import_progress_abort.png"))));
+            QTest::mouseClick(child<QPushButton>(&dialog, "button_confirm"), Qt::LeftButton);
+        });
+        QCOMPARE(dialog.exec(), 1);
+        QCOMPARE(buttons, (QStringList{"&Confirm", "&Continue"}));
+    }
+};
+
+class TestProgressDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void forecastDeclined();
+    void forecastAccepted();
+    void stopNeedsConfirmation_data();
+    void stopNeedsConfirmation();
+    void jobWithoutRows();
+    void withoutJob();
+    void rowsInError_data();
+    void rowsInError();
+    void questionCancelledEndToEnd();
+    void screenshot();
+};
+
+// Declining the forecast starts nothing, changes nothing, and the job still goes.
+void TestProgressDialog::forecastDeclined()
+{
+    Project project;
+    QPointer<AnchorImport> job = anchorJob({"Hall A,,,1500", "Hall B", "Hall C"});
+    StartGate gate(job);
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Cancel);
+    {
+        ProgressDialog dialog(nullptr, job);
+        QCOMPARE(dialog.exec(), 0);
+    }
+    QCOMPARE(prompts.calls().size(), 1);
+    const ScriptedPrompts::Call &asked = prompts.calls().at(0);
+    QCOMPARE(asked.text, QStringLiteral("The import will add 2 and update 1 anchors."));
+    QCOMPARE(asked.title, QStringLiteral("Importing Anchors"));
+    QCOMPARE(asked.icon, QMessageBox::Information);
+    QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::Cancel);
+    QCOMPARE(asked.buttonTexts, (QMap<QMessageBox::StandardButton, QString>{{QMessageBox::Yes, "Continue"}}));
+    QCOMPARE(gate.started.load(), 0);
+    QCOMPARE(project.anchorNames(), QStringList{"Hall A"});
+    QCOMPARE(project.hallAx(), QStringLiteral("1200"));
+    QVERIFY(job);
+    QTRY_VERIFY(!job);
+}
+
+void TestProgressDialog::forecastAccepted()
+{
+    Project project;
+    AnchorImport *job = anchorJob({"Hall A,,,1500", "Hall B", "Hall C"});
+    StartGate gate(job);
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Yes);
+    ModalScript modals;
+    QString title;
+    QString label;
+    QStringList buttons;
+    QPair<int, int> range;
+    modals.on<ProgressDialog>([&](ProgressDialog *dialog) {
+        title = dialog->windowTitle();
+        label = child<QLabel>(dialog, "label")->text();
+        buttons = visibleButtons(dialog);
+        auto *bar = child<QProgressBar>(dialog, "progress_bar");
+        range = qMakePair(bar->minimum(), bar->maximum());
+        gate.release();
+    });
+    ProgressDialog dialog(nullptr, job);
+    QCOMPARE(dialog.exec(), 1);
+    QCOMPARE(modals.pending(), 0);
+    QCOMPARE(title, QStringLiteral("Importing Anchors"));
+    QCOMPARE(label, QStringLiteral("Anchors:"));
+    QCOMPARE(buttons, QStringList{"&Abort"});
+    QCOMPARE(range, qMakePair(0, 3));
+    QCOMPARE(project.anchorNames(), (QStringList{"Hall A", "Hall B", "Hall C"}));
+    QCOMPARE(project.hallAx(), QStringLiteral("1500"));
+}
+
+void TestProgressDialog::stopNeedsConfirmation_data()
+{
+    QTest::addColumn<QString>("ask");    // how the stop is asked for
+    QTest::addColumn<bool>("confirmed"); // Confirm, else Continue
+    QTest::newRow("Escape, then Continue") << "escape" << false;
+    QTest::newRow("close button, then Continue") << "close" << false;
+    QTest::newRow("Abort, then Continue") << "abort" << false;
+    QTest::newRow("Escape, then Confirm") << "escape" << true;
+    QTest::newRow("Abort, then Confirm") << "abort" << true;
+}
+
+// Four rows; the stop is asked for after two of them.
+void TestProgressDialog::stopNeedsConfirmation()
+{
+    QFETCH(QString, ask);
+    QFETCH(bool, confirmed);
+    JobScript script;
+    script.rows = 4;
+    script.gated = true;
+    script.letPass(2);
+    auto *job = new FakeImport(nullptr, QStringLiteral("anchors.csv"), &script);
+    ProgressDialog dialog(nullptr, job);
+    auto *bar = child<QProgressBar>(&dialog, "progress_bar");
+    ModalScript modals;
+    modals.on<ProgressDialog>([&](ProgressDialog *shown) {
+        QTRY_COMPARE(script.rowsDone.load(), 2);
+        QCOMPARE(bar->value(), 1);
+        if (ask == QLatin1String("escape"))
+            QTest::keyClick(shown, Qt::Key_Escape);
+        else if (ask == QLatin1String("close"))
+            shown->close();
+        else
+            QTest::mouseClick(child<QPushButton>(shown, "button_abort"), Qt::LeftButton);
+        QVERIFY(shown->isVisible());
+        QCOMPARE(visibleButtons(shown), (QStringList{"&Confirm", "&Continue"}));
+        if (confirmed) {
+            QTest::mouseClick(child<QPushButton>(shown, "button_confirm"), Qt::LeftButton);
+            // A step already on its way no longer moves the bar.
+            shown->onStep(2, 4);
+            QCOMPARE(bar->value(), 1);
+            QCOMPARE(visibleButtons(shown), (QStringList{"&Confirm", "&Continue"}));
+        } else {
+            QTest::mouseClick(child<QPushButton>(shown, "button_continue"), Qt::LeftButton);
+            QCOMPARE(visibleButtons(shown), QStringList{"&Abort"});
+            QVERIFY(!job->isBreakRequested());
+        }
+        script.letPass(2);
+    });
+    QCOMPARE(dialog.exec(), 1);
+    QCOMPARE(modals.pending(), 0);
+    QCOMPARE(script.rowsDone.load(), confirmed ? 2 : 4);
+    QCOMPARE(bar->value(), confirmed ? 1 : 3);
+}
+
+// Without rows there is nothing to forecast: the bar stays busy until the job ends.
+void TestProgressDialog::jobWithoutRows()
+{
+    JobScript script;
+    auto *job = new FakeImport(nullptr, QStringLiteral("empty.csv"), &script);
+    StartGate gate(job);
+    ScriptedPrompts prompts;
+    ModalScript modals;
+    QPair<int, int> range(-1, -1);
+    modals.on<ProgressDialog>([&](ProgressDialog *dialog) {
+        auto *bar = child<QProgressBar>(dialog, "progress_bar");
+        range = qMakePair(bar->minimum(), bar->maximum());
+        gate.release();
+    });
+    ProgressDialog dialog(nullptr, job);
+    QCOMPARE(dialog.exec(), 1);
+    QCOMPARE(range, qMakePair(0, 0));
+    QVERIFY(prompts.calls().isEmpty());
+}
+
+void TestProgressDialog::withoutJob()
+{
+    CapturedLog log;
+    ProgressDialog dialog(nullptr, nullptr);
+    QCOMPARE(dialog.exec(), 0);
+    QCOMPARE(log.warnings, QStringList{"ProgressDialog::exec(): m_thread is null"});
+}
+
+void TestProgressDialog::rowsInError_data()
+{
+    QTest::addColumn<bool>("anchors"); // the anchor import, else a fake job
+    QTest::addColumn<QString>("title");
+    QTest::newRow("anchors") << true << "Importing Anchors";
+    QTest::newRow("another job") << false << "Importing Fakes";
+}
+
+// One failing row among good ones: only the list of errors shows, nothing is imported.
+void TestProgressDialog::rowsInError()
+{
+    QFETCH(bool, anchors);
+    QFETCH(QString, title);
+    Project project;
+    JobScript script;
+    script.errors = 1;
+    ImportThread *job = anchors ? static_cast<ImportThread *>(anchorJob({"Hall B", "", "Hall C,,,1500"}))
+                                : new FakeImport(nullptr, QStringLiteral("anchors.csv"), &script);
+    StartGate gate(job);
+    ScriptedPrompts prompts;
+    QWidget panel;
+    ModalScript modals;
+    QStringList shown;
+    modals.on<ImportErrorsDialog>([&](ImportErrorsDialog *dialog) {
+        auto *table = child<QTableWidget>(dialog, "table");
+        shown << dialog->windowTitle() << child<QLabel>(dialog, "label")->text() << headerTexts(table)
+              << QString::number(table->rowCount()) << table->item(0, 0)->text() << table->item(0, 1)->text();
+        QCOMPARE(dialog->parentWidget(), &panel);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    ProgressDialog dialog(&panel, job);
+    QCOMPARE(dialog.exec(), 0);
+    QCOMPARE(modals.pending(), 0);
+    QCOMPARE(shown, (QStringList{title,
+                                 "Errors have been detected in the CSV file that prevent the data import process "
+                                 "from continuing:",
+                                 "Line", "Column", "Value", "Description", "1", anchors ? "2" : "1", "Name"}));
+    QVERIFY(prompts.calls().isEmpty());
+    QCOMPARE(gate.started.load(), 0);
+    QCOMPARE(project.anchorNames(), QStringList{"Hall A"});
+    QCOMPARE(project.hallAx(), QStringLiteral("1200"));
+}
+
+// The panels' run: Cancel at the association question stops after that row; the dialog,
+// destroyed right after exec, lets the job's thread end first.
+void TestProgressDialog::questionCancelledEndToEnd()
+{
+    Project project;
+    QPointer<AnchorImport> job = anchorJob({"Hall C", "Hall B,AABBCCDDEEFF", "Hall D"});
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Yes);
+    QWidget panel;
+    ModalScript modals;
+    QString asked;
+    modals.on<ImportAssociationDialog>([&](ImportAssociationDialog *dialog) {
+        asked = dialog->windowTitle();
+        child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Cancel)->click();
+    });
+    int result = -1;
+    QString stderrText;
+    {
+        StderrCapture capture;
+        result = CsvImportRun::runJob(&panel, job, ImportAssociationDialog::ImportAnchors,
+                                      project.document->getNodesModel());
+        stderrText = capture.text();
+    }
+    QCOMPARE(result, 1);
+    QCOMPARE(modals.pending(), 0);
+    QCOMPARE(asked, QStringLiteral("Importing Anchors"));
+    QVERIFY2(!stderrText.contains(QLatin1String("QThread: Destroyed")), qPrintable(stderrText));
+    QCOMPARE(project.anchorNames(), (QStringList{"Hall A", "Hall B", "Hall C"}));
+    QCOMPARE(project.document->getNodesModel()->findNodeByMac("AABBCCDDEEFF")->parent(),
+             static_cast<IProperties *>(DocumentBuilder::anchor(project.document.get(), "Hall A")));
+    QTRY_VERIFY(!job);
+}
+
+void TestProgressDialog::screenshot()
+{
+    const QString folder = shotsFolder();
+    bool skipped = false;
+    const QString failure = runScreenCheck(QSize(1280, 800), QStringLiteral("abortAsked"), folder, &skipped);
+    if (skipped)
+        QSKIP(qPrintable(failure));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("import_progress_abort.png"))).isNull());
+}
+
+namespace {
+int runChecks(const QString &arguments)
+{
+    ScreenChecks checks;
+    return runScreenChecks(checks, arguments);
+}
+} // namespace
+
+MORVANDE_TEST_MAIN_WITH_CHILD(TestProgressDialog, runChecks)
+#include "tst_progressdialog.moc"
