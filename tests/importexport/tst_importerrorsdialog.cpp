@@ -1,0 +1,228 @@
+#include "importexport/importerrorsdialog.h"
+#include "importexport/modelreport.h"
+#include "support/screenchecks.h"
+#include "support/scriptedprompts.h"
+#include "support/testenvironment.h"
+#include "support/widgetlookup.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+using Errors = QList<ImportThread::Error>;
+
+// Six errors of a file, listed as the check found them (not in line order).
+Errors sixErrors()
+{
+    return {{10, "Name", "", "Empty name"},
+            {9, "MAC", "AABBCCDDEEFF", "The MAC has duplicate(s) in the CSV file"},
+            {2, "Type", "2", "Unknown type, allowed values are: 1, 4"},
+            {2, "X", "1,5", "Incorrect numeric value"},
+            {14, "Name", "Hall \"B\", east", "Too long name"},
+            {3, "MAC", "AABBCC", "The MAC is too short"}};
+}
+
+QTableWidget *tableOf(const ImportErrorsDialog &dialog)
+{
+    return child<QTableWidget>(&dialog, "table");
+}
+
+QStringList column(const QTableWidget *table, int at)
+{
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row)
+        texts.append(table->item(row, at)->text());
+    return texts;
+}
+
+QList<int> widths(const QTableWidget *table)
+{
+    return {table->columnWidth(0), table->columnWidth(1), table->columnWidth(2)};
+}
+
+QPushButton *button(const ImportErrorsDialog &dialog, QDialogButtonBox::StandardButton which)
+{
+    return child<QDialogButtonBox>(&dialog, "buttons")->button(which);
+}
+
+} // namespace
+
+// Runs in a child process on a virtual screen (TestImportErrorsDialog::screenshot starts it).
+class ScreenChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Arguments: the folder for the picture.
+    void sixErrorsListed()
+    {
+        const QDir folder(screenCheckArguments().value(0));
+        QSettings().remove(QStringLiteral("ImportErrorsDialog"));
+        ImportErrorsDialog dialog(nullptr, sixErrors());
+        dialog.setWindowTitle(QStringLiteral("Importing Anchors"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::processEvents();
+        QVERIFY(dialog.grab().toImage().save(folder.filePath(QStringLiteral("import_errors.png"))));
+        // Every row is in view at the form's size.
+        QTableWidget *table = tableOf(dialog);
+        QVERIFY(table->rowViewportPosition(5) + table->rowHeight(5) <= table->viewport()->height());
+    }
+};
+
+class TestImportErrorsDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void listsTheErrors();
+    void layoutComesBack();
+    void savesTheList();
+    void failedSaveKeepsTheDialog();
+    void screenshot();
+
+private:
+    QString m_folder;
+};
+
+void TestImportErrorsDialog::init()
+{
+    QSettings().remove(QStringLiteral("ImportErrorsDialog"));
+    m_folder = TestEnvironment::makeTempDir(QStringLiteral("exports"));
+    ModelReport::SetDir(m_folder);
+}
+
+void TestImportErrorsDialog::listsTheErrors()
+{
+    ImportErrorsDialog dialog(nullptr, sixErrors());
+    QTableWidget *table = tableOf(dialog);
+    QCOMPARE(child<QLabel>(&dialog, "label")->text(),
+             QStringLiteral("Errors have been detected in the CSV file that prevent the data import process from "
+                            "continuing:"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Import"));
+    QCOMPARE(widths(table), (QList<int>{50, 100, 200}));
+    QVERIFY(table->horizontalHeader()->stretchLastSection());
+    QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+    // Lines sort as numbers, whichever way.
+    QCOMPARE(column(table, 0), (QStringList{"2", "2", "3", "9", "10", "14"}));
+    QCOMPARE(column(table, 1), (QStringList{"Type", "X", "MAC", "MAC", "Name", "Name"}));
+    QTest::mouseClick(table->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(table->columnViewportPosition(0) + 10, 5));
+    QCOMPARE(column(table, 0), (QStringList{"14", "10", "9", "3", "2", "2"}));
+    QCOMPARE(column(table, 2), (QStringList{"Hall \"B\", east", "", "AABBCCDDEEFF", "AABBCC", "2", "1,5"}));
+}
+
+void TestImportErrorsDialog::layoutComesBack()
+{
+    QSize size;
+    {
+        ImportErrorsDialog first(nullptr, sixErrors());
+        first.resize(720, 480);
+        size = first.size();
+        tableOf(first)->setColumnWidth(1, 140);
+        tableOf(first)->sortByColumn(2, Qt::DescendingOrder);
+    }
+    const QSettings settings;
+    for (const char *key : {"geometry", "header_geometry", "header_state"})
+        QVERIFY2(!settings.value(QStringLiteral("ImportErrorsDialog/") + key).toByteArray().isEmpty(), key);
+
+    ImportErrorsDialog second(nullptr, sixErrors());
+    QTableWidget *table = tableOf(second);
+    QCOMPARE(second.size(), size);
+    QCOMPARE(widths(table), (QList<int>{50, 140, 200}));
+    QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), 2);
+    QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(column(table, 2), (QStringList{"Hall \"B\", east", "AABBCCDDEEFF", "AABBCC", "2", "1,5", ""}));
+}
+
+// The file proposed is errors.csv in the export folder; another CSV reader gets the table
+// back row for row. A second save asks once again, and only once.
+void TestImportErrorsDialog::savesTheList()
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    ImportErrorsDialog dialog(nullptr, sixErrors());
+    dialog.show();
+    ScriptedPrompts prompts;
+    const QString path = m_folder + QStringLiteral("/found.csv");
+    prompts.answerSaveFile(path);
+    prompts.answerMessage(QMessageBox::Ok);
+    prompts.answerSaveFile(QString());
+    button(dialog, QDialogButtonBox::Save)->click();
+    button(dialog, QDialogButtonBox::Save)->click();
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QCOMPARE(prompts.calls().size(), 3);
+    QCOMPARE(QDir::cleanPath(prompts.calls().at(0).path), m_folder + QStringLiteral("/errors.csv"));
+    QCOMPARE(prompts.calls().at(1).text, QStringLiteral("6 items were successfully saved in \"%1\".").arg(path));
+    QVERIFY(dialog.isVisible());
+
+    if (python.isEmpty())
+        QSKIP("python3 is not installed");
+    QProcess reader;
+    reader.start(python, {"-c", "import csv, json, sys\n"
+                                "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                                "    sys.stdout.write(json.dumps(list(csv.reader(f))))\n",
+                          path});
+    QVERIFY(reader.waitForFinished(30000));
+    QCOMPARE(reader.exitCode(), 0);
+    QTableWidget *table = tableOf(dialog);
+    QJsonArray expected{QJsonArray{"Line", "Column", "Value", "Description"}};
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QJsonArray cells;
+        for (int at = 0; at < table->columnCount(); ++at)
+            cells.append(table->item(row, at)->text());
+        expected.append(cells);
+    }
+    QCOMPARE(QJsonDocument::fromJson(reader.readAllStandardOutput()).array(), expected);
+
+    button(dialog, QDialogButtonBox::Close)->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+void TestImportErrorsDialog::failedSaveKeepsTheDialog()
+{
+    ImportErrorsDialog dialog(nullptr, sixErrors());
+    dialog.show();
+    ScriptedPrompts prompts;
+    const QString path = m_folder + QStringLiteral("/missing folder/errors.csv");
+    prompts.answerSaveFile(path);
+    prompts.answerMessage(QMessageBox::Cancel);
+    button(dialog, QDialogButtonBox::Save)->click();
+    QCOMPARE(prompts.calls().size(), 2);
+    QCOMPARE(prompts.calls().at(1).icon, QMessageBox::Warning);
+    QVERIFY(prompts.calls().at(1).text.contains(path));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(dialog.isVisible());
+}
+
+void TestImportErrorsDialog::screenshot()
+{
+    const QString folder = shotsFolder();
+    bool skipped = false;
+    const QString failure = runScreenCheck(QSize(1280, 800), QStringLiteral("sixErrorsListed"), folder, &skipped);
+    if (skipped)
+        QSKIP(qPrintable(failure));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("import_errors.png"))).isNull());
+}
+
+namespace {
+int runChecks(const QString &arguments)
+{
+    ScreenChecks checks;
+    return runScreenChecks(checks, arguments);
+}
+} // namespace
+
+MORVANDE_TEST_MAIN_WITH_CHILD(TestImportErrorsDialog, runChecks)
+#include "tst_importerrorsdialog.moc"
