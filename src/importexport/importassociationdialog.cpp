@@ -48,8 +48,6 @@ void ImportAssociationDialog::setTexts()
     const QString mac = m_record.value(kMac).toString();
     const QString newName = m_record.value(kName).toString();
 
-    // Every text is filled in one pass, so a name from the file that holds "%1" shows as written.
-
     // The object that holds the node now, as the model has it while the job waits for the
     // answer (in a node import the node still has its old type).
     QString heldKind;
@@ -66,6 +64,7 @@ void ImportAssociationDialog::setTexts()
             heldName = node->parent()->value(kName).toString();
     }
 
+    // Each text is filled in one pass, so a name from the file that holds "%3" shows as written.
     if (m_type == ImportNodes) {
         setWindowTitle(tr("Importing") + QLatin1Char(' ') + tr("Nodes"));
         ui->label->setText(tr("The MAC address %1 of the item \"%2\" in row %3 of the CSV is already associated "
