@@ -1,5 +1,61 @@
 #include "importexport/nodeimport.h"
 
+#include "common/log.h"
+#include "common/promptservice.h"
+#include "document/anchor.h"
+#include "document/datanode.h"
+#include "document/nodesmodel.h"
+#include "document/trackableobject.h"
+
+namespace {
+
+const QString kName = QStringLiteral("name");
+const QString kMac = QStringLiteral("mac_address");
+const QString kNodeType = QStringLiteral("node_type");
+
+const QString kWin = QStringLiteral("WIN");
+const QString kTo = QStringLiteral("TO");
+const QString kCp = QStringLiteral("CP");
+
+// The answers of the association question.
+enum AssociationAnswer { AnswerBreak = 0, AnswerKeep = 1, AnswerClose = 2, AnswerDelete = 3 };
+
+// The node type of a numeric type code.
+QString typeOfCode(qlonglong code)
+{
+    switch (code) {
+    case 1:
+    case 4:
+    case 6:
+        return kWin;
+    case 2:
+    case 5:
+        return kTo;
+    default:
+        return kCp;
+    }
+}
+
+// The node type of a type or of a type's display text ("Tag", "Undef"), upper-cased; empty
+// for anything else.
+QString typeOfText(const QString &upper)
+{
+    if (upper == kWin)
+        return kWin;
+    if (upper == kTo || upper == QLatin1String("TAG"))
+        return kTo;
+    if (upper == kCp || upper == QLatin1String("UNDEF"))
+        return kCp;
+    return QString();
+}
+
+QString countRow(const QString &label, int count)
+{
+    return QStringLiteral("      <tr><td style=\"padding-left:2em;\">%1: </td><td>%2</td></tr>").arg(label).arg(count);
+}
+
+} // namespace
+
 NodeImport::NodeImport(QObject *parent, const QString &fileName, const QList<QHash<QString, QVariant>> &rows)
     : ImportThread(parent, fileName, rows)
 {
@@ -15,12 +71,283 @@ QString NodeImport::getLabel(bool plural) const
     return plural ? tr("Nodes") : tr("Node");
 }
 
-void NodeImport::showStatistic(QWidget *) const
+QPair<int, int> NodeImport::getRange() const
 {
+    return qMakePair(0, int(m_rows.size()));
+}
+
+int NodeImport::prepare(int &toAdd, int &toUpdate)
+{
+    ImportThread::prepare(toAdd, toUpdate);
+    QHash<QString, int> target = getTargetCounter();
+    const QHash<QString, int> macCounts = countMacs(kMac);
+    for (int index = 0; index < m_rows.size(); ++index) {
+        Row &row = m_rows[index];
+        const QList<Error> errors = checkItem(index + 1, row, macCounts);
+        if (!errors.isEmpty()) {
+            m_errors.append(errors);
+            logErrors(errors);
+            continue;
+        }
+        // Each existing node is claimed by one row at most; a second row with its MAC
+        // would find it taken and add a node.
+        auto match = target.find(row.value(kMac).toString());
+        if (match != target.end()) {
+            ++toUpdate;
+            if (--match.value() <= 0)
+                target.erase(match);
+        } else {
+            ++toAdd;
+        }
+    }
+    return m_errors.size();
+}
+
+QList<ImportThread::Error> NodeImport::checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const
+{
+    QList<Error> errors = checkNameValue(line, row, kName, tr("Name"), false);
+    errors += reinitType(line, row);
+    // A line too short to reach the MAC column has no MAC at all: it is as empty as a blank
+    // cell, and a node is never made without one.
+    if (!row.contains(kMac))
+        row.insert(kMac, QString());
+    errors += checkMacValue(line, row, kMac, tr("MAC"), macCounts, true);
+    return errors;
+}
+
+QList<ImportThread::Error> NodeImport::reinitType(int line, Row &row) const
+{
+    QList<Error> errors;
+    if (!row.contains(kNodeType))
+        return errors;
+    const QString text = row.value(kNodeType).toString();
+    const QString trimmed = text.trimmed();
+    bool number = false;
+    const qlonglong code = trimmed.toLongLong(&number, 10);
+    if (number) {
+        row.insert(kNodeType, typeOfCode(code));
+        return errors;
+    }
+    if (trimmed.isEmpty()) {
+        row.remove(kNodeType);
+        return errors;
+    }
+    const QString type = typeOfText(trimmed.toUpper());
+    if (type.isEmpty())
+        errors.append({line, tr("Type"), text, tr("Unknown type, allowed values are: WIN, TO, CP")});
+    else if (type != text)
+        row.insert(kNodeType, type);
+    return errors;
+}
+
+QHash<QString, int> NodeImport::getTargetCounter() const
+{
+    QHash<QString, int> counts;
+    if (NodesModel *model = documentModel()) {
+        for (const DataNode *node : model->getAllNodes()) {
+            if (!node->isDeleted())
+                ++counts[node->getMac()];
+        }
+    }
+    return counts;
 }
 
 void NodeImport::run()
 {
     emit Start();
+    m_model = documentModel();
+    if (!m_model) {
+        emit Finish();
+        return;
+    }
+
+    NodeIndex index;
+    onModelThread(m_model, [&] {
+        for (DataNode *node : m_model->getAllNodes()) {
+            if (!node->isDeleted())
+                index[node->getMac()].append(node);
+        }
+    });
+
+    const int total = m_rows.size();
+    for (int at = 0; at < total; ++at) {
+        const int line = at + 1;
+        pauseBeforeRow();
+        if (isBreakRequested())
+            break;
+        emit Step(m_step, total);
+        ++m_step;
+
+        const Row &row = m_rows.at(at);
+        const QString mac = row.value(kMac).toString().toUpper();
+        QString logLine = QStringLiteral("%1. %2 ").arg(line).arg(mac);
+        DataNode *node = nullptr;
+        bool isNew = false;
+        onModelThread(m_model, [&] {
+            node = takeFirstNodeByMac(index, mac);
+            if (!node) {
+                node = new DataNode();
+                node->insert(kMac, mac);
+                isNew = true;
+            }
+        });
+
+        // The type first: when the user breaks off at its question, the node keeps its name
+        // too, so no change is left in a node that the model was not told about.
+        QString typeChanges;
+        if (!handleType(line, node, row, kCp, typeChanges)) {
+            if (isNew)
+                delete node;
+            requestBreak();
+            break;
+        }
+
+        QString oldName;
+        QString newName;
+        onModelThread(m_model, [&] {
+            const QString changes = setName(node, row, mac) + typeChanges;
+            logLine += changes;
+            if (isNew) {
+                m_model->insertNode(node, true);
+                ++m_added;
+                logLine += tr("[node added]");
+            } else if (changes.isEmpty()) {
+                logLine += tr("[node skipped]");
+            } else {
+                m_model->updateNode(node);
+                ++m_updated;
+                logLine += tr("[node updated]");
+            }
+            oldName = node->getName();
+            m_model->checkNodeName(node);
+            newName = node->getName();
+        });
+        Log::debug(logLine);
+        if (newName != oldName)
+            Log::debug(QStringLiteral("Node name changed from %1 to %2").arg(oldName, newName));
+    }
     emit Finish();
+}
+
+DataNode *NodeImport::takeFirstNodeByMac(NodeIndex &index, const QString &mac) const
+{
+    auto found = index.find(mac);
+    if (found == index.end())
+        return nullptr;
+    DataNode *node = found.value().isEmpty() ? nullptr : found.value().takeFirst();
+    if (found.value().isEmpty())
+        index.erase(found);
+    return node;
+}
+
+QString NodeImport::setName(DataNode *node, const Row &row, const QString &mac)
+{
+    const QString oldName = node->getName();
+    const QString newName = row.value(kName).toString();
+    if (oldName.isEmpty()) {
+        const QString name = newName.isEmpty() ? mac : newName;
+        node->setName(name);
+        return QStringLiteral("Name: %1, ").arg(name);
+    }
+    if (newName.isEmpty() || newName == oldName)
+        return QString();
+    node->setName(newName);
+    return QStringLiteral("Name: %1 -> %2, ").arg(newName, oldName);
+}
+
+bool NodeImport::handleType(int line, DataNode *node, const Row &row, const QString &defaultType, QString &changes)
+{
+    changes.clear();
+    const QString newType = row.value(kNodeType).toString();
+    QString oldType;
+    IProperties *holder = nullptr;
+    onModelThread(m_model, [&] {
+        oldType = node->getType();
+        holder = node->parent();
+        if (oldType.isEmpty()) {
+            const QString type = newType.isEmpty() ? defaultType : newType;
+            node->setType(type);
+            changes = QStringLiteral("Type: %1, ").arg(type);
+        } else if (!newType.isEmpty() && newType != oldType && !holder) {
+            changes = changeType(node, newType);
+        }
+    });
+    if (oldType.isEmpty() || newType.isEmpty() || newType == oldType || !holder)
+        return true;
+
+    int action = AnswerBreak;
+    emit AssociationAction(line, row, action);
+    switch (action) {
+    case AnswerBreak:
+        Log::debug(QStringLiteral("\nAssociationAction: Break"));
+        return false;
+    case AnswerKeep:
+        changes = QStringLiteral("[association skipped]");
+        return true;
+    case AnswerClose:
+        onModelThread(m_model, [&] {
+            // Counted by what held the node, which the type says for consistent data.
+            if (dynamic_cast<Anchor *>(holder))
+                ++m_anchorsClosed;
+            else if (dynamic_cast<TrackableObject *>(holder))
+                ++m_trackablesClosed;
+            m_model->deleteAssociation(node);
+            changes = changeType(node, newType) + QStringLiteral("[association closed]");
+        });
+        return true;
+    case AnswerDelete:
+        if (oldType != kWin && oldType != kTo)
+            return true;
+        onModelThread(m_model, [&] {
+            if (auto *anchor = dynamic_cast<Anchor *>(holder)) {
+                m_model->removeAnchor(anchor, true);
+                ++m_anchorsDeleted;
+                ++m_anchorsClosed;
+                changes = changeType(node, newType) + QStringLiteral("[association closed][anchor deleted]");
+            } else if (auto *trackable = dynamic_cast<TrackableObject *>(holder)) {
+                m_model->removeTrack(trackable, true);
+                ++m_trackablesDeleted;
+                ++m_trackablesClosed;
+                changes = changeType(node, newType) + QStringLiteral("[association closed][trackable deleted]");
+            }
+        });
+        return true;
+    default:
+        Log::warning(QStringLiteral("Unknown Association Action: %1").arg(action));
+        return true;
+    }
+}
+
+QString NodeImport::changeType(DataNode *node, const QString &type)
+{
+    const QString oldType = node->getType();
+    node->setType(type);
+    return QStringLiteral("Type: %1 -> %2, ").arg(type, oldType);
+}
+
+void NodeImport::showStatistic(QWidget *parent) const
+{
+    QString text;
+    text += QStringLiteral("<html>");
+    text += QStringLiteral("  <body>");
+    text += QStringLiteral("    <p>%1:&ensp;<i>%2</i>:</p>").arg(tr("Imported data from"), m_fileName.toHtmlEscaped());
+    text += QStringLiteral("    <table>");
+    text += QStringLiteral("      <tr><td>%1:</td></tr>").arg(getLabel(true));
+    text += countRow(tr("Added"), m_added);
+    text += countRow(tr("Updated"), m_updated);
+    text += QStringLiteral("      <tr><td>%1</td></tr>").arg(tr("Anchors:"));
+    text += countRow(tr("Deleted"), m_anchorsDeleted);
+    text += countRow(tr("Closed Associations"), m_anchorsClosed);
+    text += QStringLiteral("      <tr><td>%1</td></tr>").arg(tr("Trackables:"));
+    text += countRow(tr("Deleted"), m_trackablesDeleted);
+    text += countRow(tr("Closed Associations"), m_trackablesClosed);
+    text += QStringLiteral("    </table>");
+    text += QStringLiteral("    <p>%1</p>").arg(tr("More detailed information in the log."));
+    text += QStringLiteral("    <p><b><i>%1</i></b></p>")
+                    .arg(tr("Reminder: To finalize your import, please save the project to the server. "
+                            "Use \"File -> Save to Server\" from the main menu."));
+    text += QStringLiteral("  </body>");
+    text += QStringLiteral("</html>");
+    PromptService::getInstance()->message(QMessageBox::Information, parent, getTitle(), text, QMessageBox::Ok,
+                                          QMessageBox::NoButton, Qt::RichText);
 }

@@ -2,23 +2,57 @@
 
 #include "importexport/importthread.h"
 
+class DataNode;
 class QWidget;
 
-// The radio-node import job: rows of a CSV file applied to the project's radio nodes.
-//
-// Only what the nodes panel needs is here yet: the job checks and applies nothing and its
-// summary shows nothing.
+// The radio-node import job: rows of a CSV file applied to the project's radio nodes. A row
+// names a node by its MAC address; it updates the name and type of the first node (not
+// flagged deleted) with that MAC, else adds a node. A row that changes the type of a node
+// held by an anchor or a trackable asks first whether to keep the node as it is, to close
+// the association, or to close it and delete the holder. The summary counts the nodes
+// added and updated and the holders deleted and released.
 class NodeImport : public ImportThread
 {
     Q_OBJECT
 public:
+    using Row = QHash<QString, QVariant>;
+    using NodeIndex = QHash<QString, QList<DataNode *>>;
+
     NodeImport(QObject *parent, const QString &fileName, const QList<QHash<QString, QVariant>> &rows);
 
     QString getTitle() const override;
     QString getLabel(bool plural) const override;
+    QPair<int, int> getRange() const override;
+    int prepare(int &toAdd, int &toUpdate) override;
     // The summary of the finished import, in a box over parent.
     void showStatistic(QWidget *parent) const;
 
 protected:
     void run() override;
+
+    QList<Error> checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const;
+    // Rewrites "node_type" as "WIN", "TO" or "CP" (from a code, a type or a type's display
+    // name); an empty one is removed.
+    QList<Error> reinitType(int line, Row &row) const;
+    // For each MAC, how many nodes not flagged deleted bear it.
+    QHash<QString, int> getTargetCounter() const;
+
+    // The steps of a row; each reads or writes the model, so it runs on the model's thread
+    // (handleType hands its model work there itself, and asks its question from the job's).
+    DataNode *takeFirstNodeByMac(NodeIndex &index, const QString &mac) const;
+    // Gives the node the row's name (a new node without one its MAC) and returns the change text.
+    QString setName(DataNode *node, const Row &row, const QString &mac);
+    // Gives the node the row's type, or defaultType when it has none yet, and fills changes.
+    // False when the user broke off the import at the association question.
+    bool handleType(int line, DataNode *node, const Row &row, const QString &defaultType, QString &changes);
+    QString changeType(DataNode *node, const QString &type);
+
+    int m_anchorsDeleted = 0;
+    int m_anchorsClosed = 0;
+    int m_trackablesDeleted = 0;
+    int m_trackablesClosed = 0;
+
+private:
+    // The model the running job applies the rows to.
+    NodesModel *m_model = nullptr;
 };
