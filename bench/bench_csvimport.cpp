@@ -1,20 +1,30 @@
-// Cost of the CSV anchor import as files grow.
+// Cost of the CSV imports (anchors, trackables, radio nodes) as files grow.
 //
-// An area of 5,000 anchors gets 1,000, 5,000 and 10,000 rows, every row with its own MAC and
-// a fifth of them sharing one name (so the model renames them). Timed: the check pass
-// (prepare, on the GUI thread) and the run of the job's thread without its pause between
-// rows, the GUI thread serving the job's model calls. The floor, measured in the same run on
-// a fresh copy of the project, does the same inserts, name checks, node inserts and
-// associations in a plain loop on the GUI thread.
-// Goals: the import within 2x the floor at every size, and its time per row at 10,000 rows
+// Anchors: an area of 5,000 anchors gets 1,000, 5,000 and 10,000 rows, every row with its own
+// MAC and a fifth of them sharing one name (so the model renames them).
+// Trackables: a project of 5,000 trackables gets the same kind of rows: new names, a fifth of
+// them shared, each with its own MAC, a type, an interval with a unit and a default height.
+// Nodes: a project of 10,000 free radio nodes gets rows of which half name an existing node
+// (renamed and retyped) and half a new MAC; a fifth of the names are shared.
+//
+// Timed: the check pass (prepare, on the GUI thread) and the run of the job's thread without
+// its pause between rows, the GUI thread serving the job's model calls. The floor, measured
+// in the same run on a fresh copy of the project, does the same model calls (inserts, updates,
+// name checks, node inserts and associations) in a plain loop on the GUI thread.
+// Goals: each import within 2x its floor at every size, and its time per row at 10,000 rows
 // within 1.5x of that at 1,000.
+//
+// Arguments, optional: the kinds to measure ("anchors", "trackables", "nodes"); all without.
 
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/nodesmodel.h"
+#include "document/trackableobject.h"
 #include "importexport/anchorimport.h"
+#include "importexport/nodeimport.h"
+#include "importexport/trackableimport.h"
 #include "support/benchtiming.h"
 #include "support/documentbuilder.h"
 #include "support/testenvironment.h"
@@ -24,12 +34,12 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
 
 namespace {
 
-constexpr int kExisting = 5000;
 constexpr int kRounds = 2;
 constexpr double kGoalRatio = 2.0;
 constexpr double kGoalGrowth = 1.5;
@@ -37,43 +47,36 @@ const QString kArea = QStringLiteral("area-hall");
 
 using Row = QHash<QString, QVariant>;
 
-// The project with the area's anchors, made current.
-std::unique_ptr<Document> makeProject()
+// One kind of import: its project, its rows, the job's run and the floor's loop.
+struct Kind
 {
-    std::unique_ptr<Document> document = DocumentBuilder::build();
-    QList<Anchor *> anchors;
-    for (int index = 0; index < kExisting; ++index) {
-        auto *anchor = new Anchor();
-        anchor->insert(QStringLiteral("name"), QStringLiteral("Existing %1").arg(index));
-        anchor->insert(QStringLiteral("uid"), QStringLiteral("existing-%1").arg(index));
-        anchor->insert(QStringLiteral("sublocation_uid"), kArea);
-        anchor->insert(QStringLiteral("type"), QStringLiteral("ANCHOR"));
-        anchors.append(anchor);
-    }
-    document->getNodesModel()->setAnchors(anchors);
-    DocumentsManager::Instance()->setCurrentDocument(document.get());
-    return document;
+    QString label;    // "anchors"
+    int existing = 0; // objects of the kind in the project
+    std::function<void()> fillProject;
+    std::function<QList<Row>(int count)> makeRows;
+    // The check pass and the run; false when the job did not apply every row.
+    std::function<bool(const QList<Row> &rows)> runImport;
+    std::function<void(const QList<Row> &rows)> runFloor;
+};
+
+NodesModel *currentNodes()
+{
+    return DocumentsManager::Instance()->getCurrentDocument()->getNodesModel();
 }
 
-QList<Row> makeRows(int count)
+QString rowMac(const char *prefix, int index)
 {
-    QList<Row> rows;
-    for (int index = 0; index < count; ++index) {
-        const QString name = index % 5 == 0 ? QStringLiteral("Shared") : QStringLiteral("Imported %1").arg(index);
-        rows.append({{"name", name},
-                     {"mac_address", QStringLiteral("ab%1").arg(index + 1, 10, 16, QLatin1Char('0'))},
-                     {"type", index % 3 ? QStringLiteral("anchor") : QStringLiteral("4")},
-                     {"loc_x", QString::number(index * 10)},
-                     {"loc_y", QString::number(index % 700)},
-                     {"loc_z", QStringLiteral("2500")}});
-    }
-    return rows;
+    return QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(index + 1, 10, 16, QLatin1Char('0'));
 }
 
-// The check pass and the run; false when the job did not import every row.
-bool runImport(const QList<Row> &rows)
+QString rowName(int index)
 {
-    AnchorImport job(nullptr, kArea, QStringLiteral("bench.csv"), rows);
+    return index % 5 == 0 ? QStringLiteral("Shared") : QStringLiteral("Imported %1").arg(index);
+}
+
+// Prepares the job and runs its thread to the end while this thread serves its model calls.
+bool prepareAndRun(ImportThread &job)
+{
     job.setRowPauseMs(0);
     int toAdd = 0;
     int toUpdate = 0;
@@ -82,29 +85,182 @@ bool runImport(const QList<Row> &rows)
     job.start();
     while (!job.isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return job.getAdded() == rows.size() && job.getAssociationsOpened() == rows.size();
+    return true;
 }
 
-void runFloor(const QList<Row> &rows)
+// ---------------------------------------------------------------------------------------
+// Anchors
+
+Kind anchorKind()
 {
-    NodesModel *model = DocumentsManager::Instance()->getCurrentDocument()->getNodesModel();
-    for (const Row &row : rows) {
-        auto *anchor = new Anchor();
-        anchor->insert(QStringLiteral("name"), row.value("name"));
-        anchor->insert(QStringLiteral("sublocation_uid"), kArea);
-        for (const char *key : {"type", "loc_x", "loc_y", "loc_z"})
-            anchor->insert(QString::fromLatin1(key), row.value(key));
-        model->insertAnchor(anchor, true);
-        const QString mac = row.value("mac_address").toString().toUpper();
-        auto *node = new DataNode();
-        node->insert(QStringLiteral("name"), mac);
-        node->insert(QStringLiteral("mac_address"), mac);
-        node->insert(QStringLiteral("node_type"), QStringLiteral("WIN"));
-        model->checkNodeName(node);
-        model->insertNode(node, true);
-        model->createAssociation(anchor, node);
-        model->checkAnchorNameUniqueness(anchor);
-    }
+    Kind kind;
+    kind.label = QStringLiteral("anchors");
+    kind.existing = 5000;
+    kind.fillProject = [existing = kind.existing] {
+        QList<Anchor *> anchors;
+        for (int index = 0; index < existing; ++index) {
+            auto *anchor = new Anchor();
+            anchor->insert(QStringLiteral("name"), QStringLiteral("Existing %1").arg(index));
+            anchor->insert(QStringLiteral("uid"), QStringLiteral("existing-%1").arg(index));
+            anchor->insert(QStringLiteral("sublocation_uid"), kArea);
+            anchor->insert(QStringLiteral("type"), QStringLiteral("ANCHOR"));
+            anchors.append(anchor);
+        }
+        currentNodes()->setAnchors(anchors);
+    };
+    kind.makeRows = [](int count) {
+        QList<Row> rows;
+        for (int index = 0; index < count; ++index) {
+            rows.append({{"name", rowName(index)},
+                         {"mac_address", rowMac("ab", index)},
+                         {"type", index % 3 ? QStringLiteral("anchor") : QStringLiteral("4")},
+                         {"loc_x", QString::number(index * 10)},
+                         {"loc_y", QString::number(index % 700)},
+                         {"loc_z", QStringLiteral("2500")}});
+        }
+        return rows;
+    };
+    kind.runImport = [](const QList<Row> &rows) {
+        AnchorImport job(nullptr, kArea, QStringLiteral("bench.csv"), rows);
+        return prepareAndRun(job) && job.getAdded() == rows.size() && job.getAssociationsOpened() == rows.size();
+    };
+    kind.runFloor = [](const QList<Row> &rows) {
+        NodesModel *model = currentNodes();
+        for (const Row &row : rows) {
+            auto *anchor = new Anchor();
+            anchor->insert(QStringLiteral("name"), row.value("name"));
+            anchor->insert(QStringLiteral("sublocation_uid"), kArea);
+            for (const char *key : {"type", "loc_x", "loc_y", "loc_z"})
+                anchor->insert(QString::fromLatin1(key), row.value(key));
+            model->insertAnchor(anchor, true);
+            const QString mac = row.value("mac_address").toString().toUpper();
+            auto *node = new DataNode();
+            node->insert(QStringLiteral("name"), mac);
+            node->insert(QStringLiteral("mac_address"), mac);
+            node->insert(QStringLiteral("node_type"), QStringLiteral("WIN"));
+            model->checkNodeName(node);
+            model->insertNode(node, true);
+            model->createAssociation(anchor, node);
+            model->checkAnchorNameUniqueness(anchor);
+        }
+    };
+    return kind;
+}
+
+// ---------------------------------------------------------------------------------------
+// Trackables
+
+Kind trackableKind()
+{
+    Kind kind;
+    kind.label = QStringLiteral("trackables");
+    kind.existing = 5000;
+    kind.fillProject = [existing = kind.existing] {
+        QList<TrackableObject *> trackables;
+        for (int index = 0; index < existing; ++index) {
+            auto *trackable = new TrackableObject();
+            trackable->insert(QStringLiteral("name"), QStringLiteral("Existing %1").arg(index));
+            trackable->insert(QStringLiteral("uid"), QStringLiteral("existing-%1").arg(index));
+            trackables.append(trackable);
+        }
+        currentNodes()->setTrackableObjects(trackables);
+    };
+    kind.makeRows = [](int count) {
+        static const QStringList types{"mobile", "2", "NAV"};
+        static const QStringList intervals{"1.5m", "10", "2 h"};
+        QList<Row> rows;
+        for (int index = 0; index < count; ++index) {
+            rows.append({{"name", rowName(index)},
+                         {"type", types.at(index % 3)},
+                         {"mac_address", rowMac("ac", index)},
+                         {"position_update_interval", intervals.at(index % 3)},
+                         {"default_height", QString::number(1000 + index % 900)}});
+        }
+        return rows;
+    };
+    kind.runImport = [](const QList<Row> &rows) {
+        TrackableImport job(nullptr, QStringLiteral("bench.csv"), rows);
+        return prepareAndRun(job) && job.getAdded() == rows.size() && job.getAssociationsOpened() == rows.size();
+    };
+    kind.runFloor = [](const QList<Row> &rows) {
+        NodesModel *model = currentNodes();
+        for (const Row &row : rows) {
+            auto *trackable = new TrackableObject();
+            trackable->insert(QStringLiteral("name"), row.value("name"));
+            trackable->insert(QStringLiteral("type"), row.value("type").toString().toUpper());
+            trackable->insert(QStringLiteral("default_height"), row.value("default_height"));
+            trackable->insert(QStringLiteral("position_update_interval"),
+                              row.value("position_update_interval").toString().toDouble());
+            model->insertTrack(trackable, true);
+            const QString mac = row.value("mac_address").toString().toUpper();
+            auto *node = new DataNode();
+            node->insert(QStringLiteral("name"), mac);
+            node->insert(QStringLiteral("mac_address"), mac);
+            node->insert(QStringLiteral("node_type"), QStringLiteral("TO"));
+            model->checkNodeName(node);
+            model->insertNode(node, true);
+            model->createAssociation(trackable, node);
+            model->checkTrackableName(trackable);
+        }
+    };
+    return kind;
+}
+
+// ---------------------------------------------------------------------------------------
+// Radio nodes
+
+Kind nodeKind()
+{
+    Kind kind;
+    kind.label = QStringLiteral("nodes");
+    kind.existing = 10000;
+    kind.fillProject = [existing = kind.existing] {
+        QList<DataNode *> nodes;
+        for (int index = 0; index < existing; ++index) {
+            auto *node = new DataNode();
+            node->insert(QStringLiteral("uid"), QStringLiteral("existing-%1").arg(index));
+            node->insert(QStringLiteral("name"), QStringLiteral("Existing %1").arg(index));
+            node->insert(QStringLiteral("mac_address"), rowMac("CD", index));
+            node->insert(QStringLiteral("node_type"), QStringLiteral("CP"));
+            nodes.append(node);
+        }
+        currentNodes()->setNodes(nodes);
+    };
+    // Even rows name an existing node, odd rows a new MAC.
+    kind.makeRows = [](int count) {
+        static const QStringList types{"tag", "1", "win"};
+        QList<Row> rows;
+        for (int index = 0; index < count; ++index) {
+            const QString mac = index % 2 ? rowMac("ef", index) : rowMac("cd", index / 2);
+            rows.append({{"name", rowName(index)}, {"mac_address", mac}, {"node_type", types.at(index % 3)}});
+        }
+        return rows;
+    };
+    kind.runImport = [](const QList<Row> &rows) {
+        NodeImport job(nullptr, QStringLiteral("bench.csv"), rows);
+        return prepareAndRun(job) && job.getAdded() + job.getUpdated() == rows.size();
+    };
+    kind.runFloor = [](const QList<Row> &rows) {
+        static const QHash<QString, QString> types{{"tag", "TO"}, {"1", "WIN"}, {"win", "WIN"}};
+        NodesModel *model = currentNodes();
+        for (const Row &row : rows) {
+            const QString mac = row.value("mac_address").toString().toUpper();
+            DataNode *node = model->findNodeByMac(mac);
+            const bool isNew = !node;
+            if (isNew) {
+                node = new DataNode();
+                node->insert(QStringLiteral("mac_address"), mac);
+            }
+            node->setName(row.value("name").toString());
+            node->setType(types.value(row.value("node_type").toString()));
+            if (isNew)
+                model->insertNode(node, true);
+            else
+                model->updateNode(node);
+            model->checkNodeName(node);
+        }
+    };
+    return kind;
 }
 
 } // namespace
@@ -114,40 +270,51 @@ int main(int argc, char *argv[])
     TestEnvironment::prepareProcess();
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    double firstPerRowNs = 0;
+    const QStringList chosen = QCoreApplication::arguments().mid(1);
     bool met = true;
-    for (int count : {1000, 5000, 10000}) {
-        const QList<Row> rows = makeRows(count);
-        qint64 importNs = std::numeric_limits<qint64>::max();
-        qint64 floorNs = importNs;
-        for (int round = 0; round < kRounds; ++round) {
-            {
-                std::unique_ptr<Document> project = makeProject();
-                bool imported = false;
-                importNs = std::min(importNs, bestOfRoundsNs(1, [&] { imported = runImport(rows); }));
-                DocumentsManager::Instance()->setCurrentDocument(nullptr);
-                if (!imported) {
-                    out << "the import did not apply every row\n";
-                    return 1;
+    for (const Kind &kind : {anchorKind(), trackableKind(), nodeKind()}) {
+        if (!chosen.isEmpty() && !chosen.contains(kind.label))
+            continue;
+        const auto makeProject = [&kind] {
+            std::unique_ptr<Document> document = DocumentBuilder::build();
+            DocumentsManager::Instance()->setCurrentDocument(document.get());
+            kind.fillProject();
+            return document;
+        };
+        double firstPerRowNs = 0;
+        for (int count : {1000, 5000, 10000}) {
+            const QList<Row> rows = kind.makeRows(count);
+            qint64 importNs = std::numeric_limits<qint64>::max();
+            qint64 floorNs = importNs;
+            for (int round = 0; round < kRounds; ++round) {
+                {
+                    std::unique_ptr<Document> project = makeProject();
+                    bool imported = false;
+                    importNs = std::min(importNs, bestOfRoundsNs(1, [&] { imported = kind.runImport(rows); }));
+                    DocumentsManager::Instance()->setCurrentDocument(nullptr);
+                    if (!imported) {
+                        out << "the " << kind.label << " import did not apply every row\n";
+                        return 1;
+                    }
+                }
+                {
+                    std::unique_ptr<Document> project = makeProject();
+                    floorNs = std::min(floorNs, bestOfRoundsNs(1, [&] { kind.runFloor(rows); }));
+                    DocumentsManager::Instance()->setCurrentDocument(nullptr);
                 }
             }
-            {
-                std::unique_ptr<Document> project = makeProject();
-                floorNs = std::min(floorNs, bestOfRoundsNs(1, [&] { runFloor(rows); }));
-                DocumentsManager::Instance()->setCurrentDocument(nullptr);
-            }
+            const double perRowNs = double(importNs) / count;
+            if (count == 1000)
+                firstPerRowNs = perRowNs;
+            const double ratio = double(importNs) / double(std::max<qint64>(floorNs, 1));
+            const double growth = perRowNs / firstPerRowNs;
+            met = met && ratio <= kGoalRatio && growth <= kGoalGrowth;
+            out << count << " rows into " << kind.existing << " " << kind.label << ": import " << perRowNs / 1000.0
+                << " us per row, floor " << double(floorNs) / count / 1000.0 << " us per row, ratio " << ratio
+                << " (goal " << kGoalRatio << "), per row vs 1,000 rows " << growth << " (goal " << kGoalGrowth
+                << ")\n";
+            out.flush();
         }
-        const double perRowNs = double(importNs) / count;
-        if (count == 1000)
-            firstPerRowNs = perRowNs;
-        const double ratio = double(importNs) / double(std::max<qint64>(floorNs, 1));
-        const double growth = perRowNs / firstPerRowNs;
-        met = met && ratio <= kGoalRatio && growth <= kGoalGrowth;
-        out << count << " rows into " << kExisting << " anchors: import " << perRowNs / 1000.0
-            << " us per row, floor " << double(floorNs) / count / 1000.0 << " us per row, ratio " << ratio
-            << " (goal " << kGoalRatio << "), per row vs 1,000 rows " << growth << " (goal " << kGoalGrowth
-            << ")\n";
-        out.flush();
     }
     out << (met ? "goals met\n" : "goals missed\n");
     return 0;
