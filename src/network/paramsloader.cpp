@@ -96,6 +96,35 @@ int ParamsLoader::getUnreceivedParametersCount() const
     return m_outstandingCount;
 }
 
+QMap<QString, QSet<QString>> ParamsLoader::getUnreceived() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_outstanding;
+}
+
+QStringList ParamsLoader::describeUnanswered(const QMap<QString, QSet<QString>> &unanswered)
+{
+    // Listing every MAC of a large site would drown the log.
+    const int namedMacs = 5;
+    QMap<QString, QStringList> macsByField;
+    for (auto it = unanswered.cbegin(); it != unanswered.cend(); ++it) {
+        for (const QString &field : it.value())
+            macsByField[field].append(it.key());
+    }
+    QStringList lines;
+    for (auto it = macsByField.begin(); it != macsByField.end(); ++it) {
+        QStringList macs = it.value();
+        macs.sort();
+        const int count = macs.size();
+        QString named = QStringList(macs.mid(0, namedMacs)).join(QLatin1String(", "));
+        if (count > namedMacs)
+            named += QLatin1String(", ...");
+        lines.append(count == 1 ? tr("\"%1\" was not answered by 1 node: %2").arg(it.key(), named)
+                                : tr("\"%1\" was not answered by %2 nodes: %3").arg(it.key()).arg(count).arg(named));
+    }
+    return lines;
+}
+
 int ParamsLoader::getReceivedParametersCount() const
 {
     return getTotalParametersCount() - getUnreceivedParametersCount();

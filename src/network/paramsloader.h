@@ -53,6 +53,12 @@ public:
     int getReceivedParametersCount() const;
     // Strikes the parameter off; false when the node did not owe it.
     bool clearFlag(const QString &mac, const QString &field);
+    // What the nodes still owe: MAC to the parameters it has not answered.
+    QMap<QString, QSet<QString>> getUnreceived() const;
+
+    // One warning line per parameter that some nodes did not answer, parameters in
+    // ascending order: how many nodes kept quiet, and which (the first few).
+    static QStringList describeUnanswered(const QMap<QString, QSet<QString>> &unanswered);
 
 signals:
     // One stored value; flag is true when it is older than the node's age and so is still

@@ -2,12 +2,14 @@
 
 #include "ui_nodeparamsdialog.h"
 
+#include "common/log.h"
 #include "common/promptservice.h"
 #include "document/datanode.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/nodesmodel.h"
 #include "network/apiparameters.h"
+#include "network/paramsloader.h"
 #include "params/mergedvalue.h"
 #include "params/parameterdelegate.h"
 #include "params/paramsconfig.h"
@@ -116,6 +118,10 @@ NodeParamsDialog::NodeParamsDialog(QWidget *parent, const QList<DataNode *> &nod
     m_mergeTimer->setSingleShot(true);
     m_mergeTimer->setInterval(0);
     connect(m_mergeTimer, &QTimer::timeout, this, &NodeParamsDialog::updateStaleParameters);
+    m_answerTimer = new QTimer(this);
+    m_answerTimer->setSingleShot(true);
+    m_answerTimer->setInterval(DefaultAnswerWaitMs);
+    connect(m_answerTimer, &QTimer::timeout, this, &NodeParamsDialog::reportUnanswered);
 
     initTree();
     initParameters(nodes);
@@ -498,6 +504,12 @@ void NodeParamsDialog::onParameterReceived(DataNode *node, QString field, QJsonV
     NodeParameters *parameters = m_nodeIndex.value(node->getMac(), nullptr);
     if (!parameters)
         return;
+    const auto awaited = m_awaited.find(node->getMac());
+    if (awaited != m_awaited.end() && awaited->remove(field) && awaited->isEmpty()) {
+        m_awaited.erase(awaited);
+        if (m_awaited.isEmpty())
+            m_answerTimer->stop();
+    }
     const auto state = m_states.find(field);
     if (state == m_states.end() || !state->item)
         return;
@@ -722,8 +734,24 @@ void NodeParamsDialog::on_button_request_clicked()
     QStringList fields = keys.values();
     fields.sort();
     ApiParameters client;
-    for (auto it = m_nodes.cbegin(); it != m_nodes.cend(); ++it)
+    for (auto it = m_nodes.cbegin(); it != m_nodes.cend(); ++it) {
         client.asyncRequestParameters(it.key(), fields);
+        m_awaited[it.key()].unite(keys);
+    }
+    m_answerTimer->start();
+}
+
+void NodeParamsDialog::setAnswerWaitMs(int ms)
+{
+    m_answerTimer->setInterval(ms);
+}
+
+void NodeParamsDialog::reportUnanswered()
+{
+    const QStringList lines = ParamsLoader::describeUnanswered(m_awaited);
+    m_awaited.clear();
+    for (const QString &line : lines)
+        Log::warning(line);
 }
 
 void NodeParamsDialog::on_button_send_clicked()

@@ -58,6 +58,11 @@ public:
     QString getNodesMac() const;
     bool isSending() const { return m_sender != nullptr; }
 
+    // How long a request waits for the nodes' answers before the ones that kept quiet are
+    // reported in the log (their values stay "?").
+    static constexpr int DefaultAnswerWaitMs = 5000;
+    void setAnswerWaitMs(int ms);
+
     // The check of one field's new value before its object is sent: "IPV4" and "IPV6" fields
     // are checked as dotted addresses of 4 and 6 sections, other formats pass. Each appends at
     // most one message to errors.
@@ -89,6 +94,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    void reportUnanswered();
     // The document current at construction while it still is; null otherwise.
     Document *document() const;
 
@@ -146,6 +152,10 @@ private:
 
     QStringList m_staleKeys;
     QTimer *m_mergeTimer = nullptr;
+
+    // The answers the last requests still wait for: MAC to parameter keys.
+    QMap<QString, QSet<QString>> m_awaited;
+    QTimer *m_answerTimer = nullptr;
 
     // Set while a send waits for the server.
     ApiParameters *m_sender = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ui_paramsviewwidget.h"
 
+#include "common/log.h"
 #include "common/promptservice.h"
 #include "document/datanode.h"
 #include "document/document.h"
@@ -71,8 +72,10 @@ ParamsViewWidget::ParamsViewWidget(QWidget *parent)
     m_model = new NodeParamsModel(this);
     m_proxy->setSourceModel(m_model);
     ui->table_node->setModel(m_proxy);
-    // Both tables show their rows in the order they were filled until the user sorts.
-    ui->table_node->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    // The nodes reach the project in whatever order the server and the stream bring them:
+    // the node table lists them by its sort column, the first until the user sorts another.
+    // The parameter list keeps the schema's order until the user sorts.
+    ui->table_node->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     ui->table_parameters->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
 
     ui->splitter->setDefaultSizes(kDefaultSplitterSizes);
@@ -118,7 +121,10 @@ ParamsViewWidget::ParamsViewWidget(QWidget *parent)
     connect(ui->button_refresh, &QAbstractButton::clicked, ui->action_refresh, &QAction::trigger);
     connect(ui->button_windows, &QAbstractButton::clicked, ui->action_windows, &QAction::trigger);
     connect(ui->button_reload, &QAbstractButton::clicked, ui->action_reload, &QAction::setChecked);
-    connect(ui->action_reload, &QAction::toggled, ui->button_reload, &QAbstractButton::setChecked);
+    // The button shows the action's state as it is once every handler has run: a read with
+    // nothing to read switches the action off again inside its own toggle.
+    connect(ui->action_reload, &QAction::toggled, ui->button_reload,
+            [this] { ui->button_reload->setChecked(ui->action_reload->isChecked()); });
     ui->button_reload->setChecked(false);
     ui->button_reload->setEnabled(false);
 }
@@ -442,11 +448,6 @@ void ParamsViewWidget::startLoader()
     Document *document = currentDocument();
     if (!document)
         return;
-    auto *loader = new ParamsLoader(this, document, false);
-    connect(loader, &QThread::started, this, &ParamsViewWidget::onLoaderStart);
-    connect(loader, &QThread::finished, this, &ParamsViewWidget::onLoaderFinish);
-    m_loader = loader;
-    m_loaders.append(loader);
 
     QMap<int, QSet<QString>> keysByRow;
     const QModelIndexList indexes = ui->table_node->selectionModel()->selectedIndexes();
@@ -454,21 +455,28 @@ void ParamsViewWidget::startLoader()
         if (index.column() < NodeParamsModel::FixedColumns || ui->table_node->isRowHidden(index.row()))
             continue;
         const QString key = columnKey(index.column());
-        if (!key.isEmpty())
+        if (!key.isEmpty() && nodeOf(index))
             keysByRow[index.row()].insert(key);
     }
+    // Nothing to read: Read does not stay on waiting for nothing.
+    if (keysByRow.isEmpty()) {
+        ui->action_reload->setChecked(false);
+        return;
+    }
+
+    auto *loader = new ParamsLoader(this, document, false);
+    connect(loader, &QThread::started, this, &ParamsViewWidget::onLoaderStart);
+    connect(loader, &QThread::finished, this, &ParamsViewWidget::onLoaderFinish);
+    m_loader = loader;
+    m_loaders.append(loader);
     for (auto it = keysByRow.cbegin(); it != keysByRow.cend(); ++it) {
-        const DataNode *node = nodeOf(m_proxy->index(it.key(), 0));
-        if (!node)
-            continue;
-        const QString mac = node->getMac();
+        const QString mac = nodeOf(m_proxy->index(it.key(), 0))->getMac();
         for (const QString &key : it.value()) {
             loader->addNodeField(mac, key);
             m_model->storeElement(mac, key, 1);
         }
     }
-    if (!keysByRow.isEmpty())
-        m_model->update();
+    m_model->update();
     m_loaderTotal = loader->getUnreceivedParametersCount();
     loader->start(QThread::InheritPriority);
 }
@@ -520,6 +528,11 @@ void ParamsViewWidget::onLoaderFinish()
     // A stopped read that ends after a new one started leaves the new one alone.
     if (loader && m_loader && loader != m_loader)
         return;
+    // A read that ran its course says which nodes kept quiet; their cells stay "? ".
+    if (loader && loader == m_loader && !loader->isStopped()) {
+        for (const QString &line : ParamsLoader::describeUnanswered(loader->getUnreceived()))
+            Log::warning(line);
+    }
     m_loader = nullptr;
     ui->action_reload->setChecked(false);
     ui->progress_bar->hide();

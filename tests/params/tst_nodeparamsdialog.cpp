@@ -1,3 +1,4 @@
+#include "support/capturedlog.h"
 #include "support/contextmenu.h"
 #include "support/nodeitemfactory.h"
 #include "support/paramsdialogtesting.h"
@@ -86,6 +87,7 @@ private slots:
     void sendValueOfTheCell_data();
     void sendValueOfTheCell();
     void requestAsksTheSelectedParameters();
+    void requestReportsTheNodesThatKeptQuiet();
     void editingAFieldRewritesTheObject();
     void fileProjectChangesNothing();
     void refreshTakesTheNodesAgain();
@@ -613,6 +615,37 @@ void TestNodeParamsDialog::requestAsksTheSelectedParameters()
     QTRY_COMPARE(sf->text(2), QStringLiteral(R"({"addr":"...","sfd":500})"));
     QCOMPARE(childTexts(sf, 2), (QStringList{"...", "500"}));
     QCOMPARE(childTexts(sf, 3), (QStringList{"0002", "600"}));
+}
+
+void TestNodeParamsDialog::requestReportsTheNodesThatKeptQuiet()
+{
+    // No node knows the parameter "vendor_x".
+    const QList<QVariant> entries{entry(1, "Channel", "txc", "UINT8"), entry(99, "Vendor", "vendor_x", "UINT8")};
+    DataNode *a = addNode(MacA, {}, {{"txc", 5}});
+    DataNode *b = addNode(MacB, {}, {{"txc", 6}});
+    m_sim->server().nodes()->setNodeSilent(m_sim->projectUid(), MacA, true);
+    open({a, b}, entries, {"txc", "vendor_x"});
+    m_dialog->setAnswerWaitMs(300);
+    CapturedLog log;
+    parameterRow(tree(), "txc")->setSelected(true);
+    parameterRow(tree(), "vendor_x")->setSelected(true);
+    QTest::mouseClick(button("button_request"), Qt::LeftButton);
+
+    // B answers "txc" only; A keeps quiet altogether.
+    QTRY_COMPARE(log.warnings.size(), 2);
+    QCOMPARE(log.warnings,
+             (QStringList{QStringLiteral("\"txc\" was not answered by 1 node: %1").arg(MacA),
+                          QStringLiteral("\"vendor_x\" was not answered by 2 nodes: %1, %2").arg(MacA, MacB)}));
+    QCOMPARE(parameterRow(tree(), "vendor_x")->text(2), QStringLiteral("?"));
+
+    // A request that every node answers reports nothing.
+    m_sim->server().nodes()->setNodeSilent(m_sim->projectUid(), MacA, false);
+    log.warnings.clear();
+    parameterRow(tree(), "vendor_x")->setSelected(false);
+    QTest::mouseClick(button("button_request"), Qt::LeftButton);
+    QTRY_COMPARE(parameterRow(tree(), "txc")->text(2), QStringLiteral("..."));
+    QTest::qWait(500);
+    QVERIFY(log.warnings.isEmpty());
 }
 
 void TestNodeParamsDialog::editingAFieldRewritesTheObject()

@@ -1,4 +1,6 @@
+#include "support/capturedlog.h"
 #include "support/contextmenu.h"
+#include "support/nodeitemfactory.h"
 #include "support/documentbuilder.h"
 #include "support/scriptedprompts.h"
 #include "support/simfixture.h"
@@ -23,6 +25,7 @@
 #include "storage/downloadtransfer.h"
 #include "views/splitter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopWidget>
@@ -128,6 +131,10 @@ private slots:
     void anotherProjectIsFilteredAtOnce();
     void readAsksTheSelectedCellsOfVisibleRows();
     void readInAFileProjectOnlyWarns();
+    void readEndsNamingTheNodesThatKeptQuiet();
+    void readWithNothingToReadLeavesTheButtonUp_data();
+    void readWithNothingToReadLeavesTheButtonUp();
+    void nodesKeepOneOrderWhateverTheirArrival();
     void valuesReceivedWithoutAReadAreMarked();
     void refreshGreysEveryValue();
     void listBoxesShowAndHideColumns();
@@ -526,6 +533,106 @@ void TestParamsViewWidget::readInAFileProjectOnlyWarns()
     QVERIFY(!child<QProgressBar>("progress_bar")->isVisible());
     // A file project shows no read colours.
     QVERIFY(!cell(1, "txc").data(Qt::ForegroundRole).isValid());
+}
+
+void TestParamsViewWidget::readEndsNamingTheNodesThatKeptQuiet()
+{
+    openStream(m_document);
+    clickListBox("txc");
+    m_sim->server().nodes()->setNodeSilent(m_sim->projectUid(), mac(3), true);
+    CapturedLog log;
+    selectCells({cell(1, "txc"), cell(2, "txc"), cell(3, "txc")});
+    QTest::mouseClick(child<QToolButton>("button_reload"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!child<QToolButton>("button_reload")->isChecked(), 10000);
+    QCOMPARE(log.warnings, QStringList{QStringLiteral("\"txc\" was not answered by 1 node: %1").arg(mac(3))});
+    QCOMPARE(cell(3, "txc").data().toString(), QStringLiteral("? 13"));
+    QCOMPARE(cell(2, "txc").data(), QVariant(12.0));
+
+    // A read the user ends is not reported.
+    log.warnings.clear();
+    selectCells({cell(3, "txc")});
+    QTest::mouseClick(child<QToolButton>("button_reload"), Qt::LeftButton);
+    QTRY_VERIFY(!posts().isEmpty());
+    QTest::mouseClick(child<QToolButton>("button_reload"), Qt::LeftButton);
+    QTRY_COMPARE(m_dock->findChildren<ParamsLoader *>().size(), 0);
+    QVERIFY(log.warnings.isEmpty());
+}
+
+void TestParamsViewWidget::readWithNothingToReadLeavesTheButtonUp_data()
+{
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<bool>("shortcut");
+    QTest::newRow("nothing selected, button") << "none" << false;
+    QTest::newRow("nothing selected, F6") << "none" << true;
+    QTest::newRow("fixed columns only") << "fixed" << false;
+    QTest::newRow("cells of hidden rows") << "hidden" << false;
+}
+
+void TestParamsViewWidget::readWithNothingToReadLeavesTheButtonUp()
+{
+    QFETCH(QString, selection);
+    QFETCH(bool, shortcut);
+    openStream(m_document);
+    clickListBox("txc");
+    m_sim->server().clearRequestLog();
+    if (selection == "none")
+        table()->clearSelection();
+    else if (selection == "fixed")
+        selectCells({proxy()->index(proxyRow(1), 0), proxy()->index(proxyRow(2), 2)});
+    else
+        selectCells({cell(5, "txc"), cell(6, "txc")});
+
+    auto *read = child<QToolButton>("button_reload");
+    if (shortcut)
+        QTest::keyClick(table(), Qt::Key_F6);
+    else
+        QTest::mouseClick(read, Qt::LeftButton);
+    // The shortcut shows the button pressed for a moment, as a click would.
+    QTRY_VERIFY(!read->isDown());
+    QVERIFY(!read->isChecked());
+    QVERIFY(!m_dock->findChild<QAction *>("action_reload")->isChecked());
+    QVERIFY(m_dock->findChildren<ParamsLoader *>().isEmpty());
+    QVERIFY(!child<QProgressBar>("progress_bar")->isVisible());
+    QTest::qWait(100);
+    QVERIFY(posts().isEmpty());
+    QVERIFY(!read->isChecked());
+
+    // The next read with something to read runs as usual.
+    selectCells({cell(1, "txc")});
+    QTest::mouseClick(read, Qt::LeftButton);
+    QVERIFY(read->isChecked());
+    QTRY_COMPARE(postedMacs(), QStringList{mac(1)});
+}
+
+void TestParamsViewWidget::nodesKeepOneOrderWhateverTheirArrival()
+{
+    // The same project twice, its nodes arriving in opposite orders.
+    QStringList macs;
+    for (int number = 1; number <= NodeCount; ++number)
+        macs.append(mac(number));
+    QList<QStringList> shown;
+    for (bool reversed : {false, true}) {
+        auto document = std::make_unique<Document>();
+        for (int i = 0; i < NodeCount; ++i) {
+            const int number = reversed ? NodeCount - i : i + 1;
+            document->getNodesModel()->insertNode(
+                NodeItemFactory::node(QStringLiteral("node-%1").arg(number), mac(number)), false);
+        }
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+        QTest::mouseClick(child<QToolButton>("button_filter"), Qt::LeftButton);
+        QStringList rows;
+        for (int row = 0; row < proxy()->rowCount(); ++row)
+            rows.append(proxy()->index(row, 0).data().toString());
+        shown.append(rows);
+        DocumentsManager::Instance()->setCurrentDocument(nullptr);
+    }
+    QCOMPARE(shown.at(0), macs);
+    QCOMPARE(shown.at(1), macs);
+
+    // A column the user sorts holds over the next project.
+    table()->sortByColumn(0, Qt::DescendingOrder);
+    DocumentsManager::Instance()->setCurrentDocument(m_document);
+    QCOMPARE(proxy()->index(0, 0).data().toString(), mac(NodeCount));
 }
 
 void TestParamsViewWidget::valuesReceivedWithoutAReadAreMarked()
