@@ -1,5 +1,6 @@
 #include "simserver/simnodes.h"
 
+#include "simserver/simschemaparameters.h"
 #include "simserver/simstream.h"
 
 #include <QDateTime>
@@ -277,6 +278,8 @@ QJsonArray SimNodes::rangeList(const SimState::Project &project, const QString &
 
 void SimNodes::registerDefaultParameters()
 {
+    // Every parameter of the schema first; the ones with behaviour of their own replace theirs.
+    SimSchemaParameters::registerWith(*this);
     registerParameter(QStringLiteral("fw_str"),
                       [](const SimState::Project &, const QJsonObject &) {
                           return QJsonValue(QStringLiteral("5.7.2"));

@@ -759,12 +759,17 @@ private slots:
         const Answer queued = post("api/win_message_que/create.json/",
                                    QJsonObject{{"message", QJsonObject{{"mac", anchorMac},
                                                                         {"plist", QJsonObject{{"fw_str", QJsonValue::Null},
+                                                                                              {"txp", QJsonValue::Null},
+                                                                                              {"txc", QJsonValue::Null},
                                                                                               {"sync_slot", 7}}}}}});
         QCOMPARE(queued.status, 201);
         QTRY_COMPARE(notifications(received, "param_p").size(), 1);
         const QJsonObject data = dataOf(notifications(received, "param_p").first());
         QCOMPARE(data.value("mac").toString(), anchorMac);
         QCOMPARE(data.value("plist").toObject().value("fw_str").toString(), QStringLiteral("5.7.2"));
+        // The radio settings every node has, as the parameter schema writes them.
+        QCOMPARE(data.value("plist").toObject().value("txp").toString().size(), 8);
+        QCOMPARE(data.value("plist").toObject().value("txc").toInt(), 2);
         QCOMPARE(data.value("plist").toObject().value("sync_slot").toInt(), 7);
         // A written parameter is what the node reports from then on.
         const QJsonObject stored = get("api/hw_params.json?mac=" + anchorMac + "&fields=sync_slot").json();
