@@ -42,6 +42,22 @@ void AutoScheduleGenerateModule::preparation()
     emit LabelChanged(makeLabel());
 }
 
+bool AutoScheduleGenerateModule::hasConnectorLayers() const
+{
+    Document *document = getDocument();
+    if (!document)
+        return false;
+    AreaList areas;
+    const QSet<QString> areaUids = loadCurrentAreas(areas);
+    for (const CoverageLayer *layer : document->getCoverageModel()->getAllLayers()) {
+        if (!areaUids.contains(layer->getAreaUID()) || layer->getExclusion())
+            continue;
+        if (layer->getType() == QLatin1String("0D") || layer->getType() == QLatin1String("1D"))
+            return true;
+    }
+    return false;
+}
+
 void AutoScheduleGenerateModule::completion(bool accepted)
 {
     Document *document = getDocument();

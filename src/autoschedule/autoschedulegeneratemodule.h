@@ -42,6 +42,10 @@ public:
     // thread; nothing without a result schedule.
     void appendConnectors(const CoverageLayer *layer, const ScheduleGenerator::Schedule &draft, int dimension);
 
+    // Whether the current site or area has a 0D or 1D coverage layer (not an exclusion) to
+    // generate connectors from. GUI thread.
+    bool hasConnectorLayers() const;
+
 protected:
     void run() override;
 

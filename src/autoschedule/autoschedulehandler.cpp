@@ -54,7 +54,7 @@ void AutoScheduleHandler::onVerify()
 
 void AutoScheduleHandler::startModule(IAutoScheduleModule *module)
 {
-    if (!checkDocument() || findOpenDialog()) {
+    if (!checkDocument() || findOpenDialog() || !checkCoverage(module)) {
         delete module;
         return;
     }
@@ -96,6 +96,17 @@ bool AutoScheduleHandler::checkDocument() const
     if (DocumentsManager::Instance()->getCurrentDocument())
         return true;
     warn(tr("A project is selected!"));
+    return false;
+}
+
+bool AutoScheduleHandler::checkCoverage(IAutoScheduleModule *module) const
+{
+    auto *generate = qobject_cast<AutoScheduleGenerateModule *>(module);
+    if (!generate || generate->hasConnectorLayers())
+        return true;
+    // Without a layer the run would leave an empty schedule behind and say nothing of why.
+    warn(tr("The area has no coverage layers to generate connectors from. Draw a 0D or 1D coverage "
+            "layer first."));
     return false;
 }
 

@@ -36,5 +36,8 @@ private:
     AutoScheduleDialog *findOpenDialog() const;
     // Warns when no project is open; false then.
     bool checkDocument() const;
+    // Warns when the module is the generation and the current place has no coverage layer
+    // to generate connectors from; false then.
+    bool checkCoverage(IAutoScheduleModule *module) const;
     void warn(const QString &text) const;
 };

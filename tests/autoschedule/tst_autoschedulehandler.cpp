@@ -4,14 +4,20 @@
 #include "autoschedule/autoschedulehandler.h"
 #include "autoschedule/autoschedulerenumbermodule.h"
 #include "autoschedule/autoscheduleverifymodule.h"
+#include "document/coveragelayer.h"
+#include "document/coveragemodel.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
+#include "document/location.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
 #include "document/tdoamodel.h"
 #include "document/tdoaschedule.h"
 #include "document/tdoascheduleitem.h"
 #include "schedule/mergeschedulesdialog.h"
 #include "schedule/scheduleviewwidget.h"
 #include "support/autoschedulefixture.h"
+#include "support/coveragetesting.h"
 #include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
 
@@ -72,6 +78,19 @@ struct Project
         fixture.connect(main, "B", "C", 2, "7A");
     }
     TDOAModel *tdoa() const { return fixture.tdoa(); }
+    // Site "Plant" (current) with area "Hall" holding a layer of the type around A; an exclusion
+    // when asked.
+    void addCoverage(const QString &type = QStringLiteral("0D"), bool exclusion = false)
+    {
+        Location *plant = fixture.addSite(QStringLiteral("Plant"));
+        SubLocation *hall = fixture.addArea(plant, QStringLiteral("Hall"));
+        fixture.places()->setCurrentObject(plant);
+        CoverageLayer *layer = makeCoverageLayer(type, type == QLatin1String("0D") ? QList<QPoint>{{0, 0}}
+                                                                                   : squareAt(-1000, -1000, 2000),
+                                                 hall->getUID(), exclusion);
+        layer->setRadius(5000);
+        fixture.document()->getCoverageModel()->insertLayer(nullptr, layer, false);
+    }
 
     AutoScheduleFixture fixture;
     TDOASchedule *main = nullptr;
@@ -113,6 +132,8 @@ private slots:
     void mergeCancelledStartsNothing();
     void acceptedMergeIsRenumberedInPlace();
     void theDockStartsGenerationOnceFromTheAction();
+    void generationWithoutCoverageSaysSo_data();
+    void generationWithoutCoverageSaysSo();
 };
 
 void TestAutoScheduleHandler::withoutProjectNothingOpens_data()
@@ -159,6 +180,7 @@ void TestAutoScheduleHandler::launchesOpenTheirModule()
     QFETCH(Launch, launch);
     QFETCH(QString, module);
     Project project;
+    project.addCoverage();
     QWidget parent;
     auto *handler = new AutoScheduleHandler(&parent);
     (handler->*launch)();
@@ -263,6 +285,7 @@ void TestAutoScheduleHandler::theDockStartsGenerationOnceFromTheAction()
     ActionManager::getInstance()->bindButton(nullptr, action);
 
     Project project;
+    project.addCoverage();
     ScheduleViewWidget dock;
     // Every binding wires the actions again.
     dock.onCurrentDocumentChanged(project.fixture.document());
@@ -275,6 +298,41 @@ void TestAutoScheduleHandler::theDockStartsGenerationOnceFromTheAction()
     QVERIFY(prompts.calls().isEmpty());
     QTRY_VERIFY(runEnded(dialogs.first()));
     delete dialogs.first();
+}
+
+void TestAutoScheduleHandler::generationWithoutCoverageSaysSo_data()
+{
+    QTest::addColumn<QString>("layer");
+    QTest::addColumn<bool>("exclusion");
+    QTest::newRow("no layer") << QString() << false;
+    QTest::newRow("2D layer only") << "2D" << false;
+    QTest::newRow("0D exclusion only") << "0D" << true;
+}
+
+void TestAutoScheduleHandler::generationWithoutCoverageSaysSo()
+{
+    QFETCH(QString, layer);
+    QFETCH(bool, exclusion);
+    Project project;
+    if (!layer.isEmpty())
+        project.addCoverage(layer, exclusion);
+    const QList<TDOASchedule *> before = project.tdoa()->getAllSchedules();
+    QWidget parent;
+    auto *handler = new AutoScheduleHandler(&parent);
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Ok);
+    handler->onAutoSchedule();
+    QCOMPARE(prompts.calls().size(), 1);
+    QCOMPARE(prompts.calls().at(0).title, kTitle);
+    QCOMPARE(prompts.calls().at(0).icon, QMessageBox::Warning);
+    QCOMPARE(prompts.calls().at(0).text,
+             QStringLiteral("The area has no coverage layers to generate connectors from. Draw a 0D or 1D coverage "
+                            "layer first."));
+    QVERIFY(dialogsOf(&parent).isEmpty());
+    QTest::qWait(50);
+    QCOMPARE(project.tdoa()->getAllSchedules(), before);
+    QCOMPARE(project.tdoa()->getSelectedSchedule(), project.main);
+    QVERIFY(handler->findChildren<IAutoScheduleModule *>().isEmpty());
 }
 
 MORVANDE_TEST_MAIN(TestAutoScheduleHandler)
