@@ -72,3 +72,12 @@ void LogTextEditWidget::onOutput(QString msg, int weight, QColor text)
     if (followEnd && bar)
         bar->setValue(bar->maximum());
 }
+
+void LogTextEditWidget::showEvent(QShowEvent *event)
+{
+    QTextEdit::showEvent(event);
+    // A text edit scrolls to its own cursor when first shown, and the first logged line
+    // leaves that cursor at the line's end: with long lines the log would open scrolled to
+    // the right, every time stamp cut off. It opens at the start of its lines.
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+}

@@ -27,6 +27,9 @@ public:
 signals:
     void Output(QString msg, int weight, QColor text);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private slots:
     void onOutput(QString msg, int weight, QColor text);
 

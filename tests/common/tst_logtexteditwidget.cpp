@@ -4,6 +4,7 @@
 #include "support/testenvironment.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtTest>
@@ -86,6 +87,22 @@ private slots:
         delete worker;
         QTRY_COMPARE(widget->document()->blockCount(), 100);
         QVERIFY(widget->toPlainText().endsWith(QStringLiteral("worker 99")));
+    }
+
+    void opensAtTheStartOfItsLines()
+    {
+        // Lines far wider than the view, logged before the log is first shown (as at start-up).
+        LogTextEditWidget widget;
+        widget.setLineWrapMode(QTextEdit::NoWrap);
+        widget.resize(300, 120);
+        const QString wide = QStringLiteral("request answered ").repeated(20);
+        for (int i = 0; i < 30; ++i)
+            widget.message(wide + QString::number(i));
+        QTRY_VERIFY(widget.toPlainText().endsWith(QStringLiteral(" 29")));
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QVERIFY(widget.horizontalScrollBar()->maximum() > 0);
+        QCOMPARE(widget.horizontalScrollBar()->value(), 0);
     }
 
     void keepsTheLastTenThousandLines()
