@@ -172,19 +172,41 @@ QString nodeAddress(int anchorIndex)
     return QStringLiteral("%1").arg(0x100 + anchorIndex, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-// What the ground floor's anchors have reported of the schedule they run. The bridge (the
-// area's first anchor) runs the demo schedule, one connector to every other anchor in slots
-// 1, 2, ..., except that the fifth runs in slot 12 on the air; it also reports how it hears
-// its neighbours. The other anchors are the destinations only and report no connector.
+// The ground floor's schedule as (source, destination, slot) by place in the area. The
+// bridge (the area's first anchor) feeds nine anchors, one slot each; A06, in the middle of
+// the floor, passes it on to the two far corners of the back row. No anchor takes part in
+// more than ten connectors, so the schedule passes the project's own checks.
+struct GroundConnector
+{
+    int source;
+    int destination;
+    int slot;
+};
+
+QVector<GroundConnector> groundConnectors(int anchorCount)
+{
+    QVector<GroundConnector> connectors;
+    const int relay = 5;
+    const int relayed = 2;
+    for (int j = 1; j < anchorCount - relayed; ++j)
+        connectors.append({0, j, j});
+    for (int j = anchorCount - relayed; j < anchorCount; ++j)
+        connectors.append({relay, j, j});
+    return connectors;
+}
+
+// What the ground floor's anchors have reported of the schedule they run: each its own
+// connectors of the demo schedule in the nodes' form, except that the bridge runs its fifth
+// connector in slot 12 on the air. The bridge also reports how it hears its neighbours.
 QJsonObject groundLiveParameters(const AreaPlan &plan, int i, int firstIndex)
 {
-    if (i != 0)
-        return QJsonObject{{"tdoa_schedule", QJsonArray()}};
     QJsonArray schedule;
-    QJsonArray biases;
-    for (int j = 1; j < plan.anchorsMm.size(); ++j) {
+    for (const GroundConnector &connector : groundConnectors(plan.anchorsMm.size())) {
+        if (connector.source != i)
+            continue;
+        const int j = connector.destination;
         const QPointF at = plan.anchorsMm.at(j);
-        schedule.append(QJsonObject{{"slot", j == 5 ? 12 : j},
+        schedule.append(QJsonObject{{"slot", i == 0 && j == 5 ? 12 : connector.slot},
                                     {"dim", 2},
                                     {"et", 0},
                                     {"sect", 0},
@@ -194,6 +216,9 @@ QJsonObject groundLiveParameters(const AreaPlan &plan, int i, int firstIndex)
                                     {"y", int(at.y())},
                                     {"z", 3000}});
     }
+    if (i != 0)
+        return QJsonObject{{"tdoa_schedule", schedule}};
+    QJsonArray biases;
     for (int j = 0; j < plan.anchorsMm.size(); ++j) {
         if (!hears(plan, i, j))
             continue;
@@ -438,6 +463,28 @@ QString SimDemo::seed(SimServer &server)
         server.openAssociation(projectUid, false, trackable.value("uid").toString(), mac);
     }
 
+    // Spare nodes the server has heard of but nobody has placed yet: an anchor's radio, a
+    // tag and a node of no known kind, free for the user to associate.
+    const struct {
+        const char *mac;
+        const char *name;
+        const char *type;
+        int nodeId;
+    } spares[] = {{"70B3D5FFFE0A0101", "WIN spare", "WIN", 0x181},
+                  {"70B3D5FFFE0B0101", "Tag spare", "TO", 0x281},
+                  {"70B3D5FFFE0C0001", "Gateway PC", "CP", 0x301}};
+    for (const auto &spare : spares) {
+        server.addItem(projectUid, QStringLiteral("nodes"),
+                       QJsonObject{{"mac_address", spare.mac},
+                                   {"name", spare.name},
+                                   {"node_type", spare.type},
+                                   {"node_id", spare.nodeId},
+                                   {"parent_mac_address", ""},
+                                   {"bridge_mac_address", bridgeMacs.first()},
+                                   {"charging", false},
+                                   {"parameters", QJsonObject()}});
+    }
+
     // A keep-out zone around the loading bay.
     server.addItem(projectUid, QStringLiteral("zones"),
                    QJsonObject{{"name", "Loading bay"},
@@ -457,14 +504,14 @@ QString SimDemo::seed(SimServer &server)
                                     QJsonObject{{"x", 40000}, {"y", 4500}},
                                     QJsonObject{{"x", 30000}, {"y", 4500}}}}}}});
 
-    // The ground floor's schedule: the bridge feeds every anchor of the floor, one slot
-    // each, and the anchors of a row pass it along.
+    // The ground floor's schedule.
     const QStringList ground = anchorUidsByArea.first();
     QStringList rows{QStringLiteral("#version 3")};
-    int slot = 1;
-    for (int i = 1; i < ground.size(); ++i) {
+    for (const GroundConnector &connector : groundConnectors(ground.size())) {
         rows.append(QStringLiteral("%1,%2,%3,%4,0,2,0,0")
-                        .arg(rows.size() - 1).arg(ground.first(), ground.at(i)).arg(slot++));
+                        .arg(rows.size() - 1)
+                        .arg(ground.at(connector.source), ground.at(connector.destination))
+                        .arg(connector.slot));
     }
     const QJsonObject schedule = server.addItem(
         projectUid, QStringLiteral("tdoa_schedules"),
