@@ -45,6 +45,9 @@ ProjectPropertiesDialog::ProjectPropertiesDialog(QWidget *parent, Document *docu
     ui->input_server->setReadOnly(true);
     for (QLineEdit *edit : {ui->input_company, ui->input_project, ui->input_customer})
         edit->setReadOnly(!m_fileProject);
+    // A clear button on a field that cannot change would do nothing.
+    for (QLineEdit *edit : {ui->input_server, ui->input_company, ui->input_project, ui->input_customer})
+        edit->setClearButtonEnabled(!edit->isReadOnly());
     ui->input_tdoa_version->setReadOnly(!m_fileProject);
     ui->input_lsb_version->setReadOnly(!m_fileProject);
 

@@ -110,6 +110,30 @@ private slots:
         QCOMPARE(m_document->getTDOAModel()->getLSBVersion(), 1);
     }
 
+    void clearButtonsOnlyWhereTheTextCanChange_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("local file") << false;
+        QTest::newRow("server project") << true;
+    }
+
+    void clearButtonsOnlyWhereTheTextCanChange()
+    {
+        QFETCH(bool, server);
+        if (server) {
+            m_document->setProjectProperty("url", "https://srv.example");
+            m_document->setLoadFromServer();
+        }
+        ProjectPropertiesDialog dialog(nullptr, m_document.get());
+        dialog.show();
+        for (const char *name : {"input_server", "input_company", "input_project", "input_customer"}) {
+            const auto *edit = child<QLineEdit>(&dialog, name);
+            QVERIFY2(edit->isClearButtonEnabled() == !edit->isReadOnly(), name);
+        }
+        QVERIFY(!child<QLineEdit>(&dialog, "input_server")->isClearButtonEnabled());
+        QCOMPARE(child<QLineEdit>(&dialog, "input_project")->isClearButtonEnabled(), !server);
+    }
+
     void okAppliesTrimmedTextsAndConvertsToVersion2()
     {
         m_document->getTDOAModel()->setTDOAVersion(1);
