@@ -31,6 +31,8 @@
 #include "support/widgetlookup.h"
 
 #include <QAction>
+#include <QDockWidget>
+#include <QMainWindow>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -133,6 +135,7 @@ private slots:
     void sendingTheSchedule();
     void infoOpensTheUnrepliedAnchorsAndClosingUnchecksIt();
     void settingsKeepTheLayout();
+    void floatedDockGivesItsHeightToTheTables();
     void loadersNeverOutliveTheDockOrTheDocument();
 
 private:
@@ -709,6 +712,33 @@ void TestScheduleViewWidget::settingsKeepTheLayout()
     QCOMPARE(header->sectionSize(0), 171);
     QCOMPARE(header->visualIndex(1), 3);
     QVERIFY(header->sectionsMovable());
+}
+
+void TestScheduleViewWidget::floatedDockGivesItsHeightToTheTables()
+{
+    // Stored once, as every later start finds it.
+    makeDock().reset();
+    QMainWindow window;
+    window.resize(900, 500);
+    auto *dock = new QDockWidget(QStringLiteral("Schedules"), &window);
+    dock->setWidget(makeDock().release());
+    window.addDockWidget(Qt::BottomDockWidgetArea, dock);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    dock->setFloating(true);
+    dock->resize(800, 300);
+    QTest::qWait(50);
+    auto *items = child<ScheduleItemTableView>(dock, "tbItems");
+    auto *files = child<QWidget>(dock, "tbFiles");
+    const int itemsBefore = items->height();
+    const int filesBefore = files->height();
+
+    dock->resize(800, 700);
+    QTRY_VERIFY(items->height() >= itemsBefore + 300);
+    QVERIFY(files->height() >= filesBefore + 300);
+    // The tables reach down to the status line.
+    const int statusTop = child<QWidget>(dock, "label_info")->mapTo(dock, QPoint(0, 0)).y();
+    QVERIFY(files->mapTo(dock, QPoint(0, files->height())).y() > statusTop - 60);
 }
 
 void TestScheduleViewWidget::loadersNeverOutliveTheDockOrTheDocument()
