@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QPointer>
 
 ActionManager *ActionManager::getInstance()
 {
@@ -37,15 +38,25 @@ void ActionManager::bindButton(QAbstractButton *button, QAction *action)
         }
     });
 
+    // A click runs the command only while it is enabled: a disabled command must not
+    // run, nor change its checked state, from a button that was clicked programmatically
+    // or before it learnt that its command is disabled. A checkable button that toggled
+    // itself takes the command's state back.
+    connect(button, &QAbstractButton::clicked, action, [action, button = QPointer<QAbstractButton>(button)] {
+        if (action->isEnabled())
+            action->trigger();
+        // The command may have closed the window that held the button.
+        if (button && button->isCheckable())
+            button->setChecked(action->isChecked());
+    });
     if (button->isCheckable()) {
         // The button's state at binding time wins; later the action leads.
         action->setChecked(button->isChecked());
-        connect(button, &QAbstractButton::clicked, action, &QAction::trigger);
         connect(action, &QAction::toggled, button, &QAbstractButton::setChecked);
-    } else {
-        connect(button, &QAbstractButton::clicked, action, &QAction::trigger);
     }
     connect(action, &QAction::changed, this, &ActionManager::onActionChanged, Qt::UniqueConnection);
+    // The action may have been disabled long before: no change signal will tell the button.
+    updateButtons(action);
 }
 
 QAction *ActionManager::findAction(const QString &name) const
@@ -71,13 +82,19 @@ QList<QAbstractButton *> ActionManager::getButtons(QAction *action) const
 
 void ActionManager::onActionChanged()
 {
-    auto *action = qobject_cast<QAction *>(sender());
-    if (!action)
-        return;
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        updateButtons(action);
+}
+
+void ActionManager::updateButtons(QAction *action)
+{
     const bool enabled = action->isEnabled();
     const QList<QAbstractButton *> buttons = m_buttons.values(action);
     for (QAbstractButton *button : buttons) {
-        if (button)
-            button->setEnabled(enabled);
+        if (!button)
+            continue;
+        button->setEnabled(enabled);
+        if (button->isCheckable() && action->isCheckable())
+            button->setChecked(action->isChecked());
     }
 }

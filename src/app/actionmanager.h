@@ -27,8 +27,12 @@ public:
     // are left out.
     QList<QAbstractButton *> getButtons(QAction *action) const;
 
+    // Shows the action's enabled and checked state on its buttons; for a change made
+    // while the action's signals were blocked.
+    void updateButtons(QAction *action);
+
 public slots:
-    // Mirrors the sending action's enabled state on its buttons.
+    // Mirrors the sending action's enabled and checked state on its buttons.
     void onActionChanged();
 
 private:

@@ -380,6 +380,7 @@ void MainWindow::applyStartStates()
         const QSignalBlocker blocker(ui->action_debug_log);
         ui->action_debug_log->setChecked(debugLog);
     }
+    ActionManager::getInstance()->updateButtons(ui->action_debug_log);
     setDebugFile(preference(kDebugFileKey, false));
 }
 

@@ -101,6 +101,36 @@ private slots:
         QVERIFY(!second->isHidden());
     }
 
+    // A command disabled before its button is bound: no change signal will ever tell the button.
+    void bindingShowsTheCommandsStateAndADisabledCommandNeverRuns()
+    {
+        QWidget window;
+        QAction *action = makeAction(&window, QStringLiteral("action_disabled_before_binding"), true);
+        action->setEnabled(false);
+        auto *button = new QToolButton(&window);
+        button->setCheckable(true);
+        ActionManager::getInstance()->bindButton(button, action);
+        QVERIFY(!button->isEnabled());
+
+        // Programmatically, as a script or an accessibility tool would.
+        QSignalSpy triggered(action, &QAction::triggered);
+        button->setEnabled(true);
+        button->click();
+        QCOMPARE(triggered.count(), 0);
+        QVERIFY(!action->isChecked());
+        QVERIFY(!button->isChecked());
+
+        // A checked state set while the command's signals were blocked reaches the button on request.
+        {
+            const QSignalBlocker blocker(action);
+            action->setChecked(true);
+        }
+        QVERIFY(!button->isChecked());
+        ActionManager::getInstance()->updateButtons(action);
+        QVERIFY(button->isChecked());
+        QVERIFY(!button->isEnabled());
+    }
+
     void getButtonsListsRealButtonsInBindingOrder()
     {
         QWidget window;

@@ -286,6 +286,65 @@ private slots:
         QCOMPARE(button->isChecked(), command->isChecked());
     }
 
+    // The commands that start disabled, and "Debug info", whose start state is applied
+    // quietly: each button shows its command's state from the start and follows it.
+    void buttonsFollowTheirCommands_data()
+    {
+        QTest::addColumn<QString>("actionName");
+        QTest::addColumn<bool>("enabledAtStart");
+        QTest::addColumn<bool>("checkedAtStart");
+        QTest::newRow("button_setup_diagram_edit_mode") << "action_edit_diagram" << false << false;
+        QTest::newRow("button_setup_reports") << "action_analytics_report" << false << false;
+        QTest::newRow("button_setup_exports") << "action_analytics_export" << false << false;
+        QTest::newRow("button_setup_coverage_edit") << "action_edit_coverage" << false << false;
+        QTest::newRow("button_lsb") << "action_lsb" << false << false;
+        QTest::newRow("button_view_debug_log") << "action_debug_log" << true << true;
+    }
+
+    void buttonsFollowTheirCommands()
+    {
+        QFETCH(QString, actionName);
+        QFETCH(bool, enabledAtStart);
+        QFETCH(bool, checkedAtStart);
+        MainWindow window;
+        auto *button = child<QToolButton>(&window, QTest::currentDataTag());
+        QAction *command = child<QAction>(&window, qPrintable(actionName));
+        auto sameState = [&] {
+            return button->isEnabled() == command->isEnabled() && button->isChecked() == command->isChecked();
+        };
+        QCOMPARE(command->isEnabled(), enabledAtStart);
+        QCOMPARE(command->isChecked(), checkedAtStart);
+        QVERIFY(sameState());
+
+        command->setEnabled(!enabledAtStart);
+        QVERIFY(sameState());
+        command->setEnabled(true);
+        if (command->isCheckable()) {
+            command->setChecked(!checkedAtStart);
+            QVERIFY(sameState());
+            command->setChecked(checkedAtStart);
+            QVERIFY(sameState());
+        }
+        // One click turns an enabled command the other way, on the button too.
+        QSignalSpy triggered(command, &QAction::triggered);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(triggered.count(), 1);
+        QCOMPARE(command->isChecked(), command->isCheckable() && !checkedAtStart);
+        QVERIFY(sameState());
+        command->setChecked(checkedAtStart);
+
+        // A disabled command runs from no button, not even one that is clicked anyway.
+        command->setEnabled(false);
+        QVERIFY(sameState());
+        triggered.clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        button->setEnabled(true);
+        button->click();
+        QCOMPARE(triggered.count(), 0);
+        QCOMPARE(command->isChecked(), checkedAtStart);
+        QCOMPARE(button->isChecked(), checkedAtStart);
+    }
+
     void bothParentsButtonsFollowTheCommand()
     {
         MainWindow window;
