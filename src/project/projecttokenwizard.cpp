@@ -558,6 +558,11 @@ void ProjectTokenWizard::initPage3()
             table->selectRow(row);
         }
     }
+    // The only project is the one chosen, as the only company is on the page before.
+    if (table->rowCount() == 1) {
+        table->selectRow(0);
+        table->setCurrentCell(0, 0);
+    }
     table->setFocus(Qt::ActiveWindowFocusReason);
     table->sortItems(0, Qt::AscendingOrder);
 }

@@ -527,6 +527,49 @@ private slots:
         QCOMPARE(properties.getString("location"), QStringLiteral("Hall 3"));
     }
 
+    // What the project page shows chosen is what Finish takes; with several projects and
+    // none stored the user has to choose.
+    void finishTakesTheProjectShownChosen_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("selected");
+        QTest::newRow("the only project") << kAdmin << kDemoPassword << QStringList{kDemoRow};
+        QTest::newRow("one of three") << kChief << kChiefPassword << QStringList();
+    }
+
+    void finishTakesTheProjectShownChosen()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QStringList, selected);
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
+        PageView projects, afterFinish;
+        const int result = run(wizard, [&] {
+            typeLoginPage(wizard, m_server.baseUrl(), login, password);
+            clickWizardButton(wizard, QWizard::NextButton);
+            projects = readPage(wizard);
+            clickWizardButton(wizard, QWizard::FinishButton);
+            afterFinish = readPage(wizard);
+            if (wizard.isVisible())
+                clickWizardButton(wizard, QWizard::CancelButton);
+        });
+
+        QCOMPARE(projects.id, 2);
+        QCOMPARE(projects.selected, selected);
+        if (selected.isEmpty()) {
+            QCOMPARE(result, 0);
+            QCOMPARE(afterFinish.id, 2);
+            QCOMPARE(afterFinish.error, QStringLiteral("Project is not selected..."));
+            QCOMPARE(m_document->getHeaders(), kHeadersBefore);
+            return;
+        }
+        QCOMPARE(result, 1);
+        QCOMPARE(m_document->getProjectProperty("project"), QString::fromLatin1(SimDemo::ProjectName));
+        QCOMPARE(m_document->getProjectProperty("project_token"), m_demoProject);
+        QCOMPARE(m_document->getHeaders().value("X-User-Project").toString(), m_demoProject);
+    }
+
     // The stored project of a document names its company and itself in the lists.
     void storedProjectIsPreselected()
     {
