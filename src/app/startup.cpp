@@ -106,6 +106,9 @@ QPalette StartUp::withInactiveHighlight(QPalette palette)
 {
     palette.setBrush(QPalette::Inactive, QPalette::Highlight,
                      QBrush(QColor::fromRgba(kInactiveHighlight), Qt::SolidPattern));
+    // The styles' white selected text would be unreadable on light cyan.
+    palette.setBrush(QPalette::Inactive, QPalette::HighlightedText,
+                     QBrush(QColor::fromRgba(kInactiveHighlightedText), Qt::SolidPattern));
     return palette;
 }
 

@@ -30,7 +30,8 @@ public:
     static bool installTranslators(QTranslator &qt, QTranslator &qtBase, QTranslator &application,
                                    const QString &language);
     // The palette with a light cyan selection in inactive windows, so that a selection
-    // stays visible when its window loses the focus.
+    // stays visible when its window loses the focus, and dark text on it, so that the
+    // selected rows stay readable.
     static QPalette withInactiveHighlight(QPalette palette);
     // The folder of the auto-save files: the per-user application data folder.
     static QString autoSaveFolder();
@@ -42,4 +43,5 @@ public:
     static void reportUnknownException();
 
     static const QRgb kInactiveHighlight = 0xFFAAFFFF;
+    static const QRgb kInactiveHighlightedText = 0xFF000000;
 };

@@ -14,6 +14,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -34,6 +35,30 @@ void copyBuiltInCatalogue(const QString &folder, const QString &name)
     QDir().mkpath(folder);
     QFile::remove(folder + QLatin1Char('/') + name);
     QVERIFY(QFile::copy(QStringLiteral(":/translations/Morvande_en.qm"), folder + QLatin1Char('/') + name));
+}
+
+// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
+double luminance(const QColor &color)
+{
+    auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double lighter = qMax(luminance(a), luminance(b));
+    const double darker = qMin(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// What most styles give: white text on the selection in every colour group.
+QPalette whiteSelectedText()
+{
+    QPalette palette;
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
 }
 }
 
@@ -181,13 +206,27 @@ private slots:
                  QStringList{QStringLiteral("Failed to load application_translation Morvande_zz_ZZ")});
     }
 
-    void inactiveSelectionIsLightCyan()
+    void inactiveSelectionIsLightCyanAndReadable_data()
     {
-        const QPalette palette = StartUp::withInactiveHighlight(QPalette(Qt::darkGray));
-        QCOMPARE(palette.brush(QPalette::Inactive, QPalette::Highlight).color(), QColor(0xAA, 0xFF, 0xFF));
+        QTest::addColumn<QPalette>("base");
+        QTest::newRow("application's own") << QApplication::palette();
+        QTest::newRow("dark gray") << QPalette(Qt::darkGray);
+        QTest::newRow("white selected text") << whiteSelectedText();
+    }
+
+    void inactiveSelectionIsLightCyanAndReadable()
+    {
+        QFETCH(QPalette, base);
+        const QPalette palette = StartUp::withInactiveHighlight(base);
+        const QColor highlight = palette.brush(QPalette::Inactive, QPalette::Highlight).color();
+        QCOMPARE(highlight, QColor(0xAA, 0xFF, 0xFF));
         QCOMPARE(palette.brush(QPalette::Inactive, QPalette::Highlight).style(), Qt::SolidPattern);
-        QCOMPARE(palette.color(QPalette::Active, QPalette::Highlight),
-                 QPalette(Qt::darkGray).color(QPalette::Active, QPalette::Highlight));
+        const QColor text = palette.color(QPalette::Inactive, QPalette::HighlightedText);
+        // The usual threshold for readable text.
+        QVERIFY2(contrastRatio(text, highlight) >= 4.5, qPrintable(text.name()));
+        // The active window's selection is the style's.
+        for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+            QCOMPARE(palette.color(QPalette::Active, role), base.color(QPalette::Active, role));
     }
 
     void guardedStepReportsWhatEscapes_data()
