@@ -16,6 +16,15 @@ const char kGeometryKey[] = "geometry";
 // Set once the user has accepted closing: the second close that main issues after the
 // event loop must not ask again.
 bool g_closeConfirmed = false;
+
+QRect g_screenAreaForTests;
+
+bool isOnAScreen(const QPoint &point)
+{
+    if (!g_screenAreaForTests.isNull())
+        return g_screenAreaForTests.contains(point);
+    return QGuiApplication::screenAt(point) != nullptr;
+}
 }
 
 MainFrame::MainFrame()
@@ -25,6 +34,8 @@ MainFrame::MainFrame()
     readSettings();
 
     m_mainWindow = new MainWindow(this);
+    // The size the form gives the main window, before the layout takes it over.
+    const QSize formSize = m_mainWindow->size();
     m_mainWindow->setWindowFlags(Qt::Widget);
     m_mainWindow->installEventFilter(this);
 
@@ -32,6 +43,7 @@ MainFrame::MainFrame()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_mainWindow);
+    placeOnScreen(formSize);
 }
 
 MainFrame::~MainFrame()
@@ -52,9 +64,79 @@ bool MainFrame::readSettings()
     // where nobody can see it: keep the current one in that case.
     const QRect previous = geometry();
     restoreGeometry(saved);
-    if (!QGuiApplication::screenAt(geometry().topLeft()))
+    m_geometryRestored = isOnAScreen(geometry().topLeft());
+    if (!m_geometryRestored)
         setGeometry(previous);
     return true;
+}
+
+QRect MainFrame::fitInside(const QRect &geometry, const QRect &area)
+{
+    QRect fitted(geometry.topLeft(), geometry.size().boundedTo(area.size()));
+    if (fitted.right() > area.right())
+        fitted.moveRight(area.right());
+    if (fitted.bottom() > area.bottom())
+        fitted.moveBottom(area.bottom());
+    if (fitted.left() < area.left())
+        fitted.moveLeft(area.left());
+    if (fitted.top() < area.top())
+        fitted.moveTop(area.top());
+    return fitted;
+}
+
+QRect MainFrame::availableArea(const QPoint &point)
+{
+    if (!g_screenAreaForTests.isNull())
+        return g_screenAreaForTests;
+    QScreen *screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void MainFrame::setScreenAreaForTests(const QRect &area)
+{
+    g_screenAreaForTests = area;
+}
+
+void MainFrame::placeOnScreen(const QSize &formSize)
+{
+    if (m_geometryRestored) {
+        keepOnScreen();
+    } else {
+        const QScreen *primary = QGuiApplication::primaryScreen();
+        const QRect area = availableArea(primary ? primary->geometry().center() : QPoint());
+        if (!area.isEmpty()) {
+            const int border = 2 * frameWidth();
+            QRect wanted(QPoint(), (formSize + QSize(border, border)).boundedTo(area.size()));
+            wanted.moveCenter(area.center());
+            setGeometry(fitInside(wanted, area));
+        }
+    }
+    m_placedGeometry = geometry();
+}
+
+void MainFrame::keepOnScreen()
+{
+    // The decoration that the platform adds around the frame is known once the window
+    // exists; until then it counts as none.
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QRect area = availableArea(outer.center());
+    if (area.isEmpty() || area.contains(outer))
+        return;
+    const QMargins decoration(inner.left() - outer.left(), inner.top() - outer.top(),
+                              outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    setGeometry(fitInside(outer, area).marginsRemoved(decoration));
+}
+
+void MainFrame::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    // Once more with the title bar, unless the frame has been placed otherwise since.
+    if (!m_placedGeometry.isNull() && geometry() == m_placedGeometry)
+        keepOnScreen();
+    m_placedGeometry = QRect();
 }
 
 void MainFrame::writeSettings()

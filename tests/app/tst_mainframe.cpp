@@ -1,12 +1,54 @@
 #include "app/mainframe.h"
 #include "app/mainwindow.h"
+#include "support/homescreencloser.h"
 #include "support/testenvironment.h"
+#include "support/widgetlookup.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QCloseEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QtTest>
+
+namespace {
+// The only screen there is while it exists, whatever the test platform offers.
+class VirtualScreen
+{
+public:
+    explicit VirtualScreen(const QRect &available) { MainFrame::setScreenAreaForTests(available); }
+    ~VirtualScreen() { MainFrame::setScreenAreaForTests(QRect()); }
+};
+
+QString describe(const QRect &rect)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+// The frame as main shows it: shown, then the main window started.
+bool startShown(MainFrame &frame)
+{
+    frame.show();
+    if (!QTest::qWaitForWindowExposed(&frame))
+        return false;
+    {
+        HomeScreenCloser home;
+        frame.getMainWindow()->start();
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// The size the main window's form gives it, with the frame's border.
+QSize formSizeInFrame(const MainFrame &frame)
+{
+    MainWindow form;
+    const int border = 2 * frame.frameWidth();
+    return form.size() + QSize(border, border);
+}
+}
 
 class TestMainFrame : public QObject
 {
@@ -29,7 +71,8 @@ private:
     }
 
 private slots:
-    void init() { storeGeometry({}); }
+    // Every start is a first start unless a test stores a geometry.
+    void init() { QSettings().clear(); }
 
     void mirrorsTheMainWindowTitle()
     {
@@ -65,6 +108,81 @@ private slots:
 
         MainFrame frame;
         QVERIFY(QGuiApplication::screenAt(frame.geometry().topLeft()));
+    }
+
+    void fitInside_data()
+    {
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QRect>("expected");
+        // The screen: 1366 x 728 to the right of another one.
+        QTest::newRow("inside stays") << QRect(1950, 40, 800, 600) << QRect(1950, 40, 800, 600);
+        QTest::newRow("exactly the area") << QRect(1920, 0, 1366, 728) << QRect(1920, 0, 1366, 728);
+        QTest::newRow("off the bottom right") << QRect(3000, 500, 800, 600) << QRect(2486, 128, 800, 600);
+        QTest::newRow("off the top left") << QRect(1800, -90, 800, 600) << QRect(1920, 0, 800, 600);
+        QTest::newRow("larger than the screen") << QRect(1900, -20, 1900, 1100) << QRect(1920, 0, 1366, 728);
+        QTest::newRow("wider only") << QRect(2000, 100, 1500, 400) << QRect(1920, 100, 1366, 400);
+    }
+
+    void fitInside()
+    {
+        QFETCH(QRect, geometry);
+        QFETCH(QRect, expected);
+        QCOMPARE(MainFrame::fitInside(geometry, QRect(1920, 0, 1366, 728)), expected);
+    }
+
+    void firstWindowFitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        // Below a task bar of 40 pixels.
+        QTest::newRow("1366x768") << QRect(0, 0, 1366, 728);
+        QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1040);
+        QTest::newRow("1366x768 right of another screen") << QRect(1920, 0, 1366, 728);
+    }
+
+    // No stored geometry: the form's size as far as the screen allows, centred, and it stays
+    // inside when a wide dock opens.
+    void firstWindowFitsTheScreen()
+    {
+        QFETCH(QRect, available);
+        VirtualScreen screen(available);
+        MainFrame frame;
+        QVERIFY(startShown(frame));
+        // The platform's decoration (title bar, border) is on the screen too.
+        const QSize decoration = frame.frameGeometry().size() - frame.size();
+        const QSize expected = (formSizeInFrame(frame) + decoration).boundedTo(available.size()) - decoration;
+        QVERIFY2(available.contains(frame.frameGeometry()), qPrintable(describe(frame.frameGeometry())));
+        QCOMPARE(frame.size(), expected);
+        QVERIFY((frame.frameGeometry().center() - available.center()).manhattanLength() <= 4);
+
+        child<QAction>(frame.getMainWindow(), "action_dock_schedules")->trigger();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(child<QDockWidget>(frame.getMainWindow(), "dock_schedules")->isVisible());
+        QVERIFY2(available.contains(frame.frameGeometry()), qPrintable(describe(frame.frameGeometry())));
+        QCOMPARE(frame.size(), expected);
+    }
+
+    void storedGeometryIsKeptInsideTheScreen_data()
+    {
+        QTest::addColumn<QRect>("stored");
+        const QRect available(0, 0, 1366, 728);
+        QTest::newRow("the whole screen") << available;
+        QTest::newRow("larger than the screen") << QRect(-40, -30, 1920, 1080);
+        QTest::newRow("hanging off the bottom right") << QRect(900, 400, 700, 500);
+    }
+
+    void storedGeometryIsKeptInsideTheScreen()
+    {
+        QFETCH(QRect, stored);
+        const QRect available(0, 0, 1366, 728);
+        VirtualScreen screen(available);
+        storeGeometry(geometryAt(stored));
+        MainFrame frame;
+        QVERIFY(startShown(frame));
+        QVERIFY2(available.contains(frame.frameGeometry()), qPrintable(describe(frame.frameGeometry())));
+        child<QAction>(frame.getMainWindow(), "action_dock_schedules")->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY2(available.contains(frame.frameGeometry()), qPrintable(describe(frame.frameGeometry())));
     }
 
     void releaseKeepsTheTopEdgeOnScreen_data()
