@@ -6,6 +6,7 @@
 #include "common/windowgeometry.h"
 #include "document/document.h"
 #include "network/apiproject.h"
+#include "project/chosenrowdelegate.h"
 #include "project/logincombobox.h"
 #include "project/recentdatamanager.h"
 #include "project/serverdiscoverydialog.h"
@@ -97,6 +98,8 @@ ProjectTokenWizard::ProjectTokenWizard(QWidget *parent, eType type, Document *do
     }
     connect(ui->table_companies_2, &QTableWidget::currentItemChanged, this, &ProjectTokenWizard::onCurrentItemChanged2);
     connect(ui->table_projects_3, &QTableWidget::currentItemChanged, this, &ProjectTokenWizard::onCurrentItemChanged3);
+    // Finish takes the selected project, not the row that merely has the focus.
+    ui->table_projects_3->setItemDelegate(new ChosenRowDelegate(ui->table_projects_3));
     connect(this, &QWizard::currentIdChanged, this, &ProjectTokenWizard::onCurrentIdChanged);
 }
 

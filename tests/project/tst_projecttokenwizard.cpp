@@ -545,10 +545,19 @@ private slots:
         QFETCH(QStringList, selected);
         ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
         PageView projects, afterFinish;
+        bool focused = false;
+        bool focusLooksLikeAChoice = false;
         const int result = run(wizard, [&] {
             typeLoginPage(wizard, m_server.baseUrl(), login, password);
             clickWizardButton(wizard, QWizard::NextButton);
             projects = readPage(wizard);
+            // Qt makes the first row current when the table takes the focus.
+            auto *table = child<QTableWidget>(&wizard, "table_projects_3");
+            focused = table->hasFocus() && table->currentRow() >= 0;
+            const QImage withFocus = table->grab().toImage();
+            table->clearFocus();
+            focusLooksLikeAChoice = table->grab().toImage() != withFocus;
+            table->setFocus();
             clickWizardButton(wizard, QWizard::FinishButton);
             afterFinish = readPage(wizard);
             if (wizard.isVisible())
@@ -557,7 +566,9 @@ private slots:
 
         QCOMPARE(projects.id, 2);
         QCOMPARE(projects.selected, selected);
+        QVERIFY(focused);
         if (selected.isEmpty()) {
+            QVERIFY(!focusLooksLikeAChoice);
             QCOMPARE(result, 0);
             QCOMPARE(afterFinish.id, 2);
             QCOMPARE(afterFinish.error, QStringLiteral("Project is not selected..."));
