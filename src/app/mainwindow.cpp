@@ -354,6 +354,7 @@ void MainWindow::connectDocks()
         {ui->dock_log, ui->action_dock_log},
         {ui->dock_anchors, ui->action_dock_anchors},
         {ui->dock_tracks, ui->action_dock_tracks},
+        {ui->dock_zones, ui->action_dock_zones},
         {ui->dock_nodes, ui->action_dock_nodes},
         {ui->dock_schedules, ui->action_dock_schedules},
         {ui->dock_params, ui->action_dock_params},
@@ -945,8 +946,9 @@ void MainWindow::setWinlocMode(bool on)
         // The layout to come back to is the one before the mode's own docks appear.
         m_winlocState = saveState(kStateVersion);
         updateWinloc(true);
-        for (QDockWidget *dock : {ui->dock_anchors, ui->dock_tracks, ui->dock_nodes, ui->dock_schedules,
-                                  ui->dock_params, ui->dock_serial, ui->dock_websocket, ui->dock_api})
+        for (QDockWidget *dock : {ui->dock_anchors, ui->dock_tracks, ui->dock_zones, ui->dock_nodes,
+                                  ui->dock_schedules, ui->dock_params, ui->dock_serial, ui->dock_websocket,
+                                  ui->dock_api})
             dock->hide();
         ui->widget->setMode(eWinlocMode);
         winloc->post_open();

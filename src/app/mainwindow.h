@@ -148,6 +148,7 @@ private slots:
     void on_action_dock_log_triggered();
     void on_action_dock_anchors_triggered();
     void on_action_dock_tracks_triggered();
+    void on_action_dock_zones_triggered();
     void on_action_dock_nodes_triggered();
     void on_action_dock_schedules_triggered();
     void on_action_dock_params_triggered();

@@ -99,7 +99,7 @@ void MainWindow::writeSettings()
 // parameters floating; only the anchors and nodes are open.
 void MainWindow::setDefaultDockGeometry()
 {
-    const QList<QDockWidget *> closed = {ui->dock_anchors, ui->dock_tracks,    ui->dock_log,
+    const QList<QDockWidget *> closed = {ui->dock_anchors, ui->dock_tracks,    ui->dock_zones, ui->dock_log,
                                          ui->dock_serial,  ui->dock_nodes,     ui->dock_schedules,
                                          ui->dock_params,  ui->dock_websocket, ui->dock_api};
     for (QDockWidget *dock : closed)
@@ -107,7 +107,7 @@ void MainWindow::setDefaultDockGeometry()
 
     addDockWidget(Qt::RightDockWidgetArea, ui->dock_anchors);
     splitDockWidget(ui->dock_anchors, ui->dock_nodes, Qt::Vertical);
-    for (QDockWidget *dock : {ui->dock_tracks, ui->dock_serial, ui->dock_websocket, ui->dock_api})
+    for (QDockWidget *dock : {ui->dock_tracks, ui->dock_zones, ui->dock_serial, ui->dock_websocket, ui->dock_api})
         tabifyDockWidget(ui->dock_anchors, dock);
     for (QDockWidget *dock : {ui->dock_schedules, ui->dock_log})
         tabifyDockWidget(ui->dock_nodes, dock);
@@ -190,6 +190,11 @@ void MainWindow::on_action_dock_anchors_triggered()
 void MainWindow::on_action_dock_tracks_triggered()
 {
     setDockVisible(ui->dock_tracks, ui->tracks_view, sender());
+}
+
+void MainWindow::on_action_dock_zones_triggered()
+{
+    setDockVisible(ui->dock_zones, ui->zones_view, sender());
 }
 
 void MainWindow::on_action_dock_nodes_triggered()

@@ -554,6 +554,9 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
     // While a zone is drawn, its trailing corner follows the pointer.
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    // A double click ends a zone being drawn once it has three corners: its first press has
+    // placed the last corner already. Short of three, the second press adds nothing.
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
     // Names and types the closed polygon in the zone dialog; accepted, the zone goes into
     // the zone model, else it is dropped. The drawing item is gone either way.
     void finishNewZone(GraphicsZoneItem *zoneItem);

@@ -174,6 +174,20 @@ void GraphicsScene::finishNewZone(GraphicsZoneItem *zoneItem)
         delete zone;
 }
 
+void GraphicsScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+{
+    auto *zoneItem = m_newObject && m_newObject->type() == ZoneItemType
+        ? static_cast<GraphicsZoneItem *>(m_newObject) : nullptr;
+    if (!zoneItem) {
+        QGraphicsScene::mouseDoubleClickEvent(event);
+        return;
+    }
+    event->accept();
+    // The corner under the pointer is the one that follows it, not yet a corner of the zone.
+    if (zoneItem->getVerticesCount() - 1 >= 3)
+        finishNewZone(zoneItem);
+}
+
 void GraphicsScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
     if (m_newObject && m_newObject->type() == ZoneItemType)

@@ -172,6 +172,7 @@ const CatalogueEntry kCatalogue[] = {
     {"action_winloc_show_potentials", "&Estimated", "Show/Hide estimated position", "", "hide_16.png", "show_16.png"},
     {"action_coverage_join", "Join", "Join selected layers", "", "", ""},
     {"action_options", "Options", "Options", "", "gear_16.png", ""},
+    {"action_dock_zones", "&Zones", "Show/Hide zones dock window", "", "dock_widget_16.png", ""},
 };
 
 // The form's commands; the view options' menu entries are actions of the window too.

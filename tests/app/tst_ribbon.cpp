@@ -513,6 +513,7 @@ private slots:
                                                      "&Schedule",
                                                      "---",
                                                      "&Trackables",
+                                                     "&Zones",
                                                      "&Firmware update",
                                                      "&Parameters",
                                                      "---",
@@ -545,7 +546,7 @@ private slots:
         QCOMPARE(menuEntries(menu), entries);
     }
 
-    void elevenDocksInTheirOrder()
+    void docksInTheirOrder()
     {
         MainWindow window;
         QStringList names;
@@ -559,14 +560,14 @@ private slots:
         }
         QCOMPARE(names, QStringList({"dock_log", "dock_anchors", "dock_clusters", "dock_nodes", "dock_params",
                                      "dock_ranges", "dock_schedules", "dock_serial", "dock_tracks", "dock_websocket",
-                                     "dock_api"}));
+                                     "dock_api", "dock_zones"}));
         QCOMPARE(titles, QStringList({"Log", "Anchors", "Clusters (localization)", "Nodes", "Node Parameters",
                                       "Ranges (localization)", "Schedules", "Serial Port", "Trackables", "Web Socket",
-                                      "API"}));
+                                      "API", "Zones"}));
         const Qt::DockWidgetArea bottom = Qt::BottomDockWidgetArea;
         const Qt::DockWidgetArea right = Qt::RightDockWidgetArea;
         QCOMPARE(areas, QList<Qt::DockWidgetArea>({bottom, bottom, right, bottom, bottom, right, bottom, bottom,
-                                                   bottom, bottom, bottom}));
+                                                   bottom, bottom, bottom, bottom}));
 
         auto *log = child<QTextEdit>(&window, "logTextEdit");
         // Whatever face the system finds for it, every character is as wide as the next.

@@ -67,8 +67,8 @@ void settle()
     QCoreApplication::processEvents();
 }
 
-const QStringList kNormalDocks = {"dock_anchors", "dock_tracks",  "dock_nodes",     "dock_schedules",
-                                  "dock_params",  "dock_serial",  "dock_websocket", "dock_api"};
+const QStringList kNormalDocks = {"dock_anchors", "dock_tracks", "dock_zones",     "dock_nodes", "dock_schedules",
+                                  "dock_params",  "dock_serial", "dock_websocket", "dock_api"};
 
 // Where each dock is, as a person sees it: open or not, floating or in which area, and where
 // (unless the docks beside it may differ).
@@ -152,6 +152,7 @@ private slots:
         QTest::newRow("log") << "action_dock_log" << "dock_log" << "logTextEdit";
         QTest::newRow("anchors") << "action_dock_anchors" << "dock_anchors" << "anchors_view";
         QTest::newRow("trackables") << "action_dock_tracks" << "dock_tracks" << "tracks_view";
+        QTest::newRow("zones") << "action_dock_zones" << "dock_zones" << "zones_view";
         QTest::newRow("nodes") << "action_dock_nodes" << "dock_nodes" << "nodes_view";
         QTest::newRow("schedules") << "action_dock_schedules" << "dock_schedules" << "schedules_view";
         QTest::newRow("parameters") << "action_dock_params" << "dock_params" << "params_view";

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -273,7 +274,7 @@ private slots:
 
         auto *anchors = child<QDockWidget>(&window, "dock_anchors");
         auto *nodes = child<QDockWidget>(&window, "dock_nodes");
-        for (const char *name : {"dock_tracks", "dock_serial", "dock_websocket", "dock_api"})
+        for (const char *name : {"dock_tracks", "dock_zones", "dock_serial", "dock_websocket", "dock_api"})
             QVERIFY2(window.tabifiedDockWidgets(anchors).contains(child<QDockWidget>(&window, name)), name);
         for (const char *name : {"dock_schedules", "dock_log"})
             QVERIFY2(window.tabifiedDockWidgets(nodes).contains(child<QDockWidget>(&window, name)), name);
@@ -282,6 +283,18 @@ private slots:
         tracks->show();
         QVERIFY(!tracks->isFloating());
         QCOMPARE(window.dockWidgetArea(tracks), Qt::RightDockWidgetArea);
+        // The zones open as the tab next to the trackables.
+        child<QDockWidget>(&window, "dock_zones")->show();
+        QCoreApplication::processEvents();
+        QStringList tabs;
+        for (const QTabBar *bar : window.findChildren<QTabBar *>()) {
+            QStringList texts;
+            for (int index = 0; index < bar->count(); ++index)
+                texts << bar->tabText(index);
+            if (texts.contains(QStringLiteral("Trackables")))
+                tabs = texts;
+        }
+        QCOMPARE(tabs.mid(tabs.indexOf(QStringLiteral("Trackables")), 2), QStringList({"Trackables", "Zones"}));
         auto *params = child<QDockWidget>(&window, "dock_params");
         params->show();
         QVERIFY(params->isFloating());
