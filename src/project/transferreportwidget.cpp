@@ -3,9 +3,14 @@
 #include "ui_transferreportwidget.h"
 
 #include <QHeaderView>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QTime>
+
+#include <climits>
 
 namespace {
 enum Column { TimeColumn, ObjectColumn, NameColumn, TypeColumn, ActionColumn, TextColumn, ColumnCount };
@@ -41,6 +46,14 @@ TransferReportWidget::TransferReportWidget(QWidget *parent)
         ui->table->sortItems(m_sortColumn, m_sortOrder);
     });
     connect(ui->table, &QTableWidget::currentItemChanged, this, &TransferReportWidget::onCurrentItemChanged);
+    // A message longer than its column wraps; the rows follow the column's width once per
+    // turn of the event loop, however many sections moved.
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != TextColumn || m_rowFitPending)
+            return;
+        m_rowFitPending = true;
+        QMetaObject::invokeMethod(this, &TransferReportWidget::fitRowHeights, Qt::QueuedConnection);
+    });
 }
 
 TransferReportWidget::~TransferReportWidget()
@@ -71,6 +84,7 @@ void TransferReportWidget::addRow(const ApiError &error)
     table->insertRow(row);
     for (int column = 0; column < ColumnCount; ++column)
         table->setItem(row, column, cells[column]);
+    fitRowHeight(row);
 
     // The widths the contents need are measured once per row, as it arrives; the columns
     // are fitted to them once per burst of rows. Measuring every row again at each fit
@@ -122,6 +136,31 @@ void TransferReportWidget::fitColumns()
     }
 }
 
+void TransferReportWidget::fitRowHeights()
+{
+    m_rowFitPending = false;
+    for (int row = 0; row < ui->table->rowCount(); ++row)
+        fitRowHeight(row);
+}
+
+void TransferReportWidget::fitRowHeight(int row)
+{
+    QTableWidget *table = ui->table;
+    const QTableWidgetItem *cell = table->item(row, TextColumn);
+    const int rowHeight = table->verticalHeader()->defaultSectionSize();
+    // The cell's text margins, as the item delegate draws them.
+    const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    const int width = table->columnWidth(TextColumn) - 2 * margin;
+    const QFontMetrics metrics(table->font());
+    int height = rowHeight;
+    if (cell && width > 0 && metrics.horizontalAdvance(cell->text()) > width) {
+        const QRect wrapped = metrics.boundingRect(QRect(0, 0, width, INT_MAX), Qt::TextWordWrap, cell->text());
+        height = qMax(rowHeight, wrapped.height() + rowHeight - metrics.height());
+    }
+    if (table->rowHeight(row) != height)
+        table->setRowHeight(row, height);
+}
+
 void TransferReportWidget::onCurrentItemChanged(QTableWidgetItem *current, QTableWidgetItem *previous)
 {
     if (!current) {
@@ -146,6 +185,12 @@ void TransferReportWidget::showDetails(const QVariant &doc)
         break;
     case QMetaType::QJsonDocument:
         text = QString::fromUtf8(doc.toJsonDocument().toJson());
+        break;
+    case QMetaType::QJsonObject:
+        text = QString::fromUtf8(QJsonDocument(doc.toJsonObject()).toJson());
+        break;
+    case QMetaType::QJsonArray:
+        text = QString::fromUtf8(QJsonDocument(doc.toJsonArray()).toJson());
         break;
     default:
         text = doc.toString();

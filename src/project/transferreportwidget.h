@@ -29,6 +29,9 @@ public slots:
 
 private:
     void fitColumns();
+    // Rows as high as their wrapped text needs, one line at least.
+    void fitRowHeights();
+    void fitRowHeight(int row);
     // Where a row whose sort-column cell is cell belongs in the current order.
     int sortedRow(const QTableWidgetItem *cell) const;
 
@@ -36,5 +39,6 @@ private:
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
     bool m_fitPending = false;
+    bool m_rowFitPending = false;
     int m_contentWidths[6] = {}; // the widest cell of each column so far
 };

@@ -16,6 +16,8 @@
 #include "document/zone.h"
 #include "network/apiproject.h"
 
+#include <functional>
+
 ITransfer::ITransfer(Document *document)
     : QThread(nullptr)
     , m_document(document)
@@ -264,6 +266,16 @@ bool ITransfer::reportRead(const QList<ApiError> &errors)
 
 void ITransfer::handOverNodes(const QHash<QString, DataNode *> &nodes)
 {
+    // A record that counts nodes lists them in its details, one MAC address a line.
+    const auto macList = [&nodes](const std::function<bool(const DataNode *)> &listed) {
+        QStringList macs;
+        for (const DataNode *node : nodes) {
+            if (listed(node))
+                macs.append(node->getMac());
+        }
+        macs.sort();
+        return QVariant(macs.join(QLatin1Char('\n')));
+    };
     int with = 0;
     int without = 0;
     for (const DataNode *node : nodes)
@@ -272,14 +284,15 @@ void ITransfer::handOverNodes(const QHash<QString, DataNode *> &nodes)
     if (with > 0 && without > 0) {
         const QString message = tr("%1 node(s) without Node ID").arg(without);
         sendError(ApiError(message, nodeObject, tr("Read nodes"), ApiError::Error, ApiError::Read,
-                           QJsonObject{{QStringLiteral("message"), message}}));
+                           macList([](const DataNode *node) { return node->getNodeID() <= 0; })));
     }
     NodesModel *model = m_document->getNodesModel();
     model->setNodeIDUsed(with > 0);
     model->setNodes(nodes.values());
     if (!model->checkNodeMacAddresses())
         sendError(ApiError(tr("The loaded nodes have errors in MAC addresses"), nodeObject, tr("MAC addresses"),
-                           ApiError::Warning, ApiError::Read));
+                           ApiError::Warning, ApiError::Read,
+                           macList([](const DataNode *node) { return node->hasErrors(); })));
 }
 
 void ITransfer::attachAssociations(const ReadNodeTables &tables, const QString &missingAnchorMessage)

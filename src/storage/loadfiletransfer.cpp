@@ -24,6 +24,7 @@
 #include "storage/fileconnector.h"
 #include "storage/filereadahead.h"
 
+#include <QDir>
 #include <QJsonObject>
 
 #include <memory>
@@ -71,7 +72,10 @@ LoadFileTransfer::~LoadFileTransfer()
 
 QString LoadFileTransfer::getTitle() const
 {
-    return tr("Loading project: ") + ITransfer::getTitle();
+    // Nothing of the project is known before it is read but the file it comes from.
+    const Document *document = getDocument();
+    const QString path = document ? document->getProjectProperty(QStringLiteral("filepath")) : QString();
+    return tr("Loading project: ") + (path.isEmpty() ? ITransfer::getTitle() : QDir::toNativeSeparators(path));
 }
 
 QString LoadFileTransfer::getAction() const

@@ -80,7 +80,13 @@ SaveFileTransfer::~SaveFileTransfer()
 
 QString SaveFileTransfer::getTitle() const
 {
-    return tr("Saving project: ") + ITransfer::getTitle();
+    // A project of the server keeps its address; one that lives in files is named by the
+    // file it goes to (its address would read "https://" and its name).
+    const Document *document = getDocument();
+    const bool fromServer = document && !document->getProjectProperty(QStringLiteral("url")).isEmpty();
+    return tr("Saving project: ")
+           + (fromServer || m_destinationPath.isEmpty() ? ITransfer::getTitle()
+                                                       : QDir::toNativeSeparators(m_destinationPath));
 }
 
 QString SaveFileTransfer::getAction() const

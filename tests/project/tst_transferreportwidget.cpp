@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -193,6 +195,11 @@ private slots:
         QTest::newRow("markup stays text") << QVariant(QStringLiteral("<b>x</b>")) << "<b>x</b>";
         QTest::newRow("raw reply bytes") << QVariant(QByteArray("{\"error\":\"no\"}")) << "{\"error\":\"no\"}";
         QTest::newRow("no document") << QVariant() << "";
+        QTest::newRow("JSON object") << QVariant(QJsonObject{{"message", "2 node(s)"}})
+                                     << "{\n    \"message\": \"2 node(s)\"\n}\n";
+        QTest::newRow("JSON array") << QVariant(QJsonArray{"A1", "A2"}) << "[\n    \"A1\",\n    \"A2\"\n]\n";
+        QTest::newRow("list of names") << QVariant(QStringLiteral("Forklift 1\nForklift 1"))
+                                       << "Forklift 1\nForklift 1";
     }
 
     void selectedRowShowsItsDocument()
@@ -207,6 +214,30 @@ private slots:
         QCOMPARE(m_details->toPlainText(), QStringLiteral("other document"));
         clickCell(m_table, 0, 2);
         QCOMPARE(m_details->toPlainText(), expected);
+    }
+
+    // A message longer than its column wraps onto more lines of a higher row, and the row
+    // follows the column's width; a short one keeps its single line.
+    void longTextWrapsInItsRow()
+    {
+        m_widget->onError(record(QStringLiteral("short")));
+        ApiError wordy = record(QStringLiteral("wordy"));
+        wordy.insert(QStringLiteral("message"),
+                     QStringLiteral("The loaded nodes have errors in MAC addresses: the details list every node "
+                                    "whose address is too short, too long, reserved or written twice"));
+        m_widget->onError(wordy);
+        const auto rowOf = [this](const QString &name) {
+            for (int row = 0; row < m_table->rowCount(); ++row) {
+                if (m_table->item(row, 2)->text() == name)
+                    return row;
+            }
+            return -1;
+        };
+        QTRY_VERIFY(m_table->rowHeight(rowOf(QStringLiteral("wordy"))) > 2 * 23);
+        QCOMPARE(m_table->rowHeight(rowOf(QStringLiteral("short"))), 23);
+
+        m_widget->resize(4000, 400);
+        QTRY_COMPARE(m_table->rowHeight(rowOf(QStringLiteral("wordy"))), 23);
     }
 
     void movingWithinARowKeepsTheDetails()

@@ -1,9 +1,12 @@
+#include "document/datanode.h"
 #include "document/document.h"
 #include "document/iproperties.h"
 #include "document/metatypes.h"
 #include "network/apiproject.h"
 #include "network/networkmanager.h"
 #include "storage/itransfer.h"
+#include "storage/loadfiletransfer.h"
+#include "storage/savefiletransfer.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
@@ -19,6 +22,7 @@ class ProbeTransfer : public ITransfer
 public:
     using ITransfer::ITransfer;
     using ITransfer::handleResult;
+    using ITransfer::handOverNodes;
     using ITransfer::sendError;
     using ITransfer::sendErrors;
     using ITransfer::sendMessages;
@@ -156,6 +160,75 @@ private slots:
         document.setProjectProperty("project", "Plant");
         ProbeTransfer job(&document);
         QCOMPARE(job.getTitle(), expected);
+    }
+
+    // The progress window of a file job names the file of a project that lives in files; a
+    // project of the server keeps its address.
+    void fileJobTitles_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("expected");
+        const QString file = QDir::toNativeSeparators(QStringLiteral("/sites/Plant North.ktv"));
+        QTest::newRow("save of a file project") << true << "" << "Saving project: " + file;
+        QTest::newRow("load of a file") << false << "" << "Loading project: " + file;
+        QTest::newRow("save of a server project") << true << "http://10.0.0.5"
+                                                  << "Saving project: http://10.0.0.5/Plant North";
+        // The file is all there is to name before it is read, whatever it will bring.
+        QTest::newRow("load of a server project's file") << false << "http://10.0.0.5"
+                                                         << "Loading project: " + file;
+    }
+
+    void fileJobTitles()
+    {
+        QFETCH(bool, save);
+        QFETCH(QString, url);
+        QFETCH(QString, expected);
+        Document document;
+        document.setProjectProperty("url", url);
+        document.setProjectProperty("project", "Plant North");
+        const QString path = QStringLiteral("/sites/Plant North.ktv");
+        if (save) {
+            SaveFileTransfer job(&document, QString(), path);
+            QCOMPARE(job.getTitle(), expected);
+        } else {
+            document.setFilePath(path);
+            LoadFileTransfer job(&document);
+            QCOMPARE(job.getTitle(), expected);
+        }
+    }
+
+    // A record that counts nodes lists them: its details name every node it counts, and only
+    // those.
+    void nodeRecordsListWhatTheyCount()
+    {
+        Document document;
+        ProbeTransfer job(&document);
+        QHash<QString, DataNode *> nodes;
+        const auto add = [&nodes](const QString &mac, int id) {
+            auto *node = new DataNode;
+            node->insert(QStringLiteral("mac_address"), mac);
+            if (id > 0)
+                node->insert(QStringLiteral("node_id"), id);
+            nodes.insert(node->getMac(), node);
+        };
+        add(QStringLiteral("0011AAFFFE000001"), 7);
+        add(QStringLiteral("0011AAFFFE00FFFF"), 8);  // a reserved ending
+        add(QStringLiteral("0011AAFFFE000003"), 0);
+        add(QStringLiteral("0011AA00FE000004"), 0);  // no FFFE in the middle
+        QSignalSpy errors(&job, &ITransfer::Error);
+        job.handOverNodes(nodes);
+
+        QMap<QString, QString> details;
+        for (const QList<QVariant> &signal : qAsConst(errors)) {
+            const ApiError record = signal.first().value<ApiError>();
+            details.insert(record.getMessage(), record.getDoc().toString());
+        }
+        QCOMPARE(details.value(QStringLiteral("2 node(s) without Node ID")),
+                 QStringLiteral("0011AA00FE000004\n0011AAFFFE000003"));
+        QCOMPARE(details.value(QStringLiteral("The loaded nodes have errors in MAC addresses")),
+                 QStringLiteral("0011AA00FE000004\n0011AAFFFE00FFFF"));
+        QCOMPARE(details.size(), 2);
     }
 
     void stopWithoutClientOnlySetsTheFlag()
