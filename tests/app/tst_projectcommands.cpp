@@ -10,6 +10,8 @@
 #include "document/sublocation.h"
 #include "document/tdoamodel.h"
 #include "document/tdoaschedule.h"
+#include "graphics/graphicsscene.h"
+#include "graphics/graphicsview.h"
 #include "itdiagram/itdiagramverifydialog.h"
 #include "network/networkmanager.h"
 #include "ota/otaautoform.h"
@@ -512,6 +514,49 @@ private slots:
         } else {
             QCOMPARE(selected, nullptr);
         }
+    }
+
+    // With connectors shown, the ones of the opened project's active schedule are on its plan
+    // at once, without a click on the schedule: on the floor the user picks after opening, and
+    // on the floor the project comes back to from the last session.
+    void openedProjectShowsItsActiveConnectors_data()
+    {
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("floor picked after opening") << false;
+        QTest::newRow("floor remembered from the last session") << true;
+    }
+
+    void openedProjectShowsItsActiveConnectors()
+    {
+        QFETCH(bool, remembered);
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        window.resize(1400, 900);
+        action(window, "action_show_schedule_edges")->setChecked(true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto groundFloor = [] {
+            for (SubLocation *area : currentDocument()->getPlaceModel()->getSubLocations()) {
+                if (area->getName() == QStringLiteral("Ground floor"))
+                    return area;
+            }
+            return static_cast<SubLocation *>(nullptr);
+        };
+        QVERIFY(window.openProject(m_demoFile, false));
+        if (remembered) {
+            // Closing keeps the floor shown last; the next opening shows it again.
+            currentDocument()->getPlaceModel()->setCurrentObject(groundFloor());
+            QVERIFY(window.openProject(m_demoFile, false));
+            QCOMPARE(currentDocument()->getPlaceModel()->getCurrentObject(), groundFloor());
+        } else {
+            QVERIFY(groundFloor());
+            currentDocument()->getPlaceModel()->setCurrentObject(groundFloor());
+        }
+        auto *view = child<GraphicsView>(&window, "view_sublocation");
+        const TDOASchedule *active = currentDocument()->getTDOAModel()->getSelectedSchedule();
+        QVERIFY(active);
+        QVERIFY(!active->getItems().isEmpty());
+        QTRY_COMPARE(view->getScene()->getConnectors().size(), active->getItems().size());
     }
 
     void fileThatIsNoProjectEndsInTheFailureReport()
