@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMenu>
@@ -201,6 +202,9 @@ private slots:
                      qPrintable(QStringLiteral("corner %1").arg(index)));
         }
         QTRY_COMPARE(columnTexts(table, 0), QStringList({"Loading bay"}));
+        const QString shots = qEnvironmentVariable("MORVANDE_SHOT_DIR");
+        if (!shots.isEmpty())
+            window.grab().save(QDir(shots).filePath(QStringLiteral("zones-dock.png")));
 
         const QString path = TestEnvironment::makeTempDir(QStringLiteral("zones")) + QStringLiteral("/zones.ktv");
         prompts.answerSaveFile(path);
