@@ -2790,8 +2790,83 @@ from &amp;Server</translation>
 <context>
     <name>ImportAssociationDialog</name>
     <message>
-        <source>Row %1: the MAC address %2 is already associated.</source>
-        <translation>Row %1: the MAC address %2 is already associated.</translation>
+        <source>anchor</source>
+        <translation>anchor</translation>
+    </message>
+    <message>
+        <source>trackable</source>
+        <translation>trackable</translation>
+    </message>
+    <message>
+        <source>Importing</source>
+        <translation>Importing</translation>
+    </message>
+    <message>
+        <source>Nodes</source>
+        <translation>Nodes</translation>
+    </message>
+    <message>
+        <source>The MAC address %1 of the item &quot;%2&quot; in row %3 of the CSV is already associated with the %4 &quot;%5&quot;. Changing the node type will remove this association:</source>
+        <translation>The MAC address %1 of the item &quot;%2&quot; in row %3 of the CSV is already associated with the %4 &quot;%5&quot;. Changing the node type will remove this association:</translation>
+    </message>
+    <message>
+        <source>Keep the current type and maintain the association</source>
+        <translation>Keep the current type and maintain the association</translation>
+    </message>
+    <message>
+        <source>Remove the association and change the type</source>
+        <translation>Remove the association and change the type</translation>
+    </message>
+    <message>
+        <source>Anchors</source>
+        <translation>Anchors</translation>
+    </message>
+    <message>
+        <source>Trackables</source>
+        <translation>Trackables</translation>
+    </message>
+    <message>
+        <source>The MAC address %1 of the item &quot;%2&quot; in row %3 of the CSV is already associated with the existing %4 &quot;%5&quot;:</source>
+        <translation>The MAC address %1 of the item &quot;%2&quot; in row %3 of the CSV is already associated with the existing %4 &quot;%5&quot;:</translation>
+    </message>
+    <message>
+        <source>Keep the association with the existing %1 &quot;%2&quot;</source>
+        <translation>Keep the association with the existing %1 &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>Move the association to the new %1 &quot;%2&quot;</source>
+        <translation>Move the association to the new %1 &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>Delete the existing %1</source>
+        <translation>Delete the existing %1</translation>
+    </message>
+</context>
+<context>
+    <name>ImportErrorsDialog</name>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>Errors have been detected in the CSV file that prevent the data import process from continuing:</source>
+        <translation>Errors have been detected in the CSV file that prevent the data import process from continuing:</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>Column</source>
+        <translation>Column</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Description</translation>
     </message>
 </context>
 <context>
@@ -6541,6 +6616,29 @@ Do you want to continue?</translation>
     <message>
         <source>New site</source>
         <translation>New site</translation>
+    </message>
+</context>
+<context>
+    <name>ProgressDialog</name>
+    <message>
+        <source>&amp;Confirm</source>
+        <translation>&amp;Confirm</translation>
+    </message>
+    <message>
+        <source>&amp;Abort</source>
+        <translation>&amp;Abort</translation>
+    </message>
+    <message>
+        <source>&amp;Continue</source>
+        <translation>&amp;Continue</translation>
+    </message>
+    <message>
+        <source>The import will add %1 and update %2 %3.</source>
+        <translation>The import will add %1 and update %2 %3.</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continue</translation>
     </message>
 </context>
 <context>
