@@ -304,6 +304,7 @@ void Document::reindex(SubLocation *area, const QString &oldUid)
 
 void Document::reindex(Anchor *anchor, const QString &oldUid)
 {
+    m_nodesModel->reindex(anchor, oldUid);
     m_tdoaModel->reindex(anchor, oldUid);
     m_itDiagramModel->reindex(anchor, oldUid);
 }

@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QLineF>
 #include <QMap>
+#include <QMutexLocker>
 #include <QPair>
 #include <QThread>
 #include <QVector>
@@ -136,6 +137,7 @@ NodesModel::~NodesModel()
     m_selectedTrackables.clear();
     qDeleteAll(m_anchors);
     m_anchors.clear();
+    invalidateAnchorIndex();
     qDeleteAll(m_trackables);
     m_trackables.clear();
 }
@@ -211,6 +213,19 @@ void NodesModel::reindex(DataNode *node, const QString &oldUid)
         m_nodes.reindex(node, oldUid);
 }
 
+void NodesModel::reindex(Anchor *anchor, const QString &oldUid)
+{
+    if (anchor && anchor->getUID() != oldUid)
+        invalidateAnchorIndex();
+}
+
+void NodesModel::invalidateAnchorIndex()
+{
+    QMutexLocker locker(&m_anchorIndexLock);
+    m_anchorIndexValid = false;
+    m_anchorsByUid.clear();
+}
+
 void NodesModel::moveContent(const QString &areaUid, const QString &offsetKey, int deltaMm)
 {
     moveContentAnchors(areaUid, offsetKey, deltaMm);
@@ -272,6 +287,7 @@ void NodesModel::setAnchors(const QList<Anchor *> &anchors)
 {
     releaseAnchors(anchors);
     m_anchors = anchors;
+    invalidateAnchorIndex();
 }
 
 QList<Anchor *> NodesModel::getAnchors() const
@@ -303,6 +319,12 @@ void NodesModel::insertAnchor(Anchor *anchor, bool mark)
     if (mark)
         anchor->setInsertFlag(true);
     m_anchors.append(anchor);
+    {
+        // Last in the list, so last under its uid.
+        QMutexLocker locker(&m_anchorIndexLock);
+        if (m_anchorIndexValid)
+            m_anchorsByUid[anchor->getUID()].append(anchor);
+    }
     notifyAnchorEvent(Insert, anchor, mark);
 }
 
@@ -333,6 +355,7 @@ void NodesModel::deleteAnchor(Anchor *anchor)
     if (index < 0)
         return;
     m_anchors.removeAt(index);
+    invalidateAnchorIndex();
     // Silently: the commit's closing refresh announces the selection.
     m_selectedAnchors.removeAll(anchor);
     detachNodes(anchor);
@@ -432,9 +455,34 @@ QList<DataNode *> NodesModel::collectSelectedNodes(eCallFrom from) const
 
 Anchor *NodesModel::findAnchorByUID(const QString &uid) const
 {
-    for (Anchor *anchor : m_anchors) {
-        if (!anchor->isDeleted() && anchor->getUID() == uid)
-            return anchor;
+    QMutexLocker locker(&m_anchorIndexLock);
+    return lookUpAnchor(uid);
+}
+
+Anchor *NodesModel::lookUpAnchor(const QString &uid) const
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!m_anchorIndexValid) {
+            m_anchorsByUid.clear();
+            m_anchorsByUid.reserve(m_anchors.size());
+            for (Anchor *anchor : m_anchors)
+                m_anchorsByUid[anchor->getUID()].append(anchor);
+            m_anchorIndexValid = true;
+        }
+        const auto found = m_anchorsByUid.constFind(uid);
+        if (found == m_anchorsByUid.cend())
+            return nullptr;
+        bool stale = false;
+        for (Anchor *anchor : *found) {
+            if (anchor->getUID() != uid)
+                stale = true;
+            else if (!anchor->isDeleted())
+                return anchor;
+        }
+        // A uid changed without a reindex: file the anchors again and look once more.
+        if (!stale)
+            return nullptr;
+        m_anchorIndexValid = false;
     }
     return nullptr;
 }
@@ -1199,6 +1247,7 @@ void NodesModel::releaseAnchors(const QList<Anchor *> &kept)
         detachNodes(anchor);
         delete anchor;
     }
+    invalidateAnchorIndex();
 }
 
 void NodesModel::releaseTrackables(const QList<TrackableObject *> &kept)

@@ -5,7 +5,9 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QPointF>
 #include <QSet>
 #include <QString>
@@ -49,6 +51,8 @@ public:
     bool hasSyncChanges() const;
     void reindex(SubLocation *area, const QString &oldUid);
     void reindex(DataNode *node, const QString &oldUid);
+    // The anchor got a new uid (from the server); oldUid is the one it had.
+    void reindex(Anchor *anchor, const QString &oldUid);
     void moveContent(const QString &areaUid, const QString &offsetKey, int deltaMm);
     void moveContentAnchors(const QString &areaUid, const QString &offsetKey, int deltaMm);
     void moveContentTrackables(const QString &areaUid, const QString &offsetKey, int deltaMm);
@@ -183,9 +187,18 @@ private:
     void releaseAnchors(const QList<Anchor *> &kept);
     void releaseTrackables(const QList<TrackableObject *> &kept);
     void announceItem(IProperties *item);
+    // The uid index of the anchors is rebuilt at the next look-up.
+    void invalidateAnchorIndex();
+    // Under m_anchorIndexLock: the first live anchor of the list with the uid, from the index.
+    Anchor *lookUpAnchor(const QString &uid) const;
 
     bool m_fileChanges = false;
     QList<Anchor *> m_anchors;
+    // Every anchor of m_anchors under its uid, in list order, deleted ones included; rebuilt
+    // lazily, and read by the commit's worker too, hence the lock.
+    mutable QMutex m_anchorIndexLock;
+    mutable QHash<QString, QVector<Anchor *>> m_anchorsByUid;
+    mutable bool m_anchorIndexValid = false;
     QList<Anchor *> m_selectedAnchors;
     QList<TrackableObject *> m_trackables;
     QList<TrackableObject *> m_selectedTrackables;

@@ -1,5 +1,6 @@
 #include "document/anchor.h"
 #include "document/datanode.h"
+#include "document/document.h"
 #include "document/nodesmodel.h"
 #include "document/sublocation.h"
 #include "document/trackableobject.h"
@@ -44,6 +45,8 @@ private slots:
     void moveContentIgnoresOtherKeys();
     void reindexAreaRewritesDeletedAnchorsToo();
     void lookupsSkipDeletedAnchors();
+    void findAnchorByUidFollowsTheList();
+    void findAnchorByUidFollowsNewUids();
     void findAnchorByMacUsesOwnProperty();
     void findAnchorByAddressSkipsTrackableParents();
     void duplicateAnchorsText();
@@ -293,6 +296,66 @@ void TestNodesModel::lookupsSkipDeletedAnchors()
     QCOMPARE(model.findAnchorsByName("Gone"), QList<Anchor *>{});
     QVERIFY(model.isAnchorNameUnique(live, "Hall"));
     QVERIFY(!model.isAnchorNameUnique(nullptr, "Hall"));
+}
+
+// The uid look-up answers from an index: every change of the list between two look-ups
+// must reach it.
+void TestNodesModel::findAnchorByUidFollowsTheList()
+{
+    NodesModel model;
+    Anchor *first = F::anchor("First", "u1");
+    Anchor *second = F::anchor("Second", "u2");
+    model.insertAnchor(first, true);
+    model.insertAnchor(second, true);
+    QCOMPARE(model.findAnchorByUID("u1"), first);
+
+    Anchor *later = F::anchor("Later", "u3");
+    model.insertAnchor(later, true);
+    QCOMPARE(model.findAnchorByUID("u3"), later);
+
+    model.deleteAnchor(second);
+    QCOMPARE(model.findAnchorByUID("u2"), nullptr);
+
+    // Flagged deleted: passed over, and a new anchor under the same uid is found instead.
+    model.removeAnchor(first, true);
+    QCOMPARE(model.findAnchorByUID("u1"), nullptr);
+    Anchor *again = F::anchor("Again", "u1");
+    model.insertAnchor(again, true);
+    QCOMPARE(model.findAnchorByUID("u1"), again);
+
+    // Two live anchors under one uid: the first in the list.
+    Anchor *twin = F::anchor("Twin", "u3");
+    model.insertAnchor(twin, true);
+    QCOMPARE(model.findAnchorByUID("u3"), later);
+
+    Anchor *replacement = F::anchor("Replacement", "u9");
+    model.setAnchors({replacement});
+    QCOMPARE(model.findAnchorByUID("u3"), nullptr);
+    QCOMPARE(model.findAnchorByUID("u1"), nullptr);
+    QCOMPARE(model.findAnchorByUID("u9"), replacement);
+}
+
+void TestNodesModel::findAnchorByUidFollowsNewUids()
+{
+    Document document;
+    NodesModel *model = document.getNodesModel();
+    Anchor *anchor = F::anchor("A", "local");
+    Anchor *other = F::anchor("B", "other");
+    model->insertAnchor(anchor, true);
+    model->insertAnchor(other, true);
+    QCOMPARE(model->findAnchorByUID("local"), anchor);
+
+    // The server's uid, as a commit files it.
+    anchor->setUID("server");
+    document.reindex(anchor, "local");
+    QCOMPARE(model->findAnchorByUID("server"), anchor);
+    QCOMPARE(model->findAnchorByUID("local"), nullptr);
+    QCOMPARE(model->findAnchorByUID("other"), other);
+
+    // A uid changed without telling the model is not answered under its old value.
+    other->setUID("renamed");
+    QCOMPARE(model->findAnchorByUID("other"), nullptr);
+    QCOMPARE(model->findAnchorByUID("renamed"), other);
 }
 
 void TestNodesModel::findAnchorByMacUsesOwnProperty()
