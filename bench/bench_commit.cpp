@@ -12,6 +12,10 @@
 // the model work on the GUI thread, the network stack). The same is done for a commit of the
 // project with nothing to insert, and the difference is divided by the number of inserts.
 //
+// The commit with nothing to insert is also compared whole, project against project: its CPU
+// time, simulator included, should follow what it sends, not the size of the project (goal:
+// the large project's within 2x of the empty one's).
+//
 // Two figures are printed per insert: wall time, and CPU time of the whole process. Each
 // POST waits on loopback for the delayed acknowledgement of its request head (the HTTP
 // stack writes head and body apart), which puts tens of milliseconds of idle time into the
@@ -192,6 +196,7 @@ int main(int argc, char *argv[])
 
     const QDir dir(TestEnvironment::makeTempDir(QStringLiteral("commit")));
     double cpuPerInsertNs[2] = {0, 0};
+    double idleCpuNs[2] = {0, 0};
     for (int p = 0; p < 2; ++p) {
         const QString path = dir.absoluteFilePath(QString::fromLatin1(projects[p].name) + QStringLiteral(".ktv"));
         Document document;
@@ -205,11 +210,21 @@ int main(int argc, char *argv[])
 
         Figures idle;
         Figures inserts;
+        // For a profiler: only commits of the large project with nothing to insert.
+        if (p == 1 && qEnvironmentVariableIsSet("BENCH_COMMIT_IDLE_ONLY")) {
+            for (int round = 0; round < 20; ++round) {
+                if (!commit(&document, clock, &idle, &error))
+                    return 1;
+            }
+            out << "idle commit of the large project: CPU " << idle.cpuNs / 1e6 << " ms\n";
+            return 0;
+        }
         if (!measure(&document, clock, &idle, &inserts, &error)) {
             out << projects[p].name << ": " << error << "\n";
             return 1;
         }
         cpuPerInsertNs[p] = double(inserts.clientCpuNs() - idle.clientCpuNs()) / kInserts;
+        idleCpuNs[p] = double(idle.cpuNs);
         const double wallPerInsertNs = double(inserts.clientWallNs() - idle.clientWallNs()) / kInserts;
         out << projects[p].name << " project, " << document.getNodesModel()->getAnchors().size()
             << " anchors and " << document.getITDiagramModel()->getAllItems().size()
@@ -226,5 +241,8 @@ int main(int argc, char *argv[])
     }
     out << "ratio large/empty of CPU time per insert: "
         << QString::number(cpuPerInsertNs[1] / std::max(cpuPerInsertNs[0], 1.0), 'f', 2) << " (goal <= 2.00)\n";
+    out << "ratio large/empty of CPU time of a commit with nothing to insert: "
+        << QString::number(idleCpuNs[1] / std::max(idleCpuNs[0], 1.0), 'f', 2) << " (" << idleCpuNs[1] / 1e6
+        << " ms against " << idleCpuNs[0] / 1e6 << " ms; goal <= 2.00)\n";
     return 0;
 }

@@ -105,7 +105,8 @@ void ITransfer::sendMessages(const QString &text, bool begin)
 void ITransfer::sendMessage1(const QString &text, int current, int total)
 {
     emit Message1(text, current, total);
-    Log::debug(QStringLiteral("    %1/%2 %3").arg(current).arg(total).arg(text));
+    if (Log::isDebug())
+        Log::debug(QStringLiteral("    %1/%2 %3").arg(current).arg(total).arg(text));
 }
 
 void ITransfer::sendMessage2(const QString &text, bool begin)

@@ -414,6 +414,32 @@ private slots:
         QCOMPARE(device->getChangedFlags() | cable->getChangedFlags(), 0);
     }
 
+    // Every diagram item is reported with its label, whether it is sent or skipped; a
+    // cable's label names the devices and anchors at its ends.
+    void diagramItemsAreReportedWithTheirLabels()
+    {
+        ServerProject project;
+        QVERIFY(project.start());
+        ITDiagramModel *diagram = project.document.getITDiagramModel();
+        ITDiagramItem *core = makeDevice("SWITCH", "D2", 0, 0, 0, "Core");
+        core->setAreaUID("A1");
+        diagram->insertItem(nullptr, core, false);
+        ITDiagramItem *kept = makeCable("C1", {"SWITCH", "D2"}, {ITDiagramItem::WinAnchor, "W1"});
+        kept->setAreaUID("A1");
+        diagram->insertItem(nullptr, kept, false);
+        ITDiagramItem *added = makeCable("C2", {"SWITCH", "D1"}, {ITDiagramItem::WinAnchor, "W2"});
+        added->setAreaUID("A1");
+        diagram->insertItem(nullptr, added, true);
+        project.anchor("W2")->insert("name", QStringLiteral("renamed"));
+
+        const TransferRun run = project.commit();
+        QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+        for (const QString &line : {QStringLiteral("Skip: Core"), QStringLiteral("Skip: Core - a1"),
+                                    QStringLiteral("Insert:  - renamed")})
+            QVERIFY2(run.lines.contains(line), qPrintable(line + QLatin1String(" in\n") + run.lines.join('\n')));
+        QCOMPARE(project.server().requests("POST", "api/it_diagram_items/").size(), 1);
+    }
+
     // A server without IT diagram answers the probe with 404: reported, nothing of the
     // diagram is sent, and the commit still succeeds with everything else committed.
     void serverWithoutITDiagram()
