@@ -72,7 +72,12 @@ QString GraphicsNodeBaseItem::getToolTip() const
 void GraphicsNodeBaseItem::updateGraphicsItem()
 {
     updateLabel(getLabelText());
+    if (m_deferToolTip) {
+        m_toolTipStale = true;
+        return;
+    }
     setToolTip(getToolTip());
+    m_toolTipStale = false;
 }
 
 QVariant GraphicsNodeBaseItem::itemChange(GraphicsItemChange change, const QVariant &value)
@@ -100,8 +105,11 @@ QVariant GraphicsNodeBaseItem::itemChange(GraphicsItemChange change, const QVari
 
 void GraphicsNodeBaseItem::hoverEnterEvent(QGraphicsSceneHoverEvent *event)
 {
-    if (!isSelected()) {
+    if (!isSelected() || m_toolTipStale) {
         setToolTip(getToolTip());
+        m_toolTipStale = false;
+    }
+    if (!isSelected()) {
         setRadiusType(RadiusHighlight);
         m_savedZ = zValue();
         setZValue(ZValue::NodeRaised);

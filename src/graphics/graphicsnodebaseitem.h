@@ -44,7 +44,8 @@ public:
     // HTML table rows (no enclosing table): name, MAC ("Not associated" without one) and,
     // with a real position, "Pos (x,y,z)". Name, MAC and position are HTML-escaped.
     virtual QString getToolTip() const;
-    // The label from getLabelText, then the tool tip from getToolTip.
+    // The label from getLabelText, then the tool tip from getToolTip (only marked stale while
+    // a visibility or scene change defers it, see m_deferToolTip).
     virtual void updateGraphicsItem();
 
 protected:
@@ -93,8 +94,16 @@ signals:
     // The marker's position in model millimetres after a move.
     void positionChanged(QString uid, QPointF position);
 
+protected:
+    // Set by markers whose tool tip reads the whole scene (the overlap list) around the
+    // visibility and scene changes: showing thousands of them at once would read the scene
+    // once per marker. Their tool tip is rebuilt when the pointer enters them instead.
+    bool m_deferToolTip = false;
+
 private:
     eRadiusType m_radiusType = RadiusNormal;
+    // The tool tip has not been rebuilt since a change that may alter it; the next hover does.
+    bool m_toolTipStale = false;
     GraphicsNodeLabel *m_label = nullptr;
     // The stacking value before the hover raised the marker; 0 while none was kept.
     double m_savedZ = 0;

@@ -43,6 +43,13 @@ QVariant GraphicsNodeItem::itemChange(GraphicsItemChange change, const QVariant 
             setZValue(ZValue::Anchor);
         }
     }
+    if (change == ItemVisibleHasChanged || change == ItemSceneHasChanged) {
+        // The overlap list of the tool tip reads every item of the scene.
+        m_deferToolTip = true;
+        const QVariant result = GraphicsNodeBaseItem::itemChange(change, value);
+        m_deferToolTip = false;
+        return result;
+    }
     return GraphicsNodeBaseItem::itemChange(change, value);
 }
 
