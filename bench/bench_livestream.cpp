@@ -4,8 +4,9 @@
 // The project has 500 anchors, 2,000 radio nodes and 1,000 trackables. The run feeds 100,000
 // "pos" reports (tags of trackables), 10,000 "param_p" reports and 10,000 heartbeats, mixed, to
 // a client connected to the simulated server, and prints its rate beside the rate at which
-// QJsonDocument alone parses the same frames, measured in the same run. The goal is a ratio
-// of at least 0.5.
+// QJsonDocument alone parses the same frames, measured in the same run: handler and parse rounds
+// alternate, so that a busy spell of the machine falls on both, and their medians are compared.
+// The goal is a ratio of at least 0.5.
 
 #include "document/anchor.h"
 #include "document/datanode.h"
@@ -14,7 +15,6 @@
 #include "document/trackableobject.h"
 #include "network/websocket.h"
 #include "simserver/simserver.h"
-#include "support/benchtiming.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <limits>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,7 +37,7 @@ constexpr int kTrackables = 1000;
 constexpr int kPositions = 100000;
 constexpr int kParameters = 10000;
 constexpr int kHeartbeats = 10000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 QString macFor(int index)
 {
@@ -108,9 +110,31 @@ void fillProject(NodesModel *model)
 }
 
 template <typename Work>
-qint64 bestNs(Work work)
+qint64 timeNs(Work work)
 {
-    return bestOfRoundsNs(kRounds, work);
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed();
+}
+
+qint64 medianNs(std::vector<qint64> times)
+{
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+// Medians of kRounds rounds of each piece of work, the rounds alternating between the two.
+template <typename Work, typename Floor>
+std::pair<qint64, qint64> alternatingMediansNs(Work work, Floor floor)
+{
+    std::vector<qint64> workNs;
+    std::vector<qint64> floorNs;
+    for (int round = 0; round < kRounds; ++round) {
+        workNs.push_back(timeNs(work));
+        floorNs.push_back(timeNs(floor));
+    }
+    return {medianNs(workNs), medianNs(floorNs)};
 }
 
 } // namespace
@@ -144,16 +168,17 @@ int main(int argc, char *argv[])
     int positions = 0;
     QObject::connect(document.getNodesModel(), &NodesModel::PositionChanged, [&positions]() { ++positions; });
 
-    const qint64 handlerNs = bestNs([&] {
-        for (const QString &text : frames)
-            socket->onTextMessageReceived(text);
-    });
-    const int positionsPerRound = positions / kRounds;
     int objects = 0;
-    const qint64 parseNs = bestNs([&] {
-        for (const QString &text : frames)
-            objects += QJsonDocument::fromJson(text.toUtf8()).isObject() ? 1 : 0;
-    });
+    const auto [handlerNs, parseNs] = alternatingMediansNs(
+        [&] {
+            for (const QString &text : frames)
+                socket->onTextMessageReceived(text);
+        },
+        [&] {
+            for (const QString &text : frames)
+                objects += QJsonDocument::fromJson(text.toUtf8()).isObject() ? 1 : 0;
+        });
+    const int positionsPerRound = positions / kRounds;
     const int objectsPerRound = objects / kRounds;
 
     // Per kind, to see where the time goes. Every frame names the method "notify", so a
@@ -165,15 +190,16 @@ int main(int argc, char *argv[])
             if (text.contains(channel))
                 subset << text;
         }
-        const qint64 ns = bestNs([&] {
-            for (const QString &text : subset)
-                socket->onTextMessageReceived(text);
-        });
         int parsed = 0;
-        const qint64 floor = bestNs([&] {
-            for (const QString &text : subset)
-                parsed += QJsonDocument::fromJson(text.toUtf8()).isObject() ? 1 : 0;
-        });
+        const auto [ns, floor] = alternatingMediansNs(
+            [&] {
+                for (const QString &text : subset)
+                    socket->onTextMessageReceived(text);
+            },
+            [&] {
+                for (const QString &text : subset)
+                    parsed += QJsonDocument::fromJson(text.toUtf8()).isObject() ? 1 : 0;
+            });
         out << "  \"" << kind << "\" (" << parsed / kRounds << " frames): "
             << QString::number(double(ns) / subset.size() / 1000, 'f', 2) << " us/message, parse "
             << QString::number(double(floor) / subset.size() / 1000, 'f', 2) << " us\n";
