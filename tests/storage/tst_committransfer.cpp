@@ -431,6 +431,9 @@ private slots:
         added->setAreaUID("A1");
         diagram->insertItem(nullptr, added, true);
         project.anchor("W2")->insert("name", QStringLiteral("renamed"));
+        // The switch and the first cable stand as if already on the server.
+        core->setChangedFlags(0);
+        kept->setChangedFlags(0);
 
         const TransferRun run = project.commit();
         QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
