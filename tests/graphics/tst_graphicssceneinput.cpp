@@ -58,7 +58,8 @@ struct Plan
         if (withPlan)
             view.setFloorPlan(DocumentBuilder::plan(document.get(), "Hall"));
         view.show();
-        QTest::qWaitForWindowExposed(&view);
+        if (!QTest::qWaitForWindowExposed(&view))
+            qWarning("The plan's view was not exposed");
     }
     GraphicsScene *scene() const { return view.getScene(); }
     GraphicsAnchorItem *marker(const char *name) const

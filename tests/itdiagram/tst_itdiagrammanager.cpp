@@ -788,7 +788,7 @@ void TestITDiagramManager::deletingItemsAsksFirst()
         if (event.code == int(eNotify::Remove))
             ++removals;
     }
-    for (const QString &uid : {"S1", "C1", "C2"}) {
+    for (const QString uid : {"S1", "C1", "C2"}) {
         if (!c.f.model->findItemByUID(uid))
             removed << uid;
     }

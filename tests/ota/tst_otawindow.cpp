@@ -361,7 +361,7 @@ void TestOtaWindow::noStreamNoPageService()
     QVERIFY(!m_sim.server().stream()->subscriptions(m_sim.projectUid()).contains("ota"));
     delete window;
     QTest::qWait(100);
-    for (const QString &method : {"add", "delete"}) {
+    for (const QString method : {"add", "delete"}) {
         for (const QJsonArray &channels : subscriptionChanges(m_sim.server(), method, before))
             QVERIFY(!channels.contains("ota"));
     }

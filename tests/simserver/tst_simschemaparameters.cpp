@@ -108,7 +108,7 @@ void TestSimSchemaParameters::everySchemaParameterIsAnswered()
     SimNodes nodes(&state, nullptr);
     const SimState::Project project;
     int answered = 0;
-    for (const QString &type : {"WIN", "TO", "CP"}) {
+    for (const QString type : {"WIN", "TO", "CP"}) {
         const QJsonObject asked = node(type, 0x123);
         if (!nodes.parameterValue(project, asked, jname).isUndefined())
             ++answered;
@@ -140,7 +140,7 @@ void TestSimSchemaParameters::nodeTypesHaveTheirOwnParameters()
     SimNodes nodes(&state, nullptr);
     const SimState::Project project;
     QStringList answering;
-    for (const QString &type : {"WIN", "TO", "CP"}) {
+    for (const QString type : {"WIN", "TO", "CP"}) {
         if (!nodes.parameterValue(project, node(type, 0x200), jname).isUndefined())
             answering.append(type);
     }
