@@ -791,6 +791,10 @@ Do you want to change association?</translation>
         <source>Auto-schedule</source>
         <translation>Auto-schedule</translation>
     </message>
+    <message>
+        <source>The area has no coverage layers to generate connectors from. Draw a 0D or 1D coverage layer first.</source>
+        <translation>The area has no coverage layers to generate connectors from. Draw a 0D or 1D coverage layer first.</translation>
+    </message>
 </context>
 <context>
     <name>AutoScheduleReport</name>
@@ -5011,6 +5015,10 @@ log</translation>
         <source>Ctrl+S</source>
         <translation>Ctrl+S</translation>
     </message>
+    <message>
+        <source>Show/Hide zones dock window</source>
+        <translation>Show/Hide zones dock window</translation>
+    </message>
 </context>
 <context>
     <name>MergeSchedulesDialog</name>
@@ -5290,6 +5298,70 @@ Do you want to replace it?</translation>
     <message>
         <source>Node</source>
         <translation>Node</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Unknown type, allowed values are: WIN, TO, CP</source>
+        <translation>Unknown type, allowed values are: WIN, TO, CP</translation>
+    </message>
+    <message>
+        <source>[node added]</source>
+        <translation>[node added]</translation>
+    </message>
+    <message>
+        <source>[node skipped]</source>
+        <translation>[node skipped]</translation>
+    </message>
+    <message>
+        <source>[node updated]</source>
+        <translation>[node updated]</translation>
+    </message>
+    <message>
+        <source>Imported data from</source>
+        <translation>Imported data from</translation>
+    </message>
+    <message>
+        <source>Added</source>
+        <translation>Added</translation>
+    </message>
+    <message>
+        <source>Updated</source>
+        <translation>Updated</translation>
+    </message>
+    <message>
+        <source>Anchors:</source>
+        <translation>Anchors:</translation>
+    </message>
+    <message>
+        <source>Deleted</source>
+        <translation>Deleted</translation>
+    </message>
+    <message>
+        <source>Closed Associations</source>
+        <translation>Closed Associations</translation>
+    </message>
+    <message>
+        <source>Trackables:</source>
+        <translation>Trackables:</translation>
+    </message>
+    <message>
+        <source>More detailed information in the log.</source>
+        <translation>More detailed information in the log.</translation>
+    </message>
+    <message>
+        <source>Reminder: To finalize your import, please save the project to the server. Use &quot;File -&gt; Save to Server&quot; from the main menu.</source>
+        <translation>Reminder: To finalize your import, please save the project to the server. Use &quot;File -&gt; Save to Server&quot; from the main menu.</translation>
     </message>
 </context>
 <context>
@@ -6547,6 +6619,17 @@ Do you want to continue?</translation>
     <message>
         <source>Unknown</source>
         <translation>Unknown</translation>
+    </message>
+</context>
+<context>
+    <name>ParamsLoader</name>
+    <message>
+        <source>&quot;%1&quot; was not answered by 1 node: %2</source>
+        <translation>&quot;%1&quot; was not answered by 1 node: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was not answered by %2 nodes: %3</source>
+        <translation>&quot;%1&quot; was not answered by %2 nodes: %3</translation>
     </message>
 </context>
 <context>
@@ -8988,6 +9071,54 @@ Error: %2</translation>
     <message>
         <source>Trackable</source>
         <translation>Trackable</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Interval</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>Def.Height</source>
+        <translation>Def.Height</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Unknown type, allowed values are: MOBILE, NAV, ASSET</source>
+        <translation>Unknown type, allowed values are: MOBILE, NAV, ASSET</translation>
+    </message>
+    <message>
+        <source>Unknown type, allowed values are: 2, 5</source>
+        <translation>Unknown type, allowed values are: 2, 5</translation>
+    </message>
+    <message>
+        <source>Invalid interval format</source>
+        <translation>Invalid interval format</translation>
+    </message>
+    <message>
+        <source>[trackable added]</source>
+        <translation>[trackable added]</translation>
+    </message>
+    <message>
+        <source>[trackable updated]</source>
+        <translation>[trackable updated]</translation>
+    </message>
+    <message>
+        <source>[trackable skipped]</source>
+        <translation>[trackable skipped]</translation>
+    </message>
+    <message>
+        <source>Trackable name changed from</source>
+        <translation>Trackable name changed from</translation>
     </message>
 </context>
 <context>
