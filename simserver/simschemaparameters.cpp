@@ -12,26 +12,26 @@ namespace {
 
 enum NodeKinds { AllNodes, Anchors, Tags };
 
-struct FieldSpec
+struct FieldEntry
 {
     const char *name;
     const char *format;
     const char *defaultValue;   // as the schema writes it: decimal, hex digits or a name
 };
 
-struct ParameterSpec
+struct ParameterEntry
 {
     const char *name;
     const char *format;
     const char *defaultValue;
     NodeKinds kinds;
-    QVector<FieldSpec> fields;
+    QVector<FieldEntry> fields;
 };
 
 // In schema order.
-const QVector<ParameterSpec> &specs()
+const QVector<ParameterEntry> &entries()
 {
-    static const QVector<ParameterSpec> table{
+    static const QVector<ParameterEntry> table{
         {"txp", "HEXSTRING8", nullptr, AllNodes, {}},
         {"txc", "UINT8", "02", AllNodes, {}},
         {"ant", "HEXSTRING4", "4050", AllNodes, {}},
@@ -107,11 +107,11 @@ const QVector<ParameterSpec> &specs()
     return table;
 }
 
-const ParameterSpec *findSpec(const QString &name)
+const ParameterEntry *findEntry(const QString &name)
 {
-    for (const ParameterSpec &spec : specs()) {
-        if (name == QLatin1String(spec.name))
-            return &spec;
+    for (const ParameterEntry &entry : entries()) {
+        if (name == QLatin1String(entry.name))
+            return &entry;
     }
     return nullptr;
 }
@@ -189,10 +189,10 @@ QJsonValue scalarValue(const QString &format, const char *defaultValue, const ch
     return QJsonValue(QJsonValue::Undefined);
 }
 
-QJsonObject objectValue(const QVector<FieldSpec> &fields, const QJsonObject &node)
+QJsonObject objectValue(const QVector<FieldEntry> &fields, const QJsonObject &node)
 {
     QJsonObject object;
-    for (const FieldSpec &field : fields)
+    for (const FieldEntry &field : fields)
         object.insert(QLatin1String(field.name),
                       scalarValue(QLatin1String(field.format), field.defaultValue, field.name, node));
     return object;
@@ -202,8 +202,8 @@ QJsonObject objectValue(const QVector<FieldSpec> &fields, const QJsonObject &nod
 
 void SimSchemaParameters::registerWith(SimNodes &nodes)
 {
-    for (const ParameterSpec &spec : specs()) {
-        const QString name = QLatin1String(spec.name);
+    for (const ParameterEntry &entry : entries()) {
+        const QString name = QLatin1String(entry.name);
         nodes.registerParameter(name, [name](const SimState::Project &, const QJsonObject &node) {
             return value(name, node);
         });
@@ -213,17 +213,17 @@ void SimSchemaParameters::registerWith(SimNodes &nodes)
 QStringList SimSchemaParameters::names()
 {
     QStringList out;
-    for (const ParameterSpec &spec : specs())
-        out.append(QLatin1String(spec.name));
+    for (const ParameterEntry &entry : entries())
+        out.append(QLatin1String(entry.name));
     return out;
 }
 
 bool SimSchemaParameters::hasParameter(const QString &name, const QString &nodeType)
 {
-    const ParameterSpec *spec = findSpec(name);
-    if (!spec)
+    const ParameterEntry *entry = findEntry(name);
+    if (!entry)
         return false;
-    switch (spec->kinds) {
+    switch (entry->kinds) {
     case Anchors:
         return nodeType == QLatin1String("WIN");
     case Tags:
@@ -236,13 +236,13 @@ bool SimSchemaParameters::hasParameter(const QString &name, const QString &nodeT
 
 QJsonValue SimSchemaParameters::value(const QString &name, const QJsonObject &node)
 {
-    const ParameterSpec *spec = findSpec(name);
-    if (!spec || !hasParameter(name, node.value(QLatin1String("node_type")).toString()))
+    const ParameterEntry *entry = findEntry(name);
+    if (!entry || !hasParameter(name, node.value(QLatin1String("node_type")).toString()))
         return QJsonValue(QJsonValue::Undefined);
-    const QString format = QLatin1String(spec->format);
+    const QString format = QLatin1String(entry->format);
     if (format == QLatin1String("OBJECT"))
-        return objectValue(spec->fields, node);
+        return objectValue(entry->fields, node);
     if (format.contains(QLatin1String("ARRAY")))
-        return QJsonArray{objectValue(spec->fields, node)};
-    return scalarValue(format, spec->defaultValue, spec->name, node);
+        return QJsonArray{objectValue(entry->fields, node)};
+    return scalarValue(format, entry->defaultValue, entry->name, node);
 }

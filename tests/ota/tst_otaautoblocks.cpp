@@ -56,7 +56,7 @@ QString mac(int i)
 }
 
 // A node of id i (short address "00" + two hex digits) with the given kind and parameters.
-QJsonObject nodeSpec(int i, const QString &type, const QJsonObject &params, const QString &parent = QString(),
+QJsonObject nodeDescription(int i, const QString &type, const QJsonObject &params, const QString &parent = QString(),
                      bool charging = true)
 {
     QJsonObject description{{"mac", mac(i)}, {"id", i}, {"type", type}, {"charging", charging}, {"params", params}};
@@ -192,17 +192,17 @@ void TestOtaAutoBlocks::nodeState()
     QJsonObject params;
     if (!otaFw.isUndefined())
         params.insert("ota_fw", otaFw);
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", params)}, false));
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", params)}, false));
     QCOMPARE(process()->getState(m_fixture->nodes().first()), state);
 }
 
 void TestOtaAutoBlocks::fullNodeAndPages()
 {
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", {{"ota_fw", target("FFFF")}, {"ota_s", status(0, 0)}}),
-                              nodeSpec(2, "WIN", {{"ota_fw", target("FFFF", "00000000")}, {"ota_s", status(4, 4)}}),
-                              nodeSpec(3, "WIN", {{"ota_fw", target("FFFF")}, {"ota_s", status(4, 4)}}),
-                              nodeSpec(4, "WIN", {{"ota_fw", target("0000")}, {"ota_s", status(1, 4)}}),
-                              nodeSpec(5, "WIN", {{"ota_fw", target("FFFF", "0BADF00D")}, {"ota_s", status(4, 4)}})},
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", {{"ota_fw", target("FFFF")}, {"ota_s", status(0, 0)}}),
+                              nodeDescription(2, "WIN", {{"ota_fw", target("FFFF", "00000000")}, {"ota_s", status(4, 4)}}),
+                              nodeDescription(3, "WIN", {{"ota_fw", target("FFFF")}, {"ota_s", status(4, 4)}}),
+                              nodeDescription(4, "WIN", {{"ota_fw", target("0000")}, {"ota_s", status(1, 4)}}),
+                              nodeDescription(5, "WIN", {{"ota_fw", target("FFFF", "0BADF00D")}, {"ota_s", status(4, 4)}})},
                              false));
     auto p = process();
     const QList<DataNode *> n = m_fixture->nodes();
@@ -252,13 +252,13 @@ void TestOtaAutoBlocks::firmwarePresent()
     QFETCH(QVariantMap, component);
     QFETCH(QJsonObject, params);
     QFETCH(bool, present);
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", params)}, false));
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", params)}, false));
     QCOMPARE(process(component)->hasNodeFirmware(m_fixture->nodes().first()), present);
 }
 
 void TestOtaAutoBlocks::snapshotFollowsTheModel()
 {
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", {})}, false));
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", {})}, false));
     auto p = process();
     DataNode *node = m_fixture->nodes().first();
     QCOMPARE(p->getState(node), int(OTA::Idle));
@@ -274,7 +274,7 @@ void TestOtaAutoBlocks::snapshotFollowsTheModel()
 
 void TestOtaAutoBlocks::commandMessages()
 {
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", {})}, true, m_record));
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", {})}, true, m_record));
     auto p = process();
     DataNode *node = m_fixture->nodes().first();
     QVERIFY(OtaAutoFixture::onWorker(*p, [&] {
@@ -310,7 +310,7 @@ void TestOtaAutoBlocks::commandMessages()
 
 void TestOtaAutoBlocks::applyListSpacingAndCancel()
 {
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", {}), nodeSpec(2, "WIN", {}, QString(), false), nodeSpec(3, "WIN", {})},
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", {}), nodeDescription(2, "WIN", {}, QString(), false), nodeDescription(3, "WIN", {})},
                              true, m_record));
     {
         OTAAutoProcess p(nullptr, m_fixture->nodes(), kComponent); // the real 50 ms spacing
@@ -345,7 +345,7 @@ void TestOtaAutoBlocks::applyListSpacingAndCancel()
 
 void TestOtaAutoBlocks::failedStateCommandIsLogged()
 {
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", {})}, true, m_record));
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", {})}, true, m_record));
     m_sim.server().addFault(SimFault::withStatus("POST", kQueue, 500));
     auto p = process();
     CapturedLog log;
@@ -356,10 +356,10 @@ void TestOtaAutoBlocks::failedStateCommandIsLogged()
 
 void TestOtaAutoBlocks::neighborListsBySlices()
 {
-    QList<QJsonObject> specs;
+    QList<QJsonObject> descriptions;
     for (int i = 1; i <= 41; ++i)
-        specs.append(nodeSpec(i, "WIN", {}));
-    QVERIFY(m_fixture->build(specs, true, m_record));
+        descriptions.append(nodeDescription(i, "WIN", {}));
+    QVERIFY(m_fixture->build(descriptions, true, m_record));
     for (QJsonObject &stored : m_sim.project().collections["nodes"]) {
         const int id = stored.value("mac_address").toString().right(2).toInt(nullptr, 16);
         stored.insert("parameters", QJsonObject{{"nbrs", neighbors({{addr(id + 1), 90}})}});
@@ -388,10 +388,10 @@ void TestOtaAutoBlocks::neighborListsBySlices()
 
 void TestOtaAutoBlocks::neighborSlicesStopOnCancelAndSurviveErrors()
 {
-    QList<QJsonObject> specs;
+    QList<QJsonObject> descriptions;
     for (int i = 1; i <= 41; ++i)
-        specs.append(nodeSpec(i, "WIN", {}));
-    QVERIFY(m_fixture->build(specs, true, m_record));
+        descriptions.append(nodeDescription(i, "WIN", {}));
+    QVERIFY(m_fixture->build(descriptions, true, m_record));
 
     SimFault failed = SimFault::withStatus("GET", "api/hw_params.json", 500);
     failed.times = 1;
@@ -429,7 +429,7 @@ void TestOtaAutoBlocks::hearing()
 {
     QFETCH(QJsonArray, nbrs);
     QFETCH(bool, hears);
-    QVERIFY(m_fixture->build({nodeSpec(0x1A2B, "WIN", {}), nodeSpec(2, "WIN", {{"nbrs", nbrs}})}, false));
+    QVERIFY(m_fixture->build({nodeDescription(0x1A2B, "WIN", {}), nodeDescription(2, "WIN", {{"nbrs", nbrs}})}, false));
     auto p = process();
     const QList<DataNode *> n = m_fixture->nodes();
     QCOMPARE(n[0]->getHexAddress(), QString("1A2B"));
@@ -439,7 +439,7 @@ void TestOtaAutoBlocks::hearing()
 
 void TestOtaAutoBlocks::gatewayNodePreference_data()
 {
-    QTest::addColumn<QList<QJsonObject>>("specs");
+    QTest::addColumn<QList<QJsonObject>>("descriptions");
     QTest::addColumn<QString>("chosen");
 
     const QJsonObject passive{{"ota_fw", target("FFFF")}, {"ota_s", status(0, 4)}};
@@ -448,28 +448,28 @@ void TestOtaAutoBlocks::gatewayNodePreference_data()
         return params;
     };
     QTest::newRow("bridge before other WIN nodes")
-        << QList<QJsonObject>{nodeSpec(1, "WIN", passive), nodeSpec(2, "WIN", passive, mac(2))} << mac(2);
+        << QList<QJsonObject>{nodeDescription(1, "WIN", passive), nodeDescription(2, "WIN", passive, mac(2))} << mac(2);
     QTest::newRow("WIN node before a tag")
-        << QList<QJsonObject>{nodeSpec(1, "TO", passive), nodeSpec(2, "WIN", passive)} << mac(2);
+        << QList<QJsonObject>{nodeDescription(1, "TO", passive), nodeDescription(2, "WIN", passive)} << mac(2);
     QTest::newRow("more listeners first")
-        << QList<QJsonObject>{nodeSpec(1, "WIN", passive), nodeSpec(2, "WIN", passive),
-                              nodeSpec(3, "TO", with(passive, neighbors({{addr(2), 90}})))}
+        << QList<QJsonObject>{nodeDescription(1, "WIN", passive), nodeDescription(2, "WIN", passive),
+                              nodeDescription(3, "TO", with(passive, neighbors({{addr(2), 90}})))}
         << mac(2);
     QTest::newRow("earliest among equals")
-        << QList<QJsonObject>{nodeSpec(1, "WIN", passive), nodeSpec(2, "WIN", passive)} << mac(1);
+        << QList<QJsonObject>{nodeDescription(1, "WIN", passive), nodeDescription(2, "WIN", passive)} << mac(1);
     QTest::newRow("not on battery, full or idle")
-        << QList<QJsonObject>{nodeSpec(1, "WIN", passive, QString(), false),
-                              nodeSpec(2, "WIN", {{"ota_fw", target("FFFF")}, {"ota_s", status(4, 4)}}),
-                              nodeSpec(3, "WIN", {}), nodeSpec(4, "TO", passive)}
+        << QList<QJsonObject>{nodeDescription(1, "WIN", passive, QString(), false),
+                              nodeDescription(2, "WIN", {{"ota_fw", target("FFFF")}, {"ota_s", status(4, 4)}}),
+                              nodeDescription(3, "WIN", {}), nodeDescription(4, "TO", passive)}
         << mac(4);
-    QTest::newRow("nobody") << QList<QJsonObject>{nodeSpec(1, "WIN", {})} << QString();
+    QTest::newRow("nobody") << QList<QJsonObject>{nodeDescription(1, "WIN", {})} << QString();
 }
 
 void TestOtaAutoBlocks::gatewayNodePreference()
 {
-    QFETCH(QList<QJsonObject>, specs);
+    QFETCH(QList<QJsonObject>, descriptions);
     QFETCH(QString, chosen);
-    QVERIFY(m_fixture->build(specs, false));
+    QVERIFY(m_fixture->build(descriptions, false));
     auto p = process();
     DataNode *node = p->findNodeForLoadingFromGateway();
     QCOMPARE(node ? node->getMac() : QString(), chosen);
@@ -481,11 +481,11 @@ void TestOtaAutoBlocks::gatewayNodePreference()
 
 void TestOtaAutoBlocks::notPassiveIncludesFallenBackCompletedNode()
 {
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", {{"ota_fw", target("FFFF")}}),
-                              nodeSpec(2, "WIN", {{"ota_fw", target("0000")}, {"ota_s", status(4, 4)}}),
-                              nodeSpec(3, "WIN", {{"ota_fw", target("FFFF", "0BADF00D")}}),
-                              nodeSpec(4, "WIN", {{"ota_fw", target("FFFF", "00000000")}, {"ota_s", status(4, 4)}}),
-                              nodeSpec(5, "WIN", {{"ota_fw", target("FFFF")}, {"ota_s", status(4, 4)}})},
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", {{"ota_fw", target("FFFF")}}),
+                              nodeDescription(2, "WIN", {{"ota_fw", target("0000")}, {"ota_s", status(4, 4)}}),
+                              nodeDescription(3, "WIN", {{"ota_fw", target("FFFF", "0BADF00D")}}),
+                              nodeDescription(4, "WIN", {{"ota_fw", target("FFFF", "00000000")}, {"ota_s", status(4, 4)}}),
+                              nodeDescription(5, "WIN", {{"ota_fw", target("FFFF")}, {"ota_s", status(4, 4)}})},
                              false));
     auto p = process();
     const QList<DataNode *> n = m_fixture->nodes();
@@ -505,11 +505,11 @@ void TestOtaAutoBlocks::pairSearches()
     const QJsonArray shared = neighbors({{"0A01", 90}, {"0A02", 90}, {"0A03", 90}});
 
     // TT: sources 1 and 2 (completed tags), targets 3, 4, 5 (tags in process), one parent.
-    QVERIFY(m_fixture->build({nodeSpec(1, "TO", with(full, shared), "P"), nodeSpec(2, "TO", with(full, shared), "P"),
-                              nodeSpec(3, "TO", with(passive, neighbors({{"0A01", 90}})), "P"),
-                              nodeSpec(4, "TO", with(passive, shared), "P"),
-                              nodeSpec(5, "TO", with(passive, shared), "P"),
-                              nodeSpec(6, "TO", with(full, {}), "P"), nodeSpec(7, "TO", with(passive, {}), "P")},
+    QVERIFY(m_fixture->build({nodeDescription(1, "TO", with(full, shared), "P"), nodeDescription(2, "TO", with(full, shared), "P"),
+                              nodeDescription(3, "TO", with(passive, neighbors({{"0A01", 90}})), "P"),
+                              nodeDescription(4, "TO", with(passive, shared), "P"),
+                              nodeDescription(5, "TO", with(passive, shared), "P"),
+                              nodeDescription(6, "TO", with(full, {}), "P"), nodeDescription(7, "TO", with(passive, {}), "P")},
                              false));
     auto p = process();
     QList<DataNode *> n = m_fixture->nodes();
@@ -523,13 +523,13 @@ void TestOtaAutoBlocks::pairSearches()
     QCOMPARE(p->findNeighborPairTT().first, nullptr);
 
     // TW: the completed tag must hear the WIN target; WT and WW: the target hears the source.
-    QVERIFY(m_fixture->build({nodeSpec(1, "TO", with(full, neighbors({{addr(2), 90}}))),
-                              nodeSpec(2, "WIN", with(passive, {})),
-                              nodeSpec(3, "TO", with(full, {})),
-                              nodeSpec(4, "WIN", with(passive, neighbors({{addr(3), 90}}))),
-                              nodeSpec(5, "WIN", with(full, {})),
-                              nodeSpec(6, "TO", with(passive, neighbors({{addr(5), 85}}))),
-                              nodeSpec(7, "WIN", with(passive, neighbors({{addr(5), 85}})))},
+    QVERIFY(m_fixture->build({nodeDescription(1, "TO", with(full, neighbors({{addr(2), 90}}))),
+                              nodeDescription(2, "WIN", with(passive, {})),
+                              nodeDescription(3, "TO", with(full, {})),
+                              nodeDescription(4, "WIN", with(passive, neighbors({{addr(3), 90}}))),
+                              nodeDescription(5, "WIN", with(full, {})),
+                              nodeDescription(6, "TO", with(passive, neighbors({{addr(5), 85}}))),
+                              nodeDescription(7, "WIN", with(passive, neighbors({{addr(5), 85}})))},
                              false));
     p = process();
     n = m_fixture->nodes();
@@ -549,7 +549,7 @@ void TestOtaAutoBlocks::blackPairsBothOrders()
 {
     const QJsonObject full{{"ota_fw", target("0000")}, {"ota_s", status(4, 4)}, {"nbrs", neighbors({{addr(2), 90}})}};
     const QJsonObject passive{{"ota_fw", target("FFFF")}, {"ota_s", status(0, 4)}, {"nbrs", neighbors({{addr(1), 90}})}};
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", full), nodeSpec(2, "WIN", passive)}, false));
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", full), nodeDescription(2, "WIN", passive)}, false));
     auto p = process();
     const QList<DataNode *> n = m_fixture->nodes();
     p->setList(OTAAutoProcess::CompletedList, {n[0]});
@@ -570,10 +570,10 @@ void TestOtaAutoBlocks::blackPairsBothOrders()
 
 void TestOtaAutoBlocks::listMovesLogFiveMacsALine()
 {
-    QList<QJsonObject> specs;
+    QList<QJsonObject> descriptions;
     for (int i = 1; i <= 7; ++i)
-        specs.append(nodeSpec(i, "WIN", {}));
-    QVERIFY(m_fixture->build(specs, false));
+        descriptions.append(nodeDescription(i, "WIN", {}));
+    QVERIFY(m_fixture->build(descriptions, false));
     auto p = process();
     const QList<DataNode *> n = m_fixture->nodes();
     CapturedLog log(true);
@@ -596,7 +596,7 @@ void TestOtaAutoBlocks::listMovesLogFiveMacsALine()
 
 void TestOtaAutoBlocks::gatewayStateGivesUpSilentNodes()
 {
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", {}), nodeSpec(2, "WIN", {})}, true, m_record));
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", {}), nodeDescription(2, "WIN", {})}, true, m_record));
     m_sim.server().nodes()->setNodeSilent(m_sim.projectUid(), mac(2), true);
     auto p = process(m_record);
     CapturedLog log(true);
@@ -614,7 +614,7 @@ void TestOtaAutoBlocks::gatewayStateGivesUpSilentNodes()
 
 void TestOtaAutoBlocks::gatewayTransferFillsOrBlackLists()
 {
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", {}), nodeSpec(2, "WIN", {})}, true, m_record));
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", {}), nodeDescription(2, "WIN", {})}, true, m_record));
     m_sim.server().otaFleet()->setPagingPaused(mac(2), true);
     auto p = process(m_record);
     const QList<DataNode *> n = m_fixture->nodes();
@@ -635,7 +635,7 @@ void TestOtaAutoBlocks::gatewayTransferFillsOrBlackLists()
     QCOMPARE(p->blackNodes(), QSet<QString>{mac(2)});
 
     // Nobody takes the gateway state: all inactive, none black-listed.
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", {}), nodeSpec(2, "WIN", {})}, true, m_record));
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", {}), nodeDescription(2, "WIN", {})}, true, m_record));
     for (int i : {1, 2})
         m_sim.server().nodes()->setNodeSilent(m_sim.projectUid(), mac(i), true);
     auto q = process(m_record);
@@ -648,7 +648,7 @@ void TestOtaAutoBlocks::gatewayTransferFillsOrBlackLists()
 
 void TestOtaAutoBlocks::neighborStateAcceptsShortFormOnlyAtTheEnd()
 {
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", {}), nodeSpec(2, "WIN", {}), nodeSpec(3, "WIN", {})}, true, m_record));
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", {}), nodeDescription(2, "WIN", {}), nodeDescription(3, "WIN", {})}, true, m_record));
     const QList<DataNode *> n = m_fixture->nodes();
     auto p = process(m_record);
     bool taken = false;
@@ -681,7 +681,7 @@ void TestOtaAutoBlocks::neighborStateAcceptsShortFormOnlyAtTheEnd()
 void TestOtaAutoBlocks::cancelBatchOfOtherImageSendsNothing()
 {
     const QJsonObject other{{"ota_fw", target("0000", "0BADF00D")}};
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", other), nodeSpec(2, "WIN", other)}, true, m_record));
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", other), nodeDescription(2, "WIN", other)}, true, m_record));
     auto p = process(m_record);
     QVERIFY(OtaAutoFixture::onWorker(*p, [&] { p->cancelFirmware(m_fixture->nodes()); }));
     QVERIFY(m_fixture->queueMessages().isEmpty());

@@ -57,7 +57,7 @@ QJsonArray hears(const QList<int> &ids)
 }
 
 // Node i of the board the test image is for (hardware 7.1), unless hardware says otherwise.
-QJsonObject nodeSpec(int i, const QString &type, const QString &parent, const QJsonArray &nbrs = {},
+QJsonObject nodeDescription(int i, const QString &type, const QString &parent, const QJsonArray &nbrs = {},
                      const QJsonObject &hardware = QJsonObject{{"ver", 7}, {"rev", 1}})
 {
     return QJsonObject{{"mac", mac(i)},   {"id", i},       {"type", type},
@@ -67,8 +67,8 @@ QJsonObject nodeSpec(int i, const QString &type, const QString &parent, const QJ
 // A bridge (1), two anchors under it (2, 3) and a tag under 2 (4).
 QList<QJsonObject> fourNodes()
 {
-    return {nodeSpec(1, "WIN", mac(1)), nodeSpec(2, "WIN", mac(1), hears({1})), nodeSpec(3, "WIN", mac(1), hears({1})),
-            nodeSpec(4, "TO", mac(2), hears({2}))};
+    return {nodeDescription(1, "WIN", mac(1)), nodeDescription(2, "WIN", mac(1), hears({1})), nodeDescription(3, "WIN", mac(1), hears({1})),
+            nodeDescription(4, "TO", mac(2), hears({2}))};
 }
 
 // What the report of a run showed, read from the real report.
@@ -434,10 +434,10 @@ void TestOtaAutoForm::endOfRun()
     QFETCH(QString, message);
     QFETCH(bool, closed);
     // Nodes the firmware fits (7.1) with no image running yet, except the updated ones.
-    QList<QJsonObject> specs;
+    QList<QJsonObject> descriptions;
     for (int i = 1; i <= lists[0] + lists[1] + lists[2]; ++i)
-        specs << nodeSpec(i, "WIN", mac(1));
-    QVERIFY(m_fixture->build(specs, false));
+        descriptions << nodeDescription(i, "WIN", mac(1));
+    QVERIFY(m_fixture->build(descriptions, false));
     m_fixture->document()->setProjectProperty("login", "installer@example.com");
     const QList<DataNode *> nodes = m_fixture->nodes();
     const QList<DataNode *> updated = nodes.mid(lists[0], lists[1]);
@@ -557,12 +557,12 @@ void TestOtaAutoForm::startRefusals()
     QFETCH(int, answer);
     QFETCH(QString, title);
     QFETCH(QString, text);
-    QList<QJsonObject> specs{nodeSpec(1, "WIN", mac(1)), nodeSpec(2, "WIN", mac(1)), nodeSpec(3, "WIN", mac(1))};
+    QList<QJsonObject> descriptions{nodeDescription(1, "WIN", mac(1)), nodeDescription(2, "WIN", mac(1)), nodeDescription(3, "WIN", mac(1))};
     if (setup == "incompatible")
-        specs[1] = nodeSpec(2, "WIN", mac(1), {}, QJsonObject{{"ver", 4}, {"rev", 2}});
+        descriptions[1] = nodeDescription(2, "WIN", mac(1), {}, QJsonObject{{"ver", 4}, {"rev", 2}});
     if (setup == "battery")
-        specs[1].insert("charging", false);
-    QVERIFY(m_fixture->build(specs, false));
+        descriptions[1].insert("charging", false);
+    QVERIFY(m_fixture->build(descriptions, false));
     ScriptedPrompts prompts;
     OTAWindow *window = nullptr;
     if (setup == "no file") {
@@ -601,9 +601,9 @@ void TestOtaAutoForm::startRefusals()
 void TestOtaAutoForm::startShowsOnlyTheTargets()
 {
     // Node 4 is of other hardware; 2 is checked but not selected.
-    QList<QJsonObject> specs = fourNodes();
-    specs[3] = nodeSpec(4, "TO", mac(2), hears({2}), QJsonObject{{"ver", 4}, {"rev", 2}});
-    QVERIFY(m_fixture->build(specs, true));
+    QList<QJsonObject> descriptions = fourNodes();
+    descriptions[3] = nodeDescription(4, "TO", mac(2), hears({2}), QJsonObject{{"ver", 4}, {"rev", 2}});
+    QVERIFY(m_fixture->build(descriptions, true));
     ScriptedPrompts prompts;
     OTAWindow *window = openWindow(prompts);
     const QList<DataNode *> all = m_fixture->nodes();

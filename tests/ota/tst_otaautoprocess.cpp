@@ -48,7 +48,7 @@ QJsonArray hears(const QList<int> &ids)
 }
 
 // Node i, on external power, with the neighbour list the simulated node reports.
-QJsonObject nodeSpec(int i, const QString &type, const QString &parent, const QJsonArray &nbrs = {},
+QJsonObject nodeDescription(int i, const QString &type, const QString &parent, const QJsonArray &nbrs = {},
                      const QJsonObject &params = {})
 {
     return QJsonObject{{"mac", mac(i)}, {"id", i}, {"type", type}, {"parent", parent}, {"nbrs", nbrs},
@@ -196,8 +196,8 @@ bool TestOtaAutoProcess::runToEnd(OTAAutoProcess &p, int timeoutMs)
 void TestOtaAutoProcess::fullRunFillsFromTheBridgeAndAppliesFromTheLeaves()
 {
     const QJsonObject before{{"fw_str", "0.9.1"}};
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", mac(1), {}, before), nodeSpec(2, "WIN", mac(1), hears({1}), before),
-                              nodeSpec(3, "WIN", mac(1), hears({1}), before), nodeSpec(4, "TO", mac(2), hears({2}), before)},
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", mac(1), {}, before), nodeDescription(2, "WIN", mac(1), hears({1}), before),
+                              nodeDescription(3, "WIN", mac(1), hears({1}), before), nodeDescription(4, "TO", mac(2), hears({2}), before)},
                              true, m_record));
     auto p = process(m_record);
     CapturedLog log(true);
@@ -233,7 +233,7 @@ void TestOtaAutoProcess::fullRunFillsFromTheBridgeAndAppliesFromTheLeaves()
 void TestOtaAutoProcess::silentNodeStaysInactiveUntilRetry()
 {
     // 1 fills from the gateway, 2 never answers, 3 stalls and is black-listed.
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", mac(1)), nodeSpec(2, "WIN", mac(2)), nodeSpec(3, "WIN", mac(3))}, true,
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", mac(1)), nodeDescription(2, "WIN", mac(2)), nodeDescription(3, "WIN", mac(3))}, true,
                              m_record));
     m_sim.server().nodes()->setNodeSilent(m_sim.projectUid(), mac(2), true);
     m_sim.server().otaFleet()->setPagingPaused(mac(3), true);
@@ -268,7 +268,7 @@ void TestOtaAutoProcess::silentNodeStaysInactiveUntilRetry()
 
 void TestOtaAutoProcess::neighbourTargetWithoutPagesYetIsWatched()
 {
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", mac(1)), nodeSpec(2, "WIN", mac(1), hears({1}))}, true, m_record));
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", mac(1)), nodeDescription(2, "WIN", mac(1), hears({1}))}, true, m_record));
     // Three idle polls of the watch read 0 of 0 pages.
     m_sim.server().otaFleet()->setNeighborStatusLagMs(mac(2), 3000 / kDivisor);
     auto p = process(m_record);
@@ -297,10 +297,10 @@ void TestOtaAutoProcess::nothingToDo()
     QFETCH(bool, document);
     QFETCH(bool, nodes);
     QFETCH(bool, components);
-    QList<QJsonObject> specs;
+    QList<QJsonObject> descriptions;
     if (nodes)
-        specs = {nodeSpec(1, "WIN", mac(1)), nodeSpec(2, "WIN", mac(1), hears({1}))};
-    QVERIFY(m_fixture->build(specs, true, m_record));
+        descriptions = {nodeDescription(1, "WIN", mac(1)), nodeDescription(2, "WIN", mac(1), hears({1}))};
+    QVERIFY(m_fixture->build(descriptions, true, m_record));
     QVariantMap record = m_record;
     if (!components)
         record = QVariantMap{{"FileType", 0}, {"FileName", "empty.fw"}, {"Components", QVariantList()}};
@@ -334,7 +334,7 @@ void TestOtaAutoProcess::componentsAndArchitectures()
                         {"Components", QVariantList{component(1, "701", 0x00A70100, "a701.bin"),
                                                     component(1, "702", 0x00A70200, "a702.bin"),
                                                     component(2, "705", 0x00A70500, "a705.bin")}}};
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", mac(1), {}, arch701), nodeSpec(2, "WIN", mac(2), {}, arch702)}, true,
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", mac(1), {}, arch701), nodeDescription(2, "WIN", mac(2), {}, arch702)}, true,
                              package));
     auto p = process(package);
     QList<DataNode *> skippedWhileFirst;
@@ -373,7 +373,7 @@ void TestOtaAutoProcess::cancelDuringLoading()
                         {"FileName", "package.fw"},
                         {"Components", QVariantList{component(1, QString(), 0x00B10000, "b1.bin"),
                                                     component(2, QString(), 0x00B20000, "b2.bin")}}};
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", mac(1)), nodeSpec(2, "WIN", mac(1), hears({1}))}, true, package));
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", mac(1)), nodeDescription(2, "WIN", mac(1), hears({1}))}, true, package));
     auto p = process(package);
     connect(
         p.get(), &OTAAutoProcess::LabelStateChanged, p.get(),
@@ -394,8 +394,8 @@ void TestOtaAutoProcess::cancelDuringLoading()
 void TestOtaAutoProcess::cancelDuringApply()
 {
     // A chain 1 <- 2 <- 3: three batches, leaves first.
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", mac(1)), nodeSpec(2, "WIN", mac(1), hears({1})),
-                              nodeSpec(3, "WIN", mac(2), hears({2}))},
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", mac(1)), nodeDescription(2, "WIN", mac(1), hears({1})),
+                              nodeDescription(3, "WIN", mac(2), hears({2}))},
                              true, m_record));
     auto p = process(m_record);
     int applyLabels = 0;
@@ -419,7 +419,7 @@ void TestOtaAutoProcess::cancelDuringApply()
 
 void TestOtaAutoProcess::abortEndsTheRequestInFlight()
 {
-    QVERIFY(m_fixture->build({nodeSpec(1, "WIN", mac(1))}, true, m_record));
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", mac(1))}, true, m_record));
     m_sim.server().addFault(SimFault::delay("POST", kQueue, 10000));
     auto p = process(m_record);
     p->start();
@@ -455,10 +455,10 @@ void TestOtaAutoProcess::takeLastRelatives()
     QFETCH(QStringList, parents);
     QFETCH(QList<QList<int>>, batches);
     QFETCH(QList<int>, left);
-    QList<QJsonObject> specs;
+    QList<QJsonObject> descriptions;
     for (int i = 0; i < parents.size(); ++i)
-        specs.append(nodeSpec(i + 1, "WIN", parents.at(i)));
-    QVERIFY(m_fixture->build(specs, false));
+        descriptions.append(nodeDescription(i + 1, "WIN", parents.at(i)));
+    QVERIFY(m_fixture->build(descriptions, false));
     OTAAutoProcess p(nullptr, m_fixture->nodes(), m_record);
     QList<DataNode *> nodes = m_fixture->nodes();
     nodes.append(nullptr);
@@ -522,14 +522,14 @@ void TestOtaAutoProcess::progress()
     QFETCH(QString, label);
     QFETCH(double, percent);
 
-    QList<QJsonObject> specs;
+    QList<QJsonObject> descriptions;
     int id = 1;
     for (const QJsonObject &params : inProcess)
-        specs.append(nodeSpec(id++, "WIN", QString(), {}, params));
+        descriptions.append(nodeDescription(id++, "WIN", QString(), {}, params));
     const int firstOther = id;
     for (int i = 0; i < completed + canceled; ++i)
-        specs.append(nodeSpec(id++, "WIN", QString()));
-    QVERIFY(m_fixture->build(specs, false));
+        descriptions.append(nodeDescription(id++, "WIN", QString()));
+    QVERIFY(m_fixture->build(descriptions, false));
     OTAAutoProcess p(nullptr, m_fixture->nodes(), m_record);
     const QList<DataNode *> nodes = m_fixture->nodes();
     p.setList(OTAAutoProcess::InProcessList, nodes.mid(0, firstOther - 1));
