@@ -58,6 +58,9 @@ TransferReportWidget::TransferReportWidget(QWidget *parent)
 
 TransferReportWidget::~TransferReportWidget()
 {
+    // The table's header still reports resizes while the children go, after this part of the
+    // widget is gone.
+    ui->table->horizontalHeader()->disconnect(this);
     delete ui;
 }
 

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QGraphicsSceneHoverEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QtTest>
 
 namespace {
@@ -211,8 +212,10 @@ void TestGraphicsITDiagramItems::selectedCableNumbersItsBendsAndStretches()
     // A cable still being drawn has none, selected or not.
     c1->setInProcessFlag(true);
     f.model->updateItem(nullptr, c1, true);
+    // A change of selection may cancel the drawing, and the cable's item goes with it.
+    const QPointer<GraphicsITDiagramItem> drawing(cable);
     cable->setSelected(true);
-    QVERIFY(cable->isSelected());
+    QVERIFY(!drawing || drawing->isSelected());
     QVERIFY(f.itemsOfType(ITDiagramVertexItemType).isEmpty());
     QVERIFY(f.itemsOfType(ITDiagramEdgeItemType).isEmpty());
 }

@@ -387,7 +387,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("maxColumns");
-        QByteArray png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 33);
+        QByteArray png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29);
         for (int at = 0; at < 2000; ++at)
             png.append(char(at * 37));
         QTest::newRow("png") << png << TransferCSV::MaxColumns;
