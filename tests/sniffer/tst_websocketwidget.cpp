@@ -625,7 +625,8 @@ private slots:
         QVERIFY(dock.isMonitoring());
         QTRY_COMPARE_WITH_TIMEOUT(subscriptionRequests(stream(), "add"), QList<QStringList>{{"alarm"}}, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(stream()->subscriptions(m_sim.projectUid()).contains("alarm"), kWaitMs);
-        QCOMPARE(channelsButton(dock)->text(), QStringLiteral("1"));
+        // The server's answer reaches the dock a moment after the server has the channel.
+        QTRY_COMPARE_WITH_TIMEOUT(channelsButton(dock)->text(), QStringLiteral("1"), kWaitMs);
         dock.onReceiveItems({row("alarm", "AB five", 5)});
         child<QToolButton>(&dock, "button_filter")->setChecked(false);
         dock.onReceiveItems({row("alarm", "ab six", 6)});
