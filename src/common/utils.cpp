@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QJsonValue>
+#include <QVariant>
 #include <QKeyEvent>
 #include <QUuid>
 
@@ -252,4 +253,23 @@ void warnOutOfRange(const QString &item, const QString &field, const QString &va
 {
     Log::log(LogWarning, QStringLiteral("%1: %2 %3 is out of range and is %4").arg(item, field, value, instead),
              QStringLiteral("warnOutOfRange"), __LINE__, false);
+}
+
+bool isNumericVariant(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
 }

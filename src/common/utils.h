@@ -29,6 +29,10 @@ uint qHashStringPair(QStringView first, QStringView second, uint seed = 0);
 // CRC-32 as used by zlib and IEEE 802.3 (reflected, polynomial 0xEDB88320); 0 for no data.
 quint32 calculate_crc32(const QByteArray &data);
 
+// Whether a variant holds a number of any integer or floating-point type (not a text that
+// reads as one).
+bool isNumericVariant(const QVariant &value);
+
 // Upper-case hexadecimal, zero-padded to 2, 4 and 8 digits, no prefix.
 QString quint8_hex(quint8 value);
 QString quint16_hex(quint16 value);

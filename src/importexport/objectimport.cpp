@@ -1,6 +1,7 @@
 #include "importexport/objectimport.h"
 
 #include "common/log.h"
+#include "common/utils.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/nodesmodel.h"
@@ -12,30 +13,11 @@ const QString kName = QStringLiteral("name");
 const QString kUid = QStringLiteral("uid");
 const QString kMac = QStringLiteral("mac_address");
 
-bool isNumber(const QVariant &value)
-{
-    switch (value.userType()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Two numbers compare by value; otherwise the row's value is read as the stored value's type,
 // so the text 1200 equals a stored 1200.
 bool sameValue(const QVariant &stored, const QVariant &fromRow)
 {
-    if (isNumber(stored) && isNumber(fromRow))
+    if (isNumericVariant(stored) && isNumericVariant(fromRow))
         return stored.toDouble() == fromRow.toDouble();
     if (stored.userType() == fromRow.userType())
         return stored == fromRow;

@@ -1,5 +1,6 @@
 #include "ota/otamatching.h"
 
+#include "common/utils.h"
 #include "document/datanode.h"
 #include "document/nodeparameters.h"
 
@@ -7,25 +8,6 @@
 #include <QJsonObject>
 
 namespace {
-
-bool isNumber(const QVariant &value)
-{
-    switch (value.userType()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool isEmptyValue(const QVariant &value)
 {
@@ -38,9 +20,9 @@ bool equalValues(const QVariant &a, const QVariant &b)
 {
     if (isEmptyValue(a) || isEmptyValue(b))
         return false;
-    if (isNumber(a) && isNumber(b))
+    if (isNumericVariant(a) && isNumericVariant(b))
         return a.toDouble() == b.toDouble();
-    if (isNumber(a) != isNumber(b))
+    if (isNumericVariant(a) != isNumericVariant(b))
         return false;
     return a.toString() == b.toString();
 }
