@@ -487,7 +487,8 @@ private slots:
         auto pick = [&random](int count) { return int(random() % unsigned(count)); };
         static const char *const controls[] = {"4188", "41c8", "0188", "0180", "0080", "0700", "0711", "0712", "0721",
                                                "0722", "0701", "0702", "1111", "4388", "0f11", "49ca"};
-        for (int round = 0; round < 1000000; ++round) {
+        const int rounds = TestEnvironment::underSanitizer() ? 10000 : 1000000;
+        for (int round = 0; round < rounds; ++round) {
             QByteArray bytes;
             const int how = pick(4);
             if (how == 0) {

@@ -285,7 +285,8 @@ private slots:
         QVERIFY(whole.size() > 200);
         QVERIFY(whole.filter(QStringLiteral("tdoa ")).size() > 10);
         QVERIFY(whole.filter(QStringLiteral("lqi ")).size() > 10);
-        for (int cut = 1; cut < capture.size(); ++cut) {
+        const int step = TestEnvironment::underSanitizer() ? 37 : 1;
+        for (int cut = 1; cut < capture.size(); cut += step) {
             const QStringList pieces{capture.left(cut), capture.mid(cut)};
             if (feed(pieces) != whole)
                 QFAIL(qPrintable(QStringLiteral("differs when cut at %1").arg(cut)));

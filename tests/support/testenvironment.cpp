@@ -18,6 +18,24 @@ void setFolder(const char *variable, const QString &path)
 }
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVANDE_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVANDE_UNDER_ASAN 1
+#endif
+
+bool TestEnvironment::underSanitizer()
+{
+#ifdef MORVANDE_UNDER_ASAN
+    return true;
+#else
+    return false;
+#endif
+}
+
 void TestEnvironment::prepareProcess()
 {
     if (g_root)
