@@ -15,6 +15,8 @@
 #include <QPair>
 #include <QVector>
 
+#include <algorithm>
+
 namespace {
 
 const QString kAnchorType = QStringLiteral("Anchor");
@@ -60,30 +62,27 @@ bool isHexDigit(QChar c)
 template <typename Item>
 QString duplicateNamesText(const QList<Item *> &items)
 {
-    // Names are counted first: most projects have no duplicates at all, and only the
-    // shared names need their items gathered in order.
+    // Most projects have no duplicates at all. The hashes of the names tell so cheaply;
+    // only when two of them meet are the items grouped by their exact names.
     const QString nameKey = QStringLiteral("name");
     const QString unnamed = QCoreApplication::translate("QObject", "N/A");
-    QVector<QPair<QString, Item *>> named;
-    named.reserve(items.size());
-    QHash<QString, int> counts;
-    counts.reserve(items.size());
-    bool shared = false;
-    for (Item *item : items) {
-        if (!item || item->isDeleted())
-            continue;
+    const auto nameOf = [&](const Item *item) {
         QString name = item->value(nameKey).toString();
-        if (name.isEmpty())
-            name = unnamed;
-        shared = ++counts[name] > 1 || shared;
-        named.append({name, item});
+        return name.isEmpty() ? unnamed : name;
+    };
+    QVector<uint> hashes;
+    hashes.reserve(items.size());
+    for (const Item *item : items) {
+        if (item && !item->isDeleted())
+            hashes.append(qHash(nameOf(item)));
     }
-    if (!shared)
+    std::sort(hashes.begin(), hashes.end());
+    if (std::adjacent_find(hashes.cbegin(), hashes.cend()) == hashes.cend())
         return QString();
     QMap<QString, QList<Item *>> groups;
-    for (const auto &entry : qAsConst(named)) {
-        if (counts.value(entry.first) > 1)
-            groups[entry.first].append(entry.second);
+    for (Item *item : items) {
+        if (item && !item->isDeleted())
+            groups[nameOf(item)].append(item);
     }
 
     QString text;

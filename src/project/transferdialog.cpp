@@ -7,17 +7,30 @@
 #include "ui_transferdialog.h"
 
 #include <QEventLoop>
+#include <QMutex>
+#include <QMutexLocker>
+
+struct TransferDialog::KeptLine
+{
+    QMutex mutex;
+    QString text;
+    int current = 0;
+    int total = 0;
+    bool shown = true; // no request to show it is pending
+};
 
 TransferDialog::TransferDialog(QWidget *parent, ITransfer *transfer)
     : QDialog(parent)
     , ui(new Ui::TransferDialog)
     , m_transfer(transfer)
+    , m_keptLine(new KeptLine)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     if (m_transfer) {
         setWindowTitle(m_transfer->getTitle());
-        connect(m_transfer, &ITransfer::Message1, this, &TransferDialog::onMessage1);
+        // Called on the job's thread; the destructor waits for that thread to end.
+        connect(m_transfer, &ITransfer::Message1, this, &TransferDialog::keepMessage1, Qt::DirectConnection);
         connect(m_transfer, &ITransfer::Message2, this, &TransferDialog::onMessage2);
         connect(m_transfer, &ITransfer::Finished, this, &TransferDialog::onFinished);
         connect(m_transfer, &ITransfer::Error, this, &TransferDialog::onError);
@@ -85,6 +98,30 @@ void TransferDialog::updateCounters()
 void TransferDialog::onMessage1(const QString &text, int current, int total)
 {
     showProgress(ui->label_state_1, ui->progress_state_1, text, current, total);
+}
+
+void TransferDialog::keepMessage1(const QString &text, int current, int total)
+{
+    QMutexLocker locker(&m_keptLine->mutex);
+    m_keptLine->text = text;
+    m_keptLine->current = current;
+    m_keptLine->total = total;
+    if (!m_keptLine->shown)
+        return;
+    m_keptLine->shown = false;
+    locker.unlock();
+    QMetaObject::invokeMethod(this, &TransferDialog::showKeptMessage1, Qt::QueuedConnection);
+}
+
+void TransferDialog::showKeptMessage1()
+{
+    QMutexLocker locker(&m_keptLine->mutex);
+    const QString text = m_keptLine->text;
+    const int current = m_keptLine->current;
+    const int total = m_keptLine->total;
+    m_keptLine->shown = true;
+    locker.unlock();
+    onMessage1(text, current, total);
 }
 
 void TransferDialog::onMessage2(const QString &text, int current, int total)

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class ApiError;
 class ITransfer;
 class QLabel;
@@ -19,6 +21,10 @@ class TransferDialog;
 // The job reaches the GUI thread through blocking queued calls, so this dialog never blocks
 // in QThread::wait(): where it must wait for the job's thread it serves the GUI thread's
 // events (user input excluded) until the thread has ended.
+//
+// A step reports a line per item, tens of thousands in a large project: the job's thread
+// leaves only the latest of them, and the first line holds what it said last each time the
+// dialog comes to show it. Steps, errors and the end arrive one by one.
 class TransferDialog : public QDialog
 {
     Q_OBJECT
@@ -47,13 +53,20 @@ private slots:
 
 private:
     void showProgress(QLabel *label, QProgressBar *bar, const QString &text, int current, int total);
+    // Message1 on the job's thread: keeps the line and asks the GUI thread to show it,
+    // unless such a request is pending already.
+    void keepMessage1(const QString &text, int current, int total);
+    void showKeptMessage1();
     void finish(bool ok);
     void showDetails();
     // Serves events until the job's thread has ended; at once when it does not run.
     void waitForTransfer();
 
+    struct KeptLine;
+
     Ui::TransferDialog *ui;
     ITransfer *m_transfer = nullptr;
+    std::unique_ptr<KeptLine> m_keptLine; // written by the job's thread, read by the GUI thread
     int m_errors = 0;
     int m_warnings = 0;
     QString m_failure;      // the message of the error that stopped the job

@@ -25,6 +25,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+
+#include <memory>
 
 namespace {
 
@@ -43,12 +46,29 @@ QString uidOf(const IProperties *item)
 }
 
 // Whether the area an item belongs to is gone or about to be: its items cannot stay on the
-// server without it.
-bool areaGone(const PlaceModel *places, const QString &areaUid)
+// server without it. Many items share few areas, so each area is looked up once per step.
+class AreaCheck
 {
-    const SubLocation *area = places->findSubLocationByUID(areaUid);
-    return !area || area->isDeleted();
-}
+public:
+    explicit AreaCheck(const PlaceModel *places)
+        : m_places(places)
+    {
+    }
+    bool gone(const QString &areaUid)
+    {
+        const auto known = m_gone.constFind(areaUid);
+        if (known != m_gone.cend())
+            return known.value();
+        const SubLocation *area = m_places->findSubLocationByUID(areaUid);
+        const bool isGone = !area || area->isDeleted();
+        m_gone.insert(areaUid, isGone);
+        return isGone;
+    }
+
+private:
+    const PlaceModel *m_places;
+    QHash<QString, bool> m_gone;
+};
 
 QString macOf(const DataNode *node)
 {
@@ -161,32 +181,43 @@ bool CommitTransfer::commitItems(const QString &title, const QList<T *> &items, 
         sendMessage2(title, false);
         return true;
     }
+    // Most items of a large project are passed over: their lines cost nothing to build
+    // when nobody reads them, and the verbs are translated once per step.
+    const bool heard = itemLinesHeard();
+    const QString deleteVerb = CommitTransfer::tr("Delete: ");
+    const QString insertVerb = CommitTransfer::tr("Insert: ");
+    const QString skipVerb = CommitTransfer::tr("Skip: ");
+    const QString updateVerb = CommitTransfer::tr("Update: ");
     const int total = items.size();
     int index = 0;
+    const auto itemLine = [&](const QString &verb, const T *item) {
+        if (heard)
+            sendMessage1(verb + step.label(item), index, total);
+    };
     for (T *item : items) {
         ++index;
         if (isBreak())
             return false;
-        if (m_destroyed.contains(item))
+        if (!m_destroyed.isEmpty() && m_destroyed.contains(item))
             continue;
         QString line;
-        const ItemRule rule = step.rule ? step.rule(item, &line) : ItemRule::ByFlags;
+        const ItemRule rule = step.rule ? step.rule(item, heard ? &line : nullptr) : ItemRule::ByFlags;
         if (rule == ItemRule::Skip) {
-            sendMessage1(line, index, total);
+            if (heard)
+                sendMessage1(line, index, total);
             continue;
         }
-        const QString label = step.label(item);
         bool ok = true;
         if (rule == ItemRule::Delete || item->isDeleted()) {
-            sendMessage1(CommitTransfer::tr("Delete: ") + label, index, total);
+            itemLine(deleteVerb, item);
             ok = deleteItem(item);
         } else if (item->isInserted()) {
-            sendMessage1(CommitTransfer::tr("Insert: ") + label, index, total);
+            itemLine(insertVerb, item);
             ok = insertItem(item);
         } else if (!item->isChanged()) {
-            sendMessage1(CommitTransfer::tr("Skip: ") + label, index, total);
+            itemLine(skipVerb, item);
         } else {
-            sendMessage1(CommitTransfer::tr("Update: ") + label, index, total);
+            itemLine(updateVerb, item);
             ok = updateItem(item);
         }
         if (!ok)
@@ -220,7 +251,8 @@ bool CommitTransfer::commitFloorPlans()
     step.rule = [](const FloorPlan *plan, QString *line) {
         if (dynamic_cast<const SubLocation *>(plan->parent()))
             return ItemRule::ByFlags;
-        *line = tr("Skip floorplan");
+        if (line)
+            *line = tr("Skip floorplan");
         return ItemRule::Skip;
     };
     return commitItems(tr("Commit floorplans..."), getDocument()->getPlaceModel()->getFloorPlans(), step);
@@ -228,14 +260,15 @@ bool CommitTransfer::commitFloorPlans()
 
 bool CommitTransfer::commitZones()
 {
-    const PlaceModel *places = getDocument()->getPlaceModel();
+    auto areas = std::make_shared<AreaCheck>(getDocument()->getPlaceModel());
     ItemStep<Zone> step;
     step.label = [](const Zone *zone) { return zone->getName(); };
     // A zone without a live area (personal zones have none) is not sent and keeps its flags.
-    step.rule = [places](const Zone *zone, QString *line) {
-        if (!areaGone(places, zone->getSubLocationUID()))
+    step.rule = [areas](const Zone *zone, QString *line) {
+        if (!areas->gone(zone->getSubLocationUID()))
             return ItemRule::ByFlags;
-        *line = tr("Skip deleted area / personal: ") + zone->getName();
+        if (line)
+            *line = tr("Skip deleted area / personal: ") + zone->getName();
         return ItemRule::Skip;
     };
     return commitItems(tr("Commit zones..."), getDocument()->getZoneModel()->getZones(), step);
@@ -257,13 +290,13 @@ bool CommitTransfer::commitSchedules()
 
 bool CommitTransfer::commitCoverage()
 {
-    const PlaceModel *places = getDocument()->getPlaceModel();
+    auto areas = std::make_shared<AreaCheck>(getDocument()->getPlaceModel());
     CoverageModel *coverage = getDocument()->getCoverageModel();
     ItemStep<CoverageLayer> step;
     step.label = [](const CoverageLayer *layer) { return layer->getType(); };
     // A layer cannot outlive its area on the server.
-    step.rule = [places](const CoverageLayer *layer, QString *) {
-        return areaGone(places, layer->getAreaUID()) ? ItemRule::Delete : ItemRule::ByFlags;
+    step.rule = [areas](const CoverageLayer *layer, QString *) {
+        return areas->gone(layer->getAreaUID()) ? ItemRule::Delete : ItemRule::ByFlags;
     };
     step.beforeEnd = [this, coverage] { runOnDocumentThread([coverage] { coverage->onDataSaved(); }); };
     return commitItems(tr("Commit coverage..."), coverage->getAllLayers(), step);
@@ -272,24 +305,29 @@ bool CommitTransfer::commitCoverage()
 bool CommitTransfer::commitITDiagram()
 {
     const QString title = tr("Commit IT Infrastructure...");
-    const PlaceModel *places = getDocument()->getPlaceModel();
     ITDiagramModel *diagram = getDocument()->getITDiagramModel();
 
-    // Cables after the devices they join, each group in its own order.
+    // Cables after the devices they join, each group in its own order. The items whose area
+    // is gone are found in the same pass: one visit of each item is what a large diagram
+    // with nothing to send costs.
     QList<ITDiagramItem *> devices;
     QList<ITDiagramItem *> cables;
+    auto areaGone = std::make_shared<QSet<const ITDiagramItem *>>();
+    AreaCheck areas(getDocument()->getPlaceModel());
     bool flagged = false;
     const QHash<QString, ITDiagramItem *> all = diagram->getAllItems();
     for (ITDiagramItem *item : all) {
-        (item->getType() == ITDiagramItem::Cable ? cables : devices).append(item);
+        (item->isCable() ? cables : devices).append(item);
         flagged = flagged || item->getChangedFlags() != 0;
+        if (areas.gone(item->getAreaUID()))
+            areaGone->insert(item);
     }
     const QList<ITDiagramItem *> items = devices + cables;
 
     ItemStep<ITDiagramItem> step;
     step.label = [diagram](const ITDiagramItem *item) { return diagram->getItemDisplayName(item); };
-    step.rule = [places](const ITDiagramItem *item, QString *) {
-        return areaGone(places, item->getAreaUID()) ? ItemRule::Delete : ItemRule::ByFlags;
+    step.rule = [areaGone](const ITDiagramItem *item, QString *) {
+        return areaGone->contains(item) ? ItemRule::Delete : ItemRule::ByFlags;
     };
     if (flagged) {
         step.beforeLoop = [this] {
@@ -319,13 +357,17 @@ bool CommitTransfer::readAssociations()
     const int total = associations.size();
     int index = 0;
     bool ok = true;
+    const bool heard = itemLinesHeard();
+    const QString readVerb = tr("Read: ");
     for (const NodeAssociation *association : qAsConst(associations)) {
         if (isBreak()) {
             ok = false;
             break;
         }
         const QString mac = association->getString(kMacAddress).toUpper();
-        sendMessage1(tr("Read: ") + mac, index++, total);
+        if (heard)
+            sendMessage1(readVerb + mac, index, total);
+        ++index;
         const QString winUid = association->getString(kWinUid);
         const QString objUid = association->getString(kObjUid);
         if (!winUid.isEmpty())
@@ -344,29 +386,38 @@ template <class T>
 bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items, const QString &ownerKey)
 {
     sendMessage2(title, true);
+    const bool heard = itemLinesHeard();
+    const QString deleteVerb = CommitTransfer::tr("Delete: ");
+    const QString insertVerb = CommitTransfer::tr("Insert: ");
+    const QString skipVerb = CommitTransfer::tr("Skip: ");
+    const QString updateVerb = CommitTransfer::tr("Update: ");
+    const QString closeVerb = CommitTransfer::tr("Close association: ");
     const int total = items.size();
     int index = -1;
+    const auto itemLine = [&](const QString &verb, const T *item) {
+        if (heard)
+            sendMessage1(verb + item->getName(), index, total);
+    };
     for (T *item : items) {
         ++index;
         if (isBreak())
             return false;
-        const QString name = item->getName();
         if (item->getChangedFlags() == 0) {
-            sendMessage1(CommitTransfer::tr("Skip: ") + name, index, total);
+            itemLine(skipVerb, item);
             continue;
         }
         if (item->isDeleted()) {
-            sendMessage1(CommitTransfer::tr("Delete: ") + name, index, total);
+            itemLine(deleteVerb, item);
             if (!deleteItem(item))
                 return false;
             continue;
         }
         bool ok = true;
         if (item->isInserted()) {
-            sendMessage1(CommitTransfer::tr("Insert: ") + name, index, total);
+            itemLine(insertVerb, item);
             ok = insertItem(item);
         } else if (item->isChanged()) {
-            sendMessage1(CommitTransfer::tr("Update: ") + name, index, total);
+            itemLine(updateVerb, item);
             ok = updateItem(item);
         }
         if (!ok)
@@ -379,7 +430,7 @@ bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items,
         if (serverMac == localMac)
             continue;
         if (!serverMac.isEmpty()) {
-            sendMessage1(CommitTransfer::tr("Close association: ") + name, index, total);
+            itemLine(closeVerb, item);
             // The server may have closed it already: the outcome is reported, never fatal.
             sendError(ownerKey == kWinUid ? getApi()->closeWinAssociation(uid) : getApi()->closeToAssociation(uid));
         }

@@ -103,7 +103,8 @@ private:
     struct ItemStep
     {
         std::function<QString(const T *)> label;
-        // Empty: every item goes by its flags. For Skip, *line is the item line to show.
+        // Empty: every item goes by its flags. For Skip, *line is the item line to show
+        // (line is null when nobody reads the item lines).
         std::function<ItemRule(const T *, QString *line)> rule;
         // Before the first item; false ends the step at once, successfully.
         std::function<bool()> beforeLoop;

@@ -16,6 +16,8 @@
 #include "document/zone.h"
 #include "network/apiproject.h"
 
+#include <QMetaMethod>
+
 #include <functional>
 
 ITransfer::ITransfer(Document *document)
@@ -107,6 +109,12 @@ void ITransfer::sendMessage1(const QString &text, int current, int total)
     emit Message1(text, current, total);
     if (Log::isDebug())
         Log::debug(QStringLiteral("    %1/%2 %3").arg(current).arg(total).arg(text));
+}
+
+bool ITransfer::itemLinesHeard() const
+{
+    static const QMetaMethod message1 = QMetaMethod::fromSignal(&ITransfer::Message1);
+    return isSignalConnected(message1) || Log::isDebug();
 }
 
 void ITransfer::sendMessage2(const QString &text, bool begin)

@@ -68,6 +68,9 @@ protected:
     // counter advanced).
     void sendMessages(const QString &text, bool begin);
     void sendMessage1(const QString &text, int current, int total);
+    // Whether an item line would reach anybody: a listener on Message1 or the debug log.
+    // A step that walks many items builds their texts only when it does.
+    bool itemLinesHeard() const;
     void sendMessage2(const QString &text, bool begin);
     void sendFinished(bool ok);
     // Emits Error for level 1 or more; returns the record's level.
