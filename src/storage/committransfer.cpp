@@ -26,7 +26,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QVector>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -307,22 +310,34 @@ bool CommitTransfer::commitITDiagram()
     const QString title = tr("Commit IT Infrastructure...");
     ITDiagramModel *diagram = getDocument()->getITDiagramModel();
 
-    // Cables after the devices they join, each group in its own order. The items whose area
-    // is gone are found in the same pass: one visit of each item is what a large diagram
-    // with nothing to send costs.
-    QList<ITDiagramItem *> devices;
-    QList<ITDiagramItem *> cables;
+    // The items whose area is gone are found in one visit of each item: that visit is what
+    // a large diagram with nothing to send costs. The items are visited in the order they lie
+    // in memory, which lets the processor fetch ahead; in hash order each one waits on memory.
     auto areaGone = std::make_shared<QSet<const ITDiagramItem *>>();
     AreaCheck areas(getDocument()->getPlaceModel());
     bool flagged = false;
     const QHash<QString, ITDiagramItem *> all = diagram->getAllItems();
-    for (ITDiagramItem *item : all) {
-        (item->isCable() ? cables : devices).append(item);
+    QVector<const ITDiagramItem *> byAddress;
+    byAddress.reserve(all.size());
+    for (const ITDiagramItem *item : all)
+        byAddress.append(item);
+    std::sort(byAddress.begin(), byAddress.end(), std::less<const ITDiagramItem *>());
+    for (const ITDiagramItem *item : qAsConst(byAddress)) {
         flagged = flagged || item->getChangedFlags() != 0;
         if (areas.gone(item->getAreaUID()))
             areaGone->insert(item);
     }
-    const QList<ITDiagramItem *> items = devices + cables;
+    // Cables after the devices they join, each group in its own order. The order matters
+    // only when something is sent or somebody reads the item lines.
+    QList<ITDiagramItem *> items;
+    if (flagged || !areaGone->isEmpty() || itemLinesHeard()) {
+        QList<ITDiagramItem *> cables;
+        for (ITDiagramItem *item : all)
+            (item->isCable() ? cables : items).append(item);
+        items += cables;
+    } else {
+        items = all.values();
+    }
 
     ItemStep<ITDiagramItem> step;
     step.label = [diagram](const ITDiagramItem *item) { return diagram->getItemDisplayName(item); };

@@ -347,6 +347,33 @@ private slots:
                  heading + (named.isEmpty() ? QString() : named + QLatin1Char('\n')) + question);
     }
 
+    // A step reports a line per item, thousands at a time: while the job runs the first line
+    // catches up with the last item, and a failure right after a burst leaves the burst's
+    // last line on show, not an earlier one.
+    void aBurstOfItemLinesEndsOnTheLastOne()
+    {
+        TransferDialog &dialog = dialogFor([](TestJob &self) {
+            for (int i = 1; i <= 3000; ++i)
+                emit self.Message1(QStringLiteral("Skip: item %1").arg(i), i, 5000);
+            self.hold();
+            for (int i = 3001; i <= 5000; ++i)
+                emit self.Message1(QStringLiteral("Skip: item %1").arg(i), i, 5000);
+            emit self.Finished(false);
+        });
+        Form form(dialog);
+        m_prompts->answerMessage(QMessageBox::No);
+        QString whileHeld;
+        const int result = runDialog(dialog, [&] {
+            QTRY_COMPARE(form.label1->text(), QStringLiteral("Skip: item 3000"));
+            whileHeld = QStringLiteral("%1/%2").arg(form.progress1->value()).arg(form.progress1->maximum());
+            m_job->released = true;
+        });
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(whileHeld, QStringLiteral("3000/5000"));
+        QCOMPARE(form.label1->text(), QStringLiteral("Skip: item 5000"));
+        QCOMPARE(form.label2->text(), QStringLiteral("Process aborted..."));
+    }
+
     void asksAboutAFailure_data()
     {
         QTest::addColumn<int>("answer");

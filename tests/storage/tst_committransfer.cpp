@@ -1,3 +1,5 @@
+#include "common/ilog.h"
+#include "common/log.h"
 #include "document/anchor.h"
 #include "document/coveragelayer.h"
 #include "document/coveragemodel.h"
@@ -125,6 +127,19 @@ public:
         connect(sender, signal, this, [this] { threads.insert(QThread::currentThread()); }, Qt::DirectConnection);
     }
     QSet<QThread *> threads;
+};
+
+// Collects the log entries of a commit, from whatever thread logs them.
+class LogLines : public ILog
+{
+public:
+    LogLines() { Log::appendLogWidget(this); }
+    ~LogLines() override { Log::removeLogWidget(this); }
+    void error(const QString &text) override { lines << text; }
+    void warning(const QString &text) override { lines << text; }
+    void message(const QString &text) override { lines << text; }
+    void debug(const QString &text) override { lines << text; }
+    QStringList lines;
 };
 
 void removeProject(SimState &state, const QString &uid)
@@ -412,6 +427,84 @@ private slots:
         QCOMPARE(cable->getLinkPoint1().uid, device->getUID());
         QVERIFY(QString::fromUtf8(posts.at(1).body).contains(device->getUID()));
         QCOMPARE(device->getChangedFlags() | cable->getChangedFlags(), 0);
+    }
+
+    // Whether anybody reads the item lines changes nothing that is sent: the same requests
+    // in the same order, the same outcome. With debug logging on and no listener, the log
+    // still receives every item line a listener would have had.
+    void unreadItemLinesChangeNothingSent_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("area deleted") << "area";
+        QTest::newRow("new switch and cable") << "diagram";
+    }
+
+    void unreadItemLinesChangeNothingSent()
+    {
+        QFETCH(QString, change);
+        enum Reader { Listener, DebugLog, Nobody };
+        QStringList sent[3];
+        QStringList lines[3];
+        for (const Reader reader : {Listener, DebugLog, Nobody}) {
+            ServerProject project;
+            QVERIFY(project.start());
+            if (change == "area") {
+                project.area()->setDeleteFlag(true);
+                project.document.getZoneModel()->updateZone(project.zone());
+            } else {
+                // Enough pairs that the model's own order is unlikely to put the switches first.
+                ITDiagramModel *diagram = project.document.getITDiagramModel();
+                for (int i = 1; i <= 4; ++i) {
+                    const QString switchUid = QStringLiteral("localSwitch%1").arg(i);
+                    ITDiagramItem *cable = makeCable(QStringLiteral("localCable%1").arg(i), {"SWITCH", switchUid},
+                                                     {ITDiagramItem::WinAnchor, "W1"});
+                    cable->setAreaUID("A1");
+                    diagram->insertItem(nullptr, cable, true);
+                    ITDiagramItem *device = makeDevice("SWITCH", switchUid);
+                    device->setAreaUID("A1");
+                    diagram->insertItem(nullptr, device, true);
+                }
+            }
+            if (reader == Listener) {
+                const TransferRun run = project.commit();
+                QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+                lines[reader] = run.progress;
+            } else {
+                Log::setDebug(reader == DebugLog);
+                LogLines log;
+                CommitTransfer job(&project.document);
+                QSignalSpy finished(&job, &ITransfer::Finished);
+                job.start();
+                const bool ended = QTest::qWaitFor([&job] { return job.isFinished(); }, 60000);
+                Log::setDebug(false);
+                QVERIFY(ended);
+                QCOMPARE(finished.size(), 1);
+                QVERIFY(finished.first().first().toBool());
+                // "    <current>/<total> <text>" back into the listener's "<text> <current>/<total>".
+                const QRegularExpression itemLine(QStringLiteral("^    (\\d+/\\d+) (.*)$"));
+                for (const QString &entry : qAsConst(log.lines)) {
+                    const QRegularExpressionMatch match = itemLine.match(entry);
+                    if (match.hasMatch())
+                        lines[reader] << match.captured(2) + QLatin1Char(' ') + match.captured(1);
+                }
+            }
+            // What was posted is told by its type; the diagram probe asks for a uid made up for it.
+            for (const SimRequest &request : project.server().requestLog()) {
+                QString line = request.method + QLatin1Char(' ') + request.path;
+                if (request.method == "POST")
+                    line += QLatin1Char(' ') + request.json().object().value("type").toString();
+                sent[reader] << line.replace(project.sim.projectUid(), QStringLiteral("<project>"))
+                                    .replace(QRegularExpression(QStringLiteral("^GET /api/it_diagram_items/.+")),
+                                             QStringLiteral("GET /api/it_diagram_items/<probe>"));
+            }
+        }
+        QVERIFY2(lines[Listener].contains(change == "area" ? "Skip deleted area / personal: Dock 1/1"
+                                                           : "Insert:  - a1 9/9"),
+                 qPrintable(lines[Listener].join('\n')));
+        QCOMPARE(lines[DebugLog], lines[Listener]);
+        QVERIFY(lines[Nobody].isEmpty());
+        QCOMPARE(sent[DebugLog], sent[Listener]);
+        QCOMPARE(sent[Nobody], sent[Listener]);
     }
 
     // Every diagram item is reported with its label, whether it is sent or skipped; a
