@@ -50,6 +50,8 @@ namespace {
 
 constexpr int kInserts = 1000;
 constexpr int kRounds = 2;
+// A commit with nothing to insert takes milliseconds: more rounds steady its best one.
+constexpr int kIdleRounds = 10;
 
 // Sums the simulator's own handling time: from the receipt of a request to its answer.
 class SimulatorClock
@@ -151,6 +153,10 @@ bool measure(Document *document, SimulatorClock &clock, Figures *idle, Figures *
         // Keep the project's size the same for the next round.
         for (Anchor *anchor : added)
             document->getNodesModel()->deleteAnchor(anchor);
+    }
+    for (int round = kRounds; round < kIdleRounds; ++round) {
+        if (!commit(document, clock, idle, error))
+            return false;
     }
     return true;
 }

@@ -16,6 +16,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -70,9 +71,13 @@ QString duplicateNamesText(const QList<Item *> &items)
         QString name = item->value(nameKey).toString();
         return name.isEmpty() ? unnamed : name;
     };
+    // The items are read in the order they lie in memory, which lets the processor fetch
+    // ahead; the list's own order (often a hash's) makes each read wait on memory.
+    QVector<const Item *> byAddress(items.cbegin(), items.cend());
+    std::sort(byAddress.begin(), byAddress.end(), std::less<const Item *>());
     QVector<uint> hashes;
     hashes.reserve(items.size());
-    for (const Item *item : items) {
+    for (const Item *item : qAsConst(byAddress)) {
         if (item && !item->isDeleted())
             hashes.append(qHash(nameOf(item)));
     }
