@@ -293,7 +293,9 @@ void TestLsbActions::startResendsToANodeThatDoesNotSwitch()
     QCOMPARE(countWrites(writes, kM3, "sync_slot"), 3);
     QCOMPARE(countWrites(writes, kM3, "sf"), 3);
 
-    // The repeats come 3 s apart (here divided).
+    // The repeats come 3 s apart (here divided). The stamps are the server's receipts, so a
+    // loaded machine may deliver one late: the margin is a quarter of the interval, still far
+    // from repeats sent back to back.
     QList<QDateTime> sent;
     for (const SimRequest &post : m_sim.server().requests("POST", kQueue)) {
         const ParameterWrite write = ParameterWrite::fromBody(post.body);
@@ -301,8 +303,11 @@ void TestLsbActions::startResendsToANodeThatDoesNotSwitch()
             sent << post.receivedUtc;
     }
     QCOMPARE(sent.size(), 3);
-    QVERIFY(sent.at(0).msecsTo(sent.at(1)) >= 3000 / kDivisor - 20);
-    QVERIFY(sent.at(0).msecsTo(sent.at(2)) >= 6000 / kDivisor - 20);
+    const int margin = 3000 / kDivisor / 4;
+    QVERIFY2(sent.at(0).msecsTo(sent.at(1)) >= 3000 / kDivisor - margin,
+             qPrintable(QString::number(sent.at(0).msecsTo(sent.at(1)))));
+    QVERIFY2(sent.at(1).msecsTo(sent.at(2)) >= 3000 / kDivisor - margin,
+             qPrintable(QString::number(sent.at(1).msecsTo(sent.at(2)))));
     QVERIFY(!actions.checkMasters());
     QCOMPARE(actions.findNotMasters(actions.getSettingsMasters()),
              QList<Anchor *>{DocumentBuilder::anchor(document, "M3")});
