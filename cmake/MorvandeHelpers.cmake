@@ -11,7 +11,13 @@ function(morvande_add_folder folder)
 endfunction()
 
 # One QtTest program per tst_<name>.cpp file; the test is called <folder>_<name>.
+# Under the sanitizers every allocation records its whole stack, so a program may take
+# several times as long as in a plain build.
 function(morvande_add_tests dir)
+    set(_timeout 300)
+    if(MORVANDE_SANITIZE)
+        set(_timeout 900)
+    endif()
     get_filename_component(folder ${dir} NAME)
     file(GLOB _tests CONFIGURE_DEPENDS ${dir}/tst_*.cpp)
     foreach(_src IN LISTS _tests)
@@ -24,7 +30,7 @@ function(morvande_add_tests dir)
         add_test(NAME ${folder}_${_name} COMMAND ${_target})
         set_tests_properties(${folder}_${_name} PROPERTIES
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MORVANDE_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;${MORVANDE_SANITIZER_ENVIRONMENT}"
-            TIMEOUT 300)
+            TIMEOUT ${_timeout})
     endforeach()
 endfunction()
 

@@ -338,7 +338,9 @@ void TestNodeRangesLoader::nothingToDoMakesNoRequest()
 
 void TestNodeRangesLoader::silentNodesAreAskedInThreePasses()
 {
-    NodeRangesLoader::setWaitDivisorForTests(50);
+    // Half a second a group: the requests are sent without waiting for their replies, so a
+    // shorter wait lets a loaded machine deliver one group's frames after the next group's.
+    NodeRangesLoader::setWaitDivisorForTests(20);
     const QList<DataNode *> nodes = addNodes(25, true);
     CapturedLog log(true);
     NodeRangesLoader loader(nullptr, nodes, NodeRangesLoader::NewRanges | NodeRangesLoader::OldRanges);

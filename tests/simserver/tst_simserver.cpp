@@ -1080,8 +1080,17 @@ private slots:
         received.clear();
         const QJsonObject created = m_server->nodes()->createNode(
             m_account.projectUid, QJsonObject{{"mac_address", "70B3D5FFFE0B0001"}, {"node_type", "TO"}});
-        QTRY_COMPARE(notifications(received, "notify").size(), 1);
-        const QJsonObject event = dataOf(notifications(received, "notify").first());
+        // A heartbeat sent before the interval was switched off may still be on its way.
+        const auto events = [&received] {
+            QList<QJsonObject> found;
+            for (const QJsonObject &message : notifications(received, "notify")) {
+                if (dataOf(message).value("action").toString() != QLatin1String("HB"))
+                    found << dataOf(message);
+            }
+            return found;
+        };
+        QTRY_COMPARE(events().size(), 1);
+        const QJsonObject event = events().first();
         QCOMPARE(event.value("action").toString(), QStringLiteral("created"));
         QCOMPARE(event.value("object").toString(), QStringLiteral("NODE"));
         QCOMPARE(event.value("plist").toObject().value("uid"), created.value("uid"));
