@@ -9,8 +9,12 @@
 // Three figures, each in alternating rounds of plan and floor and compared by medians:
 //   first frame  - the first paint of a freshly opened view of the plan;
 //   full frame   - a later paint of the whole view;
-//   update cycle - every tag given a new position (the next grid cell) through the live-stream
-//                  path of the nodes model, then one paint; the floor moves its tag items.
+//   update cycle - every tag given a new position (a step of a few pixels down its cell and
+//                  back by turns) through the live-stream path of the nodes model (the reports
+//                  built beforehand, as the stream's parser hands them over), then one paint;
+//                  the floor moves its tag items. No two tags come within the grouping's
+//                  reach at any point of their glides: a group marker, once formed, keeps two
+//                  neighbours of a cell's width hidden.
 // Goals: full frame and update cycle within 2x of the floor, first frame within 3x. The
 // cycle's own time is printed beside its ratio: ten repaints a second need it under 100 ms.
 
@@ -59,6 +63,12 @@ QPoint cellPoint(int cell)
     return QPoint(10 + (cell % kColumns) * 20, 13 + (cell / kColumns) * 26);
 }
 
+// Where a tag stands after a number of steps.
+QPoint tagPoint(int tag, int step)
+{
+    return cellPoint(tag) + (step % 2 == 0 ? QPoint(0, 0) : QPoint(0, 4));
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -104,7 +114,7 @@ public:
         for (int i = 0; i < anchorPoints.size(); ++i)
             addMarker(anchorPoints.at(i), QStringLiteral("A%1\n001122FFFE%2").arg(i + 1).arg(i, 6, 10, QLatin1Char('0')));
         for (int i = 0; i < kTrackables; ++i)
-            m_tags.push_back(addMarker(cellPoint(i + shift), QStringLiteral("T%1\n001122FFFE%2").arg(i + 1).arg(i, 6, 10, QLatin1Char('0'))));
+            m_tags.push_back(addMarker(tagPoint(i, shift), QStringLiteral("T%1\n001122FFFE%2").arg(i + 1).arg(i, 6, 10, QLatin1Char('0'))));
         m_view.show();
         QApplication::processEvents();
     }
@@ -114,7 +124,7 @@ public:
     void moveTags(int shift)
     {
         for (int i = 0; i < kTrackables; ++i)
-            m_tags.at(size_t(i))->setPos(cellPoint(i + shift));
+            m_tags.at(size_t(i))->setPos(tagPoint(i, shift));
     }
 
 private:
@@ -153,20 +163,32 @@ public:
     GraphicsView &view() { return m_view; }
     GraphicsScene *scene() const { return m_view.getScene(); }
 
-    // Every tag reports the point of its cell after the shift, as the stream delivers it.
-    void sendPositions(int shift)
+    // Every tag's report of where it stands after a number of steps, as the stream hands it
+    // over once parsed.
+    std::vector<QJsonObject> positionMessages(int shift) const
     {
-        NodesModel *nodes = m_document->getNodesModel();
+        std::vector<QJsonObject> messages;
+        messages.reserve(kTrackables);
         for (int i = 0; i < kTrackables; ++i) {
-            const QPointF model = scene()->mapToModel(m_view.mapToScene(cellPoint(i + shift)));
+            const QPointF model = scene()->mapToModel(m_view.mapToScene(tagPoint(i, shift)));
             const QJsonObject data{{"mac", LargeProject::nodeMac(kAnchors + i)},
                                    {"x", model.x()},
                                    {"y", model.y()},
                                    {"z", 1200},
                                    {"sl_id", LargeProject::areaUid(0)}};
-            nodes->onReceivePos(QJsonObject{{"params", QJsonObject{{"subscription", "pos"}, {"data", data}}}});
+            messages.push_back(QJsonObject{{"params", QJsonObject{{"subscription", "pos"}, {"data", data}}}});
         }
+        return messages;
     }
+
+    void sendPositions(const std::vector<QJsonObject> &messages)
+    {
+        NodesModel *nodes = m_document->getNodesModel();
+        for (const QJsonObject &message : messages)
+            nodes->onReceivePos(message);
+    }
+
+    void sendPositions(int shift) { sendPositions(positionMessages(shift)); }
 
     int shownTags() const
     {
@@ -235,7 +257,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    std::vector<double> planFirst, floorFirst, planFull, floorFull, planCycle, floorCycle;
+    std::vector<double> planFirst, floorFirst, planFull, floorFull, planCycle, floorCycle, planPositions;
     int shift = 0;
     QList<QPoint> anchorPoints;
     for (int round = 0; round < kRounds; ++round) {
@@ -289,9 +311,11 @@ int main(int argc, char *argv[])
     }
     for (int round = 0; round < kRounds; ++round) {
         ++shift;
+        const std::vector<QJsonObject> messages = plan.positionMessages(shift);
         QElapsedTimer timer;
         timer.start();
-        plan.sendPositions(shift);
+        plan.sendPositions(messages);
+        planPositions.push_back(timer.nsecsElapsed() / 1e6);
         paint(plan.view());
         planCycle.push_back(timer.nsecsElapsed() / 1e6);
         timer.start();
@@ -315,7 +339,8 @@ int main(int argc, char *argv[])
     line("full frame", median(planFull), median(floorFull), 2.0);
     line("update cycle", median(planCycle), median(floorCycle), 2.0);
     out << "  update cycle of the plan: " << QString::number(median(planCycle), 'f', 1)
-        << " ms (ten a second need under 100 ms)\n";
+        << " ms (ten a second need under 100 ms), of which the positions "
+        << QString::number(median(planPositions), 'f', 1) << " ms\n";
     DocumentsManager::Instance()->setCurrentDocument(nullptr);
     return 0;
 }
