@@ -6,6 +6,7 @@
 #include "document/datanode.h"
 
 #include <QObject>
+#include <QPointF>
 #include <QSet>
 #include <QStringList>
 
@@ -327,6 +328,25 @@ Position TrackableObject::getPosition() const
     if (m_reportedCount > 0)
         return toPosition(m_reported[m_reportedNewest]);
     return m_trace.isEmpty() ? Position() : m_trace.first();
+}
+
+bool TrackableObject::getNewestPlace(QPointF *point, QString *areaUid) const
+{
+    static const QString x = QStringLiteral("x");
+    static const QString y = QStringLiteral("y");
+    if (m_reportedCount > 0) {
+        // Through QVariant, so that a text such as "nan" reads as the position's value does.
+        const QJsonObject &source = m_reported[m_reportedNewest].source;
+        *point = QPointF(source.value(x).toVariant().toDouble(), source.value(y).toVariant().toDouble());
+        *areaUid = source.value(kSlId).toVariant().toString();
+        return true;
+    }
+    if (m_trace.isEmpty() || m_trace.first().isEmpty())
+        return false;
+    const Position &newest = m_trace.first();
+    *point = QPointF(newest.value(x).toDouble(), newest.value(y).toDouble());
+    *areaUid = newest.value(kSlId).toString();
+    return true;
 }
 
 const QList<Position> &TrackableObject::getTrace() const

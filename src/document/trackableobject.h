@@ -9,6 +9,7 @@
 #include <array>
 
 class DataNode;
+class QPointF;
 
 // A carrier of a tag (person, vehicle or asset) whose position the server computes. The
 // associated radio node is its child item (owned by the node registry). Besides the bag it
@@ -60,6 +61,9 @@ public:
     // Stores a non-empty position stamped with the current time; false for an empty one.
     bool setPosition(const QJsonObject &position);
     Position getPosition() const;
+    // The newest position's "x" and "y" (model millimetres) and "sl_id", read as getPosition()
+    // would give them but without building the whole position; false without a position.
+    bool getNewestPlace(QPointF *point, QString *areaUid) const;
     // Valid until the trace next changes.
     const QList<Position> &getTrace() const;
     // Rewrites the area uid of the trace entries after an area got a new uid.

@@ -367,6 +367,7 @@ public:
     void insertTrackItem(TrackableObject *trackable);
     // A shown marker glides to the newest position, a hidden one jumps there.
     void updateTrackItem(TrackableObject *trackable);
+    void moveTrackItem(GraphicsTrackItem *item, const QPointF &point);
     void removeTrackItem(TrackableObject *trackable);
     // Enters a trackable marker in the trackable table and adds it to the scene.
     void graphicsTrackableInsert(GraphicsTrackItem *item);
@@ -575,6 +576,8 @@ protected:
     void deletePinItem();
     // The trackable's newest position on the canvas; false when it maps to no finite point.
     bool trackScenePoint(const TrackableObject *trackable, QPointF *point) const;
+    // A point in model millimetres on the canvas; false when it is not finite there.
+    bool trackScenePoint(const QPointF &modelPoint, QPointF *point) const;
     // The trackable in the sending action's data; null without one.
     TrackableObject *senderTrackable() const;
     // The trackables of the selected trackable markers and node groups.

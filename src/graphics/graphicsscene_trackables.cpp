@@ -29,9 +29,12 @@ void GraphicsScene::handleTrackItem(TrackableObject *trackable, bool refresh)
 {
     if (!trackable)
         return;
-    const Position position = trackable->getPosition();
-    const bool visible = !position.isEmpty() && trackable->canShowInGraph() && trackable->isShowInGraph()
-                         && areaUIDs.contains(position.value(QStringLiteral("sl_id")).toString());
+    // Read once: every report of the live stream comes through here.
+    QPointF modelPoint;
+    QString areaUid;
+    const bool placed = trackable->getNewestPlace(&modelPoint, &areaUid);
+    const bool visible = placed && trackable->canShowInGraph() && trackable->isShowInGraph()
+                         && areaUIDs.contains(areaUid);
     GraphicsTrackItem *item = m_trackItems.value(trackable->getUID());
     if (item && !visible) {
         removeTrackItem(trackable);
@@ -43,8 +46,9 @@ void GraphicsScene::handleTrackItem(TrackableObject *trackable, bool refresh)
             insertTrackItem(trackable);
         }
     } else if (item) {
-        if (refresh)
-            updateTrackItem(trackable);
+        QPointF point;
+        if (refresh && trackScenePoint(modelPoint, &point))
+            moveTrackItem(item, point);
     } else if (visible) {
         const int timeout = VornSetting::getInstance()->getInt(QStringLiteral("inactivity_timeout"), 0);
         const DataNode *node = trackable->getChildNode();
@@ -53,11 +57,9 @@ void GraphicsScene::handleTrackItem(TrackableObject *trackable, bool refresh)
     }
 }
 
-bool GraphicsScene::trackScenePoint(const TrackableObject *trackable, QPointF *point) const
+bool GraphicsScene::trackScenePoint(const QPointF &modelPoint, QPointF *point) const
 {
-    const Position position = trackable->getPosition();
-    const QPointF scenePoint = mapFromModel(
-        QPointF(position.value(QStringLiteral("x")).toDouble(), position.value(QStringLiteral("y")).toDouble()));
+    const QPointF scenePoint = mapFromModel(modelPoint);
     // A stream value such as "nan" or 1e308 would put the marker nowhere.
     if (!std::isfinite(scenePoint.x()) || !std::isfinite(scenePoint.y()))
         return false;
@@ -65,9 +67,16 @@ bool GraphicsScene::trackScenePoint(const TrackableObject *trackable, QPointF *p
     return true;
 }
 
+bool GraphicsScene::trackScenePoint(const TrackableObject *trackable, QPointF *point) const
+{
+    QPointF modelPoint;
+    QString areaUid;
+    return trackable->getNewestPlace(&modelPoint, &areaUid) && trackScenePoint(modelPoint, point);
+}
+
 void GraphicsScene::insertTrackItem(TrackableObject *trackable)
 {
-    if (!trackable || m_mode == eWinlocMode || trackable->getPosition().isEmpty())
+    if (!trackable || m_mode == eWinlocMode)
         return;
     QPointF point;
     if (!trackScenePoint(trackable, &point))
@@ -86,8 +95,12 @@ void GraphicsScene::updateTrackItem(TrackableObject *trackable)
 {
     GraphicsTrackItem *item = trackable ? m_trackItems.value(trackable->getUID()) : nullptr;
     QPointF point;
-    if (!item || !trackScenePoint(trackable, &point))
-        return;
+    if (item && trackScenePoint(trackable, &point))
+        moveTrackItem(item, point);
+}
+
+void GraphicsScene::moveTrackItem(GraphicsTrackItem *item, const QPointF &point)
+{
     if (item->isVisible()) {
         item->startAnimation(point);
     } else {

@@ -295,27 +295,26 @@ void GraphicsTrackItem::updateTraceCapacity()
 
 QPropertyAnimation *GraphicsTrackItem::getAnimation() const
 {
-    return m_animation;
+    return m_animation && m_animation->state() != QAbstractAnimation::Stopped ? m_animation.data() : nullptr;
 }
 
 void GraphicsTrackItem::startAnimation(QPointF target)
 {
-    if (m_animation) {
-        // Two animations of "pos" would fight; stop() does not emit finished(), so the
-        // stopped move is reported here.
-        QPropertyAnimation *previous = m_animation;
-        m_animation.clear();
-        disconnect(previous, nullptr, this, nullptr);
-        previous->stop();
+    if (!m_animation) {
+        // One move object for the marker's life: every report of the stream starts a move,
+        // and a new object with its connection each time would cost more than the move.
+        m_animation = new QPropertyAnimation(this, "pos");
+        m_animation->setDuration(kMoveMs);
+        connect(m_animation.data(), &QPropertyAnimation::finished, this, &GraphicsTrackItem::animationFinished);
+    } else if (m_animation->state() != QAbstractAnimation::Stopped) {
+        // stop() does not emit finished(), so the stopped move is reported here.
+        m_animation->stop();
         emit animationFinished();
     }
-    auto *animation = new QPropertyAnimation(this, "pos");
-    connect(animation, &QPropertyAnimation::finished, this, &GraphicsTrackItem::animationFinished);
-    animation->setDuration(kMoveMs);
-    animation->setEndValue(target);
-    m_animation = animation;
+    // Without a start value the move starts from wherever the marker stands when it starts.
+    m_animation->setEndValue(target);
     const QPointF start = pos();
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    m_animation->start();
     if (m_trace)
         m_trace->addPos(start);
 }

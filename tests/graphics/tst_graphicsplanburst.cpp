@@ -9,6 +9,7 @@
 #include "graphics/graphicsnodelabel.h"
 #include "graphics/graphicsnodesgroupitem.h"
 #include "graphics/graphicsscene.h"
+#include "graphics/graphicstraceitem.h"
 #include "graphics/graphicstrackitem.h"
 #include "graphics/graphicsview.h"
 #include "support/currentdocumentreset.h"
@@ -78,6 +79,21 @@ bool settled(const GraphicsView &view)
     return true;
 }
 
+void report(Document *document, const QString &trackable, const QPointF &place)
+{
+    const QString mac = DocumentBuilder::trackable(document, trackable)->getChildNode()->getMac();
+    const QJsonObject data{{"mac", mac}, {"x", place.x()}, {"y", place.y()}, {"z", 1200}, {"sl_id", "area-hall"}};
+    document->getNodesModel()->onReceivePos(
+        QJsonObject{{"params", QJsonObject{{"subscription", "pos"}, {"data", data}}}});
+}
+
+void setShown(Document *document, const QString &name, bool shown)
+{
+    TrackableObject *trackable = DocumentBuilder::trackable(document, name);
+    trackable->insert(QStringLiteral("show"), shown);
+    document->getNodesModel()->updateTrack(trackable, false);
+}
+
 struct Plan
 {
     explicit Plan(Document *document)
@@ -102,10 +118,23 @@ class TestGraphicsPlanBurst : public QObject
 private slots:
     void initTestCase() { StartUp::registerMetaTypes(); }
 
+    void burstEndsAsAPlanBuiltFromTheFinalPositions_data()
+    {
+        // A tag hidden or shown again while the reports keep coming, at the burst's third step.
+        QTest::addColumn<QStringList>("hiddenMidBurst");
+        QTest::addColumn<QStringList>("shownAgain");
+        QTest::newRow("every tag shown") << QStringList{} << QStringList{};
+        QTest::newRow("a lone tag hidden and shown again") << QStringList{"T5"} << QStringList{"T5"};
+        QTest::newRow("a grouped tag hidden and shown again") << QStringList{"T3"} << QStringList{"T3"};
+        QTest::newRow("tags hidden for good") << QStringList{"T6", "T2"} << QStringList{};
+    }
+
     // Positions arriving faster than the markers glide end where a plan opened on the final
     // positions puts everything: markers, groups, labels, stacking and tool tips.
     void burstEndsAsAPlanBuiltFromTheFinalPositions()
     {
+        QFETCH(QStringList, hiddenMidBurst);
+        QFETCH(QStringList, shownAgain);
         auto document = DocumentBuilder::build(kProject);
         CurrentDocumentReset reset;
         DocumentsManager::Instance()->setCurrentDocument(document.get());
@@ -130,31 +159,89 @@ private slots:
         const QHash<QString, QPointF> finals{{"T1", {2000, 2000}}, {"T2", {3000, 3000}}, {"T3", {3030, 3010}},
                                              {"T4", {3960, 2030}}, {"T5", {1000, 3500}}, {"T6", {5000, 500}}};
         for (int step = 4; step >= 0; --step) {
-            for (auto it = finals.cbegin(); it != finals.cend(); ++it) {
-                const QString mac = DocumentBuilder::trackable(document.get(), it.key())->getChildNode()->getMac();
-                const QJsonObject data{{"mac", mac},
-                                       {"x", it.value().x() + step * 700},
-                                       {"y", it.value().y() - step * 300},
-                                       {"z", 1200},
-                                       {"sl_id", "area-hall"}};
-                nodes->onReceivePos(QJsonObject{{"params", QJsonObject{{"subscription", "pos"}, {"data", data}}}});
+            for (auto it = finals.cbegin(); it != finals.cend(); ++it)
+                report(document.get(), it.key(), it.value() + QPointF(step * 700, -step * 300));
+            if (step == 2) {
+                for (const QString &name : hiddenMidBurst)
+                    setShown(document.get(), name, false);
+            } else if (step == 1) {
+                for (const QString &name : shownAgain)
+                    setShown(document.get(), name, true);
             }
             QTest::qWait(20);
         }
         QTRY_VERIFY_WITH_TIMEOUT(settled(before.view), 5000);
+        for (const QString &name : hiddenMidBurst) {
+            QCOMPARE(before.view.getScene()->graphicsTrackableGet(DocumentBuilder::trackable(document.get(), name)->getUID())
+                         != nullptr,
+                     shownAgain.contains(name));
+        }
 
         Plan after(document.get());
         QVERIFY(QTest::qWaitForWindowExposed(&after.view));
         after.view.getScene()->graphicsAnchorGet(DocumentBuilder::anchor(document.get(), "A2")->getUID())
             ->setSelected(true);
         // Both settle their groups on the grouping thread.
+        const bool grouped = !hiddenMidBurst.contains("T2") || shownAgain.contains("T2");
         QTRY_VERIFY_WITH_TIMEOUT(describe(before.view) == describe(after.view)
-                                     && describe(after.view).contains("group T2,T3"),
+                                     && describe(after.view).contains("group T2,T3") == grouped,
                                  10000);
         const QMap<QString, QString> shown = describe(before.view);
         QCOMPARE(shown, describe(after.view));
         QVERIFY2(shown.value("A2").contains(" bold"), qPrintable(shown.value("A2")));
         QVERIFY2(shown.value("T5").contains(" shown "), qPrintable(shown.value("T5")));
+    }
+
+    void everyReportOfABurstStaysInTheTrace_data()
+    {
+        QTest::addColumn<int>("reports");
+        QTest::newRow("three reports") << 3;
+        // The trace keeps five points unless the preferences say otherwise.
+        QTest::newRow("more than the trace keeps") << 8;
+    }
+
+    // Each report that arrives while the marker still glides leaves the point the marker had
+    // reached in its trace; the head ends on the last report and the oldest kept point is
+    // where the burst began, unless the trace had to let it go.
+    void everyReportOfABurstStaysInTheTrace()
+    {
+        QFETCH(int, reports);
+        auto document = DocumentBuilder::build(kProject);
+        CurrentDocumentReset reset;
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+        for (TrackableObject *trackable : document->getNodesModel()->getAllTracks())
+            trackable->insert(QStringLiteral("show"), true);
+        Plan plan(document.get());
+        QVERIFY(QTest::qWaitForWindowExposed(&plan.view));
+        GraphicsScene *scene = plan.view.getScene();
+        const QString uid = DocumentBuilder::trackable(document.get(), "T5")->getUID();
+        // Away from the other tags, so that no group hides it.
+        QTRY_VERIFY_WITH_TIMEOUT(scene->graphicsTrackableGet(uid), 5000);
+        report(document.get(), "T5", QPointF(3000, 3500));
+        QTRY_VERIFY_WITH_TIMEOUT(scene->graphicsTrackableGet(uid) && scene->graphicsTrackableGet(uid)->isVisible(), 5000);
+        GraphicsTrackItem *marker = scene->graphicsTrackableGet(uid);
+        const QPointF start = marker->pos();
+        QVERIFY(marker->getTrace());
+
+        QPointF last;
+        for (int i = 1; i <= reports; ++i) {
+            last = QPointF(3000 + i * 40, 3500 + (i % 2) * 30);
+            report(document.get(), "T5", last);
+            QTest::qWait(15);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(settled(plan.view), 5000);
+
+        const QList<QPointF> trace = marker->getTrace()->positions();
+        QCOMPARE(trace.size(), qMin(reports, GraphicsTraceItem::_CAPACITY));
+        QCOMPARE(marker->pos(), scene->mapFromModel(last));
+        QCOMPARE(trace.first(), marker->pos());
+        if (reports < GraphicsTraceItem::_CAPACITY)
+            QCOMPARE(trace.last(), start);
+        // Every kept point is a distinct place on the way.
+        for (int i = 1; i < trace.size(); ++i)
+            QVERIFY2(trace.at(i) != trace.at(i - 1), qPrintable(QString::number(i)));
+        QCOMPARE(DocumentBuilder::trackable(document.get(), "T5")->getTrace().size(),
+                 qMin(reports + 2, int(TrackableObject::m_maxTraceLength)));
     }
 };
 

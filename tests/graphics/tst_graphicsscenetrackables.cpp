@@ -228,8 +228,7 @@ void TestGraphicsSceneTrackables::hiddenItemJumpsShownItemGlides()
     QVERIFY(regroup.wait(2000));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(item->pos(), QPointF(200, 100));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!move);
+    QVERIFY(!item->getAnimation());
 }
 
 void TestGraphicsSceneTrackables::updateEventDoesNotMoveAMovingItem()

@@ -543,9 +543,6 @@ void TestGraphicsTrackItem::moveGlidesAndAddsItsStartToTheTrace()
     QCOMPARE(item->getTrace()->positions(), QList<QPointF>({QPointF(50, 25), QPointF(10, 10)}));
     QVERIFY(finished.wait(2000));
     QCOMPARE(item->getTrace()->positions(), QList<QPointF>({QPointF(0, 0), QPointF(10, 10)}));
-
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!first);
     QVERIFY(!item->getAnimation());
 }
 
@@ -561,9 +558,9 @@ void TestGraphicsTrackItem::moveDuringAMoveStopsTheFirst()
 
     item->startAnimation(QPointF(50, 100));
     QCOMPARE(finished.count(), 1);
-    QVERIFY(!first || first->state() == QAbstractAnimation::Stopped);
     QPointer<QPropertyAnimation> second = item->getAnimation();
-    QVERIFY(second && second != first);
+    QVERIFY(second);
+    QCOMPARE(second->endValue().toPointF(), QPointF(50, 100));
     second->setCurrentTime(0);
     QCOMPARE(item->pos(), QPointF(50, 0));
     // The stopped move's point stays in the trace, the new start joins it.
@@ -572,9 +569,7 @@ void TestGraphicsTrackItem::moveDuringAMoveStopsTheFirst()
     QVERIFY(finished.wait(2000));
     QCOMPARE(finished.count(), 2);
     QCOMPARE(item->pos(), QPointF(50, 100));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!first);
-    QVERIFY(!second);
+    QVERIFY(!item->getAnimation());
 }
 
 void TestGraphicsTrackItem::destroyingAMovingMarkerLeavesNothing()
