@@ -11,6 +11,7 @@
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicstraceitem.h"
 #include "graphics/graphicsview.h"
+#include "graphics/markerimage.h"
 #include "views/nodesviewmodel.h"
 
 #include <QGraphicsSceneDragDropEvent>
@@ -154,16 +155,18 @@ void GraphicsTrackItem::paint(QPainter *painter, const QStyleOptionGraphicsItem 
 {
     const bool selected = option && (option->state & QStyle::State_Selected);
     const double badgeSize = selected ? 12 : 10;
-    painter->setBrush(QBrush(selected ? QColor(0x80, 0x40, 0x00) : QColor(0xA0, 0x60, 0x20), Qt::SolidPattern));
-    GraphicsNodeItem::paint(painter, option, widget);
-
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(Qt::black, 1, Qt::SolidLine));
-    if (m_trace)
-        painter->setBrush(QBrush(m_trace->getColorStart(), Qt::SolidPattern));
-    painter->drawEllipse(QRectF(-5, -5, 10, 10));
-    painter->restore();
+    const QColor fill = selected ? QColor(0x80, 0x40, 0x00) : QColor(0xA0, 0x60, 0x20);
+    if (!paintCachedDisc(painter, fill)) {
+        painter->setBrush(QBrush(fill, Qt::SolidPattern));
+        GraphicsNodeItem::paint(painter, option, widget);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(Qt::black, 1, Qt::SolidLine));
+        if (m_trace)
+            painter->setBrush(QBrush(m_trace->getColorStart(), Qt::SolidPattern));
+        painter->drawEllipse(QRectF(-5, -5, 10, 10));
+        painter->restore();
+    }
 
     if (isBadge()) {
         const QImage user = getUserImage();
@@ -176,6 +179,20 @@ void GraphicsTrackItem::paint(QPainter *painter, const QStyleOptionGraphicsItem 
         const QImage warning = getWarnImage();
         painter->drawImage(QRectF(-d, -d, 2 * d, 2 * d), warning, QRectF(warning.rect()));
     }
+}
+
+bool GraphicsTrackItem::paintCachedDisc(QPainter *painter, const QColor &fill)
+{
+    if (!m_debugInfo.isEmpty())
+        return false;
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    MarkerImage::Look look;
+    look.pen = painter->pen();
+    look.fill = fill;
+    // Without a trace the dot takes the disc's colour.
+    look.dot = m_trace ? m_trace->getColorStart() : fill;
+    look.radius = getRadius();
+    return MarkerImage::draw(painter, look);
 }
 
 QString GraphicsTrackItem::getLabelText() const

@@ -98,6 +98,9 @@ private:
     // The node to associate from a drag's payload: the first "CP" or "TO" node of the
     // current document it names; empty for none.
     QString droppedNodeMac(const QMimeData *data) const;
+    // The disc and its trace-coloured dot from an image shared by every marker of the same
+    // look; false when the painter's device needs them drawn as shapes.
+    bool paintCachedDisc(QPainter *painter, const QColor &fill);
 
     GraphicsTraceItem *m_trace = nullptr;
     QPointer<QPropertyAnimation> m_animation;

@@ -1,0 +1,123 @@
+#include "graphics/markerimage.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QTransform>
+
+#include <cmath>
+
+namespace {
+
+struct Key
+{
+    MarkerImage::Look look;
+    double scale = 1;
+    int hints = 0;
+    bool operator==(const Key &other) const
+    {
+        return scale == other.scale && hints == other.hints && look == other.look;
+    }
+};
+
+uint qHash(const Key &key, uint seed = 0)
+{
+    const QPen &pen = key.look.pen;
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, key.look.fill.rgba());
+    seed = combine(seed, key.look.dot.isValid() ? key.look.dot.rgba() : 0u);
+    seed = combine(seed, pen.color().rgba());
+    seed = combine(seed, pen.widthF());
+    seed = combine(seed, key.look.radius);
+    seed = combine(seed, key.scale);
+    return combine(seed, key.hints);
+}
+
+QHash<Key, QImage> &images()
+{
+    static QHash<Key, QImage> cache;
+    return cache;
+}
+
+// Device pixels from the centre to the image's edge: the outline's half width and a pixel for
+// the smoothing.
+int halfSide(const MarkerImage::Look &look, double scale)
+{
+    const double reach = qMax(look.radius, look.dot.isValid() ? 5.0 : 0.0) + qMax(1.0, look.pen.widthF()) / 2;
+    return int(std::ceil(reach * scale)) + 1;
+}
+
+} // namespace
+
+bool MarkerImage::Look::operator==(const Look &other) const
+{
+    return radius == other.radius && fill == other.fill && dot == other.dot && pen == other.pen;
+}
+
+bool MarkerImage::isImageable(const QPainter *painter)
+{
+    if (!painter->paintEngine() || painter->paintEngine()->type() != QPaintEngine::Raster)
+        return false;
+    const QTransform device = painter->deviceTransform();
+    return device.type() <= QTransform::TxScale && device.m11() == device.m22() && device.m11() > 0;
+}
+
+void MarkerImage::blit(QPainter *painter, const QImage &image, const QPointF &deviceTopLeft)
+{
+    const QTransform device = painter->deviceTransform();
+    painter->save();
+    // What remains once the world transformation is undone is the device's own (its pixel
+    // ratio); undone too, one unit is a device pixel.
+    painter->setWorldTransform(device.inverted() * painter->worldTransform());
+    painter->drawImage(QPointF(std::round(deviceTopLeft.x()), std::round(deviceTopLeft.y())), image);
+    painter->restore();
+}
+
+void MarkerImage::paintShapes(QPainter *painter, const Look &look)
+{
+    const double r = look.radius;
+    painter->setPen(look.pen);
+    painter->setBrush(QBrush(look.fill, Qt::SolidPattern));
+    painter->drawEllipse(QRectF(-r, -r, 2 * r, 2 * r));
+    if (look.dot.isValid()) {
+        painter->setPen(QPen(Qt::black, 1, Qt::SolidLine));
+        painter->setBrush(QBrush(look.dot, Qt::SolidPattern));
+        painter->drawEllipse(QRectF(-5, -5, 10, 10));
+    }
+}
+
+bool MarkerImage::draw(QPainter *painter, const Look &look)
+{
+    if (!isImageable(painter))
+        return false;
+    const QTransform device = painter->deviceTransform();
+    Key key;
+    key.look = look;
+    key.scale = device.m11();
+    key.hints = int(painter->renderHints());
+    const int half = halfSide(look, key.scale);
+    QHash<Key, QImage> &cache = images();
+    auto found = cache.constFind(key);
+    if (found == cache.constEnd()) {
+        if (cache.size() >= kMaxImages)
+            cache.clear();
+        QImage image(2 * half, 2 * half, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter shapes(&image);
+        shapes.setRenderHints(painter->renderHints());
+        shapes.translate(half, half);
+        shapes.scale(key.scale, key.scale);
+        paintShapes(&shapes, look);
+        shapes.end();
+        found = cache.insert(key, image);
+    }
+    const QPointF centre = device.map(QPointF(0, 0));
+    blit(painter, found.value(), centre - QPointF(half, half));
+    return true;
+}
+
+int MarkerImage::cachedImages()
+{
+    return images().size();
+}

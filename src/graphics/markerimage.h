@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QColor>
+#include <QPen>
+
+class QImage;
+class QPainter;
+class QPointF;
+
+// Node markers of the same look drawn from one image instead of as shapes: a busy plan
+// paints thousands of identical discs, each antialiased ellipse costing more than a blit.
+// Images are made per look and device scale on first use and shared by every marker; they
+// are blitted at the nearest device pixel. Only raster devices without rotation or shear
+// take images (isImageable); printing and exports keep drawing shapes.
+class MarkerImage
+{
+public:
+    // A disc of the given radius in device pixels, outlined with pen, and an optional inner
+    // dot of radius 5 outlined in black 1 px.
+    struct Look
+    {
+        QPen pen;
+        QColor fill;
+        QColor dot; // invalid: no dot
+        double radius = 10;
+        bool operator==(const Look &other) const;
+    };
+
+    // Draws the look centred on the painter's origin; false, drawing nothing, when the
+    // painter's device must take shapes.
+    static bool draw(QPainter *painter, const Look &look);
+    // The look as shapes, with the painter's render hints; what the image holds.
+    static void paintShapes(QPainter *painter, const Look &look);
+
+    // A raster device whose transformation is a translation and an equal scale on both axes.
+    static bool isImageable(const QPainter *painter);
+    // Draws image with its top left pixel at the device pixel nearest to deviceTopLeft, one
+    // image pixel a device pixel.
+    static void blit(QPainter *painter, const QImage &image, const QPointF &deviceTopLeft);
+
+    // Looks kept at most; the cache starts afresh beyond it.
+    static constexpr int kMaxImages = 256;
+    // Images held now, for tests.
+    static int cachedImages();
+};
