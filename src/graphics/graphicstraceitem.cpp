@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QTransform>
 
 #include <cmath>
 
@@ -104,6 +105,14 @@ void GraphicsTraceItem::paint(QPainter *painter, const QStyleOptionGraphicsItem 
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
 
+    const QTransform world = painter->worldTransform();
+    const QTransform device = painter->deviceTransform();
+    // Bands are laid in device pixels, so that a long one can go in strips (see drawBand).
+    const bool similar = device.type() <= QTransform::TxScale && device.m11() == device.m22() && device.m11() > 0;
+    // What the device adds to the world transformation (its pixel ratio), undone for bands
+    // laid in device pixels.
+    const QTransform toDevice = similar ? device.inverted() * world : QTransform();
+
     const double step = (_RADIUS_MAX - _RADIUS_MIN) / (n - 1);
     double w = _RADIUS_MIN;
     // Oldest segment first: newer ones are drawn over it.
@@ -115,21 +124,76 @@ void GraphicsTraceItem::paint(QPainter *painter, const QStyleOptionGraphicsItem 
         const QColor colorA = blend(m_colorStart, m_colorEnd, i, n);
         const QColor colorB = blend(m_colorStart, m_colorEnd, i + 1, n);
 
-        const QLineF segment(m_positions.at(i), m_positions.at(i + 1));
+        const QPointF p1 = m_positions.at(i);
+        const QPointF p2 = m_positions.at(i + 1);
+        const QLineF segment(p1, p2);
         const double length = segment.length();
-        painter->save();
-        painter->translate(segment.p1());
-        painter->rotate(-segment.angle());
 
+        painter->setWorldTransform(world);
         painter->setBrush(QBrush(colorA, Qt::SolidPattern));
-        painter->drawEllipse(QPointF(0, 0), r1, r1);
+        painter->drawEllipse(p1, r1, r1);
 
-        QLinearGradient gradient(QPointF(r1, 0), QPointF(length - r0, 0));
+        // The band's own frame: x along the segment, y across it.
+        QTransform frame;
+        frame.translate(p1.x(), p1.y());
+        frame.rotate(-segment.angle());
+        QLinearGradient gradient(frame.map(QPointF(r1, 0)), frame.map(QPointF(length - r0, 0)));
         gradient.setColorAt(0, colorA);
         gradient.setColorAt(1, colorB);
-        painter->setBrush(gradient);
-        const QPolygonF band({QPointF(0, -r1), QPointF(length, -r0), QPointF(length, r0), QPointF(0, r1)});
-        painter->drawPolygon(band, Qt::OddEvenFill);
-        painter->restore();
+        const QPolygonF band = frame.map(
+            QPolygonF({QPointF(0, -r1), QPointF(length, -r0), QPointF(length, r0), QPointF(0, r1)}));
+        if (!similar) {
+            painter->setBrush(gradient);
+            painter->drawPolygon(band, Qt::OddEvenFill);
+            continue;
+        }
+        const QPolygonF deviceBand = device.map(band);
+        QLinearGradient deviceGradient(device.map(gradient.start()), device.map(gradient.finalStop()));
+        deviceGradient.setStops(gradient.stops());
+        painter->setWorldTransform(toDevice);
+        painter->setBrush(deviceGradient);
+        drawBand(painter, deviceBand);
     }
+    painter->setWorldTransform(world);
+}
+
+void GraphicsTraceItem::drawBand(QPainter *painter, const QPolygonF &band)
+{
+    // The smoothing rasteriser's cost grows with the square of a shape's width per row, so a
+    // band across the plan (a tag's first jump, a wrap to the next row) is laid in strips of
+    // whole device pixels: a pixel lies in one strip only, so the strips join without a seam.
+    constexpr double kStrip = 64;
+    const QRectF bounds = band.boundingRect();
+    if (bounds.width() <= kStrip) {
+        painter->drawPolygon(band, Qt::OddEvenFill);
+        return;
+    }
+    for (double left = std::floor(bounds.left()); left < bounds.right(); left += kStrip) {
+        const QPolygonF piece = clipToColumns(band, left, left + kStrip);
+        if (piece.size() >= 3)
+            painter->drawPolygon(piece, Qt::OddEvenFill);
+    }
+}
+
+QPolygonF GraphicsTraceItem::clipToColumns(const QPolygonF &polygon, double left, double right)
+{
+    // One edge of the column at a time: the parts of the convex polygon on its inner side.
+    const auto clip = [](const QPolygonF &in, double x, bool keepRight) {
+        QPolygonF out;
+        const int count = in.size();
+        for (int k = 0; k < count; ++k) {
+            const QPointF &a = in.at(k);
+            const QPointF &b = in.at((k + 1) % count);
+            const bool aIn = keepRight ? a.x() >= x : a.x() <= x;
+            const bool bIn = keepRight ? b.x() >= x : b.x() <= x;
+            if (aIn)
+                out << a;
+            if (aIn != bIn) {
+                const double t = (x - a.x()) / (b.x() - a.x());
+                out << QPointF(x, a.y() + t * (b.y() - a.y()));
+            }
+        }
+        return out;
+    };
+    return clip(clip(polygon, left, true), right, false);
 }

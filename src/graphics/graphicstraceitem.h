@@ -6,6 +6,7 @@
 #include <QGraphicsItem>
 #include <QList>
 #include <QPointF>
+#include <QPolygonF>
 
 #include <array>
 
@@ -53,7 +54,12 @@ public:
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
+    // The part of a convex polygon between two vertical lines; empty when none.
+    static QPolygonF clipToColumns(const QPolygonF &polygon, double left, double right);
+
 private:
+    // Fills one band given in device pixels with the painter's brush.
+    static void drawBand(QPainter *painter, const QPolygonF &band);
     // The view zoom of the scene, 1 outside a GraphicsScene.
     double viewScale() const;
 
