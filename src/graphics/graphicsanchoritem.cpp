@@ -15,6 +15,7 @@
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicsscenemap.h"
 #include "graphics/graphicsview.h"
+#include "graphics/markerimage.h"
 #include "sync/lsb.h"
 #include "views/nodesviewmodel.h"
 
@@ -395,10 +396,18 @@ void GraphicsAnchorItem::paint(QPainter *painter, const QStyleOptionGraphicsItem
 
     drawUnderlay(painter, option, sectors);
     const double r = getRadius();
-    if (wrongBridge)
+    if (wrongBridge) {
         paintHexagon(painter, 1.1 * r);
-    else
-        paintCircle(painter, r);
+    } else {
+        // Dimmed discs stay shapes: an image faded as a whole would lighten the outline
+        // where it lies over the fill.
+        MarkerImage::Look look;
+        look.pen = painter->pen();
+        look.fill = fill;
+        look.radius = r;
+        if (painter->opacity() < 1 || !MarkerImage::draw(painter, look))
+            paintCircle(painter, r);
+    }
 
     drawParams(painter, anchor, lsbVersion);
     if (mode == HOP_MAP && hop < kNone)

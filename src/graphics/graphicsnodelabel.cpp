@@ -3,20 +3,13 @@
 #include "graphics/graphicstrackitem.h"
 #include "graphics/markerimage.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyleOptionGraphicsItem>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTransform>
-
-#include <cmath>
-
-namespace {
-
-// Device pixels around the box in the image: the outline's smoothing reaches half a pixel out.
-constexpr int kImageMargin = 1;
-
-} // namespace
 
 QPen GraphicsNodeLabel::m_pen(QBrush(Qt::darkGray), 1.0, Qt::SolidLine);
 QBrush GraphicsNodeLabel::m_brush(QColor(255, 255, 255, 200), Qt::SolidPattern);
@@ -52,11 +45,30 @@ QPainterPath GraphicsNodeLabel::shape() const
     return path;
 }
 
-bool GraphicsNodeLabel::Look::operator==(const Look &other) const
+const QVector<GraphicsNodeLabel::Line> &GraphicsNodeLabel::lines()
 {
-    return revision == other.revision && scale == other.scale && size == other.size && hints == other.hints
-           && color == other.color && font == other.font && pen == other.pen
-           && brush == other.brush;
+    const QFont current = font();
+    if (!m_textChanged && current == m_linesFont)
+        return m_lines;
+    m_lines.clear();
+    QTextDocument *text = document();
+    QAbstractTextDocumentLayout *layout = text->documentLayout();
+    // Where the document's own layout puts every line, so that the glyphs land where the
+    // document would draw them.
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+        const QPointF blockAt = layout->blockBoundingRect(block).topLeft();
+        const QTextLayout *lines = block.layout();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            QStaticText run(block.text().mid(line.textStart(), line.textLength()));
+            run.setTextFormat(Qt::PlainText);
+            run.prepare(QTransform(), current);
+            m_lines.append({blockAt + line.position(), run});
+        }
+    }
+    m_linesFont = current;
+    m_textChanged = false;
+    return m_lines;
 }
 
 void GraphicsNodeLabel::paintLabel(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
@@ -71,45 +83,19 @@ void GraphicsNodeLabel::paintLabel(QPainter *painter, const QStyleOptionGraphics
 
 void GraphicsNodeLabel::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = boundingRect();
     // Vector devices (printing, export) and rotated or sheared painters get the shapes themselves.
-    if (!MarkerImage::isImageable(painter)) {
-        m_image = QImage();
+    if (!MarkerImage::drawBox(painter, bounds, 3, m_pen, m_brush)) {
         paintLabel(painter, option, widget);
         return;
     }
-
-    const QTransform device = painter->deviceTransform();
-    const QRectF bounds = boundingRect();
-    painter->setRenderHint(QPainter::Antialiasing);
-    Look look;
-    look.revision = document()->revision();
-    look.font = font();
-    look.color = defaultTextColor();
-    look.pen = m_pen;
-    look.brush = m_brush;
-    look.size = bounds.size();
-    look.scale = device.m11();
-    look.hints = int(painter->renderHints());
-    if (m_image.isNull() || m_textChanged || !(look == m_look)) {
-        const int width = int(std::ceil(bounds.width() * look.scale)) + 2 * kImageMargin;
-        const int height = int(std::ceil(bounds.height() * look.scale)) + 2 * kImageMargin;
-        m_image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
-        m_image.fill(Qt::transparent);
-        QPainter image(&m_image);
-        image.setRenderHints(painter->renderHints());
-        image.translate(kImageMargin, kImageMargin);
-        image.scale(look.scale, look.scale);
-        image.translate(-bounds.topLeft());
-        // Drawn plain: a selected or focused look is the marker's, never the label's box.
-        QStyleOptionGraphicsItem plain;
-        if (option)
-            plain = *option;
-        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        plain.exposedRect = bounds;
-        paintLabel(&image, &plain, widget);
-        m_look = look;
-        m_textChanged = false;
-    }
-
-    MarkerImage::blit(painter, m_image, device.map(bounds.topLeft()) - QPointF(kImageMargin, kImageMargin));
+    painter->save();
+    painter->setWorldTransform(MarkerImage::snappedTransform(painter, bounds.topLeft()));
+    painter->translate(1, 0);
+    painter->setFont(font());
+    painter->setPen(defaultTextColor());
+    for (const Line &line : lines())
+        painter->drawStaticText(line.at, line.text);
+    painter->restore();
 }

@@ -2,6 +2,7 @@
 
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicstrackitem.h"
+#include "graphics/markerimage.h"
 
 #include <QLineF>
 #include <QLinearGradient>
@@ -107,8 +108,9 @@ void GraphicsTraceItem::paint(QPainter *painter, const QStyleOptionGraphicsItem 
 
     const QTransform world = painter->worldTransform();
     const QTransform device = painter->deviceTransform();
-    // Bands are laid in device pixels, so that a long one can go in strips (see drawBand).
-    const bool similar = device.type() <= QTransform::TxScale && device.m11() == device.m22() && device.m11() > 0;
+    // On a raster device bands are laid in device pixels, so that a long one can go in
+    // strips (see drawBand); other devices take each band whole.
+    const bool similar = MarkerImage::isImageable(painter);
     // What the device adds to the world transformation (its pixel ratio), undone for bands
     // laid in device pixels.
     const QTransform toDevice = similar ? device.inverted() * world : QTransform();

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QSize>
 #include <QTransform>
 
 #include <cmath>
@@ -39,6 +40,44 @@ QHash<Key, QImage> &images()
     static QHash<Key, QImage> cache;
     return cache;
 }
+
+struct BoxKey
+{
+    QSize size; // device pixels
+    double radius = 0;
+    QPen pen;
+    QBrush brush;
+    double scale = 1;
+    int hints = 0;
+    bool operator==(const BoxKey &other) const
+    {
+        return size == other.size && radius == other.radius && scale == other.scale && hints == other.hints
+               && pen == other.pen && brush == other.brush;
+    }
+};
+
+uint qHash(const BoxKey &key, uint seed = 0)
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, key.size.width());
+    seed = combine(seed, key.size.height());
+    seed = combine(seed, key.pen.color().rgba());
+    seed = combine(seed, key.brush.color().rgba());
+    seed = combine(seed, key.radius);
+    seed = combine(seed, key.scale);
+    return combine(seed, key.hints);
+}
+
+QHash<BoxKey, QImage> &boxes()
+{
+    static QHash<BoxKey, QImage> cache;
+    return cache;
+}
+
+// Box sizes kept at most: labels differ in width by their text.
+constexpr int kMaxBoxes = 1024;
+// Device pixels around a box in its image: the outline's smoothing reaches half a pixel out.
+constexpr int kBoxMargin = 1;
 
 // Device pixels from the centre to the image's edge: the outline's half width and a pixel for
 // the smoothing.
@@ -117,7 +156,50 @@ bool MarkerImage::draw(QPainter *painter, const Look &look)
     return true;
 }
 
+bool MarkerImage::drawBox(QPainter *painter, const QRectF &rect, double radius, const QPen &pen, const QBrush &brush)
+{
+    if (!isImageable(painter))
+        return false;
+    const QTransform device = painter->deviceTransform();
+    BoxKey key;
+    key.scale = device.m11();
+    key.size = QSize(int(std::round(rect.width() * key.scale)), int(std::round(rect.height() * key.scale)));
+    key.radius = radius;
+    key.pen = pen;
+    key.brush = brush;
+    key.hints = int(painter->renderHints());
+    QHash<BoxKey, QImage> &cache = boxes();
+    auto found = cache.constFind(key);
+    if (found == cache.constEnd()) {
+        if (cache.size() >= kMaxBoxes)
+            cache.clear();
+        QImage image(key.size + QSize(2 * kBoxMargin, 2 * kBoxMargin), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter shapes(&image);
+        shapes.setRenderHints(painter->renderHints());
+        shapes.translate(kBoxMargin, kBoxMargin);
+        shapes.scale(key.scale, key.scale);
+        shapes.setPen(pen);
+        shapes.setBrush(brush);
+        shapes.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(key.size) / key.scale), radius, radius);
+        shapes.end();
+        found = cache.insert(key, image);
+    }
+    blit(painter, found.value(), device.map(rect.topLeft()) - QPointF(kBoxMargin, kBoxMargin));
+    return true;
+}
+
+QTransform MarkerImage::snappedTransform(const QPainter *painter, const QPointF &point)
+{
+    const QTransform device = painter->deviceTransform();
+    const QPointF at = device.map(point);
+    const double scale = device.m11();
+    return QTransform::fromTranslate(-point.x(), -point.y()) * QTransform::fromScale(scale, scale)
+           * QTransform::fromTranslate(std::round(at.x()), std::round(at.y()))
+           * (device.inverted() * painter->worldTransform());
+}
+
 int MarkerImage::cachedImages()
 {
-    return images().size();
+    return images().size() + boxes().size();
 }

@@ -3,9 +3,12 @@
 #include <QColor>
 #include <QPen>
 
+class QBrush;
 class QImage;
 class QPainter;
 class QPointF;
+class QRectF;
+class QTransform;
 
 // Node markers of the same look drawn from one image instead of as shapes: a busy plan
 // paints thousands of identical discs, each antialiased ellipse costing more than a blit.
@@ -32,6 +35,14 @@ public:
     // The look as shapes, with the painter's render hints; what the image holds.
     static void paintShapes(QPainter *painter, const Look &look);
 
+    // A rounded box at rect (item coordinates), its corner at the nearest device pixel and its
+    // size rounded to whole device pixels, from an image shared by every box of that size and
+    // look; false, drawing nothing, when the painter's device must take shapes.
+    static bool drawBox(QPainter *painter, const QRectF &rect, double radius, const QPen &pen, const QBrush &brush);
+    // A world transformation for the painter that keeps its scale but puts the item point at
+    // the nearest device pixel: what draws over a box of drawBox lands where it would on the box.
+    static QTransform snappedTransform(const QPainter *painter, const QPointF &point);
+
     // A raster device whose transformation is a translation and an equal scale on both axes.
     static bool isImageable(const QPainter *painter);
     // Draws image with its top left pixel at the device pixel nearest to deviceTopLeft, one
@@ -40,6 +51,6 @@ public:
 
     // Looks kept at most; the cache starts afresh beyond it.
     static constexpr int kMaxImages = 256;
-    // Images held now, for tests.
+    // Images held now (looks and boxes), for tests.
     static int cachedImages();
 };
