@@ -131,9 +131,19 @@ void GraphicsTraceItem::paint(QPainter *painter, const QStyleOptionGraphicsItem 
         const QLineF segment(p1, p2);
         const double length = segment.length();
 
-        painter->setWorldTransform(world);
-        painter->setBrush(QBrush(colorA, Qt::SolidPattern));
-        painter->drawEllipse(p1, r1, r1);
+        // The round end at the newer position: one image per colour, size and place within a
+        // pixel, as thousands of traces repeat them.
+        MarkerImage::Look end;
+        end.pen = QPen(Qt::NoPen);
+        end.fill = colorA;
+        end.radius = r1;
+        end.phases = 4;
+        painter->setWorldTransform(QTransform::fromTranslate(p1.x(), p1.y()) * world);
+        if (!similar || !MarkerImage::draw(painter, end)) {
+            painter->setWorldTransform(world);
+            painter->setBrush(QBrush(colorA, Qt::SolidPattern));
+            painter->drawEllipse(p1, r1, r1);
+        }
 
         // The band's own frame: x along the segment, y across it.
         QTransform frame;

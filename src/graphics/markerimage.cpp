@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPoint>
 #include <QSize>
 #include <QTransform>
 
@@ -16,9 +17,10 @@ struct Key
     MarkerImage::Look look;
     double scale = 1;
     int hints = 0;
+    QPoint phase; // in steps of 1 / look.phases pixel
     bool operator==(const Key &other) const
     {
-        return scale == other.scale && hints == other.hints && look == other.look;
+        return scale == other.scale && hints == other.hints && phase == other.phase && look == other.look;
     }
 };
 
@@ -32,6 +34,7 @@ uint qHash(const Key &key, uint seed = 0)
     seed = combine(seed, pen.widthF());
     seed = combine(seed, key.look.radius);
     seed = combine(seed, key.scale);
+    seed = combine(seed, key.phase.x() * 16 + key.phase.y());
     return combine(seed, key.hints);
 }
 
@@ -91,7 +94,8 @@ int halfSide(const MarkerImage::Look &look, double scale)
 
 bool MarkerImage::Look::operator==(const Look &other) const
 {
-    return radius == other.radius && fill == other.fill && dot == other.dot && pen == other.pen;
+    return radius == other.radius && phases == other.phases && fill == other.fill && dot == other.dot
+           && pen == other.pen;
 }
 
 bool MarkerImage::isImageable(const QPainter *painter)
@@ -135,24 +139,29 @@ bool MarkerImage::draw(QPainter *painter, const Look &look)
     key.look = look;
     key.scale = device.m11();
     key.hints = int(painter->renderHints());
+    // The pixel corner the image is placed from, and the centre's place past it.
+    const QPointF centre = device.map(QPointF(0, 0));
+    const int phases = qMax(1, look.phases);
+    const QPoint steps(int(std::round(centre.x() * phases)), int(std::round(centre.y() * phases)));
+    const QPoint corner(int(std::floor(double(steps.x()) / phases)), int(std::floor(double(steps.y()) / phases)));
+    key.phase = steps - corner * phases;
     const int half = halfSide(look, key.scale);
     QHash<Key, QImage> &cache = images();
     auto found = cache.constFind(key);
     if (found == cache.constEnd()) {
         if (cache.size() >= kMaxImages)
             cache.clear();
-        QImage image(2 * half, 2 * half, QImage::Format_ARGB32_Premultiplied);
+        QImage image(2 * half + 1, 2 * half + 1, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter shapes(&image);
         shapes.setRenderHints(painter->renderHints());
-        shapes.translate(half, half);
+        shapes.translate(half + double(key.phase.x()) / phases, half + double(key.phase.y()) / phases);
         shapes.scale(key.scale, key.scale);
         paintShapes(&shapes, look);
         shapes.end();
         found = cache.insert(key, image);
     }
-    const QPointF centre = device.map(QPointF(0, 0));
-    blit(painter, found.value(), centre - QPointF(half, half));
+    blit(painter, found.value(), QPointF(corner - QPoint(half, half)));
     return true;
 }
 

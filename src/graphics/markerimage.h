@@ -26,6 +26,9 @@ public:
         QColor fill;
         QColor dot; // invalid: no dot
         double radius = 10;
+        // Sub-pixel places per axis the centre may take: 1 puts it on the nearest pixel
+        // corner, 4 within an eighth of a pixel of where it belongs.
+        int phases = 1;
         bool operator==(const Look &other) const;
     };
 
@@ -49,8 +52,8 @@ public:
     // image pixel a device pixel.
     static void blit(QPainter *painter, const QImage &image, const QPointF &deviceTopLeft);
 
-    // Looks kept at most; the cache starts afresh beyond it.
-    static constexpr int kMaxImages = 256;
+    // Looks kept at most (with their sub-pixel places); the cache starts afresh beyond it.
+    static constexpr int kMaxImages = 4096;
     // Images held now (looks and boxes), for tests.
     static int cachedImages();
 };
