@@ -32,6 +32,7 @@ public:
     static QPen m_pen;
     static QBrush m_brush;
 
+private:
     // One line of the text as the fast paint draws it: where its top left corner lies in the
     // label, and its text.
     struct Line
@@ -42,8 +43,6 @@ public:
     // The lines as the next fast paint draws them, laid out anew after a change of the text
     // or font.
     const QVector<Line> &lines();
-
-private:
     // The box and text as shapes, for any device.
     void paintLabel(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget);
 

@@ -54,10 +54,9 @@ public:
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
+private:
     // The part of a convex polygon between two vertical lines; empty when none.
     static QPolygonF clipToColumns(const QPolygonF &polygon, double left, double right);
-
-private:
     // Fills one band given in device pixels with the painter's brush.
     static void drawBand(QPainter *painter, const QPolygonF &band);
     // The view zoom of the scene, 1 outside a GraphicsScene.

@@ -208,7 +208,3 @@ QTransform MarkerImage::snappedTransform(const QPainter *painter, const QPointF 
            * (device.inverted() * painter->worldTransform());
 }
 
-int MarkerImage::cachedImages()
-{
-    return images().size() + boxes().size();
-}

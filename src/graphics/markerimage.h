@@ -10,16 +10,17 @@ class QPointF;
 class QRectF;
 class QTransform;
 
-// Node markers of the same look drawn from one image instead of as shapes: a busy plan
-// paints thousands of identical discs, each antialiased ellipse costing more than a blit.
-// Images are made per look and device scale on first use and shared by every marker; they
-// are blitted at the nearest device pixel. Only raster devices without rotation or shear
-// take images (isImageable); printing and exports keep drawing shapes.
+// The plan's repeated shapes (marker discs, label boxes, the round ends of traces) drawn from
+// one image per look instead of as shapes: a busy plan paints thousands of identical ones,
+// each antialiased outline costing more than a blit. Images are made per look and device
+// scale on first use, shared by every item and blitted at whole device pixels. Only raster
+// devices without rotation or shear take images (isImageable); printing and exports keep
+// drawing shapes.
 class MarkerImage
 {
 public:
-    // A disc of the given radius in device pixels, outlined with pen, and an optional inner
-    // dot of radius 5 outlined in black 1 px.
+    // A disc of the given radius (in the painter's units, as pen widths are), outlined with
+    // pen, and an optional inner dot of radius 5 outlined in black 1 px.
     struct Look
     {
         QPen pen;
@@ -54,6 +55,4 @@ public:
 
     // Looks kept at most (with their sub-pixel places); the cache starts afresh beyond it.
     static constexpr int kMaxImages = 4096;
-    // Images held now (looks and boxes), for tests.
-    static int cachedImages();
 };
