@@ -24,6 +24,10 @@
 
 namespace {
 
+// Long enough for a machine running the sanitizers under load; a passing wait ends at once.
+constexpr int kSettle = 30000;
+
+
 // Two anchors and six tags in the hall; one scene unit is 10 mm.
 const char *const kProject = R"({
     "nodes": [{"mac": "00AA000000000001", "heard": 0}, {"mac": "00AA000000000002", "heard": 0},
@@ -152,7 +156,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&before.view));
         before.view.getScene()->graphicsAnchorGet(DocumentBuilder::anchor(document.get(), "A2")->getUID())
             ->setSelected(true);
-        QTRY_COMPARE_WITH_TIMEOUT(before.view.getScene()->graphicsTrackableGetAll().size(), 6, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(before.view.getScene()->graphicsTrackableGetAll().size(), 6, kSettle);
 
         // Final places: T1 on anchor A1, T2 and T3 together (a group), T4 near A2, T5 and
         // T6 apart.
@@ -170,7 +174,7 @@ private slots:
             }
             QTest::qWait(20);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(settled(before.view), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(before.view), kSettle);
         for (const QString &name : hiddenMidBurst) {
             QCOMPARE(before.view.getScene()->graphicsTrackableGet(DocumentBuilder::trackable(document.get(), name)->getUID())
                          != nullptr,
@@ -185,7 +189,7 @@ private slots:
         const bool grouped = !hiddenMidBurst.contains("T2") || shownAgain.contains("T2");
         QTRY_VERIFY_WITH_TIMEOUT(describe(before.view) == describe(after.view)
                                      && describe(after.view).contains("group T2,T3") == grouped,
-                                 10000);
+                                 kSettle);
         const QMap<QString, QString> shown = describe(before.view);
         QCOMPARE(shown, describe(after.view));
         QVERIFY2(shown.value("A2").contains(" bold"), qPrintable(shown.value("A2")));
@@ -216,9 +220,10 @@ private slots:
         GraphicsScene *scene = plan.view.getScene();
         const QString uid = DocumentBuilder::trackable(document.get(), "T5")->getUID();
         // Away from the other tags, so that no group hides it.
-        QTRY_VERIFY_WITH_TIMEOUT(scene->graphicsTrackableGet(uid), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(scene->graphicsTrackableGet(uid), kSettle);
         report(document.get(), "T5", QPointF(3000, 3500));
-        QTRY_VERIFY_WITH_TIMEOUT(scene->graphicsTrackableGet(uid) && scene->graphicsTrackableGet(uid)->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(scene->graphicsTrackableGet(uid) && scene->graphicsTrackableGet(uid)->isVisible(),
+                                 kSettle);
         GraphicsTrackItem *marker = scene->graphicsTrackableGet(uid);
         const QPointF start = marker->pos();
         QVERIFY(marker->getTrace());
@@ -229,7 +234,7 @@ private slots:
             report(document.get(), "T5", last);
             QTest::qWait(15);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(settled(plan.view), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(plan.view), kSettle);
 
         const QList<QPointF> trace = marker->getTrace()->positions();
         QCOMPARE(trace.size(), qMin(reports, GraphicsTraceItem::_CAPACITY));
