@@ -203,7 +203,9 @@ int main(int argc, char *argv[])
     const QDir dir(TestEnvironment::makeTempDir(QStringLiteral("commit")));
     double cpuPerInsertNs[2] = {0, 0};
     double idleCpuNs[2] = {0, 0};
-    for (int p = 0; p < 2; ++p) {
+    // For a profiler: only commits of the large project with nothing to insert.
+    const bool idleOnly = qEnvironmentVariableIsSet("BENCH_COMMIT_IDLE_ONLY");
+    for (int p = idleOnly ? 1 : 0; p < 2; ++p) {
         const QString path = dir.absoluteFilePath(QString::fromLatin1(projects[p].name) + QStringLiteral(".ktv"));
         Document document;
         QString error;
@@ -216,9 +218,8 @@ int main(int argc, char *argv[])
 
         Figures idle;
         Figures inserts;
-        // For a profiler: only commits of the large project with nothing to insert.
-        if (p == 1 && qEnvironmentVariableIsSet("BENCH_COMMIT_IDLE_ONLY")) {
-            for (int round = 0; round < 20; ++round) {
+        if (idleOnly) {
+            for (int round = 0; round < 200; ++round) {
                 if (!commit(&document, clock, &idle, &error))
                     return 1;
             }

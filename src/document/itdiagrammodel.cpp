@@ -50,6 +50,7 @@ ITDiagramModel::~ITDiagramModel()
     m_selection.clear();
     qDeleteAll(m_items);
     m_items.clear();
+    m_order.clear();
 }
 
 void ITDiagramModel::refresh(QObject *sender)
@@ -82,6 +83,11 @@ void ITDiagramModel::setItems(const QHash<QString, ITDiagramItem *> &items)
     const QList<ITDiagramItem *> previous = m_items.values();
     dropReferences();
     m_items = items;
+    m_order.clear();
+    m_order.reserve(m_items.size());
+    for (ITDiagramItem *item : qAsConst(m_items))
+        m_order.append(item);
+    std::sort(m_order.begin(), m_order.end(), std::less<ITDiagramItem *>());
     m_flaggedDeleted.clear();
     for (ITDiagramItem *item : qAsConst(m_items)) {
         if (item->isDeleted())
@@ -98,6 +104,11 @@ void ITDiagramModel::setItems(const QHash<QString, ITDiagramItem *> &items)
 QHash<QString, ITDiagramItem *> ITDiagramModel::getAllItems() const
 {
     return m_items;
+}
+
+QVector<ITDiagramItem *> ITDiagramModel::getItemsInOrder() const
+{
+    return m_order;
 }
 
 ITDiagramItem *ITDiagramModel::findItemByUID(const QString &uid) const
@@ -153,6 +164,7 @@ void ITDiagramModel::insertItem(QObject *sender, ITDiagramItem *item, bool notif
     while (item->getUID().isEmpty() || m_items.contains(item->getUID()))
         item->setUID(createNewUID());
     m_items.insert(item->getUID(), item);
+    m_order.append(item);
     indexReferences(item);
     if (notify)
         notifyITDiagramEvent(sender, eNotify::Insert, item);
@@ -222,6 +234,7 @@ void ITDiagramModel::deleteItem(QObject *sender, ITDiagramItem *item, bool notif
     if (item->isInserted() || confirmed) {
         unindexReferences(item);
         m_items.remove(keyOf(item));
+        m_order.removeOne(item);
         m_flaggedDeleted.remove(item);
         m_deleting.remove(item);
         delete item;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointer>
 #include <QSet>
+#include <QVector>
 
 class Anchor;
 class NodesModel;
@@ -33,6 +34,9 @@ public:
     // Replaces the table (project loading); items it replaces are destroyed.
     void setItems(const QHash<QString, ITDiagramItem *> &items);
     QHash<QString, ITDiagramItem *> getAllItems() const;
+    // The same items as a list: those of setItems in the order they lie in memory, then each
+    // inserted one after them. A pass over every item reads them fastest in this order.
+    QVector<ITDiagramItem *> getItemsInOrder() const;
     ITDiagramItem *findItemByUID(const QString &uid) const;
     QList<ITDiagramItem *> getItemsByAreaUID(const QString &areaUid) const;
 
@@ -106,6 +110,8 @@ private:
     bool m_fileChanges = false;
     QPointer<NodesModel> m_nodes;
     QHash<QString, ITDiagramItem *> m_items;
+    // The items of m_items once each, in the order getItemsInOrder gives.
+    QVector<ITDiagramItem *> m_order;
     QList<ITDiagramItem *> m_selection;
     // Items in the middle of deleteItem: a deletion never recurses into them again.
     QSet<ITDiagramItem *> m_deleting;

@@ -75,14 +75,33 @@ QString duplicateNamesText(const QList<Item *> &items)
     // ahead; the list's own order (often a hash's) makes each read wait on memory.
     QVector<const Item *> byAddress(items.cbegin(), items.cend());
     std::sort(byAddress.begin(), byAddress.end(), std::less<const Item *>());
-    QVector<uint> hashes;
-    hashes.reserve(items.size());
+    // An open-addressed table of the hashes, at most two thirds full: a probe or two per
+    // name instead of a sort. Zero marks a free slot; a name whose hash is zero is noted apart.
+    int tableSize = 16;
+    while (tableSize < byAddress.size() + byAddress.size() / 2)
+        tableSize *= 2;
+    const uint mask = uint(tableSize) - 1;
+    QVector<uint> table(tableSize, 0);
+    bool zeroSeen = false;
+    bool repeated = false;
     for (const Item *item : qAsConst(byAddress)) {
-        if (item && !item->isDeleted())
-            hashes.append(qHash(nameOf(item)));
+        if (!item || item->isDeleted())
+            continue;
+        const uint hash = qHash(nameOf(item));
+        if (hash == 0) {
+            repeated = zeroSeen;
+            zeroSeen = true;
+        } else {
+            uint slot = hash & mask;
+            while (table.at(int(slot)) != 0 && table.at(int(slot)) != hash)
+                slot = (slot + 1) & mask;
+            repeated = table.at(int(slot)) == hash;
+            table[int(slot)] = hash;
+        }
+        if (repeated)
+            break;
     }
-    std::sort(hashes.begin(), hashes.end());
-    if (std::adjacent_find(hashes.cbegin(), hashes.cend()) == hashes.cend())
+    if (!repeated)
         return QString();
     QMap<QString, QList<Item *>> groups;
     for (Item *item : items) {

@@ -311,32 +311,26 @@ bool CommitTransfer::commitITDiagram()
     ITDiagramModel *diagram = getDocument()->getITDiagramModel();
 
     // The items whose area is gone are found in one visit of each item: that visit is what
-    // a large diagram with nothing to send costs. The items are visited in the order they lie
-    // in memory, which lets the processor fetch ahead; in hash order each one waits on memory.
+    // a large diagram with nothing to send costs. The model's list gives the items in the
+    // order they lie in memory, which lets the processor fetch ahead.
     auto areaGone = std::make_shared<QSet<const ITDiagramItem *>>();
     AreaCheck areas(getDocument()->getPlaceModel());
     bool flagged = false;
-    const QHash<QString, ITDiagramItem *> all = diagram->getAllItems();
-    QVector<const ITDiagramItem *> byAddress;
-    byAddress.reserve(all.size());
-    for (const ITDiagramItem *item : all)
-        byAddress.append(item);
-    std::sort(byAddress.begin(), byAddress.end(), std::less<const ITDiagramItem *>());
-    for (const ITDiagramItem *item : qAsConst(byAddress)) {
+    const QVector<ITDiagramItem *> inOrder = diagram->getItemsInOrder();
+    for (const ITDiagramItem *item : inOrder) {
         flagged = flagged || item->getChangedFlags() != 0;
         if (areas.gone(item->getAreaUID()))
             areaGone->insert(item);
     }
-    // Cables after the devices they join, each group in its own order. The order matters
-    // only when something is sent or somebody reads the item lines.
+    // Cables after the devices they join, each group in its own order. With nothing flagged,
+    // no area gone and nobody reading the item lines, every item would pass unseen.
     QList<ITDiagramItem *> items;
     if (flagged || !areaGone->isEmpty() || itemLinesHeard()) {
+        const QHash<QString, ITDiagramItem *> all = diagram->getAllItems();
         QList<ITDiagramItem *> cables;
         for (ITDiagramItem *item : all)
             (item->isCable() ? cables : items).append(item);
         items += cables;
-    } else {
-        items = all.values();
     }
 
     ItemStep<ITDiagramItem> step;

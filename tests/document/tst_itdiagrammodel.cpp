@@ -5,6 +5,7 @@
 #include "support/testenvironment.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QtTest>
 
 namespace {
@@ -210,6 +211,58 @@ private slots:
         QCOMPARE(model.getAllItems().size(), 3);
         QCOMPARE(log.codes(), (QList<int>{1, 1, 1}));
         QVERIFY(first->isInserted() && model.hasFileChanges() && model.hasSyncChanges());
+    }
+
+    // The list of items holds exactly the table's items through every kind of edit: loaded
+    // items first, inserted ones after them in the order they came, removed ones gone.
+    void theListOfItemsFollowsTheModel()
+    {
+        const auto sameItems = [](const ITDiagramModel &model) {
+            QVector<ITDiagramItem *> listed = model.getItemsInOrder();
+            QList<ITDiagramItem *> stored = model.getAllItems().values();
+            std::sort(listed.begin(), listed.end());
+            std::sort(stored.begin(), stored.end());
+            return listed.toList() == stored;
+        };
+        ITDiagramModel model(nullptr, nullptr);
+        ITDiagramItem *sw = makeDevice("SWITCH", "s");
+        ITDiagramItem *cable = makeCable("c", {"SWITCH", "s"}, {"WIN_ANCHOR", "a"});
+        ITDiagramItem *other = makeDevice("INJECTOR", "i");
+        model.setItems({{"s", sw}, {"c", cable}, {"i", other}});
+        QVERIFY(sameItems(model));
+
+        ITDiagramItem *first = makeDevice("SWITCH", "n1");
+        ITDiagramItem *second = makeDevice("SWITCH", "n1");
+        ITDiagramItem *third = makeCable("n3", {"SWITCH", "n1"}, {"WIN_ANCHOR", "a"});
+        for (ITDiagramItem *item : {first, second, third})
+            model.insertItem(&model, item, false);
+        model.insertItem(&model, first, false);
+        QVERIFY(sameItems(model));
+        QCOMPARE(model.getItemsInOrder().mid(3), (QVector<ITDiagramItem *>{first, second, third}));
+
+        // An inserted item and the cable that goes with it are removed at once; a committed
+        // one is only flagged and stays.
+        model.deleteItem(&model, first, false);
+        QVERIFY(sameItems(model));
+        QVERIFY(!model.getItemsInOrder().contains(third));
+        commit(other);
+        model.deleteItem(&model, other, false);
+        QVERIFY(model.getItemsInOrder().contains(other));
+        other->setChangedFlags(0);
+        model.deleteItem(&model, other, true);
+        QVERIFY(sameItems(model));
+        QVERIFY(!model.getItemsInOrder().contains(other));
+
+        sw->setUID("s2");
+        model.reindex(sw, "s");
+        QVERIFY(sameItems(model));
+
+        ITDiagramItem *fresh = makeDevice("SWITCH", "f");
+        model.setItems({{"f", fresh}, {"c", cable}});
+        QCOMPARE(model.getItemsInOrder().size(), 2);
+        QVERIFY(sameItems(model));
+        model.insertItem(&model, makeDevice("SWITCH", "g"), false);
+        QVERIFY(sameItems(model));
     }
 
     void insertVertexSplitsTheChosenSegment_data()

@@ -51,6 +51,8 @@ private slots:
     void findAnchorByAddressSkipsTrackableParents();
     void duplicateAnchorsText();
     void duplicateAnchorsTextGroupsUnnamed();
+    void duplicateAnchorsTextAmongMany_data();
+    void duplicateAnchorsTextAmongMany();
     void checkAnchorNameUniqueness_data();
     void checkAnchorNameUniqueness();
     void setSelectedNodesSelectsOwners();
@@ -427,6 +429,40 @@ void TestNodesModel::duplicateAnchorsTextGroupsUnnamed()
     // Sorted case-sensitively: capitals before lower case.
     QCOMPARE(model.getDuplicateAnchorsText(),
              QStringLiteral("\"B\" (2 items): ...\n\"N/A\" (3 items): ...\n\"a\" (2 items): ...\n"));
+}
+
+void TestNodesModel::duplicateAnchorsTextAmongMany_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("repeatOf");
+    QTest::addColumn<int>("repeatAt");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("all different") << 3000 << -1 << -1 << QString();
+    QTest::newRow("the last repeats the first") << 3000 << 0 << 2999 << "\"Anchor 0\" (2 items): ...\n";
+    QTest::newRow("neighbours") << 3000 << 1500 << 1501 << "\"Anchor 1500\" (2 items): ...\n";
+    QTest::newRow("a deleted one does not count") << 3000 << 7 << -2 << QString();
+}
+
+// Enough names that many share a slot of the table the check keeps their hashes in.
+void TestNodesModel::duplicateAnchorsTextAmongMany()
+{
+    QFETCH(int, count);
+    QFETCH(int, repeatOf);
+    QFETCH(int, repeatAt);
+    QFETCH(QString, expected);
+    QList<Anchor *> anchors;
+    for (int i = 0; i < count; ++i)
+        anchors << F::anchor(QStringLiteral("Anchor %1").arg(i), QString::number(i));
+    if (repeatAt >= 0) {
+        anchors[repeatAt]->insert("name", QStringLiteral("Anchor %1").arg(repeatOf));
+    } else if (repeatAt == -2) {
+        Anchor *copy = F::anchor(QStringLiteral("Anchor %1").arg(repeatOf), "copy");
+        copy->setDeleteFlag(true);
+        anchors << copy;
+    }
+    NodesModel model;
+    model.setAnchors(anchors);
+    QCOMPARE(model.getDuplicateAnchorsText(), expected);
 }
 
 void TestNodesModel::checkAnchorNameUniqueness_data()

@@ -435,13 +435,20 @@ private slots:
     void unreadItemLinesChangeNothingSent_data()
     {
         QTest::addColumn<QString>("change");
-        QTest::newRow("area deleted") << "area";
-        QTest::newRow("new switch and cable") << "diagram";
+        QTest::addColumn<QString>("heard");
+        QTest::newRow("area deleted") << "area"
+                                      << "Skip deleted area / personal: Dock 1/1";
+        QTest::newRow("new switch and cable") << "diagram"
+                                              << "Insert:  - a1 9/9";
+        // Nothing of the diagram is sent, yet a reader still hears every item skipped.
+        QTest::newRow("diagram already on the server") << "none"
+                                                       << "Skip: Core - a1 ";
     }
 
     void unreadItemLinesChangeNothingSent()
     {
         QFETCH(QString, change);
+        QFETCH(QString, heard);
         enum Reader { Listener, DebugLog, Nobody };
         QStringList sent[3];
         QStringList lines[3];
@@ -451,6 +458,16 @@ private slots:
             if (change == "area") {
                 project.area()->setDeleteFlag(true);
                 project.document.getZoneModel()->updateZone(project.zone());
+            } else if (change == "none") {
+                ITDiagramModel *diagram = project.document.getITDiagramModel();
+                ITDiagramItem *core = makeDevice("SWITCH", "D2", 0, 0, 0, "Core");
+                core->setAreaUID("A1");
+                diagram->insertItem(nullptr, core, false);
+                ITDiagramItem *cable = makeCable("C1", {"SWITCH", "D2"}, {ITDiagramItem::WinAnchor, "W1"});
+                cable->setAreaUID("A1");
+                diagram->insertItem(nullptr, cable, false);
+                core->setChangedFlags(0);
+                cable->setChangedFlags(0);
             } else {
                 // Enough pairs that the model's own order is unlikely to put the switches first.
                 ITDiagramModel *diagram = project.document.getITDiagramModel();
@@ -498,8 +515,8 @@ private slots:
                                              QStringLiteral("GET /api/it_diagram_items/<probe>"));
             }
         }
-        QVERIFY2(lines[Listener].contains(change == "area" ? "Skip deleted area / personal: Dock 1/1"
-                                                           : "Insert:  - a1 9/9"),
+        QVERIFY2(std::any_of(lines[Listener].cbegin(), lines[Listener].cend(),
+                             [&heard](const QString &line) { return line.startsWith(heard); }),
                  qPrintable(lines[Listener].join('\n')));
         QCOMPARE(lines[DebugLog], lines[Listener]);
         QVERIFY(lines[Nobody].isEmpty());
