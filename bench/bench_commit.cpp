@@ -14,7 +14,8 @@
 //
 // The commit with nothing to insert is also compared whole, project against project: its CPU
 // time, simulator included, should follow what it sends, not the size of the project (goal:
-// the large project's within 2x of the empty one's).
+// the large project's within 2x of the empty one's). Both projects stay open for it and their
+// commits alternate, so that a busy spell of the machine falls on both; medians are compared.
 //
 // Two figures are printed per insert: wall time, and CPU time of the whole process. Each
 // POST waits on loopback for the delayed acknowledgement of its request head (the HTTP
@@ -45,6 +46,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -52,6 +54,8 @@ constexpr int kInserts = 1000;
 constexpr int kRounds = 2;
 // A commit with nothing to insert takes milliseconds: more rounds steady its best one.
 constexpr int kIdleRounds = 10;
+// Alternating rounds of the two projects' commits with nothing to insert.
+constexpr int kCompareRounds = 21;
 
 // Sums the simulator's own handling time: from the receipt of a request to its answer.
 class SimulatorClock
@@ -161,6 +165,12 @@ bool measure(Document *document, SimulatorClock &clock, Figures *idle, Figures *
     return true;
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
 QString micros(double ns)
 {
     return QString::number(ns / 1000.0, 'f', 1) + QStringLiteral(" us");
@@ -202,12 +212,13 @@ int main(int argc, char *argv[])
 
     const QDir dir(TestEnvironment::makeTempDir(QStringLiteral("commit")));
     double cpuPerInsertNs[2] = {0, 0};
-    double idleCpuNs[2] = {0, 0};
+    std::unique_ptr<Document> documents[2];
     // For a profiler: only commits of the large project with nothing to insert.
     const bool idleOnly = qEnvironmentVariableIsSet("BENCH_COMMIT_IDLE_ONLY");
     for (int p = idleOnly ? 1 : 0; p < 2; ++p) {
         const QString path = dir.absoluteFilePath(QString::fromLatin1(projects[p].name) + QStringLiteral(".ktv"));
-        Document document;
+        documents[p] = std::make_unique<Document>();
+        Document &document = *documents[p];
         QString error;
         if (!projects[p].project.writeFile(path) || !LargeProject::load(&document, path, &error)) {
             out << projects[p].name << ": cannot open the project: " << error << "\n";
@@ -231,7 +242,6 @@ int main(int argc, char *argv[])
             return 1;
         }
         cpuPerInsertNs[p] = double(inserts.clientCpuNs() - idle.clientCpuNs()) / kInserts;
-        idleCpuNs[p] = double(idle.cpuNs);
         const double wallPerInsertNs = double(inserts.clientWallNs() - idle.clientWallNs()) / kInserts;
         out << projects[p].name << " project, " << document.getNodesModel()->getAnchors().size()
             << " anchors and " << document.getITDiagramModel()->getAllItems().size()
@@ -246,10 +256,28 @@ int main(int argc, char *argv[])
             << micros(cpuPerInsertNs[p]) << "\n";
         out.flush();
     }
+    // Commits with nothing to insert, the two projects in turn; the first of each only sends
+    // what the insert rounds left (their anchors' removal).
+    std::vector<double> idleCpuNs[2];
+    for (int round = -1; round < kCompareRounds; ++round) {
+        for (int p = 0; p < 2; ++p) {
+            Figures idle;
+            QString error;
+            if (!commit(documents[p].get(), clock, &idle, &error)) {
+                out << projects[p].name << ": " << error << "\n";
+                return 1;
+            }
+            if (round >= 0)
+                idleCpuNs[p].push_back(double(idle.cpuNs));
+        }
+    }
+    const double idleEmptyNs = median(idleCpuNs[0]);
+    const double idleLargeNs = median(idleCpuNs[1]);
     out << "ratio large/empty of CPU time per insert: "
         << QString::number(cpuPerInsertNs[1] / std::max(cpuPerInsertNs[0], 1.0), 'f', 2) << " (goal <= 2.00)\n";
     out << "ratio large/empty of CPU time of a commit with nothing to insert: "
-        << QString::number(idleCpuNs[1] / std::max(idleCpuNs[0], 1.0), 'f', 2) << " (" << idleCpuNs[1] / 1e6
-        << " ms against " << idleCpuNs[0] / 1e6 << " ms; goal <= 2.00)\n";
+        << QString::number(idleLargeNs / std::max(idleEmptyNs, 1.0), 'f', 2) << " (medians of " << kCompareRounds
+        << " alternating rounds: " << idleLargeNs / 1e6 << " ms against " << idleEmptyNs / 1e6
+        << " ms; goal <= 2.00)\n";
     return 0;
 }
