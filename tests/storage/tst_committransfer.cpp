@@ -20,6 +20,7 @@
 #include "network/networkmanager.h"
 #include "storage/committransfer.h"
 #include "storage/downloadtransfer.h"
+#include "support/capturedlog.h"
 #include "support/coveragetesting.h"
 #include "support/itdiagramtesting.h"
 #include "support/nodeitemfactory.h"
@@ -127,19 +128,6 @@ public:
         connect(sender, signal, this, [this] { threads.insert(QThread::currentThread()); }, Qt::DirectConnection);
     }
     QSet<QThread *> threads;
-};
-
-// Collects the log entries of a commit, from whatever thread logs them.
-class LogLines : public ILog
-{
-public:
-    LogLines() { Log::appendLogWidget(this); }
-    ~LogLines() override { Log::removeLogWidget(this); }
-    void error(const QString &text) override { lines << text; }
-    void warning(const QString &text) override { lines << text; }
-    void message(const QString &text) override { lines << text; }
-    void debug(const QString &text) override { lines << text; }
-    QStringList lines;
 };
 
 void removeProject(SimState &state, const QString &uid)
@@ -488,7 +476,7 @@ private slots:
                 lines[reader] = run.progress;
             } else {
                 Log::setDebug(reader == DebugLog);
-                LogLines log;
+                CapturedLog log(true);
                 CommitTransfer job(&project.document);
                 QSignalSpy finished(&job, &ITransfer::Finished);
                 job.start();
@@ -499,7 +487,7 @@ private slots:
                 QVERIFY(finished.first().first().toBool());
                 // "    <current>/<total> <text>" back into the listener's "<text> <current>/<total>".
                 const QRegularExpression itemLine(QStringLiteral("^    (\\d+/\\d+) (.*)$"));
-                for (const QString &entry : qAsConst(log.lines)) {
+                for (const QString &entry : log.debugEntries()) {
                     const QRegularExpressionMatch match = itemLine.match(entry);
                     if (match.hasMatch())
                         lines[reader] << match.captured(2) + QLatin1Char(' ') + match.captured(1);
