@@ -136,33 +136,32 @@ void NodesModel::updateStatisticNeighbors(const QHash<QString, QVariant> &stats)
             continue;
         QHash<QString, QVariant> record = anchor->value(kNeighborKey).toHash();
 
-        bool txChanged = false;
-        if (heardByMain.contains(mac)) {
+        bool write = false;
+        const bool heardByMainNode = heardByMain.contains(mac);
+        if (heardByMainNode) {
             record.insert(kTxKey, heardByMain.value(mac));
-            const int angle = calcAngle(anchor);
-            if (angle >= 0)
-                record.insert(kAngleKey, angle);
-            else
-                record.remove(kAngleKey);
-            txChanged = true;
+            write = true;
         } else if (record.contains(kTxKey)) {
             record.remove(kTxKey);
-            txChanged = true;
+            write = true;
         }
 
-        bool write = txChanged;
         const QVariant heardFromMain = stats.value(mac).toHash().value(mainMac);
         if (heardFromMain.isValid()) {
             record.insert(kRxKey, heardFromMain);
-            const int angle = calcAngle(anchor);
-            if (angle >= 0)
-                record.insert(kAngleKey, angle);
-            else
-                record.remove(kAngleKey);
             write = true;
         } else if (record.contains(kRxKey)) {
             record.remove(kRxKey);
             write = true;
+        }
+
+        // Heard either way: the bearing from the main anchor goes with the figures.
+        if (heardByMainNode || heardFromMain.isValid()) {
+            const int angle = calcAngle(anchor);
+            if (angle >= 0)
+                record.insert(kAngleKey, angle);
+            else
+                record.remove(kAngleKey);
         }
 
         if (!write)
