@@ -104,7 +104,8 @@ void GraphicsScene::moveTrackItem(GraphicsTrackItem *item, const QPointF &point)
     if (item->isVisible()) {
         item->startAnimation(point);
     } else {
-        item->setPos(point);
+        // A marker hidden in a group may still be gliding toward an older report.
+        item->jumpTo(point);
         emit RegroupNodes();
     }
 }

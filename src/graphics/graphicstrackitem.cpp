@@ -335,3 +335,13 @@ void GraphicsTrackItem::startAnimation(QPointF target)
     if (m_trace)
         m_trace->addPos(start);
 }
+
+void GraphicsTrackItem::jumpTo(QPointF target)
+{
+    const bool moving = getAnimation();
+    if (moving)
+        m_animation->stop();
+    setPos(target);
+    if (moving)
+        emit animationFinished();
+}

@@ -82,6 +82,9 @@ public:
     // Glides to a scene point in 250 ms; a move still running is stopped first and the new
     // one starts where the marker stands. The start point is added to the trace.
     void startAnimation(QPointF target);
+    // Stands at a scene point at once. A move still running is stopped first (and reported
+    // by animationFinished): left running, it would carry the marker back to its own target.
+    void jumpTo(QPointF target);
 
     // Null for a stationary marker and before the marker first enters a scene.
     GraphicsTraceItem *getTrace() const { return m_trace; }
@@ -91,7 +94,7 @@ public:
     static QImage _userImage;
 
 signals:
-    // A move has ended, or was stopped by the next one.
+    // A move has ended, or was stopped by the next move or a jump.
     void animationFinished();
 
 private:

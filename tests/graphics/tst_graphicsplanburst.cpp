@@ -18,6 +18,7 @@
 
 #include <QJsonObject>
 #include <QMap>
+#include <QPropertyAnimation>
 #include <QtTest>
 
 #include <memory>
@@ -72,6 +73,15 @@ QMap<QString, QString> describe(const GraphicsView &view)
                      QStringLiteral("at (%1, %2)").arg(group->pos().x(), 0, 'f', 2).arg(group->pos().y(), 0, 'f', 2));
     }
     return shown;
+}
+
+// One line per entry, so that a failed comparison names the first marker that differs.
+QStringList lines(const QMap<QString, QString> &shown)
+{
+    QStringList lines;
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        lines << it.key() + QStringLiteral(": ") + it.value();
+    return lines;
 }
 
 bool settled(const GraphicsView &view)
@@ -185,15 +195,64 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&after.view));
         after.view.getScene()->graphicsAnchorGet(DocumentBuilder::anchor(document.get(), "A2")->getUID())
             ->setSelected(true);
-        // Both settle their groups on the grouping thread.
+        // Both settle their groups on the grouping thread. The tool tips count the seconds
+        // since the last report, so the two plans are read one right after the other and read
+        // again until they agree.
         const bool grouped = !hiddenMidBurst.contains("T2") || shownAgain.contains("T2");
-        QTRY_VERIFY_WITH_TIMEOUT(describe(before.view) == describe(after.view)
-                                     && describe(after.view).contains("group T2,T3") == grouped,
-                                 kSettle);
-        const QMap<QString, QString> shown = describe(before.view);
-        QCOMPARE(shown, describe(after.view));
+        QMap<QString, QString> shown;
+        QMap<QString, QString> rebuilt;
+        const bool agreed = QTest::qWaitFor(
+            [&]() {
+                shown = describe(before.view);
+                rebuilt = describe(after.view);
+                return shown == rebuilt && shown.contains("group T2,T3") == grouped;
+            },
+            kSettle);
+        QCOMPARE(lines(shown), lines(rebuilt));
+        QCOMPARE(shown.contains("group T2,T3"), grouped);
+        QVERIFY(agreed);
         QVERIFY2(shown.value("A2").contains(" bold"), qPrintable(shown.value("A2")));
         QVERIFY2(shown.value("T5").contains(" shown "), qPrintable(shown.value("T5")));
+    }
+
+    // The grouping works on places read a moment earlier, so it can hide a gliding marker in
+    // a group; a report that comes while it is hidden puts it at the reported place, and the
+    // glide it had started does not carry it back to the older target.
+    void aMarkerGroupedMidGlideEndsAtTheNewestReport()
+    {
+        auto document = DocumentBuilder::build(kProject);
+        CurrentDocumentReset reset;
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+        for (const char *name : {"T5", "T6"})
+            DocumentBuilder::trackable(document.get(), name)->insert(QStringLiteral("show"), true);
+        Plan plan(document.get());
+        QVERIFY(QTest::qWaitForWindowExposed(&plan.view));
+        GraphicsScene *scene = plan.view.getScene();
+        const QString uid = DocumentBuilder::trackable(document.get(), "T5")->getUID();
+        // T6 stands halfway along T5's way from (2000, 3500) to (4000, 3500).
+        report(document.get(), "T6", QPointF(3000, 3500));
+        report(document.get(), "T5", QPointF(2000, 3500));
+        QTRY_VERIFY_WITH_TIMEOUT(scene->graphicsTrackableGet(uid) && scene->graphicsTrackableGet(uid)->isVisible()
+                                     && scene->graphicsGroupGetAll().isEmpty() && settled(plan.view),
+                                 kSettle);
+        GraphicsTrackItem *marker = scene->graphicsTrackableGet(uid);
+
+        report(document.get(), "T5", QPointF(4000, 3500));
+        QPropertyAnimation *glide = marker->getAnimation();
+        QVERIFY(glide);
+        // A slow machine stalls the glide on T6 while the markers are grouped.
+        glide->setCurrentTime(glide->duration() / 2);
+        glide->pause();
+        emit scene->RegroupNodes();
+        QTRY_VERIFY_WITH_TIMEOUT(!marker->isVisible() && scene->graphicsGroupGetAll().size() == 1, kSettle);
+
+        const QPointF newest(2000, 1500);
+        report(document.get(), "T5", newest);
+        if (marker->getAnimation())
+            glide->resume();
+        QTRY_VERIFY_WITH_TIMEOUT(settled(plan.view) && marker->isVisible() && scene->graphicsGroupGetAll().isEmpty(),
+                                 kSettle);
+        QCOMPARE(marker->pos(), scene->mapFromModel(newest));
     }
 
     void everyReportOfABurstStaysInTheTrace_data()
