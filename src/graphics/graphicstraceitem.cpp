@@ -111,9 +111,7 @@ void GraphicsTraceItem::paint(QPainter *painter, const QStyleOptionGraphicsItem 
     // On a raster device bands are laid in device pixels, so that a long one can go in
     // strips (see drawBand); other devices take each band whole.
     const bool similar = MarkerImage::isImageable(painter);
-    // What the device adds to the world transformation (its pixel ratio), undone for bands
-    // laid in device pixels.
-    const QTransform toDevice = similar ? device.inverted() * world : QTransform();
+    const QTransform toDevice = similar ? MarkerImage::pixelWorldTransform(painter) : QTransform();
 
     const double step = (_RADIUS_MAX - _RADIUS_MIN) / (n - 1);
     double w = _RADIUS_MIN;

@@ -323,9 +323,8 @@ void GraphicsTrackItem::startAnimation(QPointF target)
         m_animation = new QPropertyAnimation(this, "pos");
         m_animation->setDuration(kMoveMs);
         connect(m_animation.data(), &QPropertyAnimation::finished, this, &GraphicsTrackItem::animationFinished);
-    } else if (m_animation->state() != QAbstractAnimation::Stopped) {
+    } else if (stopMove()) {
         // stop() does not emit finished(), so the stopped move is reported here.
-        m_animation->stop();
         emit animationFinished();
     }
     // Without a start value the move starts from wherever the marker stands when it starts.
@@ -338,10 +337,16 @@ void GraphicsTrackItem::startAnimation(QPointF target)
 
 void GraphicsTrackItem::jumpTo(QPointF target)
 {
-    const bool moving = getAnimation();
-    if (moving)
-        m_animation->stop();
+    const bool stopped = stopMove();
     setPos(target);
-    if (moving)
+    if (stopped)
         emit animationFinished();
+}
+
+bool GraphicsTrackItem::stopMove()
+{
+    if (!getAnimation())
+        return false;
+    m_animation->stop();
+    return true;
 }

@@ -104,6 +104,8 @@ private:
     // The disc and its trace-coloured dot from an image shared by every marker of the same
     // look; false when the painter's device needs them drawn as shapes.
     bool paintCachedDisc(QPainter *painter, const QColor &fill);
+    // Stops a move still running; false when none was. The caller reports it (animationFinished).
+    bool stopMove();
 
     GraphicsTraceItem *m_trace = nullptr;
     QPointer<QPropertyAnimation> m_animation;

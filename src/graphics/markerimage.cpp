@@ -108,11 +108,8 @@ bool MarkerImage::isImageable(const QPainter *painter)
 
 void MarkerImage::blit(QPainter *painter, const QImage &image, const QPointF &deviceTopLeft)
 {
-    const QTransform device = painter->deviceTransform();
     painter->save();
-    // What remains once the world transformation is undone is the device's own (its pixel
-    // ratio); undone too, one unit is a device pixel.
-    painter->setWorldTransform(device.inverted() * painter->worldTransform());
+    painter->setWorldTransform(pixelWorldTransform(painter));
     painter->drawImage(QPointF(std::round(deviceTopLeft.x()), std::round(deviceTopLeft.y())), image);
     painter->restore();
 }
@@ -205,6 +202,13 @@ QTransform MarkerImage::snappedTransform(const QPainter *painter, const QPointF 
     const double scale = device.m11();
     return QTransform::fromTranslate(-point.x(), -point.y()) * QTransform::fromScale(scale, scale)
            * QTransform::fromTranslate(std::round(at.x()), std::round(at.y()))
-           * (device.inverted() * painter->worldTransform());
+           * pixelWorldTransform(painter);
+}
+
+QTransform MarkerImage::pixelWorldTransform(const QPainter *painter)
+{
+    // What remains once the world transformation is undone is the device's own (its pixel
+    // ratio); undone too, one unit is a device pixel.
+    return painter->deviceTransform().inverted() * painter->worldTransform();
 }
 

@@ -52,6 +52,8 @@ public:
     // Draws image with its top left pixel at the device pixel nearest to deviceTopLeft, one
     // image pixel a device pixel.
     static void blit(QPainter *painter, const QImage &image, const QPointF &deviceTopLeft);
+    // The world transformation under which one unit of the painter is one device pixel.
+    static QTransform pixelWorldTransform(const QPainter *painter);
 
     // Looks kept at most (with their sub-pixel places); the cache starts afresh beyond it.
     static constexpr int kMaxImages = 4096;

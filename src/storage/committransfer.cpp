@@ -73,6 +73,15 @@ private:
     QHash<QString, bool> m_gone;
 };
 
+// The verbs that open the item lines, translated once per step.
+struct ItemVerbs
+{
+    QString remove = CommitTransfer::tr("Delete: ");
+    QString insert = CommitTransfer::tr("Insert: ");
+    QString skip = CommitTransfer::tr("Skip: ");
+    QString update = CommitTransfer::tr("Update: ");
+};
+
 QString macOf(const DataNode *node)
 {
     return node ? node->getMac() : QString();
@@ -187,10 +196,7 @@ bool CommitTransfer::commitItems(const QString &title, const QList<T *> &items, 
     // Most items of a large project are passed over: their lines cost nothing to build
     // when nobody reads them, and the verbs are translated once per step.
     const bool heard = itemLinesHeard();
-    const QString deleteVerb = CommitTransfer::tr("Delete: ");
-    const QString insertVerb = CommitTransfer::tr("Insert: ");
-    const QString skipVerb = CommitTransfer::tr("Skip: ");
-    const QString updateVerb = CommitTransfer::tr("Update: ");
+    const ItemVerbs verbs;
     const int total = items.size();
     int index = 0;
     const auto itemLine = [&](const QString &verb, const T *item) {
@@ -212,15 +218,15 @@ bool CommitTransfer::commitItems(const QString &title, const QList<T *> &items, 
         }
         bool ok = true;
         if (rule == ItemRule::Delete || item->isDeleted()) {
-            itemLine(deleteVerb, item);
+            itemLine(verbs.remove, item);
             ok = deleteItem(item);
         } else if (item->isInserted()) {
-            itemLine(insertVerb, item);
+            itemLine(verbs.insert, item);
             ok = insertItem(item);
         } else if (!item->isChanged()) {
-            itemLine(skipVerb, item);
+            itemLine(verbs.skip, item);
         } else {
-            itemLine(updateVerb, item);
+            itemLine(verbs.update, item);
             ok = updateItem(item);
         }
         if (!ok)
@@ -396,10 +402,7 @@ bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items,
 {
     sendMessage2(title, true);
     const bool heard = itemLinesHeard();
-    const QString deleteVerb = CommitTransfer::tr("Delete: ");
-    const QString insertVerb = CommitTransfer::tr("Insert: ");
-    const QString skipVerb = CommitTransfer::tr("Skip: ");
-    const QString updateVerb = CommitTransfer::tr("Update: ");
+    const ItemVerbs verbs;
     const QString closeVerb = CommitTransfer::tr("Close association: ");
     const int total = items.size();
     int index = -1;
@@ -412,21 +415,21 @@ bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items,
         if (isBreak())
             return false;
         if (item->getChangedFlags() == 0) {
-            itemLine(skipVerb, item);
+            itemLine(verbs.skip, item);
             continue;
         }
         if (item->isDeleted()) {
-            itemLine(deleteVerb, item);
+            itemLine(verbs.remove, item);
             if (!deleteItem(item))
                 return false;
             continue;
         }
         bool ok = true;
         if (item->isInserted()) {
-            itemLine(insertVerb, item);
+            itemLine(verbs.insert, item);
             ok = insertItem(item);
         } else if (item->isChanged()) {
-            itemLine(updateVerb, item);
+            itemLine(verbs.update, item);
             ok = updateItem(item);
         }
         if (!ok)

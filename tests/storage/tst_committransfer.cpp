@@ -137,6 +137,20 @@ void removeProject(SimState &state, const QString &uid)
                          state.projects.end());
 }
 
+// The switch "Core" (D2) and cable C1 from it to anchor W1, in area A1, standing as if they
+// were on the server already.
+void insertSwitchAndCableOnServer(ITDiagramModel *diagram)
+{
+    ITDiagramItem *core = makeDevice("SWITCH", "D2", 0, 0, 0, "Core");
+    core->setAreaUID("A1");
+    diagram->insertItem(nullptr, core, false);
+    ITDiagramItem *cable = makeCable("C1", {"SWITCH", "D2"}, {ITDiagramItem::WinAnchor, "W1"});
+    cable->setAreaUID("A1");
+    diagram->insertItem(nullptr, cable, false);
+    core->setChangedFlags(0);
+    cable->setChangedFlags(0);
+}
+
 } // namespace
 
 class TestCommitTransfer : public QObject
@@ -447,15 +461,7 @@ private slots:
                 project.area()->setDeleteFlag(true);
                 project.document.getZoneModel()->updateZone(project.zone());
             } else if (change == "none") {
-                ITDiagramModel *diagram = project.document.getITDiagramModel();
-                ITDiagramItem *core = makeDevice("SWITCH", "D2", 0, 0, 0, "Core");
-                core->setAreaUID("A1");
-                diagram->insertItem(nullptr, core, false);
-                ITDiagramItem *cable = makeCable("C1", {"SWITCH", "D2"}, {ITDiagramItem::WinAnchor, "W1"});
-                cable->setAreaUID("A1");
-                diagram->insertItem(nullptr, cable, false);
-                core->setChangedFlags(0);
-                cable->setChangedFlags(0);
+                insertSwitchAndCableOnServer(project.document.getITDiagramModel());
             } else {
                 // Enough pairs that the model's own order is unlikely to put the switches first.
                 ITDiagramModel *diagram = project.document.getITDiagramModel();
@@ -519,19 +525,11 @@ private slots:
         ServerProject project;
         QVERIFY(project.start());
         ITDiagramModel *diagram = project.document.getITDiagramModel();
-        ITDiagramItem *core = makeDevice("SWITCH", "D2", 0, 0, 0, "Core");
-        core->setAreaUID("A1");
-        diagram->insertItem(nullptr, core, false);
-        ITDiagramItem *kept = makeCable("C1", {"SWITCH", "D2"}, {ITDiagramItem::WinAnchor, "W1"});
-        kept->setAreaUID("A1");
-        diagram->insertItem(nullptr, kept, false);
+        insertSwitchAndCableOnServer(diagram);
         ITDiagramItem *added = makeCable("C2", {"SWITCH", "D1"}, {ITDiagramItem::WinAnchor, "W2"});
         added->setAreaUID("A1");
         diagram->insertItem(nullptr, added, true);
         project.anchor("W2")->insert("name", QStringLiteral("renamed"));
-        // The switch and the first cable stand as if already on the server.
-        core->setChangedFlags(0);
-        kept->setChangedFlags(0);
 
         const TransferRun run = project.commit();
         QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
