@@ -47,6 +47,7 @@ ITDiagramModel::ITDiagramModel(QObject *parent, NodesModel *nodes)
 ITDiagramModel::~ITDiagramModel()
 {
     dropReferences();
+    dropAreas();
     m_selection.clear();
     qDeleteAll(m_items);
     m_items.clear();
@@ -82,6 +83,7 @@ void ITDiagramModel::setItems(const QHash<QString, ITDiagramItem *> &items)
 {
     const QList<ITDiagramItem *> previous = m_items.values();
     dropReferences();
+    dropAreas();
     m_items = items;
     m_order.clear();
     m_order.reserve(m_items.size());
@@ -120,8 +122,8 @@ QList<ITDiagramItem *> ITDiagramModel::getItemsByAreaUID(const QString &areaUid)
 {
     QList<ITDiagramItem *> devices;
     QList<ITDiagramItem *> cables;
-    for (ITDiagramItem *item : m_items) {
-        if (item->isDeleted() || item->getAreaUID() != areaUid)
+    for (ITDiagramItem *item : areaItems(areaUid)) {
+        if (item->isDeleted())
             continue;
         if (item->isCable())
             cables.append(item);
@@ -145,12 +147,10 @@ bool ITDiagramModel::owns(const ITDiagramItem *item) const
         return false;
     if (m_items.value(item->getUID(), nullptr) == item)
         return true;
-    // An item whose uid changed without a reindex is still stored under its old key.
-    for (const ITDiagramItem *stored : m_items) {
-        if (stored == item)
-            return true;
-    }
-    return false;
+    // An item whose uid changed without a reindex is still stored under its old key; the
+    // area index holds every item of the table once.
+    areaItems(QString());
+    return m_areaOf.contains(item);
 }
 
 void ITDiagramModel::insertItem(QObject *sender, ITDiagramItem *item, bool notify)
@@ -166,6 +166,7 @@ void ITDiagramModel::insertItem(QObject *sender, ITDiagramItem *item, bool notif
     m_items.insert(item->getUID(), item);
     m_order.append(item);
     indexReferences(item);
+    indexArea(item);
     if (notify)
         notifyITDiagramEvent(sender, eNotify::Insert, item);
 }
@@ -177,6 +178,7 @@ void ITDiagramModel::updateItem(QObject *sender, ITDiagramItem *item, bool notif
     m_fileChanges = true;
     item->setUpdateFlag(true);
     refreshReferences(item);
+    refreshArea(item);
     if (notify)
         notifyITDiagramEvent(sender, eNotify::Update, item);
 }
@@ -233,6 +235,7 @@ void ITDiagramModel::deleteItem(QObject *sender, ITDiagramItem *item, bool notif
 
     if (item->isInserted() || confirmed) {
         unindexReferences(item);
+        unindexArea(item);
         m_items.remove(keyOf(item));
         m_order.removeOne(item);
         m_flaggedDeleted.remove(item);
@@ -265,8 +268,10 @@ void ITDiagramModel::cancelProcess()
 
 void ITDiagramModel::notifyITDiagramEvent(QObject *sender, eNotify code, ITDiagramItem *item)
 {
-    if (item && (code == eNotify::Insert || code == eNotify::Update))
+    if (item && (code == eNotify::Insert || code == eNotify::Update)) {
         refreshReferences(item);
+        refreshArea(item);
+    }
     emit NotifyITDiagramEvent(sender, code, item);
     switch (code) {
     case eNotify::Insert:
@@ -375,6 +380,63 @@ void ITDiagramModel::dropReferences() const
     m_referrers.clear();
     m_referencesOf.clear();
     m_referencesBuilt = false;
+}
+
+const QVector<ITDiagramItem *> &ITDiagramModel::areaItems(const QString &areaUid) const
+{
+    static const QVector<ITDiagramItem *> none;
+    if (!m_areasBuilt) {
+        m_areasBuilt = true;
+        m_areaOf.reserve(m_order.size());
+        for (ITDiagramItem *item : m_order)
+            indexArea(item);
+    }
+    const auto it = m_byArea.constFind(areaUid);
+    return it == m_byArea.constEnd() ? none : it.value();
+}
+
+void ITDiagramModel::indexArea(ITDiagramItem *item) const
+{
+    if (!m_areasBuilt || m_areaOf.contains(item))
+        return;
+    const QString area = item->getAreaUID();
+    m_byArea[area].append(item);
+    m_areaOf.insert(item, area);
+}
+
+void ITDiagramModel::unindexArea(ITDiagramItem *item) const
+{
+    if (!m_areasBuilt)
+        return;
+    const auto found = m_areaOf.find(item);
+    if (found == m_areaOf.end())
+        return;
+    const auto it = m_byArea.find(found.value());
+    m_areaOf.erase(found);
+    if (it == m_byArea.end())
+        return;
+    it.value().removeOne(item);
+    if (it.value().isEmpty())
+        m_byArea.erase(it);
+}
+
+void ITDiagramModel::refreshArea(ITDiagramItem *item) const
+{
+    // Only items of the table are indexed; they all are once the index exists.
+    if (!m_areasBuilt)
+        return;
+    const auto found = m_areaOf.constFind(item);
+    if (found == m_areaOf.constEnd() || found.value() == item->getAreaUID())
+        return;
+    unindexArea(item);
+    indexArea(item);
+}
+
+void ITDiagramModel::dropAreas() const
+{
+    m_byArea.clear();
+    m_areaOf.clear();
+    m_areasBuilt = false;
 }
 
 ITDiagramItem *ITDiagramModel::getCurrentItem() const
@@ -569,9 +631,13 @@ void ITDiagramModel::reindex(SubLocation *area, const QString &oldUid)
     if (!area)
         return;
     const QString newUid = area->value(kUid).toString();
-    for (ITDiagramItem *item : qAsConst(m_items)) {
+    if (newUid == oldUid)
+        return;
+    const QVector<ITDiagramItem *> items = areaItems(oldUid);
+    for (ITDiagramItem *item : items) {
         if (item->getAreaUID() == oldUid)
             item->setAreaUID(newUid);
+        refreshArea(item);
     }
 }
 
@@ -685,56 +751,115 @@ void ITDiagramModel::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
     }
 }
 
+namespace {
+
+// Whether the rule check counts the cable: a living, finished cable with both ends named.
+bool countedCable(const ITDiagramItem *item, ITDiagram::LinkPoint &first, ITDiagram::LinkPoint &last)
+{
+    // Flagged-deleted cables are gone for the user; they must not mark the living ones.
+    if (item->isDeleted() || item->getInProcessFlag() || !item->isCable())
+        return false;
+    if (item->getPositions().size() < 2)
+        return false;
+    first = item->getLinkPoint1();
+    last = item->getLinkPoint2();
+    return !(first.type.isEmpty() || first.uid.isEmpty() || last.type.isEmpty() || last.uid.isEmpty());
+}
+
+} // namespace
+
 void ITDiagramModel::validateCables()
 {
     QHash<QString, EndpointCables> connections;
     for (ITDiagramItem *item : qAsConst(m_items)) {
         item->setErrors(0);
-        // Flagged-deleted cables are gone for the user; they must not mark the living ones.
-        if (item->isDeleted() || item->getInProcessFlag() || !item->isCable())
-            continue;
-        if (item->getPositions().size() < 2)
-            continue;
-        const ITDiagram::LinkPoint first = item->getLinkPoint1();
-        const ITDiagram::LinkPoint last = item->getLinkPoint2();
-        if (first.type.isEmpty() || first.uid.isEmpty() || last.type.isEmpty() || last.uid.isEmpty())
+        ITDiagram::LinkPoint first;
+        ITDiagram::LinkPoint last;
+        if (!countedCable(item, first, last))
             continue;
         connections[endpointKey(first.type, first.uid)][last.type].append(item);
         connections[endpointKey(last.type, last.uid)][first.type].append(item);
     }
+    for (auto it = connections.cbegin(); it != connections.cend(); ++it)
+        applyRules(it.key(), it.value(), nullptr);
+}
 
-    for (auto it = connections.begin(); it != connections.end(); ++it) {
-        const QString &key = it.key();
-        EndpointCables &byType = it.value();
-        QList<ITDiagramItem *> anchors = byType.value(ITDiagramItem::WinAnchor);
-        QList<ITDiagramItem *> switches = byType.value(ITDiagramItem::Switch);
-        QList<ITDiagramItem *> injectors = byType.value(ITDiagramItem::Injector);
-        QList<ITDiagramItem *> splitters = byType.value(ITDiagramItem::Splitter);
-        QList<ITDiagramItem *> uplinks = switches + injectors;
-        QList<ITDiagramItem *> all = anchors + switches + injectors + splitters;
-
-        if (key.startsWith(ITDiagramItem::WinAnchor)) {
-            if (uplinks.size() >= 2)
-                addErrors(uplinks, ITDiagramItem::AnchorOneUplink);
-            if (all.size() >= 3)
-                addErrors(all, ITDiagramItem::AnchorTwoConnections);
-        } else if (key.startsWith(ITDiagramItem::Injector)) {
-            if (anchors.size() >= 2)
-                addErrors(anchors, ITDiagramItem::InjectorOneAnchor);
-            if (switches.size() >= 2)
-                addErrors(switches, ITDiagramItem::InjectorOneSwitch);
-            if (injectors.size() >= 1)
-                addErrors(injectors, ITDiagramItem::InjectorToInjector);
-            if (splitters.size() >= 2)
-                addErrors(splitters, ITDiagramItem::InjectorOneSplitter);
-            if (all.size() >= 3)
-                addErrors(all, ITDiagramItem::InjectorTwoConnections);
-        } else if (key.startsWith(ITDiagramItem::Splitter)) {
-            if (uplinks.size() >= 2)
-                addErrors(uplinks, ITDiagramItem::SplitterOneUplink);
-            if (all.size() >= 4)
-                addErrors(all, ITDiagramItem::SplitterThreeConnections);
+void ITDiagramModel::validateCables(const QString &areaUid)
+{
+    const QVector<ITDiagramItem *> &items = areaItems(areaUid);
+    QSet<const ITDiagramItem *> scope;
+    // The area's end points, each once, in the order the area's cables name them.
+    QList<ITDiagram::LinkPoint> endpoints;
+    QSet<QString> seen;
+    for (ITDiagramItem *item : items) {
+        item->setErrors(0);
+        ITDiagram::LinkPoint first;
+        ITDiagram::LinkPoint last;
+        if (!countedCable(item, first, last))
+            continue;
+        scope.insert(item);
+        for (const ITDiagram::LinkPoint &end : {first, last}) {
+            const QString key = endpointKey(end.type, end.uid);
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                endpoints.append(end);
+            }
         }
+    }
+    // Every cable of the project that meets an end point refers to its uid.
+    for (const ITDiagram::LinkPoint &end : qAsConst(endpoints)) {
+        EndpointCables byType;
+        for (ITDiagramItem *item : referringItems(end.uid)) {
+            ITDiagram::LinkPoint first;
+            ITDiagram::LinkPoint last;
+            if (!countedCable(item, first, last))
+                continue;
+            if (first.type == end.type && first.uid == end.uid)
+                byType[last.type].append(item);
+            if (last.type == end.type && last.uid == end.uid)
+                byType[first.type].append(item);
+        }
+        applyRules(endpointKey(end.type, end.uid), byType, &scope);
+    }
+}
+
+void ITDiagramModel::applyRules(const QString &key, const EndpointCables &byType,
+                                const QSet<const ITDiagramItem *> *scope)
+{
+    const QList<ITDiagramItem *> anchors = byType.value(ITDiagramItem::WinAnchor);
+    const QList<ITDiagramItem *> switches = byType.value(ITDiagramItem::Switch);
+    const QList<ITDiagramItem *> injectors = byType.value(ITDiagramItem::Injector);
+    const QList<ITDiagramItem *> splitters = byType.value(ITDiagramItem::Splitter);
+    const QList<ITDiagramItem *> uplinks = switches + injectors;
+    const QList<ITDiagramItem *> all = anchors + switches + injectors + splitters;
+    const auto mark = [scope](const QList<ITDiagramItem *> &cables, int bits) {
+        for (ITDiagramItem *cable : cables) {
+            if (!scope || scope->contains(cable))
+                cable->addErrors(bits);
+        }
+    };
+
+    if (key.startsWith(ITDiagramItem::WinAnchor)) {
+        if (uplinks.size() >= 2)
+            mark(uplinks, ITDiagramItem::AnchorOneUplink);
+        if (all.size() >= 3)
+            mark(all, ITDiagramItem::AnchorTwoConnections);
+    } else if (key.startsWith(ITDiagramItem::Injector)) {
+        if (anchors.size() >= 2)
+            mark(anchors, ITDiagramItem::InjectorOneAnchor);
+        if (switches.size() >= 2)
+            mark(switches, ITDiagramItem::InjectorOneSwitch);
+        if (injectors.size() >= 1)
+            mark(injectors, ITDiagramItem::InjectorToInjector);
+        if (splitters.size() >= 2)
+            mark(splitters, ITDiagramItem::InjectorOneSplitter);
+        if (all.size() >= 3)
+            mark(all, ITDiagramItem::InjectorTwoConnections);
+    } else if (key.startsWith(ITDiagramItem::Splitter)) {
+        if (uplinks.size() >= 2)
+            mark(uplinks, ITDiagramItem::SplitterOneUplink);
+        if (all.size() >= 4)
+            mark(all, ITDiagramItem::SplitterThreeConnections);
     }
 }
 

@@ -38,6 +38,7 @@ public:
     // inserted one after them. A pass over every item reads them fastest in this order.
     QVector<ITDiagramItem *> getItemsInOrder() const;
     ITDiagramItem *findItemByUID(const QString &uid) const;
+    // The area's items that are not flagged deleted, devices before cables.
     QList<ITDiagramItem *> getItemsByAreaUID(const QString &areaUid) const;
 
     void insertItem(QObject *sender, ITDiagramItem *item, bool notify);
@@ -71,8 +72,11 @@ public:
     void reindex(ITDiagramItem *item, const QString &oldUid);
     void moveContent(const QString &areaUid, const QString &key, int offsetMm);
 
-    // Connection rules and cable lengths.
+    // Connection rules and cable lengths. The first form checks every cable of the project;
+    // the second sets the bits of one area's cables only, counting at each of their ends
+    // every cable that meets there, whatever its area.
     void validateCables();
+    void validateCables(const QString &areaUid);
     void addErrors(QList<ITDiagramItem *> &cables, int bits);
     int calcItemCableLength(const ITDiagramItem *item) const;
     int calcDistance(const ITDiagram::Position &a, const ITDiagram::Position &b) const;
@@ -104,6 +108,21 @@ private:
     void unindexReferences(ITDiagramItem *item) const;
     void refreshReferences(ITDiagramItem *item) const;
     void dropReferences() const;
+
+    // The items of each area, flagged-deleted ones too, in the order of m_order. Built on
+    // first use and then kept up to date by the model's own edits (insert, update, removal,
+    // an area's reindex), so that showing or checking one area reads that area's items only.
+    // An area changed on an item without telling the model is seen after its next update.
+    const QVector<ITDiagramItem *> &areaItems(const QString &areaUid) const;
+    void indexArea(ITDiagramItem *item) const;
+    void unindexArea(ITDiagramItem *item) const;
+    void refreshArea(ITDiagramItem *item) const;
+    void dropAreas() const;
+    // The rules of one end point (its type and uid run together) over the cables meeting
+    // there, by the type of their other end; the bits go to every one of them, or to those
+    // in `scope` when it is given.
+    void applyRules(const QString &endpoint, const QHash<QString, QList<ITDiagramItem *>> &byType,
+                    const QSet<const ITDiagramItem *> *scope);
     QString displayName(const ITDiagramItem *item, int depth) const;
     QString displayName(const ITDiagram::LinkPoint &point, int depth) const;
 
@@ -118,6 +137,9 @@ private:
     mutable QHash<QString, QList<ITDiagramItem *>> m_referrers;
     mutable QHash<const ITDiagramItem *, QStringList> m_referencesOf;
     mutable bool m_referencesBuilt = false;
+    mutable QHash<QString, QVector<ITDiagramItem *>> m_byArea;
+    mutable QHash<const ITDiagramItem *, QString> m_areaOf;
+    mutable bool m_areasBuilt = false;
     // Items this model flagged deleted. When the commit has deleted one on the server it
     // clears its flags and deletes it again: that second deletion removes it.
     QSet<ITDiagramItem *> m_flaggedDeleted;

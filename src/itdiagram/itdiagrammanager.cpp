@@ -178,7 +178,7 @@ void ITDiagramManager::refresh(bool strong)
     if (strong)
         clear();
 
-    diagram->validateCables();
+    diagram->validateCables(area);
     QMap<ITDiagramItem *, GraphicsITDiagramItem *> gone = m_items;
     const QList<ITDiagramItem *> items = diagram->getItemsByAreaUID(area);
     for (ITDiagramItem *data : items) {

@@ -72,6 +72,67 @@ private slots:
             QCOMPARE(items[i]->getErrors(), bits[i]);
     }
 
+    // The check of one area sets the same bits on its cables as the check of the project.
+    void oneAreaGetsTheBitsOfTheWholeCheck_data() { cablesGetTheBitsOfBothEnds_data(); }
+
+    void oneAreaGetsTheBitsOfTheWholeCheck()
+    {
+        QFETCH(QStringList, cables);
+        QFETCH(QList<int>, bits);
+        ITDiagramModel model(nullptr, nullptr);
+        QList<ITDiagramItem *> items;
+        for (const QString &text : cables) {
+            const QStringList ends = text.split(' ');
+            ITDiagramItem *cable = makeCable(QString("c%1").arg(items.size()), endOf(ends[0]), endOf(ends[1]));
+            cable->setErrors(0x200);
+            model.insertItem(&model, cable, false);
+            items.append(cable);
+        }
+        model.validateCables("A");
+        for (int i = 0; i < items.size(); ++i)
+            QCOMPARE(items[i]->getErrors(), bits[i]);
+    }
+
+    // An end point shared with a cable of another area counts that cable too; the bits of
+    // the other area's cables are left to its own check.
+    void oneAreaCountsTheCablesOfOthersAtItsEnds()
+    {
+        ITDiagramModel model(nullptr, nullptr);
+        ITDiagramItem *here = makeCable("here", {"SWITCH", "s"}, {"WIN_ANCHOR", "a"});
+        ITDiagramItem *there = makeCable("there", {"INJECTOR", "i"}, {"WIN_ANCHOR", "a"});
+        ITDiagramItem *elsewhere = makeCable("elsewhere", {"INJECTOR", "j"}, {"INJECTOR", "k"});
+        there->setAreaUID("B");
+        elsewhere->setAreaUID("B");
+        model.setItems({{"here", here}, {"there", there}, {"elsewhere", elsewhere}});
+        model.validateCables("A");
+        QCOMPARE(here->getErrors(), int(ITDiagramItem::AnchorOneUplink));
+        QCOMPARE(there->getErrors(), 0);
+        QCOMPARE(elsewhere->getErrors(), 0);
+        model.validateCables("B");
+        QCOMPARE(there->getErrors(), int(ITDiagramItem::AnchorOneUplink));
+        QCOMPARE(elsewhere->getErrors(), int(ITDiagramItem::InjectorToInjector));
+
+        // The other cable moves to a second anchor: the check of A finds it gone from a.
+        there->setLinkPoint2({"WIN_ANCHOR", "b"});
+        model.updateItem(&model, there, false);
+        model.validateCables("A");
+        QCOMPARE(here->getErrors(), 0);
+
+        // A cable moved into the area is checked with it; one flagged deleted no longer counts.
+        there->setLinkPoint2({"WIN_ANCHOR", "a"});
+        there->setAreaUID("A");
+        model.updateItem(&model, there, false);
+        there->setErrors(0);
+        model.validateCables("A");
+        QCOMPARE(here->getErrors(), int(ITDiagramItem::AnchorOneUplink));
+        QCOMPARE(there->getErrors(), int(ITDiagramItem::AnchorOneUplink));
+        there->setChangedFlags(0);
+        model.deleteItem(&model, there, false);
+        here->setErrors(0x200);
+        model.validateCables("A");
+        QCOMPARE(here->getErrors(), 0);
+    }
+
     void issueExampleTexts()
     {
         ITDiagramModel model(nullptr, nullptr);

@@ -362,6 +362,79 @@ private slots:
         QVERIFY(model.getItemsByAreaUID("B").isEmpty());
     }
 
+    // The items of an area come from an index: every edit of the model that touches an
+    // item's area (insert, a move to another area, deletion, an area's new uid, a reload)
+    // must leave each area listing exactly its own items.
+    void areaListsFollowTheEdits()
+    {
+        const auto listed = [](const ITDiagramModel &model, const QString &area) {
+            QList<ITDiagramItem *> items = model.getItemsByAreaUID(area);
+            std::sort(items.begin(), items.end());
+            return items;
+        };
+        const auto sorted = [](QList<ITDiagramItem *> items) {
+            std::sort(items.begin(), items.end());
+            return items;
+        };
+        ITDiagramModel model(nullptr, nullptr);
+        ITDiagramItem *sw = makeDevice("SWITCH", "s");
+        ITDiagramItem *cable = makeCable("c", {"SWITCH", "s"}, {"WIN_ANCHOR", "a"});
+        ITDiagramItem *other = makeDevice("INJECTOR", "i");
+        other->setAreaUID("B");
+        model.setItems({{"s", sw}, {"c", cable}, {"i", other}});
+        QCOMPARE(listed(model, "A"), sorted({sw, cable}));
+        QCOMPARE(listed(model, "B"), QList<ITDiagramItem *>{other});
+
+        ITDiagramItem *fresh = makeDevice("SPLITTER", "p");
+        fresh->setAreaUID("B");
+        model.insertItem(&model, fresh, true);
+        QCOMPARE(listed(model, "B"), sorted({other, fresh}));
+
+        // Moved to another area, by an update and by an update notice.
+        sw->setAreaUID("B");
+        model.updateItem(&model, sw, false);
+        QCOMPARE(listed(model, "A"), QList<ITDiagramItem *>{cable});
+        QCOMPARE(listed(model, "B"), sorted({other, fresh, sw}));
+        cable->setAreaUID("C");
+        model.notifyITDiagramEvent(&model, eNotify::Update, cable);
+        QVERIFY(listed(model, "A").isEmpty());
+        QCOMPARE(listed(model, "C"), QList<ITDiagramItem *>{cable});
+
+        // Deleted: an inserted item is gone, a committed one only flagged, and either leaves
+        // its area's list.
+        model.deleteItem(&model, fresh, false);
+        commit(other);
+        model.deleteItem(&model, other, false);
+        QVERIFY(other->isDeleted());
+        QCOMPARE(listed(model, "B"), QList<ITDiagramItem *>{sw});
+
+        // The area got the server's uid; a re-keyed item stays in its area.
+        SubLocation area;
+        area.insert("uid", "B-server");
+        model.reindex(&area, "B");
+        QVERIFY(listed(model, "B").isEmpty());
+        QCOMPARE(listed(model, "B-server"), QList<ITDiagramItem *>{sw});
+        QCOMPARE(other->getAreaUID(), QString("B-server"));
+        sw->setUID("s-server");
+        model.reindex(sw, "s");
+        QCOMPARE(listed(model, "B-server"), QList<ITDiagramItem *>{sw});
+        model.moveContent("B-server", "offset_x", 100);
+        QCOMPARE(sw->getObjectPosition().x, 100);
+
+        // The project read again: only the new items are listed.
+        ITDiagramItem *reloaded = makeDevice("SWITCH", "s-server");
+        reloaded->setAreaUID("B-server");
+        model.setItems({{"s-server", reloaded}});
+        QCOMPARE(listed(model, "B-server"), QList<ITDiagramItem *>{reloaded});
+        QVERIFY(listed(model, "C").isEmpty());
+
+        // An item the table holds under an older key is still the model's own.
+        reloaded->setUID("renamed");
+        model.insertItem(&model, reloaded, true);
+        QCOMPARE(model.getAllItems().size(), 1);
+        QCOMPARE(listed(model, "B-server"), QList<ITDiagramItem *>{reloaded});
+    }
+
     void displayNames()
     {
         ITDiagramModel model(nullptr, nullptr);
