@@ -2,7 +2,9 @@
 
 #include "document/plangeometry.h"
 
+#include <QCoreApplication>
 #include <QObject>
+#include <QThread>
 
 const QString ITDiagramItem::TypeName = QStringLiteral("IT Diagram Item");
 const QString ITDiagramItem::Switch = QStringLiteral("SWITCH");
@@ -194,8 +196,55 @@ ITDiagram::Position ITDiagramItem::toPosition(const QVariant &entry)
     return p;
 }
 
+const ITDiagramItem::Ends *ITDiagramItem::keptEnds() const
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return nullptr;
+    // The stored list itself when the bag holds one, without copying it.
+    const auto found = constFind(kPositions);
+    const QVariantList *stored = found != constEnd() && found.value().userType() == QMetaType::QVariantList
+                                     ? static_cast<const QVariantList *>(found.value().constData())
+                                     : nullptr;
+    // The same list, not merely an equal one: the kept copy holds it alive, so no other
+    // list can start at its address.
+    if (m_endsKept && stored && stored->constBegin() == m_ends.source.constBegin()
+        && stored->size() == m_ends.source.size())
+        return &m_ends;
+    m_ends.source = stored ? *stored : getPositions();
+    readEnds(m_ends);
+    m_endsKept = true;
+    return &m_ends;
+}
+
+void ITDiagramItem::readEnds(Ends &ends)
+{
+    const QVariantList &positions = ends.source;
+    ends.first = {};
+    ends.last = {};
+    ends.object = {};
+    ends.hasObject = false;
+    if (positions.isEmpty())
+        return;
+    const QVariantMap first = positions.first().toMap();
+    ends.first = {first.value(kRefType).toString(), first.value(kRefUid).toString()};
+    const ITDiagram::Position p = toPosition(positions.first());
+    ends.object.x = p.x;
+    ends.object.y = p.y;
+    ends.object.z = p.z;
+    ends.object.type = ends.first.type;
+    ends.object.uid = ends.first.uid;
+    ends.hasObject = (first.contains(kX) && first.contains(kY)) || (first.contains(kRefUid) && first.contains(kRefType));
+    if (positions.size() >= 2) {
+        const QVariantMap last = positions.last().toMap();
+        ends.last = {last.value(kRefType).toString(), last.value(kRefUid).toString()};
+    }
+}
+
 bool ITDiagramItem::hasObjectPosition() const
 {
+    if (const Ends *kept = keptEnds())
+        return kept->hasObject;
     const QVariantList positions = getPositions();
     if (positions.isEmpty())
         return false;
@@ -207,6 +256,8 @@ bool ITDiagramItem::hasObjectPosition() const
 
 ITDiagram::ObjectPosition ITDiagramItem::getObjectPosition() const
 {
+    if (const Ends *kept = keptEnds())
+        return kept->object;
     ITDiagram::ObjectPosition result;
     const QVariantList positions = getPositions();
     if (positions.isEmpty())
@@ -297,6 +348,8 @@ void ITDiagramItem::setLinkVertices(const QList<ITDiagram::Position> &vertices)
 
 ITDiagram::LinkPoint ITDiagramItem::getLinkPoint1() const
 {
+    if (const Ends *kept = keptEnds())
+        return kept->first;
     const QVariantList positions = getPositions();
     if (positions.isEmpty())
         return {};
@@ -306,6 +359,8 @@ ITDiagram::LinkPoint ITDiagramItem::getLinkPoint1() const
 
 ITDiagram::LinkPoint ITDiagramItem::getLinkPoint2() const
 {
+    if (const Ends *kept = keptEnds())
+        return kept->last;
     const QVariantList positions = getPositions();
     if (positions.size() < 2)
         return {};

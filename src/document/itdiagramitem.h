@@ -103,11 +103,30 @@ public:
     static QVariantMap parseObsoleteVertex(const QVariantMap &old);
 
 private:
+    // The link points and the object position as last read from "positions", with the list
+    // they were read from. They hold while the bag keeps that very list: a list is shared,
+    // so no change of its entries can reach the bag without making another list. Only the
+    // GUI thread keeps them; the project transfers read from their worker threads afresh.
+    struct Ends
+    {
+        QVariantList source;
+        ITDiagram::LinkPoint first;
+        ITDiagram::LinkPoint last;
+        ITDiagram::ObjectPosition object;
+        bool hasObject = false;
+    };
+    // The kept ends of the current "positions", read again when the list changed; null off
+    // the GUI thread.
+    const Ends *keptEnds() const;
+    static void readEnds(Ends &ends);
+
     static QVariantMap positionEntry(int x, int y, int z);
     static QVariantMap referenceEntry(const QString &type, const QString &uid);
     static ITDiagram::Position toPosition(const QVariant &entry);
 
     int m_ruleErrors = 0;
+    mutable Ends m_ends;
+    mutable bool m_endsKept = false;
 
     static QString m_defaultType;
     static int m_defaultHeight;

@@ -786,23 +786,30 @@ void ITDiagramModel::validateCables()
 
 void ITDiagramModel::validateCables(const QString &areaUid)
 {
-    const QVector<ITDiagramItem *> &items = areaItems(areaUid);
-    QSet<const ITDiagramItem *> scope;
-    // The area's end points, each once, in the order the area's cables name them.
-    QList<ITDiagram::LinkPoint> endpoints;
-    QSet<QString> seen;
-    for (ITDiagramItem *item : items) {
-        item->setErrors(0);
+    struct Ends
+    {
         ITDiagram::LinkPoint first;
         ITDiagram::LinkPoint last;
-        if (!countedCable(item, first, last))
+    };
+    const QVector<ITDiagramItem *> &items = areaItems(areaUid);
+    // The area's counted cables with their ends, read once; the bits go to these only.
+    QHash<const ITDiagramItem *, Ends> counted;
+    QSet<const ITDiagramItem *> scope;
+    // The area's end points, each once.
+    QList<ITDiagram::LinkPoint> endpoints;
+    QSet<QPair<QString, QString>> seen;
+    for (ITDiagramItem *item : items) {
+        item->setErrors(0);
+        Ends ends;
+        if (!countedCable(item, ends.first, ends.last))
             continue;
+        counted.insert(item, ends);
         scope.insert(item);
-        for (const ITDiagram::LinkPoint &end : {first, last}) {
-            const QString key = endpointKey(end.type, end.uid);
+        for (const ITDiagram::LinkPoint *end : {&ends.first, &ends.last}) {
+            const QPair<QString, QString> key(end->type, end->uid);
             if (!seen.contains(key)) {
                 seen.insert(key);
-                endpoints.append(end);
+                endpoints.append(*end);
             }
         }
     }
@@ -810,14 +817,16 @@ void ITDiagramModel::validateCables(const QString &areaUid)
     for (const ITDiagram::LinkPoint &end : qAsConst(endpoints)) {
         EndpointCables byType;
         for (ITDiagramItem *item : referringItems(end.uid)) {
-            ITDiagram::LinkPoint first;
-            ITDiagram::LinkPoint last;
-            if (!countedCable(item, first, last))
+            Ends ends;
+            const auto known = counted.constFind(item);
+            if (known != counted.constEnd())
+                ends = known.value();
+            else if (!countedCable(item, ends.first, ends.last))
                 continue;
-            if (first.type == end.type && first.uid == end.uid)
-                byType[last.type].append(item);
-            if (last.type == end.type && last.uid == end.uid)
-                byType[first.type].append(item);
+            if (ends.first == end)
+                byType[ends.last.type].append(item);
+            if (ends.last == end)
+                byType[ends.first.type].append(item);
         }
         applyRules(endpointKey(end.type, end.uid), byType, &scope);
     }

@@ -253,10 +253,10 @@ bool ITDiagramManager::isItemVisible(const ITDiagramItem *data) const
     return isItemVisible(data->getLinkPoint1()) && isItemVisible(data->getLinkPoint2());
 }
 
-bool ITDiagramManager::isShownVisible(const ITDiagramItem *data) const
+bool ITDiagramManager::isShownVisible(const ITDiagramItem *data, const GraphicsITDiagramItem *shown) const
 {
     // A drawn cable knows its anchors already: no search of the anchors for every update.
-    const auto *cable = qobject_cast<const GraphicsITDiagramCableItem *>(m_items.value(const_cast<ITDiagramItem *>(data)));
+    const auto *cable = qobject_cast<const GraphicsITDiagramCableItem *>(shown);
     if (!cable || !data->isCable())
         return isItemVisible(data);
     const auto endVisible = [this](const GraphicsITDiagramCableItem::LinkPoint &known, const ITDiagram::LinkPoint &end) {
@@ -318,12 +318,12 @@ void ITDiagramManager::handleGraphItem(ITDiagramItem *data)
 {
     if (!data)
         return;
+    GraphicsITDiagramItem *item = m_items.value(data);
     // An item of another area (or one flagged deleted) has no place on this plan.
-    if (!isShownVisible(data) || data->isDeleted() || !m_map || !m_map->areaUIDs.contains(data->getAreaUID())) {
+    if (!isShownVisible(data, item) || data->isDeleted() || !m_map || !m_map->areaUIDs.contains(data->getAreaUID())) {
         deleteGraphItem(data);
         return;
     }
-    GraphicsITDiagramItem *item = m_items.value(data);
     if (item) {
         if (item->type() == dataType2graphType(data->getType())) {
             item->updateItem(data);
@@ -369,6 +369,13 @@ void ITDiagramManager::onNotifyITDiagramEvent(QObject *, eNotify code, ITDiagram
         break;
     default:
         break;
+    }
+    // The commands follow the current item: an update of any other leaves them as they are
+    // (a dragged device updates each of its cables).
+    if (code == eNotify::Update && item) {
+        ITDiagramModel *diagram = model();
+        if (diagram && diagram->getCurrentItem() != item)
+            return;
     }
     updateActions();
 }

@@ -108,8 +108,8 @@ private:
     void dropGraphItem(GraphicsITDiagramItem *item);
     bool isItemVisible(const ITDiagramItem *data) const;
     bool isItemVisible(const ITDiagram::LinkPoint &point) const;
-    // isItemVisible, with the anchors a drawn cable has resolved already.
-    bool isShownVisible(const ITDiagramItem *data) const;
+    // isItemVisible, with the anchors that its drawn item has resolved already.
+    bool isShownVisible(const ITDiagramItem *data, const GraphicsITDiagramItem *shown) const;
     int dataType2graphType(const QString &type) const;
     QList<QGraphicsItem *> getItemsByPoint(const QPointF &point) const;
 

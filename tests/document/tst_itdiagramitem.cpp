@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QJsonDocument>
+#include <QThread>
+
+#include <memory>
 #include <QtTest>
 
 namespace {
@@ -182,6 +185,66 @@ private slots:
         // What was read is kept for saving.
         QCOMPARE(device.collect(IConnector::ProjectFile).value("positions").toArray().first().toObject().value("x"),
                  QJsonValue(1e300));
+    }
+
+    // The ends of an item are kept once read: every way the bag can change under them must be
+    // seen on the next read, on the GUI thread and on a worker thread alike.
+    void keptEndsFollowTheBag()
+    {
+        ITDiagramItem cable;
+        cable.setType(ITDiagramItem::Cable);
+        cable.setLinkPoint1({"SWITCH", "s"});
+        cable.setLinkPoint2({"WIN_ANCHOR", "a"});
+        QVERIFY((cable.getLinkPoint1() == ITDiagram::LinkPoint{"SWITCH", "s"}));
+
+        cable.setLinkPoint1({"INJECTOR", "i"});
+        QVERIFY((cable.getLinkPoint1() == ITDiagram::LinkPoint{"INJECTOR", "i"}));
+        cable.setLinkVertices({{5, 6, 7}});
+        QVERIFY((cable.getLinkPoint2() == ITDiagram::LinkPoint{"WIN_ANCHOR", "a"}));
+
+        // Straight into the bag, and the list taken, changed and put back.
+        cable.insert("positions", QVariantList{QVariantMap{{"reference_type", "SPLITTER"}, {"reference_uid", "p"}},
+                                               QVariantMap{{"reference_type", "SWITCH"}, {"reference_uid", "t"}}});
+        QVERIFY((cable.getLinkPoint1() == ITDiagram::LinkPoint{"SPLITTER", "p"}));
+        QVariantList positions = cable.getPositions();
+        positions.last() = QVariantMap{{"reference_type", "WIN_ANCHOR"}, {"reference_uid", "b"}};
+        cable.setPositions(positions);
+        QVERIFY((cable.getLinkPoint2() == ITDiagram::LinkPoint{"WIN_ANCHOR", "b"}));
+        cable["positions"] = QVariantList{QVariantMap{{"reference_type", "SWITCH"}, {"reference_uid", "u"}}};
+        QVERIFY((cable.getLinkPoint1() == ITDiagram::LinkPoint{"SWITCH", "u"}));
+        QVERIFY((cable.getLinkPoint2() == ITDiagram::LinkPoint{}));
+        cable.remove("positions");
+        QVERIFY((cable.getLinkPoint1() == ITDiagram::LinkPoint{}));
+
+        // Read again from the server's or a file's form.
+        QVERIFY(cable.parse(QJsonDocument::fromJson(R"({"type": "CABLE", "link": {"point1": {"type": "WIN", "uid": "w"},
+            "vertices": [], "point2": {"type": "SWITCH", "uid": "v"}}})").object()));
+        QVERIFY((cable.getLinkPoint1() == ITDiagram::LinkPoint{"WIN_ANCHOR", "w"}));
+        QVERIFY((cable.getLinkPoint2() == ITDiagram::LinkPoint{"SWITCH", "v"}));
+
+        // A device moved, and a copy of the item read after its source changed.
+        ITDiagramItem device;
+        device.setObjectPosition(10, 20, 30);
+        QCOMPARE(device.getObjectPosition().x, 10);
+        QVERIFY(device.hasObjectPosition());
+        ITDiagramItem copy(device);
+        device.setObjectPosition(40, 50, 60);
+        QCOMPARE(device.getObjectPosition().y, 50);
+        QCOMPARE(copy.getObjectPosition().y, 20);
+        device.setObjectPosition("SWITCH", "s");
+        QCOMPARE(device.getObjectPosition().uid, QString("s"));
+        QCOMPARE(device.getObjectPosition().x, 0);
+
+        // A transfer's worker thread reads the same and leaves the kept ends right.
+        ITDiagram::LinkPoint fromWorker;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            cable.setLinkPoint2({"SPLITTER", "q"});
+            fromWorker = cable.getLinkPoint2();
+        }));
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        QVERIFY((fromWorker == ITDiagram::LinkPoint{"SPLITTER", "q"}));
+        QVERIFY((cable.getLinkPoint2() == ITDiagram::LinkPoint{"SPLITTER", "q"}));
     }
 
     void nameAndInProcess()
