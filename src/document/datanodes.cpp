@@ -1,11 +1,13 @@
 #include "document/datanodes.h"
 
 #include "common/log.h"
+#include "common/utils.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/nodeassociation.h"
 #include "document/trackableobject.h"
-#include "document/uniquename.h"
+
+#include <algorithm>
 
 namespace {
 const QString kMac = QStringLiteral("mac_address");
@@ -57,11 +59,40 @@ DataNodes::~DataNodes()
 
 void DataNodes::file(DataNode *node)
 {
-    FiledKeys keys{node->getUID(), node->getMac(), node->getHexAddress()};
+    FiledKeys keys{node->getUID(), node->getMac(), node->getHexAddress(), fullMacAddress(node->getMac()),
+                   m_nextOrder++};
     m_byUid.insert(keys.uid, node);
     m_byMac.insert(keys.mac, node);
     m_byAddress.insert(keys.address, node);
+    m_byFullMac[keys.fullMac].append(node);
     m_filed.insert(node, keys);
+    m_names.append(node);
+}
+
+void DataNodes::fileFullMac(DataNode *node, FiledKeys &keys)
+{
+    const QString fullMac = fullMacAddress(node->getMac());
+    if (fullMac == keys.fullMac)
+        return;
+    const auto former = m_byFullMac.find(keys.fullMac);
+    if (former != m_byFullMac.end()) {
+        former->removeOne(node);
+        if (former->isEmpty())
+            m_byFullMac.erase(former);
+    }
+    keys.fullMac = fullMac;
+    m_byFullMac[fullMac].append(node);
+}
+
+QVector<DataNode *> DataNodes::filedByFullMac(const QString &mac) const
+{
+    QVector<DataNode *> nodes = m_byFullMac.value(fullMacAddress(mac));
+    if (nodes.size() > 1) {
+        std::sort(nodes.begin(), nodes.end(), [this](const DataNode *a, const DataNode *b) {
+            return m_filed.value(a).order < m_filed.value(b).order;
+        });
+    }
+    return nodes;
 }
 
 void DataNodes::eraseEntry(QHash<QString, DataNode *> &index, const QString &key, const DataNode *node)
@@ -101,7 +132,17 @@ void DataNodes::remove(DataNode *node)
     if (!node)
         return;
     m_selection.removeAll(node);
+    const bool registered = m_filed.contains(node);
     const FiledKeys filed = m_filed.take(node);
+    if (registered) {
+        const auto sharing = m_byFullMac.find(filed.fullMac);
+        if (sharing != m_byFullMac.end()) {
+            sharing->removeOne(node);
+            if (sharing->isEmpty())
+                m_byFullMac.erase(sharing);
+        }
+    }
+    m_names.remove(node);
     for (const QString &key : {filed.uid, node->getUID()})
         eraseEntry(m_byUid, key, node);
     for (const QString &key : {filed.mac, node->getMac()})
@@ -117,7 +158,10 @@ void DataNodes::clear()
     m_byUid.clear();
     m_byMac.clear();
     m_byAddress.clear();
+    m_byFullMac.clear();
+    m_names.clear();
     m_filed.clear();
+    m_nextOrder = 0;
     const QList<DataNode *> nodes = m_nodes;
     m_nodes.clear();
     for (DataNode *node : nodes) {
@@ -150,14 +194,46 @@ DataNode *DataNodes::findNodeByAddr(const QString &address) const
     return findLive(m_byAddress, m_nodes, address.toUpper(), addressOf);
 }
 
+DataNode *DataNodes::findFirstNodeByMac(const QString &mac) const
+{
+    const QString upper = DataNode::isNormalizedMac(mac) ? mac : mac.toUpper();
+    for (DataNode *node : filedByFullMac(upper)) {
+        if (!node->isDeleted() && node->getMac() == upper)
+            return node;
+    }
+    return nullptr;
+}
+
+QList<DataNode *> DataNodes::findNodesByFullMac(const QString &mac) const
+{
+    const QString fullMac = fullMacAddress(mac);
+    QList<DataNode *> found;
+    for (DataNode *node : filedByFullMac(mac)) {
+        if (!node->isDeleted() && fullMacAddress(node->getMac()) == fullMac)
+            found.append(node);
+    }
+    return found;
+}
+
 void DataNodes::update(DataNode *node)
 {
-    if (!node || !m_filed.contains(node))
+    const auto filed = node ? m_filed.find(node) : m_filed.end();
+    if (filed == m_filed.end())
         return;
-    updateHash(m_byUid, node, uidOf);
-    updateHash(m_byMac, node, macOf);
-    updateHash(m_byAddress, node, addressOf);
-    m_filed.insert(node, FiledKeys{node->getUID(), node->getMac(), node->getHexAddress()});
+    // A node stands at most once in each index, under the key it was last filed with: moving
+    // it there is one look-up per index, where updateHash would walk the whole index.
+    const auto move = [node](QHash<QString, DataNode *> &index, QString &filedKey, const QString &key) {
+        if (index.value(key) != node) {
+            eraseEntry(index, filedKey, node);
+            index.insert(key, node);
+        }
+        filedKey = key;
+    };
+    move(m_byUid, filed->uid, node->getUID());
+    move(m_byMac, filed->mac, node->getMac());
+    move(m_byAddress, filed->address, node->getHexAddress());
+    fileFullMac(node, *filed);
+    m_names.refile(node);
 }
 
 void DataNodes::updateHash(QHash<QString, DataNode *> &index, DataNode *node, const KeyFunction &key)
@@ -182,15 +258,28 @@ void DataNodes::reindex(DataNode *node, const QString &oldUid)
         return;
     eraseEntry(m_byUid, oldUid, node);
     m_byUid.insert(node->getUID(), node);
-    if (m_filed.contains(node))
-        m_filed[node].uid = node->getUID();
+    const auto filed = m_filed.find(node);
+    if (filed != m_filed.end())
+        filed->uid = node->getUID();
+}
+
+void DataNodes::refileName(DataNode *node)
+{
+    m_names.refile(node);
 }
 
 void DataNodes::checkName(DataNode *node)
 {
     if (!node)
         return;
-    checkUniqueName(m_nodes, node, kName, true);
+    // A name changed unseen shows on the node asked about: the names are filed anew then.
+    if (m_names.isStale(node))
+        m_names.reset(m_nodes);
+    const QString name = m_names.uniqueName(node, node->value(kName).toString());
+    if (name.isEmpty())
+        return;
+    node->insert(kName, name);
+    m_names.refile(node);
 }
 
 bool DataNodes::hasChanges() const
@@ -238,11 +327,23 @@ DataNode *DataNodes::getAssociation(IProperties *item)
 {
     if (!item)
         return nullptr;
-    for (DataNode *node : m_nodes) {
-        if (!node->isDeleted() && node->parent() == item)
-            return node;
+    // A node associated with the item stands among the item's children: those are read
+    // instead of every node, and of several the first registered wins.
+    DataNode *found = nullptr;
+    quint64 foundOrder = 0;
+    for (IProperties *child : item->getChildren()) {
+        auto *node = dynamic_cast<DataNode *>(child);
+        if (!node || node->isDeleted() || node->parent() != item)
+            continue;
+        const auto filed = m_filed.constFind(node);
+        if (filed == m_filed.cend())
+            continue;
+        if (!found || filed->order < foundOrder) {
+            found = node;
+            foundOrder = filed->order;
+        }
     }
-    return nullptr;
+    return found;
 }
 
 DataNode *DataNodes::createAssociation(Anchor *anchor, const QString &mac)
@@ -269,13 +370,7 @@ DataNode *DataNodes::createAssociation(Anchor *anchor, DataNode *node)
 
 DataNode *DataNodes::createAssociation(TrackableObject *trackable, const QString &mac)
 {
-    DataNode *found = nullptr;
-    for (DataNode *node : m_nodes) {
-        if (!node->isDeleted() && node->value(kMac).toString().compare(mac, Qt::CaseInsensitive) == 0) {
-            found = node;
-            break;
-        }
-    }
+    DataNode *found = findFirstNodeByMac(mac);
     if (!found || !trackable)
         return nullptr;
     found->setParent(trackable);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/nameindex.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -16,7 +18,7 @@ class TrackableObject;
 // address and short address, keeps the node selection, and makes and breaks the
 // associations between nodes and the anchors and trackables that carry them.
 //
-// Ownership is kept in its own list, in append order; the three indexes only find nodes.
+// Ownership is kept in its own list, in append order; the indexes only find nodes.
 // A node appended under a key that another node already holds takes over that key, but
 // the other node stays registered (and owned) and is still walked by getAllNodes.
 class DataNodes
@@ -43,12 +45,19 @@ public:
     // Any letter case; the 12- and 16-character forms of an address are different keys.
     DataNode *findNodeByMac(const QString &mac) const;
     DataNode *findNodeByAddr(const QString &address) const;
+    // The first live node, in append order, whose MAC is mac in any letter case.
+    DataNode *findFirstNodeByMac(const QString &mac) const;
+    // The live nodes whose MAC names the same address as mac in either of its forms (12 or
+    // 16 characters, any case), in append order.
+    QList<DataNode *> findNodesByFullMac(const QString &mac) const;
 
     // Re-files a node whose uid, MAC address or short address may have changed.
     void update(DataNode *node);
     static void updateHash(QHash<QString, DataNode *> &index, DataNode *node, const KeyFunction &key);
     // The node got a new uid from the server; oldUid is the one it had.
     void reindex(DataNode *node, const QString &oldUid);
+    // Files the node's name and deleted state anew, after a change the registry was told of.
+    void refileName(DataNode *node);
     void checkName(DataNode *node);
     bool hasChanges() const;
 
@@ -72,9 +81,15 @@ private:
         QString uid;
         QString mac;
         QString address;
+        QString fullMac;
+        quint64 order = 0; // rises in append order
     };
 
     void file(DataNode *node);
+    // Files the node under the full form of its MAC, dropping it from its former one.
+    void fileFullMac(DataNode *node, FiledKeys &keys);
+    // The nodes filed under the full form of mac, in append order, live or not.
+    QVector<DataNode *> filedByFullMac(const QString &mac) const;
     static void eraseEntry(QHash<QString, DataNode *> &index, const QString &key, const DataNode *node);
 
     QList<DataNode *> m_nodes;
@@ -82,5 +97,9 @@ private:
     QHash<QString, DataNode *> m_byUid;
     QHash<QString, DataNode *> m_byMac;
     QHash<QString, DataNode *> m_byAddress;
+    // Every node under the full form of its MAC (fullMacAddress), however many share it.
+    QHash<QString, QVector<DataNode *>> m_byFullMac;
+    NameIndex m_names;
+    quint64 m_nextOrder = 0;
     QList<DataNode *> m_selection;
 };

@@ -146,9 +146,11 @@ NodesModel::~NodesModel()
     m_nodes.clear();
     m_selectedAnchors.clear();
     m_selectedTrackables.clear();
+    m_anchorNames.clear();
     qDeleteAll(m_anchors);
     m_anchors.clear();
     invalidateAnchorIndex();
+    m_trackableNames.clear();
     qDeleteAll(m_trackables);
     m_trackables.clear();
 }
@@ -299,6 +301,7 @@ void NodesModel::setAnchors(const QList<Anchor *> &anchors)
     releaseAnchors(anchors);
     m_anchors = anchors;
     invalidateAnchorIndex();
+    m_anchorNames.reset(m_anchors);
 }
 
 QList<Anchor *> NodesModel::getAnchors() const
@@ -336,6 +339,7 @@ void NodesModel::insertAnchor(Anchor *anchor, bool mark)
         if (m_anchorIndexValid)
             m_anchorsByUid[anchor->getUID()].append(anchor);
     }
+    m_anchorNames.append(anchor);
     notifyAnchorEvent(Insert, anchor, mark);
 }
 
@@ -367,6 +371,7 @@ void NodesModel::deleteAnchor(Anchor *anchor)
         return;
     m_anchors.removeAt(index);
     invalidateAnchorIndex();
+    m_anchorNames.remove(anchor);
     // Silently: the commit's closing refresh announces the selection.
     m_selectedAnchors.removeAll(anchor);
     detachNodes(anchor);
@@ -390,6 +395,8 @@ void NodesModel::deleteAssociation(Anchor *anchor)
 
 void NodesModel::notifyAnchorEvent(eNotify code, Anchor *anchor, bool mark)
 {
+    if (anchor)
+        m_anchorNames.refile(anchor);
     emit NotifyAnchorEvent(code, anchor);
     if (!isCodeThatMarks(code))
         return;
@@ -522,36 +529,43 @@ Anchor *NodesModel::findAnchorByAddress(const QString &address) const
     return nullptr;
 }
 
+NameIndex &NodesModel::anchorNames(const Anchor *about)
+{
+    if (about && m_anchorNames.isStale(about))
+        m_anchorNames.reset(m_anchors);
+    return m_anchorNames;
+}
+
 QList<Anchor *> NodesModel::findAnchorsByName(const QString &name) const
 {
     QList<Anchor *> result;
-    for (Anchor *anchor : m_anchors) {
-        if (!anchor->isDeleted() && anchor->getName() == name)
-            result.append(anchor);
-    }
+    for (IProperties *item : m_anchorNames.itemsNamed(name))
+        result.append(static_cast<Anchor *>(item));
     return result;
 }
 
 bool NodesModel::isAnchorNameUnique(Anchor *anchor, const QString &name) const
 {
-    for (const Anchor *other : m_anchors) {
-        if (other != anchor && !other->isDeleted() && other->getName() == name)
-            return false;
-    }
-    return true;
+    return !const_cast<NodesModel *>(this)->anchorNames(anchor).isTaken(name, anchor);
 }
 
 QString NodesModel::findUniqueAnchorName(Anchor *anchor)
 {
     if (!anchor)
         return {};
-    return findUniqueName(m_anchors, anchor, QStringLiteral("name"), anchor->getName(), true);
+    return anchorNames(anchor).uniqueName(anchor, anchor->getName());
 }
 
 void NodesModel::checkAnchorNameUniqueness(Anchor *anchor)
 {
-    if (anchor)
-        checkUniqueName(m_anchors, anchor, QStringLiteral("name"), true);
+    if (!anchor)
+        return;
+    NameIndex &names = anchorNames(anchor);
+    const QString name = names.uniqueName(anchor, anchor->getName());
+    if (name.isEmpty())
+        return;
+    anchor->insert(QStringLiteral("name"), name);
+    names.refile(anchor);
 }
 
 QString NodesModel::getDuplicateAnchorsText() const
@@ -588,6 +602,7 @@ void NodesModel::setTrackableObjects(const QList<TrackableObject *> &trackables)
 {
     releaseTrackables(trackables);
     m_trackables = trackables;
+    m_trackableNames.reset(m_trackables);
 }
 
 QList<TrackableObject *> NodesModel::getAllTracks() const
@@ -651,6 +666,8 @@ void NodesModel::setSelectedTrackables(QObject *sender, const QList<TrackableObj
 
 void NodesModel::notifyTrackEvent(eNotify code, TrackableObject *trackable, bool mark)
 {
+    if (trackable)
+        m_trackableNames.refile(trackable);
     emit NotifyTrackEvent(code, trackable);
     if (!isCodeThatMarks(code))
         return;
@@ -672,6 +689,7 @@ void NodesModel::insertTrack(TrackableObject *trackable, bool mark)
     if (mark)
         trackable->setInsertFlag(true);
     m_trackables.append(trackable);
+    m_trackableNames.append(trackable);
     notifyTrackEvent(Insert, trackable, mark);
 }
 
@@ -710,6 +728,7 @@ void NodesModel::deleteTrack(TrackableObject *trackable)
         emit UserBadgeChanged(nullptr);
     }
     m_trackables.removeAt(index);
+    m_trackableNames.remove(trackable);
     // Silently: the commit's closing refresh announces the selection.
     m_selectedTrackables.removeAll(trackable);
     detachNodes(trackable);
@@ -742,19 +761,28 @@ QString NodesModel::getUserBadgeUID() const
     return m_userBadgeUid;
 }
 
+NameIndex &NodesModel::trackableNames(const TrackableObject *about)
+{
+    if (about && m_trackableNames.isStale(about))
+        m_trackableNames.reset(m_trackables);
+    return m_trackableNames;
+}
+
 bool NodesModel::isTrackableNameUnique(TrackableObject *trackable, const QString &name) const
 {
-    for (const TrackableObject *other : m_trackables) {
-        if (other != trackable && !other->isDeleted() && other->getName() == name)
-            return false;
-    }
-    return true;
+    return !const_cast<NodesModel *>(this)->trackableNames(trackable).isTaken(name, trackable);
 }
 
 void NodesModel::checkTrackableName(TrackableObject *trackable)
 {
-    if (trackable)
-        checkUniqueName(m_trackables, trackable, QStringLiteral("name"), true);
+    if (!trackable)
+        return;
+    NameIndex &names = trackableNames(trackable);
+    const QString name = names.uniqueName(trackable, trackable->value(QStringLiteral("name")).toString());
+    if (name.isEmpty())
+        return;
+    trackable->insert(QStringLiteral("name"), name);
+    names.refile(trackable);
 }
 
 QString NodesModel::getDuplicateTracablesText() const
@@ -768,6 +796,11 @@ QString NodesModel::getDuplicateTracablesText() const
 DataNode *NodesModel::findNodeByMac(const QString &mac) const
 {
     return m_nodes.findNodeByMac(mac);
+}
+
+QList<DataNode *> NodesModel::findNodesByFullMac(const QString &mac) const
+{
+    return m_nodes.findNodesByFullMac(mac);
 }
 
 DataNode *NodesModel::findNodeByUID(const QString &uid) const
@@ -816,6 +849,7 @@ void NodesModel::checkNodeName(DataNode *node)
 
 void NodesModel::notifyNodeEvent(eNotify code, DataNode *node, bool changed)
 {
+    m_nodes.refileName(node);
     emit NotifyNodeEvent(code, node);
     if (!isCodeThatMarks(code))
         return;
@@ -1004,14 +1038,7 @@ void NodesModel::createAssociation(TrackableObject *trackable, const QString &ma
         emit NotifyNodeEvent(Update, old);
     }
     trackable->remove(QStringLiteral("mac_address"));
-    DataNode *holder = nullptr;
-    for (DataNode *candidate : m_nodes.getAllNodes()) {
-        if (!candidate->isDeleted()
-            && candidate->value(QStringLiteral("mac_address")).toString().compare(mac, Qt::CaseInsensitive) == 0) {
-            holder = candidate;
-            break;
-        }
-    }
+    DataNode *holder = m_nodes.findFirstNodeByMac(mac);
     if (holder && holder->parent() && holder->parent() != trackable)
         deleteAssociation(holder);
     if (DataNode *node = m_nodes.createAssociation(trackable, mac))

@@ -2,6 +2,7 @@
 
 #include "document/datanodes.h"
 #include "document/imodel.h"
+#include "document/nameindex.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -110,6 +111,9 @@ public:
 
     // Radio nodes.
     DataNode *findNodeByMac(const QString &mac) const;
+    // The live nodes whose MAC is the address in either form (12 or 16 characters, any case),
+    // in the registry's order.
+    QList<DataNode *> findNodesByFullMac(const QString &mac) const;
     DataNode *findNodeByUID(const QString &uid) const;
     DataNode *findNodeByAddr(const QString &address) const;
     QList<DataNode *> getAllNodes() const;
@@ -191,6 +195,9 @@ private:
     void invalidateAnchorIndex();
     // Under m_anchorIndexLock: the first live anchor of the list with the uid, from the index.
     Anchor *lookUpAnchor(const QString &uid) const;
+    // The name indexes, filed anew first when the item asked about was renamed unseen.
+    NameIndex &anchorNames(const Anchor *about);
+    NameIndex &trackableNames(const TrackableObject *about);
 
     bool m_fileChanges = false;
     QList<Anchor *> m_anchors;
@@ -199,8 +206,10 @@ private:
     mutable QMutex m_anchorIndexLock;
     mutable QHash<QString, QVector<Anchor *>> m_anchorsByUid;
     mutable bool m_anchorIndexValid = false;
+    NameIndex m_anchorNames;
     QList<Anchor *> m_selectedAnchors;
     QList<TrackableObject *> m_trackables;
+    NameIndex m_trackableNames;
     QList<TrackableObject *> m_selectedTrackables;
     QString m_userBadgeUid;
     DataNodes m_nodes;

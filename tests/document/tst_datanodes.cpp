@@ -116,6 +116,33 @@ private slots:
         QCOMPARE(registry.findNodeByAddr("55CD"), other);
     }
 
+    void updateTakesBackAKeyAnotherNodeTook()
+    {
+        // A node whose short address another node took over gets it back when it is updated,
+        // and loses only that entry when its keys change later.
+        DataNodes registry;
+        DataNode *older = makeNode("N1", "001122330002");
+        DataNode *newer = makeNode("N2", "001122440002");
+        registry.setNodes({older, newer});
+        QCOMPARE(registry.findNodeByAddr("0002"), newer);
+
+        older->setName("renamed");
+        registry.update(older);
+        QCOMPARE(registry.findNodeByAddr("0002"), older);
+        QCOMPARE(registry.findNodeByMac("001122440002"), newer);
+        QCOMPARE(registry.findNodeByUID("N2"), newer);
+
+        older->setMac("001122330003");
+        registry.update(older);
+        QCOMPARE(registry.findNodeByAddr("0003"), older);
+        QVERIFY(!registry.findNodeByAddr("0002"));
+        QVERIFY(!registry.findNodeByMac("001122330002"));
+        newer->setName("touched");
+        registry.update(newer);
+        QCOMPARE(registry.findNodeByAddr("0002"), newer);
+        QCOMPARE(registry.findNodeByMac("001122330003"), older);
+    }
+
     void reindexMovesOnlyTheUid()
     {
         DataNodes registry;

@@ -62,6 +62,8 @@ private slots:
     void blockAnchorsIsViewStateOnly();
     void anchorDraggedOnPlanIsAnEdit();
     void syncChangesCoverEveryCollection();
+    void anchorNamesFollowTheProject();
+    void anchorsRenamedUnseenCountInNameChecks();
 };
 
 void TestNodesModel::insertAnchorFillsDefaultsAndMarks_data()
@@ -658,6 +660,67 @@ void TestNodesModel::syncChangesCoverEveryCollection()
     QVERIFY(model.hasSyncChanges());
     // Loading never counts as a change of the file.
     QVERIFY(!model.hasFileChanges());
+}
+
+void TestNodesModel::anchorNamesFollowTheProject()
+{
+    // Renamed, deleted, destroyed and reloaded: the name look-ups answer for the project as it
+    // stands after each change.
+    NodesModel model;
+    Anchor *hall = F::anchor("Hall", "h");
+    Anchor *yard = F::anchor("Yard", "y");
+    model.setAnchors({hall, yard});
+
+    yard->setName("Dock");
+    model.updateAnchor(yard, true);
+    QCOMPARE(model.findAnchorsByName("Dock"), QList<Anchor *>{yard});
+    QVERIFY(model.findAnchorsByName("Yard").isEmpty());
+    QVERIFY(model.isAnchorNameUnique(nullptr, "Yard"));
+    QVERIFY(!model.isAnchorNameUnique(hall, "Dock"));
+
+    Anchor *second = F::anchor("Dock", "d2");
+    model.insertAnchor(second, true);
+    model.checkAnchorNameUniqueness(second);
+    QCOMPARE(second->getName(), QStringLiteral("Dock (2)"));
+    QCOMPARE(model.findAnchorsByName("Dock (2)"), QList<Anchor *>{second});
+
+    model.removeAnchor(yard, true);
+    QVERIFY(model.findAnchorsByName("Dock").isEmpty());
+    Anchor *third = F::anchor("Dock", "d3");
+    model.insertAnchor(third, true);
+    model.checkAnchorNameUniqueness(third);
+    QCOMPARE(third->getName(), QStringLiteral("Dock"));
+
+    model.deleteAnchor(second);
+    Anchor *fourth = F::anchor("Dock", "d4");
+    model.insertAnchor(fourth, true);
+    model.checkAnchorNameUniqueness(fourth);
+    QCOMPARE(fourth->getName(), QStringLiteral("Dock (2)"));
+
+    Anchor *reloaded = F::anchor("Hall", "r");
+    model.setAnchors({reloaded, fourth});
+    QCOMPARE(model.findAnchorsByName("Hall"), QList<Anchor *>{reloaded});
+    QVERIFY(model.findAnchorsByName("Dock").isEmpty());
+    QCOMPARE(model.findUniqueAnchorName(F::anchor("Dock (2)")), QStringLiteral("Dock (2) (2)"));
+}
+
+void TestNodesModel::anchorsRenamedUnseenCountInNameChecks()
+{
+    // As a batch rename does it: every anchor takes its new name first, then each is checked.
+    NodesModel model;
+    Anchor *kept = F::anchor("Yard", "k");
+    Anchor *first = F::anchor("One", "a");
+    Anchor *second = F::anchor("Two", "b");
+    model.setAnchors({kept, first, second});
+
+    second->setName("Yard (2)");
+    first->setName("Yard");
+    model.checkAnchorNameUniqueness(first);
+    model.checkAnchorNameUniqueness(second);
+
+    QCOMPARE(first->getName(), QStringLiteral("Yard (3)"));
+    QCOMPARE(second->getName(), QStringLiteral("Yard (2)"));
+    QCOMPARE(model.findAnchorsByName("Yard"), QList<Anchor *>{kept});
 }
 
 MORVANDE_TEST_MAIN(TestNodesModel)

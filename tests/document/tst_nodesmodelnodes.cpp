@@ -7,6 +7,7 @@
 #include "support/testenvironment.h"
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -40,6 +41,9 @@ private slots:
     void checkNodeMacAddresses_data();
     void checkNodeMacAddresses();
     void checkClearsEveryErrorBitFirst();
+    void nodeNamesFollowTheProject();
+    void fullMacLookupFollowsTheProject();
+    void associationsFollowMovesAndRemovals();
 };
 
 void TestNodesModelNodes::insertNodeFillsUidAndMarks_data()
@@ -434,6 +438,101 @@ void TestNodesModelNodes::checkClearsEveryErrorBitFirst()
     node->insert("mac_address", "0011223344AB");
     QVERIFY(model.checkNodeMacAddresses());
     QCOMPARE(node->getErrors(), 0);
+}
+
+void TestNodesModelNodes::nodeNamesFollowTheProject()
+{
+    NodesModel model;
+    DataNode *gate = F::node("g", "001122FFFE3344AB");
+    gate->setName("Gate");
+    model.setNodes({gate});
+
+    DataNode *added = F::node("a", "001122FFFE3344CD");
+    added->setName("Gate");
+    model.checkNodeName(added);
+    model.insertNode(added, true);
+    QCOMPARE(added->getName(), QStringLiteral("Gate (2)"));
+
+    gate->setName("Door");
+    model.updateNode(gate);
+    DataNode *third = F::node("t", "001122FFFE3344EF");
+    third->setName("Gate");
+    model.checkNodeName(third);
+    QCOMPARE(third->getName(), QStringLiteral("Gate"));
+    model.insertNode(third, true);
+
+    model.removeNode(added);
+    DataNode *fourth = F::node("f", "001122FFFE334401");
+    fourth->setName("Gate (2)");
+    model.checkNodeName(fourth);
+    QCOMPARE(fourth->getName(), QStringLiteral("Gate (2)"));
+
+    // A node the server lists is named among the others as well.
+    model.onReceiveNodes(QJsonObject{
+            {"nodes", QJsonArray{QJsonObject{{"uid", "s"}, {"mac_address", "001122fffe334402"}, {"name", "Door (2)"}}}}});
+    QVERIFY(model.findNodeByUID("s"));
+    DataNode *fifth = F::node("v", "001122FFFE334403");
+    fifth->setName("Door");
+    model.checkNodeName(fifth);
+    QCOMPARE(fifth->getName(), QStringLiteral("Door (3)"));
+}
+
+void TestNodesModelNodes::fullMacLookupFollowsTheProject()
+{
+    NodesModel model;
+    DataNode *shortForm = F::node("s", "AABBCC112233");
+    DataNode *other = F::node("o", "AABBCC445566");
+    model.setNodes({shortForm, other});
+    QCOMPARE(model.findNodesByFullMac("aabbccfffe112233"), QList<DataNode *>{shortForm});
+    QCOMPARE(model.findNodesByFullMac("AABBCC112233"), QList<DataNode *>{shortForm});
+
+    DataNode *longForm = F::node("l", "AABBCCFFFE112233");
+    model.insertNode(longForm, true);
+    QCOMPARE(model.findNodesByFullMac("aabbcc112233"), (QList<DataNode *>{shortForm, longForm}));
+
+    other->insert("mac_address", "AABBCC778899");
+    model.updateNode(other);
+    QVERIFY(model.findNodesByFullMac("AABBCC445566").isEmpty());
+    QCOMPARE(model.findNodesByFullMac("AABBCCFFFE778899"), QList<DataNode *>{other});
+
+    model.removeNode(shortForm);
+    QCOMPARE(model.findNodesByFullMac("AABBCC112233"), QList<DataNode *>{longForm});
+    model.deleteNode(longForm);
+    QVERIFY(model.findNodesByFullMac("AABBCC112233").isEmpty());
+
+    model.onReceiveNodes(QJsonObject{{"nodes", QJsonArray{QJsonObject{{"uid", "n"}, {"mac_address", "ddeeff000111"}}}}});
+    QCOMPARE(model.findNodesByFullMac("DDEEFFFFFE000111"), QList<DataNode *>{model.findNodeByUID("n")});
+}
+
+void TestNodesModelNodes::associationsFollowMovesAndRemovals()
+{
+    NodesModel model;
+    Anchor *first = F::anchor("A", "a");
+    Anchor *second = F::anchor("B", "b");
+    TrackableObject *tag = F::trackable("T", "t");
+    DataNode *node = F::node("n", "001122FFFE3344AB");
+    DataNode *twin = F::node("w", "001122FFFE3344AB");
+    DataNode *moved = F::node("m", "001122FFFE3344CD");
+    model.setAnchors({first, second});
+    model.setTrackableObjects({tag});
+    model.setNodes({node, twin, moved});
+
+    model.createAssociation(first, moved);
+    QCOMPARE(model.getAssociation(first), moved);
+    model.createAssociation(second, moved);
+    QCOMPARE(model.getAssociation(first), nullptr);
+    QCOMPARE(model.getAssociation(second), moved);
+    model.removeNode(moved);
+    QCOMPARE(model.getAssociation(second), nullptr);
+
+    // The trackable form takes the first live node of the MAC in the registry's order.
+    model.createAssociation(tag, QStringLiteral("001122fffe3344ab"));
+    QCOMPARE(model.getAssociation(tag), node);
+    model.removeNode(node);
+    QCOMPARE(model.getAssociation(tag), nullptr);
+    model.createAssociation(tag, QStringLiteral("001122FFFE3344AB"));
+    QCOMPARE(model.getAssociation(tag), twin);
+    QCOMPARE(twin->parent(), tag);
 }
 
 MORVANDE_TEST_MAIN(TestNodesModelNodes)

@@ -49,6 +49,7 @@ private slots:
     void duplicateTrackablesText();
     void selectionFromModelKeepsNodeSelection();
     void reindexAreaRewritesTraces();
+    void trackableNamesFollowTheProject();
 };
 
 void TestNodesModelTracks::cleanup()
@@ -330,6 +331,37 @@ void TestNodesModelTracks::reindexAreaRewritesTraces()
     model.reindex(&area, "old");
 
     QCOMPARE(trackable->getPosition().value("sl_id").toString(), QStringLiteral("new"));
+}
+
+void TestNodesModelTracks::trackableNamesFollowTheProject()
+{
+    NodesModel model;
+    TrackableObject *bob = F::trackable("Bob", "b");
+    TrackableObject *eve = F::trackable("Eve", "e");
+    model.setTrackableObjects({bob, eve});
+
+    eve->insert("name", "Ann");
+    model.updateTrack(eve, true);
+    QVERIFY(model.isTrackableNameUnique(bob, "Eve"));
+    QVERIFY(!model.isTrackableNameUnique(bob, "Ann"));
+
+    TrackableObject *another = F::trackable("Ann", "a2");
+    model.insertTrack(another, true);
+    model.checkTrackableName(another);
+    QCOMPARE(another->getName(), QStringLiteral("Ann (2)"));
+
+    model.removeTrack(eve, true);
+    QVERIFY(model.isTrackableNameUnique(bob, "Ann"));
+    model.deleteTrack(another);
+    TrackableObject *later = F::trackable("Bob", "l");
+    model.insertTrack(later, true);
+    model.checkTrackableName(later);
+    QCOMPARE(later->getName(), QStringLiteral("Bob (2)"));
+
+    TrackableObject *reloaded = F::trackable("Ann", "r");
+    model.setTrackableObjects({reloaded});
+    QVERIFY(model.isTrackableNameUnique(nullptr, "Bob"));
+    QVERIFY(!model.isTrackableNameUnique(nullptr, "Ann"));
 }
 
 MORVANDE_TEST_MAIN(TestNodesModelTracks)
