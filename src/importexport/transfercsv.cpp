@@ -52,6 +52,41 @@ private:
     Qt::SortOrder m_order;
 };
 
+// A table filled cell by cell hears of every cell and every row header at once, and answers
+// each (a layout of its header, an update of the cell's place), so that for a long file the
+// announcements cost more than the cells. While one of these lives the table's model keeps
+// quiet; at its end the whole table is announced once. Rows and columns are inserted and
+// removed outside it: those the views must hear of as they happen.
+class QuietFill
+{
+public:
+    explicit QuietFill(QTableWidget *table)
+        : m_model(table->model())
+        , m_blocker(m_model)
+    {
+    }
+
+    ~QuietFill()
+    {
+        m_blocker.unblock();
+        const int rows = m_model->rowCount();
+        const int columns = m_model->columnCount();
+        if (columns > 0)
+            emit m_model->headerDataChanged(Qt::Horizontal, 0, columns - 1);
+        if (rows > 0)
+            emit m_model->headerDataChanged(Qt::Vertical, 0, rows - 1);
+        if (rows > 0 && columns > 0)
+            emit m_model->dataChanged(m_model->index(0, 0), m_model->index(rows - 1, columns - 1));
+    }
+
+    QuietFill(const QuietFill &) = delete;
+    QuietFill &operator=(const QuietFill &) = delete;
+
+private:
+    QAbstractItemModel *m_model;
+    QSignalBlocker m_blocker;
+};
+
 // Empties the table and gives it its new size. Rows go first: adding columns to a table
 // that has rows moves every row's cells.
 void resetTable(QTableWidget *table, int rows, int columns)
@@ -285,6 +320,7 @@ void TransferCSV::initSource(bool initial)
     {
         HoldRowOrder holding(table);
         resetTable(table, m_source.size(), m_columns.size());
+        const QuietFill quiet(table);
         table->setHorizontalHeaderLabels(m_columns);
         // The rows keep the header's own numbering, 1 for the first.
         for (int row = 0; row < m_source.size(); ++row) {
@@ -323,6 +359,7 @@ void TransferCSV::initAssign(bool automatic)
         const QSignalBlocker blocker(table);
         HoldRowOrder holding(table);
         resetTable(table, m_source.size() + firstData, m_columns.size());
+        const QuietFill quiet(table);
         const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
 
         setRowHeader(table, 0, tr("Imported as:"), right);
@@ -397,6 +434,7 @@ void TransferCSV::updateAssignColumns()
     }
     const QSignalBlocker blocker(table);
     HoldRowOrder holding(table);
+    const QuietFill quiet(table);
     for (int column = 0; column < table->columnCount(); ++column) {
         if (const QTableWidgetItem *item = table->item(0, column))
             drawColumn(column, counts.value(item->text()) >= 2);
@@ -455,6 +493,7 @@ void TransferCSV::onInitResult()
     {
         HoldRowOrder holding(table);
         resetTable(table, m_rows.size(), m_fields.size());
+        const QuietFill quiet(table);
         QStringList titles;
         for (const auto &field : qAsConst(m_fields))
             titles.append(fieldTitle(field));
