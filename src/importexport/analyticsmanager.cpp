@@ -497,6 +497,8 @@ void AnalyticsManager::onPrintDocument(QPrinter *printer)
     if (!document || !printer)
         return;
     QTextDocument text;
+    // Built once and printed: none of the many cell edits is ever undone, so none is recorded.
+    text.setUndoRedoEnabled(false);
     QTextCursor cursor(&text);
     const QTextCharFormat base = cursor.charFormat();
     QTextCharFormat title = base;
