@@ -183,28 +183,11 @@ void NodeImport::run()
         QString logLine = QStringLiteral("%1. %2 ").arg(line).arg(mac);
         DataNode *node = nullptr;
         bool isNew = false;
-        onModelThread(m_model, [&] {
-            node = takeFirstNodeByMac(index, mac);
-            if (!node) {
-                node = new DataNode();
-                node->insert(kMac, mac);
-                isNew = true;
-            }
-        });
-
-        // The type first: when the user breaks off at its question, the node keeps its name
-        // too, so no change is left in a node that the model was not told about.
+        bool asks = false;
         QString typeChanges;
-        if (!handleType(line, node, row, kCp, typeChanges)) {
-            if (isNew)
-                delete node;
-            requestBreak();
-            break;
-        }
-
         QString oldName;
         QString newName;
-        onModelThread(m_model, [&] {
+        const auto nameAndStore = [&] {
             const QString changes = setName(node, row, mac) + typeChanges;
             logLine += changes;
             if (isNew) {
@@ -221,7 +204,36 @@ void NodeImport::run()
             oldName = node->getName();
             m_model->checkNodeName(node);
             newName = node->getName();
+        };
+        // A row is one visit to the model's thread, unless its type would take the node from
+        // the anchor or trackable that holds it: the user is asked from here in between.
+        onModelThread(m_model, [&] {
+            node = takeFirstNodeByMac(index, mac);
+            if (!node) {
+                node = new DataNode();
+                node->insert(kMac, mac);
+                isNew = true;
+            }
+            const QString oldType = node->getType();
+            const QString newType = row.value(kNodeType).toString();
+            asks = !oldType.isEmpty() && !newType.isEmpty() && newType != oldType && node->parent();
+            if (asks)
+                return;
+            handleType(line, node, row, kCp, typeChanges);
+            nameAndStore();
         });
+
+        // The type first: when the user breaks off at its question, the node keeps its name
+        // too, so no change is left in a node that the model was not told about.
+        if (asks) {
+            if (!handleType(line, node, row, kCp, typeChanges)) {
+                if (isNew)
+                    delete node;
+                requestBreak();
+                break;
+            }
+            onModelThread(m_model, nameAndStore);
+        }
         Log::debug(logLine);
         if (newName != oldName)
             Log::debug(QStringLiteral("Node name changed from %1 to %2").arg(oldName, newName));

@@ -96,6 +96,12 @@ void ObjectImport::runRows()
         const QString name = row.value(kName).toString();
         QString logLine = QStringLiteral("%1. %2 ").arg(line).arg(name);
         IProperties *object = nullptr;
+        HeldNode held;
+        bool settled = false;
+        bool stopped = false;
+        QString uniqueName;
+        // A row is one visit to the model's thread: only a question about a node that another
+        // object holds brings the row back here in between.
         onModelThread(m_model, [&] {
             bool isNew = true;
             auto found = index.find(name);
@@ -119,23 +125,32 @@ void ObjectImport::runRows()
                 logLine += skippedTag();
             }
             logLine += changes;
-        });
-        if (isBreakRequested())
-            break;
-
-        NameUid deleted;
-        if (!associationHandling(line, object, row, logLine, deleted)) {
-            requestBreak();
-            break;
-        }
-        onModelThread(m_model, [&] { removeFromIndex(index, deleted); });
-        Log::debug(logLine);
-
-        QString uniqueName;
-        onModelThread(m_model, [&] {
+            if (isBreakRequested()) {
+                stopped = true;
+                return;
+            }
+            settled = settleAssociation(object, row, logLine, held);
+            if (!settled)
+                return;
             makeNameUnique(object);
             uniqueName = object->value(kName).toString();
         });
+        if (stopped)
+            break;
+
+        if (!settled) {
+            NameUid deleted;
+            if (!answerAssociation(line, object, row, logLine, held, deleted)) {
+                requestBreak();
+                break;
+            }
+            onModelThread(m_model, [&] {
+                removeFromIndex(index, deleted);
+                makeNameUnique(object);
+                uniqueName = object->value(kName).toString();
+            });
+        }
+        Log::debug(logLine);
         if (uniqueName != name)
             Log::debug(QStringLiteral("%1 %2 to %3").arg(nameChangedText(), name, uniqueName));
     }
@@ -169,6 +184,14 @@ bool ObjectImport::updateValue(IProperties *object, const Row &row, const QStrin
 bool ObjectImport::associationHandling(int line, IProperties *object, const Row &row, QString &logLine,
                                        NameUid &deleted)
 {
+    HeldNode held;
+    bool settled = false;
+    onModelThread(m_model, [&] { settled = settleAssociation(object, row, logLine, held); });
+    return settled || answerAssociation(line, object, row, logLine, held, deleted);
+}
+
+bool ObjectImport::settleAssociation(IProperties *object, const Row &row, QString &logLine, HeldNode &held)
+{
     if (!object) {
         Log::warning(QStringLiteral("associationHandling newObject in null"));
         return true;
@@ -182,46 +205,50 @@ bool ObjectImport::associationHandling(int line, IProperties *object, const Row 
         return true;
     }
 
-    auto associate = [&](DataNode *node) {
+    held.previous = anchor ? anchor->getChildNode() : (trackable ? trackable->getChildNode() : nullptr);
+    DataNode *node = m_model->findNodeByMac(mac);
+    if (!node || node->isDeleted()) {
+        node = new DataNode();
+        node->insert(kName, mac);
+        node->insert(kMac, mac);
+        node->insert(QStringLiteral("node_type"), anchor ? QStringLiteral("WIN") : QStringLiteral("TO"));
+        m_model->checkNodeName(node);
+        m_model->insertNode(node, true);
+        ++m_nodesAdded;
+        logLine += QStringLiteral(" [node inserted]");
+    }
+    held.node = node;
+    held.owner = node->parent();
+    if (held.owner == object) {
+        logLine += QStringLiteral(" [association skipped] (mac is not changed)");
+        return true;
+    }
+    if (held.owner)
+        return false;
+    if (held.previous)
+        ++m_associationsClosed;
+    if (anchor)
+        m_model->createAssociation(anchor, node);
+    else if (trackable)
+        m_model->createAssociation(trackable, node);
+    ++m_associationsOpened;
+    logLine += QStringLiteral(" [association opened] (item had no assaciation)");
+    return true;
+}
+
+bool ObjectImport::answerAssociation(int line, IProperties *object, const Row &row, QString &logLine,
+                                     const HeldNode &held, NameUid &deleted)
+{
+    auto *anchor = dynamic_cast<Anchor *>(object);
+    auto *trackable = anchor ? nullptr : dynamic_cast<TrackableObject *>(object);
+    DataNode *node = held.node;
+    IProperties *owner = held.owner;
+    auto associate = [&] {
         if (anchor)
             m_model->createAssociation(anchor, node);
         else if (trackable)
             m_model->createAssociation(trackable, node);
     };
-
-    DataNode *previous = nullptr;
-    DataNode *node = nullptr;
-    IProperties *owner = nullptr;
-    onModelThread(m_model, [&] {
-        previous = anchor ? anchor->getChildNode() : (trackable ? trackable->getChildNode() : nullptr);
-        node = m_model->findNodeByMac(mac);
-        if (!node || node->isDeleted()) {
-            node = new DataNode();
-            node->insert(kName, mac);
-            node->insert(kMac, mac);
-            node->insert(QStringLiteral("node_type"), anchor ? QStringLiteral("WIN") : QStringLiteral("TO"));
-            m_model->checkNodeName(node);
-            m_model->insertNode(node, true);
-            ++m_nodesAdded;
-            logLine += QStringLiteral(" [node inserted]");
-            return;
-        }
-        owner = node->parent();
-    });
-    if (owner == object) {
-        logLine += QStringLiteral(" [association skipped] (mac is not changed)");
-        return true;
-    }
-    if (!owner) {
-        onModelThread(m_model, [&] {
-            if (previous)
-                ++m_associationsClosed;
-            associate(node);
-            ++m_associationsOpened;
-        });
-        logLine += QStringLiteral(" [association opened] (item had no assaciation)");
-        return true;
-    }
 
     int action = 0;
     emit AssociationAction(line, row, action);
@@ -235,9 +262,9 @@ bool ObjectImport::associationHandling(int line, IProperties *object, const Row 
     case 2:
         onModelThread(m_model, [&] {
             m_model->deleteAssociation(node);
-            if (previous)
+            if (held.previous)
                 ++m_associationsClosed;
-            associate(node);
+            associate();
             ++m_associationsOpened;
             ++m_associationsClosed;
         });
@@ -247,13 +274,13 @@ bool ObjectImport::associationHandling(int line, IProperties *object, const Row 
         onModelThread(m_model, [&] {
             deleted = getNameUid(owner);
             m_model->deleteAssociation(node);
-            if (previous)
+            if (held.previous)
                 ++m_associationsClosed;
             if (auto *ownerAnchor = dynamic_cast<Anchor *>(owner))
                 m_model->removeAnchor(ownerAnchor, true);
             else if (auto *ownerTrackable = dynamic_cast<TrackableObject *>(owner))
                 m_model->removeTrack(ownerTrackable, true);
-            associate(node);
+            associate();
             ++m_associationsOpened;
             ++m_associationsClosed;
             ++m_deleted;

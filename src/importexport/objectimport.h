@@ -2,6 +2,7 @@
 
 #include "importexport/importthread.h"
 
+class DataNode;
 class IProperties;
 
 // The part of the anchor and trackable imports they share: the check pass with its
@@ -60,6 +61,19 @@ protected:
     // Associates the object with the node of the row's MAC, asking the user when another
     // object holds that node; false when the user broke off the import.
     bool associationHandling(int line, IProperties *object, const Row &row, QString &logLine, NameUid &deleted);
+    // The node of a row's MAC that another object holds, with the object's own former node.
+    struct HeldNode
+    {
+        DataNode *node = nullptr;
+        DataNode *previous = nullptr;
+        IProperties *owner = nullptr;
+    };
+    // The model's side of associationHandling, on the model's thread: true when the row's
+    // association is settled; false when the user must be asked about the node held.
+    bool settleAssociation(IProperties *object, const Row &row, QString &logLine, HeldNode &held);
+    // The question about a held node, from the job's thread, and the model's side of the answer.
+    bool answerAssociation(int line, IProperties *object, const Row &row, QString &logLine, const HeldNode &held,
+                           NameUid &deleted);
     void removeFromIndex(NameIndex &index, const NameUid &deleted) const;
     QString getRowMac(const Row &row) const;
     NameUid getNameUid(const IProperties *object) const;
