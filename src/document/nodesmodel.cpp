@@ -133,6 +133,20 @@ QString duplicateNamesText(const QList<Item *> &items)
     return text;
 }
 
+// Files anew every item whose name or deleted state changed since it was filed. The look-ups
+// that answer a person (a dialog's name check, a search by name) read every item this way, as
+// they did before the index: a name may have been typed into an item that nobody announced
+// yet. The import's name checks, row after row, read only the index.
+template <typename Item>
+NameIndex &sweptNames(NameIndex &names, const QList<Item *> &items)
+{
+    for (Item *item : items) {
+        if (names.isStale(item))
+            names.refile(item);
+    }
+    return names;
+}
+
 } // namespace
 
 NodesModel::NodesModel(QObject *parent)
@@ -539,21 +553,23 @@ NameIndex &NodesModel::anchorNames(const Anchor *about)
 QList<Anchor *> NodesModel::findAnchorsByName(const QString &name) const
 {
     QList<Anchor *> result;
-    for (IProperties *item : m_anchorNames.itemsNamed(name))
+    NodesModel *self = const_cast<NodesModel *>(this);
+    for (IProperties *item : sweptNames(self->m_anchorNames, m_anchors).itemsNamed(name))
         result.append(static_cast<Anchor *>(item));
     return result;
 }
 
 bool NodesModel::isAnchorNameUnique(Anchor *anchor, const QString &name) const
 {
-    return !const_cast<NodesModel *>(this)->anchorNames(anchor).isTaken(name, anchor);
+    NodesModel *self = const_cast<NodesModel *>(this);
+    return !sweptNames(self->m_anchorNames, m_anchors).isTaken(name, anchor);
 }
 
 QString NodesModel::findUniqueAnchorName(Anchor *anchor)
 {
     if (!anchor)
         return {};
-    return anchorNames(anchor).uniqueName(anchor, anchor->getName());
+    return sweptNames(m_anchorNames, m_anchors).uniqueName(anchor, anchor->getName());
 }
 
 void NodesModel::checkAnchorNameUniqueness(Anchor *anchor)
@@ -770,7 +786,8 @@ NameIndex &NodesModel::trackableNames(const TrackableObject *about)
 
 bool NodesModel::isTrackableNameUnique(TrackableObject *trackable, const QString &name) const
 {
-    return !const_cast<NodesModel *>(this)->trackableNames(trackable).isTaken(name, trackable);
+    NodesModel *self = const_cast<NodesModel *>(this);
+    return !sweptNames(self->m_trackableNames, m_trackables).isTaken(name, trackable);
 }
 
 void NodesModel::checkTrackableName(TrackableObject *trackable)

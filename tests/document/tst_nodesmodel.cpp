@@ -721,6 +721,12 @@ void TestNodesModel::anchorsRenamedUnseenCountInNameChecks()
     QCOMPARE(first->getName(), QStringLiteral("Yard (3)"));
     QCOMPARE(second->getName(), QStringLiteral("Yard (2)"));
     QCOMPARE(model.findAnchorsByName("Yard"), QList<Anchor *>{kept});
+
+    // A name typed into an anchor that nobody announced yet counts for a dialog's check too.
+    kept->setName("Dock");
+    QVERIFY(!model.isAnchorNameUnique(first, "Dock"));
+    QCOMPARE(model.findAnchorsByName("Dock"), QList<Anchor *>{kept});
+    QCOMPARE(model.findUniqueAnchorName(F::anchor("Dock")), QStringLiteral("Dock (2)"));
 }
 
 MORVANDE_TEST_MAIN(TestNodesModel)
