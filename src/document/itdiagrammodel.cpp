@@ -214,7 +214,9 @@ void ITDiagramModel::deleteCables(QObject *sender, const QStringList &keys, bool
 
 void ITDiagramModel::deleteItem(QObject *sender, ITDiagramItem *item, bool notify)
 {
-    if (!item || m_deleting.contains(item) || !owns(item))
+    // An item flagged deleted already (a cable that went with its device) stays as it is
+    // and is announced once.
+    if (!item || item->isDeleted() || m_deleting.contains(item) || !owns(item))
         return;
 
     // The commit clears the flags of an item the server has deleted and then deletes it

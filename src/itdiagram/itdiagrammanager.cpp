@@ -844,9 +844,11 @@ void ITDiagramManager::onDeleteItem()
         uids.append(data->getUID());
         diagram->removeSelection(this, data);
     }
-    // Deleting a device takes the cables ending at it along: look each one up again.
+    // Deleting a device takes the cables ending at it along: look each one up again. A
+    // committed cable stays in the model flagged deleted, and is not deleted twice.
     for (const QString &uid : qAsConst(uids)) {
-        if (ITDiagramItem *data = diagram->findItemByUID(uid))
+        ITDiagramItem *data = diagram->findItemByUID(uid);
+        if (data && !data->isDeleted())
             diagram->deleteItem(this, data, true);
     }
 }

@@ -191,6 +191,35 @@ private slots:
         QVERIFY(model.hasSyncChanges());
     }
 
+    // A switch and its cable, both on the server, deleted one after the other in either order,
+    // as a selection of the two is: each is announced removed once and both stay flagged.
+    void aSwitchAndItsCableAreDeletedOnceEach_data()
+    {
+        QTest::addColumn<bool>("switchFirst");
+        QTest::newRow("switch, then cable") << true;
+        QTest::newRow("cable, then switch") << false;
+    }
+
+    void aSwitchAndItsCableAreDeletedOnceEach()
+    {
+        QFETCH(bool, switchFirst);
+        ITDiagramModel model(nullptr, nullptr);
+        ITDiagramItem *sw = makeDevice("SWITCH", "SW1");
+        ITDiagramItem *cable = makeCable("C0", {"SWITCH", "H2"}, {"SWITCH", "SW1"});
+        model.setItems({{"SW1", sw}, {"C0", cable}});
+        DiagramEventLog log(&model);
+        const QList<ITDiagramItem *> order = switchFirst ? QList<ITDiagramItem *>{sw, cable}
+                                                         : QList<ITDiagramItem *>{cable, sw};
+        for (ITDiagramItem *item : order)
+            model.deleteItem(&model, item, true);
+
+        // Either way the cable goes first: a device takes its cables along before itself.
+        QCOMPARE(log.events, (QList<DiagramEvent>{{&model, 2, cable}, {&model, 2, sw}}));
+        QCOMPARE(log.entities.size(), 2);
+        QVERIFY(sw->isDeleted() && cable->isDeleted());
+        QCOMPARE(model.getAllItems().size(), 2);
+    }
+
     void insertingKeepsEveryItem()
     {
         ITDiagramModel model(nullptr, nullptr);

@@ -146,6 +146,7 @@ private slots:
     void deletingBendsAsksFirst();
     void deletingItemsAsksFirst_data();
     void deletingItemsAsksFirst();
+    void committedSwitchesAndTheirCablesGoOnceEach();
     void actionStatesFollowTheFirstSelectedItem();
     void menuWhileDrawingOffersCancelAndUndo();
     void menuOverTheCanvas_data();
@@ -794,6 +795,45 @@ void TestITDiagramManager::deletingItemsAsksFirst()
     }
     QCOMPARE(removed, gone);
     QCOMPARE(removals, gone.size()); // each once
+}
+
+// Items that reached the server stay in the model flagged deleted, cables that went with
+// their switch too. The scene lists a selection in an order of its own, so several switches
+// each selected with its cable meet both orders, switch first and cable first.
+void TestITDiagramManager::committedSwitchesAndTheirCablesGoOnceEach()
+{
+    DiagramPlan f;
+    f.setMode(2);
+    QList<ITDiagramItem *> items;
+    for (int i = 0; i < 8; ++i) {
+        const QString uid = QStringLiteral("SW%1").arg(i);
+        items << f.device(ITDiagramItem::Switch, uid, -3000 + 800 * i, -1500, uid);
+        items << f.cable(QStringLiteral("C%1").arg(i), {ITDiagramItem::WinAnchor, f.anchorUid("A1")},
+                         {ITDiagramItem::Switch, uid});
+    }
+    for (ITDiagramItem *item : qAsConst(items)) {
+        item->setChangedFlags(0);
+        f.item(item)->setSelected(true);
+    }
+    DiagramEventLog log(f.model);
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Yes);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    f.manager->eventFilter(f.scene, &key);
+
+    QCOMPARE(prompts.calls().size(), 1);
+    QCOMPARE(prompts.calls().at(0).text, QStringLiteral("Are you sure you want to delete 16 selected IT items?"));
+    QHash<ITDiagramItem *, int> removals;
+    for (const DiagramEvent &event : qAsConst(log.events)) {
+        if (event.code == int(eNotify::Remove))
+            ++removals[event.item];
+    }
+    for (ITDiagramItem *item : qAsConst(items)) {
+        QVERIFY2(removals.value(item) == 1, qPrintable(item->getUID()));
+        QVERIFY(item->isDeleted());
+    }
+    QCOMPARE(removals.size(), items.size());
+    QVERIFY(f.itemsOfType(ITDiagramCableItemType).isEmpty());
 }
 
 void TestITDiagramManager::actionStatesFollowTheFirstSelectedItem()
