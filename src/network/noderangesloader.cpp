@@ -114,16 +114,14 @@ NodeRangesLoader::~NodeRangesLoader()
 {
     {
         QMutexLocker lock(&m_mutex);
-        stopLocked(true);
+        stopLocked();
     }
     wait();
 }
 
-void NodeRangesLoader::stopLocked(bool abandon)
+void NodeRangesLoader::stopLocked()
 {
     m_break = true;
-    if (abandon)
-        m_abandoned = true;
     for (ApiBase *client : qAsConst(m_clients))
         client->stop();
     endWaitLocked();
@@ -132,7 +130,7 @@ void NodeRangesLoader::stopLocked(bool abandon)
 void NodeRangesLoader::stop()
 {
     QMutexLocker lock(&m_mutex);
-    stopLocked(false);
+    stopLocked();
 }
 
 void NodeRangesLoader::onCurrentDocumentChanged()
@@ -144,7 +142,7 @@ void NodeRangesLoader::onCurrentDocumentChanged()
         QMutexLocker lock(&m_mutex);
         if (isFinished())
             return;
-        stopLocked(true);
+        stopLocked();
     }
     wait();
 }
@@ -326,9 +324,10 @@ void NodeRangesLoader::run()
 {
     Document *current = nullptr;
     {
+        // A stop made before the thread ran is kept: the run ends before its first request.
+        // The break flag is never cleared, since a loader serves one run.
         QMutexLocker lock(&m_mutex);
-        m_break = m_abandoned;
-        if (m_abandoned)
+        if (m_break)
             return;
         current = DocumentsManager::Instance()->getCurrentDocument();
         m_document = current;

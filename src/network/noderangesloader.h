@@ -114,7 +114,7 @@ private:
     bool takeOutstanding(eOptions option, const QString &mac);
     // Under the lock: ends the open wait, if any.
     void endWaitLocked();
-    void stopLocked(bool abandon);
+    void stopLocked();
     void attachClient(ApiBase *client);
     void detachClient(ApiBase *client);
     Document *document() const;
@@ -128,10 +128,9 @@ private:
     ApiParameters *m_parameters = nullptr;
     Outstanding m_lists[3];
     QMap<QString, DataNode *> m_nodes;
+    // Set by a stop, the destruction or another document becoming current, whenever it
+    // comes: a run that has not begun yet ends at once.
     bool m_break = false;
-    // Set by the destruction and by another document becoming current: unlike a stop, a run
-    // that starts afterwards does not clear it and ends at once.
-    bool m_abandoned = false;
     mutable QMutex m_mutex;
     QSet<QString> m_pending;
     QEventLoop *m_waitLoop = nullptr;

@@ -5,6 +5,7 @@
 #include "network/noderangesloader.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -63,6 +64,8 @@ void NodeRangesDialog::onProgress(int neighbors, int ranges, int total)
 
 void NodeRangesDialog::onFinish()
 {
+    // The finished signal comes as the thread's last act: this wait ends at once.
+    m_loader->wait();
     if (m_loader->isBreak())
         QDialog::reject();
     else
@@ -72,13 +75,23 @@ void NodeRangesDialog::onFinish()
 void NodeRangesDialog::reject()
 {
     if (m_loader && m_loader->isRunning()) {
+        // Already stopping: the dialog closes when the loader has ended.
+        if (m_loader->isBreak())
+            return;
         const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
             QMessageBox::Warning, nullptr, tr("Auto-schedule process"), tr("Do you want to break this process?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;
+        // The loader ends its wait or read at once; the window stays responsive meanwhile and
+        // closes as rejected when the loader's finished signal arrives (onFinish), which it
+        // sends even when it has ended before this line.
         m_loader->stop();
-        m_loader->wait();
+        if (QPushButton *cancel = ui->button_box->button(QDialogButtonBox::Cancel)) {
+            cancel->setEnabled(false);
+            cancel->setText(tr("Stopping…"));
+        }
+        return;
     }
     QDialog::reject();
 }

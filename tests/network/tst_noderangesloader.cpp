@@ -93,6 +93,8 @@ private slots:
     void stopEndsTheWait_data();
     void stopEndsTheWait();
     void stopEndsAHeldDatabaseRead();
+    void stopAtAnyTimeEndsTheRun_data();
+    void stopAtAnyTimeEndsTheRun();
 
 private:
     // A node on the server and in the document; silent nodes never answer on the stream.
@@ -887,6 +889,36 @@ void TestNodeRangesLoader::stopEndsAHeldDatabaseRead()
     QVERIFY(loader.isBreak());
     QCOMPARE(m_sim->server().requests("POST", QueuePath).size(), 0);
     QVERIFY(log.errorEntries().filter("Request saved ranges").isEmpty());
+}
+
+void TestNodeRangesLoader::stopAtAnyTimeEndsTheRun_data()
+{
+    QTest::addColumn<bool>("beforeStart");
+    QTest::addColumn<int>("framesAsked");
+    QTest::newRow("stop before the thread runs") << true << 0;
+    QTest::newRow("stop during the wait for a node") << false << 1;
+}
+
+// Without the stop the silent node's wait alone lasts 10 s, and the run three times that.
+void TestNodeRangesLoader::stopAtAnyTimeEndsTheRun()
+{
+    QFETCH(bool, beforeStart);
+    QFETCH(int, framesAsked);
+    const QList<DataNode *> nodes = addNodes(1, true);
+    m_sim->server().clearRequestLog();
+    NodeRangesLoader loader(nullptr, nodes, 7);
+    if (beforeStart) {
+        loader.stop();
+        loader.start();
+    } else {
+        loader.start();
+        QTRY_COMPARE(rangeFrames().size(), 1);
+        loader.stop();
+    }
+    QVERIFY(loader.wait(5000));
+    QVERIFY(loader.isBreak());
+    QTest::qWait(100);
+    QCOMPARE(rangeFrames().size(), framesAsked);
 }
 
 MORVANDE_TEST_MAIN(TestNodeRangesLoader)

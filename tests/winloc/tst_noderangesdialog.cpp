@@ -37,6 +37,7 @@ private slots:
     void formShowsBusyBarsUntilProgress();
     void finishedCollectionIsAccepted();
     void cancelAsksAndOnlyYesBreaks();
+    void breakingShowsStoppingUntilTheLoaderEnds();
     void destroyedMidRunStopsTheLoader();
     void screenshotDuringCollection();
 
@@ -171,6 +172,34 @@ void TestNodeRangesDialog::cancelAsksAndOnlyYesBreaks()
     QCOMPARE(question.icon, QMessageBox::Warning);
     QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(question.defaultButton, QMessageBox::No);
+}
+
+// The window never waits for the loader: after Yes it stays open, says that it is stopping
+// and closes when the loader has ended; asking again while it stops asks nothing.
+void TestNodeRangesDialog::breakingShowsStoppingUntilTheLoaderEnds()
+{
+    const QList<DataNode *> nodes = addSilentNodes(2);
+    NodeRangesDialog dialog(nullptr, nodes, QStringLiteral("area-hall"));
+    QPushButton *cancel = dialog.findChild<QDialogButtonBox *>("button_box")->button(QDialogButtonBox::Cancel);
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Yes);
+    bool openAfterYes = false;
+    bool enabledAfterYes = true;
+    QString textAfterYes;
+    QTimer::singleShot(300, &dialog, [&] {
+        cancel->click();
+        openAfterYes = dialog.isVisible();
+        enabledAfterYes = cancel->isEnabled();
+        textAfterYes = cancel->text();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QVERIFY(openAfterYes);
+    QVERIFY(!enabledAfterYes);
+    QCOMPARE(textAfterYes, QStringLiteral("Stopping…"));
+    QCOMPARE(prompts.calls().size(), 1);
+    QVERIFY(dialog.loader()->isFinished());
+    QVERIFY(dialog.loader()->isBreak());
 }
 
 void TestNodeRangesDialog::destroyedMidRunStopsTheLoader()
