@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/nodesmodel.h"
+#include "importexport/importthread.h"
 
 #include "ui_importassociationdialog.h"
 
@@ -53,7 +54,7 @@ void ImportAssociationDialog::setTexts()
     QString heldKind;
     QString heldName;
     Document *document = DocumentsManager::Instance()->getCurrentDocument();
-    const DataNode *node = document ? document->getNodesModel()->findNodeByMac(mac) : nullptr;
+    const DataNode *node = document ? ImportThread::findNodeByAnyMac(document->getNodesModel(), mac) : nullptr;
     if (node) {
         const QString nodeType = node->getType();
         if (nodeType == kAnchorNodeType)

@@ -1,6 +1,7 @@
 #include "importexport/importthread.h"
 
 #include "common/log.h"
+#include "common/utils.h"
 #include "document/datanode.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
@@ -186,13 +187,16 @@ QList<ImportThread::Error> ImportThread::checkMacValue(int line, QHash<QString, 
     }
     if (mac != text)
         row.insert(key, mac);
-    if (macCounts.value(mac) >= 2)
+    if (macCounts.value(fullMacAddress(mac)) >= 2)
         errors.append({line, column, mac, tr("The MAC has duplicate(s) in the CSV file")});
-    if (mac.size() != 12)
-        errors.append({line, column, mac, tr("MAC must be 12 characters long")});
+    if (mac.size() != 12 && mac.size() != 16)
+        errors.append({line, column, mac, tr("MAC must be 12 or 16 characters long")});
     switch (DataNode::checkMac(mac)) {
     case Errors::MacSymbols:
         errors.append({line, column, mac, tr("Wrong symbol(s)")});
+        break;
+    case Errors::MacMiddlePart:
+        errors.append({line, column, mac, tr("A MAC of 16 characters must have 'FFFE' as its characters 7 to 10")});
         break;
     case Errors::MacEndPart:
         errors.append({line, column, mac, tr("MAC cannot end with '0000', 'FFFF', 'FFFD'")});
@@ -207,8 +211,19 @@ QHash<QString, int> ImportThread::countMacs(const QString &key) const
 {
     QHash<QString, int> counts;
     for (const auto &row : m_rows)
-        ++counts[row.value(key).toString().toUpper()];
+        ++counts[fullMacAddress(row.value(key).toString().simplified())];
     return counts;
+}
+
+DataNode *ImportThread::findNodeByAnyMac(const NodesModel *model, const QString &mac)
+{
+    if (!model || mac.isEmpty())
+        return nullptr;
+    // The spelling the row gives finds its node as it always did; the other spelling the
+    // first node of that address.
+    if (DataNode *node = model->findNodeByMac(mac))
+        return node;
+    return model->findNodesByFullMac(mac).value(0);
 }
 
 void ImportThread::logErrors(const QList<Error> &errors) const

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 
+class DataNode;
 class NodesModel;
 
 // Base of the CSV import jobs (anchors, trackables, radio nodes). A job is created by a panel
@@ -46,6 +47,11 @@ public:
     // items will be added and updated; returns the number of errors found.
     virtual int prepare(int &toAdd, int &toUpdate);
 
+    // The live node of the model with this MAC in either of its spellings, 12 characters or
+    // 16 with "FFFE" in the middle; null when there is none. The import compares every MAC
+    // it reads in the 16-character form (fullMacAddress).
+    static DataNode *findNodeByAnyMac(const NodesModel *model, const QString &mac);
+
     // Asks the running job to stop after the row at hand; safe from any thread.
     void requestBreak();
     bool isBreakRequested() const;
@@ -77,10 +83,11 @@ protected:
     // A 32-bit decimal integer, kept as text; an empty value is removed from the row.
     QList<Error> checkNumberValue(int line, QHash<QString, QVariant> &row, const QString &key,
                                   const QString &column) const;
-    // Twelve hexadecimal digits, stored upper-cased, not reserved and not repeated in the file.
+    // Twelve hexadecimal digits, or sixteen with "FFFE" in the middle, stored upper-cased, not
+    // reserved and not repeated in the file in either spelling.
     QList<Error> checkMacValue(int line, QHash<QString, QVariant> &row, const QString &key, const QString &column,
                                const QHash<QString, int> &macCounts, bool required) const;
-    // How often each upper-cased value under key occurs among the rows, as delivered.
+    // How often each MAC under key occurs among the rows, in its 16-character form.
     QHash<QString, int> countMacs(const QString &key) const;
     void logErrors(const QList<Error> &errors) const;
 

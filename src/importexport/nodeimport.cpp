@@ -1,6 +1,7 @@
 #include "importexport/nodeimport.h"
 
 #include "common/log.h"
+#include "common/utils.h"
 #include "common/promptservice.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
@@ -91,7 +92,7 @@ int NodeImport::prepare(int &toAdd, int &toUpdate)
         }
         // Each existing node is claimed by one row at most; a second row with its MAC
         // would find it taken and add a node.
-        auto match = target.find(row.value(kMac).toString());
+        auto match = target.find(fullMacAddress(row.value(kMac).toString()));
         if (match != target.end()) {
             ++toUpdate;
             if (--match.value() <= 0)
@@ -146,7 +147,7 @@ QHash<QString, int> NodeImport::getTargetCounter() const
     if (NodesModel *model = documentModel()) {
         for (const DataNode *node : model->getAllNodes()) {
             if (!node->isDeleted())
-                ++counts[node->getMac()];
+                ++counts[fullMacAddress(node->getMac())];
         }
     }
     return counts;
@@ -164,8 +165,9 @@ void NodeImport::run()
     NodeIndex index;
     onModelThread(m_model, [&] {
         for (DataNode *node : m_model->getAllNodes()) {
+            // By the 16-character form: a row finds its node whichever spelling either has.
             if (!node->isDeleted())
-                index[node->getMac()].append(node);
+                index[fullMacAddress(node->getMac())].append(node);
         }
     });
 
@@ -208,7 +210,7 @@ void NodeImport::run()
         // A row is one visit to the model's thread, unless its type would take the node from
         // the anchor or trackable that holds it: the user is asked from here in between.
         onModelThread(m_model, [&] {
-            node = takeFirstNodeByMac(index, mac);
+            node = takeFirstNodeByMac(index, fullMacAddress(mac));
             if (!node) {
                 node = new DataNode();
                 node->insert(kMac, mac);

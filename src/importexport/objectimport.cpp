@@ -206,7 +206,8 @@ bool ObjectImport::settleAssociation(IProperties *object, const Row &row, QStrin
     }
 
     held.previous = anchor ? anchor->getChildNode() : (trackable ? trackable->getChildNode() : nullptr);
-    DataNode *node = m_model->findNodeByMac(mac);
+    // Either spelling of a node's MAC finds it: one radio is never recorded twice.
+    DataNode *node = findNodeByAnyMac(m_model, mac);
     if (!node || node->isDeleted()) {
         node = new DataNode();
         node->insert(kName, mac);

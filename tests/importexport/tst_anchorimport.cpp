@@ -177,11 +177,20 @@ private slots:
         QTest::newRow("name empty") << "name" << "  " << QVariant("  ") << QStringList{"1|Name||Empty name"};
         QTest::newRow("mac lower case") << "mac_address" << "aabbccddeeff" << QVariant("AABBCCDDEEFF") << QStringList{};
         QTest::newRow("mac short") << "mac_address" << "aabbccddee" << QVariant("AABBCCDDEE")
-                                   << QStringList{"1|MAC|AABBCCDDEE|MAC must be 12 characters long"};
+                                   << QStringList{"1|MAC|AABBCCDDEE|MAC must be 12 or 16 characters long"};
         QTest::newRow("mac with colons") << "mac_address" << "AA:BB:CC:DD:EE:FF" << QVariant("AA:BB:CC:DD:EE:FF")
-                                         << QStringList{"1|MAC|AA:BB:CC:DD:EE:FF|MAC must be 12 characters long"};
+                                         << QStringList{"1|MAC|AA:BB:CC:DD:EE:FF|MAC must be 12 or 16 characters long"};
         QTest::newRow("mac short, not hex") << "mac_address" << "AABBCCDDEG" << QVariant("AABBCCDDEG")
-                                            << QStringList{"1|MAC|AABBCCDDEG|MAC must be 12 characters long"};
+                                            << QStringList{"1|MAC|AABBCCDDEG|MAC must be 12 or 16 characters long"};
+        QTest::newRow("mac of 16") << "mac_address" << "aabbccfffeddeeff" << QVariant("AABBCCFFFEDDEEFF")
+                                   << QStringList{};
+        QTest::newRow("mac of 16 without FFFE")
+                << "mac_address" << "AABBCC0000DDEEFF" << QVariant("AABBCC0000DDEEFF")
+                << QStringList{"1|MAC|AABBCC0000DDEEFF|A MAC of 16 characters must have 'FFFE' as its characters 7 to 10"};
+        QTest::newRow("mac of 14") << "mac_address" << "AABBCCFFFEDDEE" << QVariant("AABBCCFFFEDDEE")
+                                   << QStringList{"1|MAC|AABBCCFFFEDDEE|MAC must be 12 or 16 characters long"};
+        QTest::newRow("mac of 16, not hex") << "mac_address" << "AABBCCFFFEDDEEGG" << QVariant("AABBCCFFFEDDEEGG")
+                                            << QStringList{"1|MAC|AABBCCFFFEDDEEGG|Wrong symbol(s)"};
         QTest::newRow("mac not hex") << "mac_address" << "AABBCCDDEEGG" << QVariant("AABBCCDDEEGG")
                                      << QStringList{"1|MAC|AABBCCDDEEGG|Wrong symbol(s)"};
         QTest::newRow("mac reserved end")
@@ -238,6 +247,83 @@ private slots:
                               "3|MAC|112233445566|The MAC has duplicate(s) in the CSV file"}));
         QCOMPARE(project.nodes()->getAnchors().size(), 1);
         QCOMPARE(project.anchor("Hall A")->getChangedFlags(), 0);
+    }
+
+    // One MAC in both spellings is a MAC twice in the file.
+    void bothSpellingsAreDuplicates()
+    {
+        Project project;
+        Run run(csvRows({"Hall B,70B3D50A0005,,,,", "Hall C,70b3d5fffe0a0005,,,,"}));
+        QCOMPARE(run.prepare(), 2);
+        QCOMPARE(errorTexts(run.job.getErrors()),
+                 (QStringList{"1|MAC|70B3D50A0005|The MAC has duplicate(s) in the CSV file",
+                              "2|MAC|70B3D5FFFE0A0005|The MAC has duplicate(s) in the CSV file"}));
+    }
+
+    // The anchors table shows and exports a node's MAC as the project holds it, here in 16
+    // characters as the server gives them: importing that file back updates every anchor and
+    // keeps every association.
+    void exportedAnchorsTableComesBack()
+    {
+        Project project(QStringLiteral(
+                R"(, {"name": "Hall B", "area": "Hall", "mac": "70B3D5FFFE0A0005", "x": 0, "y": 0, "z": 0})"
+                R"(, {"name": "Hall C", "area": "Hall", "mac": "70B3D5FFFE0A0006", "x": 0, "y": 0, "z": 0})"));
+        const int nodes = project.nodes()->getAllNodes().size();
+        CapturedLog log(true);
+        Rows rows;
+        for (const QString &name : QStringList{"Hall A", "Hall B", "Hall C"}) {
+            Anchor *anchor = project.anchor(name);
+            rows.append(Row{{"name", name}, {"mac_address", anchor->getChildNode()->getMac()}, {"type", "ANCHOR"},
+                            {"loc_x", "4200"}, {"loc_y", "0"}, {"loc_z", "0"}});
+        }
+        Run run(rows);
+        QCOMPARE(run.prepare(), 0);
+        QCOMPARE(run.toUpdate, 3);
+        QVERIFY(run.start());
+        QVERIFY(run.asked.isEmpty());
+        for (const QString &name : QStringList{"Hall A", "Hall B", "Hall C"})
+            QCOMPARE(project.anchor(name)->value("loc_x").toString(), QStringLiteral("4200"));
+        QCOMPARE(run.job.getUpdated(), 3);
+        QCOMPARE(run.job.getNodesAdded(), 0);
+        QCOMPARE(run.job.getAssociationsOpened(), 0);
+        QCOMPARE(project.nodes()->getAllNodes().size(), nodes);
+        QVERIFY(lineOf(log, "2. ").endsWith(QStringLiteral("mac = '70B3D5FFFE0A0005' [association skipped] (mac is "
+                                                           "not changed)")));
+    }
+
+    // A row names a known node's MAC in its other spelling: that node is found, whichever
+    // anchor the row is for (the question comes when another anchor holds it, and is answered
+    // "keep"); no second node, no second association.
+    void eitherSpellingFindsTheNode_data()
+    {
+        QTest::addColumn<QString>("holder"); // Hall A holds AABBCCDDEEFF, Hall D 70B3D5FFFE0A0005
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("12 for 16, same anchor") << "Hall D" << "Hall D,70b3d50a0005,,,," << QStringList{};
+        QTest::newRow("16 for 12, same anchor") << "Hall A" << "Hall A,AABBCCFFFEDDEEFF,,,," << QStringList{};
+        QTest::newRow("12 for 16, another anchor") << "Hall D" << "Hall B,70B3D50A0005,,,," << QStringList{"1 Hall B"};
+        QTest::newRow("16 for 12, another anchor") << "Hall A" << "Hall B,aabbccfffeddeeff,,,,"
+                                                   << QStringList{"1 Hall B"};
+    }
+
+    void eitherSpellingFindsTheNode()
+    {
+        QFETCH(QString, holder);
+        QFETCH(QString, line);
+        QFETCH(QStringList, asked);
+        Project project(QStringLiteral(R"(, {"name": "Hall D", "area": "Hall", "mac": "70B3D5FFFE0A0005"})"));
+        DataNode *node = project.anchor(holder)->getChildNode();
+        QVERIFY(node);
+        const int nodes = project.nodes()->getAllNodes().size();
+        Run run(csvRows({line}), {1});
+        QCOMPARE(run.prepare(), 0);
+        QVERIFY(run.start());
+        QCOMPARE(run.asked, asked);
+        QCOMPARE(node->parent(), static_cast<IProperties *>(project.anchor(holder)));
+        QCOMPARE(project.nodes()->getAllNodes().size(), nodes);
+        QCOMPARE(run.job.getNodesAdded(), 0);
+        QCOMPARE(run.job.getAssociationsOpened(), 0);
+        QCOMPARE(run.job.getAssociationsClosed(), 0);
     }
 
     void importsIntoTheArea()

@@ -427,6 +427,26 @@ private slots:
         QVERIFY(!project.nodes()->findNodeByMac(QStringLiteral("0A0B0C0D0E07")));
     }
 
+    // A row finds its node by either spelling of the MAC, 12 characters or 16 with "FFFE" in
+    // the middle, and updates it instead of adding a second node for the same radio.
+    void eitherSpellingFindsTheNode()
+    {
+        std::unique_ptr<Document> document(DocumentBuilder::build(
+                QStringLiteral(R"({"nodes": [{"mac": "70B3D5FFFE0A0005"}, {"mac": "112233445566"}]})")));
+        CurrentDocumentReset reset;
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+        NodesModel *nodes = document->getNodesModel();
+        Run run({csvRow("Door,70b3d50a0005,CP"), csvRow("Gate,112233FFFE445566,CP")});
+        QCOMPARE(run.prepare(), 0);
+        QCOMPARE(run.toUpdate, 2);
+        QCOMPARE(run.toAdd, 0);
+        QVERIFY(run.start());
+        QCOMPARE(nodes->getAllNodes().size(), 2);
+        QCOMPARE(nodes->findNodeByMac(QStringLiteral("70B3D5FFFE0A0005"))->getName(), QStringLiteral("Door"));
+        QCOMPARE(nodes->findNodeByMac(QStringLiteral("112233445566"))->getName(), QStringLiteral("Gate"));
+        QCOMPARE(summaryCounts(run.job), (QList<int>{0, 2, 0, 0, 0, 0}));
+    }
+
     void emptyFile()
     {
         Project project;

@@ -141,7 +141,7 @@ private slots:
         QTest::newRow("height") << "default_height" << "1500" << QVariant("1500") << QStringList{};
         QTest::newRow("mac empty") << "mac_address" << "" << QVariant() << QStringList{};
         QTest::newRow("mac short") << "mac_address" << "aabb" << QVariant("AABB")
-                                   << QStringList{"1|MAC|AABB|MAC must be 12 characters long"};
+                                   << QStringList{"1|MAC|AABB|MAC must be 12 or 16 characters long"};
     }
 
     void rowChecks()
