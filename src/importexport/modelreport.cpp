@@ -240,6 +240,13 @@ QVariantList ModelReport::importFromCSV(QWidget *parent, const QStringList &requ
         PromptService::getInstance()->message(QMessageBox::Warning, parent, title, message, QMessageBox::Cancel);
         return {};
     }
+    int openLine = 0;
+    if (!joinCSVRecords(lines, QStringLiteral("#"), &lines, &openLine)) {
+        const QString message = unclosedQuoteMessage(path, openLine);
+        Log::error(message);
+        PromptService::getInstance()->message(QMessageBox::Warning, parent, title, message, QMessageBox::Cancel);
+        return {};
+    }
     if (lines.isEmpty())
         return {};
 
@@ -329,6 +336,66 @@ bool ModelReport::readCSVFile(const QString &path, QStringList *lines, QString *
     if (lines)
         *lines = read;
     return true;
+}
+
+bool ModelReport::joinCSVRecords(const QStringList &lines, const QString &comment, QStringList *records,
+                                 int *openLine)
+{
+    const QChar quote = QLatin1Char('"');
+    // Whether a quoted field is still open after the text, the way parseCSV reads quotes: a
+    // doubled quote is a quote character, any other one opens or closes.
+    const auto staysQuoted = [quote](const QString &text, bool quoted) {
+        const QChar *it = text.constData();
+        const QChar *const end = it + text.size();
+        for (; it != end; ++it) {
+            if (*it != quote)
+                continue;
+            if (it + 1 != end && it[1] == quote)
+                ++it;
+            else
+                quoted = !quoted;
+        }
+        return quoted;
+    };
+
+    QStringList joined;
+    joined.reserve(lines.size());
+    QString record;
+    bool quoted = false;
+    int start = 0;
+    for (int index = 0; index < lines.size(); ++index) {
+        const QString &line = lines.at(index);
+        if (quoted) {
+            record += kLineFeed;
+            record += line;
+        } else {
+            const QString trimmed = line.trimmed();
+            if (trimmed.isEmpty() || (!comment.isEmpty() && trimmed.startsWith(comment))) {
+                joined.append(line);
+                continue;
+            }
+            record = line;
+            start = index;
+        }
+        quoted = staysQuoted(line, quoted);
+        if (!quoted) {
+            joined.append(record);
+            record.clear();
+        }
+    }
+    if (quoted) {
+        if (openLine)
+            *openLine = start + 1;
+        return false;
+    }
+    if (records)
+        *records = joined;
+    return true;
+}
+
+QString ModelReport::unclosedQuoteMessage(const QString &path, int line)
+{
+    return tr("The file \"%1\" ends inside a quoted field that begins on line %2.").arg(path).arg(line);
 }
 
 QStringList ModelReport::parseCSV(const QString &line, const QChar &delimiter)

@@ -72,6 +72,17 @@ public:
     // 8-bit file is reported in the log by name.
     static bool readCSVFile(const QString &path, QStringList *lines, QString *errorText = nullptr);
 
+    // The records of a file's lines. A quoted field may hold line breaks and ends only at its
+    // closing quote (the quoting of parseCSV), so a record ends at the first line end outside
+    // quotes; the line breaks it spans stay in it as line feeds. A line that begins a record
+    // and is blank, or begins with comment (when not empty) once trimmed, is a record of its
+    // own whatever quotes it holds. False when the lines end inside a quoted field; *openLine
+    // is then the 1-based line where that record begins.
+    static bool joinCSVRecords(const QStringList &lines, const QString &comment, QStringList *records,
+                               int *openLine = nullptr);
+    // The message for a file that ends inside the quoted field of the record on line.
+    static QString unclosedQuoteMessage(const QString &path, int line);
+
     // One line (without terminator) split into fields at delimiter; never empty.
     static QStringList parseCSV(const QString &line, const QChar &delimiter);
     // The same, keeping at most maxFields fields; *dropped counts the fields left out.

@@ -261,8 +261,15 @@ void TransferCSV::initSource(bool initial)
 {
     const QString path = ui->input_file->text();
     QStringList lines;
-    if (path.isEmpty() || !ModelReport::readCSVFile(path, &lines))
+    QString errorText;
+    if (path.isEmpty())
         return;
+    // A file that cannot be read leaves the tables as they were, but Next says why it refuses.
+    if (!ModelReport::readCSVFile(path, &lines, &errorText)) {
+        m_sourceProblem = tr("The file \"%1\" cannot be read: %2").arg(path, errorText);
+        return;
+    }
+    m_sourceProblem.clear();
 
     const QString delimiterText = ui->input_delimeter->currentText();
     const bool splits = !delimiterText.isEmpty();
@@ -270,13 +277,26 @@ void TransferCSV::initSource(bool initial)
                                                                   : (splits ? delimiterText.at(0) : QChar());
     const QString comment = ui->input_comments->currentText();
 
+    // A quoted field may span lines: the rows are the file's records, not its lines.
+    QStringList records;
+    int openLine = 0;
+    if (!ModelReport::joinCSVRecords(lines, comment, &records, &openLine)) {
+        m_sourceProblem = ModelReport::unclosedQuoteMessage(path, openLine);
+        records.clear();
+    }
+
     m_source.clear();
     int columnCount = 0;
     int dropped = 0;
-    for (const QString &raw : qAsConst(lines)) {
+    int comments = 0;
+    for (const QString &raw : qAsConst(records)) {
         const QString line = raw.trimmed();
-        if (line.isEmpty() || (!comment.isEmpty() && line.startsWith(comment)))
+        if (line.isEmpty())
             continue;
+        if (!comment.isEmpty() && line.startsWith(comment)) {
+            ++comments;
+            continue;
+        }
         int lost = 0;
         const QStringList row = splits ? ModelReport::parseCSV(line, delimiter, MaxColumns, &lost) : QStringList{line};
         dropped += lost;
@@ -308,6 +328,14 @@ void TransferCSV::initSource(bool initial)
     }
     ui->checkbox_header->setEnabled(!m_source.isEmpty());
 
+    if (m_sourceProblem.isEmpty() && m_source.isEmpty()) {
+        m_sourceProblem = comments > 0 ? tr("The file \"%1\" holds no lines to import: every line is a comment.").arg(path)
+                                       : tr("The file \"%1\" holds no lines.").arg(path);
+    } else if (m_sourceProblem.isEmpty() && header && m_source.size() == 1) {
+        m_sourceProblem = tr("The file \"%1\" holds only its header row. Switch off \"Header row:\" to import "
+                             "that row as data.")
+                                  .arg(path);
+    }
     m_columns = header ? m_source.takeFirst() : QStringList();
     while (m_columns.size() < columnCount)
         m_columns.append(QString());
@@ -550,6 +578,11 @@ bool TransferCSV::validateCurrentPage()
 {
     switch (currentId()) {
     case 0:
+        if (!m_sourceProblem.isEmpty()) {
+            PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Import from CSV"), m_sourceProblem,
+                                                  QMessageBox::Ok);
+            return false;
+        }
         return !m_columns.isEmpty() && !m_source.isEmpty();
     case 1: {
         saveFields();

@@ -99,4 +99,7 @@ private:
     QStringList m_columns;
     QList<QStringList> m_source;
     QList<QHash<QString, QVariant>> m_rows;
+    // Why the file gives no rows to import (unreadable, empty, a quote left open...); empty
+    // while it gives some.
+    QString m_sourceProblem;
 };

@@ -174,6 +174,48 @@ private slots:
         QCOMPARE(ModelReport::boolValue(false), QStringLiteral("false"));
     }
 
+    // A file's lines become its records: a quoted field holds its line breaks and ends only at
+    // its closing quote; blank and comment lines between records stay as they are.
+    void joinCSVRecords_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("records");
+        QTest::addColumn<int>("openLine"); // 0: every field closed
+        QTest::newRow("plain lines") << QStringList{"a,b", "c,d"} << QStringList{"a,b", "c,d"} << 0;
+        QTest::newRow("field over two lines") << QStringList{"\"Multi", "line\",14000,0,0", "Next,1"}
+                                              << QStringList{"\"Multi\nline\",14000,0,0", "Next,1"} << 0;
+        QTest::newRow("blank line inside quotes") << QStringList{"x,\"a", "", "b\""} << QStringList{"x,\"a\n\nb\""} << 0;
+        QTest::newRow("doubled quote does not close") << QStringList{"\"say \"\"hi", "there\"\"\",2"}
+                                                      << QStringList{"\"say \"\"hi\nthere\"\"\",2"} << 0;
+        QTest::newRow("comment with a quote") << QStringList{"// don't \"quote", "a,b"}
+                                              << QStringList{"// don't \"quote", "a,b"} << 0;
+        QTest::newRow("ends inside quotes") << QStringList{"a,b", "\"open,1", "more"} << QStringList{} << 2;
+    }
+
+    void joinCSVRecords()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, records);
+        QFETCH(int, openLine);
+        QStringList joined;
+        int open = 0;
+        QCOMPARE(ModelReport::joinCSVRecords(lines, QStringLiteral("//"), &joined, &open), openLine == 0);
+        QCOMPARE(open, openLine);
+        if (openLine == 0)
+            QCOMPARE(joined, records);
+    }
+
+    // A value with a line break, quoted on export, spans two lines of the file and reads back whole.
+    void valueWithLineBreakReadsBack()
+    {
+        const QString value = QStringLiteral("first line\nsecond, with a comma \"quoted\"");
+        const QString line = ModelReport::wrapValue(value) + QStringLiteral(",next");
+        QStringList records;
+        QVERIFY(ModelReport::joinCSVRecords(line.split(QLatin1Char('\n')), QString(), &records));
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(ModelReport::parseCSV(records.first(), QChar(',')), (QStringList{value, "next"}));
+    }
+
     void tableExport()
     {
         ScriptedPrompts prompts;

@@ -363,6 +363,8 @@ private slots:
         // Files without data rows cannot leave page 0.
         for (const QByteArray &content : {QByteArray(), QByteArray("// a\n  // b\n"), QByteArray("Name,X\n")}) {
             Wizard w(writeFixture("empty.csv", content));
+            ScriptedPrompts prompts;
+            prompts.answerMessage(QMessageBox::Ok);
             w.wizard.next();
             QCOMPARE(w.wizard.currentId(), 0);
         }
@@ -382,26 +384,85 @@ private slots:
         QVERIFY(w.header()->isChecked());
     }
 
+    // Next on a file that gives nothing to import says why.
+    void filesWithoutRowsSayWhy_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty with the name: no file at all
+        QTest::addColumn<QString>("text");       // %1: the file's path
+        QTest::newRow("empty file") << QByteArray() << "The file \"%1\" holds no lines.";
+        QTest::newRow("blank lines") << QByteArray("\n  \r\n\n") << "The file \"%1\" holds no lines.";
+        QTest::newRow("only comments") << QByteArray("// a\n  // b\n")
+                                       << "The file \"%1\" holds no lines to import: every line is a comment.";
+        QTest::newRow("only a header row") << QByteArray("Name,X\n")
+                                           << "The file \"%1\" holds only its header row. Switch off \"Header row:\" "
+                                              "to import that row as data.";
+        QTest::newRow("quote left open") << QByteArray("Name,X\n\"Hall,1\nB,2\n")
+                                         << "The file \"%1\" ends inside a quoted field that begins on line 2.";
+        QTest::newRow("no such file") << QByteArray("missing") << "The file \"%1\" cannot be read: ";
+    }
+
+    void filesWithoutRowsSayWhy()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, text);
+        const QString path = content == "missing" ? TestEnvironment::makeTempDir("gone") + QStringLiteral("/gone.csv")
+                                                  : writeFixture("norows.csv", content);
+        Wizard w(path);
+        ScriptedPrompts prompts;
+        prompts.answerMessage(QMessageBox::Ok);
+        w.wizard.next();
+        QCOMPARE(w.wizard.currentId(), 0);
+        QCOMPARE(prompts.calls().size(), 1);
+        QCOMPARE(prompts.calls().at(0).icon, QMessageBox::Warning);
+        QCOMPARE(prompts.calls().at(0).title, QStringLiteral("Import from CSV"));
+        QVERIFY2(prompts.calls().at(0).text.startsWith(text.arg(path)), qPrintable(prompts.calls().at(0).text));
+    }
+
+    // A quoted name with a line break in it is one field of one row, in the preview and in
+    // the rows handed to the import.
+    void quotedLineBreakStaysInItsField()
+    {
+        Wizard w(writeFixture("multiline.csv", "Name,X,Y,Z\r\n\"Multi\r\nline\",14000,0,0\r\nHall B,1,2,3\r\n"));
+        QVERIFY(w.header()->isChecked());
+        QCOMPARE(tableRows(w.table("table_source")),
+                 (QList<QStringList>{{"Multi\nline", "14000", "0", "0"}, {"Hall B", "1", "2", "3"}}));
+        w.wizard.next();
+        w.wizard.next();
+        QCOMPARE(w.wizard.currentId(), 2);
+        const QList<Field> rows = w.wizard.getRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).value("name").toString(), QStringLiteral("Multi\nline"));
+        QCOMPARE(rows.at(0).value("loc_x").toString(), QStringLiteral("14000"));
+        QCOMPARE(rows.at(1).value("name").toString(), QStringLiteral("Hall B"));
+        QCOMPARE(w.table("table_result")->rowCount(), 2);
+    }
+
     // Files picked by mistake neither crash nor build endless tables.
     void badInput_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("maxColumns");
+        QTest::addColumn<bool>("refused"); // Next says why it stays on the first page
         QByteArray png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29);
         for (int at = 0; at < 2000; ++at)
             png.append(char(at * 37));
-        QTest::newRow("png") << png << TransferCSV::MaxColumns;
-        QTest::newRow("nul bytes") << QByteArray("a\0b,c\n\0\0,1\n", 11) << 2;
-        QTest::newRow("10 MB line of commas") << QByteArray(10 * 1024 * 1024, ',') << TransferCSV::MaxColumns;
+        QTest::newRow("png") << png << TransferCSV::MaxColumns << true;
+        QTest::newRow("nul bytes") << QByteArray("a\0b,c\n\0\0,1\n", 11) << 2 << false;
+        QTest::newRow("10 MB line of commas") << QByteArray(10 * 1024 * 1024, ',') << TransferCSV::MaxColumns << true;
     }
 
     void badInput()
     {
         QFETCH(QByteArray, content);
         QFETCH(int, maxColumns);
+        QFETCH(bool, refused);
         CapturedLog log;
         ScriptedPrompts prompts;
         prompts.answerOpenFile(writeFixture("bad.csv", content));
+        if (refused) {
+            prompts.answerMessage(QMessageBox::Ok);
+            prompts.answerMessage(QMessageBox::Ok);
+        }
         TransferCSV wizard(nullptr, {field("x", "X", "X", false)}, QString());
         int columns = -1;
         whenShown(&wizard, [&] {
