@@ -630,7 +630,10 @@ bool ITDiagramManager::eventFilter(QObject *watched, QEvent *event)
     case QEvent::GraphicsSceneMouseRelease:
         return mouseButtonEvent(event, false);
     case QEvent::GraphicsSceneMouseDoubleClick:
-        if (m_currentItem)
+        // Swallowed while an item is being drawn. A finished current item lets it through: a
+        // click on a selected cable's stretch keeps the cable current, and the double click
+        // that follows inserts a bend there.
+        if (m_currentItem && m_currentItem->isInProcess())
             return true;
         break;
     default:

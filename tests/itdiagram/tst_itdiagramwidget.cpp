@@ -25,6 +25,7 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -153,6 +154,9 @@ private slots:
     void areaOffsetsAreReadAgain();
     void cablePage_data();
     void cablePage();
+    void cableTitleStandsAtTheTop_data();
+    void cableTitleStandsAtTheTop();
+    void cablePageFollowsAClickAfterABendDrag();
     void typeButtonsFollowTheCreateAction();
     void escapeCancelsAndClosingDropsTheDrawing();
     void geometryComesBack();
@@ -324,6 +328,72 @@ void TestITDiagramWidget::cablePage()
     if (errors)
         QCOMPARE(child<QTextEdit>(f.widget, "text_edit_cable_error")->toPlainText(),
                  QStringLiteral("  - An anchor cannot have more than 2 connections."));
+}
+
+// With or without the errors box, the page's title takes its own height at the top of the
+// page and the room left over goes below the fields.
+void TestITDiagramWidget::cableTitleStandsAtTheTop_data()
+{
+    QTest::addColumn<bool>("errors");
+    QTest::newRow("without errors") << false;
+    QTest::newRow("with errors") << true;
+}
+
+void TestITDiagramWidget::cableTitleStandsAtTheTop()
+{
+    QFETCH(bool, errors);
+    Panel f(0, 0, QStringLiteral(R"({"anchors": [{"name": "A1", "area": "Hall", "x": 4000, "y": 0},
+                                                 {"name": "A2", "area": "Hall", "x": 0, "y": 2000}]})"));
+    f.plan.device(ITDiagramItem::Switch, "S1", 0, 0, "S1");
+    f.plan.device(ITDiagramItem::Splitter, "P1", 4000, 0, "P1");
+    const ITDiagram::LinkPoint a1{ITDiagramItem::WinAnchor, f.plan.anchorUid("A1")};
+    ITDiagramItem *cable = f.plan.cable("C1", {ITDiagramItem::Switch, "S1"}, a1);
+    if (errors) {
+        // A third connection of A1 is an error of each of its cables.
+        f.plan.cable("C2", {ITDiagramItem::Splitter, "P1"}, a1);
+        f.plan.cable("C3", {ITDiagramItem::WinAnchor, f.plan.anchorUid("A2")}, a1);
+    }
+    f.plan.model->validateCables();
+    f.widget->resize(476, 600);
+    f.widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.widget));
+    f.plan.model->selectItem(nullptr, cable, true);
+    QCOMPARE(f.page(), QStringLiteral("CABLE"));
+    QCOMPARE(child<QTextEdit>(f.widget, "text_edit_cable_error")->isVisibleTo(f.widget), errors);
+    auto *title = child<QLabel>(f.widget, "label_cable");
+    // The layouts settle on the events the page change posted.
+    QCoreApplication::processEvents();
+    QCOMPARE(title->height(), title->sizeHint().height());
+    QCOMPARE(title->y(), child<QWidget>(f.widget, "CABLE")->layout()->contentsMargins().top());
+}
+
+// A bend dragged, the cable clicked: its page shows at once, without a click on the canvas first.
+void TestITDiagramWidget::cablePageFollowsAClickAfterABendDrag()
+{
+    Panel f;
+    f.plan.device(ITDiagramItem::Switch, "S1", -2000, -1000, "S1");
+    ITDiagramItem *c1 = f.plan.cable("C1", {ITDiagramItem::WinAnchor, f.plan.anchorUid("A1")},
+                                     {ITDiagramItem::Switch, "S1"}, {{0, 0, 0}});
+    auto *cable = qobject_cast<GraphicsITDiagramCableItem *>(f.plan.item(c1));
+    const auto onCable = [cable] { return cable->mapToScene(cable->path().pointAtPercent(0.25)); };
+    f.plan.click(onCable());
+    QCOMPARE(f.page(), QStringLiteral("CABLE"));
+
+    GraphicsITDiagramVertexItem *handle = cable->vertexItems().at(0);
+    const QPointF from = handle->scenePos();
+    f.plan.mouse(QEvent::MouseButtonPress, from);
+    QTRY_VERIFY(handle->isTransparent());
+    f.plan.mouse(QEvent::MouseMove, from + QPointF(10, 10));
+    f.plan.mouse(QEvent::MouseMove, from + QPointF(25, 20));
+    f.plan.mouse(QEvent::MouseButtonRelease, from + QPointF(25, 20));
+    QVERIFY(c1->getLinkVertices().at(0).x != 0);
+
+    f.plan.click(onCable());
+    QCOMPARE(f.page(), QStringLiteral("CABLE"));
+    QCOMPARE(f.plan.model->getSelectedItems(), QList<ITDiagramItem *>{c1});
+    // And once more, on the cable already shown.
+    f.plan.click(onCable());
+    QCOMPARE(f.page(), QStringLiteral("CABLE"));
 }
 
 void TestITDiagramWidget::typeButtonsFollowTheCreateAction()
