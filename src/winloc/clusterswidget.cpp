@@ -24,6 +24,9 @@
 namespace {
 
 const char *const kSettingsGroup = "ClustersWidget";
+// What a cluster row's name cell holds besides the name: the check box, the lock image and
+// their margins, in pixels.
+constexpr int kNameCellExtras = 48;
 
 } // namespace
 
@@ -77,7 +80,13 @@ QTreeView *ClustersWidget::getView() const
 void ClustersWidget::loadSettings()
 {
     if (!HeaderSettings::restore(ui->view->header(), QLatin1String(kSettingsGroup))) {
-        const int widths[] = {150, 100, 100, 50, 130, 130, 130, 70, 70};
+        int widths[] = {280, 100, 100, 50, 130, 130, 130, 70, 70};
+        // The name column holds a cluster's name, after its check box and image, and its
+        // "Hidden" toggle side by side; a large font asks for more.
+        const int name = ui->view->fontMetrics().horizontalAdvance(ClustersViewModel::tr("Cluster # %1").arg(99));
+        widths[ClustersViewModel::ColumnName] =
+            qMax(widths[ClustersViewModel::ColumnName],
+                 ui->view->indentation() + kNameCellExtras + name + WinLocDelegate::ButtonWidth + 2);
         for (int column = 0; column < ClustersViewModel::ColumnCount; ++column)
             ui->view->setColumnWidth(column, widths[column]);
     }
@@ -109,15 +118,17 @@ void ClustersWidget::onNotifyClustersEvent(QObject *sender, eNotify code, Cluste
             m_model->updateItem(item);
         break;
     case Clear:
+        m_clearedRoot = item;
+        m_expandedBeforeClear = expandedClusters();
         m_model->clear();
         break;
     case Refresh:
-        refreshKeepingExpanded();
+        refreshKeepingExpanded(item);
         break;
     }
 }
 
-void ClustersWidget::refreshKeepingExpanded()
+QList<int> ClustersWidget::expandedClusters() const
 {
     QList<int> expanded;
     for (int row = 0; row < m_model->rowCount(); ++row) {
@@ -126,6 +137,16 @@ void ClustersWidget::refreshKeepingExpanded()
         if (item && ui->view->isExpanded(m_proxy->mapFromSource(index)))
             expanded.append(item->getItemID());
     }
+    return expanded;
+}
+
+void ClustersWidget::refreshKeepingExpanded(const ClusterItem *root)
+{
+    QList<int> expanded = expandedClusters();
+    if (m_model->rowCount() == 0 && root && root == m_clearedRoot)
+        expanded = m_expandedBeforeClear;
+    m_clearedRoot = nullptr;
+    m_expandedBeforeClear.clear();
     m_model->refresh();
     WinLocModule *module = WinLocModule::GetInstance();
     if (!module)

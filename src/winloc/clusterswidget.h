@@ -51,7 +51,9 @@ protected:
 
 private:
     void handleSelection(const QList<ClusterItem *> &items);
-    void refreshKeepingExpanded();
+    void refreshKeepingExpanded(const ClusterItem *root);
+    // The numbers of the clusters whose rows are expanded.
+    QList<int> expandedClusters() const;
     QList<ClusterItem *> selectedItems() const;
     void loadSettings();
     void saveSettings();
@@ -64,4 +66,8 @@ private:
     ModelReport *m_report = nullptr;
     // Set while the window applies the module's selection, so it is not sent back.
     bool m_muted = false;
+    // The clusters expanded when the tree of root was cleared: a reset clears the tree and
+    // rebuilds it from the same root, and the rebuilt rows open as they were.
+    const ClusterItem *m_clearedRoot = nullptr;
+    QList<int> m_expandedBeforeClear;
 };

@@ -29,12 +29,38 @@ QRect WinLocDelegate::buttonRect(const QRect &cell)
     return QRect(QPoint(cell.right() - ButtonWidth, cell.top() + 1), QPoint(cell.right() - 1, cell.bottom() - 1));
 }
 
+QRect WinLocDelegate::nameRect(const QRect &cell)
+{
+    QRect name = cell;
+    name.setRight(buttonRect(cell).left() - 2);
+    return name;
+}
+
+QSize WinLocDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (clusterOf(index))
+        size.rwidth() += ButtonWidth + 2;
+    return size;
+}
+
 void WinLocDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QStyledItemDelegate::paint(painter, option, index);
     const ClusterItem *cluster = clusterOf(index);
-    if (!cluster)
+    if (!cluster) {
+        QStyledItemDelegate::paint(painter, option, index);
         return;
+    }
+    // The row's background (selection, alternating colour) across the whole cell, then the
+    // check box, image and name in the part left of the toggle.
+    QStyleOptionViewItem whole = option;
+    initStyleOption(&whole, index);
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &whole, painter, widget);
+    QStyleOptionViewItem name = option;
+    name.rect = nameRect(option.rect);
+    QStyledItemDelegate::paint(painter, name, index);
     QStyleOptionButton button;
     button.rect = buttonRect(option.rect);
     button.text = QObject::tr("Hidden");

@@ -1,5 +1,7 @@
 #include "support/contextmenu.h"
 #include "support/documentbuilder.h"
+#include "support/recordingpaintdevice.h"
+#include "support/screenchecks.h"
 #include "support/scriptedprompts.h"
 #include "support/sharedactions.h"
 #include "support/testenvironment.h"
@@ -18,6 +20,9 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QColor>
+#include <QDir>
+#include <QDockWidget>
+#include <QMainWindow>
 #include <QFont>
 #include <QHeaderView>
 #include <QImage>
@@ -111,6 +116,45 @@ QStringList rowTexts(const QAbstractItemModel *model, const QModelIndex &parent 
 
 } // namespace
 
+// Runs in a child process on a virtual screen (TestClustersWidget::screenshot starts it).
+class ScreenChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Arguments: the folder for the picture.
+    void dockWithTwoClusters()
+    {
+        const QDir folder(screenCheckArguments().value(0));
+        registerDocumentMetaTypes();
+        qRegisterMetaType<ClusterItem *>();
+        QSettings().remove(QStringLiteral("ClustersWidget"));
+        WinLocModule::InitInstance(nullptr);
+        Tree tree;
+        tree.cluster2->setHidden(true);
+        module()->setCurrentRoot(tree.root);
+
+        QMainWindow window;
+        window.resize(1100, 420);
+        auto *dock = new QDockWidget(QStringLiteral("Clusters (localization)"), &window);
+        dock->setObjectName(QStringLiteral("dock_clusters"));
+        auto *clusters = new ClustersWidget(dock);
+        dock->setWidget(clusters);
+        window.addDockWidget(Qt::BottomDockWidgetArea, dock);
+        window.setCentralWidget(new QWidget(&window));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        emit module()->NotifyClustersEvent(module(), Refresh, nullptr);
+        QTreeView *view = clusters->getView();
+        for (const ClusterItem *cluster : {tree.cluster1, tree.cluster2}) {
+            const QModelIndex source = clusters->getModel()->findIndex(cluster);
+            view->expand(clusters->getProxy()->mapFromSource(source));
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(window.grab().toImage().save(folder.filePath(QStringLiteral("clusters_window.png"))));
+        module()->clear();
+    }
+};
+
 class TestClustersWidget : public QObject
 {
     Q_OBJECT
@@ -137,9 +181,13 @@ private slots:
     void ticking();
     void selectionBothWays();
     void refreshKeepsExpandedClusters();
+    void resetKeepsExpandedClusters();
     void hiddenButton();
+    void clusterNameLeftOfTheToggle_data();
+    void clusterNameLeftOfTheToggle();
     void errorsAndRefresh();
     void contextMenu();
+    void screenshot();
 
 private:
     std::unique_ptr<ClustersWidget> makeWidget(Tree &tree);
@@ -346,7 +394,7 @@ void TestClustersWidget::columnsAndHeader()
         if (column != ClustersViewModel::ColumnOriginal)
             widths.append(view->columnWidth(column));
     }
-    QCOMPARE(widths, (QList<int>{150, 100, 100, 50, 130, 130, 70, 70}));
+    QCOMPARE(widths, (QList<int>{280, 100, 100, 50, 130, 130, 70, 70}));
     QVERIFY(view->isColumnHidden(ClustersViewModel::ColumnOriginal));
     QCOMPARE(view->objectName(), QStringLiteral("view"));
     QVERIFY(widget->findChild<QWidget *>("search_box"));
@@ -589,6 +637,66 @@ void TestClustersWidget::refreshKeepsExpandedClusters()
     QCOMPARE(widget->getModel()->rowCount(), 0);
 }
 
+// Reset clears the tree and rebuilds it from the same clusters: the rows opened before open again.
+void TestClustersWidget::resetKeepsExpandedClusters()
+{
+    Tree tree;
+    auto widget = makeWidget(tree);
+    QTreeView *view = widget->getView();
+    view->expand(viewIndex(*widget, tree.cluster2));
+    VornSetting::getInstance()->insert("do_not_show_reset", true);
+    module()->onActionReset();
+    QVERIFY(view->isExpanded(viewIndex(*widget, tree.cluster2)));
+    QVERIFY(!view->isExpanded(viewIndex(*widget, tree.cluster1)));
+    // A tree built afresh after a clear (another area, the mode opened again) opens closed.
+    emit module()->NotifyClustersEvent(module(), Clear, nullptr);
+    emit module()->NotifyClustersEvent(module(), Refresh, tree.root);
+    QVERIFY(!view->isExpanded(viewIndex(*widget, tree.cluster2)));
+}
+
+// Whatever the column's width, the name and its check box are drawn left of the "Hidden"
+// toggle; at the default width the whole name shows.
+void TestClustersWidget::clusterNameLeftOfTheToggle_data()
+{
+    QTest::addColumn<int>("width"); // 0: the default
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("default width") << 0 << true;
+    QTest::newRow("narrowed by the user") << 150 << false;
+}
+
+void TestClustersWidget::clusterNameLeftOfTheToggle()
+{
+    QFETCH(int, width);
+    QFETCH(bool, whole);
+    Tree tree;
+    auto widget = makeWidget(tree);
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    QTreeView *view = widget->getView();
+    if (width > 0)
+        view->setColumnWidth(ClustersViewModel::ColumnName, width);
+    QWidget *port = view->viewport();
+    RecordingPaintDevice device(port->size());
+    port->render(&device);
+    for (const ClusterItem *cluster : {tree.cluster1, tree.cluster2}) {
+        const QString name = QStringLiteral("Cluster # %1").arg(cluster->getItemID());
+        const QRect cell = view->visualRect(viewIndex(*widget, cluster));
+        const QRect button = WinLocDelegate::buttonRect(cell);
+        bool drawn = false;
+        for (const RecordingPaintDevice::Text &text : device.texts()) {
+            if (!QRectF(cell).contains(text.baseline) || text.baseline.x() >= button.left() || text.text.isEmpty())
+                continue;
+            drawn = true;
+            const qreal end = text.baseline.x() + QFontMetricsF(text.font).horizontalAdvance(text.text);
+            QVERIFY2(end <= button.left(), qPrintable(QStringLiteral("'%1' ends at %2, the toggle begins at %3")
+                                                          .arg(text.text).arg(end).arg(button.left())));
+            if (whole)
+                QCOMPARE(text.text, name);
+        }
+        QVERIFY(drawn || !whole);
+    }
+}
+
 void TestClustersWidget::hiddenButton()
 {
     Tree tree;
@@ -688,5 +796,25 @@ void TestClustersWidget::contextMenu()
     QCOMPARE(module()->getSelection(), QList<ClusterItem *>{tree.cluster1});
 }
 
-MORVANDE_TEST_MAIN(TestClustersWidget)
+// Saves a picture of the dock with two clusters for a person to look at.
+void TestClustersWidget::screenshot()
+{
+    const QString folder = shotsFolder();
+    bool skipped = false;
+    const QString failure = runScreenCheck(QSize(1280, 800), QStringLiteral("dockWithTwoClusters"), folder, &skipped);
+    if (skipped)
+        QSKIP(qPrintable(failure));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("clusters_window.png"))).isNull());
+}
+
+namespace {
+int runChecks(const QString &arguments)
+{
+    ScreenChecks checks;
+    return runScreenChecks(checks, arguments);
+}
+} // namespace
+
+MORVANDE_TEST_MAIN_WITH_CHILD(TestClustersWidget, runChecks)
 #include "tst_clusterswidget.moc"
