@@ -6,8 +6,12 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLayout>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
+#include <QStyle>
 
 namespace {
 
@@ -30,8 +34,10 @@ ImportErrorsDialog::ImportErrorsDialog(QWidget *parent, const QList<ImportThread
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    loadSettings();
+    const bool sized = loadSettings();
     updateTable();
+    if (!sized)
+        fitDescriptions();
 }
 
 ImportErrorsDialog::~ImportErrorsDialog()
@@ -40,26 +46,26 @@ ImportErrorsDialog::~ImportErrorsDialog()
     delete ui;
 }
 
-void ImportErrorsDialog::loadSettings()
+bool ImportErrorsDialog::loadSettings()
 {
     QSettings settings;
     settings.beginGroup(kGroup);
     const QByteArray geometry = settings.value(kGeometry).toByteArray();
     const QByteArray headerGeometry = settings.value(kHeaderGeometry).toByteArray();
     const QByteArray headerState = settings.value(kHeaderState).toByteArray();
-    if (!geometry.isEmpty())
-        restoreGeometry(geometry);
+    const bool sized = !geometry.isEmpty() && restoreGeometry(geometry);
     QHeaderView *header = ui->table->horizontalHeader();
     if (!headerGeometry.isEmpty() && !headerState.isEmpty()) {
         header->restoreGeometry(headerGeometry);
         // Bytes that are not a header state leave the header as the form built it.
         if (header->restoreState(headerState))
-            return;
+            return sized;
     }
     header->setSortIndicator(ColumnLine, Qt::AscendingOrder);
     ui->table->setColumnWidth(ColumnLine, 50);
     ui->table->setColumnWidth(ColumnColumn, 100);
     ui->table->setColumnWidth(ColumnValue, 200);
+    return sized;
 }
 
 void ImportErrorsDialog::saveSettings() const
@@ -83,11 +89,38 @@ void ImportErrorsDialog::updateTable()
         line->setData(Qt::DisplayRole, error.line);
         table->setItem(row, ColumnLine, line);
         table->setItem(row, ColumnColumn, new QTableWidgetItem(error.column));
-        table->setItem(row, ColumnValue, new QTableWidgetItem(error.value));
-        table->setItem(row, ColumnDescription, new QTableWidgetItem(error.description));
+        // A text wider than its column is elided; the tool tip gives it whole.
+        auto *value = new QTableWidgetItem(error.value);
+        value->setToolTip(error.value);
+        table->setItem(row, ColumnValue, value);
+        auto *description = new QTableWidgetItem(error.description);
+        description->setToolTip(error.description);
+        table->setItem(row, ColumnDescription, description);
     }
     // Sorts by the indicator the restored header state holds.
     table->setSortingEnabled(true);
+}
+
+void ImportErrorsDialog::fitDescriptions()
+{
+    QTableWidget *table = ui->table;
+    // The description column stretches: the window grows by what that column lacks. The texts
+    // are measured here, since the view measures only the rows it shows so far.
+    const QFontMetrics metrics(table->font());
+    const int textMargin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    int wanted = 0;
+    for (const ImportThread::Error &error : qAsConst(m_errors))
+        wanted = qMax(wanted, metrics.horizontalAdvance(error.description) + textMargin + 2);
+    int fixed = table->verticalHeader()->sizeHint().width() + table->frameWidth() * 2
+                + table->verticalScrollBar()->sizeHint().width();
+    for (int column = ColumnLine; column < ColumnDescription; ++column)
+        fixed += table->columnWidth(column);
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    int width = fixed + wanted + margins.left() + margins.right();
+    if (const QScreen *screen = this->screen())
+        width = qMin(width, screen->availableGeometry().width() * 9 / 10);
+    if (width > this->width())
+        resize(width, height());
 }
 
 void ImportErrorsDialog::on_buttons_clicked(QAbstractButton *button)

@@ -25,9 +25,12 @@ private slots:
     void on_buttons_clicked(QAbstractButton *button);
 
 private:
-    void loadSettings();
+    // True when a saved window geometry was restored.
+    bool loadSettings();
     void saveSettings() const;
     void updateTable();
+    // Widens the window, within the screen, until the longest description fits its column.
+    void fitDescriptions();
     // Asks for the file ("errors.csv" in the export folder) and writes the table there.
     void exportErrors();
 

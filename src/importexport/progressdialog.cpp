@@ -16,6 +16,7 @@ ProgressDialog::ProgressDialog(QWidget *parent, ImportThread *thread)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     ui->button_confirm->hide();
     ui->button_continue->hide();
+    ui->label_question->hide();
     if (!thread)
         return;
     setWindowTitle(thread->getTitle());
@@ -71,6 +72,7 @@ int ProgressDialog::exec()
 
 void ProgressDialog::reject()
 {
+    ui->label_question->show();
     ui->button_confirm->show();
     ui->button_abort->hide();
     ui->button_continue->show();
@@ -102,6 +104,7 @@ void ProgressDialog::on_button_abort_clicked()
 
 void ProgressDialog::on_button_continue_clicked()
 {
+    ui->label_question->hide();
     ui->button_confirm->hide();
     ui->button_abort->show();
     ui->button_continue->hide();
@@ -113,4 +116,5 @@ void ProgressDialog::on_button_confirm_clicked()
         return;
     m_bAborted.store(true, std::memory_order_release);
     m_thread->requestBreak();
+    ui->label_question->setText(tr("Stopping the import after the row at hand…"));
 }

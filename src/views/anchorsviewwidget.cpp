@@ -522,7 +522,7 @@ void AnchorsViewWidget::contextMenuEvent(QContextMenuEvent *event)
     }
     ModelReport::addActionInMenu(&menu, ui->table, QStringLiteral("action_copy_to_clipboard"));
     ModelReport::addActionInMenu(&menu, ui->table, QStringLiteral("action_export_into_csv"));
-    menu.addAction(tr("&Import from CSV"), this, &AnchorsViewWidget::onImportCSV);
+    menu.addAction(tr("&Import CSV"), this, &AnchorsViewWidget::onImportCSV);
     menu.addSeparator();
     menu.addAction(tr("&Show selected item(s)"), this, &AnchorsViewWidget::onShowSelected)->setEnabled(anyHidden);
     menu.addAction(tr("&Hide selected item(s)"), this, &AnchorsViewWidget::onHideSelected)->setEnabled(anyShown);

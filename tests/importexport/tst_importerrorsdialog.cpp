@@ -1,3 +1,4 @@
+#include "importexport/anchorimport.h"
 #include "importexport/importerrorsdialog.h"
 #include "importexport/modelreport.h"
 #include "support/screenchecks.h"
@@ -31,6 +32,29 @@ Errors sixErrors()
             {2, "X", "1,5", "Incorrect numeric value"},
             {14, "Name", "Hall \"B\", east", "Too long name"},
             {3, "MAC", "AABBCC", "The MAC is too short"}};
+}
+
+// The errors the anchors import finds in a broken file, as the check lists them.
+Errors brokenFileErrors()
+{
+    const QStringList lines{"Hall A,70B3D5FFFE0A0005,ANCHOR,1200,300,2500", "Hall B,70b3d50a0005,,,,",
+                            "Hall C,AABBCC0000DDEEFF,,,,",   ",112233445566,,,,",
+                            "Hall D,AABBCCDD,,,,",           "Hall E,0011223344GG,bridge,12.5,,",
+                            "Hall F,AABBCCDD0000,3,,,"};
+    static const QStringList keys{"name", "mac_address", "type", "loc_x", "loc_y", "loc_z"};
+    QList<QHash<QString, QVariant>> rows;
+    for (const QString &line : lines) {
+        const QStringList cells = line.split(QLatin1Char(','));
+        QHash<QString, QVariant> row;
+        for (int at = 0; at < keys.size(); ++at)
+            row.insert(keys.at(at), cells.value(at));
+        rows.append(row);
+    }
+    AnchorImport job(nullptr, QStringLiteral("area-hall"), QStringLiteral("anchors.csv"), rows);
+    int toAdd = 0;
+    int toUpdate = 0;
+    job.prepare(toAdd, toUpdate);
+    return job.getErrors();
 }
 
 QTableWidget *tableOf(const ImportErrorsDialog &dialog)
@@ -78,6 +102,24 @@ private slots:
         QTableWidget *table = tableOf(dialog);
         QVERIFY(table->rowViewportPosition(5) + table->rowHeight(5) <= table->viewport()->height());
     }
+
+    // The errors of a broken anchors file, in a window sized for them.
+    void brokenFileListed()
+    {
+        const QDir folder(screenCheckArguments().value(0));
+        QSettings().remove(QStringLiteral("ImportErrorsDialog"));
+        ImportErrorsDialog dialog(nullptr, brokenFileErrors());
+        dialog.setWindowTitle(QStringLiteral("Importing Anchors"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::processEvents();
+        QVERIFY(dialog.grab().toImage().save(folder.filePath(QStringLiteral("import_errors_broken_file.png"))));
+        // Every description shows whole.
+        QTableWidget *table = tableOf(dialog);
+        const int wanted = static_cast<QAbstractItemView *>(table)->sizeHintForColumn(3);
+        QVERIFY2(table->columnWidth(3) >= wanted,
+                 qPrintable(QStringLiteral("%1 < %2").arg(table->columnWidth(3)).arg(wanted)));
+    }
 };
 
 class TestImportErrorsDialog : public QObject
@@ -87,9 +129,11 @@ private slots:
     void init();
     void listsTheErrors();
     void layoutComesBack();
+    void longDescriptionsShowWhole();
     void savesTheList();
     void failedSaveKeepsTheDialog();
     void screenshot();
+    void brokenFileScreenshot();
 
 private:
     QString m_folder;
@@ -120,6 +164,21 @@ void TestImportErrorsDialog::listsTheErrors()
                       QPoint(table->columnViewportPosition(0) + 10, 5));
     QCOMPARE(column(table, 0), (QStringList{"14", "10", "9", "3", "2", "2"}));
     QCOMPARE(column(table, 2), (QStringList{"Hall \"B\", east", "", "AABBCCDDEEFF", "AABBCC", "2", "1,5"}));
+}
+
+// A value or description that its column cuts (on a small screen, or once the user narrows
+// the column) is whole in the cell's tool tip; the window's fit is checked on a real screen
+// (brokenFileScreenshot).
+void TestImportErrorsDialog::longDescriptionsShowWhole()
+{
+    ImportErrorsDialog dialog(nullptr, brokenFileErrors());
+    QTableWidget *table = tableOf(dialog);
+    QCOMPARE(widths(table), (QList<int>{50, 100, 200}));
+    QVERIFY(table->rowCount() > 6);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int at : {2, 3})
+            QCOMPARE(table->item(row, at)->toolTip(), table->item(row, at)->text());
+    }
 }
 
 void TestImportErrorsDialog::layoutComesBack()
@@ -214,6 +273,18 @@ void TestImportErrorsDialog::screenshot()
         QSKIP(qPrintable(failure));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("import_errors.png"))).isNull());
+}
+
+// The errors of a broken anchors file on a real screen: the window is wide enough for them.
+void TestImportErrorsDialog::brokenFileScreenshot()
+{
+    const QString folder = shotsFolder();
+    bool skipped = false;
+    const QString failure = runScreenCheck(QSize(1280, 800), QStringLiteral("brokenFileListed"), folder, &skipped);
+    if (skipped)
+        QSKIP(qPrintable(failure));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("import_errors_broken_file.png"))).isNull());
 }
 
 namespace {

@@ -162,6 +162,7 @@ private slots:
     void forecastAccepted();
     void stopNeedsConfirmation_data();
     void stopNeedsConfirmation();
+    void abortStatesItsQuestion();
     void jobWithoutRows();
     void withoutJob();
     void rowsInError_data();
@@ -279,6 +280,39 @@ void TestProgressDialog::stopNeedsConfirmation()
     QCOMPARE(modals.pending(), 0);
     QCOMPARE(script.rowsDone.load(), confirmed ? 2 : 4);
     QCOMPARE(bar->value(), confirmed ? 1 : 3);
+}
+
+// Abort puts the question above Confirm and Continue; Continue takes it away, Confirm says
+// that the import is stopping.
+void TestProgressDialog::abortStatesItsQuestion()
+{
+    JobScript script;
+    script.rows = 4;
+    script.gated = true;
+    script.letPass(1);
+    auto *job = new FakeImport(nullptr, QStringLiteral("anchors.csv"), &script);
+    ProgressDialog dialog(nullptr, job);
+    auto *question = child<QLabel>(&dialog, "label_question");
+    QStringList seen;
+    ModalScript modals;
+    modals.on<ProgressDialog>([&](ProgressDialog *shown) {
+        QTRY_COMPARE(script.rowsDone.load(), 1);
+        seen << (question->isVisible() ? question->text() : QStringLiteral("-"));
+        QTest::mouseClick(child<QPushButton>(shown, "button_abort"), Qt::LeftButton);
+        seen << (question->isVisible() ? question->text() : QStringLiteral("-"));
+        QTest::mouseClick(child<QPushButton>(shown, "button_continue"), Qt::LeftButton);
+        seen << (question->isVisible() ? question->text() : QStringLiteral("-"));
+        QTest::keyClick(shown, Qt::Key_Escape);
+        QTest::mouseClick(child<QPushButton>(shown, "button_confirm"), Qt::LeftButton);
+        seen << (question->isVisible() ? question->text() : QStringLiteral("-"));
+        // The question stands above the two buttons.
+        QVERIFY(question->geometry().bottom() < child<QPushButton>(shown, "button_confirm")->geometry().top());
+        script.letPass(3);
+    });
+    QCOMPARE(dialog.exec(), 1);
+    QCOMPARE(seen, (QStringList{"-",
+                                "Stop the import after the row at hand? The rows imported so far stay in the project.",
+                                "-", "Stopping the import after the row at hand…"}));
 }
 
 // Without rows there is nothing to forecast: the bar stays busy until the job ends.

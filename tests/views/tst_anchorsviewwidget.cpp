@@ -328,10 +328,10 @@ void TestAnchorsViewWidget::contextMenuWithoutSelection()
     const QList<MenuEntry> entries = runContextMenu(panel.table()->viewport(), QPoint(5, 5));
     QCOMPARE(entryTexts(entries),
              (QStringList{"Rename selected anchor(s)", "&Close association", "&Delete (Del)", "Copy to Clipboard",
-                          "Export All as CSV", "&Import from CSV", "&Show selected item(s)",
+                          "Export All as CSV", "&Import CSV", "&Show selected item(s)",
                           "&Hide selected item(s)", "&Refresh (F5)"}));
     QCOMPARE(enabledEntries(entries),
-             (QStringList{"Copy to Clipboard", "Export All as CSV", "&Import from CSV", "&Refresh (F5)"}));
+             (QStringList{"Copy to Clipboard", "Export All as CSV", "&Import CSV", "&Refresh (F5)"}));
 }
 
 void TestAnchorsViewWidget::showAndHideSelected()
@@ -340,14 +340,14 @@ void TestAnchorsViewWidget::showAndHideSelected()
     panel.select({"H1", "H2"});
     QCOMPARE(enabledEntries(runContextMenu(panel.table()->viewport(), QPoint(5, 5), "&Hide selected item(s)")),
              (QStringList{"Rename selected anchor(s)", "&Close association", "&Delete (Del)", "Copy to Clipboard",
-                          "Export All as CSV", "&Import from CSV", "&Hide selected item(s)", "&Refresh (F5)"}));
+                          "Export All as CSV", "&Import CSV", "&Hide selected item(s)", "&Refresh (F5)"}));
     QVERIFY(!panel.anchor("H1")->isShowInGraph());
     QVERIFY(!panel.anchor("H2")->isShowInGraph());
     QVERIFY(panel.anchor("H3")->isShowInGraph());
     panel.select({"H1", "H2"});
     QCOMPARE(enabledEntries(runContextMenu(panel.table()->viewport(), QPoint(5, 5), "&Show selected item(s)")),
              (QStringList{"&Close association", "&Delete (Del)", "Copy to Clipboard", "Export All as CSV",
-                          "&Import from CSV", "&Show selected item(s)", "&Refresh (F5)"}));
+                          "&Import CSV", "&Show selected item(s)", "&Refresh (F5)"}));
     QVERIFY(panel.anchor("H1")->isShowInGraph());
     QVERIFY(panel.anchor("H2")->isShowInGraph());
     QVERIFY(!panel.document->hasChanges());
@@ -438,7 +438,7 @@ void TestAnchorsViewWidget::importWithSiteShown()
     ImportSeams seams(1, &script, panel.nodes());
     ScriptedPrompts prompts;
     prompts.answerMessage(QMessageBox::Ok);
-    QCOMPARE(clickMenu(panel, "&Import from CSV"), QStringLiteral("&Import from CSV"));
+    QCOMPARE(clickMenu(panel, "&Import CSV"), QStringLiteral("&Import CSV"));
     QCOMPARE(prompts.calls().size(), 1);
     QCOMPARE(prompts.calls().at(0).icon, QMessageBox::Warning);
     QCOMPARE(prompts.calls().at(0).title, QStringLiteral("Importing Anchors"));
@@ -519,7 +519,7 @@ void TestAnchorsViewWidget::importOutcomes()
     // Rows changed behind the panel's back show once the import is over.
     panel.anchor("H2")->insert(QStringLiteral("name"), QStringLiteral("H2b"));
 
-    QCOMPARE(clickMenu(panel, "&Import from CSV"), QStringLiteral("&Import from CSV"));
+    QCOMPARE(clickMenu(panel, "&Import CSV"), QStringLiteral("&Import CSV"));
     QCOMPARE(seams.jobs, 1);
     QCOMPARE(script.areaUid, QStringLiteral("area-hall"));
     QCOMPARE(script.path, QStringLiteral("/data/anchors.csv"));
