@@ -225,9 +225,24 @@ void GraphicsView::refresh()
 
 void GraphicsView::setMode(eAppMode mode)
 {
+    const bool entersWinloc = mode == eWinlocMode && m_mode != eWinlocMode;
+    const bool leavesWinloc = mode != eWinlocMode && m_mode == eWinlocMode;
+    if (entersWinloc) {
+        m_winlocEntryPlan = m_floorPlan;
+        m_winlocEntryScale = m_scene->scale();
+        m_winlocEntryCentre = mapToScene(viewport()->rect().center());
+    }
     m_mode = mode;
     m_scene->setMode(mode);
     refresh();
+    // The localisation fits the plan to its results; leaving it brings back the zoom and the
+    // place the plan was shown at before, unless another plan is shown meanwhile.
+    if (leavesWinloc && m_floorPlan && m_floorPlan == m_winlocEntryPlan && m_winlocEntryScale > 0) {
+        scaleView(m_winlocEntryScale);
+        centerOn(m_winlocEntryCentre);
+    }
+    if (leavesWinloc)
+        m_winlocEntryPlan = nullptr;
 }
 
 void GraphicsView::setSideBars(QWidget *horizontal, QWidget *vertical)

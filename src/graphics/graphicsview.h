@@ -168,6 +168,10 @@ private:
 
     QLabel *m_cursorLabel = nullptr;
     eAppMode m_mode = eNormalMode;
+    // The plan, zoom and centre shown when the WIN localisation mode began.
+    FloorPlan *m_winlocEntryPlan = nullptr;
+    double m_winlocEntryScale = 0;
+    QPointF m_winlocEntryCentre;
     QWidget *m_horizontalSideBar = nullptr;
     QWidget *m_verticalSideBar = nullptr;
 };

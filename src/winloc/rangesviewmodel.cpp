@@ -194,6 +194,15 @@ QVariant RangesViewModel::dataDisplayRole(const QModelIndex &index, ClusterItem:
     }
 }
 
+QVariant RangesViewModel::dataToolTipRole(const QModelIndex &index, ClusterItem::eItemType type,
+                                          const ClusterItem *item) const
+{
+    if (type != ClusterItem::Range || index.column() != ColumnBias)
+        return QVariant();
+    const QString text = biasText(item);
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
 QVariant RangesViewModel::dataForegroundRole(const QModelIndex &index, ClusterItem::eItemType type,
                                              const ClusterItem *item) const
 {

@@ -36,6 +36,9 @@ public:
     bool filterItem(ClusterItem *item) override;
     QVariant dataDisplayRole(const QModelIndex &index, ClusterItem::eItemType type,
                              const ClusterItem *item) const override;
+    // The bias text again, for a narrow Bias column that elides it.
+    QVariant dataToolTipRole(const QModelIndex &index, ClusterItem::eItemType type,
+                             const ClusterItem *item) const override;
     QVariant dataForegroundRole(const QModelIndex &index, ClusterItem::eItemType type,
                                 const ClusterItem *item) const override;
     QVariant dataCheckStateRole(const QModelIndex &index, ClusterItem::eItemType type,

@@ -200,6 +200,7 @@ private slots:
     void planOpensAtItsStoredZoom_data();
     void planOpensAtItsStoredZoom();
     void zoomIsStoredWithoutAChangeFlag();
+    void leavingWinlocBringsBackTheZoom();
     void fitAndScaleStayFinite_data();
     void fitAndScaleStayFinite();
     void fitNeedsSomethingToFitAndRoomToFitIt();
@@ -464,6 +465,29 @@ void TestGraphicsView::zoomIsStoredWithoutAChangeFlag()
     fixture.view.scaleView(3);
     fixture.view.setFloorPlan(fixture.plan);
     QCOMPARE(fixture.scene()->scale(), zoom);
+}
+
+// The localisation mode fits the plan to its results; leaving it shows the plan at the zoom
+// it had when the mode began.
+void TestGraphicsView::leavingWinlocBringsBackTheZoom()
+{
+    PlanView fixture;
+    QVERIFY(fixture.show());
+    fixture.view.setFloorPlan(fixture.plan);
+    fixture.view.scaleView(2.5);
+    fixture.view.setMode(eWinlocMode);
+    emit fixture.scene()->SceneRefreshed(true);
+    QVERIFY(fixture.scene()->scale() != 2.5);
+    fixture.view.setMode(eNormalMode);
+    QCOMPARE(fixture.scene()->scale(), 2.5);
+    QCOMPARE(fixture.plan->getDouble("current_scale"), 2.5);
+
+    // Another plan shown meanwhile keeps its own zoom.
+    fixture.view.setMode(eWinlocMode);
+    fixture.view.setFloorPlan(nullptr);
+    fixture.view.scaleView(4);
+    fixture.view.setMode(eNormalMode);
+    QCOMPARE(fixture.scene()->scale(), 4.0);
 }
 
 void TestGraphicsView::fitAndScaleStayFinite_data()

@@ -159,6 +159,7 @@ private slots:
     void columnsAndHeader();
     void texts_data();
     void texts();
+    void biasShowsWholeInItsToolTip();
     void lastUpdated();
     void coloursAndFlags();
     void dismissing();
@@ -330,6 +331,22 @@ void TestRangesWidget::texts()
     QCOMPARE(index.sibling(index.row(), column).data().toString(), text);
     QCOMPARE(model.findIndex(tree.cluster1).data().toString(), QStringLiteral("Cluster # 1"));
     QVERIFY(!model.findIndex(tree.cluster1).sibling(0, 4).data().isValid());
+}
+
+// The Bias column is narrow: a bias text it cuts shows whole in the cell's tool tip.
+void TestRangesWidget::biasShowsWholeInItsToolTip()
+{
+    RangesTree tree;
+    ClusterItem *range = treeItem(ClusterItem::Range, tree.cluster1, {{"bias", -1250}, {"range", 10000}});
+    ClusterItem *none = treeItem(ClusterItem::Range, tree.cluster1, {{"bias", 0}, {"range", 10000}});
+    module()->setCurrentRoot(tree.root);
+    RangesViewModel model;
+    model.refresh();
+    const QModelIndex index = model.findIndex(range);
+    QCOMPARE(index.sibling(index.row(), 6).data(Qt::ToolTipRole).toString(), QStringLiteral("-1.250 (12.5%)"));
+    QVERIFY(!index.sibling(index.row(), 5).data(Qt::ToolTipRole).isValid());
+    const QModelIndex zero = model.findIndex(none);
+    QVERIFY(!zero.sibling(zero.row(), 6).data(Qt::ToolTipRole).isValid());
 }
 
 void TestRangesWidget::lastUpdated()
