@@ -444,10 +444,6 @@ Do you want to change association?</translation>
         <translation>&amp;Unlock</translation>
     </message>
     <message>
-        <source>&amp;Import from CSV</source>
-        <translation>&amp;Import from CSV</translation>
-    </message>
-    <message>
         <source>&amp;Show selected item(s)</source>
         <translation>&amp;Show selected item(s)</translation>
     </message>
@@ -458,6 +454,10 @@ Do you want to change association?</translation>
     <message>
         <source>&amp;Refresh (F5)</source>
         <translation>&amp;Refresh (F5)</translation>
+    </message>
+    <message>
+        <source>&amp;Import CSV</source>
+        <translation>&amp;Import CSV</translation>
     </message>
 </context>
 <context>
@@ -2936,16 +2936,20 @@ from &amp;Server</translation>
         <translation>The MAC has duplicate(s) in the CSV file</translation>
     </message>
     <message>
-        <source>MAC must be 12 characters long</source>
-        <translation>MAC must be 12 characters long</translation>
-    </message>
-    <message>
         <source>Wrong symbol(s)</source>
         <translation>Wrong symbol(s)</translation>
     </message>
     <message>
         <source>MAC cannot end with &apos;0000&apos;, &apos;FFFF&apos;, &apos;FFFD&apos;</source>
         <translation>MAC cannot end with &apos;0000&apos;, &apos;FFFF&apos;, &apos;FFFD&apos;</translation>
+    </message>
+    <message>
+        <source>MAC must be 12 or 16 characters long</source>
+        <translation>MAC must be 12 or 16 characters long</translation>
+    </message>
+    <message>
+        <source>A MAC of 16 characters must have &apos;FFFE&apos; as its characters 7 to 10</source>
+        <translation>A MAC of 16 characters must have &apos;FFFE&apos; as its characters 7 to 10</translation>
     </message>
 </context>
 <context>
@@ -5112,6 +5116,10 @@ log</translation>
         <source>Partially</source>
         <translation>Partially</translation>
     </message>
+    <message>
+        <source>The file &quot;%1&quot; ends inside a quoted field that begins on line %2.</source>
+        <translation>The file &quot;%1&quot; ends inside a quoted field that begins on line %2.</translation>
+    </message>
 </context>
 <context>
     <name>MyStatusBar</name>
@@ -5566,6 +5574,10 @@ Do you want to replace it?</translation>
     <message>
         <source>Do you want to break this process?</source>
         <translation>Do you want to break this process?</translation>
+    </message>
+    <message>
+        <source>Stopping…</source>
+        <translation>Stopping…</translation>
     </message>
 </context>
 <context>
@@ -6722,6 +6734,14 @@ Do you want to continue?</translation>
     <message>
         <source>Continue</source>
         <translation>Continue</translation>
+    </message>
+    <message>
+        <source>Stop the import after the row at hand? The rows imported so far stay in the project.</source>
+        <translation>Stop the import after the row at hand? The rows imported so far stay in the project.</translation>
+    </message>
+    <message>
+        <source>Stopping the import after the row at hand…</source>
+        <translation>Stopping the import after the row at hand…</translation>
     </message>
 </context>
 <context>
@@ -9412,6 +9432,22 @@ Error: %2</translation>
     <message>
         <source>In the row (&quot;Imported as&quot;), duplicate values of &quot;%1&quot; are selected.</source>
         <translation>In the row (&quot;Imported as&quot;), duplicate values of &quot;%1&quot; are selected.</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; cannot be read: %2</source>
+        <translation>The file &quot;%1&quot; cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; holds no lines to import: every line is a comment.</source>
+        <translation>The file &quot;%1&quot; holds no lines to import: every line is a comment.</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; holds no lines.</source>
+        <translation>The file &quot;%1&quot; holds no lines.</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; holds only its header row. Switch off &quot;Header row:&quot; to import that row as data.</source>
+        <translation>The file &quot;%1&quot; holds only its header row. Switch off &quot;Header row:&quot; to import that row as data.</translation>
     </message>
 </context>
 <context>
