@@ -11,12 +11,12 @@
 #include "app/vornsetting.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
+#include "simserver/simsniffer.h"
 #include "sniffer/serialportdialog.h"
 #include "sniffer/serialportparser.h"
 #include "sniffer/serialportwidget.h"
 #include "support/benchtiming.h"
 #include "support/documentbuilder.h"
-#include "support/fakesniffer.h"
 #include "support/testenvironment.h"
 
 #include <QAbstractButton>
@@ -107,7 +107,7 @@ int main(int argc, char *argv[])
     TestEnvironment::setApplicationIdentity();
     QTextStream out(stdout);
 
-    FakeSniffer sniffer;
+    SimSniffer sniffer;
     if (!sniffer.isOpen()) {
         out << "no pseudo-terminal for the sniffer\n";
         return 1;

@@ -1,8 +1,8 @@
 #include "support/testenvironment.h"
 
 #include "app/vornsetting.h"
+#include "simserver/simsniffer.h"
 #include "sniffer/serialportdialog.h"
-#include "support/fakesniffer.h"
 #include "support/screenchecks.h"
 #include "support/scriptedprompts.h"
 
@@ -46,7 +46,7 @@ QPushButton *okButton(const SerialPortDialog &dialog)
 }
 
 // The ports the dialog lists: the pseudo-terminals of the sniffers, then a port that is not there.
-void listPorts(const std::vector<std::unique_ptr<FakeSniffer>> &sniffers, bool withMissing = false)
+void listPorts(const std::vector<std::unique_ptr<SimSniffer>> &sniffers, bool withMissing = false)
 {
     QList<SerialPortDialog::PortEntry> ports;
     for (const auto &sniffer : sniffers)
@@ -56,11 +56,11 @@ void listPorts(const std::vector<std::unique_ptr<FakeSniffer>> &sniffers, bool w
     SerialPortDialog::setPortLister([ports] { return ports; });
 }
 
-std::vector<std::unique_ptr<FakeSniffer>> makeSniffers(int count)
+std::vector<std::unique_ptr<SimSniffer>> makeSniffers(int count)
 {
-    std::vector<std::unique_ptr<FakeSniffer>> sniffers;
+    std::vector<std::unique_ptr<SimSniffer>> sniffers;
     for (int i = 0; i < count; ++i)
-        sniffers.push_back(std::make_unique<FakeSniffer>());
+        sniffers.push_back(std::make_unique<SimSniffer>());
     return sniffers;
 }
 
@@ -258,7 +258,7 @@ private slots:
         auto *ports = child<QComboBox>(&dialog, "field_port");
         ports->setCurrentIndex(1);
         sniffers.erase(sniffers.begin());
-        sniffers.push_back(std::make_unique<FakeSniffer>());
+        sniffers.push_back(std::make_unique<SimSniffer>());
         const QString kept = sniffers[0]->slavePath();
         listPorts(sniffers);
         child<QToolButton>(&dialog, "button_refresh")->click();

@@ -1,8 +1,8 @@
 #include "support/testenvironment.h"
 
+#include "simserver/simsniffer.h"
 #include "sniffer/serialporthandler.h"
 #include "sniffer/serialportthread.h"
-#include "support/fakesniffer.h"
 
 #include <QPointer>
 #include <QSerialPort>
@@ -13,7 +13,7 @@
 
 namespace {
 
-QMap<QString, QVariant> settingsFor(const FakeSniffer &sniffer, const QMap<QString, QVariant> &line = {})
+QMap<QString, QVariant> settingsFor(const SimSniffer &sniffer, const QMap<QString, QVariant> &line = {})
 {
     QMap<QString, QVariant> settings{{"serial_port", sniffer.slavePath()}, {"baud_rate", 1000000}, {"data_bits", 8},
                                      {"stop_bits", 1}, {"parity", 0}, {"flow_control", 0}};
@@ -69,7 +69,7 @@ private slots:
         QFETCH(QByteArrayList, writes);
         QFETCH(int, gapMs);
         QFETCH(QStringList, texts);
-        FakeSniffer sniffer;
+        SimSniffer sniffer;
         QVERIFY(sniffer.isOpen());
         SerialPortHandler handler(nullptr, settingsFor(sniffer));
         Relayed relayed(&handler);
@@ -98,7 +98,7 @@ private slots:
     {
         QFETCH(QString, command);
         QFETCH(QString, framed);
-        FakeSniffer sniffer;
+        SimSniffer sniffer;
         SerialPortHandler handler(nullptr, settingsFor(sniffer));
         Relayed relayed(&handler);
         QVERIFY(handler.start());
@@ -118,7 +118,7 @@ private slots:
 
     void appliesLineSettings()
     {
-        FakeSniffer sniffer;
+        SimSniffer sniffer;
         SerialPortHandler handler(nullptr, settingsFor(sniffer, {{"baud_rate", 115200}, {"stop_bits", 2}, {"flow_control", 1}}));
         QVERIFY(handler.start());
         termios line{};
@@ -141,7 +141,7 @@ private slots:
 
     void quietLineRelaysOnlyTimeouts()
     {
-        FakeSniffer sniffer;
+        SimSniffer sniffer;
         SerialPortHandler handler(nullptr, settingsFor(sniffer));
         Relayed relayed(&handler);
         QVERIFY(handler.start());
@@ -165,7 +165,7 @@ private slots:
     // A reader is deleted only after its loop has ended, and a second start replaces the first.
     void startingAgainReplacesTheReader()
     {
-        FakeSniffer sniffer;
+        SimSniffer sniffer;
         SerialPortHandler handler(nullptr, settingsFor(sniffer));
         QVERIFY(handler.start());
         QPointer<SerialPortThread> first = handler.reader();
@@ -189,7 +189,7 @@ private slots:
     // up with "resource unavailable", closes the port and ends; nothing follows.
     void hangUpEndsTheCapture()
     {
-        FakeSniffer sniffer;
+        SimSniffer sniffer;
         SerialPortHandler handler(nullptr, settingsFor(sniffer));
         Relayed relayed(&handler);
         QVERIFY(handler.start());

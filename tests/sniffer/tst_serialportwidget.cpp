@@ -11,6 +11,7 @@
 #include "document/tdoamodel.h"
 #include "document/tdoascheduleview.h"
 #include "document/trackableobject.h"
+#include "simserver/simsniffer.h"
 #include "sniffer/editablecombobox.h"
 #include "sniffer/serialportdialog.h"
 #include "sniffer/serialporthandler.h"
@@ -18,7 +19,6 @@
 #include "support/capturedlog.h"
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
-#include "support/fakesniffer.h"
 #include "support/screenchecks.h"
 #include "support/scriptedprompts.h"
 
@@ -118,7 +118,7 @@ private slots:
     {
         const QDir folder(screenCheckArguments().value(0));
         QSettings().remove(QStringLiteral("SerialPortWidget"));
-        FakeSniffer sniffer;
+        SimSniffer sniffer;
         QVERIFY(sniffer.isOpen());
         VornSetting::getInstance()->insert(QLatin1String(SerialPortDialog::SettingKey),
                                            QVariantMap{{"serial_port", sniffer.slavePath()}, {"baud_rate", 1000000}});
@@ -173,7 +173,7 @@ class TestSerialPortWidget : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<FakeSniffer> m_sniffer;
+    std::unique_ptr<SimSniffer> m_sniffer;
     int m_dialogRuns = 0;
     SerialPortWidget::PortChoice m_choice;
 
@@ -214,7 +214,7 @@ private slots:
     void init()
     {
         QSettings().remove(QStringLiteral("SerialPortWidget"));
-        m_sniffer = std::make_unique<FakeSniffer>();
+        m_sniffer = std::make_unique<SimSniffer>();
         QVERIFY(m_sniffer->isOpen());
         VornSetting::getInstance()->insert(QLatin1String(SerialPortDialog::SettingKey),
                                            QVariantMap{{"serial_port", m_sniffer->slavePath()},

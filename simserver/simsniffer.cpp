@@ -1,15 +1,16 @@
-#include "support/fakesniffer.h"
+#include "simserver/simsniffer.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
-FakeSniffer::FakeSniffer()
+SimSniffer::SimSniffer()
 {
     char name[128] = {};
     termios raw{};
@@ -19,10 +20,12 @@ FakeSniffer::FakeSniffer()
         return;
     }
     m_slavePath = QString::fromLocal8Bit(name);
+    // Writes never block while the mutex is held: write() waits for room outside it.
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
     m_thread = std::thread([this] { serve(); });
 }
 
-FakeSniffer::~FakeSniffer()
+SimSniffer::~SimSniffer()
 {
     m_stop = true;
     if (m_thread.joinable())
@@ -30,19 +33,54 @@ FakeSniffer::~FakeSniffer()
     hangUp();
 }
 
-bool FakeSniffer::write(const QByteArray &bytes)
+bool SimSniffer::write(const QByteArray &bytes)
 {
-    QMutexLocker locker(&m_mutex);
-    return m_master >= 0 && ::write(m_master, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    constexpr int kPatienceMs = 10000;
+    QElapsedTimer timer;
+    timer.start();
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = writeSome(bytes.mid(int(done)));
+        if (written < 0)
+            return false;
+        done += written;
+        if (done == bytes.size())
+            break;
+        if (timer.elapsed() > kPatienceMs)
+            return false;
+        int master;
+        {
+            QMutexLocker locker(&m_mutex);
+            master = m_master;
+        }
+        if (master < 0)
+            return false;
+        pollfd polled{master, POLLOUT, 0};
+        ::poll(&polled, 1, 10);
+    }
+    return true;
 }
 
-QByteArray FakeSniffer::received() const
+qint64 SimSniffer::writeSome(const QByteArray &bytes)
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_master < 0)
+        return -1;
+    if (bytes.isEmpty())
+        return 0;
+    const ssize_t written = ::write(m_master, bytes.constData(), size_t(bytes.size()));
+    if (written < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
+    return written;
+}
+
+QByteArray SimSniffer::received() const
 {
     QMutexLocker locker(&m_mutex);
     return m_received;
 }
 
-bool FakeSniffer::waitForReceived(const QByteArray &text, int timeoutMs) const
+bool SimSniffer::waitForReceived(const QByteArray &text, int timeoutMs) const
 {
     QElapsedTimer timer;
     timer.start();
@@ -54,26 +92,26 @@ bool FakeSniffer::waitForReceived(const QByteArray &text, int timeoutMs) const
     return true;
 }
 
-unsigned long FakeSniffer::speedAtLastRead() const
+unsigned long SimSniffer::speedAtLastRead() const
 {
     QMutexLocker locker(&m_mutex);
     return m_speedAtLastRead;
 }
 
-unsigned long FakeSniffer::controlFlagsAtLastRead() const
+unsigned long SimSniffer::controlFlagsAtLastRead() const
 {
     QMutexLocker locker(&m_mutex);
     return m_controlFlagsAtLastRead;
 }
 
-void FakeSniffer::answerStat(const QByteArrayList &pieces, int gapMs)
+void SimSniffer::answerStat(const QByteArrayList &pieces, int gapMs)
 {
     QMutexLocker locker(&m_mutex);
     m_answer = pieces;
     m_gapMs = gapMs;
 }
 
-void FakeSniffer::hangUp()
+void SimSniffer::hangUp()
 {
     QMutexLocker locker(&m_mutex);
     if (m_master >= 0)
@@ -83,7 +121,7 @@ void FakeSniffer::hangUp()
     m_master = m_slave = -1;
 }
 
-void FakeSniffer::serve()
+void SimSniffer::serve()
 {
     while (!m_stop) {
         int master;

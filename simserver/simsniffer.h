@@ -8,14 +8,15 @@
 #include <atomic>
 #include <thread>
 
-// A radio sniffer on the far side of a pseudo-terminal pair: the code under test opens
-// slavePath() as its serial port, the sniffer writes lines into the master side and, on its
-// own thread, records what arrives and answers "stat" when told to. The pair is in raw mode.
-class FakeSniffer
+// A radio sniffer on the far side of a pseudo-terminal pair: the application opens slavePath()
+// as its serial port, the sniffer writes lines into the master side and, on its own thread,
+// records what arrives and answers "stat" when told to. The pair is in raw mode. Tests drive
+// it directly; morvande-simsniffer feeds it with SimSnifferTraffic.
+class SimSniffer
 {
 public:
-    FakeSniffer();
-    ~FakeSniffer();
+    SimSniffer();
+    ~SimSniffer();
 
     bool isOpen() const { return m_master >= 0; }
     // "/dev/pts/N".
@@ -23,8 +24,14 @@ public:
     // The descriptor the sniffer keeps on the slave side, for tcgetattr.
     int slaveDescriptor() const { return m_slave; }
 
-    // Writes to the port's reader, in one write.
+    // Writes everything to the port's reader, waiting while the terminal is full (small
+    // writes go in one write); false when the pair is closed or the reader takes nothing
+    // for ten seconds.
     bool write(const QByteArray &bytes);
+    // Writes what the terminal takes now, without waiting; returns how many bytes that was
+    // (-1 when the pair is closed). A real sniffer's line goes on whether anyone listens or
+    // not, so a program that nobody reads must not block on it.
+    qint64 writeSome(const QByteArray &bytes);
     // Everything the port has written so far.
     QByteArray received() const;
     // Waits until what was received contains text.
