@@ -427,15 +427,15 @@ TDOAScheduleItem *TDOAScheduleView::searchSnifferItem(const QVariantMap &record)
     const QVariant src = record.value(kSrcUid);
     const QVariant dst = record.value(kDstUid);
     const int slot = record.value(kSlotNo).toInt();
-    // The sniffer has no slot section of its own and carries the slot number there as well,
-    // so both tests compare slot numbers and a sniffed connector matches a planned one
-    // whatever the planned section.
+    // A record without a section (the sniffer's frames carry none) matches by the slot number,
+    // whatever the item's section. One with a "slot_sect" is compared as a section code too.
+    const bool hasSection = record.contains(kSlotSect);
     const int sectionCode = toChar(record.value(kSlotSect)).unicode();
     for (TDOAScheduleItem *item : *this) {
         if (item->value(kSrcUid) != src || item->value(kDstUid) != dst)
             continue;
         const int itemSlot = item->value(kSlotNo).toInt();
-        if (itemSlot == slot && itemSlot == sectionCode)
+        if (itemSlot == slot && (!hasSection || itemSlot == sectionCode))
             return item;
     }
     return nullptr;

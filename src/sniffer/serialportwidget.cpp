@@ -507,13 +507,12 @@ void SerialPortWidget::onPackTDOA(const QMap<QString, QVariant> &first, const QM
                  source);
         return;
     }
-    const QVariantMap item{
+    QVariantMap item{
         {QStringLiteral("src_mac"), first.value(QStringLiteral("src_mac"))},
         {QStringLiteral("dst_mac"), first.value(QStringLiteral("dst_mac"))},
         {QStringLiteral("src_uid"), srcAnchor->getUID()},
         {QStringLiteral("dst_uid"), dstAnchor->getUID()},
         {QStringLiteral("slot_no"), first.value(QStringLiteral("slot_no"))},
-        {QStringLiteral("slot_sect"), first.value(QStringLiteral("slot_no"))},
         {QStringLiteral("dimension"), first.value(QStringLiteral("num_dims"))},
         {QStringLiteral("edge_type"), first.value(QStringLiteral("boundary_edge"))},
         {QStringLiteral("margin"), first.value(QStringLiteral("margin")).toDouble() * 1000.0},
@@ -522,6 +521,12 @@ void SerialPortWidget::onPackTDOA(const QMap<QString, QVariant> &first, const QM
         {QStringLiteral("ts"), Clock::currentMSecsSinceEpoch()},
         {QStringLiteral("response"), !second.isEmpty()},
     };
+    // The slot number of a frame is a number: were it stored as the section too, the schedule
+    // would read it as a character (65 as "65A"). A section goes along only where the frame
+    // carries one.
+    const auto section = first.constFind(QStringLiteral("slot_sect"));
+    if (section != first.constEnd())
+        item.insert(QStringLiteral("slot_sect"), section.value());
     document->getTDOAModel()->getScheduleView()->handleSnifferItem(item);
 }
 

@@ -338,7 +338,7 @@ private slots:
         }
         QVERIFY(!found.isEmpty());
         QCOMPARE(found.value("slot_no").toInt(), 0x2a);
-        QCOMPARE(found.value("slot_sect").toInt(), 0x2a);
+        QVERIFY(!found.contains("slot_sect"));
         QCOMPARE(found.value("margin").toDouble(), 1500.0);
         QCOMPARE(found.value("response").toBool(), true);
     }
@@ -619,6 +619,43 @@ private slots:
         QCOMPARE(prompts.calls().last().title, QStringLiteral("Log file"));
         QVERIFY(prompts.calls().last().text.startsWith("The log file ('" + folder + "/missing/view.txt') could not be opened.\nError: "));
         QVERIFY(button(console, "button_file")->isChecked());
+    }
+
+    // A range frame's slot number is a number in the live schedule, never a character.
+    void showsSlotNumbersAsNumbers_data()
+    {
+        QTest::addColumn<int>("slot");
+        for (int slot : {1, 31, 65, 98})
+            QTest::newRow(qPrintable(QString::number(slot))) << slot;
+    }
+
+    void showsSlotNumbersAsNumbers()
+    {
+        QFETCH(int, slot);
+        SerialPortWidget console;
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        QVERIFY(startCapture(console));
+        QVERIFY(feed(console, rangeFirst("a001", "b002", slot, 6)));
+        QVERIFY(feed(console, rangeAnswer("a001", slot)));
+
+        TDOAScheduleItem *found = nullptr;
+        for (TDOAScheduleItem *item : *document->getTDOAModel()->getScheduleView()) {
+            if (item->value("src_uid") == "A" && item->value("dst_uid") == "B")
+                found = item;
+        }
+        QVERIFY(found);
+        // The slot text the schedule panel shows.
+        QCOMPARE(found->getSlot(), QString::number(slot));
+        QVERIFY(!found->contains("slot_sect"));
+        // The next exchange in that slot updates the same item.
+        QVERIFY(m_sniffer->write(rangeFirst("a001", "b002", slot, 6) + rangeAnswer("a001", slot)));
+        const QString answer = QString::fromLatin1(rangeAnswer("a001", slot).trimmed());
+        QTRY_COMPARE_WITH_TIMEOUT(viewText(console).count(answer), 2, kWaitMs);
+        int items = 0;
+        for (const TDOAScheduleItem *item : *document->getTDOAModel()->getScheduleView())
+            items += item->value("src_uid") == "A" ? 1 : 0;
+        QCOMPARE(items, 1);
     }
 
     void screenshot()
