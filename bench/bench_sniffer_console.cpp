@@ -6,7 +6,8 @@
 // The floor, measured in the same run, appends the same lines through a QTextCursor to a bare
 // QTextDocument with the same line limit. Goals: within 3x the floor, and the 1,000,000 round
 // within 1.5x the 10,000 round per line (the cost does not grow with the view, which keeps
-// the newest 100,000 lines).
+// the newest lines up to its default limit). The console's time runs until the view has
+// caught up with every line.
 
 #include "app/vornsetting.h"
 #include "document/document.h"
@@ -139,7 +140,7 @@ int main(int argc, char *argv[])
 
         const qint64 floorNs = bestOfRoundsNs(rounds, [&] {
             QTextDocument bare;
-            bare.setMaximumBlockCount(SerialPortWidget::MaxViewLines);
+            bare.setMaximumBlockCount(SerialPortWidget::DefaultViewLimit);
             QTextCursor cursor(&bare);
             bool first = true;
             for (const QString &line : lines) {
@@ -169,6 +170,8 @@ int main(int argc, char *argv[])
                     if (fed % kLinesPerRedraw == 0)
                         QApplication::processEvents();
                 }
+                while (console.pendingViewLines() > 0)
+                    QApplication::processEvents();
             }));
             console.findChild<QAbstractButton *>(QStringLiteral("button_stop"))->click();
         }

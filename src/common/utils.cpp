@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
@@ -272,4 +273,20 @@ bool isNumericVariant(const QVariant &value)
     default:
         return false;
     }
+}
+
+bool openForAppendOnNewLine(QFile &file)
+{
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return false;
+    const qint64 size = file.size();
+    if (size > 0) {
+        QFile existing(file.fileName());
+        char last = '\n';
+        if (existing.open(QIODevice::ReadOnly) && existing.seek(size - 1))
+            existing.getChar(&last);
+        if (last != '\n')
+            file.write("\n");
+    }
+    return true;
 }

@@ -9,6 +9,7 @@
 class QAbstractItemView;
 class QComboBox;
 class QEvent;
+class QFile;
 class QModelIndex;
 class QJsonValue;
 class QVariant;
@@ -42,6 +43,11 @@ QString quint32_hex(quint32 value);
 // Texts of any other length come back upper-cased and otherwise unchanged.
 QString fullMacAddress(const QString &mac);
 QString longMacAddress(const QString &mac);
+
+// Opens the file (its name set) for appending text, creating it when missing. When what it
+// holds does not end in a line break, one is written first, so that the appended text starts
+// on a line of its own. False when it does not open.
+bool openForAppendOnNewLine(QFile &file);
 
 // Server addresses are stored as typed: a bare host[:port][/path] or a full URL.
 QString fullHttpUrl(const QString &host, bool secure);

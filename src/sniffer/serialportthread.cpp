@@ -61,8 +61,11 @@ bool SerialPortThread::openPort()
     m_port->setStopBits(QSerialPort::StopBits(m_settings.value(QStringLiteral("stop_bits")).toInt()));
     m_port->setParity(QSerialPort::Parity(m_settings.value(QStringLiteral("parity")).toInt()));
     m_port->setFlowControl(QSerialPort::FlowControl(m_settings.value(QStringLiteral("flow_control")).toInt()));
-    if (!m_port->open(QIODevice::ReadWrite))
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        m_openError = int(m_port->error());
+        m_openErrorText = m_port->errorString();
         return false;
+    }
     m_port->clearError();
     m_port->clear(QSerialPort::AllDirections);
     // A pseudo-terminal refuses the line with an error while opening; the capture works anyway.

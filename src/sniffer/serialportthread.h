@@ -40,6 +40,10 @@ public:
 
     // Whether the port is open now (it closes when the loop ends or the device goes).
     bool isPortOpen() const { return m_portOpen; }
+    // Why the port did not open: a QSerialPort::SerialPortError code (0 when it opened or was
+    // never tried) and the system's words for it.
+    int openError() const { return m_openError; }
+    QString openErrorText() const { return m_openErrorText; }
     // The line settings the open port reports (keys as in the settings map); empty before
     // the port opened.
     QMap<QString, QVariant> portSettings() const;
@@ -69,4 +73,7 @@ private:
     QByteArrayList m_pending;
     QMap<QString, QVariant> m_portSettings;
     int m_relayedError = 0;
+    // Written by the thread before open() returns, read after.
+    int m_openError = 0;
+    QString m_openErrorText;
 };

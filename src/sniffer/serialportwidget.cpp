@@ -6,6 +6,7 @@
 #include "common/clock.h"
 #include "common/log.h"
 #include "common/promptservice.h"
+#include "common/utils.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/document.h"
@@ -19,12 +20,15 @@
 #include "views/searchmanager.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QMutexLocker>
+#include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSerialPort>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextCursor>
@@ -42,6 +46,8 @@ const char kDebugInfo[] = "debug_info";
 constexpr int NoError = 0;
 constexpr int ResourceError = 9;
 constexpr int TimeoutError = 12;
+// Lines a batch of the view puts in with one edit, between looks at the clock.
+constexpr int LinesPerEdit = 256;
 
 SerialPortWidget::PortDialogRunner &portDialogRunner()
 {
@@ -97,7 +103,15 @@ SerialPortWidget::SerialPortWidget(QWidget *parent)
         font.setPointSizeF(ui->text_log->font().pointSizeF());
         ui->text_log->setFont(font);
     }
-    ui->text_log->document()->setMaximumBlockCount(MaxViewLines);
+    m_viewTimer = new QTimer(this);
+    m_viewTimer->setSingleShot(true);
+    m_viewTimer->setInterval(0);
+    connect(m_viewTimer, &QTimer::timeout, this, [this] { flushView(false); });
+    m_logFlushTimer = new QTimer(this);
+    m_logFlushTimer->setSingleShot(true);
+    m_logFlushTimer->setInterval(LogFlushMs);
+    connect(m_logFlushTimer, &QTimer::timeout, this, &SerialPortWidget::flushLogFile);
+    setViewLimit(DefaultViewLimit);
 
     loadSettings();
 
@@ -133,6 +147,10 @@ void SerialPortWidget::loadSettings()
     m_logFolder = settings.value(QStringLiteral("LogDir")).toString();
     if (m_logFolder.isEmpty())
         m_logFolder = documentsFolder();
+    bool isNumber = false;
+    const int limit = settings.value(QStringLiteral("Limit")).toInt(&isNumber);
+    if (isNumber)
+        setViewLimit(limit);
     settings.endGroup();
 }
 
@@ -142,6 +160,7 @@ void SerialPortWidget::saveSettings()
     settings.beginGroup(QLatin1String(SettingsGroup));
     settings.setValue(QStringLiteral("Commands"), ui->field_command->items());
     settings.setValue(QStringLiteral("LogDir"), m_logFolder);
+    settings.setValue(QStringLiteral("Limit"), m_viewLimit);
     settings.endGroup();
 }
 
@@ -172,11 +191,12 @@ void SerialPortWidget::updateFileIcon()
 
 bool SerialPortWidget::openLogFile()
 {
-    return m_logFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    return openForAppendOnNewLine(m_logFile);
 }
 
 void SerialPortWidget::closeLogFile()
 {
+    m_logFlushTimer->stop();
     if (!m_logFile.isOpen())
         return;
     m_logFile.close();
@@ -185,8 +205,18 @@ void SerialPortWidget::closeLogFile()
 
 void SerialPortWidget::writeLogFile(const QString &text)
 {
+    if (!m_logFile.isOpen())
+        return;
+    m_logFile.write(text.toUtf8() + '\n');
+    // A capture that ends in a crash loses at most the lines of the last moments.
+    if (!m_logFlushTimer->isActive())
+        m_logFlushTimer->start();
+}
+
+void SerialPortWidget::flushLogFile()
+{
     if (m_logFile.isOpen())
-        m_logFile.write(text.toUtf8() + '\n');
+        m_logFile.flush();
 }
 
 void SerialPortWidget::deleteHendler(bool closeLog)
@@ -297,8 +327,10 @@ void SerialPortWidget::on_button_start_clicked()
 
     m_handler->settings = VornSetting::getInstance()->value(QLatin1String(SerialPortDialog::SettingKey)).toMap();
     m_loggedErrors.clear();
-    // A port that does not open still counts as a capture: the label shows it in red.
-    m_handler->start();
+    // A port that does not open still counts as a capture: the label shows it in red, and
+    // the view says why.
+    if (!m_handler->start())
+        showPortFailure();
 
     updateConnectionInfo();
     ui->button_start->setChecked(true);
@@ -336,9 +368,27 @@ void SerialPortWidget::on_button_pause_clicked()
 
 void SerialPortWidget::on_button_clear_clicked()
 {
+    m_viewTimer->stop();
     m_pendingLines.clear();
     ui->text_log->clear();
     m_viewEmpty = true;
+}
+
+void SerialPortWidget::setViewLimit(int lines)
+{
+    m_viewLimit = qBound(ui->limit_spinbox->minimum() * 1000, lines, ui->limit_spinbox->maximum() * 1000);
+    if (ui->limit_spinbox->value() != m_viewLimit / 1000) {
+        const QSignalBlocker quiet(ui->limit_spinbox);
+        ui->limit_spinbox->setValue(m_viewLimit / 1000);
+    }
+    ui->text_log->document()->setMaximumBlockCount(m_viewLimit);
+    if (m_pendingLines.size() > m_viewLimit)
+        m_pendingLines.erase(m_pendingLines.begin(), m_pendingLines.end() - m_viewLimit);
+}
+
+void SerialPortWidget::on_limit_spinbox_valueChanged(int thousands)
+{
+    setViewLimit(thousands * 1000);
 }
 
 void SerialPortWidget::on_button_file_clicked()
@@ -355,7 +405,7 @@ void SerialPortWidget::on_button_file_clicked()
     ui->button_file->setChecked(!m_logFilePath.isEmpty());
     if (m_logFilePath.isEmpty())
         return;
-    flushView();
+    flushView(true);
     QFile file(m_logFilePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         PromptService::getInstance()->message(
@@ -401,33 +451,57 @@ void SerialPortWidget::writeLine(const QString &text, bool received, bool parsed
     if (!getShowMode())
         return;
     if (ui->checkbox_filter->isChecked() || !parsed) {
-        // The view takes the lines of one burst in one edit: the text view lays itself out
-        // after every edit, and once per line would cost far more than the lines themselves.
-        if (m_pendingLines.isEmpty())
-            QTimer::singleShot(0, this, &SerialPortWidget::flushView);
-        m_pendingLines.append(text);
+        // The view takes the lines in batches (flushView); a line that would leave the view
+        // before it was ever shown is dropped here.
+        if (text.size() > MaxViewLineChars)
+            m_pendingLines.append(text.left(MaxViewLineChars)
+                                  + tr(" \u2026 [%1 more characters]").arg(text.size() - MaxViewLineChars));
+        else
+            m_pendingLines.append(text);
+        if (m_pendingLines.size() > m_viewLimit)
+            m_pendingLines.removeFirst();
+        if (!m_viewTimer->isActive())
+            m_viewTimer->start();
     }
     writeLogFile(text);
 }
 
-void SerialPortWidget::flushView()
+void SerialPortWidget::flushView(bool whole)
 {
     if (m_pendingLines.isEmpty())
         return;
+    QElapsedTimer clock;
+    clock.start();
     QScrollBar *bar = ui->text_log->verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
     QTextCursor cursor(ui->text_log->document());
     cursor.movePosition(QTextCursor::End);
-    // Plain text always: a line of the sniffer is never read as markup. The first line takes
-    // the document's first block; an empty line is a line too.
-    QString text = m_pendingLines.join(QLatin1Char('\n'));
-    if (!m_viewEmpty)
-        text.prepend(QLatin1Char('\n'));
-    m_viewEmpty = false;
-    m_pendingLines.clear();
-    cursor.insertText(text);
+    // A few hundred lines to an edit: the view lays itself out after every edit, and once
+    // per line would cost far more than the lines themselves. The clock decides when the
+    // rest waits for the next turn of the event loop.
+    int taken = 0;
+    QString text;
+    while (taken < m_pendingLines.size()) {
+        const int end = qMin(taken + LinesPerEdit, m_pendingLines.size());
+        // Plain text always: a line of the sniffer is never read as markup. The first line
+        // takes the document's first block; an empty line is a line too.
+        text.clear();
+        for (int i = taken; i < end; ++i) {
+            if (i > 0 || !m_viewEmpty)
+                text += QLatin1Char('\n');
+            text += m_pendingLines.at(i);
+        }
+        m_viewEmpty = false;
+        cursor.insertText(text);
+        taken = end;
+        if (!whole && clock.elapsed() >= ViewBatchMs)
+            break;
+    }
+    m_pendingLines.erase(m_pendingLines.begin(), m_pendingLines.begin() + taken);
     if (atEnd)
         bar->setValue(bar->maximum());
+    if (!m_pendingLines.isEmpty())
+        m_viewTimer->start();
 }
 
 void SerialPortWidget::onPackRaw(const QString &text, bool received, bool parsed)
@@ -548,7 +622,39 @@ void SerialPortWidget::onError(int code)
     for (const QString &line : {QString(), text, QString()})
         writeLine(line, false, false);
     setShowMode(show);
-    flushView();
+    flushView(true);
+}
+
+void SerialPortWidget::showPortFailure()
+{
+    const SerialPortThread *reader = m_handler ? m_handler->reader() : nullptr;
+    if (!reader)
+        return;
+    const QString port = m_handler->settings.value(QStringLiteral("serial_port")).toString();
+    const QString text = getOpenErrorString(port, reader->openError(), reader->openErrorText());
+    Log::log(LogError, text, QStringLiteral("onButtonStart"));
+    const bool show = getShowMode();
+    setShowMode(true);
+    for (const QString &line : {QString(), text, QString()})
+        writeLine(line, false, false);
+    setShowMode(show);
+    flushView(true);
+}
+
+QString SerialPortWidget::getOpenErrorString(const QString &port, int code, const QString &detail)
+{
+    QString text;
+    if (port.isEmpty())
+        text = tr("No serial port was chosen.");
+    else if (code == QSerialPort::DeviceNotFoundError)
+        text = tr("The port %1 was not found: the device is not connected, or it went away.").arg(port);
+    else if (code == QSerialPort::PermissionError || code == QSerialPort::OpenError)
+        text = tr("The port %1 is busy: another program has it open, or this user may not open it.").arg(port);
+    else
+        text = tr("The port %1 could not be opened.").arg(port);
+    if (!detail.isEmpty())
+        text += QStringLiteral(" (") + detail + QLatin1Char(')');
+    return text;
 }
 
 QString SerialPortWidget::getErrorString(int code)

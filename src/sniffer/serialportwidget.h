@@ -15,6 +15,7 @@
 
 class DataNode;
 class NodesModel;
+class QTimer;
 class SerialPortHandler;
 
 namespace Ui {
@@ -44,8 +45,16 @@ public:
     static void setPortDialogRunner(const PortDialogRunner &runner);
 
     static const char *const SettingsGroup;
-    // The view keeps the newest lines only; the log file keeps everything.
-    static constexpr int MaxViewLines = 100000;
+    // The view keeps the newest lines only (the user sets how many, in thousands, from 1 to
+    // 99 thousand); the log file keeps everything.
+    static constexpr int DefaultViewLimit = 10000;
+    // A longer line is shown cut, with the number of characters left out; the log keeps it whole.
+    static constexpr int MaxViewLineChars = 4096;
+    // The longest the view takes the GUI thread for at a time while it catches up with a
+    // burst: half a frame, so input and painting get their turn between batches.
+    static constexpr int ViewBatchMs = 8;
+    // How long a line written to the log may wait in the file's buffer.
+    static constexpr int LogFlushMs = 500;
 
     explicit SerialPortWidget(QWidget *parent = nullptr);
     ~SerialPortWidget() override;
@@ -57,6 +66,9 @@ public:
     void closeLogFile();
     void writeLogFile(const QString &text);
     static QString getErrorString(int code);
+    // What the view says when the port did not open: the port, why in plain words, and the
+    // system's own text in brackets.
+    static QString getOpenErrorString(const QString &port, int code, const QString &detail);
 
     void setEnabledCommandBar(bool enabled);
     void setShowMode(bool show);
@@ -64,6 +76,12 @@ public:
     bool openLogFile();
     void deleteHendler(bool closeLog);
     void writeLine(const QString &text, bool received, bool parsed);
+
+    // Lines the view keeps; the oldest go first. Surplus lines go at once.
+    void setViewLimit(int lines);
+    int viewLimit() const { return m_viewLimit; }
+    // Lines taken for the view and not yet in it.
+    int pendingViewLines() const { return m_pendingLines.size(); }
 
     SerialPortHandler *handler() const { return m_handler; }
     SerialPortParser *parser() { return &m_parser; }
@@ -87,9 +105,13 @@ private slots:
     void on_button_stop_clicked();
     void on_button_clear_clicked();
     void on_button_file_clicked();
+    void on_limit_spinbox_valueChanged(int thousands);
 
 private:
-    void flushView();
+    // Puts pending lines into the view: for a batch's time, or all of them when whole.
+    void flushView(bool whole);
+    void flushLogFile();
+    void showPortFailure();
     void setStoppedState();
     void updateFileIcon();
 
@@ -101,10 +123,13 @@ private:
     QString m_logFilePath;
     bool m_show = false;
     mutable QMutex m_showLock;
-    // Lines taken for the view and not yet in it (flushView adds them in one edit).
+    // Lines taken for the view and not yet in it, never more than the view keeps.
     QStringList m_pendingLines;
     // No line in the view yet (its one empty block is no line).
     bool m_viewEmpty = true;
+    int m_viewLimit = DefaultViewLimit;
+    QTimer *m_viewTimer = nullptr;
+    QTimer *m_logFlushTimer = nullptr;
     // Port errors already in the application log during this capture.
     QSet<int> m_loggedErrors;
 };

@@ -5,8 +5,40 @@
 #include "views/searchhighlighter.h"
 
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextEdit>
+
+namespace {
+
+// The registered editors are rich or plain text views; both search their document.
+QTextDocument *documentOf(QObject *editor)
+{
+    if (auto *textEdit = qobject_cast<QTextEdit *>(editor))
+        return textEdit->document();
+    if (auto *plainEdit = qobject_cast<QPlainTextEdit *>(editor))
+        return plainEdit->document();
+    return nullptr;
+}
+
+QTextCursor cursorOf(QObject *editor)
+{
+    if (auto *textEdit = qobject_cast<QTextEdit *>(editor))
+        return textEdit->textCursor();
+    if (auto *plainEdit = qobject_cast<QPlainTextEdit *>(editor))
+        return plainEdit->textCursor();
+    return QTextCursor();
+}
+
+void setCursorOf(QObject *editor, const QTextCursor &cursor)
+{
+    if (auto *textEdit = qobject_cast<QTextEdit *>(editor))
+        textEdit->setTextCursor(cursor);
+    else if (auto *plainEdit = qobject_cast<QPlainTextEdit *>(editor))
+        plainEdit->setTextCursor(cursor);
+}
+
+} // namespace
 
 SearchManager *SearchManager::m_instance = nullptr;
 
@@ -53,12 +85,12 @@ void SearchManager::removeEditor(QWidget *editor)
 
 SearchHighlighter *SearchManager::addHighlighter(QObject *editor)
 {
-    auto *textEdit = qobject_cast<QTextEdit *>(editor);
-    if (!textEdit)
+    QTextDocument *document = documentOf(editor);
+    if (!document)
         return nullptr;
     if (SearchHighlighter *existing = findHighlighter(editor))
         return existing;
-    return new SearchHighlighter(textEdit->document());
+    return new SearchHighlighter(document);
 }
 
 void SearchManager::removeHighlighter(QObject *editor)
@@ -74,10 +106,10 @@ void SearchManager::removeHighlighter(QObject *editor)
 
 SearchHighlighter *SearchManager::findHighlighter(QObject *editor) const
 {
-    auto *textEdit = qobject_cast<QTextEdit *>(editor);
-    if (!textEdit)
+    QTextDocument *document = documentOf(editor);
+    if (!document)
         return nullptr;
-    return textEdit->document()->findChild<SearchHighlighter *>(QString(), Qt::FindDirectChildrenOnly);
+    return document->findChild<SearchHighlighter *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 bool SearchManager::handlesKey(const QKeyEvent *event) const
@@ -156,8 +188,7 @@ void SearchManager::showDialog(QObject *editor)
         return;
     }
     QString selected;
-    if (auto *textEdit = qobject_cast<QTextEdit *>(editor))
-        selected = textEdit->textCursor().selectedText();
+    selected = cursorOf(editor).selectedText();
     m_dialog = new SearchDialog(editorWidget, selected);
     connect(m_dialog.data(), &QDialog::finished, this, &SearchManager::onCancel);
     connect(m_dialog.data(), &SearchDialog::Search, this, &SearchManager::onSearch);
@@ -202,13 +233,14 @@ void SearchManager::handleText(QObject *editor)
 
 void SearchManager::search(QObject *editor, bool backward)
 {
-    auto *textEdit = qobject_cast<QTextEdit *>(editor);
-    if (!textEdit)
+    QTextDocument *document = documentOf(editor);
+    auto *view = qobject_cast<QAbstractScrollArea *>(editor);
+    if (!document || !view)
         return;
 
-    const bool hadCursor = textEdit->viewport()->testAttribute(Qt::WA_SetCursor);
-    const QCursor previousCursor = textEdit->viewport()->cursor();
-    textEdit->viewport()->setCursor(Qt::WaitCursor);
+    const bool hadCursor = view->viewport()->testAttribute(Qt::WA_SetCursor);
+    const QCursor previousCursor = view->viewport()->cursor();
+    view->viewport()->setCursor(Qt::WaitCursor);
 
     QTextDocument::FindFlags flags;
     if (backward)
@@ -220,7 +252,6 @@ void SearchManager::search(QObject *editor, bool backward)
 
     // A text that is no valid pattern is still found, literally (and painted nowhere).
     const bool byPattern = !m_expression.pattern().isEmpty() && m_expression.isValid();
-    QTextDocument *document = textEdit->document();
     auto find = [&](const QTextCursor &from) {
         if (byPattern)
             return document->find(m_expression, from, flags);
@@ -229,7 +260,7 @@ void SearchManager::search(QObject *editor, bool backward)
         return QTextCursor();
     };
 
-    QTextCursor found = find(textEdit->textCursor());
+    QTextCursor found = find(cursorOf(editor));
     if (found.isNull()) {
         // Round the document's end: a backward search goes on from the end, a forward one
         // from the start.
@@ -240,16 +271,16 @@ void SearchManager::search(QObject *editor, bool backward)
     }
 
     if (hadCursor)
-        textEdit->viewport()->setCursor(previousCursor);
+        view->viewport()->setCursor(previousCursor);
     else
-        textEdit->viewport()->unsetCursor();
+        view->viewport()->unsetCursor();
 
     if (found.isNull()) {
-        PromptService::getInstance()->message(QMessageBox::Information, textEdit, tr("Search"),
+        PromptService::getInstance()->message(QMessageBox::Information, view, tr("Search"),
                                               tr("The following specified text was not found:")
                                                   + QStringLiteral("\n'") + m_text + QStringLiteral("'"),
                                               QMessageBox::Ok);
         return;
     }
-    textEdit->setTextCursor(found);
+    setCursorOf(editor, found);
 }

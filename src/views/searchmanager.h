@@ -9,10 +9,10 @@ class SearchDialog;
 class SearchHighlighter;
 class QKeyEvent;
 
-// The find of the application's text views (QTextEdit). Registered editors get Ctrl+F (the
-// find dialog), F3 and Shift+F3 (repeat the last search forward or backward) and Escape
-// (clear the painting, close the dialog). The last search is shared by every editor: F3
-// in another registered editor repeats it there.
+// The find of the application's text views (QTextEdit and QPlainTextEdit). Registered
+// editors get Ctrl+F (the find dialog), F3 and Shift+F3 (repeat the last search forward or
+// backward) and Escape (clear the painting, close the dialog). The last search is shared by
+// every editor: F3 in another registered editor repeats it there.
 class SearchManager : public QObject
 {
     Q_OBJECT

@@ -30,10 +30,14 @@
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSerialPort>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTest>
-#include <QTextEdit>
+#include <QTimer>
 
 #include <memory>
 
@@ -62,7 +66,7 @@ QPushButton *button(const SerialPortWidget &console, const char *name)
 
 QString viewText(const SerialPortWidget &console)
 {
-    return child<QTextEdit>(&console, "text_log")->toPlainText();
+    return child<QPlainTextEdit>(&console, "text_log")->toPlainText();
 }
 
 QStringList history(const SerialPortWidget &console)
@@ -104,6 +108,32 @@ QByteArray rangeFirst(const QString &src, const QString &dst, int sequence, int 
 QByteArray rangeAnswer(const QString &src, int sequence)
 {
     return urx(hexBytes(QStringLiteral("0712%1%2").arg(sequence + 1, 2, 16, QLatin1Char('0')).arg(src), 27));
+}
+
+QString burstLine(int n)
+{
+    return QStringLiteral("@dw3000 burst line %1").arg(n);
+}
+
+// A burst that has already arrived: count lines handed to the console's parser in reads of
+// a hundred, with no turn of the event loop in between.
+void feedBurst(SerialPortWidget &console, int first, int count)
+{
+    QString read;
+    for (int n = first; n < first + count; ++n) {
+        read += burstLine(n) + QLatin1Char('\n');
+        if ((n - first) % 100 == 99) {
+            console.parser()->onIncomingData(read);
+            read.clear();
+        }
+    }
+    console.parser()->onIncomingData(read);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 } // namespace
@@ -248,7 +278,7 @@ private slots:
         m_choice.logFileChecked = false;
 
         // Columns of hex line up only in a fixed-pitch face, whatever the machine has installed.
-        QVERIFY(QFontInfo(child<QTextEdit>(&console, "text_log")->font()).fixedPitch());
+        QVERIFY(QFontInfo(child<QPlainTextEdit>(&console, "text_log")->font()).fixedPitch());
         QVERIFY(startCapture(console));
         const auto *label = child<QLineEdit>(&console, "label_serial");
         QCOMPARE(label->text(), m_sniffer->slavePath());
@@ -656,6 +686,201 @@ private slots:
         for (const TDOAScheduleItem *item : *document->getTDOAModel()->getScheduleView())
             items += item->value("src_uid") == "A" ? 1 : 0;
         QCOMPARE(items, 1);
+    }
+
+    // The view keeps the newest lines up to its limit while the log gets every line; Clear
+    // empties the view at once, a burst still waiting for the view included.
+    void keepsTheNewestLines_data()
+    {
+        QTest::addColumn<int>("limitThousands"); // 0: the default
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("large burst, default limit") << 0 << 100000 << 10000;
+        QTest::newRow("fewer lines than the limit") << 0 << 4000 << 4000;
+        QTest::newRow("limit set by the user") << 2 << 7000 << 2000;
+    }
+
+    void keepsTheNewestLines()
+    {
+        QFETCH(int, limitThousands);
+        QFETCH(int, lines);
+        QFETCH(int, kept);
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        const QString path = TestEnvironment::makeTempDir("burst") + "/capture.txt";
+        m_choice.logFileChecked = true;
+        m_choice.logFilePath = path;
+        {
+            SerialPortWidget console;
+            auto *limit = child<QSpinBox>(&console, "limit_spinbox");
+            QCOMPARE(limit->value(), 10);
+            if (limitThousands > 0)
+                limit->setValue(limitThousands);
+            QVERIFY(startCapture(console));
+            feedBurst(console, 0, lines);
+            QTRY_COMPARE_WITH_TIMEOUT(console.pendingViewLines(), 0, 60000);
+            const QStringList shown = viewText(console).split('\n');
+            QCOMPARE(shown.size(), kept);
+            QCOMPARE(shown.first(), burstLine(lines - kept));
+            QCOMPARE(shown.last(), burstLine(lines - 1));
+
+            feedBurst(console, lines, lines);
+            QVERIFY(console.pendingViewLines() > 0);
+            button(console, "button_clear")->click();
+            QCOMPARE(viewText(console), QString());
+            QCOMPARE(console.pendingViewLines(), 0);
+            QCoreApplication::processEvents();
+            QCOMPARE(viewText(console), QString());
+
+            button(console, "button_stop")->click();
+            const QList<QByteArray> logged = readAll(path).split('\n');
+            QCOMPARE(logged.size(), 2 * lines + 1);
+            QCOMPARE(QString::fromLatin1(logged.at(2 * lines - 1)), burstLine(2 * lines - 1));
+        }
+        // The limit is kept for the next start.
+        SerialPortWidget again;
+        QCOMPARE(again.viewLimit(), limitThousands > 0 ? limitThousands * 1000 : SerialPortWidget::DefaultViewLimit);
+        QCOMPARE(child<QSpinBox>(&again, "limit_spinbox")->value(), limitThousands > 0 ? limitThousands : 10);
+    }
+
+    // While the view catches up with a long backlog the event loop runs between its batches:
+    // keys pressed meanwhile reach the command line, none lost.
+    void answersInputDuringABurst()
+    {
+        SerialPortWidget console;
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        child<QSpinBox>(&console, "limit_spinbox")->setValue(99);
+        console.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&console));
+        QVERIFY(startCapture(console));
+        feedBurst(console, 0, 120000);
+        QCOMPARE(console.pendingViewLines(), 99000);
+
+        QLineEdit *command = child<EditableComboBox>(&console, "field_command")->lineEdit();
+        int typedWhileBehind = 0;
+        QTimer typist;
+        typist.setInterval(0);
+        connect(&typist, &QTimer::timeout, this, [&] {
+            const int pending = console.pendingViewLines();
+            if (pending > 0 && pending < 99000) {
+                QCoreApplication::postEvent(command, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+                ++typedWhileBehind;
+            }
+        });
+        typist.start();
+        QTRY_COMPARE_WITH_TIMEOUT(console.pendingViewLines(), 0, 120000);
+        typist.stop();
+        QCoreApplication::processEvents();
+        QVERIFY(typedWhileBehind > 0);
+        QCOMPARE(command->text(), QString(typedWhileBehind, QLatin1Char('x')));
+        QCOMPARE(viewText(console).count('\n'), 99000 - 1);
+    }
+
+    // A long line is wrapped at the view's width instead of running off its right edge; a line
+    // of a megabyte is shown cut, and the log keeps it whole.
+    void showsLongLines()
+    {
+        SerialPortWidget console;
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        const QString path = TestEnvironment::makeTempDir("long") + "/capture.txt";
+        m_choice.logFileChecked = true;
+        m_choice.logFilePath = path;
+        console.resize(900, 400);
+        console.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&console));
+        QVERIFY(startCapture(console));
+        const QByteArray frame = urx(hexBytes(QStringLiteral("4188"), 127));
+        QVERIFY(feed(console, frame));
+        auto *view = child<QPlainTextEdit>(&console, "text_log");
+        QCoreApplication::processEvents();
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+
+        const QString huge(1 << 20, QLatin1Char('7'));
+        console.parser()->onIncomingData(huge + QLatin1Char('\n'));
+        const QString cut = huge.left(SerialPortWidget::MaxViewLineChars)
+                            + QStringLiteral(" \u2026 [%1 more characters]").arg(huge.size() - SerialPortWidget::MaxViewLineChars);
+        QTRY_VERIFY_WITH_TIMEOUT(viewText(console).endsWith("\n" + cut), kWaitMs);
+        button(console, "button_stop")->click();
+        QCOMPARE(readAll(path), frame + huge.toLatin1() + '\n');
+    }
+
+    // The log is on disk within moments of a line, while the capture runs; a capture appended
+    // to a file that does not end in a line break starts on a line of its own.
+    void logLosesNothing_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("new file") << "" << QByteArray();
+        QTest::newRow("ends in a line break") << "Stat\n" << QByteArray("Stat\n");
+        QTest::newRow("no line break at the end") << "Stat" << QByteArray("Stat\n");
+        QTest::newRow("saved view") << "saved view" << QByteArray("\xEF\xBB\xBF" "Stat\n");
+    }
+
+    void logLosesNothing()
+    {
+        QFETCH(QString, before);
+        QFETCH(QByteArray, expected);
+        SerialPortWidget console;
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        const QString path = TestEnvironment::makeTempDir("flushed") + "/capture.txt";
+        if (before == "saved view") {
+            QVERIFY(startCapture(console));
+            QVERIFY(feed(console, "Stat\n"));
+            button(console, "button_stop")->click();
+            ScriptedPrompts prompts;
+            prompts.answerSaveFile(path);
+            button(console, "button_file")->click();
+            QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF" "Stat"));
+        } else if (!before.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(before.toLatin1());
+        }
+        m_choice.logFileChecked = true;
+        m_choice.logFilePath = path;
+        QVERIFY(startCapture(console));
+        const QByteArray line = dataFrameFrom("a001", 90);
+        QVERIFY(feed(console, line));
+        // On disk while the capture runs, long before 16 KB have gathered.
+        QTRY_COMPARE_WITH_TIMEOUT(readAll(path), expected + line, kWaitMs);
+        QVERIFY(console.handler());
+        button(console, "button_stop")->click();
+        QCOMPARE(readAll(path), expected + line);
+    }
+
+    // A port that does not open says why in the view, in words a person reads.
+    void saysWhyThePortDidNotOpen_data()
+    {
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("busy") << true << "is busy: another program has it open, or this user may not open it.";
+        QTest::newRow("gone") << false << "was not found: the device is not connected, or it went away.";
+    }
+
+    void saysWhyThePortDidNotOpen()
+    {
+        QFETCH(bool, busy);
+        QFETCH(QString, words);
+        SerialPortWidget console;
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        QSerialPort holder(m_sniffer->slavePath());
+        QString port = m_sniffer->slavePath();
+        if (busy) {
+            QVERIFY(holder.open(QIODevice::ReadWrite));
+        } else {
+            port = TestEnvironment::makeTempDir("gone") + "/ttyUSB0";
+            VornSetting::getInstance()->insert(QLatin1String(SerialPortDialog::SettingKey),
+                                               QVariantMap{{"serial_port", port}, {"baud_rate", 1000000}});
+        }
+        button(console, "button_start")->click();
+        QVERIFY(console.handler());
+        QVERIFY2(viewText(console).contains("The port " + port + " " + words), qPrintable(viewText(console)));
+        QCOMPARE(child<QLineEdit>(&console, "label_serial")->styleSheet(), QStringLiteral("color: rgb(127, 0, 0);"));
+        button(console, "button_stop")->click();
     }
 
     void screenshot()
