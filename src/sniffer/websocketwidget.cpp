@@ -4,6 +4,7 @@
 
 #include "common/log.h"
 #include "common/promptservice.h"
+#include "common/utils.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "network/websocket.h"
@@ -17,6 +18,8 @@
 #include <QMenu>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QWidgetAction>
 
@@ -61,6 +64,34 @@ private:
     bool m_wasEnabled;
 };
 
+// The width a column of the table needs to show a cell of that text whole: what the item
+// delegate asks of the style for it, and the grid line.
+int cellWidth(const QTableView *table, const QString &text)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.font = table->font();
+    option.fontMetrics = QFontMetrics(table->font());
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    const QSize size = table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), table);
+    return size.width() + (table->showGrid() ? 1 : 0);
+}
+
+// The pattern with each '#' replaced by the widest of the characters in the table's font.
+QString widestText(const QTableView *table, const QString &pattern, const QString &characters)
+{
+    const QFontMetrics metrics(table->font());
+    QChar widest = characters.at(0);
+    for (const QChar c : characters) {
+        if (metrics.horizontalAdvance(c) > metrics.horizontalAdvance(widest))
+            widest = c;
+    }
+    QString text = pattern;
+    text.replace(QLatin1Char('#'), widest);
+    return text;
+}
+
 } // namespace
 
 WebSocketWidget::WebSocketWidget(QWidget *parent)
@@ -82,10 +113,21 @@ WebSocketWidget::WebSocketWidget(QWidget *parent)
     }
     setFilterButtonIcon();
     setChannelsButtonIcon();
+    // The filter's clear button comes with the first character typed and asks for room of its
+    // own; the box has that room from the start, so the buttons beside it stay put. (Nothing
+    // listens to the box yet.)
+    ui->edit_filter->setText(QStringLiteral(" "));
+    ui->edit_filter->setMinimumWidth(ui->edit_filter->sizeHint().width());
+    ui->edit_filter->clear();
     if (!loadSettings()) {
-        ui->table->setColumnWidth(0, 170);
-        ui->table->setColumnWidth(1, 65);
-        ui->table->setColumnWidth(2, 110);
+        // The time and the MAC are what tell rows apart: both are shown whole.
+        const QString digits = QStringLiteral("0123456789");
+        ui->table->setColumnWidth(WebSocketModel::ColumnTime,
+                                  cellWidth(ui->table, widestText(ui->table, QStringLiteral("####-##-## ##:##:##.###"), digits)));
+        ui->table->setColumnWidth(WebSocketModel::ColumnChannel, 65);
+        ui->table->setColumnWidth(WebSocketModel::ColumnMac,
+                                  cellWidth(ui->table, widestText(ui->table, QString(16, QLatin1Char('#')),
+                                                                  digits + QStringLiteral("ABCDEF"))));
     }
     connect(DocumentsManager::Instance(), &DocumentsManager::CurrentDocumentChanged, this,
             &WebSocketWidget::onCurrentDocumentChanged);
@@ -514,6 +556,9 @@ void WebSocketWidget::write(const QList<IProperties> &rows)
     for (const IProperties &row : rows)
         bytes += streamLine(row);
     m_file.write(bytes);
+    // Batches come at most half a second apart: what arrived is on disk at once, so a crash
+    // loses nothing that was shown.
+    m_file.flush();
 }
 
 bool WebSocketWidget::openFile(bool create)
@@ -524,9 +569,9 @@ bool WebSocketWidget::openFile(bool create)
     }
     if (!m_file.isOpen()) {
         // Choosing a file starts it afresh; starting the monitor again adds to what it holds.
-        const QIODevice::OpenMode mode = create ? QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate
-                                                : QIODevice::WriteOnly | QIODevice::Text | QIODevice::Append;
-        if (m_file.open(mode)) {
+        const bool opened = create ? m_file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)
+                                   : openForAppendOnNewLine(m_file);
+        if (opened) {
             if (create) {
                 write(getVisibleItems());
                 Log::log(LogDebug, QStringLiteral("WebSocketWidget: file created (") + m_file.fileName() + QLatin1Char(')'));

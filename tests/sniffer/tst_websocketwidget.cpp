@@ -380,10 +380,12 @@ private slots:
         WebSocketWidget dock;
         QTEST(child<QSpinBox>(&dock, "limit_spinbox")->value(), "box");
         QTEST(dock.model()->getLimit(), "limit");
-        // Without stored header values the first columns get their own widths.
+        // Without stored header values the first columns get their own widths: the time and the
+        // MAC as wide as their text needs (showsRowsAndToolbarSteadily), the channel 65.
         const QHeaderView *header = child<QTableView>(&dock, "table")->horizontalHeader();
-        QCOMPARE((QList<int>{header->sectionSize(0), header->sectionSize(1), header->sectionSize(2)}),
-                 (QList<int>{170, 65, 110}));
+        QVERIFY(header->sectionSize(0) > header->defaultSectionSize());
+        QCOMPARE(header->sectionSize(1), 65);
+        QVERIFY(header->sectionSize(2) > header->defaultSectionSize());
     }
 
     void editedLimitTrimsAtOnce()
@@ -745,6 +747,77 @@ private slots:
         entries = runContextMenu(table->viewport(), inside, "&Delete");
         QCOMPARE(enabledEntries(entries), (QStringList{"&Copy", "&Delete", "C&lear", "&Refresh"}));
         QCOMPARE(allTexts(dock), QStringList{"one"});
+    }
+
+    // Rows are on disk while the monitor runs, not only once it stops; a run appended to a
+    // file that does not end in a line break starts on a line of its own.
+    void streamFileLosesNothing()
+    {
+        WebSocketWidget dock;
+        CurrentDocumentReset reset;
+        const auto document = openProject(dock, 0);
+        QVERIFY(document);
+        ScriptedPrompts prompts;
+        const QString path = TestEnvironment::makeTempDir("flushedstream") + "/stream.txt";
+        prompts.answerSaveFile(path);
+        fileButton(dock)->setChecked(true);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Stat");
+        file.close();
+
+        QVERIFY(monitor(dock, {"alarm"}));
+        dock.onReceiveItems({row("alarm", "one", 1)});
+        QTRY_COMPARE_WITH_TIMEOUT(readAll(path), "Stat\n" + fileLine(1, "one"), kWaitMs);
+        QVERIFY(dock.isMonitoring());
+        channelsButton(dock)->setChecked(false);
+        QCOMPARE(readAll(path), "Stat\n" + fileLine(1, "one"));
+    }
+
+    // A row's time and MAC show whole at the dock's first size, and typing into the filter,
+    // which brings up its clear button, moves none of the toolbar's controls, however wide
+    // the dock is.
+    void showsRowsAndToolbarSteadily_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("first size") << 0;
+        QTest::newRow("docked narrow") << 700;
+    }
+
+    void showsRowsAndToolbarSteadily()
+    {
+        QFETCH(int, width);
+        WebSocketWidget dock;
+        CurrentDocumentReset reset;
+        const auto document = openProject(dock, 0);
+        QVERIFY(document);
+        if (width > 0)
+            dock.resize(width, dock.height());
+        dock.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dock));
+        IProperties wide = row("pos", "one", 1);
+        wide.insert("date_time", "2026-12-28 20:58:48.888");
+        wide.insert("mac", "70B3D5FFFE0A0001");
+        dock.onReceiveItems({wide});
+        auto *table = child<QTableView>(&dock, "table");
+        // What the cells of a column ask for to show their text whole.
+        const QAbstractItemView *cells = table;
+        for (int column : {int(WebSocketModel::ColumnTime), int(WebSocketModel::ColumnMac)}) {
+            QVERIFY2(table->columnWidth(column) >= cells->sizeHintForColumn(column),
+                     qPrintable(QStringLiteral("column %1: %2 < %3").arg(column).arg(table->columnWidth(column))
+                                    .arg(cells->sizeHintForColumn(column))));
+        }
+
+        QList<QWidget *> controls;
+        for (const char *name : {"button_filter", "button_clear", "button_scrolling", "button_file", "limit_spinbox"})
+            controls << child<QWidget>(&dock, name);
+        QList<QPoint> before;
+        for (QWidget *control : controls)
+            before << control->pos();
+        QTest::keyClicks(child<QLineEdit>(&dock, "edit_filter"), QStringLiteral("a1b2"));
+        QCoreApplication::processEvents();
+        for (int i = 0; i < controls.size(); ++i)
+            QCOMPARE(controls.at(i)->pos(), before.at(i));
     }
 
     void screenshot()
