@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QSerialPort>
@@ -109,12 +110,23 @@ SerialPortDialog::SerialPortDialog(QWidget *parent, bool logWanted, const QStrin
         selectDefaults();
 
     ui->checkbox_file->setChecked(logWanted);
-    if (!logFilePath.isEmpty()) {
-        ui->field_file->setText(logFilePath);
-        ui->field_file->setToolTip(logFilePath);
+    // A log wanted without a file yet (the last capture's went with its Stop) gets a new one,
+    // named as the chooser would propose it.
+    const QString logPath = logWanted && logFilePath.isEmpty() ? proposedLogPath() : logFilePath;
+    if (!logPath.isEmpty()) {
+        ui->field_file->setText(logPath);
+        ui->field_file->setToolTip(logPath);
     }
     updateFilterIcon();
+    ui->field_port->lineEdit()->setPlaceholderText(tr("a port, or the path of one"));
+    // A typed path is taken as typed, never completed into a listed port.
+    ui->field_port->setCompleter(nullptr);
+    connect(ui->field_port, &QComboBox::editTextChanged, this, &SerialPortDialog::refreshOk);
     refresh(portName);
+    // A port the system does not list (a pseudo-terminal) was typed in last time; while it
+    // is there, it is offered again as typed.
+    if (!portName.isEmpty() && ui->field_port->findData(portName) < 0 && QFileInfo::exists(portName))
+        ui->field_port->setEditText(portName);
     updateFile();
 }
 
@@ -159,9 +171,30 @@ void SerialPortDialog::refresh(const QString &name)
     refreshOk();
 }
 
+QString SerialPortDialog::portName() const
+{
+    const QString shown = ui->field_port->currentText().trimmed();
+    if (shown.isEmpty())
+        return QString();
+    const int current = ui->field_port->currentIndex();
+    if (current >= 0 && ui->field_port->itemText(current) == shown)
+        return ui->field_port->itemData(current).toString();
+    for (int index = 0; index < ui->field_port->count(); ++index) {
+        if (ui->field_port->itemText(index) == shown || ui->field_port->itemData(index).toString() == shown)
+            return ui->field_port->itemData(index).toString();
+    }
+    return shown;
+}
+
+QString SerialPortDialog::typedPortName() const
+{
+    const QString name = portName();
+    return ui->field_port->findData(name) < 0 ? name : QString();
+}
+
 void SerialPortDialog::refreshOk()
 {
-    ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(ui->field_port->currentIndex() >= 0);
+    ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(!portName().isEmpty());
 }
 
 void SerialPortDialog::updateFile()
@@ -186,7 +219,10 @@ void SerialPortDialog::on_groupBox_clicked(bool checked)
 
 void SerialPortDialog::on_button_refresh_clicked()
 {
-    refresh(ui->field_port->currentData().toString());
+    const QString typed = typedPortName();
+    refresh(portName());
+    if (!typed.isEmpty())
+        ui->field_port->setEditText(typed);
 }
 
 bool SerialPortDialog::answersLikeSniffer(const QString &portName) const
@@ -218,8 +254,11 @@ bool SerialPortDialog::answersLikeSniffer(const QString &portName) const
 void SerialPortDialog::on_button_filter_clicked()
 {
     updateFilterIcon();
+    const QString typed = typedPortName();
     if (!ui->button_filter->isChecked()) {
-        refresh(ui->field_port->currentData().toString());
+        refresh(portName());
+        if (!typed.isEmpty())
+            ui->field_port->setEditText(typed);
         return;
     }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -227,8 +266,18 @@ void SerialPortDialog::on_button_filter_clicked()
         if (!answersLikeSniffer(ui->field_port->itemData(index).toString()))
             ui->field_port->removeItem(index);
     }
+    if (ui->field_port->count() == 0)
+        ui->field_port->clearEditText();
+    // A typed port is probed like a listed one and stays only when it answers.
+    if (!typed.isEmpty() && answersLikeSniffer(typed))
+        ui->field_port->setEditText(typed);
     QGuiApplication::restoreOverrideCursor();
     refreshOk();
+}
+
+QString SerialPortDialog::proposedLogPath() const
+{
+    return QStringLiteral("%1/%2.txt").arg(m_logFolder, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh_mm")));
 }
 
 void SerialPortDialog::on_checkbox_file_clicked()
@@ -246,7 +295,7 @@ void SerialPortDialog::on_button_file_clicked()
 {
     QString proposed = ui->field_file->text();
     if (proposed.isEmpty())
-        proposed = QStringLiteral("%1/%2.txt").arg(m_logFolder, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh_mm")));
+        proposed = proposedLogPath();
     const QString chosen = PromptService::getInstance()->saveFile(this, tr("Save a log into the file"), proposed,
                                                                   tr("Text files (*.txt);;All files (*.*)"));
     if (chosen.isEmpty())
@@ -259,7 +308,7 @@ void SerialPortDialog::on_button_file_clicked()
 void SerialPortDialog::on_buttonBox_accepted()
 {
     const QMap<QString, QVariant> choice{
-        {QLatin1String(PortKey), ui->field_port->currentData()},
+        {QLatin1String(PortKey), portName().isEmpty() ? QVariant() : QVariant(portName())},
         {QLatin1String(DefaultKey), !ui->groupBox->isChecked()},
         {QLatin1String(BaudRateKey), ui->field_baud_rate->currentData()},
         {QLatin1String(DataBitsKey), ui->field_data_bits->currentData()},

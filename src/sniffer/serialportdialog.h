@@ -11,10 +11,10 @@ namespace Ui {
 class SerialPortDialog;
 }
 
-// Chooses the sniffer's serial port, its line settings and the capture's log file. OK stores
-// the port and the settings as the preference "serial_port"; the log choice is read back by
-// the caller. The sniffer filter probes each listed port with "stat" and keeps those whose
-// answer holds "@dw".
+// Chooses the sniffer's serial port (listed, or its path typed in), its line settings and the
+// capture's log file. OK stores the port and the settings as the preference "serial_port";
+// the log choice is read back by the caller. The sniffer filter probes each port with "stat"
+// and keeps those whose answer holds "@dw".
 class SerialPortDialog : public QDialog
 {
     Q_OBJECT
@@ -37,10 +37,13 @@ public:
 
     bool logFileChecked() const;
     QString logFilePath() const;
+    // The port the field names: a listed port by its text or name, else the text typed in,
+    // taken as the port's path (a pseudo-terminal is never listed). Empty when none.
+    QString portName() const;
 
     // Lists the ports again and selects the named one (else the first).
     void refresh(const QString &name);
-    // OK is enabled exactly while a port is selected.
+    // OK is enabled exactly while a port is selected or typed in.
     void refreshOk();
     // The path can only come from the chooser: the field is read-only, and both are usable
     // only while the log is wanted.
@@ -58,6 +61,10 @@ private:
     static void selectValue(QComboBox *field, int value);
     void selectDefaults();
     bool answersLikeSniffer(const QString &portName) const;
+    // The port typed in when it is none of the listed ones, else empty.
+    QString typedPortName() const;
+    // A new log file in the log folder, named by the date and time.
+    QString proposedLogPath() const;
     void updateFilterIcon();
 
     Ui::SerialPortDialog *ui;

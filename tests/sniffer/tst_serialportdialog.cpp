@@ -327,6 +327,67 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Serial port connection"));
     }
 
+    // A port the system never lists (a pseudo-terminal) is typed in: OK takes it, the next
+    // dialog offers it again while it is there, and the sniffer filter probes it like a
+    // listed port.
+    void takesATypedPort_data()
+    {
+        QTest::addColumn<QByteArrayList>("answer");
+        QTest::addColumn<bool>("keptByFilter");
+        QTest::newRow("a sniffer") << QByteArrayList{"@dw3000 stat: ch=5\n"} << true;
+        QTest::newRow("no sniffer") << QByteArrayList{"stat: ok\n"} << false;
+    }
+
+    void takesATypedPort()
+    {
+        QFETCH(QByteArrayList, answer);
+        QFETCH(bool, keptByFilter);
+        const auto listed = makeSniffers(1);
+        listPorts(listed);
+        SimSniffer typed;
+        typed.answerStat(answer);
+        {
+            SerialPortDialog dialog(nullptr, false, QDir::tempPath(), QString());
+            QLineEdit *edit = child<QComboBox>(&dialog, "field_port")->lineEdit();
+            edit->selectAll();
+            QTest::keyClicks(edit, typed.slavePath());
+            QCOMPARE(dialog.portName(), typed.slavePath());
+            QVERIFY(okButton(dialog)->isEnabled());
+            okButton(dialog)->click();
+        }
+        QCOMPARE(VornSetting::getInstance()->value("serial_port").toMap().value("serial_port").toString(),
+                 typed.slavePath());
+
+        SerialPortDialog again(nullptr, false, QDir::tempPath(), QString());
+        auto *ports = child<QComboBox>(&again, "field_port");
+        QCOMPARE(ports->currentText(), typed.slavePath());
+        QCOMPARE(ports->count(), 1);
+        QVERIFY(okButton(again)->isEnabled());
+        child<QToolButton>(&again, "button_filter")->click();
+        QCOMPARE(typed.received(), QByteArray("stat"));
+        QCOMPARE(again.portName(), keptByFilter ? typed.slavePath() : QString());
+        QCOMPARE(okButton(again)->isEnabled(), keptByFilter);
+    }
+
+    // A log wanted without a file yet (the last capture's went with its Stop) gets a new file
+    // in the log folder, named as the chooser names it: never an empty path with the box ticked.
+    void proposesALogFileWhenWanted()
+    {
+        const auto sniffers = makeSniffers(1);
+        listPorts(sniffers);
+        const QString folder = TestEnvironment::makeTempDir(QStringLiteral("proposed"));
+        const QString before = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh_mm"));
+        SerialPortDialog dialog(nullptr, true, folder, QString());
+        const QString after = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh_mm"));
+        QVERIFY(dialog.logFileChecked());
+        QVERIFY2(dialog.logFilePath() == folder + "/" + before + ".txt" || dialog.logFilePath() == folder + "/" + after + ".txt",
+                 qPrintable(dialog.logFilePath()));
+        QCOMPARE(child<QLineEdit>(&dialog, "field_file")->toolTip(), dialog.logFilePath());
+
+        SerialPortDialog unwanted(nullptr, false, folder, QString());
+        QCOMPARE(unwanted.logFilePath(), QString());
+    }
+
     void screenshot()
     {
         const QString folder = shotsFolder();
