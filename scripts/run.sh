@@ -7,12 +7,31 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MORVANDE_BUILD_DIR:-$repo/build}"
 port="${MORVANDE_SIM_PORT:-8765}"
 
+# --sniffer (anywhere among the arguments; the others go to the application) also starts the
+# simulated radio sniffer on a pseudo-terminal, linked at $sniffer_link for the port dialog.
+sniffer=0
+app_args=()
+for arg in "$@"; do
+    if [ "$arg" = "--sniffer" ]; then
+        sniffer=1
+    else
+        app_args+=("$arg")
+    fi
+done
+set -- "${app_args[@]}"
+sniffer_link="${TMPDIR:-/tmp}/morvande-sniffer-$port"
+
 sim_pid=""
+sniffer_pid=""
 xvfb_pid=""
 cleanup() {
     if [ -n "$sim_pid" ]; then
         kill "$sim_pid" 2>/dev/null || true
         wait "$sim_pid" 2>/dev/null || true
+    fi
+    if [ -n "$sniffer_pid" ]; then
+        kill "$sniffer_pid" 2>/dev/null || true
+        wait "$sniffer_pid" 2>/dev/null || true
     fi
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null || true
@@ -36,6 +55,16 @@ if [ -x "$build/bin/morvande-simserver" ]; then
     done
 else
     echo "No simulated location server in $build/bin: starting the application alone" >&2
+fi
+
+if [ "$sniffer" = 1 ]; then
+    if [ -x "$build/bin/morvande-simsniffer" ]; then
+        "$build/bin/morvande-simsniffer" --link "$sniffer_link" &
+        sniffer_pid=$!
+        echo "Sniffer console: press Start and type $sniffer_link as the serial port"
+    else
+        echo "No simulated sniffer in $build/bin: starting without it" >&2
+    fi
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
