@@ -76,6 +76,8 @@ int main(int argc, char *argv[])
         err << "No pseudo-terminal could be opened\n";
         return 1;
     }
+    // Answers from the first moment: a probe may come before the first superframe.
+    sniffer.answerStat({traffic.statAnswer()});
     const QString link = parser.value(linkOption);
     if (!link.isEmpty()) {
         QFile::remove(link);
