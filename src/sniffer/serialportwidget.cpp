@@ -31,6 +31,7 @@
 #include <QSerialPort>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -111,6 +112,8 @@ SerialPortWidget::SerialPortWidget(QWidget *parent)
     m_logFlushTimer->setSingleShot(true);
     m_logFlushTimer->setInterval(LogFlushMs);
     connect(m_logFlushTimer, &QTimer::timeout, this, &SerialPortWidget::flushLogFile);
+    // A log view: no undo history to grow with every line.
+    ui->text_log->document()->setUndoRedoEnabled(false);
     setViewLimit(DefaultViewLimit);
 
     loadSettings();
@@ -381,7 +384,7 @@ void SerialPortWidget::setViewLimit(int lines)
         const QSignalBlocker quiet(ui->limit_spinbox);
         ui->limit_spinbox->setValue(m_viewLimit / 1000);
     }
-    ui->text_log->document()->setMaximumBlockCount(m_viewLimit);
+    trimView();
     if (m_pendingLines.size() > m_viewLimit)
         m_pendingLines.erase(m_pendingLines.begin(), m_pendingLines.end() - m_viewLimit);
 }
@@ -466,6 +469,22 @@ void SerialPortWidget::writeLine(const QString &text, bool received, bool parsed
     writeLogFile(text);
 }
 
+void SerialPortWidget::trimView()
+{
+    QTextDocument *document = ui->text_log->document();
+    const int excess = document->blockCount() - m_viewLimit;
+    if (excess <= 0)
+        return;
+    // One cut from the start to the first line kept. The document's own block limit would
+    // walk a cursor over every line it drops, and the view's layout lays out each line such a
+    // cursor passes: a burst would pay for the layout of every line that leaves the view.
+    QTextCursor cut(document);
+    cut.beginEditBlock();
+    cut.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    cut.endEditBlock();
+}
+
 void SerialPortWidget::flushView(bool whole)
 {
     if (m_pendingLines.isEmpty())
@@ -493,6 +512,7 @@ void SerialPortWidget::flushView(bool whole)
         }
         m_viewEmpty = false;
         cursor.insertText(text);
+        trimView();
         taken = end;
         if (!whole && clock.elapsed() >= ViewBatchMs)
             break;

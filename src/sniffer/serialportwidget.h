@@ -110,6 +110,8 @@ private slots:
 private:
     // Puts pending lines into the view: for a batch's time, or all of them when whole.
     void flushView(bool whole);
+    // Drops the oldest lines of the view beyond its limit.
+    void trimView();
     void flushLogFile();
     void showPortFailure();
     void setStoppedState();
