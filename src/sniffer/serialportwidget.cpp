@@ -637,6 +637,11 @@ void SerialPortWidget::onError(int code)
     if (code != ResourceError)
         return;
     on_button_stop_clicked();
+    writeNote(text);
+}
+
+void SerialPortWidget::writeNote(const QString &text)
+{
     const bool show = getShowMode();
     setShowMode(true);
     for (const QString &line : {QString(), text, QString()})
@@ -652,13 +657,8 @@ void SerialPortWidget::showPortFailure()
         return;
     const QString port = m_handler->settings.value(QStringLiteral("serial_port")).toString();
     const QString text = getOpenErrorString(port, reader->openError(), reader->openErrorText());
-    Log::log(LogError, text, QStringLiteral("onButtonStart"));
-    const bool show = getShowMode();
-    setShowMode(true);
-    for (const QString &line : {QString(), text, QString()})
-        writeLine(line, false, false);
-    setShowMode(show);
-    flushView(true);
+    Log::log(LogError, text, QStringLiteral("showPortFailure"));
+    writeNote(text);
 }
 
 QString SerialPortWidget::getOpenErrorString(const QString &port, int code, const QString &detail)

@@ -113,7 +113,11 @@ private:
     // Drops the oldest lines of the view beyond its limit.
     void trimView();
     void flushLogFile();
+    // Says in the view why the port did not open.
     void showPortFailure();
+    // An empty line, the text and an empty line, in the view (at once) and the log, whether
+    // or not the console shows lines just now.
+    void writeNote(const QString &text);
     void setStoppedState();
     void updateFileIcon();
 

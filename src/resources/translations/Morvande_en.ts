@@ -8608,6 +8608,14 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
         <source>Text files (*.txt);;All files (*.*)</source>
         <translation>Text files (*.txt);;All files (*.*)</translation>
     </message>
+    <message>
+        <source>A listed port, or the path of a port typed in (a pseudo-terminal is never listed)</source>
+        <translation>A listed port, or the path of a port typed in (a pseudo-terminal is never listed)</translation>
+    </message>
+    <message>
+        <source>a port, or the path of one</source>
+        <translation>a port, or the path of one</translation>
+    </message>
 </context>
 <context>
     <name>SerialPortWidget</name>
@@ -8734,6 +8742,38 @@ Error: %2</translation>
     <message>
         <source>Serial port error %1: </source>
         <translation>Serial port error %1: </translation>
+    </message>
+    <message>
+        <source>Limit:</source>
+        <translation>Limit:</translation>
+    </message>
+    <message>
+        <source>Lines the view keeps; the log file keeps every line</source>
+        <translation>Lines the view keeps; the log file keeps every line</translation>
+    </message>
+    <message>
+        <source> 000</source>
+        <translation> 000</translation>
+    </message>
+    <message>
+        <source> … [%1 more characters]</source>
+        <translation> … [%1 more characters]</translation>
+    </message>
+    <message>
+        <source>No serial port was chosen.</source>
+        <translation>No serial port was chosen.</translation>
+    </message>
+    <message>
+        <source>The port %1 was not found: the device is not connected, or it went away.</source>
+        <translation>The port %1 was not found: the device is not connected, or it went away.</translation>
+    </message>
+    <message>
+        <source>The port %1 is busy: another program has it open, or this user may not open it.</source>
+        <translation>The port %1 is busy: another program has it open, or this user may not open it.</translation>
+    </message>
+    <message>
+        <source>The port %1 could not be opened.</source>
+        <translation>The port %1 could not be opened.</translation>
     </message>
 </context>
 <context>
