@@ -9,9 +9,9 @@
 
 #include "project/binaryjson.h"
 #include "project/recentdatamanager.h"
+#include "simserver/firmwarebuilder.h"
 #include "simserver/simdemo.h"
 #include "simserver/simserver.h"
-#include "support/firmwarebuilder.h"
 #include "support/fuzzentries.h"
 #include "support/ktvbuilder.h"
 #include "support/largeproject.h"

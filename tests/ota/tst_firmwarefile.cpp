@@ -1,5 +1,5 @@
 #include "ota/firmwarefile.h"
-#include "support/firmwarebuilder.h"
+#include "simserver/firmwarebuilder.h"
 #include "support/ktvbuilder.h"
 #include "support/testenvironment.h"
 

@@ -9,12 +9,12 @@
 #include "ota/firmwarefile.h"
 #include "ota/otaactionthread.h"
 #include "ota/otapageservice.h"
+#include "simserver/firmwarebuilder.h"
 #include "simserver/simnodes.h"
 #include "simserver/simotafleet.h"
 #include "simserver/simstream.h"
 #include "support/capturedlog.h"
 #include "support/documentbuilder.h"
-#include "support/firmwarebuilder.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
 

@@ -4,10 +4,10 @@
 #include "document/metatypes.h"
 #include "ota/firmwarefile.h"
 #include "ota/otapageservice.h"
+#include "simserver/firmwarebuilder.h"
+#include "simserver/simnodes.h"
 #include "support/capturedlog.h"
 #include "support/documentbuilder.h"
-#include "support/firmwarebuilder.h"
-#include "simserver/simnodes.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
 

@@ -1,9 +1,9 @@
-#include "support/firmwarebuilder.h"
+#include "simserver/firmwarebuilder.h"
 
-#include "support/ktvbuilder.h"
-
+#include <QBuffer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QtGui/private/qzipwriter_p.h>
 
 #include <zlib.h>
 
@@ -84,11 +84,17 @@ QJsonObject FirmwareBuilder::component(const QString &member, int sn, int chipId
 
 QByteArray FirmwareBuilder::package(const QJsonObject &descriptor, const QList<QPair<QString, QByteArray>> &members)
 {
-    KtvBuilder zip;
-    zip.add(QStringLiteral("DESCRIPTOR"), QJsonDocument(descriptor).toJson(QJsonDocument::Compact));
-    for (const auto &member : members)
-        zip.add(member.first, member.second);
-    return zip.bytes();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QZipWriter zip(&buffer);
+        zip.setCompressionPolicy(QZipWriter::AlwaysCompress);
+        zip.addFile(QStringLiteral("DESCRIPTOR"), QJsonDocument(descriptor).toJson(QJsonDocument::Compact));
+        for (const auto &member : members)
+            zip.addFile(member.first, member.second);
+        zip.close();
+    }
+    return buffer.data();
 }
 
 bool FirmwareBuilder::write(const QString &path, const QByteArray &bytes)

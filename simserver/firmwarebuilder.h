@@ -22,8 +22,9 @@ struct FirmwareBlockImage {
     QByteArray tail;
 };
 
-// Builds firmware files for tests: images with an information block or with tags, and
-// ".fw" packages (a "DESCRIPTOR" member and one member per component).
+// Builds firmware files in the formats nodes take: images with an information block or with
+// tags, and ".fw" packages (a "DESCRIPTOR" member and one member per component). Tests build
+// their fixtures with it, and the simulated server writes the demo's firmware with it.
 class FirmwareBuilder
 {
 public:
