@@ -284,9 +284,16 @@ void SimNodes::registerDefaultParameters()
                       [](const SimState::Project &, const QJsonObject &) {
                           return QJsonValue(QStringLiteral("5.7.2"));
                       });
+    // Anchor radios are boards of hardware 3.1, tags of 4.2; a node of another kind (a gateway
+    // PC) has no radio board to report.
     registerParameter(QStringLiteral("hw_info"),
-                      [](const SimState::Project &, const QJsonObject &) {
-                          return QJsonValue(QJsonObject{{"ver", 3}, {"rev", 1}});
+                      [](const SimState::Project &, const QJsonObject &node) {
+                          const QString type = node.value(QLatin1String("node_type")).toString();
+                          if (type == QLatin1String("TO"))
+                              return QJsonValue(QJsonObject{{"ver", 4}, {"rev", 2}});
+                          if (type == QLatin1String("WIN"))
+                              return QJsonValue(QJsonObject{{"ver", 3}, {"rev", 1}});
+                          return QJsonValue(QJsonValue::Undefined);
                       });
     registerParameter(QStringLiteral("sf"), [](const SimState::Project &, const QJsonObject &node) {
         const int nodeId = node.value(QLatin1String("node_id")).toInt();
@@ -388,28 +395,33 @@ void SimNodes::handleQueueMessage(SimState::Project &project, const QJsonValue &
     QJsonObject answers;
     QJsonObject stored = node->value(QLatin1String("parameters")).toObject();
     bool wrote = false;
+    // A node takes every write of a message before it answers the message's requests, so a
+    // value asked next to a write is the one the write left behind.
     for (auto it = plist.constBegin(); it != plist.constEnd(); ++it) {
-        if (it.value().isNull() || it.value().isUndefined()) {
-            const QJsonValue value = parameterValue(project, *node, it.key());
-            if (!value.isUndefined())
-                answers.insert(it.key(), value);
-        } else {
-            const auto write = m_parameterWrites.constFind(it.key());
-            QJsonValue kept = write != m_parameterWrites.constEnd() ? (*write)(it.value()) : it.value();
-            for (const NodeParameterWrite &nodeWrite : m_nodeParameterWrites.value(it.key()))
-                kept = nodeWrite(project, nodeMac, kept, stored);
-            if (m_writeHook)
-                kept = m_writeHook(nodeMac, it.key(), kept);
-            if (kept.isUndefined())
-                continue;
-            stored.insert(it.key(), kept);
-            answers.insert(it.key(), kept);
-            wrote = true;
-        }
+        if (it.value().isNull() || it.value().isUndefined())
+            continue;
+        const auto write = m_parameterWrites.constFind(it.key());
+        QJsonValue kept = write != m_parameterWrites.constEnd() ? (*write)(it.value()) : it.value();
+        for (const NodeParameterWrite &nodeWrite : m_nodeParameterWrites.value(it.key()))
+            kept = nodeWrite(project, nodeMac, kept, stored);
+        if (m_writeHook)
+            kept = m_writeHook(nodeMac, it.key(), kept);
+        if (kept.isUndefined())
+            continue;
+        stored.insert(it.key(), kept);
+        answers.insert(it.key(), kept);
+        wrote = true;
     }
     if (wrote) {
         node->insert(QStringLiteral("parameters"), stored);
         emit stateChanged();
+    }
+    for (auto it = plist.constBegin(); it != plist.constEnd(); ++it) {
+        if (!it.value().isNull() && !it.value().isUndefined())
+            continue;
+        const QJsonValue value = parameterValue(project, *node, it.key());
+        if (!value.isUndefined())
+            answers.insert(it.key(), value);
     }
     markHeard(project.uid, mac);
     sendAnswers(project.uid, nodeMac, answers);

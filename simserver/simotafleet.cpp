@@ -78,7 +78,7 @@ int SimOtaFleet::totalPages(const Download &download) const
     return download.size <= 0 ? 0 : int((qint64(download.size) + m_pageSize - 1) / m_pageSize);
 }
 
-QSet<int> &SimOtaFleet::heldPages(const QString &key, const Download &download)
+QMap<int, QByteArray> &SimOtaFleet::heldPages(const QString &key, const Download &download)
 {
     return m_held[key + QLatin1Char('/') + download.git.toUpper() + QLatin1Char('/') + download.crc.toUpper()
                   + QLatin1Char('/') + QString::number(download.size) + QLatin1Char('/')
@@ -88,7 +88,7 @@ QSet<int> &SimOtaFleet::heldPages(const QString &key, const Download &download)
 int SimOtaFleet::firstMissingPage(const QString &key)
 {
     const Download &download = m_downloads[key];
-    const QSet<int> &held = heldPages(key, download);
+    const QMap<int, QByteArray> &held = heldPages(key, download);
     const int total = totalPages(download);
     for (int page = 0; page < total; ++page) {
         if (!held.contains(page))
@@ -104,7 +104,7 @@ QJsonObject SimOtaFleet::otaStatus(const QString &key) const
         return QJsonObject{{"crc", download.crc}, {"git", download.git}, {"p_r", 0}, {"p_t", 0}};
     const int total = totalPages(download);
     int received = 0;
-    for (int page : const_cast<SimOtaFleet *>(this)->heldPages(key, download)) {
+    for (int page : const_cast<SimOtaFleet *>(this)->heldPages(key, download).keys()) {
         if (page < total)
             ++received;
     }
@@ -181,10 +181,10 @@ void SimOtaFleet::askNextPage(const QString &key, quint64 generation)
     });
 }
 
-void SimOtaFleet::countPage(const QString &key, int page)
+void SimOtaFleet::countPage(const QString &key, int page, const QByteArray &bytes)
 {
     Download &download = m_downloads[key];
-    heldPages(key, download).insert(page);
+    heldPages(key, download).insert(page, bytes);
     download.pendingPage = -1;
     storeAndReport(download.projectUid, download.mac, kOtaStatus, otaStatus(key));
 }
@@ -234,7 +234,7 @@ bool SimOtaFleet::onFrame(SimState::Project &project, int command, const QByteAr
             && crc.compare(it->crc, Qt::CaseInsensitive) == 0 && pageSize == m_pageSize
             && pageNumber == it->pendingPage && payloadHex.size() - 24 == 2 * m_pageSize) {
             const quint64 generation = it->generation;
-            countPage(key, pageNumber);
+            countPage(key, pageNumber, QByteArray::fromHex(payloadHex.mid(24)));
             askNextPage(key, generation);
         }
         return true;
@@ -242,8 +242,13 @@ bool SimOtaFleet::onFrame(SimState::Project &project, int command, const QByteAr
 
     // Apply: only a whole image is run.
     const int total = totalPages(*it);
-    if (total == 0 || heldPages(key, *it).size() < total)
+    const QMap<int, QByteArray> &held = heldPages(key, *it);
+    if (total == 0 || held.size() < total)
         return true;
+    QByteArray image;
+    for (int page = 0; page < total; ++page)
+        image.append(held.value(page));
+    const QString version = imageVersion(image.left(it->size));
     SimState::Project *current = &project;
     if (m_hostImages.contains(it->git.toUpper())) {
         QJsonArray hosts;
@@ -251,12 +256,17 @@ bool SimOtaFleet::onFrame(SimState::Project &project, int command, const QByteAr
             if (entry.toObject().value(QLatin1String("git")).toString().compare(it->git, Qt::CaseInsensitive) != 0)
                 hosts.append(entry);
         }
-        hosts.append(QJsonObject{{"git", it->git}, {"crc", it->crc}});
+        QJsonObject host{{"git", it->git}, {"crc", it->crc}};
+        if (!version.isEmpty())
+            host.insert(QStringLiteral("fw_str"), version);
+        hosts.append(host);
         storeAndReport(project.uid, mac, QStringLiteral("host_fw"), hosts);
     } else {
         QJsonObject hardware = m_nodes->parameterValue(*current, *node, QStringLiteral("hw_info")).toObject();
         hardware.insert(QStringLiteral("fw"), it->git);
         storeAndReport(project.uid, mac, QStringLiteral("hw_info"), hardware);
+        if (!version.isEmpty())
+            storeAndReport(project.uid, mac, QStringLiteral("fw_str"), version);
     }
     // Running the image ends the download: the node drops its target.
     m_downloads.remove(key);
@@ -287,6 +297,27 @@ void SimOtaFleet::onTick()
             || status.value(QLatin1String("crc")).toString().compare(it->crc, Qt::CaseInsensitive) != 0
             || status.value(QLatin1String("p_t")).toInt() != total || status.value(QLatin1String("p_r")).toInt() != total)
             continue;
-        countPage(key, page);
+        // The neighbour passes on the bytes it holds (none when it was handed its pages by a test).
+        const QString sourceKey = liveKey(it->projectUid, source->value(QLatin1String("mac_address")).toString());
+        const QByteArray bytes = heldPages(sourceKey, *it).value(page);
+        countPage(key, page, bytes);
     }
+}
+
+QString SimOtaFleet::imageVersion(const QByteArray &image)
+{
+    // The information block: 72 bytes from the marker "FIS" in the last 80, the version text
+    // 40 bytes from its 28th.
+    const int marker = image.indexOf("FIS", qMax(0, image.size() - 80));
+    QByteArray text;
+    if (marker >= 0 && marker + 72 <= image.size()) {
+        text = image.mid(marker + 28, 40);
+    } else {
+        const int tag = image.indexOf("@FwStr");
+        if (tag < 0 || tag + 7 > image.size())
+            return QString();
+        text = image.mid(tag + 7);
+    }
+    const int zero = text.indexOf('\0');
+    return QString::fromUtf8(zero >= 0 ? text.left(zero) : text);
 }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -24,8 +25,11 @@ class SimStream;
 //   "ota_s" holds the whole image.
 // - "FFFF": passive, nothing happens. A "git" of "00000000" ends the download.
 // Generic command 17 to a node that holds its whole image makes it run it: "hw_info"."fw"
-// becomes the GIT, or, for an image named a host image, "host_fw" gets {"git", "crc"}; its
-// "ota_fw" becomes {"git": "00000000"} (no target any more).
+// becomes the GIT and "fw_str" the image's version, or, for an image named a host image,
+// "host_fw" gets {"git", "crc", "fw_str"}; its "ota_fw" becomes {"git": "00000000"} (no
+// target any more). The version is read from the bytes the node received (a neighbour
+// passes on the bytes it holds): the information block's version text, else the text after
+// "@FwStr"; an image with neither leaves the version as it was.
 // A silent node (SimNodes::setNodeSilent) asks for no pages.
 class SimOtaFleet : public QObject
 {
@@ -72,10 +76,13 @@ private:
     bool onFrame(SimState::Project &project, int command, const QByteArray &payloadHex, const QString &frameMac);
     void onTick();
     void askNextPage(const QString &key, quint64 generation);
-    void countPage(const QString &key, int page);
+    void countPage(const QString &key, int page, const QByteArray &bytes);
     QJsonObject otaStatus(const QString &key) const;
     int totalPages(const Download &download) const;
-    QSet<int> &heldPages(const QString &key, const Download &download);
+    // The pages a node holds of the download's image, by number.
+    QMap<int, QByteArray> &heldPages(const QString &key, const Download &download);
+    // The version text an image states, empty when it states none.
+    static QString imageVersion(const QByteArray &image);
     int firstMissingPage(const QString &key);
     void storeAndReport(const QString &projectUid, const QString &mac, const QString &name, const QJsonValue &value);
     static QString liveKey(const QString &projectUid, const QString &mac);
@@ -87,7 +94,7 @@ private:
     int m_repeatMs = 3000;
     quint64 m_generation = 0;
     QHash<QString, Download> m_downloads;         // by liveKey
-    QHash<QString, QSet<int>> m_held;              // by liveKey + image
+    QHash<QString, QMap<int, QByteArray>> m_held;  // by liveKey + image
     QSet<QString> m_paused;                        // upper-case MACs
     QHash<QString, int> m_extraDelayMs;            // by upper-case MAC
     QHash<QString, int> m_statusLagMs;             // by upper-case MAC
