@@ -73,6 +73,19 @@ QString crcText(const QByteArray &content)
     return quint32_hex(calculate_crc32(content));
 }
 
+// A zip archive starts with a local file header, or, when it is empty, with its end record.
+bool isZipArchive(const QByteArray &start)
+{
+    return start == QByteArrayLiteral("PK\x03\x04") || start == QByteArrayLiteral("PK\x05\x06");
+}
+
+QString notFirmwareText(const QString &fileName)
+{
+    return QCoreApplication::translate("OTAWindow", "'%1' is not a firmware image or package: it holds neither a "
+                                                    "firmware information block nor firmware tags.")
+        .arg(fileName);
+}
+
 } // namespace
 
 FirmwareFile::FirmwareFile(WarningHandler warn)
@@ -105,6 +118,14 @@ bool FirmwareFile::loadPackage(const QString &path)
 {
     const QString fileName = QFileInfo(path).fileName();
     const QString unreadable = QCoreApplication::translate("OTAWindow", "The firmware package cannot be read!");
+    // Only a zip archive is handed to the archive reader, which takes every file it reads for
+    // a project file.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && !isZipArchive(file.peek(4))) {
+        warn(QCoreApplication::translate("OTAWindow", "Loading file: %1").arg(fileName), notFirmwareText(fileName));
+        return false;
+    }
+    file.close();
     FileConnector archive(path, FileConnector::eRead);
     if (!archive.hasReadableDirectory() || !archive.hasEntry(kDescriptor)
         || archive.largestDeclaredSize() > kMaxPackageMemberBytes) {
@@ -171,9 +192,17 @@ bool FirmwareFile::loadPackage(const QString &path)
 bool FirmwareFile::loadImage(const QString &path)
 {
     QFile file(path);
-    // An image is held in memory whole, so one above the package member cap is refused.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPackageMemberBytes) {
+    if (!file.open(QIODevice::ReadOnly)) {
         warn(QCoreApplication::translate("OTAWindow", "Load file..."), QCoreApplication::translate("OTAWindow", "Error of reading file (%1)!").arg(path));
+        return false;
+    }
+    // An image is held in memory whole, so one above the package member cap is refused.
+    if (file.size() > kMaxPackageMemberBytes) {
+        warn(QCoreApplication::translate("OTAWindow", "Load file..."),
+             QCoreApplication::translate("OTAWindow", "Error of reading file (%1): it is larger than %2 MiB, the "
+                                                      "largest firmware image that can be loaded!")
+                 .arg(path)
+                 .arg(kMaxPackageMemberBytes / (1024 * 1024)));
         return false;
     }
     const QByteArray content = file.readAll();
@@ -197,9 +226,12 @@ bool FirmwareFile::defineCompanentInfo(QVariantMap &record) const
     const QByteArray content = record.value(QStringLiteral("Content")).toByteArray();
     const int marker = content.indexOf(kMarker, qMax(0, content.size() - kMarkerWindow));
     // A marker too near the end to hold a whole block is no block.
-    const QString error = marker >= 0 && marker + kBlockSize <= content.size()
-        ? defineByFIS(record, content, marker)
-        : defineByText(record, content);
+    const bool block = marker >= 0 && marker + kBlockSize <= content.size();
+    QString error = block ? defineByFIS(record, content, marker) : defineByText(record, content);
+    // Without a block and without any of the tags the bytes are something else altogether (a
+    // picture, a document): naming the first missing tag would not tell the user that.
+    if (!block && !content.contains(kBoardTag) && !content.contains(kFirmwareTag) && !content.contains(kVersionTag))
+        error = notFirmwareText(record.value(QStringLiteral("FileName")).toString());
     record.insert(QStringLiteral("FileType"), record.value(QStringLiteral("ChipID")).toInt() != 0 ? 2 : 1);
     if (error.isEmpty())
         return true;
@@ -345,4 +377,42 @@ QString FirmwareFile::panelToolTip() const
             + component.value(QStringLiteral("FileName")).toString() + QStringLiteral("</span></p>");
     }
     return tip;
+}
+
+QString FirmwareFile::detailsText() const
+{
+    if (!isLoaded())
+        return QString();
+    auto row = [](const QString &label, const QString &value) {
+        return QStringLiteral("<tr><td>") + label + QStringLiteral(":</td><td>") + value.toHtmlEscaped()
+            + QStringLiteral("</td></tr>");
+    };
+    // The hardware, version, size and checks of one image: the file's or a component's.
+    auto imageRows = [&row](const QVariantMap &image) {
+        auto text = [&image](const char *key) { return image.value(QLatin1String(key)).toString(); };
+        const QString hardware = !text("CBID").isEmpty()
+            ? QCoreApplication::translate("OTAWindow", "CBID: %1").arg(text("CBID"))
+            : QCoreApplication::translate("OTAWindow", "HW: %1.%2").arg(text("HwVer"), text("HwRev"));
+        return row(QCoreApplication::translate("OTAWindow", "Hardware"), hardware)
+            + row(QCoreApplication::translate("OTAWindow", "Version"), text("Version"))
+            + row(QCoreApplication::translate("OTAWindow", "Size"),
+                  QCoreApplication::translate("OTAWindow", "%1 bytes").arg(image.value(QStringLiteral("Content")).toByteArray().size()))
+            + row(QStringLiteral("GIT"), text("GIT")) + row(QStringLiteral("CRC"), text("CRC"));
+    };
+    const QVariantMap &r = m_record;
+    auto text = [&r](const char *key) { return r.value(QLatin1String(key)).toString(); };
+    QString details = QStringLiteral("<p>") + text("Path").toHtmlEscaped() + QStringLiteral("</p><hr/><table>");
+    if (r.value(QStringLiteral("FileType")).toInt() != 0)
+        return details + row(QCoreApplication::translate("OTAWindow", "File"), text("FileName")) + imageRows(r)
+            + QStringLiteral("</table>");
+    details += row(QCoreApplication::translate("OTAWindow", "Board"), (text("CBID") + QLatin1Char(' ') + text("BoardName")).trimmed())
+        + row(QCoreApplication::translate("OTAWindow", "Package"), text("Version")) + QStringLiteral("</table>");
+    for (const QVariant &item : r.value(QStringLiteral("Components")).toList()) {
+        const QVariantMap component = item.toMap();
+        details += QStringLiteral("<p><b>") + component.value(QStringLiteral("FirmwareName")).toString().toHtmlEscaped()
+            + QStringLiteral("</b></p><table>")
+            + row(QCoreApplication::translate("OTAWindow", "File"), component.value(QStringLiteral("FileName")).toString())
+            + imageRows(component) + QStringLiteral("</table>");
+    }
+    return details;
 }

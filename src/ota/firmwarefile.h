@@ -63,6 +63,10 @@ public:
     // nothing loaded, the path for an image, a rich-text summary for a package).
     QString panelText() const;
     QString panelToolTip() const;
+    // Everything the record tells of the file, as rich text: its path, and for an image its
+    // hardware, version, size, GIT and CRC, for a package its board and version and those of
+    // each component. Empty with nothing loaded.
+    QString detailsText() const;
 
 private:
     bool loadPackage(const QString &path);

@@ -1,11 +1,14 @@
 #include "ota/firmwarefile.h"
 #include "simserver/firmwarebuilder.h"
+#include "support/capturedlog.h"
 #include "support/ktvbuilder.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QtTest>
@@ -38,6 +41,36 @@ QString zlibCrcText(const QByteArray &bytes)
     const auto crc = quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(bytes.constData()),
                                    uInt(bytes.size())));
     return QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QString notFirmware(const QString &name)
+{
+    return QStringLiteral("'%1' is not a firmware image or package: it holds neither a firmware information block "
+                          "nor firmware tags.")
+        .arg(name);
+}
+
+// Bytes of no format: a seeded noise with no marker and no tag in it.
+QByteArray noise(int size)
+{
+    QRandomGenerator random(122);
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) {
+        const char c = char(random.bounded(256));
+        bytes[i] = c == '@' || c == 'F' ? char(c + 1) : c;
+    }
+    return bytes;
+}
+
+QByteArray picture(const char *format)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
 }
 
 QString folder()
@@ -119,6 +152,7 @@ private slots:
     void packagePathInAnyCase();
     void unreadableFiles_data();
     void unreadableFiles();
+    void imageOverTheSizeLimit();
     void panelTexts_data();
     void panelTexts();
     void recentFilesList();
@@ -225,7 +259,7 @@ void TestFirmwareFile::markerPlacement_data()
     // A block of 72 bytes followed by 9 more: its marker starts 81 bytes before the end.
     image.tail = QByteArray(9, '\0');
     QTest::newRow("marker 81 bytes before the end")
-        << FirmwareBuilder::blockImage(image) << QString() << "File does not have information '@BoardVer'!";
+        << FirmwareBuilder::blockImage(image) << QString() << notFirmware("x.bin");
     image.tail = QByteArray(8, '\0');
     QTest::newRow("marker 80 bytes before the end") << FirmwareBuilder::blockImage(image) << "00ABCDEF" << QString();
 
@@ -237,7 +271,7 @@ void TestFirmwareFile::markerPlacement_data()
     QTest::newRow("marker 70 bytes before the end")
         << tags + "FIS" + QByteArray(67, '\0') << "0ABCDEF1" << QString();
     QTest::newRow("marker 3 bytes before the end, no tags")
-        << FirmwareBuilder::body(200) + "FIS" << QString() << "File does not have information '@BoardVer'!";
+        << FirmwareBuilder::body(200) + "FIS" << QString() << notFirmware("x.bin");
 
     // Shorter than 80 bytes: the block alone, found from the first byte.
     image.body.clear();
@@ -400,7 +434,13 @@ void TestFirmwareFile::unreadableFiles_data()
     QTest::newRow("empty image") << "empty.bin" << QByteArray("") << "Load file... / File '%1' is empty!";
     QTest::newRow("missing image") << "missing.bin" << QByteArray() << "Load file... / Error of reading file (%1)!";
     QTest::newRow("missing package") << "missing.fw" << QByteArray() << unreadable("missing.fw");
-    QTest::newRow("text named .fw") << "text.fw" << QByteArray("{\"boardId\": \"0712\"}\n") << unreadable("text.fw");
+    QTest::newRow("text named .fw") << "text.fw" << QByteArray("{\"boardId\": \"0712\"}\n")
+                                    << "Loading file: text.fw / " + notFirmware("text.fw");
+    // Files of another kind chosen by mistake.
+    QTest::newRow("random bytes") << "noise.bin" << noise(4096) << "Loading file: noise.bin / " + notFirmware("noise.bin");
+    QTest::newRow("picture") << "photo.png" << picture("PNG") << "Loading file: photo.png / " + notFirmware("photo.png");
+    QTest::newRow("picture named .fw") << "photo.fw" << picture("BMP")
+                                       << "Loading file: photo.fw / " + notFirmware("photo.fw");
     QTest::newRow("no descriptor") << "nodesc.fw"
                                    << KtvBuilder().add("a.bin", FirmwareBuilder::blockImage(moduleImage())).bytes()
                                    << unreadable("nodesc.fw");
@@ -435,11 +475,33 @@ void TestFirmwareFile::unreadableFiles()
     if (!bytes.isNull())
         writeFixture(name, bytes);
     Loader loader;
+    CapturedLog log;
     QVERIFY(!loader.file.loadFile(path));
     QCOMPARE(loader.warnings.size(), 1);
     QCOMPARE(loader.lastWarning(), warning.contains("%1") ? warning.arg(path) : warning);
     QVERIFY(loader.file.record().isEmpty());
     QCOMPARE(loader.file.recentFiles().value(0), path);
+    // A firmware file is never taken for a project file in the log.
+    const QStringList logged = log.errors + log.warnings + log.messages;
+    QVERIFY2(logged.filter("Project file").isEmpty(), qPrintable(logged.join('\n')));
+}
+
+void TestFirmwareFile::imageOverTheSizeLimit()
+{
+    // Sparse: the file takes no room on the disk.
+    const QString path = folder() + QStringLiteral("/huge.bin");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.resize(FirmwareFile::kMaxPackageMemberBytes + 1));
+    file.close();
+    Loader loader;
+    QVERIFY(!loader.file.loadFile(path));
+    QCOMPARE(loader.warnings.size(), 1);
+    QCOMPARE(loader.lastWarning(), QString("Load file... / Error of reading file (%1): it is larger than 64 MiB, the "
+                                           "largest firmware image that can be loaded!")
+                                       .arg(path));
+    QVERIFY(!loader.file.isLoaded());
+    QFile::remove(path);
 }
 
 void TestFirmwareFile::panelTexts_data()
