@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <limits>
+
 namespace {
 
 const QString kOtaFw = QStringLiteral("ota_fw");
@@ -171,6 +173,8 @@ QVariant OTANodesModel::data(const QModelIndex &index, int role) const
         return dataCheckStateRole(column, node);
     case Qt::UserRole:
         return dataUserRole(column, node);
+    case SortRole:
+        return dataSortRole(column, node);
     default:
         return QVariant();
     }
@@ -281,6 +285,29 @@ QVariant OTANodesModel::dataDecorationRole(int, DataNode *) const
 QVariant OTANodesModel::dataFontRole(int, DataNode *) const
 {
     return QVariant();
+}
+
+QVariant OTANodesModel::dataSortRole(int column, DataNode *node) const
+{
+    // Seconds since a time; a node never heard sorts after every other.
+    auto secondsSince = [](const QDateTime &time) {
+        return time.isValid() ? (Clock::currentMSecsSinceEpoch() - time.toMSecsSinceEpoch()) / 1000
+                              : std::numeric_limits<qint64>::max();
+    };
+    switch (column) {
+    case ColumnInactivity:
+        return secondsSince(node->getLastHeard());
+    case ColumnOtaElapsed:
+        if (target(node).state == StateNone)
+            return qint64(-1);
+        return secondsSince(node->value(kOtaLastHeard).toDateTime());
+    case ColumnLoad: {
+        const QString percent = dataOtaPercent(node);
+        return percent.isEmpty() ? -1.0 : percent.trimmed().chopped(1).toDouble();
+    }
+    default:
+        return dataDisplayRole(column, node);
+    }
 }
 
 QString OTANodesModel::dataType(DataNode *node) const

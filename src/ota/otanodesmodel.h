@@ -58,6 +58,10 @@ public:
     // Update state of a node, from its "ota_fw" parameter.
     enum eFirmwareState { StateNone = 0, StatePassive = 1, StateGateway = 2, StateNeighbor = 3 };
 
+    // The key the table sorts a column by: the display text, except for the times (seconds,
+    // never heard last) and the download percentage (a number, none first).
+    static constexpr int SortRole = Qt::UserRole + 1;
+
     explicit OTANodesModel(QObject *parent = nullptr);
     ~OTANodesModel() override;
 
@@ -81,6 +85,7 @@ public:
     QVariant dataUserRole(int column, DataNode *node) const;
     QVariant dataDecorationRole(int column, DataNode *node) const;
     QVariant dataFontRole(int column, DataNode *node) const;
+    QVariant dataSortRole(int column, DataNode *node) const;
 
     QString dataType(DataNode *node) const;
     QString dataVersionSW(DataNode *node, Qt::ItemDataRole role) const;

@@ -32,8 +32,10 @@
 #include <QProgressBar>
 #include <QSet>
 #include <QSettings>
+#include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -104,8 +106,13 @@ OTAWindow::OTAWindow(QWidget *parent)
     m_proxy->setDynamicSortFilter(false);
     m_model = new OTANodesModel(this);
     m_proxy->setSourceModel(m_model);
+    m_proxy->setSortRole(OTANodesModel::SortRole);
     ui->table_nodes->setModel(m_proxy);
     setMatchColumnVisible(false);
+    ui->table_nodes->horizontalHeader()->setSortIndicator(OTANodesModel::ColumnName, Qt::AscendingOrder);
+    // Without a dynamic sort the proxy keeps its rows in the model's order after a reset,
+    // while the header still marks a column.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &OTAWindow::sortRows);
 
     m_document = DocumentsManager::Instance()->getCurrentDocument();
     connect(ui->table_nodes->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -216,8 +223,11 @@ void OTAWindow::readSettings()
     restoreGeometry(geometry);
     if (!headerGeometry.isEmpty())
         ui->table_nodes->horizontalHeader()->restoreGeometry(headerGeometry);
-    if (!headerState.isEmpty())
+    if (!headerState.isEmpty()) {
         ui->table_nodes->horizontalHeader()->restoreState(headerState);
+        m_columnsFitted = true;
+    }
+    sortRows();
 }
 
 void OTAWindow::writeSettings()
@@ -267,11 +277,17 @@ void OTAWindow::onFile()
 {
     auto *action = qobject_cast<QAction *>(sender());
     const QString path = action ? action->data().toString() : QString();
-    if (path.isEmpty() || !loadFile(path))
+    if (path.isEmpty())
         return;
-    ui->button_firmware->setChecked(true);
-    m_model->setFilterFile(m_file->record());
+    // A failed load has dropped the file that was loaded: the window must not go on showing it.
+    loadFile(path);
+    fileChanged();
+}
+
+void OTAWindow::fileChanged()
+{
     updateFileInfo();
+    m_model->setFilterFile(m_file->record());
     updateNodesStatistic(false);
 }
 
@@ -289,31 +305,55 @@ void OTAWindow::updateFileInfo()
     const QString tip = m_file->panelToolTip();
     ui->label_firmware->setToolTip(tip);
     ui->button_firmware->setToolTip(tip);
+    // The button is down exactly while a file is loaded.
+    ui->button_firmware->setChecked(m_file->isLoaded());
     ui->button_info->setVisible(m_file->isLoaded());
     setMatchColumnVisible(m_file->isLoaded());
 }
 
 void OTAWindow::on_button_firmware_clicked()
 {
-    if (ui->button_firmware->isChecked()) {
-        const QStringList recent = m_file->recentFiles();
-        const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
-        const QString start = !recent.isEmpty() ? recent.first() : documents.value(0);
-        const QString path = PromptService::getInstance()->openFile(
-            this, tr("Firmware binary file"), start,
-            tr("Firmware package (*.fw);;Single firmware (*.bin);;All files (*.*)"));
-        if (path.isEmpty()) {
-            ui->button_firmware->setChecked(false);
-            return;
-        }
-        loadFile(path);
-    } else {
-        m_file->clear();
-        m_pageService->setRecord(QVariantMap());
+    // A click always offers another file: a loaded one is replaced by the choice, and stays
+    // when the choice is cancelled.
+    const QStringList recent = m_file->recentFiles();
+    const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
+    const QString start = !recent.isEmpty() ? recent.first() : documents.value(0);
+    const QString path = PromptService::getInstance()->openFile(
+        this, tr("Firmware binary file"), start, tr("Firmware package (*.fw);;Single firmware (*.bin);;All files (*.*)"));
+    if (path.isEmpty()) {
+        ui->button_firmware->setChecked(m_file->isLoaded());
+        return;
     }
-    updateFileInfo();
-    m_model->setFilterFile(m_file->record());
-    updateNodesStatistic(false);
+    loadFile(path);
+    fileChanged();
+}
+
+void OTAWindow::on_button_info_clicked()
+{
+    if (!m_file->isLoaded())
+        return;
+    PromptService::getInstance()->message(QMessageBox::Information, this, tr("Firmware"), m_file->detailsText(),
+                                          QMessageBox::Ok);
+}
+
+void OTAWindow::updateNoMatchNotice()
+{
+    bool matched = !m_file->isLoaded() || !m_document;
+    if (!matched) {
+        for (DataNode *node : m_document->getNodesModel()->getAllNodes()) {
+            if (!node->isDeleted() && m_model->isCompatible(node)) {
+                matched = true;
+                break;
+            }
+        }
+    }
+    if (!matched) {
+        ui->label_no_match->setText(
+            tr("No node of the project matches the firmware %1: it is not made for the hardware of any of them. "
+               "Turn \"Filter\" off to list every node.")
+                .arg(fileRecord().value(QStringLiteral("FileName")).toString()));
+    }
+    ui->label_no_match->setVisible(!matched);
 }
 
 // The table.
@@ -321,6 +361,91 @@ void OTAWindow::on_button_firmware_clicked()
 void OTAWindow::setMatchColumnVisible(bool visible)
 {
     ui->table_nodes->setColumnHidden(OTANodesModel::ColumnMatch, !visible);
+}
+
+void OTAWindow::fitColumns()
+{
+    QHeaderView *header = ui->table_nodes->horizontalHeader();
+    const QFontMetrics metrics(ui->table_nodes->font());
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ui->table_nodes) + 1) + 4;
+    // A title likes room for the sort arrow beside it.
+    const int arrow = style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 8;
+    const QString mac = QStringLiteral("70B3D5FFFE0A0000");
+    const QVector<QPair<int, QString>> samples{
+        {OTANodesModel::ColumnName, QStringLiteral("Forklift 10")},
+        {OTANodesModel::ColumnType, QStringLiteral("Asset tag")},
+        {OTANodesModel::ColumnMac, mac},
+        {OTANodesModel::ColumnParentMac, mac},
+        {OTANodesModel::ColumnRouter, OTANodesModel::tr("Yes")},
+        {OTANodesModel::ColumnFirmware, QStringLiteral("5.7.2, 5.7.2")},
+        {OTANodesModel::ColumnMatch, OTANodesModel::tr("Yes")},
+        {OTANodesModel::ColumnHardware, QStringLiteral("4.1, 0102")},
+        {OTANodesModel::ColumnInactivity, QStringLiteral("48:00:00")},
+        {OTANodesModel::ColumnLoad, QStringLiteral("100.0%")},
+        {OTANodesModel::ColumnOtaState, QStringLiteral("Active GW 2/3")},
+        {OTANodesModel::ColumnOtaElapsed, QStringLiteral("48:00:00")}};
+    // A MAC cut in the middle keeps its last digits, which tell the nodes apart.
+    const int shortMac = metrics.horizontalAdvance(QStringLiteral("70B\u2026A0000")) + margins;
+    QVector<int> least(OTANodesModel::ColumnCount);
+    QVector<int> wanted(OTANodesModel::ColumnCount);
+    int total = 0;
+    for (const auto &sample : samples) {
+        const int column = sample.first;
+        const int title = header->fontMetrics().horizontalAdvance(m_model->headerData(column, Qt::Horizontal).toString());
+        least[column] = title + margins;
+        if (column == OTANodesModel::ColumnMac || column == OTANodesModel::ColumnParentMac)
+            least[column] = qMax(least[column], shortMac);
+        const int extra = column == OTANodesModel::ColumnName
+            ? style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, ui->table_nodes) + 4
+            : 0;
+        wanted[column] = qMax(title + arrow, metrics.horizontalAdvance(sample.second) + margins + extra);
+        total += wanted[column];
+    }
+    // The window's width decides, the "Match" column counted whether shown or not, so that
+    // loading a file pushes no column out. Too narrow a table first cuts the MACs, then takes
+    // from every column a share of what it has beyond its least.
+    int excess = total - ui->table_nodes->viewport()->width();
+    const int macs[] = {OTANodesModel::ColumnMac, OTANodesModel::ColumnParentMac};
+    for (int i = 0; i < 2 && excess > 0; ++i) {
+        // Both MAC columns alike: half of what is left each, the second what the first could not.
+        const int share = i == 0 ? (excess + 1) / 2 : excess;
+        const int cut = qMin(share, wanted[macs[i]] - least[macs[i]]);
+        wanted[macs[i]] -= cut;
+        excess -= cut;
+    }
+    if (excess > 0) {
+        const int cut = qMin(excess, wanted[macs[0]] - least[macs[0]]);
+        wanted[macs[0]] -= cut;
+        excess -= cut;
+    }
+    if (excess > 0) {
+        int spare = 0;
+        for (int column = 0; column < OTANodesModel::ColumnCount; ++column)
+            spare += wanted[column] - least[column];
+        const int taken = qMin(excess, spare);
+        for (int column = 0; column < OTANodesModel::ColumnCount && spare > 0; ++column)
+            wanted[column] -= int((qint64(wanted[column] - least[column]) * taken + spare - 1) / spare);
+    }
+    for (int column = 0; column < OTANodesModel::ColumnCount; ++column)
+        header->resizeSection(column, qMax(least[column], wanted[column]));
+}
+
+void OTAWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Once, at the window's first size, unless the user's own widths were restored.
+    if (!m_columnsFitted) {
+        m_columnsFitted = true;
+        if (layout())
+            layout()->activate();
+        fitColumns();
+    }
+}
+
+void OTAWindow::sortRows()
+{
+    const QHeaderView *header = ui->table_nodes->horizontalHeader();
+    m_proxy->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
 }
 
 void OTAWindow::setNotifyNodeEventConnection(bool on)
@@ -453,6 +578,7 @@ void OTAWindow::updateNodesStatistic(bool colour)
         updateNodeStatistic(ui->label_asset, ui->field_asset, OTANodesModel::NodeAsset);
         updateNodeStatistic(ui->label_unassociated, ui->field_unassociated, OTANodesModel::NodeOther);
     }
+    updateNoMatchNotice();
     const QStringList statistic = m_model->getStatistic();
     ui->field_anchor->setText(statistic.value(OTANodesModel::NodeAnchor));
     ui->field_bridge->setText(statistic.value(OTANodesModel::NodeBridge));

@@ -119,6 +119,7 @@ private slots:
     void on_button_ota_start_clicked();
     void onAutoFormDestroyed();
     void on_button_firmware_clicked();
+    void on_button_info_clicked();
     void on_button_refresh_clicked();
     void on_table_nodes_customContextMenuRequested(const QPoint &pos);
     void on_action_passive_ota_triggered();
@@ -140,11 +141,20 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void readSettings();
     void writeSettings();
     void setMatchColumnVisible(bool visible);
+    // Column widths that show every column of the table within its present width.
+    void fitColumns();
+    // Sorts the rows by the column the header marks; a reset of the model unsorts them.
+    void sortRows();
+    // Says above the table when a file is loaded that no node of the project matches.
+    void updateNoMatchNotice();
+    // After a file was chosen: the panel, the node filter and the statistics follow the record.
+    void fileChanged();
     void setNotifyNodeEventConnection(bool on);
     void updateNodesStatistic(bool colour);
     void updateNodeStatistic(QLabel *label, QLabel *field, int nodeType);
@@ -167,4 +177,6 @@ private:
     QPointer<WebSocket> m_stream;
     int m_activity = kDefaultActivitySec;
     int m_timerId = 0;
+    // The columns were fitted to the first width, or the user's widths restored.
+    bool m_columnsFitted = false;
 };

@@ -179,6 +179,11 @@ private slots:
     void noStreamNoPageService();
     void gatewayDownloadEndToEnd();
     void failedOrCancelledFileChoice();
+    void infoButtonShowsTheFileDetails_data();
+    void infoButtonShowsTheFileDetails();
+    void noMatchingNodeIsSaid();
+    void columnsFitTheDefaultWindow();
+    void sortsByTheMarkedColumn();
     void contextMenuFollowsTheFile_data();
     void contextMenuFollowsTheFile();
     void neighbourMenuAndDialog();
@@ -413,31 +418,180 @@ void TestOtaWindow::failedOrCancelledFileChoice()
 {
     OTAWindow *window = open();
     ScriptedPrompts prompts;
-    loadImage(window, prompts);
     auto *button = child<QToolButton>(window, "button_firmware");
+    auto click = [button] { QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8)); };
 
-    // Unchecking drops the file; a cancelled choice then leaves the button unchecked, no file.
+    // Nothing loaded: a cancelled choice leaves the button up and no file.
     prompts.answerOpenFile(QString());
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8)); // unchecks: the file goes
-    QVERIFY(window->fileRecord().isEmpty());
-    QCOMPARE(prompts.pendingAnswers(), 1);
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8)); // checks: asks, cancelled
+    click();
     QVERIFY(!button->isChecked());
-    QCOMPARE(prompts.calls().last().path, m_imagePath);
+    QVERIFY(window->fileRecord().isEmpty());
 
+    // Loaded, the button is down; a click offers another file instead of dropping this one,
+    // and a cancelled choice keeps it.
     loadImage(window, prompts);
+    QVERIFY(button->isChecked());
+    prompts.answerOpenFile(QString(), [window](const ScriptedPrompts::Call &) { QVERIFY(!window->fileRecord().isEmpty()); });
+    click();
+    QCOMPARE(prompts.calls().last().kind, ScriptedPrompts::Kind::OpenFile);
+    QCOMPARE(prompts.calls().last().path, m_imagePath);
+    QVERIFY(button->isChecked());
+    QCOMPARE(window->fileRecord().value("Path").toString(), m_imagePath);
+    QVERIFY(child<QLabel>(window, "label_firmware")->text().startsWith("image.bin"));
+
+    // A file that fails replaces it with nothing, and the button comes up.
     const QString broken = TestEnvironment::makeTempDir("broken") + "/empty.bin";
     QVERIFY(FirmwareBuilder::write(broken, QByteArray()));
     prompts.answerOpenFile(broken);
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8)); // unchecks
     prompts.answerMessage(QMessageBox::Ok);
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    click();
     QCOMPARE(prompts.calls().last().text, QString("File '%1' is empty!").arg(broken));
+    QVERIFY(!button->isChecked());
     QVERIFY(window->fileRecord().isEmpty());
     QVERIFY(window->nodesModel()->filterFile().isEmpty());
     QCOMPARE(child<QLabel>(window, "label_firmware")->text(), QString("-"));
     QVERIFY(table(window)->isColumnHidden(OTANodesModel::ColumnMatch));
     QCOMPARE(window->recentFiles().first(), broken);
+
+    // The first click after the failure offers a file again.
+    prompts.answerOpenFile(m_imagePath);
+    click();
+    QVERIFY(button->isChecked());
+    QVERIFY(!window->fileRecord().isEmpty());
+    QCOMPARE(prompts.pendingAnswers(), 0);
+
+    // A recent file that fails leaves the window showing no file either.
+    QAction *recent = nullptr;
+    for (QAction *action : button->menu()->actions()) {
+        if (action->data().toString() == broken)
+            recent = action;
+    }
+    QVERIFY(recent);
+    prompts.answerMessage(QMessageBox::Ok);
+    recent->trigger();
+    QVERIFY(window->fileRecord().isEmpty());
+    QVERIFY(!button->isChecked());
+    QCOMPARE(child<QLabel>(window, "label_firmware")->text(), QString("-"));
+    QVERIFY(window->nodesModel()->filterFile().isEmpty());
+}
+
+void TestOtaWindow::infoButtonShowsTheFileDetails_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("details");
+    QTest::newRow("single image") << "image"
+                                  << QStringList{"image.bin", "HW: 4.1", "1.0", "1000 bytes", "00ABCDEF"};
+    QTest::newRow("package") << "package" << QStringList{"fleet.fw", "0712 Fleet", "2.0", "host.bin", "00ABCDEF"};
+}
+
+void TestOtaWindow::infoButtonShowsTheFileDetails()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, details);
+    OTAWindow *window = open();
+    ScriptedPrompts prompts;
+    auto *info = child<QToolButton>(window, "button_info");
+    QVERIFY(info->isHidden());
+    const QString path = file == "package" ? m_packagePath : m_imagePath;
+    prompts.answerOpenFile(path);
+    QTest::mouseClick(child<QToolButton>(window, "button_firmware"), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    QVERIFY(info->isVisible());
+
+    prompts.answerMessage(QMessageBox::Ok);
+    QTest::mouseClick(info, Qt::LeftButton);
+    QCOMPARE(prompts.calls().size(), 2);
+    const ScriptedPrompts::Call shown = prompts.calls().last();
+    QCOMPARE(shown.title, QString("Firmware"));
+    for (const QString &part : details + QStringList{path})
+        QVERIFY2(shown.text.contains(part), qPrintable(part + " not in " + shown.text));
+}
+
+void TestOtaWindow::noMatchingNodeIsSaid()
+{
+    OTAWindow *window = open();
+    ScriptedPrompts prompts;
+    auto *notice = child<QLabel>(window, "label_no_match");
+    QVERIFY(notice->isHidden());
+    QCOMPARE(window->nodesModel()->rowCount(), kMacs.size());
+
+    // A host image for board 00A3: the nodes (hardware 4.1, no board id) take none of it.
+    prompts.answerOpenFile(m_hostPath);
+    QTest::mouseClick(child<QToolButton>(window, "button_firmware"), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    QCOMPARE(window->nodesModel()->rowCount(), 0);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), QString("No node of the project matches the firmware host.bin: it is not made for the "
+                                     "hardware of any of them. Turn \"Filter\" off to list every node."));
+    // Listing every node does not make one match.
+    QTest::mouseClick(child<QPushButton>(window, "button_filter"), Qt::LeftButton);
+    QCOMPARE(window->nodesModel()->rowCount(), kMacs.size());
+    QVERIFY(notice->isVisible());
+
+    // A file the nodes take: nothing to say.
+    loadImage(window, prompts);
+    QVERIFY(notice->isHidden());
+}
+
+void TestOtaWindow::columnsFitTheDefaultWindow()
+{
+    OTAWindow *window = open();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    ScriptedPrompts prompts;
+    loadImage(window, prompts); // the Match column shows too
+    QCoreApplication::processEvents();
+    QTableView *view = table(window);
+    QHeaderView *header = view->horizontalHeader();
+    // A 16-digit MAC shows whole, or cut in the middle with the end that tells nodes apart.
+    const QString mac = QStringLiteral("70B3D5FFFE0A0001");
+    QCOMPARE(view->textElideMode(), Qt::ElideMiddle);
+    for (const int column : {int(OTANodesModel::ColumnMac), int(OTANodesModel::ColumnParentMac)}) {
+        const QString shown = view->fontMetrics().elidedText(mac, Qt::ElideMiddle, header->sectionSize(column) - 8);
+        QVERIFY2(shown.endsWith(mac.right(4)), qPrintable(shown));
+    }
+    // Every column starts within the table with room for its title, the last two included.
+    for (int column = 0; column < OTANodesModel::ColumnCount; ++column) {
+        const int title = header->fontMetrics().horizontalAdvance(
+            window->nodesModel()->headerData(column, Qt::Horizontal).toString());
+        QVERIFY2(header->sectionViewportPosition(column) + title <= view->viewport()->width(),
+                 qPrintable(QString("column %1 at %2 of %3").arg(column).arg(header->sectionViewportPosition(column))
+                                .arg(view->viewport()->width())));
+        QVERIFY2(header->sectionSize(column) >= title, qPrintable(QString("column %1").arg(column)));
+    }
+}
+
+void TestOtaWindow::sortsByTheMarkedColumn()
+{
+    // Heard 3 hours, 5 seconds, 10 hours, 2 days ago and never.
+    const QList<qint64> ago{3 * 3600, 5, 10 * 3600, 2 * 86400 + 60, -1};
+    for (int i = 0; i < kMacs.size(); ++i)
+        node(i)->setLastHeard(ago.at(i) < 0 ? QDateTime() : QDateTime::currentDateTime().addSecs(-ago.at(i)));
+    OTAWindow *window = open();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTableView *view = table(window);
+    QHeaderView *header = view->horizontalHeader();
+    // Every node listed, the unresponsive ones too.
+    QTest::mouseClick(child<QPushButton>(window, "button_filter"), Qt::LeftButton);
+    QCOMPARE(view->model()->rowCount(), kMacs.size());
+
+    auto shownMacs = [view, window] {
+        QStringList macs;
+        for (int row = 0; row < view->model()->rowCount(); ++row)
+            macs << window->getNodeByIndex(view->model()->index(row, 0))->getMac();
+        return macs;
+    };
+    const QStringList byInactivity{kMacs.at(1), kMacs.at(0), kMacs.at(2), kMacs.at(3), kMacs.at(4)};
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(OTANodesModel::ColumnInactivity) + 10, header->height() / 2));
+    QCOMPARE(header->sortIndicatorSection(), int(OTANodesModel::ColumnInactivity));
+    const bool ascending = header->sortIndicatorOrder() == Qt::AscendingOrder;
+    QStringList expected = byInactivity;
+    if (!ascending)
+        std::reverse(expected.begin(), expected.end());
+    QCOMPARE(shownMacs(), expected);
+
+    // Refreshing rebuilds the rows: they stay in the marked order.
+    QTest::mouseClick(child<QToolButton>(window, "button_refresh"), Qt::LeftButton);
+    QCOMPARE(header->sortIndicatorSection(), int(OTANodesModel::ColumnInactivity));
+    QCOMPARE(shownMacs(), expected);
 }
 
 void TestOtaWindow::contextMenuFollowsTheFile_data()
