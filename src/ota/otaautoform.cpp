@@ -4,6 +4,7 @@
 
 #include "common/clock.h"
 #include "common/log.h"
+#include "common/promptservice.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/document.h"
@@ -200,7 +201,7 @@ void OTAAutoForm::onStarted()
 void OTAAutoForm::onLabelStateChanged(QString text, double percent)
 {
     ui->label_action->setText(text);
-    ui->progress_bar->setValue(int(std::floor(percent * 100.0 + 0.5)));
+    ui->progress_bar->setValue(qBound(0, int(std::floor(percent * 100.0 + 0.5)), kProgressMaximum));
     updateStatistic();
 }
 
@@ -231,7 +232,16 @@ void OTAAutoForm::onFinished()
     const OTA::Statistic statistic = m_process->getStatistic();
     if (action == OTA::Cancel && statistic.updated + statistic.canceled >= statistic.inProcess) {
         updateStatistic(statistic);
-        accept();
+        // No report follows: the user learns here how far the run got.
+        const int total = statistic.inProcess + statistic.inactive + statistic.updated + statistic.canceled;
+        const QString text = tr("The automatic firmware update was aborted.") + QLatin1Char('\n')
+                             + tr("%1 of %2 node(s) had been updated before it stopped.").arg(statistic.updated).arg(total);
+        ui->label_action->setText(text);
+        QPointer<OTAAutoForm> self(this);
+        PromptService::getInstance()->message(QMessageBox::Information, this, tr("Firmware Update"), text,
+                                              QMessageBox::Ok);
+        if (self)
+            accept();
         return;
     }
     if (Document *document = DocumentsManager::Instance()->getCurrentDocument())

@@ -178,8 +178,9 @@ void OTAAutoProcess::updateUI(OTA::eTask task)
                                                            .arg(m_componentCount)
                                                        + text
                                                  : text;
+    // The end of the run belongs to no component: its label is the text alone.
     if (task == OTA::TaskFinish) {
-        emit LabelStateChanged(prefixed, 100.0);
+        emit LabelStateChanged(text, 100.0);
         return;
     }
     if (task == OTA::TaskNeighbors) {
@@ -212,7 +213,8 @@ void OTAAutoProcess::updateUI(OTA::eTask task)
         int downloaded = 0;
         int total = 0;
         calcPages(loading, downloaded, total);
-        const double p = total > 0 ? 84.0 * downloaded / total : 0.0;
+        // A node may report more pages received than the image has.
+        const double p = total > 0 ? 84.0 * qMin(downloaded, total) / total : 0.0;
         v = 5 * a + 5 * (1 - b) + p;
     }
     const int c = completed + updated + canceled;
@@ -220,5 +222,5 @@ void OTAAutoProcess::updateUI(OTA::eTask task)
         v += 4.0 * completed / c;
     const int count = qMax(1, m_componentCount);
     const double value = (v / 100 + m_componentIndex) * 95 / count + 5;
-    emit LabelStateChanged(prefixed, value);
+    emit LabelStateChanged(prefixed, qBound(0.0, value, 100.0));
 }

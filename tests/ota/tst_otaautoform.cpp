@@ -316,6 +316,8 @@ void TestOtaAutoForm::progressBar_data()
     QTest::newRow("a third, rounded down") << 33.333 << 3333;
     QTest::newRow("half a hundredth goes up") << 0.125 << 13;
     QTest::newRow("done") << 100.0 << 10000;
+    // A value past the end fills the bar rather than leaving it where it was.
+    QTest::newRow("past the end") << 155.85 << 10000;
 }
 
 void TestOtaAutoForm::progressBar()
@@ -400,10 +402,16 @@ void TestOtaAutoForm::stopContinueAbortWhileRunning()
     QCOMPARE(form->process()->getAction(), OTA::Cancel);
     QCOMPARE(layout(), QString("C-A"));
 
-    // Cancelled while loading: every node ends canceled, so the window closes without a report.
+    // Cancelled while loading: every node ends canceled, so the window closes without a report,
+    // saying that none was updated.
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Ok);
     m_sim.server().clearFaults();
     QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 30000);
     QVERIFY(m_reports.isEmpty());
+    QCOMPARE(prompts.calls().size(), 1);
+    QCOMPARE(prompts.calls().first().text,
+             QString("The automatic firmware update was aborted.\n0 of 4 node(s) had been updated before it stopped."));
 }
 
 void TestOtaAutoForm::endOfRun_data()
@@ -416,8 +424,13 @@ void TestOtaAutoForm::endOfRun_data()
 
     const int none = -1;
     const int close = OTAAutoResultForm::CommandClose;
-    QTest::newRow("cancel, nothing left in process") << int(OTA::Cancel) << QList<int>{0, 1, 1} << none << "" << true;
-    QTest::newRow("cancel, as many left as done") << int(OTA::Cancel) << QList<int>{2, 1, 1} << none << "" << true;
+    // Without a report the window says how far the run got before it closes.
+    QTest::newRow("cancel, nothing left in process")
+        << int(OTA::Cancel) << QList<int>{0, 1, 1} << none
+        << "The automatic firmware update was aborted.\n1 of 2 node(s) had been updated before it stopped." << true;
+    QTest::newRow("cancel, as many left as done")
+        << int(OTA::Cancel) << QList<int>{2, 1, 1} << none
+        << "The automatic firmware update was aborted.\n1 of 4 node(s) had been updated before it stopped." << true;
     QTest::newRow("cancel, more left than done")
         << int(OTA::Cancel) << QList<int>{3, 1, 1} << close << "The firmware update was interrupted." << true;
     QTest::newRow("ended by itself, all updated")
@@ -453,10 +466,22 @@ void TestOtaAutoForm::endOfRun()
     process->setAction(OTA::eAction(action));
     if (command >= 0)
         m_commands << command;
+    ScriptedPrompts prompts;
+    if (command < 0)
+        prompts.answerMessage(QMessageBox::Ok, [&form, &message](const ScriptedPrompts::Call &) {
+            // Shown while the window still stands, with the same words.
+            QVERIFY(form);
+            QCOMPARE(child<QLabel>(form, "label_action")->text(), message);
+        });
     const QDateTime before = Clock::currentDateTime();
     form->onFinished();
 
     QCOMPARE(m_reports.size(), command >= 0 ? 1 : 0);
+    if (command < 0) {
+        QCOMPARE(prompts.calls().size(), 1);
+        QCOMPARE(prompts.calls().first().title, QString("Firmware Update"));
+        QCOMPARE(prompts.calls().first().text, message);
+    }
     if (command >= 0) {
         const ReportSeen &seen = m_reports.first();
         QCOMPARE(int(seen.action), action);

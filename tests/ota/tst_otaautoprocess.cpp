@@ -354,7 +354,8 @@ void TestOtaAutoProcess::componentsAndArchitectures()
         if (label.text.contains(": ") && !prefixes.contains(prefix))
             prefixes << prefix;
     }
-    QCOMPARE(prefixes, QStringList({"a701.bin (1/3)", "a702.bin (2/3)", "a705.bin (3/3)"}));
+    // The third component is skipped before any progress, and the run's last label names no component.
+    QCOMPARE(prefixes, QStringList({"a701.bin (1/3)", "a702.bin (2/3)"}));
     QCOMPARE(skippedWhileFirst, QList<DataNode *>{m_fixture->node(mac(2))});
     QCOMPARE(framesTo(m_fixture->queueMessages(), 17),
              QStringList({fullMacAddress(mac(1)), fullMacAddress(mac(2))}));
@@ -389,6 +390,9 @@ void TestOtaAutoProcess::cancelDuringLoading()
     QCOMPARE(trace.filter("\t Cancel firmware for ").size(), 1);
     QVERIFY(!trace.contains("<< Start: 2/2 b2.bin"));
     QCOMPARE(p->getStatistic().canceled, 2);
+    // The last word of an aborted run of two components names no component.
+    QCOMPARE(m_labels.last().text, QString("Finish auto OTA process"));
+    QCOMPARE(m_labels.last().percent, 100.0);
 }
 
 void TestOtaAutoProcess::cancelDuringApply()
@@ -509,6 +513,16 @@ void TestOtaAutoProcess::progress_data()
                                                  << QList<QJsonObject>{loading(1)} << 0 << 1 << "Canceling OTA" << 0.0;
     QTest::newRow("final") << int(OTA::TaskFinish) << 0 << 1 << QList<QJsonObject>{loading(1)} << 0 << 0
                            << "Finish auto OTA process" << 100.0;
+    // The end of the run is no component's: no prefix.
+    QTest::newRow("final of two components") << int(OTA::TaskFinish) << 1 << 2 << QList<QJsonObject>{loading(1)} << 0
+                                             << 0 << "Finish auto OTA process" << 100.0;
+    // Nodes that report more pages than the image has count as full, never past it.
+    QTest::newRow("more pages than in total") << int(OTA::TaskFromGateway) << 0 << 1
+                                              << QList<QJsonObject>{loading(9), loading(40)} << 1 << 0
+                                              << "Downloading firmware" << (98.0 / 100) * 95 + 5;
+    QTest::newRow("more pages than in total, last component")
+        << int(OTA::TaskFromGateway) << 1 << 2 << QList<QJsonObject>{loading(40)} << 1 << 0
+        << "image.bin (2/2): Downloading firmware" << (0.98 + 1) * 95 / 2 + 5;
 }
 
 void TestOtaAutoProcess::progress()
