@@ -178,6 +178,11 @@ void ModelReport::setShowHiddenColumns(bool show)
     m_showHiddenColumns = show;
 }
 
+void ModelReport::setRowNumberTitle(const QString &title)
+{
+    m_rowNumberTitle = title;
+}
+
 QAction *ModelReport::addActionInMenu(QMenu *menu, QWidget *widget, const QString &objectName)
 {
     if (!menu || !widget)
@@ -610,7 +615,7 @@ int ModelReport::exportTableView(QTextStream &stream, QTableView *view) const
     if (headerShown(view->horizontalHeader())) {
         bool firstField = true;
         if (verticalHeader) {
-            stream << '#';
+            stream << wrapValue(m_rowNumberTitle);
             firstField = false;
         }
         for (int column : qAsConst(columns)) {

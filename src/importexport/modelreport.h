@@ -44,6 +44,9 @@ public:
     // Whether exports include rows and columns the view hides (copies never do).
     void setShowHiddenRows(bool show);
     void setShowHiddenColumns(bool show);
+    // The title of the row-number column a table export writes when the view shows row
+    // numbers; "#" by default, which readers that skip comment lines take for one.
+    void setRowNumberTitle(const QString &title);
 
     // Adds to menu the first action of widget with that object name and returns it; null,
     // and nothing added, when the widget has none.
@@ -121,4 +124,5 @@ private:
     QStringList m_header;
     bool m_showHiddenRows = false;
     bool m_showHiddenColumns = false;
+    QString m_rowNumberTitle = QStringLiteral("#");
 };

@@ -62,6 +62,8 @@ OTAAutoResultForm::OTAAutoResultForm(QWidget *parent, OTA::eAction action, const
 
     m_report = new ModelReport(ui->table, QString());
     m_report->setShowHiddenColumns(true);
+    // The header lines above are comments; the titles must not read as one.
+    m_report->setRowNumberTitle(tr("No."));
     m_report->setHeader(headerLines());
 }
 

@@ -294,10 +294,11 @@ void TestOtaAutoResultForm::exportLeavesOutNodesTheFirmwareDoesNotFit()
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF#Updated by:   alice@example.com\n"));
     const QStringList lines = QString::fromUtf8(bytes.mid(3)).split('\n');
-    // The exporter puts the row numbers first, under "#".
-    const int titles = lines.indexOf("#,Name,Type,MAC,HW,Before,After,Status");
+    // The exporter puts the row numbers first; the titles do not start with "#", which marks the
+    // comment lines above them.
+    const int titles = lines.indexOf("No.,Name,Type,MAC,HW,Before,After,Status");
     QVERIFY2(titles > 0, bytes.constData());
-    QCOMPARE(lines.at(titles), QString("#,Name,Type,MAC,HW,Before,After,Status"));
+    QCOMPARE(lines.filter(QRegularExpression("^[^#]")).first(), QString("No.,Name,Type,MAC,HW,Before,After,Status"));
     QCOMPARE(lines.size() - titles - 1, 2);
     QVERIFY(lines.at(titles + 1).contains("001122334401") && lines.at(titles + 1).contains("\"1.2, h1, h2\""));
     QVERIFY(!bytes.contains("001122334402"));

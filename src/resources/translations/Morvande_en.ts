@@ -5850,6 +5850,14 @@ Do you want to replace it?</translation>
         <source>Start auto OTA process</source>
         <translation>Start auto OTA process</translation>
     </message>
+    <message>
+        <source>The automatic firmware update was aborted.</source>
+        <translation>The automatic firmware update was aborted.</translation>
+    </message>
+    <message>
+        <source>%1 of %2 node(s) had been updated before it stopped.</source>
+        <translation>%1 of %2 node(s) had been updated before it stopped.</translation>
+    </message>
 </context>
 <context>
     <name>OTAAutoProcess</name>
@@ -6031,6 +6039,10 @@ Do you want to replace it?</translation>
     <message>
         <source>&amp;Refresh</source>
         <translation>&amp;Refresh</translation>
+    </message>
+    <message>
+        <source>No.</source>
+        <translation>No.</translation>
     </message>
 </context>
 <context>
@@ -6451,6 +6463,46 @@ Do you want to continue?</translation>
 Do you want to continue?</source>
         <translation>The selected firmware will not be applied to %1 device(s).
 Do you want to continue?</translation>
+    </message>
+    <message>
+        <source>Details of the firmware file</source>
+        <translation>Details of the firmware file</translation>
+    </message>
+    <message>
+        <source>color: #8B0000; padding: 4px;</source>
+        <translation>color: #8B0000; padding: 4px;</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a firmware image or package: it holds neither a firmware information block nor firmware tags.</source>
+        <translation>&apos;%1&apos; is not a firmware image or package: it holds neither a firmware information block nor firmware tags.</translation>
+    </message>
+    <message>
+        <source>Error of reading file (%1): it is larger than %2 MiB, the largest firmware image that can be loaded!</source>
+        <translation>Error of reading file (%1): it is larger than %2 MiB, the largest firmware image that can be loaded!</translation>
+    </message>
+    <message>
+        <source>Hardware</source>
+        <translation>Hardware</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>No node of the project matches the firmware %1: it is not made for the hardware of any of them. Turn &quot;Filter&quot; off to list every node.</source>
+        <translation>No node of the project matches the firmware %1: it is not made for the hardware of any of them. Turn &quot;Filter&quot; off to list every node.</translation>
     </message>
 </context>
 <context>
