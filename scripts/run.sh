@@ -39,6 +39,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The demo's firmware, a single image and a package that the demo's anchors take, for the
+# firmware window; written afresh on every run.
+firmware_dir="$build/demo-firmware"
+if [ -x "$build/bin/morvande-simserver" ] \
+    && "$build/bin/morvande-simserver" --write-demo-firmware "$firmware_dir" >/dev/null; then
+    echo "Demo firmware for the firmware window: $firmware_dir"
+fi
+
 if [ -x "$build/bin/morvande-simserver" ]; then
     "$build/bin/morvande-simserver" --listen 127.0.0.1 --port "$port" --demo &
     sim_pid=$!

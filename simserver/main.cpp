@@ -71,12 +71,28 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Answer 404 on the IT diagram endpoints."));
     const QCommandLineOption keepUidsOption(QStringLiteral("keep-uids"),
                                             QStringLiteral("Keep the uid a client sends on insert instead of assigning a fresh one."));
+    const QCommandLineOption firmwareOption(
+        QStringLiteral("write-demo-firmware"),
+        QStringLiteral("Write the demo's firmware image and package into this folder, then exit."),
+        QStringLiteral("folder"));
     parser.addOptions({listenOption, portOption, demoOption, dataOption, certOption, keyOption,
-                       prefixOption, tokenOption, rateOption, noItOption, keepUidsOption});
+                       prefixOption, tokenOption, rateOption, noItOption, keepUidsOption, firmwareOption});
     parser.process(app);
 
     QTextStream err(stderr);
     QTextStream out(stdout);
+
+    if (parser.isSet(firmwareOption)) {
+        QString error;
+        const QStringList written = SimDemo::writeFirmware(parser.value(firmwareOption), &error);
+        if (written.isEmpty()) {
+            err << error << '\n';
+            return 1;
+        }
+        for (const QString &path : written)
+            out << path << '\n';
+        return 0;
+    }
 
     SimServer server;
     // Nobody reads the log of a long run; keep memory flat.

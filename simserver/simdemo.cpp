@@ -1,9 +1,11 @@
 #include "simserver/simdemo.h"
 
+#include "simserver/firmwarebuilder.h"
 #include "simserver/simnodes.h"
 #include "simserver/simserver.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -239,6 +241,30 @@ QJsonObject nodeParameters(int nodeId, int slot, const QJsonObject &live)
     return parameters;
 }
 
+// The anchors' radios and their firmware: boards of hardware 3.1 that run the older demo
+// version and take the newer one, which the demo writes as an image and as a package.
+constexpr int kRadioHwVer = 3;
+constexpr int kRadioHwRev = 1;
+constexpr quint32 kFirmwareFromGit = 0x5A7200C1;
+constexpr quint32 kFirmwareToGit = 0x5A8000E4;
+// Eight pages of 256 bytes: an update the demo's nodes pass on to each other in seconds.
+constexpr int kFirmwareBytes = 2048;
+
+QString gitText(quint32 git)
+{
+    return QStringLiteral("%1").arg(git, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+// What an anchor's radio has reported of its firmware and hardware: it has no host processor.
+void addRadioReports(QJsonObject &parameters)
+{
+    parameters.insert(QStringLiteral("fw_str"), QLatin1String(SimDemo::FirmwareFrom));
+    parameters.insert(QStringLiteral("host_fw"), QJsonArray());
+    parameters.insert(QStringLiteral("hw_info"), QJsonObject{{"ver", kRadioHwVer},
+                                                             {"rev", kRadioHwRev},
+                                                             {"fw", gitText(kFirmwareFromGit)}});
+}
+
 } // namespace
 
 QByteArray SimDemo::drawFloorPlan(int width, int height, const QString &title, int variant)
@@ -406,15 +432,19 @@ QString SimDemo::seed(SimServer &server)
                 live.insert(QStringLiteral("sf_info"), QJsonObject{{"sync_hop", hops.at(i)}});
                 slot = groundSyncSlot(i);
             }
+            // Anchors run on external power; a bridge is the root of its area's radio network,
+            // its own parent.
+            QJsonObject parameters = nodeParameters(0x100 + anchorIndex, slot, live);
+            addRadioReports(parameters);
             server.addItem(projectUid, QStringLiteral("nodes"),
                            QJsonObject{{"mac_address", mac},
                                        {"name", QStringLiteral("WIN %1").arg(anchorIndex)},
                                        {"node_type", "WIN"},
                                        {"node_id", 0x100 + anchorIndex},
-                                       {"parent_mac_address", bridge ? QString() : bridgeMacs.last()},
+                                       {"parent_mac_address", bridgeMacs.last()},
                                        {"bridge_mac_address", bridgeMacs.last()},
-                                       {"charging", false},
-                                       {"parameters", nodeParameters(0x100 + anchorIndex, slot, live)}});
+                                       {"charging", true},
+                                       {"parameters", parameters}});
             server.openAssociation(projectUid, true, anchor.value("uid").toString(), mac);
         }
         anchorUidsByArea.append(anchorUids);
@@ -483,6 +513,17 @@ QString SimDemo::seed(SimServer &server)
                                    {"bridge_mac_address", bridgeMacs.first()},
                                    {"charging", false},
                                    {"parameters", QJsonObject()}});
+    }
+
+    // The spare anchor radio lies powered on the installer's bench: the anchors' firmware
+    // reaches it too.
+    for (QJsonObject &node : state.project(projectUid)->collections[QStringLiteral("nodes")]) {
+        if (node.value(QLatin1String("mac_address")).toString() == QLatin1String("70B3D5FFFE0A0101")) {
+            QJsonObject parameters = node.value(QLatin1String("parameters")).toObject();
+            addRadioReports(parameters);
+            node.insert(QStringLiteral("parameters"), parameters);
+            node.insert(QStringLiteral("charging"), true);
+        }
     }
 
     // A keep-out zone around the loading bay.
@@ -558,4 +599,35 @@ void SimDemo::startTags(SimServer &server, const QString &projectUid)
         server.nodes()->addMovingTag(projectUid, tagMac(i), groundUid, paths.at(i - 1), speed,
                                      i <= 4 ? 2000 : 1200);
     }
+}
+
+QStringList SimDemo::writeFirmware(const QString &folder, QString *error)
+{
+    FirmwareBlockImage image;
+    image.body = FirmwareBuilder::body(kFirmwareBytes - 72);
+    image.hardware = quint16(kRadioHwVer << 8 | kRadioHwRev);
+    image.git = kFirmwareToGit;
+    image.version = FirmwareTo;
+    const QByteArray bytes = FirmwareBuilder::blockImage(image);
+
+    const QString name = QStringLiteral("demo-anchor-%1").arg(QLatin1String(FirmwareTo));
+    const QString member = QStringLiteral("anchor-radio-%1.bin").arg(QLatin1String(FirmwareTo));
+    // No board id: the package suits the nodes whose hardware is its component's architecture.
+    const QJsonObject descriptor{
+        {"boardName", "Demo anchor radio"},
+        {"versionString", FirmwareTo},
+        {"firmwareList", QJsonArray{FirmwareBuilder::component(member, 0, 0, image.firmwareType,
+                                                               QString::number(kRadioHwVer * 100 + kRadioHwRev),
+                                                               QStringLiteral("Anchor radio"))}}};
+
+    const QDir dir(folder);
+    const QString imagePath = dir.filePath(name + QStringLiteral(".bin"));
+    const QString packagePath = dir.filePath(name + QStringLiteral(".fw"));
+    if (!QDir().mkpath(folder) || !FirmwareBuilder::write(imagePath, bytes)
+        || !FirmwareBuilder::write(packagePath, FirmwareBuilder::package(descriptor, {{member, bytes}}))) {
+        if (error)
+            *error = QStringLiteral("Cannot write the demo firmware into %1").arg(QDir::toNativeSeparators(folder));
+        return {};
+    }
+    return {imagePath, packagePath};
 }

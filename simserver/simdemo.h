@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class SimServer;
 
@@ -25,4 +26,12 @@ public:
 
     // A floor-plan drawing of width x height pixels, PNG encoded.
     static QByteArray drawFloorPlan(int width, int height, const QString &title, int variant);
+
+    // The firmware the demo's anchors can be updated to: their radios (hardware 3.1, on
+    // external power) run FirmwareFrom and take FirmwareTo. Written into folder as a single
+    // image and as a package holding it; returns the two paths, or nothing (and the reason
+    // in error) when the folder cannot be written.
+    static constexpr const char *FirmwareFrom = "5.7.2";
+    static constexpr const char *FirmwareTo = "5.8.0";
+    static QStringList writeFirmware(const QString &folder, QString *error = nullptr);
 };
