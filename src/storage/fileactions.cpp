@@ -101,20 +101,42 @@ ApiError readRecord(const QString &message, const MemberRules &rules, ApiError::
                     ApiError::Read, doc);
 }
 
+// What one member read gave: the document, the connector's failure text and, for a null
+// document, why the member gave none (missing, refused, not JSON).
+struct MemberRead {
+    QJsonDocument document;
+    QString errorText;
+    QString problem;
+    bool missing = false;
+};
+
+MemberRead readMember(FileConnector *connector, const QString &name)
+{
+    MemberRead read;
+    read.document = connector->getJsonDocument(name);
+    read.errorText = connector->getErrorText();
+    if (read.document.isNull()) {
+        read.problem = connector->entryProblem();
+        read.missing = connector->entryMissing();
+    }
+    return read;
+}
+
 // The read family: the document, its array, then one item per element.
 template <class Item>
-void readElements(const QJsonDocument &document, const QString &errorText, const MemberRules &rules,
-                  QList<ApiError> *errors, const std::function<Item *()> &create,
-                  const std::function<void(Item *)> &accept)
+void readElements(const MemberRead &read, const MemberRules &rules, QList<ApiError> *errors,
+                  const std::function<Item *()> &create, const std::function<void(Item *)> &accept)
 {
-    if (!errorText.isEmpty()) {
-        append(errors, readRecord(errorText, rules, rules.levels.unreadable, QVariant::fromValue(document)));
+    const QJsonDocument &document = read.document;
+    if (!read.errorText.isEmpty()) {
+        append(errors, readRecord(read.errorText, rules, rules.levels.unreadable, QVariant::fromValue(document)));
         return;
     }
     const std::optional<QJsonArray> array = findArray(document, rules.rule);
     if (!array) {
-        append(errors, readRecord(QObject::tr(rules.missingMessage), rules, rules.levels.missingArray,
-                                  QVariant::fromValue(document)));
+        // A member that gave no document says why; one of the wrong shape is told so.
+        const QString message = read.problem.isEmpty() ? QObject::tr(rules.missingMessage) : read.problem;
+        append(errors, readRecord(message, rules, rules.levels.missingArray, QVariant::fromValue(document)));
         return;
     }
     for (const QJsonValue &value : *array) {
@@ -132,12 +154,11 @@ void readElements(const QJsonDocument &document, const QString &errorText, const
 // Keyed results: a later element with the same key replaces the earlier one, which is
 // destroyed and reported as a warning so that nothing disappears unnoticed.
 template <class Item>
-QHash<QString, Item *> readKeyed(const QJsonDocument &document, const QString &errorText, const MemberRules &rules,
-                                 QList<ApiError> *errors, const std::function<Item *()> &create,
-                                 const std::function<QString(Item *)> &key)
+QHash<QString, Item *> readKeyed(const MemberRead &read, const MemberRules &rules, QList<ApiError> *errors,
+                                 const std::function<Item *()> &create, const std::function<QString(Item *)> &key)
 {
     QHash<QString, Item *> result;
-    readElements<Item>(document, errorText, rules, errors, create, [&](Item *item) {
+    readElements<Item>(read, rules, errors, create, [&](Item *item) {
         const QString itemKey = key(item);
         Item *earlier = result.value(itemKey, nullptr);
         if (earlier) {
@@ -181,6 +202,13 @@ const QString kITItem = QStringLiteral("IT Diagram Item");
 const QString kImage = QStringLiteral("Image");
 const QString kTDOAParameters = QStringLiteral("TDOA parameters");
 
+// The message for an optional member that gave no document: that it is not there, or why
+// the member that is there cannot be read.
+QString absentMessage(const MemberRead &read)
+{
+    return read.missing || read.problem.isEmpty() ? QObject::tr("File does not exist") : read.problem;
+}
+
 const MemberLevels kCriticalMember{ApiError::Critical, ApiError::Warning, ApiError::Critical};
 const MemberLevels kListMember{ApiError::Error, ApiError::Warning, ApiError::Error};
 
@@ -206,29 +234,29 @@ FileActions::~FileActions() = default;
 
 QHash<QString, Location *> FileActions::readLocations(QList<ApiError> *errors)
 {
-    const QJsonDocument document = m_connector->getJsonDocument(LocationsMember);
+    const MemberRead read = readMember(m_connector, LocationsMember);
     const MemberRules rules{kSite, QT_TRANSLATE_NOOP("QObject", "Read Sites"), kCriticalMember,
                           {false, {QStringLiteral("locations")}, {}, false}};
-    return readKeyed<Location>(document, m_connector->getErrorText(), rules, errors, [] { return new Location(); },
+    return readKeyed<Location>(read, rules, errors, [] { return new Location(); },
                                [](Location *item) { return item->getUID(); });
 }
 
 QHash<QString, SubLocation *> FileActions::readSubLocations(QList<ApiError> *errors)
 {
-    const QJsonDocument document = m_connector->getJsonDocument(SubLocationsMember);
+    const MemberRead read = readMember(m_connector, SubLocationsMember);
     const MemberRules rules{kArea, QT_TRANSLATE_NOOP("QObject", "Read areas"), kCriticalMember,
                           {true, {QStringLiteral("sublocations")}, {}, false}};
-    return readKeyed<SubLocation>(document, m_connector->getErrorText(), rules, errors,
+    return readKeyed<SubLocation>(read, rules, errors,
                                   [] { return new SubLocation(nullptr); },
                                   [](SubLocation *item) { return item->getUID(); });
 }
 
 QHash<QString, FloorPlan *> FileActions::readFloorPlans(QList<ApiError> *errors)
 {
-    const QJsonDocument document = m_connector->getJsonDocument(FloorPlansMember);
+    const MemberRead read = readMember(m_connector, FloorPlansMember);
     const MemberRules rules{kFloorplan, QT_TRANSLATE_NOOP("QObject", "Read Floorplans"), kListMember,
                           {true, {QStringLiteral("floorplans")}, {}, false}};
-    return readKeyed<FloorPlan>(document, m_connector->getErrorText(), rules, errors,
+    return readKeyed<FloorPlan>(read, rules, errors,
                                 [] { return new FloorPlan(nullptr); },
                                 [](FloorPlan *item) { return item->getUID(); });
 }
@@ -242,8 +270,11 @@ QByteArray FileActions::readImageData(const QString &name, ApiError *error)
             *error = ApiError(m_connector->getErrorText(), object, imageName(name), ApiError::Warning,
                               ApiError::Read, name);
         } else if (bytes.isEmpty()) {
-            *error = ApiError(QObject::tr("Image is invalid"), object, imageName(name), ApiError::Warning,
-                              ApiError::Read, name);
+            // A picture that is there but cannot be read says why; a missing one is invalid.
+            const QString message = m_connector->entryMissing() || m_connector->entryProblem().isEmpty()
+                                        ? QObject::tr("Image is invalid")
+                                        : m_connector->entryProblem();
+            *error = ApiError(message, object, imageName(name), ApiError::Warning, ApiError::Read, name);
         }
     }
     return bytes;
@@ -251,29 +282,29 @@ QByteArray FileActions::readImageData(const QString &name, ApiError *error)
 
 QHash<QString, Anchor *> FileActions::readAnchors(QList<ApiError> *errors)
 {
-    const QJsonDocument document = m_connector->getJsonDocument(AnchorsMember);
+    const MemberRead read = readMember(m_connector, AnchorsMember);
     const MemberRules rules{kAnchor, QT_TRANSLATE_NOOP("QObject", "Read Anchors"), kListMember,
                           {true, {}, {QStringLiteral("win_anchors"), QStringLiteral("anchors")}, false}};
-    return readKeyed<Anchor>(document, m_connector->getErrorText(), rules, errors, [] { return new Anchor(nullptr); },
+    return readKeyed<Anchor>(read, rules, errors, [] { return new Anchor(nullptr); },
                              [](Anchor *item) { return item->getUID(); });
 }
 
 QHash<QString, TrackableObject *> FileActions::readTrackables(QList<ApiError> *errors)
 {
-    const QJsonDocument document = m_connector->getJsonDocument(TrackablesMember);
+    const MemberRead read = readMember(m_connector, TrackablesMember);
     const MemberRules rules{kTrackable, QT_TRANSLATE_NOOP("QObject", "Read Trackables"), kListMember,
                           {true, {}, {}, true}};
-    return readKeyed<TrackableObject>(document, m_connector->getErrorText(), rules, errors,
+    return readKeyed<TrackableObject>(read, rules, errors,
                                       [] { return new TrackableObject(nullptr); },
                                       [](TrackableObject *item) { return item->getUID(); });
 }
 
 QHash<QString, DataNode *> FileActions::readNodes(QList<ApiError> *errors)
 {
-    const QJsonDocument document = m_connector->getJsonDocument(NodesMember);
+    const MemberRead read = readMember(m_connector, NodesMember);
     const MemberRules rules{kNode, QT_TRANSLATE_NOOP("QObject", "Read Nodes"), kListMember,
                           {true, {}, {QStringLiteral("nodes")}, false}};
-    return readKeyed<DataNode>(document, m_connector->getErrorText(), rules, errors,
+    return readKeyed<DataNode>(read, rules, errors,
                                [] { return new DataNode(nullptr); }, [](DataNode *item) { return item->getMac(); });
 }
 
@@ -290,12 +321,12 @@ ApiError FileActions::readParameterRecords(QVector<NodeParameterRecord> *records
 {
     const QString object = QObject::tr("Node parameters");
     const QString step = QObject::tr("Read node parameters");
-    const QJsonDocument document = m_connector->getJsonDocument(ParametersMember);
-    if (!m_connector->getErrorText().isEmpty())
-        return ApiError(m_connector->getErrorText(), object, step, ApiError::Warning, ApiError::Read, ParametersMember);
+    const MemberRead read = readMember(m_connector, ParametersMember);
+    const QJsonDocument &document = read.document;
+    if (!read.errorText.isEmpty())
+        return ApiError(read.errorText, object, step, ApiError::Warning, ApiError::Read, ParametersMember);
     if (document.isNull())
-        return ApiError(QObject::tr("File does not exist"), object, step, ApiError::Warning, ApiError::Read,
-                        ParametersMember);
+        return ApiError(absentMessage(read), object, step, ApiError::Warning, ApiError::Read, ParametersMember);
     const QJsonValue parameters = document.object().value(QStringLiteral("parameters"));
     if (!parameters.isArray())
         return ApiError(QObject::tr("Document is not array"), object, step, ApiError::Warning, ApiError::Read,
@@ -331,42 +362,42 @@ ApiError FileActions::readNeighbors(QJsonDocument &document)
 {
     const QString object = QObject::tr("Neighbors");
     const QString step = QObject::tr("Read neighbors");
-    document = m_connector->getJsonDocument(NeighborsMember);
-    if (!m_connector->getErrorText().isEmpty())
-        return ApiError(m_connector->getErrorText(), object, step, ApiError::Warning, ApiError::Read, NeighborsMember);
+    const MemberRead read = readMember(m_connector, NeighborsMember);
+    document = read.document;
+    if (!read.errorText.isEmpty())
+        return ApiError(read.errorText, object, step, ApiError::Warning, ApiError::Read, NeighborsMember);
     if (document.isNull())
-        return ApiError(QObject::tr("File does not exist"), object, step, ApiError::Warning, ApiError::Read,
-                        NeighborsMember);
+        return ApiError(absentMessage(read), object, step, ApiError::Warning, ApiError::Read, NeighborsMember);
     return ApiError();
 }
 
 QHash<QString, NodeAssociation *> FileActions::readAssociations(QList<ApiError> *errors)
 {
-    const QJsonDocument document = m_connector->getJsonDocument(AssociationsMember);
+    const MemberRead read = readMember(m_connector, AssociationsMember);
     const MemberRules rules{kAssociation, QT_TRANSLATE_NOOP("QObject", "Read Associations"), kListMember,
                           {false, {}, {QStringLiteral("associations")}, false}};
-    return readKeyed<NodeAssociation>(document, m_connector->getErrorText(), rules, errors,
+    return readKeyed<NodeAssociation>(read, rules, errors,
                                       [] { return new NodeAssociation(nullptr); },
                                       [](NodeAssociation *item) { return item->getString(QStringLiteral("mac_address")); });
 }
 
 QHash<QString, Zone *> FileActions::readZones(QList<ApiError> *errors)
 {
-    const QJsonDocument document = m_connector->getJsonDocument(ZonesMember);
+    const MemberRead read = readMember(m_connector, ZonesMember);
     const MemberRules rules{kZone, QT_TRANSLATE_NOOP("QObject", "Read Zones"), kListMember,
                           {true, {QStringLiteral("zones")}, {}, false}};
-    return readKeyed<Zone>(document, m_connector->getErrorText(), rules, errors, [] { return new Zone(); },
+    return readKeyed<Zone>(read, rules, errors, [] { return new Zone(); },
                            [](Zone *item) { return item->getUID(); });
 }
 
 QHash<QString, TDOASchedule *> FileActions::readTDOASchedules(QList<ApiError> *errors)
 {
-    const QJsonDocument document = m_connector->getJsonDocument(SchedulesMember);
+    const MemberRead read = readMember(m_connector, SchedulesMember);
     MemberRules rules{kSchedule, QT_TRANSLATE_NOOP("QObject", "Read TDOA Schedules"),
                     {ApiError::Error, ApiError::Error, ApiError::Error},
                     {false, {}, {QStringLiteral("tdoa_schedules")}, false}};
     rules.missingMessage = QT_TRANSLATE_NOOP("QObject", "Wrong structure");
-    return readKeyed<TDOASchedule>(document, m_connector->getErrorText(), rules, errors,
+    return readKeyed<TDOASchedule>(read, rules, errors,
                                    [] { return new TDOASchedule(); },
                                    [](TDOASchedule *item) { return item->getUID(); });
 }
@@ -374,27 +405,33 @@ QHash<QString, TDOASchedule *> FileActions::readTDOASchedules(QList<ApiError> *e
 TDOASettings FileActions::readTDOASettings(ApiError *error)
 {
     TDOASettings settings;
-    const QJsonDocument document = m_connector->getJsonDocument(SettingsMember);
+    const MemberRead read = readMember(m_connector, SettingsMember);
+    const QJsonDocument &document = read.document;
     const QString object = getObjectDisplayName(kTDOAParameters);
     const QString step = QObject::tr("Read TDOA Settings");
-    if (!m_connector->getErrorText().isEmpty()) {
+    if (!read.errorText.isEmpty()) {
         if (error)
-            *error = ApiError(m_connector->getErrorText(), object, step, ApiError::Warning, ApiError::Read,
+            *error = ApiError(read.errorText, object, step, ApiError::Warning, ApiError::Read,
                               QVariant::fromValue(document));
         return settings;
     }
-    if (!settings.parse(document.object()) && error)
-        *error = ApiError(QObject::tr("Parse error"), object, step, ApiError::Warning, ApiError::Read,
-                          QVariant::fromValue(document));
+    // Settings that are present but cannot be read are reported even when the defaults
+    // they fall back to parse.
+    const bool parsed = settings.parse(document.object());
+    const bool unreadable = document.isNull() && !read.problem.isEmpty() && !read.missing;
+    if ((!parsed || unreadable) && error) {
+        const QString message = read.problem.isEmpty() ? QObject::tr("Parse error") : read.problem;
+        *error = ApiError(message, object, step, ApiError::Warning, ApiError::Read, QVariant::fromValue(document));
+    }
     return settings;
 }
 
 CoverageLayers FileActions::readCoverage(QList<ApiError> *errors)
 {
     CoverageLayers coverage;
-    const QJsonDocument document = m_connector->getJsonDocument(CoverageMember);
-    const QString errorText = m_connector->getErrorText();
-    if (errorText.isEmpty() && document.isObject()) {
+    const MemberRead read = readMember(m_connector, CoverageMember);
+    const QJsonDocument &document = read.document;
+    if (read.errorText.isEmpty() && document.isObject()) {
         const QJsonObject object = document.object();
         if (object.contains(QStringLiteral("max_connector_length_1D")))
             coverage.maxConnectorLength1DMm = wholeNumber(object.value(QStringLiteral("max_connector_length_1D")));
@@ -403,19 +440,24 @@ CoverageLayers FileActions::readCoverage(QList<ApiError> *errors)
     }
     const MemberRules rules{kCoverage, QT_TRANSLATE_NOOP("QObject", "Read Coverage"), kListMember,
                           {true, {QStringLiteral("location_service_coverage")}, {}, false}};
-    readElements<CoverageLayer>(document, errorText, rules, errors, [] { return new CoverageLayer(nullptr); },
+    readElements<CoverageLayer>(read, rules, errors, [] { return new CoverageLayer(nullptr); },
                                 [&](CoverageLayer *item) { coverage.layers.append(item); });
     return coverage;
 }
 
 QHash<QString, ITDiagramItem *> FileActions::readITDiagramItems(QList<ApiError> *errors)
 {
-    QJsonDocument document = m_connector->getJsonDocument(ITDiagramMember);
-    if (document.isNull())
-        document = m_connector->getJsonDocument(LegacyITDiagramMember);
+    MemberRead read = readMember(m_connector, ITDiagramMember);
+    if (read.document.isNull()) {
+        // Older files name the member differently; when neither reads, the current name is
+        // the one reported, unless the older one is there and is what failed.
+        const MemberRead legacy = readMember(m_connector, LegacyITDiagramMember);
+        if (!legacy.document.isNull() || !legacy.missing || !legacy.errorText.isEmpty())
+            read = legacy;
+    }
     const MemberRules rules{kITItem, QT_TRANSLATE_NOOP("QObject", "Read IT Infrastructure"), kListMember,
                           {true, {QStringLiteral("it_diagram_items"), QStringLiteral("infrastructure_items")}, {}, false}};
-    return readKeyed<ITDiagramItem>(document, m_connector->getErrorText(), rules, errors,
+    return readKeyed<ITDiagramItem>(read, rules, errors,
                                     [] { return new ITDiagramItem(); },
                                     [](ITDiagramItem *item) { return item->getUID(); });
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <limits>
 #include <zlib.h>
 
 #ifdef Q_OS_UNIX
@@ -25,6 +26,13 @@ constexpr int kEndOfDirectorySize = 22;
 constexpr int kCentralHeaderSize = 46;
 constexpr int kLocalHeaderSize = 30;
 constexpr int kMaxCommentSize = 0xffff;
+constexpr quint32 kZip64LocatorSignature = 0x07064b50;
+constexpr quint32 kZip64EndSignature = 0x06064b50;
+constexpr int kZip64LocatorSize = 20;
+constexpr int kZip64EndSize = 56;
+constexpr quint16 kZip64ExtraId = 0x0001;
+// A directory larger than this is no project file's.
+constexpr qint64 kMaxDirectoryBytes = 64LL * 1024 * 1024;
 constexpr quint16 kFlagEncrypted = 0x0001;
 constexpr quint16 kFlagUtf8Names = 0x0800;
 constexpr quint16 kMethodStored = 0;
@@ -51,14 +59,26 @@ quint32 readU32(const char *p)
     return quint32(u[0]) | (quint32(u[1]) << 8) | (quint32(u[2]) << 16) | (quint32(u[3]) << 24);
 }
 
+quint64 readU64(const char *p)
+{
+    return quint64(readU32(p)) | (quint64(readU32(p + 4)) << 32);
+}
+
 QString errorText(int status)
 {
     return QCoreApplication::translate("QObject", "Error: %1").arg(status);
 }
 
-void logRefused(const QString &name, const QString &why)
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+// Logs a refused entry and says why, naming it, for the member reader's report.
+QString refuse(const QString &name, const QString &why)
 {
     Log::warning(QStringLiteral("Archive entry \"%1\" refused: %2").arg(name, why));
+    return tr("member '%1' is damaged (%2)").arg(name, why);
 }
 
 // Asks the system to put an open file's data on the disk itself, not only in its cache.
@@ -282,17 +302,26 @@ QJsonDocument FileConnector::getJsonDocument(const QString &name)
         return QJsonDocument();
     }
     if (m_reader->status != NoError) {
-        m_errorText = errorText(m_reader->status);
+        m_errorText = readerErrorText();
         return QJsonDocument();
     }
-    const QByteArray bytes = readEntry(name, maxJsonBytes());
+    const QByteArray bytes = readNamedEntry(name, maxJsonBytes());
     if (m_reader->status != NoError) {
-        m_errorText = errorText(m_reader->status);
+        m_errorText = readerErrorText();
         return QJsonDocument();
     }
     // A missing, damaged or malformed member gives a null document and no error text: the
-    // member reader tells those cases apart from an empty member.
-    return QJsonDocument::fromJson(bytes);
+    // member reader tells those cases apart from an empty member, and entryProblem says why.
+    if (bytes.isNull())
+        return QJsonDocument();
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (document.isNull()) {
+        m_entryProblem = tr("member '%1' is not JSON (%2 at byte %3)")
+                             .arg(name, parseError.errorString())
+                             .arg(parseError.offset);
+    }
+    return document;
 }
 
 QJsonDocument FileConnector::putJsonDocument(const QString &name, const QJsonDocument &document)
@@ -326,7 +355,7 @@ QByteArray FileConnector::getResource(const QString &name)
     }
     if (m_reader->status != NoError)
         return QByteArray();
-    const QByteArray bytes = readEntry(name, maxResourceBytes());
+    const QByteArray bytes = readNamedEntry(name, maxResourceBytes());
     if (m_reader->status != NoError)
         return QByteArray();
     return bytes;
@@ -424,13 +453,18 @@ void FileConnector::openReader(const QString &path)
     if (!m_reader->file.open(QIODevice::ReadOnly)) {
         m_reader->status = m_reader->file.error() == QFileDevice::PermissionsError ? FilePermissionsError
                                                                                     : FileOpenError;
+        m_reader->cause = tr("the file cannot be opened (%1)").arg(m_reader->file.errorString());
         return;
     }
     if (!readDirectory(*m_reader)) {
         Log::warning(QStringLiteral("Project file \"%1\" has no readable zip directory").arg(path));
         m_reader->status = FileReadError;
+        m_reader->cause = m_reader->file.error() != QFileDevice::NoError
+                              ? tr("the file cannot be read (%1)").arg(m_reader->file.errorString())
+                              : tr("not a project file (no zip archive)");
         m_reader->entries.clear();
         m_reader->index.clear();
+        m_reader->plainIndex.clear();
     }
 }
 
@@ -486,22 +520,43 @@ bool FileConnector::readDirectory(Reader &reader)
     if (end < 0)
         return false;
     const char *eocd = tail.constData() + end;
-    const quint16 entryCount = readU16(eocd + 10);
-    const quint32 directorySize = readU32(eocd + 12);
-    const quint32 directoryOffset = readU32(eocd + 16);
-    // Zip64 archives (the 0xffff / 0xffffffff markers) are beyond any project file.
-    if (entryCount == 0xffff || directorySize == 0xffffffffu || directoryOffset == 0xffffffffu)
+    quint64 entryCount = readU16(eocd + 10);
+    quint64 directorySize = readU32(eocd + 12);
+    quint64 directoryOffset = readU32(eocd + 16);
+    // A zip64 archive (zip tools write one when asked to, or when streaming) keeps the true
+    // values in its zip64 end record, which a locator right before the end record points at.
+    const qint64 endPosition = fileSize - tailSize + end;
+    if (endPosition >= kZip64LocatorSize) {
+        if (!file.seek(endPosition - kZip64LocatorSize))
+            return false;
+        const QByteArray locator = file.read(kZip64LocatorSize);
+        if (locator.size() == kZip64LocatorSize && readU32(locator.constData()) == kZip64LocatorSignature) {
+            const quint64 zip64End = readU64(locator.constData() + 8);
+            if (fileSize < kZip64EndSize || zip64End > quint64(fileSize - kZip64EndSize)
+                || !file.seek(qint64(zip64End)))
+                return false;
+            const QByteArray record = file.read(kZip64EndSize);
+            if (record.size() != kZip64EndSize || readU32(record.constData()) != kZip64EndSignature)
+                return false;
+            entryCount = readU64(record.constData() + 32);
+            directorySize = readU64(record.constData() + 40);
+            directoryOffset = readU64(record.constData() + 48);
+        }
+    }
+    if (directorySize > quint64(qMin(fileSize, kMaxDirectoryBytes)) || directoryOffset > quint64(fileSize)
+        || directoryOffset + directorySize > quint64(fileSize))
         return false;
-    if (qint64(directoryOffset) + qint64(directorySize) > fileSize)
+    // Every entry takes a header of its own in the directory.
+    if (entryCount > directorySize / kCentralHeaderSize)
         return false;
-    if (!file.seek(directoryOffset))
+    if (!file.seek(qint64(directoryOffset)))
         return false;
-    const QByteArray directory = file.read(directorySize);
+    const QByteArray directory = file.read(qint64(directorySize));
     if (directory.size() != qint64(directorySize))
         return false;
 
     int pos = 0;
-    for (int i = 0; i < entryCount; ++i) {
+    for (quint64 i = 0; i < entryCount; ++i) {
         if (pos + kCentralHeaderSize > directory.size())
             return false;
         const char *h = directory.constData() + pos;
@@ -523,6 +578,40 @@ bool FileConnector::readDirectory(Reader &reader)
         if (pos + recordSize > directory.size())
             return false;
         const QByteArray rawName(h + kCentralHeaderSize, nameLength);
+        // Sizes and the offset that do not fit 32 bits are in the zip64 extra field, in this
+        // order, each present only where the header holds the 0xffffffff marker.
+        if (entry.uncompressedSize == 0xffffffffu || entry.compressedSize == 0xffffffffu
+            || entry.localHeaderOffset == 0xffffffffu) {
+            const char *extra = h + kCentralHeaderSize + nameLength;
+            int at = 0;
+            bool found = false;
+            while (!found && at + 4 <= extraLength) {
+                const quint16 id = readU16(extra + at);
+                const int size = readU16(extra + at + 2);
+                if (at + 4 + size > extraLength)
+                    return false;
+                if (id == kZip64ExtraId) {
+                    found = true;
+                    const char *field = extra + at + 4;
+                    int used = 0;
+                    for (qint64 *value : {&entry.uncompressedSize, &entry.compressedSize, &entry.localHeaderOffset}) {
+                        if (*value != 0xffffffffLL)
+                            continue;
+                        if (used + 8 > size)
+                            return false;
+                        // No true value comes near this; a larger one is damage.
+                        const quint64 wide = readU64(field + used);
+                        if (wide > quint64(std::numeric_limits<qint32>::max()) * 1024)
+                            return false;
+                        *value = qint64(wide);
+                        used += 8;
+                    }
+                }
+                at += 4 + size;
+            }
+            if (!found)
+                return false;
+        }
         entry.name = (entry.flags & kFlagUtf8Names) ? QString::fromUtf8(rawName) : QString::fromLocal8Bit(rawName);
         if ((madeBy >> 8) == kHostUnix) {
             const quint32 mode = externalAttributes >> 16;
@@ -534,6 +623,16 @@ bool FileConnector::readDirectory(Reader &reader)
         entry.isDir = entry.isDir || entry.name.endsWith(QLatin1Char('/'));
         if (!reader.index.contains(entry.name))
             reader.index.insert(entry.name, reader.entries.size());
+        const QString plain = plainEntryName(entry.name);
+        if (!reader.plainIndex.contains(plain))
+            reader.plainIndex.insert(plain, reader.entries.size());
+        // A name written in UTF-8 without the flag that says so (as by a writer whose local
+        // encoding is UTF-8) is found under its UTF-8 reading too.
+        if (!(entry.flags & kFlagUtf8Names)) {
+            const QString utf8 = plainEntryName(QString::fromUtf8(rawName));
+            if (!reader.plainIndex.contains(utf8))
+                reader.plainIndex.insert(utf8, reader.entries.size());
+        }
         reader.entries.append(entry);
         pos += recordSize;
     }
@@ -547,7 +646,51 @@ bool FileConnector::hasReadableDirectory() const
 
 bool FileConnector::hasEntry(const QString &name) const
 {
-    return m_reader && m_reader->index.contains(name);
+    return findEntry(name) >= 0;
+}
+
+int FileConnector::findEntry(const QString &name) const
+{
+    if (!m_reader)
+        return -1;
+    const int exact = m_reader->index.value(name, -1);
+    return exact >= 0 ? exact : m_reader->plainIndex.value(plainEntryName(name), -1);
+}
+
+QString FileConnector::plainEntryName(const QString &name)
+{
+    QString plain = name;
+    plain.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    int start = 0;
+    while (start < plain.size()) {
+        if (plain.at(start) == QLatin1Char('/'))
+            ++start;
+        else if (plain.midRef(start, 2) == QLatin1String("./"))
+            start += 2;
+        else
+            break;
+    }
+    return plain.mid(start);
+}
+
+QString FileConnector::readerErrorText() const
+{
+    if (!m_reader || m_reader->cause.isEmpty())
+        return errorText(m_reader ? m_reader->status : NoError);
+    return m_reader->cause;
+}
+
+QByteArray FileConnector::readNamedEntry(const QString &name, qint64 limit)
+{
+    m_entryProblem.clear();
+    m_entryMissing = false;
+    const int i = findEntry(name);
+    if (i < 0) {
+        m_entryMissing = true;
+        m_entryProblem = tr("member '%1' is missing").arg(name);
+        return QByteArray();
+    }
+    return readEntry(m_reader->entries.at(i), limit, &m_entryProblem);
 }
 
 qint64 FileConnector::largestDeclaredSize() const
@@ -562,59 +705,65 @@ qint64 FileConnector::largestDeclaredSize() const
 
 QByteArray FileConnector::readEntry(const QString &name, qint64 limit)
 {
-    if (!m_reader)
-        return QByteArray();
-    const int i = m_reader->index.value(name, -1);
+    const int i = findEntry(name);
     if (i < 0)
         return QByteArray();
     return readEntry(m_reader->entries.at(i), limit);
 }
 
-QByteArray FileConnector::readEntry(const Entry &entry, qint64 limit)
+QByteArray FileConnector::readEntry(const Entry &entry, qint64 limit, QString *problem)
 {
-    if (entry.isDir)
+    const auto damaged = [&](const QString &why) {
+        const QString text = refuse(entry.name, why);
+        if (problem)
+            *problem = text;
         return QByteArray();
-    if (entry.flags & kFlagEncrypted) {
-        logRefused(entry.name, QStringLiteral("encrypted"));
+    };
+    // Refusals that a user can act on (repack the file) are named plainly, the others as
+    // damage with the reason.
+    const auto refusedFor = [&](const QString &logged, const QString &text) {
+        refuse(entry.name, logged);
+        if (problem)
+            *problem = text;
+        return QByteArray();
+    };
+    if (entry.isDir) {
+        if (problem)
+            *problem = tr("member '%1' is a folder").arg(entry.name);
         return QByteArray();
     }
-    if (entry.method != kMethodStored && entry.method != kMethodDeflated) {
-        logRefused(entry.name, QStringLiteral("compression method %1").arg(entry.method));
-        return QByteArray();
-    }
-    if (qint64(entry.uncompressedSize) > limit) {
-        logRefused(entry.name, QStringLiteral("declares %1 bytes, above the limit").arg(entry.uncompressedSize));
-        return QByteArray();
-    }
+    if (entry.flags & kFlagEncrypted)
+        return refusedFor(QStringLiteral("encrypted"), tr("member '%1' is encrypted").arg(entry.name));
+    if (entry.method != kMethodStored && entry.method != kMethodDeflated)
+        return refusedFor(QStringLiteral("compression method %1").arg(entry.method),
+                         tr("member '%1' uses a compression method this application does not read (%2)")
+                             .arg(entry.name)
+                             .arg(entry.method));
+    if (qint64(entry.uncompressedSize) > limit)
+        return refusedFor(QStringLiteral("declares %1 bytes, above the limit").arg(entry.uncompressedSize),
+                         tr("member '%1' is larger than this application reads (%2 bytes)")
+                             .arg(entry.name)
+                             .arg(entry.uncompressedSize));
     // Deflate expands incompressible data by a few bytes per 16 KiB block at most.
-    if (qint64(entry.compressedSize) > limit + limit / 1000 + 1024) {
-        logRefused(entry.name, QStringLiteral("compressed size above the limit"));
-        return QByteArray();
-    }
+    if (qint64(entry.compressedSize) > limit + limit / 1000 + 1024)
+        return damaged(tr("compressed size above the limit"));
 
     QFile &file = m_reader->file;
     const qint64 fileSize = file.size();
-    if (qint64(entry.localHeaderOffset) + kLocalHeaderSize > fileSize || !file.seek(entry.localHeaderOffset)) {
-        logRefused(entry.name, QStringLiteral("local header outside the file"));
-        return QByteArray();
-    }
+    if (qint64(entry.localHeaderOffset) + kLocalHeaderSize > fileSize || !file.seek(entry.localHeaderOffset))
+        return damaged(tr("local header outside the file"));
     const QByteArray local = file.read(kLocalHeaderSize);
-    if (local.size() != kLocalHeaderSize || readU32(local.constData()) != kLocalHeaderSignature) {
-        logRefused(entry.name, QStringLiteral("damaged local header"));
-        return QByteArray();
-    }
+    if (local.size() != kLocalHeaderSize || readU32(local.constData()) != kLocalHeaderSignature)
+        return damaged(tr("damaged local header"));
     const qint64 dataOffset = qint64(entry.localHeaderOffset) + kLocalHeaderSize
         + readU16(local.constData() + 26) + readU16(local.constData() + 28);
-    if (dataOffset + qint64(entry.compressedSize) > fileSize || !file.seek(dataOffset)) {
-        logRefused(entry.name, QStringLiteral("truncated"));
-        return QByteArray();
-    }
+    if (dataOffset + qint64(entry.compressedSize) > fileSize || !file.seek(dataOffset))
+        return damaged(tr("truncated"));
     const QByteArray compressed = file.read(entry.compressedSize);
     if (compressed.size() != qint64(entry.compressedSize)) {
         if (file.error() != QFileDevice::NoError)
             m_reader->status = FileReadError;
-        logRefused(entry.name, QStringLiteral("truncated"));
-        return QByteArray();
+        return damaged(tr("truncated"));
     }
 
     QByteArray data;
@@ -623,7 +772,7 @@ QByteArray FileConnector::readEntry(const Entry &entry, qint64 limit)
     } else {
         z_stream stream{};
         if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-            return QByteArray();
+            return damaged(tr("cannot be inflated"));
         stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData()));
         stream.avail_in = uInt(compressed.size());
         // The output is checked against the cap on what was really inflated, so an entry
@@ -657,26 +806,23 @@ QByteArray FileConnector::readEntry(const Entry &entry, qint64 limit)
         }
         inflateEnd(&stream);
         if (refused) {
-            logRefused(entry.name, QStringLiteral("inflates to more than %1 bytes").arg(limit));
-            return QByteArray();
+            return refusedFor(QStringLiteral("inflates to more than %1 bytes").arg(limit),
+                             tr("member '%1' is larger than this application reads (%2 bytes)")
+                                 .arg(entry.name)
+                                 .arg(limit));
         }
         if (result != Z_STREAM_END) {
-            logRefused(entry.name, QStringLiteral("damaged deflate data"));
-            return QByteArray();
+            return damaged(tr("damaged deflate data"));
         }
         data.resize(int(produced));
     }
 
-    if (data.size() != qint64(entry.uncompressedSize)) {
-        logRefused(entry.name, QStringLiteral("size does not match the directory"));
-        return QByteArray();
-    }
+    if (data.size() != qint64(entry.uncompressedSize))
+        return damaged(tr("size does not match the directory"));
     const quint32 crc = quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(data.constData()),
                                       uInt(data.size())));
-    if (crc != entry.crc) {
-        logRefused(entry.name, QStringLiteral("checksum mismatch"));
-        return QByteArray();
-    }
+    if (crc != entry.crc)
+        return damaged(tr("checksum mismatch"));
     if (data.isNull())
         data = QByteArray("", 0); // an empty entry that was read is not a missing one
     return data;

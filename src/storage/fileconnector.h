@@ -21,9 +21,14 @@ class QZipWriter;
 // Reading never trusts the archive: entries are found by name in the central directory,
 // inflated in memory only (nothing is ever extracted to disk), checked against their CRC
 // and refused once the bytes actually inflated pass a size cap, whatever size the entry
-// declares. A damaged or refused entry reads as if the archive did not hold it, so the
-// member reader reports it like a missing member; only a file that cannot be opened or
-// whose directory cannot be read puts the reader into a failed status.
+// declares. A damaged or refused entry reads as if the archive did not hold it; why it gave
+// nothing (missing, refused and for what reason, not JSON) is kept for the member reader to
+// report. Only a file that cannot be opened or whose directory cannot be read puts the
+// reader into a failed status, and its error text then says which of the two it was.
+//
+// An entry is found under the name it was written with, or under the plain form of that
+// name that zip tools and other readers use (no leading "/" or "./", "/" as separator):
+// an absolute path written as an entry name is found whichever form the archive kept.
 //
 // Writing goes through Qt's zip writer into a file written without a buffer, so that a
 // write the disk refuses (full, or cut short) is seen by the member or image that caused
@@ -72,6 +77,12 @@ public:
     QJsonDocument postJsonDocument(const QString &name, const QJsonDocument &document);
     QByteArray getResource(const QString &name);
     bool putResource(const QString &name, const QByteArray &data);
+    // Why the last getJsonDocument or getResource gave nothing although the reader is open:
+    // the entry is missing, refused (compression method, damage, size, encryption) or, for a
+    // member, not JSON. Empty when the entry was read.
+    QString entryProblem() const { return m_entryProblem; }
+    // Whether that read found no entry of the name at all.
+    bool entryMissing() const { return m_entryMissing; }
     // Copies the source entries whose path contains filter and that this connector has not
     // written (directories never), unchanged, into the destination.
     void copyRest(const QString &filter);
@@ -112,6 +123,10 @@ public:
     qint64 largestDeclaredSize() const;
     QByteArray readEntry(const QString &name, qint64 limit);
 
+    // An entry name as zip tools and other readers give it: backslashes turned into "/",
+    // without leading "/" and "./". Two names with the same plain form name the same entry.
+    static QString plainEntryName(const QString &name);
+
     // Test seam: the caps of getJsonDocument and getResource. Values <= 0 restore the defaults.
     static void setSizeLimitsForTests(qint64 maxJsonBytes, qint64 maxResourceBytes);
     static qint64 maxJsonBytes();
@@ -126,9 +141,9 @@ private:
         quint16 method = 0;
         quint16 flags = 0;
         quint32 crc = 0;
-        quint32 compressedSize = 0;
-        quint32 uncompressedSize = 0;
-        quint32 localHeaderOffset = 0;
+        qint64 compressedSize = 0;
+        qint64 uncompressedSize = 0;
+        qint64 localHeaderOffset = 0;
         bool isDir = false;
         bool isSymLink = false;
     };
@@ -137,8 +152,10 @@ private:
     struct Reader {
         QFile file;
         int status = NoError;
+        QString cause;             // why the archive cannot be read, when status is not NoError
         QList<Entry> entries;
         QHash<QString, int> index; // first entry of each name
+        QHash<QString, int> plainIndex; // first entry of each plain name (plainEntryName)
     };
 
     class ArchiveFile;
@@ -153,8 +170,15 @@ private:
     void closeWriter();
     bool readsBack(const QString &path) const;
     bool readDirectory(Reader &reader);
-    // The entry's bytes, or a null array when it is damaged or above the cap.
-    QByteArray readEntry(const Entry &entry, qint64 limit);
+    // The position of the entry of that name, as written or in its plain form; -1 when none.
+    int findEntry(const QString &name) const;
+    // The entry's bytes, or a null array when it is damaged or above the cap; problem then
+    // says why, naming the entry.
+    QByteArray readEntry(const Entry &entry, qint64 limit, QString *problem = nullptr);
+    // The text of a failed reader: its cause, or its status code when the cause is unknown.
+    QString readerErrorText() const;
+    // Looks the entry up, reads it and keeps what went wrong for entryProblem.
+    QByteArray readNamedEntry(const QString &name, qint64 limit);
 
     QZipWriter *m_writer = nullptr;
     ArchiveFile *m_archive = nullptr; // the file m_writer writes to
@@ -164,4 +188,6 @@ private:
     QStringList m_addedNames;         // every entry added, copied ones too, in order
     std::unique_ptr<Reader> m_reader;
     QSet<QString> m_writtenNames;
+    QString m_entryProblem;
+    bool m_entryMissing = false;
 };

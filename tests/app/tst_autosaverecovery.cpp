@@ -9,11 +9,14 @@
 #include "document/placemodel.h"
 #include "document/sublocation.h"
 #include "network/apiproject.h"
+#include "graphics/imagemanager.h"
 #include "project/autosaveservice.h"
 #include "storage/autosavetransfer.h"
 #include "storage/downloadtransfer.h"
+#include "storage/fileconnector.h"
 #include "support/currentdocumentreset.h"
 #include "support/homescreencloser.h"
+#include "support/ktvbuilder.h"
 #include "support/largeproject.h"
 #include "support/scriptedprompts.h"
 #include "support/simfixture.h"
@@ -145,6 +148,30 @@ void autoSaveNow()
     QVERIFY(finished.wait(30000));
 }
 
+// The archive written again with every entry under the plain form of its name, as zip tools
+// and other readers give it ("home/ann/plan.png" for "/home/ann/plan.png").
+bool repackWithPlainNames(const QString &path)
+{
+    KtvBuilder builder;
+    {
+        FileConnector archive(path, FileConnector::eRead);
+        const QStringList names = archive.entryNames();
+        if (names.isEmpty())
+            return false;
+        bool renamed = false;
+        for (int i = 0; i < names.size(); ++i) {
+            QString plain = names.at(i);
+            while (plain.startsWith(QLatin1Char('/')))
+                plain.remove(0, 1);
+            renamed = renamed || plain != names.at(i);
+            builder.add(plain, archive.readEntryAt(i));
+        }
+        if (!renamed)
+            return false;
+    }
+    return builder.write(path);
+}
+
 // The end of a process without shut-down: the files stay, the next start finds them.
 void endWithoutShutDown()
 {
@@ -217,6 +244,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void serverProjectIsAutoSavedAndRecovered();
+    void newProjectWithAnAddedPictureIsRecovered_data();
     void newProjectWithAnAddedPictureIsRecovered();
     void killedAutoSavesOfAServerProjectLoseNothing();
 
@@ -299,10 +327,21 @@ void TestAutoSaveRecovery::serverProjectIsAutoSavedAndRecovered()
     window.setCurrentDocument(nullptr, false);
 }
 
+void TestAutoSaveRecovery::newProjectWithAnAddedPictureIsRecovered_data()
+{
+    QTest::addColumn<bool>("plainNames");
+    QTest::newRow("as auto-saved") << false;
+    // As a zip tool repacks it, or another reader lists it: "home/..." for "/home/...".
+    QTest::newRow("entry names without their leading slash") << true;
+}
+
 // A project made here and never saved: an area, a picture chosen for it through the area's
 // command (its url is the file's absolute path until a save renames it), three anchors.
+// After the crash the picture file is gone: the plan shows the picture from the crash copy,
+// with its pixel size and its scale.
 void TestAutoSaveRecovery::newProjectWithAnAddedPictureIsRecovered()
 {
+    QFETCH(bool, plainNames);
     const QString picturePath = QDir(TestEnvironment::makeTempDir("new-plan")).filePath("Hall ground floor.png");
     QImage picture(320, 240, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
@@ -341,6 +380,9 @@ void TestAutoSaveRecovery::newProjectWithAnAddedPictureIsRecovered()
     QVERIFY(added);
     const QByteArray pictureBytes = added->getImageData();
     QCOMPARE(pictureBytes, readFile(picturePath));
+    added->setImageScale(0.025);
+    added->setImageOffsetX(-40.5);
+    added->setImageOffsetY(12);
     for (int i = 1; i <= 3; ++i) {
         auto *anchor = new Anchor();
         anchor->insert(QStringLiteral("name"), QStringLiteral("N%1").arg(i));
@@ -359,6 +401,8 @@ void TestAutoSaveRecovery::newProjectWithAnAddedPictureIsRecovered()
     endWithoutShutDown();
     document.reset();
     QVERIFY(QFile::remove(picturePath));
+    if (plainNames)
+        QVERIFY(repackWithPlainNames(autoSavePath()));
     MainWindow window;
     int asked = 0;
     std::unique_ptr<Document> recovered = startAndRecover(window, &asked);
@@ -368,6 +412,21 @@ void TestAutoSaveRecovery::newProjectWithAnAddedPictureIsRecovered()
     QCOMPARE(recovered->getProjectName(), QStringLiteral("New depot"));
     const QHash<QString, QByteArray> pictures = planPictures(recovered.get());
     QCOMPARE(pictures.value(planUid), pictureBytes);
+    const FloorPlan *plan = nullptr;
+    for (const FloorPlan *candidate : recovered->getPlaceModel()->getFloorPlans()) {
+        if (candidate->getUID() == planUid)
+            plan = candidate;
+    }
+    QVERIFY(plan);
+    QCOMPARE(QSize(plan->getWidth(), plan->getHeight()), QSize(320, 240));
+    QCOMPARE(plan->getDouble(QStringLiteral("image_scale")), 0.025);
+    QCOMPARE(plan->getDouble(QStringLiteral("image_offset_x")), -40.5);
+    QCOMPARE(plan->getDouble(QStringLiteral("image_offset_y")), 12.0);
+    // What the plan view draws: the image store holds the picture and decodes it.
+    ImageManager *images = ImageManager::getInstance();
+    QTRY_COMPARE(images->getOriginalData(planUid), pictureBytes);
+    QCOMPARE(images->getOriginalSize(planUid), QSize(320, 240));
+    QTRY_VERIFY(!images->getPreviewImage(planUid).isNull());
     QStringList anchors;
     for (const Anchor *anchor : recovered->getNodesModel()->getAnchors())
         anchors << anchor->getName();

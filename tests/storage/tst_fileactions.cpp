@@ -76,10 +76,10 @@ private slots:
         QTest::newRow("sites, bare array refused")
             << "locations.json" << two << QStringList{} << QStringList{"3 Read Sites: Document is not array"};
         QTest::newRow("sites missing") << "" << QByteArray() << QStringList{}
-                                       << QStringList{"3 Read Sites: Document is not array"};
+                                       << QStringList{"3 Read Sites: member 'locations.json' is missing"};
         QTest::newRow("areas, bare array") << "sublocations.json" << two << QStringList{"a", "b"} << QStringList{};
         QTest::newRow("areas missing") << "" << QByteArray() << QStringList{}
-                                       << QStringList{"3 Read areas: Document is not array"};
+                                       << QStringList{"3 Read areas: member 'sublocations.json' is missing"};
         QTest::newRow("anchors, older key") << "win_anchors.json" << "{\"anchors\":" + two + "}"
                                             << QStringList{"a", "b"} << QStringList{};
         QTest::newRow("anchors, both keys") << "win_anchors.json"
@@ -88,7 +88,7 @@ private slots:
         QTest::newRow("anchors, not an array") << "win_anchors.json" << QByteArray(R"({"win_anchors":5})")
                                                << QStringList{} << QStringList{};
         QTest::newRow("anchors missing") << "" << QByteArray() << QStringList{}
-                                         << QStringList{"2 Read Anchors: Document is not array"};
+                                         << QStringList{"2 Read Anchors: member 'win_anchors.json' is missing"};
         QTest::newRow("trackables, any key") << "trackable_objects.json" << "{\"tags\":" + two + "}"
                                              << QStringList{"a", "b"} << QStringList{};
         QTest::newRow("trackables, first key") << "trackable_objects.json"
@@ -99,12 +99,12 @@ private slots:
         QTest::newRow("zones, not an array") << "zones.json" << QByteArray(R"({"zones":{}})") << QStringList{}
                                              << QStringList{"2 Read Zones: Document is not array"};
         QTest::newRow("schedules missing") << "" << QByteArray() << QStringList{}
-                                           << QStringList{"2 Read TDOA Schedules: Wrong structure"};
+                                           << QStringList{"2 Read TDOA Schedules: member 'tdoa/schedules.json' is missing"};
         QTest::newRow("IT items, older entry")
             << "infrastructure.json" << QByteArray(R"({"infrastructure_items":[{"uid":"s","type":"SWITCH"}]})")
             << QStringList{"s"} << QStringList{};
         QTest::newRow("IT items missing") << "" << QByteArray() << QStringList{}
-                                          << QStringList{"2 Read IT Infrastructure: Document is not array"};
+                                          << QStringList{"2 Read IT Infrastructure: member 'it_diagram_items.json' is missing"};
         QTest::newRow("associations, bare array refused")
             << "associations.json" << QByteArray(R"([{"mac_address":"0a","win_uid":"a"}])") << QStringList{}
             << QStringList{"2 Read Associations: Document is not array"};

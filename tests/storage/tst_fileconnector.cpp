@@ -127,12 +127,12 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("create");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("missing file") << QByteArray() << false << "Error: 2";
-        QTest::newRow("empty file") << QByteArray() << true << "Error: 1";
-        QTest::newRow("not a zip") << QByteArray("{\"locations\": []}") << true << "Error: 1";
+        QTest::newRow("missing file") << QByteArray() << false << "the file cannot be opened (No such file or directory)";
+        QTest::newRow("empty file") << QByteArray() << true << "not a project file (no zip archive)";
+        QTest::newRow("not a zip") << QByteArray("{\"locations\": []}") << true << "not a project file (no zip archive)";
         QByteArray noDirectory = sampleProject(false).bytes();
         noDirectory.chop(30);
-        QTest::newRow("end record cut off") << noDirectory << true << "Error: 1";
+        QTest::newRow("end record cut off") << noDirectory << true << "not a project file (no zip archive)";
     }
 
     void unreadableFiles()
@@ -149,6 +149,89 @@ private slots:
         QVERIFY(connector.getResource("uploads/floorplan/image/hall.png").isEmpty());
         if (create)
             QCOMPARE(readFile(path), content);
+    }
+
+    // Why a member or picture that the archive cannot give reads as nothing; the file itself
+    // stays readable, so no error text is set and the next member reads.
+    void entryProblems_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<bool>("missing");
+        const QByteArray good = sampleProject(true).bytes();
+        QTest::newRow("missing member") << good << "zones.json" << "member 'zones.json' is missing" << true;
+        QByteArray bzip2 = good;
+        KtvBuilder::patchMethod(bzip2, "locations.json", 12);
+        QTest::newRow("bzip2 member") << bzip2 << "locations.json"
+                                      << "member 'locations.json' uses a compression method this application does "
+                                         "not read (12)"
+                                      << false;
+        QByteArray bzip2Picture = good;
+        KtvBuilder::patchMethod(bzip2Picture, "uploads/floorplan/image/hall.png", 12);
+        QTest::newRow("bzip2 picture") << bzip2Picture << "uploads/floorplan/image/hall.png"
+                                       << "member 'uploads/floorplan/image/hall.png' uses a compression method this "
+                                          "application does not read (12)"
+                                       << false;
+        KtvBuilder notJson = sampleProject(true);
+        notJson.addJson("zones.json", QByteArray("{\"zones\": [1, 2]"));
+        QTest::newRow("member not JSON") << notJson.bytes() << "zones.json"
+                                         << "member 'zones.json' is not JSON (unterminated object at byte 16)" << false;
+        KtvBuilder empty = sampleProject(true);
+        empty.addJson("zones.json", QByteArray());
+        QTest::newRow("empty member") << empty.bytes() << "zones.json"
+                                      << "member 'zones.json' is not JSON (illegal value at byte 0)" << false;
+        QByteArray badChecksum = good;
+        const int local = KtvBuilder::localHeaderOffset(badChecksum, "locations.json");
+        badChecksum[local + 30 + int(qstrlen("locations.json")) + 5] = '#';
+        QTest::newRow("damaged member") << badChecksum << "locations.json"
+                                        << "member 'locations.json' is damaged (checksum mismatch)" << false;
+    }
+
+    void entryProblems()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(QString, entry);
+        QFETCH(QString, problem);
+        QFETCH(bool, missing);
+        const QString path = TestEnvironment::makeTempDir("problems") + "/p.ktv";
+        QVERIFY(writeFile(path, archive));
+        FileConnector connector(path, FileConnector::eRead);
+        if (entry.endsWith(".json"))
+            QVERIFY(connector.getJsonDocument(entry).isNull());
+        else
+            QVERIFY(connector.getResource(entry).isEmpty());
+        QCOMPARE(connector.entryProblem(), problem);
+        QCOMPARE(connector.entryMissing(), missing);
+        QVERIFY(connector.getErrorText().isEmpty());
+        // The next read starts afresh.
+        QCOMPARE(connector.getJsonDocument("tdoa/settings.json").object().value("tdoa_version").toInt(), 2);
+        QVERIFY(connector.entryProblem().isEmpty());
+    }
+
+    // An entry is found under the name it was written with and under the form that other
+    // writers and readers give it: without a leading "/" or "./", with "/" for separators.
+    void entryNamesInEitherForm_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("absolute, asked as written") << "/home/ann/plans/hall.png" << "/home/ann/plans/hall.png";
+        QTest::newRow("absolute, kept without its slash") << "home/ann/plans/hall.png" << "/home/ann/plans/hall.png";
+        QTest::newRow("plain, written absolute") << "/uploads/floorplan/image/hall.png"
+                                                 << "uploads/floorplan/image/hall.png";
+        QTest::newRow("dot slash") << "./uploads/floorplan/image/hall.png" << "uploads/floorplan/image/hall.png";
+        QTest::newRow("backslashes") << "C:\\plans\\hall.png" << "C:/plans/hall.png";
+    }
+
+    void entryNamesInEitherForm()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, asked);
+        const QString path = TestEnvironment::makeTempDir("names") + "/p.ktv";
+        QVERIFY(KtvBuilder().add("other/hall.png", "other picture").add(written, "the picture").write(path));
+        FileConnector connector(path, FileConnector::eRead);
+        QCOMPARE(connector.getResource(asked), QByteArray("the picture"));
+        QVERIFY(connector.entryProblem().isEmpty());
     }
 
     // Single-byte corruptions and truncations of a real archive either fails the

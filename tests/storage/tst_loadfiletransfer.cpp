@@ -1,8 +1,10 @@
 #include "document/anchor.h"
+#include "document/coveragelayer.h"
 #include "document/coveragemodel.h"
 #include "document/datanode.h"
 #include "document/document.h"
 #include "document/floorplan.h"
+#include "document/itdiagramitem.h"
 #include "document/itdiagrammodel.h"
 #include "document/location.h"
 #include "document/metatypes.h"
@@ -10,6 +12,7 @@
 #include "document/placemodel.h"
 #include "document/sublocation.h"
 #include "document/tdoamodel.h"
+#include "document/tdoaschedule.h"
 #include "document/trackableobject.h"
 #include "document/zone.h"
 #include "document/zonemodel.h"
@@ -17,13 +20,23 @@
 #include "project/autosaveservice.h"
 #include "storage/fileconnector.h"
 #include "storage/loadfiletransfer.h"
+#include "storage/savefiletransfer.h"
 #include "support/ktvbuilder.h"
 #include "support/testenvironment.h"
+#include "support/transferrun.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 QByteArray readFile(const QString &path)
@@ -98,6 +111,69 @@ Run load(Document *document, const QString &path)
     QCoreApplication::processEvents();
     return run;
 }
+
+// What a loaded project holds, item by item in its file form, sorted, with the floor plans'
+// pictures: two loads that give the same text hold the same project.
+QStringList contents(Document *document)
+{
+    QStringList lines;
+    const auto add = [&lines](const QString &kind, const QList<IProperties *> &items) {
+        for (const IProperties *item : items) {
+            QJsonObject object = item->collect(IConnector::ProjectFile);
+            lines << kind + QLatin1Char(' ') + QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+        }
+    };
+    const auto list = [](const auto &items) {
+        QList<IProperties *> properties;
+        for (auto *item : items)
+            properties << item;
+        return properties;
+    };
+    PlaceModel *places = document->getPlaceModel();
+    add("site", list(places->getLocations()));
+    add("area", list(places->getSubLocations()));
+    add("plan", list(places->getFloorPlans()));
+    for (const FloorPlan *plan : places->getFloorPlans())
+        lines << "picture " + plan->getUID() + " " + QString::fromLatin1(plan->getImageData().toBase64());
+    add("anchor", list(document->getNodesModel()->getAnchors()));
+    add("trackable", list(document->getNodesModel()->getAllTracks()));
+    add("node", list(document->getNodesModel()->getAllNodes()));
+    add("zone", list(document->getZoneModel()->getZones()));
+    add("coverage", list(document->getCoverageModel()->getAllLayers()));
+    add("it", list(document->getITDiagramModel()->getAllItems().values()));
+    add("schedule", list(document->getTDOAModel()->getAllSchedules()));
+    lines.sort();
+    return lines;
+}
+
+// Runs a program to its end; its standard output, or a null array when it failed.
+QByteArray runProgram(const QString &program, const QStringList &arguments, const QString &folder = QString())
+{
+    QProcess process;
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    if (!process.waitForStarted(30000) || !process.waitForFinished(120000)
+        || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning() << program << arguments << process.readAllStandardError();
+        return QByteArray();
+    }
+    const QByteArray output = process.readAllStandardOutput();
+    return output.isNull() ? QByteArray("") : output;
+}
+
+// Packs a folder with Python's zip module, written to a pipe as a streaming writer does
+// (sizes in data descriptors after each entry), with the compression method named.
+const char kPythonPack[] = R"(
+import os, sys, zipfile
+folder, method = sys.argv[1], {'deflate': zipfile.ZIP_DEFLATED, 'bzip2': zipfile.ZIP_BZIP2}[sys.argv[2]]
+with zipfile.ZipFile(sys.stdout.buffer, 'w', method) as archive:
+    for root, folders, files in os.walk(folder):
+        folders.sort()
+        for name in sorted(files):
+            path = os.path.join(root, name)
+            archive.write(path, os.path.relpath(path, folder))
+)";
 
 QString writeProject(const KtvBuilder &builder, const QString &name = "p.ktv")
 {
@@ -186,11 +262,11 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("lastStep");
         QTest::addColumn<QString>("error");
-        QTest::newRow("sites") << "locations.json" << false << "" << "3 Read Sites: Document is not array";
+        QTest::newRow("sites") << "locations.json" << false << "" << "3 Read Sites: member 'locations.json' is missing";
         QTest::newRow("areas") << "sublocations.json" << false << "Loading Sites..."
-                               << "3 Read areas: Document is not array";
+                               << "3 Read areas: member 'sublocations.json' is missing";
         QTest::newRow("anchors") << "win_anchors.json" << true << "Loading TDOA Settings..."
-                                 << "2 Read Anchors: Document is not array";
+                                 << "2 Read Anchors: member 'win_anchors.json' is missing";
         QTest::newRow("project info") << "project_info.json" << true << "Loading TDOA Settings..." << "";
     }
 
@@ -211,6 +287,135 @@ private slots:
             QVERIFY(document.getProjectProperty("project").isEmpty());
         if (member == "project_info.json")
             QVERIFY(document.getProjectProperty("url").isEmpty());
+    }
+
+    // A file that cannot be read says why: a picture or a text file given the project's
+    // extension, a member packed with a method this reader lacks (bzip2, as zip tools offer
+    // it), a member that is no JSON. Only the sites and the areas stop the load.
+    void unreadableFilesSayWhy_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("error"); // the start of one reported line
+        QByteArray picture;
+        {
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            QBuffer buffer(&picture);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
+        QTest::newRow("a picture") << picture << false << "3 Read Sites: not a project file (no zip archive)";
+        QTest::newRow("a text file") << QByteArray("Harbour depot\nanchors: 12\n") << false
+                                     << "3 Read Sites: not a project file (no zip archive)";
+        const auto packedWith12 = [](const QString &member) {
+            QByteArray archive = demoProject().bytes();
+            KtvBuilder::patchMethod(archive, member, 12);
+            return archive;
+        };
+        QTest::newRow("sites packed with bzip2")
+            << packedWith12("locations.json") << false
+            << "3 Read Sites: member 'locations.json' uses a compression method this application does not read (12)";
+        QTest::newRow("anchors packed with bzip2")
+            << packedWith12("win_anchors.json") << true
+            << "2 Read Anchors: member 'win_anchors.json' uses a compression method this application does not read "
+               "(12)";
+        const auto notJson = [](const QString &member) {
+            return demoProject(false, false, member).add(member, "{\"a\": [1, 2").bytes();
+        };
+        QTest::newRow("sites not JSON") << notJson("locations.json") << false
+                                        << "3 Read Sites: member 'locations.json' is not JSON (";
+        QTest::newRow("zones not JSON") << notJson("zones.json") << true
+                                        << "2 Read Zones: member 'zones.json' is not JSON (";
+        QTest::newRow("settings not JSON") << notJson("tdoa/settings.json") << true
+                                           << "1 Read TDOA Settings: member 'tdoa/settings.json' is not JSON (";
+    }
+
+    void unreadableFilesSayWhy()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, ok);
+        QFETCH(QString, error);
+        const QString path = TestEnvironment::makeTempDir("unreadable") + "/harbour.ktv";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        file.close();
+        Document document;
+        const Run run = load(&document, path);
+        QVERIFY(run.finished);
+        QCOMPARE(run.ok, ok);
+        const auto reported = std::find_if(run.errors.begin(), run.errors.end(),
+                                           [&](const QString &line) { return line.startsWith(error); });
+        QVERIFY2(reported != run.errors.end(), qPrintable(run.errors.join('\n')));
+        QCOMPARE(readFile(path), content);
+    }
+
+    // A project file unpacked and packed again by common zip tools (deflated or stored, with
+    // data descriptors, as zip64) opens unchanged, and the files this application writes
+    // pass those tools' own checks. A tool's bzip2 is refused by name.
+    void repackedByZipToolsOpensUnchanged_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("arguments"); // run in the unpacked folder; "-" packs to a pipe
+        QTest::addColumn<QString>("error");         // empty: opens unchanged
+        QTest::newRow("zip, deflated") << "zip" << QStringList{"-q", "-r", "-X", "../repacked.ktv", "."} << "";
+        QTest::newRow("zip, stored") << "zip" << QStringList{"-q", "-r", "-X", "-0", "../repacked.ktv", "."} << "";
+        QTest::newRow("zip, zip64") << "zip" << QStringList{"-q", "-r", "-X", "-fz", "../repacked.ktv", "."} << "";
+        QTest::newRow("zip, streamed") << "zip" << QStringList{"-q", "-r", "-X", "-", "."} << "";
+        QTest::newRow("python, streamed") << "python3" << QStringList{"-c", kPythonPack, ".", "deflate"} << "";
+        QTest::newRow("python, bzip2")
+            << "python3" << QStringList{"-c", kPythonPack, ".", "bzip2"}
+            << "3 Read Sites: member 'locations.json' uses a compression method this application does not read (12)";
+    }
+
+    void repackedByZipToolsOpensUnchanged()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        for (const char *program : {"zip", "unzip", "python3"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(program))));
+        }
+        // The application's own file, as a save writes it.
+        const QString folder = TestEnvironment::makeTempDir("repack");
+        Document original;
+        QVERIFY(load(&original, writeProject(demoProject())).ok);
+        const QString saved = folder + "/saved.ktv";
+        {
+            SaveFileTransfer save(&original, QString(), saved);
+            QVERIFY(runTransfer(&save).ok);
+        }
+        QVERIFY(!runProgram("unzip", {"-tq", saved}).isNull());
+        QVERIFY(!runProgram("python3", {"-m", "zipfile", "-t", saved}).isNull());
+        Document reread;
+        QVERIFY(load(&reread, saved).ok);
+
+        const QString unpacked = folder + "/unpacked";
+        QVERIFY(QDir().mkpath(unpacked));
+        QVERIFY(!runProgram("unzip", {"-q", saved, "-d", unpacked}).isNull());
+        const QByteArray piped = runProgram(tool, arguments, unpacked);
+        QVERIFY(!piped.isNull());
+        const QString repacked = folder + "/repacked.ktv";
+        if (arguments.contains("-") || tool == "python3") {
+            QFile file(repacked);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(piped) == piped.size());
+            // Written to a pipe, the tool could not go back to fill in the sizes.
+            const int local = KtvBuilder::localHeaderOffset(piped, "locations.json");
+            QVERIFY(local >= 0);
+            QVERIFY(piped.at(local + 6) & 0x08);
+        }
+
+        Document reopened;
+        const Run run = load(&reopened, repacked);
+        if (!error.isEmpty()) {
+            QVERIFY(!run.ok);
+            QVERIFY2(run.errors.contains(error), qPrintable(run.errors.join('\n')));
+            return;
+        }
+        QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+        QCOMPARE(contents(&reopened), contents(&reread));
+        QCOMPARE(reopened.getProjectProperty("project"), reread.getProjectProperty("project"));
     }
 
     // An auto-saved project gets back every item's change flags (zones too) and the entry

@@ -20,6 +20,11 @@ void writeU32(QByteArray &b, int at, quint32 v)
     for (int i = 0; i < 4; ++i)
         b[at + i] = char((v >> (8 * i)) & 0xff);
 }
+void writeU16(QByteArray &b, int at, quint16 v)
+{
+    b[at] = char(v & 0xff);
+    b[at + 1] = char(v >> 8);
+}
 } // namespace
 
 KtvBuilder &KtvBuilder::add(const QString &name, const QByteArray &data, bool stored)
@@ -101,4 +106,14 @@ void KtvBuilder::patchSizes(QByteArray &zip, const QString &name, quint32 compre
     writeU32(zip, central + 24, uncompressed);
     writeU32(zip, local + 18, compressed);
     writeU32(zip, local + 22, uncompressed);
+}
+
+void KtvBuilder::patchMethod(QByteArray &zip, const QString &name, quint16 method)
+{
+    const int central = centralHeaderOffset(zip, name);
+    const int local = localHeaderOffset(zip, name);
+    if (central < 0 || local < 0)
+        return;
+    writeU16(zip, central + 10, method);
+    writeU16(zip, local + 8, method);
 }

@@ -25,6 +25,8 @@ public:
     // Overwrites a little-endian field of an entry's central and local headers (offsets
     // within each header: compressed size 20/18, uncompressed size 24/22, crc 16/14).
     static void patchSizes(QByteArray &zip, const QString &name, quint32 compressed, quint32 uncompressed);
+    // Marks an entry as packed with another compression method (12 is bzip2), in both headers.
+    static void patchMethod(QByteArray &zip, const QString &name, quint16 method);
 
 private:
     struct Entry {
