@@ -6,11 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFontMetrics>
-#include <QStyle>
 #include <QTime>
 
-#include <climits>
 
 namespace {
 enum Column { TimeColumn, ObjectColumn, NameColumn, TypeColumn, ActionColumn, TextColumn, ColumnCount };
@@ -46,20 +43,12 @@ TransferReportWidget::TransferReportWidget(QWidget *parent)
         ui->table->sortItems(m_sortColumn, m_sortOrder);
     });
     connect(ui->table, &QTableWidget::currentItemChanged, this, &TransferReportWidget::onCurrentItemChanged);
-    // A message longer than its column wraps; the rows follow the column's width once per
-    // turn of the event loop, however many sections moved.
-    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
-        if (column != TextColumn || m_rowFitPending)
-            return;
-        m_rowFitPending = true;
-        QMetaObject::invokeMethod(this, &TransferReportWidget::fitRowHeights, Qt::QueuedConnection);
-    });
 }
 
 TransferReportWidget::~TransferReportWidget()
 {
-    // The table's header still reports resizes while the children go, after this part of the
-    // widget is gone.
+    // The table's header still reports changes while the children go, after this part of
+    // the widget is gone.
     ui->table->horizontalHeader()->disconnect(this);
     delete ui;
 }
@@ -87,7 +76,6 @@ void TransferReportWidget::addRow(const ApiError &error)
     table->insertRow(row);
     for (int column = 0; column < ColumnCount; ++column)
         table->setItem(row, column, cells[column]);
-    fitRowHeight(row);
 
     // The widths the contents need are measured once per row, as it arrives; the columns
     // are fitted to them once per burst of rows. Measuring every row again at each fit
@@ -139,31 +127,6 @@ void TransferReportWidget::fitColumns()
     }
 }
 
-void TransferReportWidget::fitRowHeights()
-{
-    m_rowFitPending = false;
-    for (int row = 0; row < ui->table->rowCount(); ++row)
-        fitRowHeight(row);
-}
-
-void TransferReportWidget::fitRowHeight(int row)
-{
-    QTableWidget *table = ui->table;
-    const QTableWidgetItem *cell = table->item(row, TextColumn);
-    const int rowHeight = table->verticalHeader()->defaultSectionSize();
-    // The cell's text margins, as the item delegate draws them.
-    const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
-    const int width = table->columnWidth(TextColumn) - 2 * margin;
-    const QFontMetrics metrics(table->font());
-    int height = rowHeight;
-    if (cell && width > 0 && metrics.horizontalAdvance(cell->text()) > width) {
-        const QRect wrapped = metrics.boundingRect(QRect(0, 0, width, INT_MAX), Qt::TextWordWrap, cell->text());
-        height = qMax(rowHeight, wrapped.height() + rowHeight - metrics.height());
-    }
-    if (table->rowHeight(row) != height)
-        table->setRowHeight(row, height);
-}
-
 void TransferReportWidget::onCurrentItemChanged(QTableWidgetItem *current, QTableWidgetItem *previous)
 {
     if (!current) {
@@ -173,10 +136,12 @@ void TransferReportWidget::onCurrentItemChanged(QTableWidgetItem *current, QTabl
     if (previous && previous->row() == current->row())
         return;
     const QTableWidgetItem *timeCell = ui->table->item(current->row(), TimeColumn);
-    showDetails(timeCell ? timeCell->data(Qt::UserRole) : QVariant());
+    const QTableWidgetItem *textCell = ui->table->item(current->row(), TextColumn);
+    // The row shows one line of the message; the whole of it is here.
+    showDetails(timeCell ? timeCell->data(Qt::UserRole) : QVariant(), textCell ? textCell->text() : QString());
 }
 
-void TransferReportWidget::showDetails(const QVariant &doc)
+void TransferReportWidget::showDetails(const QVariant &doc, const QString &message)
 {
     QString text;
     switch (doc.userType()) {
@@ -199,6 +164,8 @@ void TransferReportWidget::showDetails(const QVariant &doc)
         text = doc.toString();
     }
     text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+    if (!message.isEmpty())
+        text = text.isEmpty() ? message : message + QStringLiteral("\n\n") + text;
     // Plain text: a server reply is shown as it came and can never bring markup in.
     ui->details->setPlainText(text);
 }

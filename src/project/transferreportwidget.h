@@ -10,9 +10,10 @@ namespace Ui {
 class TransferReportWidget;
 }
 
-// The details pane of the transfer progress dialog: one row per reported record, newest on
-// top while sorted by time, and below the list the server reply or document that the
-// selected record carries. Rows are never removed.
+// The details pane of the transfer progress dialog: one row per reported record, one line
+// high whatever the length of its text, newest on top while sorted by time, and below the
+// list the selected record's whole message and the server reply or document it carries.
+// Rows are never removed.
 class TransferReportWidget : public QWidget
 {
     Q_OBJECT
@@ -21,7 +22,8 @@ public:
     ~TransferReportWidget() override;
 
     void addRow(const ApiError &error);
-    void showDetails(const QVariant &doc);
+    // The record's message (when given) above the text form of its document.
+    void showDetails(const QVariant &doc, const QString &message = QString());
 
 public slots:
     void onError(const ApiError &error);
@@ -29,9 +31,6 @@ public slots:
 
 private:
     void fitColumns();
-    // Rows as high as their wrapped text needs, one line at least.
-    void fitRowHeights();
-    void fitRowHeight(int row);
     // Where a row whose sort-column cell is cell belongs in the current order.
     int sortedRow(const QTableWidgetItem *cell) const;
 
@@ -39,6 +38,5 @@ private:
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
     bool m_fitPending = false;
-    bool m_rowFitPending = false;
     int m_contentWidths[6] = {}; // the widest cell of each column so far
 };

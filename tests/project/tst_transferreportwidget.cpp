@@ -210,34 +210,45 @@ private slots:
         QTest::qWait(2);
         m_widget->addRow(record(QStringLiteral("second"), 2, 3, doc));
 
+        // The record's whole message comes first, its document below.
         clickCell(m_table, 1, 2);
-        QCOMPARE(m_details->toPlainText(), QStringLiteral("other document"));
+        QCOMPARE(m_details->toPlainText(), QStringLiteral("message of first\n\nother document"));
         clickCell(m_table, 0, 2);
-        QCOMPARE(m_details->toPlainText(), expected);
+        QCOMPARE(m_details->toPlainText(),
+                 expected.isEmpty() ? QStringLiteral("message of second") : "message of second\n\n" + expected);
     }
 
-    // A message longer than its column wraps onto more lines of a higher row, and the row
-    // follows the column's width; a short one keeps its single line.
-    void longTextWrapsInItsRow()
+    // A message longer than its column (a save onto a folder that refuses writing) keeps its
+    // row one line high, however narrow the table; the whole text is in the row's tool tip
+    // and, once the row is selected, in the details.
+    void longTextKeepsOneLine()
     {
+        const QString text = QStringLiteral(
+            "Could not write /home/ann/Projects/Harbour depot/survey 2024/harbour depot ground floor.ktv.part: "
+            "Permission denied. The folder refuses new files; choose another folder or ask for the right to write "
+            "there, then save again");
         m_widget->onError(record(QStringLiteral("short")));
-        ApiError wordy = record(QStringLiteral("wordy"));
-        wordy.insert(QStringLiteral("message"),
-                     QStringLiteral("The loaded nodes have errors in MAC addresses: the details list every node "
-                                    "whose address is too short, too long, reserved or written twice"));
+        ApiError wordy = record(QStringLiteral("harbour depot ground floor.ktv"), ApiError::Critical, ApiError::Write);
+        wordy.insert(QStringLiteral("message"), text);
         m_widget->onError(wordy);
+        QVERIFY(!m_table->wordWrap());
         const auto rowOf = [this](const QString &name) {
             for (int row = 0; row < m_table->rowCount(); ++row) {
-                if (m_table->item(row, 2)->text() == name)
+                if (m_table->item(row, 2)->text().startsWith(name))
                     return row;
             }
             return -1;
         };
-        QTRY_VERIFY(m_table->rowHeight(rowOf(QStringLiteral("wordy"))) > 2 * 23);
-        QCOMPARE(m_table->rowHeight(rowOf(QStringLiteral("short"))), 23);
-
-        m_widget->resize(4000, 400);
-        QTRY_COMPARE(m_table->rowHeight(rowOf(QStringLiteral("wordy"))), 23);
+        for (const int width : {900, 500}) {
+            m_widget->resize(width, 400);
+            QCoreApplication::processEvents();
+            QCOMPARE(m_table->rowHeight(rowOf(QStringLiteral("harbour"))), 23);
+            QCOMPARE(m_table->rowHeight(rowOf(QStringLiteral("short"))), 23);
+        }
+        const int row = rowOf(QStringLiteral("harbour"));
+        QCOMPARE(m_table->item(row, 5)->toolTip(), text);
+        clickCell(m_table, row, 1);
+        QCOMPARE(m_details->toPlainText(), text);
     }
 
     void movingWithinARowKeepsTheDetails()
@@ -246,7 +257,7 @@ private slots:
         QTest::qWait(2);
         m_widget->addRow(record(QStringLiteral("second"), 1, 0, QStringLiteral("doc two")));
         clickCell(m_table, 0, 1);
-        QCOMPARE(m_details->toPlainText(), QStringLiteral("doc two"));
+        QCOMPARE(m_details->toPlainText(), QStringLiteral("message of second\n\ndoc two"));
 
         m_details->setPlainText(QStringLiteral("untouched"));
         clickCell(m_table, 0, 4);
@@ -255,7 +266,7 @@ private slots:
         QCOMPARE(m_details->toPlainText(), QStringLiteral("untouched"));
 
         QTest::keyClick(m_table, Qt::Key_Down);
-        QCOMPARE(m_details->toPlainText(), QStringLiteral("doc one"));
+        QCOMPARE(m_details->toPlainText(), QStringLiteral("message of first\n\ndoc one"));
         m_widget->onCurrentItemChanged(nullptr, m_table->item(1, 0));
         QVERIFY(m_details->toPlainText().isEmpty());
     }
@@ -269,7 +280,7 @@ private slots:
         m_widget->addRow(record(QStringLiteral("second"), 2, 0, QStringLiteral("doc two")));
         QCOMPARE(m_table->currentRow(), 1);
         QCOMPARE(m_table->item(1, 2)->text(), QStringLiteral("first"));
-        QCOMPARE(m_details->toPlainText(), QStringLiteral("doc one"));
+        QCOMPARE(m_details->toPlainText(), QStringLiteral("message of first\n\ndoc one"));
     }
 
     // Columns are fitted at the next event-loop turn, to the same widths Qt's own fit to
