@@ -1,6 +1,7 @@
 #include "app/mainframe.h"
 
 #include "app/mainwindow.h"
+#include "common/windowgeometry.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -16,15 +17,6 @@ const char kGeometryKey[] = "geometry";
 // Set once the user has accepted closing: the second close that main issues after the
 // event loop must not ask again.
 bool g_closeConfirmed = false;
-
-QRect g_screenAreaForTests;
-
-bool isOnAScreen(const QPoint &point)
-{
-    if (!g_screenAreaForTests.isNull())
-        return g_screenAreaForTests.contains(point);
-    return QGuiApplication::screenAt(point) != nullptr;
-}
 }
 
 MainFrame::MainFrame()
@@ -64,79 +56,45 @@ bool MainFrame::readSettings()
     // where nobody can see it: keep the current one in that case.
     const QRect previous = geometry();
     restoreGeometry(saved);
-    m_geometryRestored = isOnAScreen(geometry().topLeft());
+    m_geometryRestored = WindowGeometry::isOnAScreen(geometry().topLeft());
     if (!m_geometryRestored)
         setGeometry(previous);
     return true;
 }
 
-QRect MainFrame::fitInside(const QRect &geometry, const QRect &area)
-{
-    QRect fitted(geometry.topLeft(), geometry.size().boundedTo(area.size()));
-    if (fitted.right() > area.right())
-        fitted.moveRight(area.right());
-    if (fitted.bottom() > area.bottom())
-        fitted.moveBottom(area.bottom());
-    if (fitted.left() < area.left())
-        fitted.moveLeft(area.left());
-    if (fitted.top() < area.top())
-        fitted.moveTop(area.top());
-    return fitted;
-}
-
-QRect MainFrame::availableArea(const QPoint &point)
-{
-    if (!g_screenAreaForTests.isNull())
-        return g_screenAreaForTests;
-    QScreen *screen = QGuiApplication::screenAt(point);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
-}
-
-void MainFrame::setScreenAreaForTests(const QRect &area)
-{
-    g_screenAreaForTests = area;
-}
-
 void MainFrame::placeOnScreen(const QSize &formSize)
 {
-    if (m_geometryRestored) {
-        keepOnScreen();
-    } else {
-        const QScreen *primary = QGuiApplication::primaryScreen();
-        const QRect area = availableArea(primary ? primary->geometry().center() : QPoint());
-        if (!area.isEmpty()) {
-            const int border = 2 * frameWidth();
-            QRect wanted(QPoint(), (formSize + QSize(border, border)).boundedTo(area.size()));
-            wanted.moveCenter(area.center());
-            setGeometry(fitInside(wanted, area));
-        }
+    // Until it is shown the frame's decoration is unknown: the place given is the
+    // decoration's (so that the title bar starts inside the screen), the size the inside's.
+    QRect wanted = geometry();
+    if (!m_geometryRestored) {
+        const int border = 2 * frameWidth();
+        wanted = QRect(QPoint(), formSize + QSize(border, border));
     }
-    m_placedGeometry = geometry();
-}
-
-void MainFrame::keepOnScreen()
-{
-    // The decoration that the platform adds around the frame is known once the window
-    // exists; until then it counts as none.
-    const QRect outer = frameGeometry();
-    const QRect inner = geometry();
-    const QRect area = availableArea(outer.center());
-    if (area.isEmpty() || area.contains(outer))
-        return;
-    const QMargins decoration(inner.left() - outer.left(), inner.top() - outer.top(),
-                              outer.right() - inner.right(), outer.bottom() - inner.bottom());
-    setGeometry(fitInside(outer, area).marginsRemoved(decoration));
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const QRect area = WindowGeometry::availableArea(m_geometryRestored || !primary ? wanted.center()
+                                                                                     : primary->geometry().center());
+    if (!area.isEmpty()) {
+        if (!m_geometryRestored) {
+            wanted.setSize(wanted.size().boundedTo(area.size()));
+            wanted.moveCenter(area.center());
+        }
+        const QRect fitted = WindowGeometry::fitInside(wanted, area);
+        resize(fitted.size());
+        move(fitted.topLeft());
+    }
+    m_placedPosition = pos();
+    m_placedSize = size();
 }
 
 void MainFrame::showEvent(QShowEvent *event)
 {
     QFrame::showEvent(event);
-    // Once more with the title bar, unless the frame has been placed otherwise since.
-    if (!m_placedGeometry.isNull() && geometry() == m_placedGeometry)
-        keepOnScreen();
-    m_placedGeometry = QRect();
+    // Once more with the title bar, when the platform adds one, unless the frame has been
+    // placed otherwise since.
+    if (m_placedSize.isValid() && pos() == m_placedPosition && size() == m_placedSize)
+        WindowGeometry::keepOnScreen(this);
+    m_placedSize = QSize();
 }
 
 void MainFrame::writeSettings()

@@ -19,15 +19,6 @@ public:
     bool readSettings();
     void writeSettings();
 
-    // The geometry moved and, when it is larger, shrunk so that it lies wholly inside the area.
-    static QRect fitInside(const QRect &geometry, const QRect &area);
-    // The available area (without task bars) of the screen that holds the point, or of the
-    // primary screen when none does.
-    static QRect availableArea(const QPoint &point);
-    // Tests lay the window out on a screen of a chosen size: while the area is not null it
-    // is the only screen there is.
-    static void setScreenAreaForTests(const QRect &area);
-
     // Distance in pixels that the frame's top edge keeps from the bottom of the
     // available screen area after the user releases it there.
     static constexpr int kBottomMarginPx = 32;
@@ -41,14 +32,15 @@ protected:
 
 private:
     // Without a restored geometry the form's size bounded by the screen, centred on it;
-    // otherwise the restored geometry brought inside the screen.
+    // otherwise the restored geometry brought inside the screen; the platform's decoration
+    // (title bar and border) on the screen too once it is known.
     void placeOnScreen(const QSize &formSize);
-    // Brings the frame with its decoration inside the screen that holds its centre.
-    void keepOnScreen();
 
     MainWindow *m_mainWindow = nullptr;
     bool m_pressed = false;
     bool m_geometryRestored = false;
-    // Where the frame was placed before it was first shown; null once shown.
-    QRect m_placedGeometry;
+    // Where the frame was placed (its decoration's corner) and its size, until it is first
+    // shown: a frame placed otherwise since is left where it was put.
+    QPoint m_placedPosition;
+    QSize m_placedSize;
 };

@@ -1,12 +1,34 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+
 class QWidget;
 
-// A window's size and place kept in the settings store under the group named by the
-// window's object name, key "geometry".
+// A window's size and place: kept in the settings store under the group named by the
+// window's object name, key "geometry", and kept on the screen with the frame and title bar
+// that the platform adds around it.
 class WindowGeometry
 {
 public:
     static void restore(QWidget *window);
     static void save(const QWidget *window);
+
+    // Keeps a top-level window, its decoration (frame and title bar) included, inside the
+    // available area of its screen. The decoration is known only once the platform has
+    // framed the shown window: then the whole window is brought inside the area, moved and
+    // shrunk where it must be, once; later moves are the user's and are left alone. Where no
+    // window manager frames windows, nothing changes.
+    static void keepOnScreen(QWidget *window);
+
+    // The geometry moved and, when it is larger, shrunk so that it lies wholly inside the area.
+    static QRect fitInside(const QRect &geometry, const QRect &area);
+    // The available area (without task bars) of the screen that holds the point, or of the
+    // primary screen when none does.
+    static QRect availableArea(const QPoint &point);
+    // Whether a screen holds the point.
+    static bool isOnAScreen(const QPoint &point);
+    // Tests lay windows out on a screen of a chosen size: while the area is not null it is
+    // the only screen there is.
+    static void setScreenAreaForTests(const QRect &area);
 };

@@ -4,6 +4,7 @@
 
 #include "app/vornsetting.h"
 #include "common/promptservice.h"
+#include "common/windowgeometry.h"
 #include "document/anchor.h"
 #include "document/coveragelayer.h"
 #include "document/datanode.h"
@@ -68,6 +69,8 @@ TestDialog::TestDialog(QWidget *parent, Document *document)
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
                                      | Qt::WindowContextHelpButtonHint | Qt::WindowSystemMenuHint));
     loadSettings();
+    // Its form is taller than a small screen less the title bar.
+    WindowGeometry::keepOnScreen(this);
 
     for (const char *name : {"icon_empty", "flag_clear_24", "flag_green_24", "flag_yellow_24", "flag_red_24"}) {
         QIcon icon;

@@ -1,8 +1,11 @@
 #include "app/mainframe.h"
 #include "app/mainwindow.h"
+#include "common/windowgeometry.h"
 #include "support/homescreencloser.h"
+#include "support/screenchecks.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
+#include "support/xvfbscreen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,8 +20,8 @@ namespace {
 class VirtualScreen
 {
 public:
-    explicit VirtualScreen(const QRect &available) { MainFrame::setScreenAreaForTests(available); }
-    ~VirtualScreen() { MainFrame::setScreenAreaForTests(QRect()); }
+    explicit VirtualScreen(const QRect &available) { WindowGeometry::setScreenAreaForTests(available); }
+    ~VirtualScreen() { WindowGeometry::setScreenAreaForTests(QRect()); }
 };
 
 QString describe(const QRect &rect)
@@ -48,6 +51,41 @@ QSize formSizeInFrame(const MainFrame &frame)
     const int border = 2 * frame.frameWidth();
     return form.size() + QSize(border, border);
 }
+}
+
+// Run in a child process on a virtual screen where a window manager frames the windows.
+class FramedChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { QSettings().clear(); }
+
+    // First start, and a stored geometry that filled the screen without its frame: the frame
+    // with its title bar lies on the screen once the window manager has framed it.
+    void frameLiesOnTheScreen()
+    {
+        const QStringList arguments = screenCheckArguments();
+        if (arguments.value(0) == QLatin1String("stored")) {
+            QWidget probe;
+            probe.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+            QSettings().setValue(QStringLiteral("MainFrame/geometry"), probe.saveGeometry());
+        }
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        MainFrame frame;
+        QVERIFY(startShown(frame));
+        QTRY_VERIFY_WITH_TIMEOUT(frame.frameGeometry().top() < frame.geometry().top(), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(available.contains(frame.frameGeometry()), qPrintable(describe(frame.frameGeometry())),
+                                  30000);
+        // As large as the screen allows with the frame: shrunk, not only moved.
+        const QSize decoration = frame.frameGeometry().size() - frame.size();
+        QCOMPARE(frame.height() + decoration.height(), available.height());
+    }
+};
+
+int runFramedCheck(const QString &arguments)
+{
+    FramedChecks checks;
+    return runScreenChecks(checks, arguments);
 }
 
 class TestMainFrame : public QObject
@@ -127,7 +165,7 @@ private slots:
     {
         QFETCH(QRect, geometry);
         QFETCH(QRect, expected);
-        QCOMPARE(MainFrame::fitInside(geometry, QRect(1920, 0, 1366, 728)), expected);
+        QCOMPARE(WindowGeometry::fitInside(geometry, QRect(1920, 0, 1366, 728)), expected);
     }
 
     void firstWindowFitsTheScreen_data()
@@ -249,6 +287,26 @@ private slots:
         QVERIFY(frame.close());
     }
 
+    void underAWindowManager_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::newRow("first start") << "first";
+        QTest::newRow("stored geometry of the whole screen") << "stored";
+    }
+
+    // 1366 x 768 with openbox: its title bar must not end above the screen's top edge.
+    void underAWindowManager()
+    {
+        QFETCH(QString, start);
+        XvfbScreen screen(QSize(1366, 768));
+        if (!screen.isRunning())
+            QSKIP(qPrintable(screen.error()));
+        if (!screen.startWindowManager())
+            QSKIP(qPrintable(screen.error()));
+        const XvfbScreen::Run run = screen.runChild(QStringLiteral("frameLiesOnTheScreen ") + start);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+    }
+
     void savesItsGeometryWhenDestroyed()
     {
         {
@@ -260,5 +318,5 @@ private slots:
     }
 };
 
-MORVANDE_TEST_MAIN(TestMainFrame)
+MORVANDE_TEST_MAIN_WITH_CHILD(TestMainFrame, runFramedCheck)
 #include "tst_mainframe.moc"

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextEdit>
@@ -312,6 +313,34 @@ private slots:
         QVERIFY(shoot(folder.filePath(QStringLiteral("test_dialog_area_fault.png")), QStringLiteral("api/sublocations/"), 28));
     }
 
+    // On a screen lower than the form and its title bar, under a window manager: the whole
+    // dialog, its frame included, lies on the screen, first opened and opened again.
+    void framedOnASmallScreen()
+    {
+        QSettings().remove(QStringLiteral("TestDialog"));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        Document document;
+        QWidget parent;
+        parent.setGeometry(available.adjusted(40, 60, -40, -60));
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        for (int opening = 0; opening < 2; ++opening) {
+            TestDialog dialog(&parent, &document);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QTRY_VERIFY_WITH_TIMEOUT(dialog.frameGeometry().top() < dialog.geometry().top(), 30000);
+            QTRY_VERIFY2_WITH_TIMEOUT(available.contains(dialog.frameGeometry()),
+                                      qPrintable(QStringLiteral("opening %1: %2,%3 %4x%5")
+                                                     .arg(opening)
+                                                     .arg(dialog.frameGeometry().x())
+                                                     .arg(dialog.frameGeometry().y())
+                                                     .arg(dialog.frameGeometry().width())
+                                                     .arg(dialog.frameGeometry().height())),
+                                      30000);
+            dialog.reject();
+        }
+    }
+
 private:
     // Runs the whole tree, the insert of the route refused if one is named, selects the test and
     // saves what the dialog shows; the dialog is tall enough to show every row.
@@ -378,6 +407,7 @@ private slots:
     void secondRunStartsFromTheFirst();
     void settingsComeBack();
     void screenshot();
+    void framedOnASmallScreen();
 
 private:
     void checkSecondHalfBodies(SimServer &server);
@@ -978,6 +1008,16 @@ void TestTestDialog::screenshot()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     for (const char *name : {"test_dialog_clean.png", "test_dialog_site_fault.png", "test_dialog_area_fault.png"})
         QVERIFY(!QImage(QDir(folder).filePath(QLatin1String(name))).isNull());
+}
+
+void TestTestDialog::framedOnASmallScreen()
+{
+    bool skipped = false;
+    const QString failure =
+        runScreenCheck(QSize(1366, 768), QStringLiteral("framedOnASmallScreen"), shotsFolder(), &skipped, true);
+    if (skipped)
+        QSKIP(qPrintable(failure));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 namespace {

@@ -33,10 +33,11 @@ QString shotsFolder()
     return folder.isEmpty() ? TestEnvironment::makeTempDir(QStringLiteral("shots")) : folder;
 }
 
-QString runScreenCheck(const QSize &size, const QString &check, const QString &folder, bool *skipped)
+QString runScreenCheck(const QSize &size, const QString &check, const QString &folder, bool *skipped,
+                       bool windowManager)
 {
     XvfbScreen screen(size);
-    if (!screen.isRunning()) {
+    if (!screen.isRunning() || (windowManager && !screen.startWindowManager())) {
         *skipped = true;
         return screen.error();
     }

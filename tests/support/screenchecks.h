@@ -28,10 +28,12 @@ QStringList screenCheckArguments();
 // Where the pictures go: MORVANDE_SHOTS_DIR when set (for a person to look at them), else a
 // throw-away folder.
 QString shotsFolder();
-// Runs the check on a virtual screen of that size with the pictures' folder as its argument.
-// Returns an empty text when the check passed, else why not; skipped sets skipped instead
-// when no virtual screen can be had.
-QString runScreenCheck(const QSize &size, const QString &check, const QString &folder, bool *skipped);
+// Runs the check on a virtual screen of that size with the pictures' folder as its argument,
+// with a window manager framing the windows when asked. Returns an empty text when the check
+// passed, else why not; skipped sets skipped instead when no virtual screen (or no window
+// manager) can be had.
+QString runScreenCheck(const QSize &size, const QString &check, const QString &folder, bool *skipped,
+                       bool windowManager = false);
 
 // Share of the pixels of the rectangle for which the test holds.
 template <class Test>

@@ -1,8 +1,41 @@
 #include "support/xvfbscreen.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace {
+// Whether a window manager runs on the display: one that follows the desktop conventions
+// (openbox does) names its check window on the root once it manages the screen. Asking
+// for the root's substructure redirection instead would race with its start.
+bool windowManagerRuns(const QString &display)
+{
+    xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof(name) - 1, name), nullptr);
+    bool runs = false;
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        xcb_get_property_reply_t *property = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        runs = property && xcb_get_property_value_length(property) >= 4;
+        std::free(property);
+    }
+    std::free(atom);
+    xcb_disconnect(connection);
+    return runs;
+}
+} // namespace
 
 XvfbScreen::XvfbScreen(const QSize &size)
 {
@@ -13,7 +46,10 @@ XvfbScreen::XvfbScreen(const QSize &size)
     }
     // With -displayfd the server chooses a free display and writes its number once it
     // accepts connections.
-    m_server.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+    // -noreset: a server resets when its last client goes, and a client connecting meanwhile
+    // (a window manager starting while the screen is probed) would be turned away.
+    m_server.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                             QStringLiteral("-screen"),
                              QStringLiteral("0"),
                              QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
@@ -35,6 +71,13 @@ XvfbScreen::XvfbScreen(const QSize &size)
 
 XvfbScreen::~XvfbScreen()
 {
+    if (m_windowManager.state() != QProcess::NotRunning) {
+        m_windowManager.terminate();
+        if (!m_windowManager.waitForFinished(5000)) {
+            m_windowManager.kill();
+            m_windowManager.waitForFinished(5000);
+        }
+    }
     if (m_server.state() == QProcess::NotRunning)
         return;
     m_server.terminate();
@@ -78,4 +121,35 @@ XvfbScreen::Run XvfbScreen::runChild(const QString &arguments, int timeoutMs) co
     run.output = QString::fromLocal8Bit(child.readAll());
     run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     return run;
+}
+
+bool XvfbScreen::startWindowManager()
+{
+    if (!isRunning())
+        return false;
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (program.isEmpty()) {
+        m_error = QStringLiteral("openbox is not installed");
+        return false;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    m_windowManager.setProcessEnvironment(environment);
+    m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
+    m_windowManager.start(program, {QStringLiteral("--sm-disable")});
+    if (!m_windowManager.waitForStarted(10000)) {
+        m_error = QStringLiteral("openbox did not start: ") + m_windowManager.errorString();
+        return false;
+    }
+    const QDeadlineTimer deadline(30000);
+    while (!windowManagerRuns(m_display)) {
+        // Also notices an end of the process.
+        m_windowManager.waitForFinished(50);
+        if (deadline.hasExpired() || m_windowManager.state() == QProcess::NotRunning) {
+            m_error = QStringLiteral("openbox does not manage the screen: ")
+                      + QString::fromLocal8Bit(m_windowManager.readAll());
+            return false;
+        }
+    }
+    return true;
 }

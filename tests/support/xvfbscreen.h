@@ -25,6 +25,10 @@ public:
     // Why the server is not running.
     QString error() const { return m_error; }
     QString display() const { return m_display; }
+    // Runs a window manager (openbox) on the screen, as on a desktop: windows get a frame and
+    // a title bar around them. Returns once it manages the screen; false, with the reason in
+    // error(), when none is installed or it does not start.
+    bool startWindowManager();
 
     struct Run
     {
@@ -37,6 +41,7 @@ public:
 
 private:
     QProcess m_server;
+    QProcess m_windowManager;
     QString m_display;
     QString m_error;
 };
