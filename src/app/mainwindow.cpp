@@ -52,6 +52,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QToolButton>
@@ -447,6 +448,17 @@ QString MainWindow::documentsFolder() const
     return QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
 }
 
+QString MainWindow::proposedFileName(const Document *document)
+{
+    QString name = document->getProjectName().trimmed();
+    if (!document->isConnected() || name.isEmpty())
+        return document->getDefaultName();
+    // Characters that no file name may hold on one of the desktops become "_".
+    static const QRegularExpression forbidden(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    name.replace(forbidden, QStringLiteral("_"));
+    return name + QStringLiteral(".ktv");
+}
+
 void MainWindow::setTitle(Document *document)
 {
     QString title = QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
@@ -457,25 +469,35 @@ void MainWindow::setTitle(Document *document)
     }
 
     title += QStringLiteral(" | ");
+    const QString project = document->getProjectProperty(QStringLiteral("project")).trimmed();
+    const QString login = document->getProjectProperty(QStringLiteral("login"));
+    const QString account = login.isEmpty() ? QString() : QStringLiteral(" (") + tr("account: ") + login + QLatin1Char(')');
     if (document->isLoadFromFile()) {
-        title += tr("Local file:") + QLatin1Char(' ') + document->getFilePath();
-    } else {
-        title += tr("Server connection:") + QLatin1Char(' ');
-        const WebSocket *socket = document->getWebSocket();
-        if (socket && socket->getStatus() == 0)
-            title += QLatin1Char('[') + tr("DISCONNECTED") + QStringLiteral("] ");
-        const QString url = document->getProjectProperty(QStringLiteral("url"));
-        title += fullHttpUrl(hostFromUrl(url), isSecureUrl(url));
+        // The file by its name and the project by its own, apart: a path joined to the
+        // project's name would read as a path inside the file.
+        // A new project has no file yet.
+        QStringList parts;
+        const QString fileName = QFileInfo(document->getFilePath()).fileName();
+        if (!fileName.isEmpty())
+            parts << tr("Local file:") + QLatin1Char(' ') + fileName;
+        if (!project.isEmpty())
+            parts << project;
+        if (parts.isEmpty())
+            parts << document->getDefaultName();
+        setWindowTitle(title + parts.join(QStringLiteral(" | ")) + account);
+        return;
     }
+    title += tr("Server connection:") + QLatin1Char(' ');
+    const WebSocket *socket = document->getWebSocket();
+    if (socket && socket->getStatus() == 0)
+        title += QLatin1Char('[') + tr("DISCONNECTED") + QStringLiteral("] ");
+    const QString url = document->getProjectProperty(QStringLiteral("url"));
+    title += fullHttpUrl(hostFromUrl(url), isSecureUrl(url));
 
     title = title.trimmed();
     if (!title.endsWith(QLatin1Char('/')))
         title += QLatin1Char('/');
-    title += document->getProjectProperty(QStringLiteral("project")).trimmed();
-    const QString login = document->getProjectProperty(QStringLiteral("login"));
-    if (!login.isEmpty())
-        title += QStringLiteral(" (") + tr("account: ") + login + QLatin1Char(')');
-    setWindowTitle(title);
+    setWindowTitle(title + project + account);
 }
 
 void MainWindow::updateWinloc(bool on)
@@ -651,8 +673,7 @@ bool MainWindow::saveProject(bool saveAs)
     const bool hasFile = !source.isEmpty() && !AutoSaveService::GetInstance()->isAutoSaveFile(document);
     QString destination = source;
     if (!hasFile || saveAs) {
-        const QString proposed =
-            hasFile ? source : QDir(documentsFolder()).filePath(document->getDefaultName());
+        const QString proposed = hasFile ? source : QDir(documentsFolder()).filePath(proposedFileName(document));
         destination = PromptService::getInstance()->saveFile(this, tr("Save file"), proposed,
                                                              tr("Data Model (*.ktv);;All files (*.*)"));
         if (destination.isEmpty())

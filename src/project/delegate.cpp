@@ -1,11 +1,29 @@
 #include "project/delegate.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QPainter>
+#include <QTextOption>
 
 const QColor Delegate::FileCardColor = QColor(248, 248, 248);
 const QColor Delegate::FileTextColor = QColor(32, 32, 196);
+
+namespace {
+// The path whole when it fits; else its folders shortened in the middle before the file's
+// name; a name that alone does not fit is shortened in its own middle.
+QString elidedPath(const QString &path, const QFontMetrics &metrics, int width)
+{
+    if (metrics.horizontalAdvance(path) <= width)
+        return path;
+    const int slash = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString name = path.mid(slash + 1);
+    const int nameWidth = metrics.horizontalAdvance(name);
+    if (slash < 0 || nameWidth >= width)
+        return metrics.elidedText(path.mid(slash + 1), Qt::ElideMiddle, width);
+    return metrics.elidedText(path.left(slash + 1), Qt::ElideMiddle, width - nameWidth) + name;
+}
+} // namespace
 
 Delegate::Delegate(QListWidget *list)
     : QAbstractItemDelegate(list)
@@ -60,8 +78,19 @@ void Delegate::paint(QPainter *painter, const QStyleOptionViewItem &option, cons
     const int x = rect.left() + labelWidth + 15;
     const int width = (rect.width() - 10) - x;
     int top = rect.top() + 15;
-    for (const auto &row : rows) {
-        painter->drawText(QRectF(x, top, width, h), row.second, QTextOption());
+    QTextOption oneLine;
+    oneLine.setWrapMode(QTextOption::NoWrap);
+    for (int i = 0; i < rows.size(); ++i) {
+        // One line each: a path too long for the card loses the middle of its folders, so
+        // that the file's name stays in sight; a server address loses its middle (its port
+        // stays), other values their end.
+        const QString &value = rows.at(i).second;
+        QString text;
+        if (i == 1)
+            text = elidedPath(value, metrics, width);
+        else
+            text = metrics.elidedText(value, i == 0 ? Qt::ElideMiddle : Qt::ElideRight, width);
+        painter->drawText(QRectF(x, top, width, h), text, oneLine);
         top += step;
     }
     painter->restore();

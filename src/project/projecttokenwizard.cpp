@@ -17,6 +17,8 @@
 #include <QMap>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 namespace {
 const QString kUrl = QStringLiteral("url");
 const QString kLogin = QStringLiteral("login");
@@ -96,6 +98,9 @@ ProjectTokenWizard::ProjectTokenWizard(QWidget *parent, eType type, Document *do
         connect(ui->field_login_1, &QComboBox::currentTextChanged, this, hide);
         connect(ui->field_password_1, &QLineEdit::textChanged, this, hide);
     }
+    connect(ui->field_password_1, &QLineEdit::textEdited, this, [this] { m_passwordTyped = true; });
+    connect(ui->field_login_1->lineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_typedLogin = text; });
     connect(ui->table_companies_2, &QTableWidget::currentItemChanged, this, &ProjectTokenWizard::onCurrentItemChanged2);
     connect(ui->table_projects_3, &QTableWidget::currentItemChanged, this, &ProjectTokenWizard::onCurrentItemChanged3);
     // Finish takes the selected project, not the row that merely has the focus.
@@ -423,10 +428,20 @@ void ProjectTokenWizard::initPage1()
 {
     hideMessage1();
     const IProperties properties = m_document->getProperties();
-    const QString url = properties.getString(kUrl);
-    const QString login = properties.getString(kLogin);
+    QString url = properties.getString(kUrl);
+    QString login = properties.getString(kLogin);
 
     RecentDataManager *recent = RecentDataManager::GetInstance();
+    // Nothing given (a download started from the menu): the last server is proposed with the
+    // log-in last used on it.
+    if (url.trimmed().isEmpty() && login.trimmed().isEmpty()) {
+        url = recent->getServers().value(0);
+        const QList<RecentDataManager::Credential> credentials = recent->getCredentials();
+        const QString site = RecentDataManager::TrimUrl(url);
+        const auto usedThere = std::find_if(credentials.begin(), credentials.end(),
+                                            [&](const RecentDataManager::Credential &c) { return c.site == site; });
+        login = usedThere != credentials.end() ? usedThere->login : QString();
+    }
     ui->field_server_1->clear();
     ui->field_server_1->addItems(recent->getServers());
     ui->field_server_1->setEditText(url);
@@ -710,7 +725,10 @@ void ProjectTokenWizard::onCurrentIdChanged(int id)
 
 void ProjectTokenWizard::on_field_login_1_currentIndexChanged(const QString &)
 {
+    if (m_passwordTyped && ui->field_login_1->currentText() == m_typedLogin)
+        return;
     takeRememberedPassword(ui->field_login_1, ui->field_password_1, ui->field_save_1);
+    m_passwordTyped = false;
 }
 
 void ProjectTokenWizard::on_button_discovery_clicked()

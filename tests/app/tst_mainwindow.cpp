@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QDockWidget>
 #include <QLabel>
 #include <QTextEdit>
@@ -589,10 +590,11 @@ private slots:
         QTest::addColumn<QString>("project");
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("named") << "Proj" << "" << "/Proj";
-        QTest::newRow("name trimmed") << "  Proj " << "" << "/Proj";
-        QTest::newRow("no name") << "" << "" << "/";
-        QTest::newRow("with account") << "Proj" << "ann@test" << "/Proj (account: ann@test)";
+        // The file by its name and the project by its own, each once.
+        QTest::newRow("named") << "Proj" << "" << " | Proj";
+        QTest::newRow("name trimmed") << "  Proj " << "" << " | Proj";
+        QTest::newRow("no name") << "" << "" << "";
+        QTest::newRow("with account") << "Proj" << "ann@test" << " | Proj (account: ann@test)";
     }
 
     void titleOfAFileProject()
@@ -608,7 +610,7 @@ private slots:
         MainWindow window;
         CurrentDocumentReset reset;
         window.setCurrentDocument(&document, false);
-        QCOMPARE(window.windowTitle(), QStringLiteral("Morvande 2.8.6 | Local file: ") + path + suffix);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Morvande 2.8.6 | Local file: p.ktv") + suffix);
     }
 
     void titleOfAServerProjectFollowsItsStream()
@@ -835,7 +837,8 @@ private slots:
         QVERIFY(current);
         QCOMPARE(current->getProjectName(), QStringLiteral("Lost work"));
         QCOMPARE(current->getFilePath(), autoSavePath());
-        QVERIFY(window.windowTitle().startsWith(QStringLiteral("Morvande 2.8.6 | Local file: ") + autoSavePath()));
+        QVERIFY(window.windowTitle().startsWith(QStringLiteral("Morvande 2.8.6 | Local file: ")
+                                                + QFileInfo(autoSavePath()).fileName()));
         QCOMPARE(home.shown(), 0);
         window.setCurrentDocument(nullptr, false);
         autoSave->deleteFile();

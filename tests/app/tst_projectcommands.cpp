@@ -30,6 +30,7 @@
 #include "storage/savefiletransfer.h"
 #include "support/dialogdriver.h"
 #include "support/documentbuilder.h"
+#include "support/homescreencloser.h"
 #include "support/liveobjects.h"
 #include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
@@ -42,6 +43,8 @@
 #include "simserver/simserver.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QDockWidget>
@@ -324,7 +327,8 @@ private slots:
         QCOMPARE(projectNameInFile(path), QStringLiteral("Quay"));
         QCOMPARE(document->getFilePath(), path);
         QCOMPARE(preference(kDocumentsDir), m_dir + QStringLiteral("/sites"));
-        QVERIFY2(window.windowTitle().contains(QStringLiteral("Local file: ") + path), qPrintable(window.windowTitle()));
+        QVERIFY2(window.windowTitle().endsWith(QStringLiteral("Local file: quay.ktv | Quay")),
+                 qPrintable(window.windowTitle()));
         QVERIFY(storedHistory().findFileItem(document->getProperties()) >= 0);
 
         // "Save offline" of a project that has its file: no chooser, the previous file kept.
@@ -334,6 +338,39 @@ private slots:
         QCOMPARE(m_prompts->calls().size(), 1);
         QCOMPARE(projectNameInFile(path), QStringLiteral("Quay, second edition"));
         QCOMPARE(readFile(m_dir + QStringLiteral("/sites/quay.bak")), first);
+    }
+
+    // "Save as" of a project that has no file yet proposes a server project's name, made
+    // fit for a file name; other projects get the default name.
+    void saveAsProposesTheProjectsName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fromServer");
+        QTest::addColumn<QString>("proposed"); // empty: the default name
+        QTest::newRow("server project") << "Harbour depot" << true << "Harbour depot.ktv";
+        QTest::newRow("server project, name no file takes") << " Hall 3/4: north? " << true << "Hall 3_4_ north_.ktv";
+        QTest::newRow("server project without a name") << "" << true << "";
+        QTest::newRow("new project") << "Harbour depot" << false << "";
+    }
+
+    void saveAsProposesTheProjectsName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, fromServer);
+        QFETCH(QString, proposed);
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        Document *document = makeCurrentProject(window, name);
+        if (fromServer) {
+            document->setProjectProperty(QStringLiteral("url"), m_server.baseUrl());
+            document->setProjectProperty(QStringLiteral("project_token"), m_demoProject);
+            document->setLoadFromServer();
+        }
+        m_prompts->answerSaveFile(QString());
+        QVERIFY(!window.saveProject(true));
+        QCOMPARE(m_prompts->calls().size(), 1);
+        const QString expected = proposed.isEmpty() ? document->getDefaultName() : proposed;
+        QCOMPARE(m_prompts->calls().first().path, m_dir + QLatin1Char('/') + expected);
     }
 
     void ctrlSSavesAFileProject()
@@ -577,6 +614,47 @@ private slots:
         QCOMPARE(currentDocument(), previous);
         QCOMPARE(live.count<Document>(), 0);
         QVERIFY(!previous->getPlaceModel()->getLocations().isEmpty());
+    }
+
+    // Opening or recovering a file that is no project archive names the cause.
+    void unreadableFileNamesItsCause_data()
+    {
+        QTest::addColumn<bool>("recover");
+        QTest::addColumn<QByteArray>("content");
+        QByteArray picture;
+        {
+            QImage image(40, 30, QImage::Format_RGB32);
+            image.fill(Qt::darkRed);
+            QBuffer buffer(&picture);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
+        QTest::newRow("open a picture") << false << picture;
+        QTest::newRow("open a text file") << false << QByteArray("Harbour depot\n");
+        QTest::newRow("recover a picture") << true << picture;
+    }
+
+    void unreadableFileNamesItsCause()
+    {
+        QFETCH(bool, recover);
+        QFETCH(QByteArray, content);
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        m_prompts->answerMessage(QMessageBox::No);
+        if (recover) {
+            QVERIFY(writeFile(autoSavePath(), content));
+            AutoSaveService::GetInstance()->setPromptForTests([] { return true; });
+            HomeScreenCloser home;
+            window.start();
+            AutoSaveService::GetInstance()->setPromptForTests(nullptr);
+        } else {
+            const QString path = m_dir + QStringLiteral("/harbour.ktv");
+            QVERIFY(writeFile(path, content));
+            QVERIFY(!window.openProject(path, false));
+        }
+        QCOMPARE(m_prompts->calls().size(), 1);
+        QCOMPARE(failureCause(m_prompts->calls().first().text), QStringLiteral("not a project file (no zip archive)"));
+        QCOMPARE(currentDocument(), nullptr);
     }
 
     void goneRecentFileIsReportedAndTheHomeScreenComesBack()

@@ -1,12 +1,15 @@
+#include "app/mainwindow.h"
 #include "app/startup.h"
 #include "common/log.h"
 #include "support/capturedlog.h"
 #include "support/testenvironment.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMetaType>
 #include <QSettings>
@@ -164,6 +167,30 @@ private slots:
         QDir(folder).mkdir(QStringLiteral("translations"));
         WorkingFolder work(folder);
         QCOMPARE(StartUp::translationFolder(), folder + QStringLiteral("/translations"));
+    }
+
+    // The English catalogue mends two source texts that read wrong; the sources stay.
+    void englishCatalogueReadsRight_data()
+    {
+        QTest::addColumn<QByteArray>("objectName");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("IT diagram menu") << QByteArray("menuIT_ifrastructure") << "I&T Infrastructure";
+        QTest::newRow("commit command") << QByteArray("action_server_commit") << "Save to server";
+    }
+
+    void englishCatalogueReadsRight()
+    {
+        QFETCH(QByteArray, objectName);
+        QFETCH(QString, shown);
+        QTranslator qt, qtBase, application;
+        QVERIFY(StartUp::installTranslators(qt, qtBase, application, QStringLiteral("en_US")));
+        MainWindow window;
+        QObject *object = window.findChild<QObject *>(QString::fromLatin1(objectName));
+        QVERIFY(object);
+        if (auto *menu = qobject_cast<QMenu *>(object))
+            QCOMPARE(menu->title(), shown);
+        else
+            QCOMPARE(qobject_cast<QAction *>(object)->text(), shown);
     }
 
     void englishTranslationLoads()

@@ -1,16 +1,21 @@
 #include "project/dochistory.h"
 #include "project/homedialog.h"
 #include "support/contextmenu.h"
+#include "support/recordingpaintdevice.h"
 #include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QSettings>
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -337,6 +342,65 @@ private slots:
         };
         QCOMPARE(countColour(image, serverValue(fileRect), fileCard), serverValue(fileRect).width() * metrics.height());
         QVERIFY(countColour(image, serverValue(serverRect), black) > 5);
+    }
+
+    // A value too long for its card keeps to one line: an address loses its middle, so that
+    // a file's name (or a server's port) stays in sight; other values lose their end.
+    void longValuesKeepToOneLine_data()
+    {
+        QTest::addColumn<bool>("file");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("head"); // empty: drawn whole
+        QTest::addColumn<QString>("tail");
+        const QString path = QStringLiteral("/home/ann/Projects/Harbour depot/survey 2024/harbour depot ground floor.ktv");
+        QTest::newRow("long file path") << true << path << "/home" << "harbour depot ground floor.ktv";
+        QTest::newRow("short file path") << true << "/d/one.ktv" << "" << "";
+        QTest::newRow("long server address") << false << "https://rtls-server.harbourtown-logistics.example.org:8443"
+                                             << "https://" << ":8443";
+    }
+
+    void longValuesKeepToOneLine()
+    {
+        QFETCH(bool, file);
+        QFETCH(QString, value);
+        QFETCH(QString, head);
+        QFETCH(QString, tail);
+        storeHistory({file ? fileItem(value, "ACME", "North") : serverItem(value, "ACME", "North", "t1")});
+        DocHistory history;
+        history.load();
+        HomeDialog dialog(nullptr, history);
+        QListWidget *list = recentList(dialog);
+        // A card too narrow for the value, wide enough for what must stay of it.
+        RecordingPaintDevice device(QSize(2000, 400));
+        const QFontMetrics metrics(QApplication::font(), &device);
+        int labels = 0;
+        for (const char *label : {"Server:", "File:", "Company:", "Customer:", "Project:", "Location:"})
+            labels = qMax(labels, metrics.horizontalAdvance(QLatin1String(label)));
+        const int kept = metrics.horizontalAdvance(head + QChar(0x2026) + tail);
+        const int whole = metrics.horizontalAdvance(value);
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.rect = QRect(0, 0, labels + 25 + (head.isEmpty() ? whole + 20 : (kept + whole) / 2),
+                            option.fontMetrics.height() * 8);
+        {
+            QPainter painter(&device);
+            list->itemDelegate()->paint(&painter, option, list->model()->index(0, 0));
+        }
+        const QStringList texts = device.textStrings();
+        if (head.isEmpty()) {
+            QVERIFY2(texts.contains(value), qPrintable(texts.join('|')));
+            return;
+        }
+        const QChar ellipsis(0x2026);
+        const auto shown = std::find_if(texts.begin(), texts.end(), [&](const QString &text) {
+            return text.startsWith(head) && text.endsWith(tail) && text.contains(ellipsis);
+        });
+        QVERIFY2(shown != texts.end(), qPrintable(texts.join('|')));
+        QVERIFY(shown->size() < value.size());
+        // Nothing of the value goes onto a second line.
+        for (const QString &text : texts)
+            QVERIFY2(text == *shown || !value.contains(text.trimmed()) || text.trimmed().isEmpty(),
+                     qPrintable(texts.join('|')));
     }
 
 private:

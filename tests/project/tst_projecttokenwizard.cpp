@@ -724,6 +724,104 @@ private slots:
         QVERIFY(!showChecked);
     }
 
+    // A download from the menu starts from an empty project: the last server is proposed
+    // with the log-in last used on it, and that log-in's saved password.
+    void menuDownloadProposesTheLastServerAndLogIn_data()
+    {
+        QTest::addColumn<QStringList>("servers");     // remembered in this order: the last is the latest
+        QTest::addColumn<QStringList>("credentials"); // "login|site|password", in the same way
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        const QString older = QStringLiteral("http://older.example");
+        const QString latest = QStringLiteral("https://rtls.harbour.example:8443");
+        QTest::newRow("nothing remembered") << QStringList{} << QStringList{} << "" << "" << "";
+        QTest::newRow("the last server and its log-in")
+            << QStringList{older, latest}
+            << QStringList{"old@older.example|" + older + "|x", kAdmin + "|" + latest + "|saved"} << latest << kAdmin
+            << "saved";
+        QTest::newRow("a later log-in elsewhere")
+            << QStringList{older, latest}
+            << QStringList{kAdmin + "|" + latest + "|saved", "old@older.example|" + older + "|x"} << latest << kAdmin
+            << "saved";
+        QTest::newRow("no log-in on the last server")
+            << QStringList{older, latest} << QStringList{"old@older.example|" + older + "|x"} << latest << "" << "";
+    }
+
+    void menuDownloadProposesTheLastServerAndLogIn()
+    {
+        QFETCH(QStringList, servers);
+        QFETCH(QStringList, credentials);
+        QFETCH(QString, server);
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        RecentDataManager *recent = RecentDataManager::GetInstance();
+        for (const QString &address : servers)
+            recent->setServer(address);
+        for (const QString &credential : credentials) {
+            const QStringList parts = credential.split(QLatin1Char('|'));
+            recent->setCredential(parts.value(0), parts.value(1), parts.value(2));
+        }
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
+        QString shownServer, shownLogin, shownPassword;
+        run(wizard, [&] {
+            shownServer = child<QComboBox>(&wizard, "field_server_1")->currentText();
+            shownLogin = child<LoginComboBox>(&wizard, "field_login_1")->currentText();
+            shownPassword = child<QLineEdit>(&wizard, "field_password_1")->text();
+            clickWizardButton(wizard, QWizard::CancelButton);
+        });
+        QCOMPARE(shownServer, server);
+        QCOMPARE(shownLogin, login);
+        QCOMPARE(shownPassword, password);
+        QVERIFY(m_server.requestLog().isEmpty());
+    }
+
+    // A login typed over the proposed one that matches a remembered log-in without a saved
+    // password: pressing Return in the login field matches the entry and goes on, and the
+    // password typed is the one sent, not the remembered (empty) one; also when the login
+    // is typed after the password, to mend the error of an empty login.
+    void typedPasswordOutlastsAMatchedLogIn_data()
+    {
+        QTest::addColumn<bool>("loginAfterError");
+        QTest::newRow("login, password, Return") << false;
+        QTest::newRow("password, empty-login error, login, Return") << true;
+    }
+
+    void typedPasswordOutlastsAMatchedLogIn()
+    {
+        QFETCH(bool, loginAfterError);
+        RecentDataManager *recent = RecentDataManager::GetInstance();
+        recent->setServer(m_server.baseUrl());
+        recent->setCredential(kAdmin, m_server.baseUrl(), QString());
+        recent->setCredential(QStringLiteral("other@kelstane.example"), m_server.baseUrl(), QStringLiteral("x"));
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
+        QString proposedLogin, passwordAfterReturn, emptyLoginError;
+        PageView view;
+        run(wizard, [&] {
+            auto *login = child<LoginComboBox>(&wizard, "field_login_1");
+            proposedLogin = login->currentText();
+            if (loginAfterError) {
+                typeLoginPage(wizard, m_server.baseUrl(), QString(), kDemoPassword);
+                clickWizardButton(wizard, QWizard::NextButton);
+                emptyLoginError = readPage(wizard).error;
+                QTest::keyClicks(login->lineEdit(), kAdmin);
+            } else {
+                typeLoginPage(wizard, m_server.baseUrl(), kAdmin, kDemoPassword);
+            }
+            QTest::keyClick(login->lineEdit(), Qt::Key_Return);
+            passwordAfterReturn = child<QLineEdit>(&wizard, "field_password_1")->text();
+            view = readPage(wizard);
+            clickWizardButton(wizard, QWizard::CancelButton);
+        });
+        QCOMPARE(proposedLogin, QStringLiteral("other@kelstane.example"));
+        if (loginAfterError)
+            QCOMPARE(emptyLoginError, QStringLiteral("User login (e-mail) is empty..."));
+        QCOMPARE(passwordAfterReturn, kDemoPassword);
+        QCOMPARE(view.error, QString());
+        QVERIFY2(view.id > 0, qPrintable(QString::number(view.id)));
+        QCOMPARE(m_server.requestLines().value(0), kLogIn);
+    }
+
     void startPage_data()
     {
         QTest::addColumn<QString>("login");

@@ -3525,7 +3525,7 @@ schedule</translation>
     </message>
     <message>
         <source>Save  to server</source>
-        <translation>Save  to server</translation>
+        <translation>Save to server</translation>
     </message>
     <message>
         <source>&amp;Debug info</source>
@@ -4889,7 +4889,7 @@ log</translation>
     </message>
     <message>
         <source>I&amp;T Ifrastructure</source>
-        <translation>I&amp;T Ifrastructure</translation>
+        <translation>I&amp;T Infrastructure</translation>
     </message>
     <message>
         <source>&amp;Bill of Materials</source>
