@@ -535,9 +535,14 @@ void GraphicsAnchorItem::drawUnderlay(QPainter *painter, const QStyleOptionGraph
         drawSectors(&image, sectors);
         drawDebug(&image, option);
     }
+    // The device transform also holds what the paint system adds after the world transform:
+    // the view's offset in the window whose backing store it is painted into. That offset
+    // stays when the world transform is reset, so it is taken off here, else every pie
+    // would stand that far away from its anchor.
+    const QPointF redirection = origin - painter->worldTransform().map(QPointF(0, 0));
     painter->save();
     painter->setWorldTransform(QTransform());
-    painter->drawImage(QPointF(pixel.x() - half, pixel.y() - half), m_underlay);
+    painter->drawImage(QPointF(pixel.x() - half, pixel.y() - half) - redirection, m_underlay);
     painter->restore();
 }
 

@@ -190,6 +190,8 @@ private slots:
 
     void underlayImageMatchesTheShapesDrawnDirectly_data();
     void underlayImageMatchesTheShapesDrawnDirectly();
+    void sectorsStandAtTheirMarkerInAWindow_data();
+    void sectorsStandAtTheirMarkerInAWindow();
     void debugCircleFollowsTheSnifferUntilHidden();
     void viewModeIsSharedAndLogged();
     void badLiveDataPaintsAndChangesNothing_data();
@@ -719,6 +721,48 @@ void TestGraphicsAnchorItem::underlayImageMatchesTheShapesDrawnDirectly()
     const QPoint rxPoint = ((origin + ringPoint(53)) * scale).toPoint();
     QVERIFY2(isNear(changed.pixelColor(rxPoint), blend(QColor(255, 0, 0), 90.0 / 255.0, Qt::white), 3),
              describe(changed.pixelColor(rxPoint)));
+}
+
+void TestGraphicsAnchorItem::sectorsStandAtTheirMarkerInAWindow_data()
+{
+    QTest::addColumn<QPoint>("viewAt");
+    QTest::newRow("the view alone") << QPoint(0, 0);
+    // As on the main window: the plan's view below the ribbon, right of the site tree.
+    QTest::newRow("the view inside a window") << QPoint(140, 90);
+}
+
+void TestGraphicsAnchorItem::sectorsStandAtTheirMarkerInAWindow()
+{
+    QFETCH(QPoint, viewAt);
+    Marker marker;
+    marker.anchor->insert("neighbor", QVariantMap{{"rx", QVariantMap{{"lqi", 90}}}, {"tx", QVariantMap{{"lqi", 15}}},
+                                                  {"angle", 45}});
+    GraphicsAnchorItem::SetViewMode(GraphicsAnchorItem::NEIGHBORS);
+    QGraphicsScene scene(0, 0, 300, 200);
+    marker.item->setPos(150, 100);
+    scene.addItem(marker.item.get());
+
+    QWidget window;
+    window.resize(viewAt.x() + 300, viewAt.y() + 200);
+    QGraphicsView view(&scene, &window);
+    view.setFrameShape(QFrame::NoFrame);
+    view.setRenderHints(QPainter::Antialiasing);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setGeometry(QRect(viewAt, QSize(300, 200)));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage image = window.grab().toImage();
+    scene.removeItem(marker.item.get());
+
+    // Around the marker: receive side toward 45 degrees, transmit side opposite.
+    const QPoint centre = viewAt + view.mapFromScene(marker.item->pos());
+    const QColor rx = blend(QColor(0, 255, 0), 90.0 / 255.0, Qt::white);
+    const QColor tx = blend(QColor(255, 0, 0), 90.0 / 255.0, Qt::white);
+    const QColor atRx = image.pixelColor(centre + ringPoint(20).toPoint());
+    const QColor atTx = image.pixelColor(centre + ringPoint(225).toPoint());
+    QVERIFY2(isNear(atRx, rx, 3), describe(atRx));
+    QVERIFY2(isNear(atTx, tx, 3), describe(atTx));
 }
 
 void TestGraphicsAnchorItem::debugCircleFollowsTheSnifferUntilHidden()
