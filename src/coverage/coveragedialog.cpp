@@ -403,8 +403,36 @@ void CoverageDialog::accept()
     QDialog::reject();
 }
 
+bool CoverageDialog::confirmDiscardDrawing()
+{
+    CoverageModel *coverage = model();
+    if (!coverage)
+        return true;
+    // A ribbon or polygon with a fixed vertex besides the rubber band is work the user did; a
+    // shape only started (its first point still following the mouse) is not.
+    bool drawing = false;
+    for (const CoverageLayer *layer : coverage->getAllLayers()) {
+        if (layer->getInProcessFlag() && layer->getPositions().size() >= 2)
+            drawing = true;
+    }
+    if (!drawing)
+        return true;
+    const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+        QMessageBox::Warning, this, windowTitle(),
+        tr("A coverage shape is still being drawn. Do you want to discard it?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return false;
+    cancelProcess();
+    coverage->cancelProcess();
+    return true;
+}
+
 void CoverageDialog::reject()
 {
+    // The shape being drawn first: the changes asked about below are those of finished shapes.
+    if (!confirmDiscardDrawing())
+        return;
     if (CoverageModel *coverage = model()) {
         if (coverage->isDataChanged()) {
             const QMessageBox::StandardButton answer = PromptService::getInstance()->message(

@@ -39,7 +39,8 @@ public:
 
     // Closes without the keep-changes question.
     void accept() override;
-    // Exit: asks about the changes since the panel opened or was last applied.
+    // Exit: asks whether to discard a shape still being drawn (staying open unless the
+    // answer is Yes), then about the changes since the panel opened or was last applied.
     void reject() override;
 
 protected:
@@ -71,6 +72,9 @@ private slots:
 
 private:
     static CoverageModel *model();
+    // Asks whether to discard the ribbon or polygon being drawn and cancels it on Yes; true
+    // when there is none or it went.
+    bool confirmDiscardDrawing();
     void announce();
     void loadSettings();
     void saveSettings();

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -719,12 +720,26 @@ bool CoverageManager::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::GraphicsSceneMousePress: {
         auto *mouse = static_cast<QGraphicsSceneMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            m_releaseEndsDoubleClick = false;
+            m_lastReleaseDrew = false;
+        }
         if (mouse->button() == Qt::LeftButton && m_currentItem)
             return m_currentItem->mousePress(mouse);
         break;
     }
+    case QEvent::GraphicsSceneMouseDoubleClick: {
+        auto *mouse = static_cast<QGraphicsSceneMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && m_lastReleaseDrew)
+            return mouseDoubleClickWhileDrawing();
+        break;
+    }
     case QEvent::GraphicsSceneMouseRelease: {
         auto *mouse = static_cast<QGraphicsSceneMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && std::exchange(m_releaseEndsDoubleClick, false))
+            return true;
+        if (mouse->button() == Qt::LeftButton)
+            m_lastReleaseDrew = false;
         if (mouse->button() == Qt::LeftButton && m_currentItem)
             return mouseReleaseWhileEditing(mouse);
         if (mouse->button() == Qt::RightButton) {
@@ -739,9 +754,22 @@ bool CoverageManager::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+bool CoverageManager::mouseDoubleClickWhileDrawing()
+{
+    // The double click's first click has fixed a vertex at its point (or finished the shape
+    // on its first vertex): a ribbon or polygon still being drawn ends there, as Return ends
+    // it. Its second click adds nothing and the handle under it opens no dialog.
+    if (m_currentItem && m_currentItem->inProcess()
+        && qobject_cast<GraphicsCoverageMultisectionItem *>(m_currentItem.data()))
+        onFinishProcess();
+    m_releaseEndsDoubleClick = true;
+    return true;
+}
+
 bool CoverageManager::mouseReleaseWhileEditing(QGraphicsSceneMouseEvent *event)
 {
     const bool was = m_currentItem->inProcess();
+    m_lastReleaseDrew = was;
     const bool result = m_currentItem->mouseRelease(event);
     const bool now = m_currentItem && m_currentItem->inProcess();
     if (!was || now)

@@ -143,6 +143,8 @@ private:
     void mouseRightClick(QGraphicsSceneMouseEvent *event);
     QList<QGraphicsItem *> getItemsByPoint(const QPointF &point) const;
     bool mouseReleaseWhileEditing(QGraphicsSceneMouseEvent *event);
+    // A double click whose first click went to the shape being drawn.
+    bool mouseDoubleClickWhileDrawing();
 public:
     // Sets the enabled state of the drawing actions from the first selected layer.
     void updateActions();
@@ -161,6 +163,10 @@ private:
     QPointer<QAction> m_editAction;
     // While the editor itself changes the scene's selection to match the model's.
     bool m_syncingSelection = false;
+    // The last left release went to a shape being drawn; a double click then belongs to the
+    // drawing, and the release that ends the double click is taken too.
+    bool m_lastReleaseDrew = false;
+    bool m_releaseEndsDoubleClick = false;
 
     QMutex m_maskMutex;
     QPixmap *m_mask = nullptr;

@@ -419,6 +419,10 @@ void CoverageModel::createCopy()
 {
     destroyCopy();
     for (const CoverageLayer *layer : qAsConst(m_layers)) {
+        // A shape still being drawn is no state to return to: restored, it would be a drawing
+        // that no editor carries on.
+        if (layer->getInProcessFlag())
+            continue;
         const QString uid = layer->getUID();
         delete m_backup.take(uid);
         m_backup.insert(uid, new CoverageLayer(*layer));
@@ -433,9 +437,12 @@ void CoverageModel::destroyCopy()
 
 bool CoverageModel::isDataChanged() const
 {
-    if (m_layers.size() != m_backup.size())
-        return true;
+    // As in the backup, a shape still being drawn does not count.
+    int compared = 0;
     for (const CoverageLayer *layer : m_layers) {
+        if (layer->getInProcessFlag())
+            continue;
+        ++compared;
         const CoverageLayer *copy = m_backup.value(layer->getUID(), nullptr);
         if (!copy)
             return true;
@@ -445,7 +452,7 @@ bool CoverageModel::isDataChanged() const
             != static_cast<const QHash<QString, QVariant> &>(*layer))
             return true;
     }
-    return false;
+    return compared != m_backup.size();
 }
 
 void CoverageModel::restoreCopy()

@@ -71,6 +71,8 @@ public:
     bool pasteLayers(const QPoint &point);
     static QPoint calcCenter(const QList<CoverageLayer> &layers);
 
+    // The edit backup: a copy of every layer but those still being drawn, which the
+    // comparison with it leaves out as well.
     void createCopy();
     void destroyCopy();
     bool isDataChanged() const;

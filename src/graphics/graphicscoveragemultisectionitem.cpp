@@ -187,14 +187,23 @@ bool GraphicsCoverageMultisectionItem::mouseRelease(QGraphicsSceneMouseEvent *ev
     const QPoint p = toModel(event->scenePos());
     setPlaced();
     QList<QPoint> positions = layer()->getPositions();
+    // A click where the last fixed vertex stands (the second click of a double click, a
+    // click that only meant to finish) moves the rubber band there and adds no corner.
+    const bool repeated = positions.size() >= 2 && samePlace(event->scenePos(), positions.at(positions.size() - 2));
     if (!positions.isEmpty())
         positions.last() = p;
-    positions.append(p);
+    if (!repeated)
+        positions.append(p);
     layer()->setPositions(positions);
     emit UpdateData(eNotify::Update, layer());
     emit UpdateData(eNotify::Select, layer());
     stopMousePressTimer();
     return true;
+}
+
+bool GraphicsCoverageMultisectionItem::samePlace(const QPointF &scenePoint, const QPoint &modelPoint) const
+{
+    return toModel(scenePoint) == modelPoint || isPointInsideCircle(scenePoint, toScene(modelPoint), 0);
 }
 
 bool GraphicsCoverageMultisectionItem::closeOnFirstVertex(QGraphicsSceneMouseEvent *event)

@@ -17,7 +17,8 @@ class GraphicsCoverageVertexItem;
 // short click fixes it and starts a new one (a release after a long press adds nothing),
 // and a click within ClosingRadius view pixels of the first vertex, with at least three
 // fixed vertices, drops the rubber band and finishes the shape (completeLayer, then
-// "in_process" goes).
+// "in_process" goes). A click on the view pixel of the last fixed vertex adds no second
+// vertex there.
 //
 // After updatePositions with n positions: n vertex handles, handle i with index i at the
 // scene point of position i (relative to the shape, so moving the shape moves them all);
@@ -73,6 +74,9 @@ protected:
     virtual void completeLayer(const QList<QPoint> &positions);
 
 private:
+    // Whether the scene point stands where the model point does: the same model point, or
+    // the same pixel of the first view.
+    bool samePlace(const QPointF &scenePoint, const QPoint &modelPoint) const;
     // The closing click: finishes the shape and answers true, or answers false.
     bool closeOnFirstVertex(QGraphicsSceneMouseEvent *event);
     void styleEdge(GraphicsCoverageEdgeItem *edge, bool hoverable) const;

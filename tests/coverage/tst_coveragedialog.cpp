@@ -348,6 +348,69 @@ private slots:
         }
     }
 
+    void exitWhileDrawingAsksToDiscard_data()
+    {
+        QTest::addColumn<bool>("applied");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("applied, No stays") << true << int(QMessageBox::No) << false;
+        QTest::newRow("applied, Yes discards") << true << int(QMessageBox::Yes) << true;
+        QTest::newRow("not applied, Yes discards") << false << int(QMessageBox::Yes) << true;
+    }
+
+    void exitWhileDrawingAsksToDiscard()
+    {
+        QFETCH(bool, applied);
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        Panel panel;
+        CoverageLayer *kept = panel.add("2D", squareAt(0, 0, 2000));
+        panel.open();
+        // Two corners fixed, the third following the mouse.
+        insertAction()->setChecked(true);
+        CoverageLayer *drawing = panel.add("2D", {{0, 5000}, {4000, 5000}, {4000, 9000}}, true);
+        panel.model->selectLayer(nullptr, drawing, true);
+        if (applied)
+            QTest::mouseClick(panel.child<QPushButton>("button_apply"), Qt::LeftButton);
+
+        ScriptedPrompts prompts;
+        prompts.answerMessage(QMessageBox::StandardButton(answer));
+        QTest::mouseClick(panel.child<QPushButton>("button_exit"), Qt::LeftButton);
+        // One question, about the drawing: discarding it is no change to keep or drop.
+        QCOMPARE(prompts.calls().size(), 1);
+        QCOMPARE(prompts.calls().first().title, QStringLiteral("Coverage layer"));
+        QCOMPARE(prompts.calls().first().text,
+                 QStringLiteral("A coverage shape is still being drawn. Do you want to discard it?"));
+        QCOMPARE(int(prompts.calls().first().buttons), int(QMessageBox::Yes | QMessageBox::No));
+        QCOMPARE(prompts.calls().first().defaultButton, QMessageBox::No);
+        if (closed) {
+            QTRY_VERIFY(!panel.dialog);
+            QCOMPARE(panel.layers(), QList<CoverageLayer *>({kept}));
+            QVERIFY(!insertAction()->isChecked());
+        } else {
+            QVERIFY(panel.dialog->isVisible());
+            QCOMPARE(panel.dialog->result(), int(QDialog::Accepted));
+            QCOMPARE(panel.layers(), QList<CoverageLayer *>({kept, drawing}));
+            QVERIFY(drawing->getInProcessFlag());
+            QCOMPARE(drawing->getPositions().size(), 3);
+        }
+    }
+
+    void exitWithAShapeOnlyStartedAsksNothing()
+    {
+        Panel panel;
+        panel.open();
+        insertAction()->setChecked(true);
+        // The first point still follows the mouse: nothing drawn yet.
+        CoverageLayer *started = panel.add("2D", {{0, 5000}}, true);
+        panel.model->selectLayer(nullptr, started, true);
+        ScriptedPrompts prompts;
+        QTest::mouseClick(panel.child<QPushButton>("button_exit"), Qt::LeftButton);
+        QVERIFY(prompts.calls().isEmpty());
+        QTRY_VERIFY(!panel.dialog);
+        QVERIFY(panel.layers().isEmpty());
+    }
+
     void applyMovesTheBackup()
     {
         Panel panel;

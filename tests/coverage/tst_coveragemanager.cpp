@@ -20,6 +20,7 @@
 #include "support/coverageshapes.h"
 #include "support/coveragetesting.h"
 #include "support/currentdocumentreset.h"
+#include "support/dialogdriver.h"
 #include "support/documentbuilder.h"
 #include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
@@ -160,7 +161,7 @@ struct Editor
     {
         const QPoint at = view->mapFromScene(scenePoint);
         const Qt::MouseButton changed = type == QEvent::MouseMove ? Qt::NoButton : button;
-        if (type == QEvent::MouseButtonPress)
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
             held |= button;
         else if (type == QEvent::MouseButtonRelease)
             held &= ~Qt::MouseButtons(button);
@@ -172,6 +173,13 @@ struct Editor
         mouse(QEvent::MouseMove, scenePoint);
         mouse(QEvent::MouseButtonPress, scenePoint, button);
         mouse(QEvent::MouseButtonRelease, scenePoint, button);
+    }
+    // What the view gets of a double click: press, release, double click, release.
+    void doubleClick(const QPointF &scenePoint)
+    {
+        click(scenePoint);
+        mouse(QEvent::MouseButtonDblClick, scenePoint);
+        mouse(QEvent::MouseButtonRelease, scenePoint);
     }
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -263,6 +271,8 @@ private slots:
     void escapeCancelsADrawingStartedElsewhere();
     void closedPolygonStartsTheNextUnderTheCursor();
     void singlePolygonFinishedByReturnStaysSelected();
+    void doubleClickEndsTheDrawingAtItsFirstClick_data();
+    void doubleClickEndsTheDrawingAtItsFirstClick();
 
     void twoSelectedLayersLeaveTheMouseToTheScene();
     void sceneAndModelSelectionsFollowEachOther();
@@ -686,6 +696,87 @@ void TestCoverageManager::singlePolygonFinishedByReturnStaysSelected()
     QVERIFY(!insertAction()->isChecked());
     QCOMPARE(editor.model->getSelectedLayers(), QList<CoverageLayer *>{layer});
     QVERIFY(editor.item(layer)->isSelected());
+}
+
+void TestCoverageManager::doubleClickEndsTheDrawingAtItsFirstClick_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<int>("corners");  // clicked before the last gesture
+    QTest::addColumn<int>("last");     // index of the corner the last gesture is made on
+    QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<int>("pointsAfter");
+    QTest::addColumn<bool>("finished");
+
+    QTest::newRow("polygon") << "2D" << true << 3 << 3 << true << 4 << true;
+    QTest::newRow("polygon, drawing goes on") << "2D" << false << 3 << 3 << true << 4 << true;
+    QTest::newRow("ribbon") << "1D" << true << 3 << 3 << true << 4 << true;
+    QTest::newRow("polygon closed on its first vertex") << "2D" << true << 4 << 0 << true << 4 << true;
+    // Two fixed corners and the rubber band: not a polygon yet, and no corner twice.
+    QTest::newRow("polygon of one corner") << "2D" << true << 1 << 1 << true << 3 << false;
+    QTest::newRow("second click on the last corner") << "2D" << true << 2 << 1 << false << 3 << false;
+}
+
+void TestCoverageManager::doubleClickEndsTheDrawingAtItsFirstClick()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, single);
+    QFETCH(int, corners);
+    QFETCH(int, last);
+    QFETCH(bool, doubleClick);
+    QFETCH(int, pointsAfter);
+    QFETCH(bool, finished);
+    Editor editor;
+    editor.setMode(false, true);
+    triggerAt(entry == QLatin1String("1D") ? "action_coverage_insert_shape_1D" : "action_coverage_insert_shape_2D",
+              QVariant());
+    insertAction()->setProperty("single", single);
+    CoverageLayer *layer = editor.hallLayers().value(0);
+    QVERIFY(layer);
+
+    const QList<QPointF> points = {{0, 0}, {100, 0}, {100, 80}, {0, 80}};
+    ModalWatch dialogs;
+    editor.mouse(QEvent::MouseMove, points.first());
+    for (int i = 0; i < corners; ++i)
+        editor.click(points.at(i));
+    if (doubleClick)
+        editor.doubleClick(points.at(last));
+    else
+        editor.click(points.at(last));
+
+    // No vertex dialog from the handle under the second click.
+    QCOMPARE(dialogs.opened(), QStringList());
+    QCOMPARE(layer->getInProcessFlag(), !finished);
+    QCOMPARE(layer->getPositions().size(), pointsAfter);
+    const auto at = [&](int i) { return GraphicsCoverageItem::toModel(*editor.scene, editor.snapped(points.at(i))); };
+    QList<QPoint> expected;
+    if (finished) {
+        for (int i = 0; i < pointsAfter; ++i)
+            expected.append(at(i));
+    } else {
+        // The fixed corners, the last one once, and the rubber band on it.
+        for (int i = 0; i < corners; ++i)
+            expected.append(at(i));
+        if (last == corners)
+            expected.append(at(last));
+        expected.append(at(last));
+    }
+    QCOMPARE(layer->getPositions(), expected);
+    if (!finished)
+        return;
+    if (entry == QLatin1String("1D"))
+        QCOMPARE(layer->getRibbon(), CoverageLayer::GetRibbonDefaultPos(layer->getPositions()));
+    QCOMPARE(insertAction()->isChecked(), !single);
+    if (single) {
+        QCOMPARE(editor.hallLayers(), QList<CoverageLayer *>{layer});
+        QCOMPARE(editor.model->getSelectedLayers(), QList<CoverageLayer *>{layer});
+    } else {
+        // The next shape starts where the last ended, its first point following the mouse.
+        QCOMPARE(editor.hallLayers().size(), 2);
+        CoverageLayer *next = editor.hallLayers().last();
+        QVERIFY(next->getInProcessFlag());
+        QCOMPARE(next->getPositions(), QList<QPoint>{expected.last()});
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -266,6 +266,23 @@ private slots:
         QVERIFY(model.isDataChanged());
     }
 
+    void shapeBeingDrawnIsNoChangeToKeep()
+    {
+        CoverageModel model;
+        model.insertLayer(&model, makeCoverageLayer("2D", squareAt(0, 0, 10)), false);
+        CoverageLayer *drawing = makeCoverageLayer("2D", {{0, 0}, {5, 0}, {5, 5}});
+        drawing->setInProcessFlag(true);
+        model.insertLayer(&model, drawing, false);
+        // Applied while drawing: the backup holds the finished shapes only.
+        model.createCopy();
+        QVERIFY(!model.isDataChanged());
+        drawing->setPositions({{0, 0}, {5, 0}, {5, 5}, {0, 5}});
+        QVERIFY(!model.isDataChanged());
+        // Finished, it is a change like any new shape.
+        drawing->setInProcessFlag(false);
+        QVERIFY(model.isDataChanged());
+    }
+
     void setCoverageReplacesSilentlyAndFreesTheOldLayers()
     {
         CoverageModel model;
