@@ -5,7 +5,10 @@
 #include "autoschedule/autoschedulerenumbermodule.h"
 #include "autoschedule/autoscheduleverifymodule.h"
 #include "common/promptservice.h"
+#include "document/document.h"
 #include "document/documentsmanager.h"
+#include "document/location.h"
+#include "document/placemodel.h"
 #include "schedule/mergeschedulesdialog.h"
 
 #include <QApplication>
@@ -105,8 +108,13 @@ bool AutoScheduleHandler::checkCoverage(IAutoScheduleModule *module) const
     if (!generate || generate->hasConnectorLayers())
         return true;
     // Without a layer the run would leave an empty schedule behind and say nothing of why.
-    warn(tr("The area has no coverage layers to generate connectors from. Draw a 0D or 1D coverage "
-            "layer first."));
+    // Polygons (2D) and exclusions may be there: the text names the kinds that count.
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    const bool site = document && dynamic_cast<Location *>(document->getPlaceModel()->getCurrentPlace());
+    warn(site ? tr("Connectors are generated from circle (0D) and corridor (1D) coverage layers, and the "
+                   "areas of this site have none. Draw a circle or a corridor layer first.")
+              : tr("Connectors are generated from circle (0D) and corridor (1D) coverage layers, and the "
+                   "area has none. Draw a circle or a corridor layer first."));
     return false;
 }
 

@@ -82,9 +82,7 @@ struct Project
     // when asked.
     void addCoverage(const QString &type = QStringLiteral("0D"), bool exclusion = false)
     {
-        Location *plant = fixture.addSite(QStringLiteral("Plant"));
-        SubLocation *hall = fixture.addArea(plant, QStringLiteral("Hall"));
-        fixture.places()->setCurrentObject(plant);
+        SubLocation *hall = addHall();
         CoverageLayer *layer = makeCoverageLayer(type, type == QLatin1String("0D") ? QList<QPoint>{{0, 0}}
                                                                                    : squareAt(-1000, -1000, 2000),
                                                  hall->getUID(), exclusion);
@@ -92,7 +90,19 @@ struct Project
         fixture.document()->getCoverageModel()->insertLayer(nullptr, layer, false);
     }
 
+    // Site "Plant" with area "Hall", the site current (or the area, when asked).
+    SubLocation *addHall(bool areaCurrent = false)
+    {
+        if (!hall) {
+            Location *plant = fixture.addSite(QStringLiteral("Plant"));
+            hall = fixture.addArea(plant, QStringLiteral("Hall"));
+        }
+        fixture.places()->setCurrentObject(areaCurrent ? static_cast<IProperties *>(hall) : hall->parent());
+        return hall;
+    }
+
     AutoScheduleFixture fixture;
+    SubLocation *hall = nullptr;
     TDOASchedule *main = nullptr;
     TDOASchedule *other = nullptr;
 };
@@ -134,6 +144,8 @@ private slots:
     void theDockStartsGenerationOnceFromTheAction();
     void generationWithoutCoverageSaysSo_data();
     void generationWithoutCoverageSaysSo();
+    void generationStartsBesideAPolygon_data();
+    void generationStartsBesideAPolygon();
 };
 
 void TestAutoScheduleHandler::withoutProjectNothingOpens_data()
@@ -304,18 +316,29 @@ void TestAutoScheduleHandler::generationWithoutCoverageSaysSo_data()
 {
     QTest::addColumn<QString>("layer");
     QTest::addColumn<bool>("exclusion");
-    QTest::newRow("no layer") << QString() << false;
-    QTest::newRow("2D layer only") << "2D" << false;
-    QTest::newRow("0D exclusion only") << "0D" << true;
+    QTest::addColumn<bool>("areaCurrent");
+    QTest::addColumn<QString>("text");
+    const QString ofArea = QStringLiteral("Connectors are generated from circle (0D) and corridor (1D) coverage "
+                                          "layers, and the area has none. Draw a circle or a corridor layer first.");
+    const QString ofSite = QStringLiteral("Connectors are generated from circle (0D) and corridor (1D) coverage "
+                                          "layers, and the areas of this site have none. Draw a circle or a "
+                                          "corridor layer first.");
+    QTest::newRow("no layer") << QString() << false << false << ofSite;
+    QTest::newRow("2D layer only") << "2D" << false << false << ofSite;
+    QTest::newRow("2D layer only, the area current") << "2D" << false << true << ofArea;
+    QTest::newRow("0D exclusion only") << "0D" << true << true << ofArea;
 }
 
 void TestAutoScheduleHandler::generationWithoutCoverageSaysSo()
 {
     QFETCH(QString, layer);
     QFETCH(bool, exclusion);
+    QFETCH(bool, areaCurrent);
+    QFETCH(QString, text);
     Project project;
     if (!layer.isEmpty())
         project.addCoverage(layer, exclusion);
+    project.addHall(areaCurrent);
     const QList<TDOASchedule *> before = project.tdoa()->getAllSchedules();
     QWidget parent;
     auto *handler = new AutoScheduleHandler(&parent);
@@ -325,14 +348,39 @@ void TestAutoScheduleHandler::generationWithoutCoverageSaysSo()
     QCOMPARE(prompts.calls().size(), 1);
     QCOMPARE(prompts.calls().at(0).title, kTitle);
     QCOMPARE(prompts.calls().at(0).icon, QMessageBox::Warning);
-    QCOMPARE(prompts.calls().at(0).text,
-             QStringLiteral("The area has no coverage layers to generate connectors from. Draw a 0D or 1D coverage "
-                            "layer first."));
+    QCOMPARE(prompts.calls().at(0).text, text);
     QVERIFY(dialogsOf(&parent).isEmpty());
     QTest::qWait(50);
     QCOMPARE(project.tdoa()->getAllSchedules(), before);
     QCOMPARE(project.tdoa()->getSelectedSchedule(), project.main);
     QVERIFY(handler->findChildren<IAutoScheduleModule *>().isEmpty());
+}
+
+void TestAutoScheduleHandler::generationStartsBesideAPolygon_data()
+{
+    QTest::addColumn<QString>("layer");
+    QTest::addColumn<bool>("areaCurrent");
+    QTest::newRow("circle, the site current") << "0D" << false;
+    QTest::newRow("corridor, the area current") << "1D" << true;
+}
+
+void TestAutoScheduleHandler::generationStartsBesideAPolygon()
+{
+    QFETCH(QString, layer);
+    QFETCH(bool, areaCurrent);
+    Project project;
+    project.addCoverage(QStringLiteral("2D"));
+    project.addCoverage(layer);
+    project.addHall(areaCurrent);
+    QWidget parent;
+    auto *handler = new AutoScheduleHandler(&parent);
+    ScriptedPrompts prompts;
+    handler->onAutoSchedule();
+    QVERIFY(prompts.calls().isEmpty());
+    const QList<AutoScheduleDialog *> dialogs = dialogsOf(&parent);
+    QCOMPARE(dialogs.size(), 1);
+    QTRY_VERIFY(runEnded(dialogs.first()));
+    delete dialogs.first();
 }
 
 MORVANDE_TEST_MAIN(TestAutoScheduleHandler)
