@@ -475,8 +475,8 @@ QString SimDemo::seed(SimServer &server)
             QJsonObject{{"name", forklift ? QStringLiteral("Forklift %1").arg(i)
                                           : QStringLiteral("Picker %1").arg(i - 4)},
                         {"type", forklift ? "ASSET" : "MOBILE"},
-                        {"category", forklift ? "Vehicle" : "Staff"},
-                        {"position_update_interval", 1000},
+                        {"category", forklift ? "VEHICLE" : "PERSON"},
+                        {"position_update_interval", 1.0},   // seconds
                         {"default_height", forklift ? 2000 : 1200},
                         {"tag_config", QJsonObject{{"stationary", false},
                                                    {"t2t_cfg", QJsonObject{{"role", 0}}}}}});
@@ -544,6 +544,27 @@ QString SimDemo::seed(SimServer &server)
                                     QJsonObject{{"x", 40000}, {"y", 0}},
                                     QJsonObject{{"x", 40000}, {"y", 4500}},
                                     QJsonObject{{"x", 30000}, {"y", 4500}}}}}}});
+
+    // The ground floor's coverage: a circle over the loading bay, around A04, and a corridor
+    // along the open middle aisle, its ribbon along the aisle, through the middle row.
+    const auto point = [](int x, int y) { return QJsonObject{{"x", x}, {"y", y}}; };
+    server.addItem(projectUid, QStringLiteral("location_service_coverage"),
+                   QJsonObject{{"sublocation_uid", areaUids.first()},
+                               {"type", "0D"},
+                               {"exclusion", false},
+                               {"geometry", QJsonObject{{"shape", "CIRCLE"},
+                                                        {"points", QJsonArray{point(35000, 3000)}},
+                                                        {"radius", 5000},
+                                                        {"margin", 3000}}}});
+    server.addItem(projectUid, QStringLiteral("location_service_coverage"),
+                   QJsonObject{{"sublocation_uid", areaUids.first()},
+                               {"type", "1D"},
+                               {"exclusion", false},
+                               {"geometry", QJsonObject{{"shape", "POLYLINE"},
+                                                        {"points", QJsonArray{point(2000, 10000), point(38000, 10000),
+                                                                              point(38000, 15000), point(2000, 15000)}},
+                                                        {"ribbon", QJsonArray{point(4000, 12500), point(36000, 12500)}},
+                                                        {"margin", 2500}}}});
 
     // The ground floor's schedule.
     const QStringList ground = anchorUidsByArea.first();

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QSet>
 #include <QLineF>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -185,6 +186,25 @@ QJsonObject *SimNodes::findNodeByMac(SimState::Project &project, const QString &
             return &node;
     }
     return nullptr;
+}
+
+int SimNodes::freeNodeId(const SimState::Project &project)
+{
+    constexpr int kLastAddress = 0xFFFE;   // 0xFFFF is the broadcast address
+    QSet<int> taken;
+    int highest = 0;
+    for (const QJsonObject &node : project.collections.value(QStringLiteral("nodes"))) {
+        const int id = node.value(QLatin1String("node_id")).toInt();
+        taken.insert(id);
+        highest = qMax(highest, id);
+    }
+    if (highest < kLastAddress)
+        return highest + 1;
+    for (int id = 1; id <= kLastAddress; ++id) {
+        if (!taken.contains(id))
+            return id;
+    }
+    return 0;
 }
 
 QJsonObject *SimNodes::findNodeByFrameMac(SimState::Project &project, const QString &frameMac)

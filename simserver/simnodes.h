@@ -123,6 +123,9 @@ public:
                               const QString &name) const;
 
     static QJsonObject *findNodeByMac(SimState::Project &project, const QString &mac);
+    // A node id no node of the project has: one above the highest, else the lowest free one;
+    // always a short address of the air (1 to 0xFFFE).
+    static int freeNodeId(const SimState::Project &project);
     // The node a command frame names: frames carry the 16-digit form, in which a 12-digit
     // MAC has "FFFE" in the middle.
     static QJsonObject *findNodeByFrameMac(SimState::Project &project, const QString &frameMac);

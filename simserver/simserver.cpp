@@ -1122,6 +1122,9 @@ SimServer::Reply SimServer::collection(const SimRequest &request, SimState::Proj
             const QString mac = item.value(QLatin1String("mac_address")).toString();
             if (!mac.isEmpty() && SimNodes::findNodeByMac(project, mac))
                 return error(409, QStringLiteral("A node with MAC %1 exists").arg(mac));
+            // A real server gives every node it learns of a short node id of its own.
+            if (item.value(QLatin1String("node_id")).toInt() <= 0)
+                item.insert(QStringLiteral("node_id"), SimNodes::freeNodeId(project));
         }
         item.insert(QStringLiteral("uid"), newUid);
         if (floorPlans && item.value(QLatin1String("image")).isObject())

@@ -390,6 +390,36 @@ private slots:
         QVERIFY(second != created.value("uid").toString());
     }
 
+    void insertedNodesGetAFreeNodeId_data()
+    {
+        QTest::addColumn<QList<int>>("existing");
+        QTest::addColumn<QJsonValue>("sent");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("first node") << QList<int>{} << QJsonValue() << 1;
+        QTest::newRow("above the highest") << QList<int>{0x101, 0x105} << QJsonValue() << 0x106;
+        QTest::newRow("sent as 0") << QList<int>{0x101} << QJsonValue(0) << 0x102;
+        QTest::newRow("its own kept") << QList<int>{0x101} << QJsonValue(0x2A0) << 0x2A0;
+        // Short addresses end below the broadcast address 0xFFFF.
+        QTest::newRow("the lowest free at the top") << QList<int>{1, 2, 0xFFFE} << QJsonValue() << 3;
+    }
+
+    void insertedNodesGetAFreeNodeId()
+    {
+        QFETCH(QList<int>, existing);
+        QFETCH(QJsonValue, sent);
+        QFETCH(int, expected);
+        int mac = 0;
+        const auto macText = [&mac] { return QStringLiteral("00AA0000000000%1").arg(++mac, 2, 16, QLatin1Char('0')); };
+        for (int id : existing)
+            m_server->addItem(m_account.projectUid, "nodes", {{"mac_address", macText()}, {"node_id", id}});
+        QJsonObject node{{"mac_address", macText()}, {"name", "new"}, {"node_type", "WIN"}};
+        if (!sent.isUndefined() && !sent.isNull())
+            node.insert("node_id", sent);
+        const Answer answer = post("api/nodes/", node);
+        QCOMPARE(answer.status, 201);
+        QCOMPARE(answer.json().value("node_id").toInt(), expected);
+    }
+
     void updateAndDeleteAddressExistingItems()
     {
         const QString uid = post("api/locations/", QJsonObject{{"name", "Site"}, {"city", "A"}}).json().value("uid").toString();
