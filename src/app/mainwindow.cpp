@@ -211,6 +211,13 @@ void MainWindow::registerActions()
     ui->action_analytics_report->setEnabled(false);
     ui->action_analytics_export->setEnabled(false);
     ui->action_lsb->setEnabled(false);
+    // Commands on a project wait for one; the site tree, the scene and the anchor operations
+    // enable theirs as a project and its selection allow.
+    for (QAction *command : {ui->action_append_location, ui->action_append_sublocation, ui->action_append_floorplan,
+                             ui->action_remove_place_item, ui->action_append_anchor, ui->action_set_anchors_locked,
+                             ui->action_remove_anchor})
+        command->setEnabled(false);
+    updateProjectCommands(nullptr);
     ui->action_winloc_show_ghosts->setChecked(setting->getBool(QStringLiteral("winloc_show_ghosts"), true));
     ui->action_winloc_show_potentials->setChecked(setting->getBool(QStringLiteral("winloc_show_potentials"), true));
 
@@ -806,10 +813,17 @@ void MainWindow::onCurrentDocumentChanged(Document *current, Document *previous)
 
     ui->action_winloc_main->setEnabled(current != nullptr);
     ui->action_winloc_main->setChecked(false);
+    updateProjectCommands(current);
 
     setTitle(current);
     if (WinLocModule *winloc = WinLocModule::GetInstance())
         winloc->clear();
+}
+
+void MainWindow::updateProjectCommands(const Document *current)
+{
+    for (QAction *command : {ui->action_save_project, ui->action_save_project_as, ui->action_project_properties})
+        command->setEnabled(current != nullptr);
 }
 
 void MainWindow::onSocketStatusChanged(int status)

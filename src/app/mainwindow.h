@@ -203,6 +203,8 @@ private:
     void initNeighbors();
     void connectDocks();
     void applyStartStates();
+    // The window's own commands on a project: enabled exactly while one is current.
+    void updateProjectCommands(const Document *current);
     void wrapRibbonPages();
     void initScreenHandling();
     // Loads the project left by a run that did not end normally, when the user wants it;

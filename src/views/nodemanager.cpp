@@ -324,16 +324,14 @@ void NodeManager::updateLockAnchorsAction()
         return;
     }
     Document *document = currentDocument();
-    if (!document)
-        return;
-    const QList<Anchor *> &selection = document->getNodesModel()->getSelectedAnchors();
-    if (selection.isEmpty()) {
+    // Without a project there is nothing to lock.
+    if (!document || document->getNodesModel()->getSelectedAnchors().isEmpty()) {
         m_lockAction->setChecked(false);
         m_lockAction->setEnabled(false);
         return;
     }
     bool allLocked = true;
-    for (const Anchor *anchor : selection)
+    for (const Anchor *anchor : document->getNodesModel()->getSelectedAnchors())
         allLocked = allLocked && anchor->getBool(kLocked);
     m_lockAction->setEnabled(true);
     m_lockAction->setChecked(allLocked);
@@ -413,6 +411,7 @@ void NodeManager::onCurrentDocumentChanged(Document *current, Document *previous
         if (QAction *editor = findAction(name))
             connect(editor, &QAction::toggled, this, &NodeManager::onHandleBlockAnchors, Qt::UniqueConnection);
     }
+    updateLockAnchorsAction();
 }
 
 void NodeManager::onNotifyAnchorEvent(eNotify code, Anchor *)

@@ -5,6 +5,7 @@
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/placemodel.h"
+#include "document/sublocation.h"
 #include "importexport/modelreport.h"
 #include "network/websocket.h"
 #include "params/paramsconfigmanager.h"
@@ -39,6 +40,8 @@
 #include <QTcpServer>
 #include <QWidgetAction>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 // Every command of the window in the order the form declares it: object name, text, tool
@@ -515,6 +518,12 @@ private slots:
                                  "action_analytics_report", "action_analytics_export", "action_lsb",
                                  "action_winloc_main", "action_ota", "action_login", "action_append_schedule_edge"})
             QTest::newRow(name) << false << false << true;
+        // Commands on a project, without one.
+        for (const char *name : {"action_append_location", "action_append_sublocation", "action_append_floorplan",
+                                 "action_remove_place_item", "action_append_anchor", "action_set_anchors_locked",
+                                 "action_remove_anchor", "action_save_project", "action_save_project_as",
+                                 "action_project_properties"})
+            QTest::newRow(name) << false << false << true;
         // A hidden action counts as disabled too.
         for (const char *name : {"action_upgrade", "action_diagram_verify", "action_testing"})
             QTest::newRow(name) << false << false << false;
@@ -701,6 +710,56 @@ private slots:
         QVERIFY(!winloc->isEnabled());
         QVERIFY(!winloc->isChecked());
         QCOMPARE(window.windowTitle(), QStringLiteral("Morvande 2.8.6"));
+    }
+
+    void projectCommandsFollowTheCurrentDocument()
+    {
+        struct Command
+        {
+            const char *name;
+            const char *button;  // its ribbon button, when it has one
+            bool withProject;    // enabled with the fixture's project current
+        };
+        const Command commands[] = {
+            {"action_append_location", "button_setup_append_location", true},
+            {"action_append_sublocation", "button_setup_append_sublocation", true},
+            {"action_append_floorplan", "button_setup_append_floorplan", true},
+            {"action_append_anchor", "button_setup_append_anchor", true},
+            // Nothing selected yet.
+            {"action_set_anchors_locked", "button_setup_lock_anchor", false},
+            {"action_remove_anchor", "button_setup_remove_anchor", false},
+            {"action_save_project", nullptr, true},
+            {"action_save_project_as", nullptr, true},
+            {"action_project_properties", nullptr, true},
+        };
+        std::unique_ptr<Document> document = DocumentBuilder::build();
+        document->getPlaceModel()->setCurrentObject(DocumentBuilder::area(document.get(), "Hall"));
+        MainWindow window;
+        CurrentDocumentReset reset;
+        // Enabled as the command, and as its ribbon button.
+        const auto states = [&window, &commands] {
+            QStringList enabled;
+            for (const Command &command : commands) {
+                const QAbstractButton *ribbon =
+                    command.button ? child<QAbstractButton>(&window, command.button) : nullptr;
+                if (action(window, command.name)->isEnabled() || (ribbon && ribbon->isEnabled()))
+                    enabled.append(QLatin1String(command.name));
+            }
+            return enabled;
+        };
+        QStringList withProject;
+        for (const Command &command : commands) {
+            if (command.withProject)
+                withProject.append(QLatin1String(command.name));
+        }
+        QCOMPARE(states(), QStringList());
+
+        window.setCurrentDocument(document.get(), false);
+        QTRY_COMPARE(states(), withProject);
+
+        // Closed again: nothing to act on.
+        window.setCurrentDocument(nullptr, false);
+        QTRY_COMPARE(states(), QStringList());
     }
 
     void winlocModeSwitchesTheRibbonAndMenus()

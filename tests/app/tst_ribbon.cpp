@@ -7,6 +7,7 @@
 #include "document/documentsmanager.h"
 #include "support/currentdocumentreset.h"
 #include "support/dialogdriver.h"
+#include "support/documentbuilder.h"
 #include "support/sharedmainwindow.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
@@ -26,6 +27,8 @@
 #include <QToolButton>
 #include <QWidgetAction>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 const QString kLeftArrow = QString(QChar(0x25C4));
@@ -260,17 +263,24 @@ private slots:
     void clickingAButtonTriggersItsCommandOnce_data()
     {
         QTest::addColumn<QString>("actionName");
-        QTest::newRow("button_setup_append_location") << "action_append_location";
-        QTest::newRow("button_network_auto_schedule") << "action_auto_schedule";
-        QTest::newRow("button_view_options") << "action_options";
-        QTest::newRow("button_setup_zoom_ruller") << "action_zoom_ruller";
-        QTest::newRow("button_winloc_clusters_wnd") << "action_dock_clusters";
+        QTest::addColumn<bool>("needsProject");
+        QTest::newRow("button_setup_append_location") << "action_append_location" << true;
+        QTest::newRow("button_network_auto_schedule") << "action_auto_schedule" << false;
+        QTest::newRow("button_view_options") << "action_options" << false;
+        QTest::newRow("button_setup_zoom_ruller") << "action_zoom_ruller" << false;
+        QTest::newRow("button_winloc_clusters_wnd") << "action_dock_clusters" << false;
     }
 
     void clickingAButtonTriggersItsCommandOnce()
     {
         QFETCH(QString, actionName);
+        QFETCH(bool, needsProject);
+        std::unique_ptr<Document> project = DocumentBuilder::build();
         MainWindow window;
+        CurrentDocumentReset reset;
+        // A command on a project is enabled once one is open.
+        if (needsProject)
+            window.setCurrentDocument(project.get(), false);
         window.show();
         QAction *command = child<QAction>(&window, qPrintable(actionName));
         auto *button = child<QToolButton>(&window, QTest::currentDataTag());
