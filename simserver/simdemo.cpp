@@ -545,7 +545,7 @@ QString SimDemo::seed(SimServer &server)
                                     QJsonObject{{"x", 40000}, {"y", 4500}},
                                     QJsonObject{{"x", 30000}, {"y", 4500}}}}}}});
 
-    // The ground floor's coverage: a circle over the loading bay, around A04, and a corridor
+    // The ground floor's coverage: a circle over the loading bay around A04, and a corridor
     // along the open middle aisle, its ribbon along the aisle, through the middle row.
     const auto point = [](int x, int y) { return QJsonObject{{"x", x}, {"y", y}}; };
     server.addItem(projectUid, QStringLiteral("location_service_coverage"),
@@ -553,8 +553,8 @@ QString SimDemo::seed(SimServer &server)
                                {"type", "0D"},
                                {"exclusion", false},
                                {"geometry", QJsonObject{{"shape", "CIRCLE"},
-                                                        {"points", QJsonArray{point(35000, 3000)}},
-                                                        {"radius", 5000},
+                                                        {"points", QJsonArray{point(35000, 4000)}},
+                                                        {"radius", 4000},
                                                         {"margin", 3000}}}});
     server.addItem(projectUid, QStringLiteral("location_service_coverage"),
                    QJsonObject{{"sublocation_uid", areaUids.first()},
