@@ -96,7 +96,7 @@ void MainWindow::writeSettings()
 }
 
 // Anchors above nodes on the right, the other table docks behind them as tabs, the
-// parameters floating; only the anchors and nodes are open.
+// parameters below the plan; only the anchors and nodes are open.
 void MainWindow::setDefaultDockGeometry()
 {
     const QList<QDockWidget *> closed = {ui->dock_anchors, ui->dock_tracks,    ui->dock_zones, ui->dock_log,
@@ -111,9 +111,11 @@ void MainWindow::setDefaultDockGeometry()
         tabifyDockWidget(ui->dock_anchors, dock);
     for (QDockWidget *dock : {ui->dock_schedules, ui->dock_log})
         tabifyDockWidget(ui->dock_nodes, dock);
+    // Its two wide tables want the window's width, not a corner of the screen over the site tree.
+    addDockWidget(Qt::BottomDockWidgetArea, ui->dock_params);
 
     for (QDockWidget *dock : closed)
-        dock->setFloating(dock == ui->dock_params);
+        dock->setFloating(false);
 
     ui->dock_anchors->show();
     ui->dock_nodes->show();

@@ -295,9 +295,11 @@ private slots:
                 tabs = texts;
         }
         QCOMPARE(tabs.mid(tabs.indexOf(QStringLiteral("Trackables")), 2), QStringList({"Trackables", "Zones"}));
+        // The parameters open docked below the plan.
         auto *params = child<QDockWidget>(&window, "dock_params");
         params->show();
-        QVERIFY(params->isFloating());
+        QVERIFY(!params->isFloating());
+        QCOMPARE(window.dockWidgetArea(params), Qt::BottomDockWidgetArea);
         QVERIFY(params->isVisible());
     }
 
