@@ -60,6 +60,12 @@ ParamsViewWidget::ParamsViewWidget(QWidget *parent)
     ui->setupUi(this);
     ui->search_box_nodes->setView(ui->table_node);
     ui->search_box_params->setView(ui->table_parameters);
+    // Hidden between reads, the bar keeps its room: the search box and the buttons stay put.
+    // It asks for no width of its own, so the dock gets no wider for it.
+    QSizePolicy progressPolicy = ui->progress_bar->sizePolicy();
+    progressPolicy.setHorizontalPolicy(QSizePolicy::Ignored);
+    progressPolicy.setRetainSizeWhenHidden(true);
+    ui->progress_bar->setSizePolicy(progressPolicy);
     ui->progress_bar->hide();
 
     m_repaintTimer = new QTimer(this);
@@ -72,6 +78,8 @@ ParamsViewWidget::ParamsViewWidget(QWidget *parent)
     m_model = new NodeParamsModel(this);
     m_proxy->setSourceModel(m_model);
     ui->table_node->setModel(m_proxy);
+    // The filter hides rows in the table: the numbers count the rows left.
+    m_proxy->setRowShown([this](int row) { return !ui->table_node->isRowHidden(row); });
     // The nodes reach the project in whatever order the server and the stream bring them:
     // the node table lists them by its sort column, the first until the user sorts another.
     // The parameter list keeps the schema's order until the user sorts.
@@ -138,6 +146,7 @@ ParamsViewWidget::~ParamsViewWidget()
     // The children go after this body: none of their last signals may reach the half
     // destroyed dock.
     m_proxy->disconnect(this);
+    m_proxy->setRowShown({});
     ui->table_node->selectionModel()->disconnect(this);
     ui->table_node->disconnect(this);
     ui->table_node->horizontalHeader()->disconnect(this);
@@ -582,6 +591,7 @@ void ParamsViewWidget::on_action_filter_toggled(bool on)
         if (table->isRowHidden(row) != hide)
             table->setRowHidden(row, hide);
     }
+    m_proxy->refreshRowNumbers();
     updateCheckBoxFilterInfo();
     ui->checkbox_filter->setChecked(on);
 }
@@ -639,6 +649,7 @@ void ParamsViewWidget::onNodeDataChanged(const QModelIndex &topLeft, const QMode
         }
         ui->table_node->viewport()->update();
     }
+    m_proxy->refreshRowNumbers();
     updateCheckBoxFilterInfo();
 }
 

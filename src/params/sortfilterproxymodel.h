@@ -2,6 +2,8 @@
 
 #include <QSortFilterProxyModel>
 
+#include <functional>
+
 // The sorting proxy of the node parameter table (and of other tables whose columns mix
 // numbers with texts). Rows are numbered 1, 2, 3 ... down the order they are shown in, and a
 // column whose cells hold values of different types (a number beside "? 5" or "null") sorts
@@ -15,6 +17,15 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // For a view that hides some of the rows itself: tells whether a proxy row is shown, so
+    // that only the shown rows take a number. Without it every row counts.
+    void setRowShown(const std::function<bool(int row)> &shown);
+    // The view showed or hid rows: the numbers are told anew.
+    void refreshRowNumbers();
+
 protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+
+private:
+    std::function<bool(int row)> m_rowShown;
 };

@@ -25,6 +25,7 @@
 #include "sync/lsbslotdelegate.h"
 #include "sync/neighborsdatadialog.h"
 #include "sync/syncslotsdialog.h"
+#include "params/sortfilterproxymodel.h"
 
 #include <QDebug>
 #include <QHeaderView>
@@ -33,7 +34,6 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QSettings>
-#include <QSortFilterProxyModel>
 
 #include <cmath>
 #include <functional>
@@ -133,7 +133,8 @@ LsbDialog::LsbDialog(QWidget *parent, Document *document)
     m_actions = new LsbActions(document);
     const int version = m_actions->getSettings().getLSBVersion();
     m_model = new LsbAnchorsModel(this, version);
-    m_proxy = new QSortFilterProxyModel(this);
+    // Numbers the rows down the order they are shown in, whichever column sorts them.
+    m_proxy = new SortFilterProxyModel(this);
     m_proxy->setDynamicSortFilter(false);
     m_proxy->setSourceModel(m_model);
     ui->table_view->setModel(m_proxy);

@@ -4,6 +4,7 @@
 #include "support/documentbuilder.h"
 #include "support/scriptedprompts.h"
 #include "support/simfixture.h"
+#include "support/tableselection.h"
 #include "support/testenvironment.h"
 #include "support/transferrun.h"
 
@@ -130,6 +131,7 @@ private slots:
     void insertedNodeShowsUntilTheFilterIsApplied();
     void anotherProjectIsFilteredAtOnce();
     void readAsksTheSelectedCellsOfVisibleRows();
+    void toolbarStaysPutWhileReading();
     void readInAFileProjectOnlyWarns();
     void readEndsNamingTheNodesThatKeptQuiet();
     void readWithNothingToReadLeavesTheButtonUp_data();
@@ -149,6 +151,7 @@ private slots:
     void dialogsCascadeThenCentre();
     void documentAndSchemaChangesCloseDialogs();
     void sortingAMixedColumn();
+    void rowNumbersCountTheShownRows();
 
     void settingsOfAFreshDock();
     void settingsBringTheColumnsBack();
@@ -509,6 +512,32 @@ void TestParamsViewWidget::readAsksTheSelectedCellsOfVisibleRows()
              0);
     QTest::mouseClick(child<QToolButton>("button_reload"), Qt::LeftButton);
     QVERIFY(!child<QProgressBar>("progress_bar")->isVisible());
+}
+
+void TestParamsViewWidget::toolbarStaysPutWhileReading()
+{
+    const auto toolbar = [this] {
+        QList<QRect> places;
+        for (const char *name : {"search_box_nodes", "button_filter", "button_refresh", "button_windows", "button_reload"})
+            places.append(child<QWidget>(name)->geometry());
+        return places;
+    };
+    const QList<QRect> before = toolbar();
+    openStream(m_document);
+    clickListBox("txc");
+    // Node 1 keeps quiet, so the read stays open until the test lets it answer.
+    m_sim->server().nodes()->setNodeSilent(m_sim->projectUid(), mac(1), true);
+    selectCells({cell(1, "txc")});
+    QTest::keyClick(table(), Qt::Key_F6);
+    QTRY_VERIFY(child<QProgressBar>("progress_bar")->isVisible());
+    QApplication::processEvents();
+    QCOMPARE(toolbar(), before);
+
+    m_sim->server().nodes()->setNodeSilent(m_sim->projectUid(), mac(1), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!child<QToolButton>("button_reload")->isChecked(), 10000);
+    QVERIFY(!child<QProgressBar>("progress_bar")->isVisible());
+    QApplication::processEvents();
+    QCOMPARE(toolbar(), before);
 }
 
 void TestParamsViewWidget::readInAFileProjectOnlyWarns()
@@ -951,6 +980,28 @@ void TestParamsViewWidget::sortingAMixedColumn()
     QCOMPARE(shown, expected);
     QCOMPARE(proxy()->headerData(0, Qt::Vertical), QVariant(1));
     QCOMPARE(proxy()->headerData(9, Qt::Vertical), QVariant(10));
+}
+
+void TestParamsViewWidget::rowNumbersCountTheShownRows()
+{
+    // Filtered, the associated nodes are left; sorted downwards, they come last in MAC order.
+    auto *filter = child<QToolButton>("button_filter");
+    if (!filter->isChecked())
+        QTest::mouseClick(filter, Qt::LeftButton);
+    table()->sortByColumn(0, Qt::DescendingOrder);
+    QCOMPARE(visibleMacs(), QStringList({mac(1), mac(2), mac(3)}));
+    QCOMPARE(shownRowNumbers(table()), QStringList({"1", "2", "3"}));
+
+    // Unchecked, a row leaves the filtered table and the numbers close up.
+    clickNodeBox(2);
+    QCOMPARE(visibleMacs(), QStringList({mac(1), mac(3)}));
+    QCOMPARE(shownRowNumbers(table()), QStringList({"1", "2"}));
+
+    QTest::mouseClick(filter, Qt::LeftButton);
+    QStringList all;
+    for (int number = 1; number <= NodeCount; ++number)
+        all.append(QString::number(number));
+    QCOMPARE(shownRowNumbers(table()), all);
 }
 
 // --- settings ------------------------------------------------------------------------------------

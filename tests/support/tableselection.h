@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QHeaderView>
+#include <QTableView>
 #include <QItemSelectionModel>
 #include <QList>
 #include <QModelIndex>
@@ -24,4 +26,18 @@ inline QStringList selectedRowTexts(const QAbstractItemView *view, int column)
         texts.append(index.data().toString());
     texts.sort();
     return texts;
+}
+
+// The row numbers a person reads down the table: the vertical header's texts of the rows
+// shown, top to bottom.
+inline QStringList shownRowNumbers(const QTableView *table)
+{
+    const QHeaderView *header = table->verticalHeader();
+    QStringList numbers;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int row = header->logicalIndex(visual);
+        if (!table->isRowHidden(row))
+            numbers.append(table->model()->headerData(row, Qt::Vertical).toString());
+    }
+    return numbers;
 }

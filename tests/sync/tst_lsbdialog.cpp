@@ -5,6 +5,7 @@
 #include "support/parameterwrites.h"
 #include "support/scriptedprompts.h"
 #include "support/simfixture.h"
+#include "support/tableselection.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
 
@@ -180,6 +181,7 @@ private slots:
     void autoConfigurationCountsRoutersWhateverTheirCase();
     void placeFilter_data();
     void placeFilter();
+    void rowNumbersFollowTheSortedRows();
     void dialogSettings();
     void projectClosedDuringStart_data();
     void projectClosedDuringStart();
@@ -1409,6 +1411,20 @@ void TestLsbDialog::placeFilter()
         widget<QRadioButton>("rb_all_places")->click();
         QCOMPARE(rows().size(), 3);
     }
+}
+
+void TestLsbDialog::rowNumbersFollowTheSortedRows()
+{
+    load(masters(QJsonObject(), QJsonObject(), true), 2, false);
+    open();
+    widget<QCheckBox>("cb_show_anchors")->click();
+    auto *table = widget<QTableView>("table_view");
+    table->sortByColumn(LsbAnchorsModel::ColumnName, Qt::DescendingOrder);
+    QStringList expected;
+    for (int number = 1; number <= rows().size(); ++number)
+        expected.append(QString::number(number));
+    QVERIFY(expected.size() >= 3);
+    QCOMPARE(shownRowNumbers(table), expected);
 }
 
 void TestLsbDialog::dialogSettings()
