@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableView>
 #include <QHash>
 #include <QIcon>
 #include <QJsonValue>
@@ -182,6 +185,20 @@ void selectRowsAndShowFirst(QAbstractItemView *view, const QList<QModelIndex> &i
     view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (!indexes.isEmpty())
         view->scrollTo(indexes.first());
+}
+
+int fittingColumnWidth(const QTableView *table, int column, const QString &widestText, int minimum)
+{
+    if (!table)
+        return minimum;
+    int width = qMax(minimum, table->horizontalHeader()->sectionSizeHint(column));
+    if (!widestText.isEmpty()) {
+        // The item views leave a focus-frame margin and a pixel on each side of the text;
+        // the grid line and the text layout's rounding up take one pixel each.
+        const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        width = qMax(width, table->fontMetrics().horizontalAdvance(widestText) + 2 * margin + 2);
+    }
+    return width;
 }
 
 bool overrideShortcutKeys(QEvent *event, const QList<int> &keys)

@@ -11,11 +11,12 @@ class QComboBox;
 class QEvent;
 class QFile;
 class QModelIndex;
+class QTableView;
 class QJsonValue;
 class QVariant;
 
-// Shared helpers without state; safe on any thread except initInactivityCombobox and
-// selectComboItemByData, which touch a widget.
+// Shared helpers without state; safe on any thread except those that touch a widget
+// (initInactivityCombobox, selectComboItemByData, selectRowsAndShowFirst, fittingColumnWidth).
 
 // A new item uid: the 16 bytes of a random UUID in standard Base64, cut to 22 characters,
 // with "+" written as "_" and "/" as "-". The last character is always A, Q, g or w.
@@ -86,6 +87,9 @@ bool selectComboItemByData(QComboBox *box, const QVariant &value);
 // Makes the whole rows of the indexes the view's selection (none for an empty list) and
 // scrolls to the first index.
 void selectRowsAndShowFirst(QAbstractItemView *view, const QList<QModelIndex> &indexes);
+// A default width for a table column that shows its header (with the sort arrow) and a
+// cell holding widestText whole, in the table's fonts; never less than minimum.
+int fittingColumnWidth(const QTableView *table, int column, const QString &widestText = QString(), int minimum = 0);
 // Accepts a shortcut override for one of the keys pressed without modifiers, so that the
 // key goes to the focused widget rather than to a window-wide shortcut. True when it did.
 bool overrideShortcutKeys(QEvent *event, const QList<int> &keys);

@@ -329,13 +329,13 @@ AutoScheduleHandler *ScheduleItemTableView::getAutoScheduleHandler() const
 
 void ScheduleItemTableView::setDefaultHeaders()
 {
-    setColumnWidth(Model::ColumnSource, 100);
-    setColumnWidth(Model::ColumnDestination, 100);
-    setColumnWidth(Model::ColumnSlot, 50);
-    setColumnWidth(Model::ColumnBias, 50);
-    setColumnWidth(Model::ColumnDimension, 50);
-    setColumnWidth(Model::ColumnBoundary, 50);
-    setColumnWidth(Model::ColumnMargin, 60);
+    // Each at least as wide as its header, sort arrow included.
+    const QList<QPair<int, int>> widths = {{Model::ColumnSource, 100},   {Model::ColumnDestination, 100},
+                                           {Model::ColumnSlot, 50},      {Model::ColumnBias, 50},
+                                           {Model::ColumnDimension, 50}, {Model::ColumnBoundary, 50},
+                                           {Model::ColumnMargin, 60}};
+    for (const auto &entry : widths)
+        setColumnWidth(entry.first, fittingColumnWidth(this, entry.first, QString(), entry.second));
 }
 
 void ScheduleItemTableView::setFilter(int filter)

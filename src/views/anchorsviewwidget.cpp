@@ -90,6 +90,10 @@ AnchorsViewWidget::AnchorsViewWidget(QWidget *parent)
         };
         for (const auto &entry : widths)
             ui->table->setColumnWidth(entry.column, entry.width);
+        // A node's MAC, sixteen hexadecimal digits (D is about the widest of them), whole.
+        ui->table->setColumnWidth(AnchorsViewModel::ColumnMac,
+                                  fittingColumnWidth(ui->table, AnchorsViewModel::ColumnMac,
+                                                     QStringLiteral("DDDDDDDDDDDDDDDD"), 50));
         // The form turns sorting on before the columns exist, which leaves the header's
         // indicator on no column while the rows are sorted by name.
         ui->table->sortByColumn(AnchorsViewModel::ColumnName, Qt::AscendingOrder);

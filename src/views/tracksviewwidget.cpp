@@ -79,9 +79,16 @@ TracksViewWidget::TracksViewWidget(QWidget *parent)
             if (widths[column] > 0)
                 ui->table->setColumnWidth(column, widths[column]);
         }
+        // The show box's header, and coordinates in metres with their sign, whole.
+        ui->table->setColumnWidth(TracksViewModel::ColumnShow,
+                                  fittingColumnWidth(ui->table, TracksViewModel::ColumnShow, QString(),
+                                                     widths[TracksViewModel::ColumnShow]));
+        for (const int column : {TracksViewModel::ColumnX, TracksViewModel::ColumnY, TracksViewModel::ColumnZ})
+            ui->table->setColumnWidth(column, fittingColumnWidth(ui->table, column, QStringLiteral("-000.000"),
+                                                                 widths[column]));
         // The form turns sorting on before the columns exist, which leaves the header's
-        // indicator on no column while the rows are sorted by the first.
-        ui->table->sortByColumn(TracksViewModel::ColumnShow, Qt::AscendingOrder);
+        // indicator on no column; the trackables are listed by name.
+        ui->table->sortByColumn(TracksViewModel::ColumnName, Qt::AscendingOrder);
     }
     ui->table->horizontalHeader()->setSectionsMovable(true);
     ui->table->setAcceptDrops(true);

@@ -273,10 +273,17 @@ private slots:
         view->setDefaultHeaders();
         // The Bias column is shown only with live connectors.
         view->setColumnHidden(Model::ColumnBias, false);
-        QList<int> widths;
-        for (int column = 0; column < Model::ColumnCount; ++column)
-            widths.append(view->columnWidth(column));
-        QCOMPARE(widths, (QList<int>{100, 100, 50, 50, 50, 77, 50, 60}));
+        // At least the default widths, each wide enough for its header; Distance is left as set.
+        const QList<int> defaults{100, 100, 50, 50, 50, 77, 50, 60};
+        for (int column = 0; column < Model::ColumnCount; ++column) {
+            const int width = view->columnWidth(column);
+            if (column == Model::ColumnDistance) {
+                QCOMPARE(width, 77);
+                continue;
+            }
+            QVERIFY2(width >= defaults.at(column), qPrintable(QString::number(column)));
+            QVERIFY2(width >= view->horizontalHeader()->sectionSizeHint(column), qPrintable(QString::number(column)));
+        }
     }
 
     // A new document moves the item notifications with it.

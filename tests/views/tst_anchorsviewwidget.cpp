@@ -151,6 +151,7 @@ private slots:
     void reportText_data();
     void reportText();
     void importReportBox();
+    void macColumnShowsAWholeMac();
     void headerStateKept();
 };
 
@@ -616,6 +617,16 @@ void TestAnchorsViewWidget::importReportBox()
     QCOMPARE(prompts.calls().at(0).parent, &parent);
     QCOMPARE(prompts.calls().at(0).text, ::importReportText(&job));
     QCOMPARE(prompts.calls().at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+void TestAnchorsViewWidget::macColumnShowsAWholeMac()
+{
+    Panel panel;
+    QTableView *table = panel.table();
+    const int column = AnchorsViewModel::ColumnMac;
+    const int width = table->columnWidth(column);
+    QVERIFY2(width >= table->horizontalHeader()->sectionSizeHint(column), qPrintable(QString::number(width)));
+    QVERIFY2(width >= static_cast<QAbstractItemView *>(table)->sizeHintForColumn(column), qPrintable(QString::number(width)));
 }
 
 void TestAnchorsViewWidget::headerStateKept()

@@ -128,6 +128,9 @@ private slots:
     void cleanup();
 
     void formAndDefaults();
+    void defaultColumnsShowTheirContents_data();
+    void defaultColumnsShowTheirContents();
+    void listedByNameAtFirst();
     void followsDocumentAndEvents();
     void inactivityChangeRefreshes();
     void buttonText_data();
@@ -198,6 +201,45 @@ void TestTracksViewWidget::formAndDefaults()
         Panel second;
         QCOMPARE(second.table()->horizontalHeader()->visualIndex(3), 3);
     }
+}
+
+void TestTracksViewWidget::defaultColumnsShowTheirContents_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::newRow("Show") << int(TracksViewModel::ColumnShow);
+    QTest::newRow("X") << int(TracksViewModel::ColumnX);
+    QTest::newRow("Y") << int(TracksViewModel::ColumnY);
+}
+
+void TestTracksViewWidget::defaultColumnsShowTheirContents()
+{
+    QFETCH(int, column);
+    // Far out on the plan: the longest coordinates a tag reports.
+    Panel panel(R"({"trackables": [{"name": "Far", "mac": "00AA000000000001", "area": "Hall",
+                                     "x": -123456, "y": -98765}]})");
+    QTableView *table = panel.table();
+    QVERIFY(!panel.model()->index(0, column).data().toString().isEmpty() || column == TracksViewModel::ColumnShow);
+    const int width = table->columnWidth(column);
+    QVERIFY2(width >= table->horizontalHeader()->sectionSizeHint(column), qPrintable(QString::number(width)));
+    const int needed = static_cast<QAbstractItemView *>(table)->sizeHintForColumn(column);
+    QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2 for %3").arg(width).arg(needed)
+                                             .arg(panel.model()->index(0, column).data().toString())));
+}
+
+void TestTracksViewWidget::listedByNameAtFirst()
+{
+    auto document = DocumentBuilder::build(QLatin1String(kProject));
+    TracksViewWidget widget;
+    widget.open();
+    CurrentDocumentReset reset;
+    DocumentsManager::Instance()->setCurrentDocument(document.get());
+    auto *table = child<QTableView>(&widget, "table");
+    QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), int(TracksViewModel::ColumnName));
+    QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    QStringList names;
+    for (int row = 0; row < widget.getModel()->rowCount(); ++row)
+        names.append(widget.getModel()->index(row, TracksViewModel::ColumnName).data().toString());
+    QCOMPARE(names, QStringList({"Free", "T1", "T2", "T3", "T4", "T5"}));
 }
 
 void TestTracksViewWidget::followsDocumentAndEvents()
