@@ -201,6 +201,11 @@ void GraphicsScene::onAppendAnchor()
     nodes->setSelectedTrackables(this, {});
     nodes->setSelectedAnchors(this, {added});
     setSceneRect(calcSceneRect());
+    // Placed where the view does not reach (a far context point, coordinates typed in the
+    // dialog): the plan scrolls to it.
+    QGraphicsView *view = getView();
+    if (GraphicsAnchorItem *item = m_anchorItems.value(added->getUID()); item && view)
+        view->ensureVisible(item);
 }
 
 void GraphicsScene::onSelectAnchor()

@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QGraphicsLineItem>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -199,6 +200,8 @@ private slots:
     void appendAnchor_data();
     void appendAnchor();
     void appendAnchorCancelledChangesNothing();
+    void appendedAnchorOutOfSightIsScrolledTo_data();
+    void appendedAnchorOutOfSightIsScrolledTo();
     void menuCommands();
     void syncRoles_data();
     void syncRoles();
@@ -410,6 +413,45 @@ void TestGraphicsSceneAnchors::appendAnchor()
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected.first(), fixture.scene.graphicsAnchorGet(added->getUID()));
     QCOMPARE(fixture.count(AnchorItemType), 4);
+}
+
+void TestGraphicsSceneAnchors::appendedAnchorOutOfSightIsScrolledTo_data()
+{
+    QTest::addColumn<QPointF>("contextPoint");
+    QTest::addColumn<QPointF>("typedMetres"); // (0, 0): the dialog's proposal is kept
+    QTest::newRow("from a far context point") << QPointF(3000, -2000) << QPointF();
+    QTest::newRow("coordinates typed in the dialog") << QPointF(10, -10) << QPointF(40, 30);
+}
+
+void TestGraphicsSceneAnchors::appendedAnchorOutOfSightIsScrolledTo()
+{
+    QFETCH(QPointF, contextPoint);
+    QFETCH(QPointF, typedMetres);
+    Fixture fixture;
+    QGraphicsView view(&fixture.scene);
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.centerOn(0, 0);
+
+    ModalScript script;
+    script.on<AnchorEditDialog>([typedMetres](AnchorEditDialog *dialog) {
+        if (!typedMetres.isNull()) {
+            child<QDoubleSpinBox>(dialog, "input_x")->setValue(typedMetres.x());
+            child<QDoubleSpinBox>(dialog, "input_y")->setValue(typedMetres.y());
+        }
+        clickOk(dialog);
+    });
+    fixture.scene.setContextPoint(contextPoint);
+    fixture.scene.onAppendAnchor();
+    QCOMPARE(script.pending(), 0);
+
+    const Anchor *added = fixture.nodes()->getAnchors().last();
+    const GraphicsAnchorItem *marker = fixture.scene.graphicsAnchorGet(added->getUID());
+    QVERIFY(marker);
+    const QPoint at = view.mapFromScene(marker->scenePos());
+    QVERIFY2(view.viewport()->rect().contains(at),
+             qPrintable(QStringLiteral("(%1, %2) outside the view").arg(at.x()).arg(at.y())));
 }
 
 void TestGraphicsSceneAnchors::appendAnchorCancelledChangesNothing()
