@@ -792,8 +792,12 @@ Do you want to change association?</translation>
         <translation>Auto-schedule</translation>
     </message>
     <message>
-        <source>The area has no coverage layers to generate connectors from. Draw a 0D or 1D coverage layer first.</source>
-        <translation>The area has no coverage layers to generate connectors from. Draw a 0D or 1D coverage layer first.</translation>
+        <source>Connectors are generated from circle (0D) and corridor (1D) coverage layers, and the areas of this site have none. Draw a circle or a corridor layer first.</source>
+        <translation>Connectors are generated from circle (0D) and corridor (1D) coverage layers, and the areas of this site have none. Draw a circle or a corridor layer first.</translation>
+    </message>
+    <message>
+        <source>Connectors are generated from circle (0D) and corridor (1D) coverage layers, and the area has none. Draw a circle or a corridor layer first.</source>
+        <translation>Connectors are generated from circle (0D) and corridor (1D) coverage layers, and the area has none. Draw a circle or a corridor layer first.</translation>
     </message>
 </context>
 <context>
@@ -1243,6 +1247,10 @@ The log is saved in the file: </translation>
     <message>
         <source>Would you like to keep the changes?</source>
         <translation>Would you like to keep the changes?</translation>
+    </message>
+    <message>
+        <source>A coverage shape is still being drawn. Do you want to discard it?</source>
+        <translation>A coverage shape is still being drawn. Do you want to discard it?</translation>
     </message>
 </context>
 <context>
