@@ -1499,6 +1499,77 @@ The log is saved in the file: </translation>
     </message>
 </context>
 <context>
+    <name>FileConnector</name>
+    <message>
+        <source>member &apos;%1&apos; is not JSON (%2 at byte %3)</source>
+        <translation>member &apos;%1&apos; is not JSON (%2 at byte %3)</translation>
+    </message>
+    <message>
+        <source>the file cannot be opened (%1)</source>
+        <translation>the file cannot be opened (%1)</translation>
+    </message>
+    <message>
+        <source>the file cannot be read (%1)</source>
+        <translation>the file cannot be read (%1)</translation>
+    </message>
+    <message>
+        <source>not a project file (no zip archive)</source>
+        <translation>not a project file (no zip archive)</translation>
+    </message>
+    <message>
+        <source>member &apos;%1&apos; is missing</source>
+        <translation>member &apos;%1&apos; is missing</translation>
+    </message>
+    <message>
+        <source>member &apos;%1&apos; is a folder</source>
+        <translation>member &apos;%1&apos; is a folder</translation>
+    </message>
+    <message>
+        <source>member &apos;%1&apos; is encrypted</source>
+        <translation>member &apos;%1&apos; is encrypted</translation>
+    </message>
+    <message>
+        <source>member &apos;%1&apos; uses a compression method this application does not read (%2)</source>
+        <translation>member &apos;%1&apos; uses a compression method this application does not read (%2)</translation>
+    </message>
+    <message>
+        <source>member &apos;%1&apos; is larger than this application reads (%2 bytes)</source>
+        <translation>member &apos;%1&apos; is larger than this application reads (%2 bytes)</translation>
+    </message>
+    <message>
+        <source>compressed size above the limit</source>
+        <translation>compressed size above the limit</translation>
+    </message>
+    <message>
+        <source>local header outside the file</source>
+        <translation>local header outside the file</translation>
+    </message>
+    <message>
+        <source>damaged local header</source>
+        <translation>damaged local header</translation>
+    </message>
+    <message>
+        <source>truncated</source>
+        <translation>truncated</translation>
+    </message>
+    <message>
+        <source>cannot be inflated</source>
+        <translation>cannot be inflated</translation>
+    </message>
+    <message>
+        <source>damaged deflate data</source>
+        <translation>damaged deflate data</translation>
+    </message>
+    <message>
+        <source>size does not match the directory</source>
+        <translation>size does not match the directory</translation>
+    </message>
+    <message>
+        <source>checksum mismatch</source>
+        <translation>checksum mismatch</translation>
+    </message>
+</context>
+<context>
     <name>FloorplanUploadImageHandler</name>
     <message>
         <source>Open File</source>
@@ -6511,6 +6582,10 @@ Do you want to continue?</translation>
     <message>
         <source>No node of the project matches the firmware %1: it is not made for the hardware of any of them. Turn &quot;Filter&quot; off to list every node.</source>
         <translation>No node of the project matches the firmware %1: it is not made for the hardware of any of them. Turn &quot;Filter&quot; off to list every node.</translation>
+    </message>
+    <message>
+        <source>QToolButton:checked { background-color: #cfe3fb; border: 1px solid #3399ff; border-radius: 3px; }</source>
+        <translation>QToolButton:checked { background-color: #cfe3fb; border: 1px solid #3399ff; border-radius: 3px; }</translation>
     </message>
 </context>
 <context>
