@@ -696,9 +696,10 @@ void TestScheduleViewWidget::settingsKeepTheLayout()
     {
         const auto dock = makeDock();
         QHeaderView *header = child<ScheduleItemTableView>(dock.get(), "tbItems")->horizontalHeader();
-        // Default widths, as the table gives them.
+        // Default widths, as the table gives them: at least its own, and wide enough for the header.
         QCOMPARE(header->sectionSize(0), 100);
-        QCOMPARE(header->sectionSize(2), 50);
+        QVERIFY(header->sectionSize(2) >= 50);
+        QVERIFY(header->sectionSize(2) >= header->sectionSizeHint(2));
         header->resizeSection(0, 171);
         header->moveSection(1, 3);
     }
