@@ -70,6 +70,16 @@ QJsonObject objectParameter(const DataNode *node, const QString &key)
     return NodeParameters::jsonValue(found.value()).toObject();
 }
 
+// A parameter holding a JSON array, whichever form it was stored in; empty otherwise.
+QJsonArray arrayParameter(const DataNode *node, const QString &key)
+{
+    const NodeParameters *parameters = node->getParameters();
+    const auto found = parameters->constFind(key);
+    if (found == parameters->constEnd())
+        return QJsonArray();
+    return NodeParameters::jsonValue(found.value()).toArray();
+}
+
 // Image identifiers and addresses arrive as text; a number is read as its digits.
 QString textOf(const QJsonValue &value)
 {
@@ -209,7 +219,7 @@ QVariant OTANodesModel::dataDisplayRole(int column, DataNode *node) const
     case ColumnFirmware:
         return dataVersionSW(node, Qt::DisplayRole);
     case ColumnMatch:
-        return !m_record.isEmpty() && OTA::isNodeMatched(m_record, node) ? tr("Yes") : QString();
+        return isMatched(node) ? tr("Yes") : QString();
     case ColumnHardware:
         return dataVersionHW(node, Qt::DisplayRole);
     case ColumnInactivity:
@@ -219,7 +229,7 @@ QVariant OTANodesModel::dataDisplayRole(int column, DataNode *node) const
     case ColumnOtaState:
         return dataOtaState(node, Qt::DisplayRole);
     case ColumnOtaElapsed:
-        if (target(node).state == StateNone)
+        if (reportsWithTarget(node).target.state == StateNone)
             return QString();
         return dataTime(node->value(kOtaLastHeard).toDateTime());
     default:
@@ -235,10 +245,14 @@ QVariant OTANodesModel::dataTooltipRole(int column, DataNode *node) const
     case ColumnHardware:
         return dataVersionHW(node, Qt::ToolTipRole);
     case ColumnLoad: {
-        const QString percent = dataOtaPercent(node);
-        if (percent.isEmpty())
+        Reports &entry = reportsWithTarget(node);
+        if (entry.target.state == StateNone || percentOf(entry, node).isEmpty())
             return QString();
-        return tr("Downloaded: %1\n%2").arg(percent, indentedJson(objectParameter(node, kOtaS)));
+        if (!entry.percentTipKnown) {
+            entry.percentTip = tr("Downloaded: %1\n%2").arg(entry.percent, indentedJson(entry.otaS));
+            entry.percentTipKnown = true;
+        }
+        return entry.percentTip;
     }
     case ColumnOtaState:
         return dataOtaState(node, Qt::ToolTipRole);
@@ -298,7 +312,7 @@ QVariant OTANodesModel::dataSortRole(int column, DataNode *node) const
     case ColumnInactivity:
         return secondsSince(node->getLastHeard());
     case ColumnOtaElapsed:
-        if (target(node).state == StateNone)
+        if (reportsWithTarget(node).target.state == StateNone)
             return qint64(-1);
         return secondsSince(node->value(kOtaLastHeard).toDateTime());
     case ColumnLoad: {
@@ -348,11 +362,36 @@ QString OTANodesModel::dataVersionSW(DataNode *node, Qt::ItemDataRole role) cons
 QString OTANodesModel::dataVersionHW(DataNode *node, Qt::ItemDataRole role) const
 {
     const NodeParameters *parameters = node->getParameters();
-    if (!parameters->contains(kHwInfo))
+    const auto found = parameters->constFind(kHwInfo);
+    if (found == parameters->constEnd())
         return QString();
-    const QString version = parameters->hwVersion();
-    QString cbid = textOf(objectParameter(node, kHwInfo).value(kCbid));
-    if (role == Qt::ToolTipRole && !cbid.isEmpty())
+    const bool tooltip = role == Qt::ToolTipRole;
+    const QJsonValue info = NodeParameters::jsonValue(found.value());
+    // A record in another form than an object is rare: built each time.
+    if (!info.isObject())
+        return hardwareText(node, info, tooltip);
+    Reports &entry = m_reports[node];
+    const QJsonObject object = info.toObject();
+    if (!entry.hardwareKnown || entry.hwInfo != object) {
+        entry.hwInfo = object;
+        entry.hardware = hardwareText(node, info, false);
+        entry.hardwareKnown = true;
+        entry.hardwareTipKnown = false;
+    }
+    if (!tooltip)
+        return entry.hardware;
+    if (!entry.hardwareTipKnown) {
+        entry.hardwareTip = hardwareText(node, info, true);
+        entry.hardwareTipKnown = true;
+    }
+    return entry.hardwareTip;
+}
+
+QString OTANodesModel::hardwareText(const DataNode *node, const QJsonValue &info, bool tooltip) const
+{
+    const QString version = node->getParameters()->hwVersion();
+    QString cbid = textOf(info.toObject().value(kCbid));
+    if (tooltip && !cbid.isEmpty())
         cbid += QStringLiteral(" - ") + DeviceType::GetDeviceTypeDescription(cbid);
     if (!version.isEmpty() && !cbid.isEmpty())
         return version + QStringLiteral(", ") + cbid;
@@ -380,24 +419,51 @@ QString OTANodesModel::dataTime(const QDateTime &dateTime)
 
 QString OTANodesModel::dataOtaPercent(DataNode *node) const
 {
-    if (target(node).state == StateNone)
+    Reports &entry = reportsWithTarget(node);
+    if (entry.target.state == StateNone)
         return QString();
+    return percentOf(entry, node);
+}
+
+const QString &OTANodesModel::percentOf(Reports &entry, const DataNode *node) const
+{
     const QJsonObject status = objectParameter(node, kOtaS);
-    if (!holdsImage(textOf(status.value(kCrc)), textOf(status.value(kGit))))
-        return QString();
+    if (entry.statusKnown && entry.otaS == status)
+        return entry.percent;
+    entry.otaS = status;
+    entry.statusKnown = true;
+    entry.percentTipKnown = false;
+    if (!holdsImage(textOf(status.value(kCrc)), textOf(status.value(kGit)))) {
+        entry.percent.clear();
+        return entry.percent;
+    }
     const int received = status.value(kPagesReceived).toVariant().toInt();
     const int total = status.value(kPagesTotal).toVariant().toInt();
     if (total == 0)
-        return QStringLiteral("  0.0%");
-    return QStringLiteral("%1%").arg(received * 100.0 / total, 5, 'f', 1, QLatin1Char(' '));
+        entry.percent = QStringLiteral("  0.0%");
+    else
+        entry.percent = QStringLiteral("%1%").arg(received * 100.0 / total, 5, 'f', 1, QLatin1Char(' '));
+    return entry.percent;
 }
 
 QString OTANodesModel::dataOtaState(DataNode *node, Qt::ItemDataRole role) const
 {
-    return stateText(target(node), node, role == Qt::ToolTipRole);
+    Reports &entry = reportsWithTarget(node);
+    if (role == Qt::ToolTipRole) {
+        if (!entry.stateTipKnown) {
+            entry.stateTip = stateText(entry.target, entry.otaFw, true);
+            entry.stateTipKnown = true;
+        }
+        return entry.stateTip;
+    }
+    if (!entry.stateKnown) {
+        entry.state = stateText(entry.target, entry.otaFw, false);
+        entry.stateKnown = true;
+    }
+    return entry.state;
 }
 
-QString OTANodesModel::stateText(const Target &target, const DataNode *node, bool tooltip) const
+QString OTANodesModel::stateText(const Target &target, const QJsonObject &otaFw, bool tooltip) const
 {
     if (target.state == StateNone)
         return QString();
@@ -426,7 +492,7 @@ QString OTANodesModel::stateText(const Target &target, const DataNode *node, boo
         text += QLatin1Char('\n');
         text += m_record.isEmpty() ? tr("(firmware is not selected)") : tr("(another, not selected firmware is loading)");
     }
-    return text + QLatin1Char('\n') + indentedJson(objectParameter(node, kOtaFw));
+    return text + QLatin1Char('\n') + indentedJson(otaFw);
 }
 
 int OTANodesModel::getFirmwareState(DataNode *node) const
@@ -441,8 +507,29 @@ QString OTANodesModel::getComponent(DataNode *node) const
 
 OTANodesModel::Target OTANodesModel::target(const DataNode *node) const
 {
+    return reportsWithTarget(node).target;
+}
+
+OTANodesModel::Reports &OTANodesModel::reportsWithTarget(const DataNode *node) const
+{
+    Reports &entry = m_reports[node];
+    const QJsonObject otaFw = objectParameter(node, kOtaFw);
+    if (entry.targetKnown && entry.otaFw == otaFw)
+        return entry;
+    entry.otaFw = otaFw;
+    entry.target = targetOf(otaFw);
+    entry.targetKnown = true;
+    entry.stateKnown = false;
+    entry.stateTipKnown = false;
+    // The load is shown only with a target: its text is read afresh with the next one.
+    entry.statusKnown = false;
+    entry.percentTipKnown = false;
+    return entry;
+}
+
+OTANodesModel::Target OTANodesModel::targetOf(const QJsonObject &object)
+{
     Target result;
-    const QJsonObject object = objectParameter(node, kOtaFw);
     result.crc = textOf(object.value(kCrc));
     result.git = textOf(object.value(kGit));
     if (!holdsImage(result.crc, result.git))
@@ -455,6 +542,23 @@ OTANodesModel::Target OTANodesModel::target(const DataNode *node) const
     else
         result.state = StateNeighbor;
     return result;
+}
+
+bool OTANodesModel::isMatched(const DataNode *node) const
+{
+    if (m_record.isEmpty())
+        return false;
+    // The match reads the node's "hw_info" and "host_fw" and nothing else of it.
+    Reports &entry = m_reports[node];
+    const QJsonObject hardware = objectParameter(node, kHwInfo);
+    const QJsonArray hosts = arrayParameter(node, kHostFw);
+    if (!entry.matchKnown || entry.matchHwInfo != hardware || entry.matchHostFw != hosts) {
+        entry.matchHwInfo = hardware;
+        entry.matchHostFw = hosts;
+        entry.matched = OTA::isNodeMatched(m_record, node);
+        entry.matchKnown = true;
+    }
+    return entry.matched;
 }
 
 QString OTANodesModel::componentOf(const Target &target) const
@@ -474,6 +578,7 @@ void OTANodesModel::refresh()
 {
     beginResetModel();
     m_rows.clear();
+    m_reports.clear();
     const QList<DataNode *> nodes = documentNodes();
     for (DataNode *node : nodes) {
         if (isVisible(node))
@@ -486,6 +591,7 @@ void OTANodesModel::clearRows()
 {
     beginResetModel();
     m_rows.clear();
+    m_reports.clear();
     endResetModel();
 }
 
@@ -554,6 +660,7 @@ void OTANodesModel::removeRow(DataNode *node)
         return;
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.removeAt(row);
+    m_reports.remove(node);
     endRemoveRows();
 }
 
@@ -563,7 +670,7 @@ void OTANodesModel::removeInvisibleRows()
         if (isVisible(m_rows.at(row)))
             continue;
         beginRemoveRows(QModelIndex(), row, row);
-        m_rows.removeAt(row);
+        m_reports.remove(m_rows.takeAt(row));
         endRemoveRows();
     }
 }
@@ -625,6 +732,8 @@ bool OTANodesModel::updateParameter(DataNode *node, const QString &name)
 void OTANodesModel::setFilterFile(const QVariantMap &record)
 {
     m_record = record;
+    // The state and match texts name the loaded file's parts.
+    m_reports.clear();
     m_fileCrc = record.value(kFileCrc).toString();
     m_fileGit = record.value(kFileGit).toString();
     m_components.clear();

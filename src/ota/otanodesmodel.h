@@ -3,6 +3,9 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -15,7 +18,9 @@ class DataNode;
 // The node list of the firmware update window: one row per radio node of the current
 // project, showing what the node is and how its over-the-air update stands. Every cell is
 // read from the node when the view asks for it; the only thing written on a node is the
-// time stamp "ota_last_heard" of its last update report.
+// time stamp "ota_last_heard" of its last update report. The texts a cell builds from a
+// report (the update target and state, the download status, the hardware, the match) are
+// kept beside a copy of that report and rebuilt whenever the node holds another one.
 //
 // The model also keeps which nodes are checked for the automatic update (a node is checked
 // unless its uid is in the unchecked set), filters the rows (checked nodes only, by node
@@ -159,10 +164,45 @@ private:
         int serial = 0;
     };
 
+    // What the cells of one node built from its reports, each beside the report it was built
+    // from. A part is rebuilt when the node's report no longer equals the copy (a copy
+    // shares the report's data, so an unchanged report compares in one step).
+    struct Reports {
+        bool targetKnown = false;
+        QJsonObject otaFw;
+        Target target;
+        bool stateKnown = false;
+        QString state;
+        bool stateTipKnown = false;
+        QString stateTip;
+        // The download status, read only while the node has a target.
+        bool statusKnown = false;
+        QJsonObject otaS;
+        QString percent;
+        bool percentTipKnown = false;
+        QString percentTip;
+        bool hardwareKnown = false;
+        QJsonObject hwInfo;
+        QString hardware;
+        bool hardwareTipKnown = false;
+        QString hardwareTip;
+        bool matchKnown = false;
+        QJsonObject matchHwInfo;
+        QJsonArray matchHostFw;
+        bool matched = false;
+    };
+
     QList<DataNode *> documentNodes() const;
     Target target(const DataNode *node) const;
+    static Target targetOf(const QJsonObject &otaFw);
+    // The node's entry with its target read from the node's current "ota_fw".
+    Reports &reportsWithTarget(const DataNode *node) const;
+    // The entry's download status text, from the node's current "ota_s".
+    const QString &percentOf(Reports &entry, const DataNode *node) const;
+    bool isMatched(const DataNode *node) const;
+    QString hardwareText(const DataNode *node, const QJsonValue &info, bool tooltip) const;
     QString componentOf(const Target &target) const;
-    QString stateText(const Target &target, const DataNode *node, bool tooltip) const;
+    QString stateText(const Target &target, const QJsonObject &otaFw, bool tooltip) const;
 
     QList<DataNode *> m_rows;
     QVariantMap m_record;
@@ -174,4 +214,5 @@ private:
     bool m_checkedOnly = true;
     bool m_typeVisible[8] = {true, true, true, true, true, true, true, true};
     QSet<QString> m_unchecked;
+    mutable QHash<const DataNode *, Reports> m_reports;
 };

@@ -105,6 +105,8 @@ private slots:
     void newNodeGetsItsRowInPlace();
     void statistics();
     void statisticsWithoutDocument();
+    void cellsFollowWhatChangesUnderThem_data();
+    void cellsFollowWhatChangesUnderThem();
 
 private:
     DataNode *node(const QString &mac) const { return DocumentBuilder::node(m_document.get(), mac); }
@@ -579,6 +581,160 @@ void TestOtaNodesModel::statisticsWithoutDocument()
     QCOMPARE(model->columnCount(), 12);
     QCOMPARE(model->headerData(M::ColumnLoad, Qt::Horizontal).toString(), QString("Load (%)"));
     QCOMPARE(model->headerData(M::ColumnOtaElapsed, Qt::Horizontal).toString(), QString("OTA Elapsed"));
+}
+
+namespace {
+
+// What the node under the changes reports at first: the three host images of packageRecord()
+// run, the second one is loading from the gateway, a quarter of it is in.
+const char kHardware[] = R"({"ver": 7, "rev": 1, "cbid": "0712", "fw": "F0"})";
+const char kHosts[] = R"([{"fw_str": "h1", "crc": "C0", "git": "G0"}, {"fw_str": "h2", "crc": "C1", "git": "G1"},
+                          {"fw_str": "h3", "crc": "C2", "git": "G2"}])";
+const char kTarget[] = R"({"crc": "C1", "git": "G1", "addr": "0000"})";
+const char kStatus[] = R"({"crc": "C1", "git": "G1", "p_r": 1, "p_t": 4})";
+
+QJsonValue jsonValue(const char *text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text));
+    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
+
+// The node's report as the live stream brings it.
+QJsonObject streamReport(const QString &mac, const QString &key, const QJsonValue &value)
+{
+    const QJsonObject data{{"mac", mac}, {"plist", QJsonObject{{key, value}}}};
+    return QJsonObject{{"jsonrpc", "2.0"}, {"method", "notify"},
+                       {"params", QJsonObject{{"subscription", "param"}, {"data", data}}}};
+}
+
+} // namespace
+
+void TestOtaNodesModel::cellsFollowWhatChangesUnderThem_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    // Empty when the tool tip is the text itself.
+    QTest::addColumn<QString>("tip");
+
+    const QString loading = " Active, downloading from gateway (GW) ";
+    QTest::newRow("as first reported: state") << "nothing" << int(M::ColumnOtaState) << "Active GW 2/3"
+                                              << loading + "2/3\n" + indented(json(kTarget));
+    QTest::newRow("as first reported: load") << "nothing" << int(M::ColumnLoad) << " 25.0%"
+                                             << "Downloaded:  25.0%\n" + indented(json(kStatus));
+    QTest::newRow("as first reported: hardware") << "nothing" << int(M::ColumnHardware) << "7.1, 0712"
+                                                 << "7.1, 0712 - Unknown (0712)";
+    QTest::newRow("as first reported: match") << "nothing" << int(M::ColumnMatch) << "Yes" << "";
+
+    QTest::newRow("another package: state") << "another package" << int(M::ColumnOtaState) << "Active GW 1/2"
+                                            << loading + "1/2\n" + indented(json(kTarget));
+    QTest::newRow("another package: match") << "another package" << int(M::ColumnMatch) << "" << "";
+    QTest::newRow("an image: state") << "image" << int(M::ColumnOtaState) << "Active GW ???"
+                                     << loading + "???\n(another, not selected firmware is loading)\n"
+                                            + indented(json(kTarget));
+    QTest::newRow("an image: match") << "image" << int(M::ColumnMatch) << "" << "";
+    QTest::newRow("no file: state") << "no file" << int(M::ColumnOtaState) << "Active GW ???"
+                                    << loading + "???\n(firmware is not selected)\n" + indented(json(kTarget));
+
+    QTest::newRow("hardware reported: hardware") << "hardware" << int(M::ColumnHardware) << "4.3, 0102"
+                                                 << "4.3, 0102 - Tag board (0102)";
+    QTest::newRow("hosts reported: match") << "hosts" << int(M::ColumnMatch) << "" << "";
+    QTest::newRow("target reported: state")
+        << "target" << int(M::ColumnOtaState) << "Passive 3/3"
+        << "Passive 3/3\n" + indented(json(R"({"crc": "C2", "git": "G2", "addr": "FFFF"})"));
+    QTest::newRow("target dropped: state") << "no target" << int(M::ColumnOtaState) << "" << "";
+    QTest::newRow("target dropped: load") << "no target" << int(M::ColumnLoad) << "" << "";
+    QTest::newRow("target dropped: elapsed") << "no target" << int(M::ColumnOtaElapsed) << "" << "";
+    QTest::newRow("status reported: load")
+        << "status" << int(M::ColumnLoad) << " 75.0%"
+        << "Downloaded:  75.0%\n" + indented(json(R"({"crc": "C1", "git": "G1", "p_r": 3, "p_t": 4})"));
+
+    QTest::newRow("node replaced: state") << "node replaced" << int(M::ColumnOtaState) << "" << "";
+    QTest::newRow("node replaced: load") << "node replaced" << int(M::ColumnLoad) << "" << "";
+    QTest::newRow("node replaced: hardware") << "node replaced" << int(M::ColumnHardware) << "4.3, 0102"
+                                             << "4.3, 0102 - Tag board (0102)";
+    QTest::newRow("node replaced: match") << "node replaced" << int(M::ColumnMatch) << "" << "";
+}
+
+void TestOtaNodesModel::cellsFollowWhatChangesUnderThem()
+{
+    QFETCH(QString, change);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(QString, tip);
+
+    const QString mac = "00AA00000000000B";
+    NodesModel *nodes = m_document->getNodesModel();
+    DataNode *reporting = node(mac);
+    reporting->getParameters()->insert("hw_info", jsonValue(kHardware));
+    reporting->getParameters()->insert("host_fw", jsonValue(kHosts));
+    reporting->getParameters()->insert("ota_fw", jsonValue(kTarget));
+    reporting->getParameters()->insert("ota_s", jsonValue(kStatus));
+    auto model = makeModel();
+    model->setFilterChecked(false, false);
+    model->setFilterFile(packageRecord());
+
+    // Every cell shown once, as the view shows them before anything changes.
+    auto readAll = [&model] {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int each = 0; each < M::ColumnCount; ++each) {
+                model->index(row, each).data(Qt::DisplayRole);
+                model->index(row, each).data(Qt::ToolTipRole);
+                model->index(row, each).data(M::SortRole);
+            }
+        }
+    };
+    readAll();
+
+    auto report = [&](const QString &key, const char *value) {
+        nodes->onReceiveParam(streamReport(mac, key, jsonValue(value)));
+        model->updateParameter(reporting, key);
+    };
+    if (change == "another package") {
+        QVariantMap other = packageRecord();
+        other["Components"] = QVariantList{
+            QVariantMap{{"SN", 0}, {"FileType", 2}, {"CRC", "C1"}, {"GIT", "G1"}},
+            QVariantMap{{"SN", 1}, {"FileType", 2}, {"CRC", "C9"}, {"GIT", "G9"}}};
+        model->setFilterFile(other);
+    } else if (change == "image") {
+        model->setFilterFile(imageRecord());
+    } else if (change == "no file") {
+        model->setFilterFile(QVariantMap());
+    } else if (change == "hardware") {
+        report("hw_info", R"({"ver": 4, "rev": 3, "cbid": "0102", "fw": "F0"})");
+    } else if (change == "hosts") {
+        report("host_fw", R"([{"fw_str": "h1", "crc": "C0", "git": "G0"}, {"fw_str": "h2", "crc": "C1", "git": "G1"}])");
+    } else if (change == "target") {
+        report("ota_fw", R"({"crc": "C2", "git": "G2", "addr": "FFFF"})");
+    } else if (change == "no target") {
+        report("ota_fw", R"({"crc": "00000000", "git": "G1", "addr": "0000"})");
+    } else if (change == "status") {
+        report("ota_s", R"({"crc": "C1", "git": "G1", "p_r": 3, "p_t": 4})");
+    } else if (change == "node replaced") {
+        // The project drops the node and learns of another under the same MAC; the freed
+        // node's memory may well hold the new one.
+        nodes->removeNode(reporting);
+        model->removeRow(reporting);
+        nodes->deleteNode(reporting);
+        auto *added = new DataNode();
+        added->setUID("replacement");
+        added->setMac(mac);
+        added->setType("TO");
+        added->getParameters()->insert("hw_info", jsonValue(R"({"ver": 4, "rev": 3, "cbid": "0102"})"));
+        nodes->insertNode(added, false);
+        model->insertRow(added);
+        reporting = added;
+    } else {
+        QCOMPARE(change, QString("nothing"));
+    }
+
+    const int row = model->findRow(reporting);
+    QVERIFY(row >= 0);
+    QCOMPARE(model->index(row, column).data().toString(), text);
+    QCOMPARE(model->index(row, column).data(Qt::ToolTipRole).toString(), tip.isEmpty() ? text : tip);
+    // Asked again, the texts stay as they are.
+    QCOMPARE(model->index(row, column).data().toString(), text);
+    QCOMPARE(model->index(row, column).data(Qt::ToolTipRole).toString(), tip.isEmpty() ? text : tip);
 }
 
 MORVANDE_TEST_MAIN(TestOtaNodesModel)
