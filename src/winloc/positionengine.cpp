@@ -59,12 +59,71 @@ int64_t saturate64(__int128 v)
     return int64_t(v);
 }
 
+// The exact root by bits, two bits of the value per step, without branches: the comparison
+// goes either way about half the time, and a mispredicted branch per bit costs more than the
+// arithmetic.
+constexpr uint32_t rootByBits(uint64_t v)
+{
+    if (v == 0)
+        return 0;
+    uint64_t root = 0;
+    int top = 62;
+    while ((uint64_t(1) << top) > v)
+        top -= 2;
+    for (uint64_t bit = uint64_t(1) << top; bit != 0; bit >>= 2) {
+        const uint64_t trial = root + bit;
+        const uint64_t take = uint64_t(0) - uint64_t(v >= trial);
+        v -= trial & take;
+        root = (root >> 1) + (bit & take);
+    }
+    return uint32_t(root);
+}
+
+// First guesses for values normalised to [2^30, 2^32), by their top 8 bits (64..255): the root
+// of the middle of each slice.
+struct RootGuesses
+{
+    uint16_t value[192];
+    constexpr RootGuesses()
+        : value()
+    {
+        for (int top = 64; top < 256; ++top)
+            value[top - 64] = uint16_t(rootByBits((uint64_t(top) << 24) + (uint64_t(1) << 23)));
+    }
+};
+
+constexpr RootGuesses kRootGuesses;
+
+inline __attribute__((always_inline)) uint32_t root32(uint32_t v)
+{
+    if (v == 0)
+        return 0;
+    // Normalised by an even shift, the root scales back exactly: floor(√(v·4^k)) >> k = floor(√v).
+    const int shift = __builtin_clz(v) & ~1;
+    const uint32_t normalised = v << shift;
+    // A guess good to 8 bits; one Newton step lands at or just above the root (never below it).
+    // The guess is at least 2^15, so the quotient and the sum stay within 32 bits.
+    uint32_t root = kRootGuesses.value[(normalised >> 24) - 64];
+    root = (root + normalised / root) >> 1;
+    while (uint64_t(root) * root > normalised)
+        --root;
+    return root >> (shift / 2);
+}
+
+// Inlined into the loops that take a root per record.
+inline __attribute__((always_inline)) uint32_t root64(uint64_t v)
+{
+    if (v <= std::numeric_limits<uint32_t>::max())
+        return root32(uint32_t(v));
+    return rootByBits(v);
+}
+
 uint32_t distance(const int64_t p[3], const int64_t q[3])
 {
     const int64_t dx = p[0] - q[0];
     const int64_t dy = p[1] - q[1];
     const int64_t dz = p[2] - q[2];
-    return isqrt64(uint64_t(dx * dx) + uint64_t(dy * dy) + uint64_t(dz * dz));
+    return root64(uint64_t(dx * dx) + uint64_t(dy * dy) + uint64_t(dz * dz));
 }
 
 // What the residuals at one point come to.
@@ -77,13 +136,22 @@ struct Fit
     int worst = -1;           // the first record reaching it
 };
 
+// How the records weigh, from the cheapest form of the arithmetic to the most general. With
+// every quality equal (the usual case: the estimation gives each range full quality) each
+// weight is 1024, and a product with it shifted right by 10 is the other factor itself.
+enum class Weighting { Uniform, Bounded, General };
+
 // The records of one solve as the iteration reads them: positions held in range, targets,
 // weights.
 struct Workspace
 {
     int n = 0;
+    Weighting weighting = Weighting::General;
     int64_t first[kPeMaxRecords][3];
     int64_t second[kPeMaxRecords][3];
+    // The height of the solution is fixed for a solve, so the squared height differences are too.
+    uint64_t firstDz2[kPeMaxRecords];
+    uint64_t secondDz2[kPeMaxRecords];
     // With distances (not differences) both positions are one: one root serves both.
     bool samePosition[kPeMaxRecords];
     int64_t target[kPeMaxRecords];
@@ -91,18 +159,31 @@ struct Workspace
     int32_t residualWeight[kPeMaxRecords]; // Q10
 };
 
+// The distance from p (at the solve's height) to one position of record i.
+uint32_t planarDistance(const int64_t p[3], const int64_t position[3], uint64_t dz2)
+{
+    const int64_t dx = p[0] - position[0];
+    const int64_t dy = p[1] - position[1];
+    return root64(uint64_t(dx * dx) + uint64_t(dy * dy) + dz2);
+}
+
+template<Weighting Form>
 Fit evaluate(const Workspace &ws, const int64_t p[3], int64_t offset, int32_t *residuals, uint32_t *d1, uint32_t *d2)
 {
     Fit fit;
     for (int i = 0; i < ws.n; ++i) {
-        d1[i] = distance(p, ws.first[i]);
-        d2[i] = ws.samePosition[i] ? d1[i] : distance(p, ws.second[i]);
+        d1[i] = planarDistance(p, ws.first[i], ws.firstDz2[i]);
+        d2[i] = ws.samePosition[i] ? d1[i] : planarDistance(p, ws.second[i], ws.secondDz2[i]);
         const int64_t model = int64_t(d1[i]) + int64_t(d2[i]);
         const int64_t r = model + offset - ws.target[i];
         residuals[i] = int32_t(r);
-        fit.sum += ((int64_t(ws.weight[i]) * r) >> 10) * r;
         const int64_t absR = r < 0 ? -r : r;
-        fit.weighted = std::max(fit.weighted, int64_t(ws.residualWeight[i]) * absR);
+        if (Form == Weighting::Uniform) {
+            fit.sum += r * r;
+        } else {
+            fit.sum += ((int64_t(ws.weight[i]) * r) >> 10) * r;
+            fit.weighted = std::max(fit.weighted, int64_t(ws.residualWeight[i]) * absR);
+        }
         fit.largest = std::max(fit.largest, absR);
         const int64_t modelError = std::llabs(model - ws.target[i]);
         if (modelError > fit.largestModel) {
@@ -110,7 +191,16 @@ Fit evaluate(const Workspace &ws, const int64_t p[3], int64_t offset, int32_t *r
             fit.worst = i;
         }
     }
+    // Every residual weight is 1024: the largest weighted residual is the largest one, scaled.
+    if (Form == Weighting::Uniform)
+        fit.weighted = fit.largest * 1024;
     return fit;
+}
+
+Fit evaluate(const Workspace &ws, const int64_t p[3], int64_t offset, int32_t *residuals, uint32_t *d1, uint32_t *d2)
+{
+    return ws.weighting == Weighting::Uniform ? evaluate<Weighting::Uniform>(ws, p, offset, residuals, d1, d2)
+                                              : evaluate<Weighting::General>(ws, p, offset, residuals, d1, d2);
 }
 
 // (Δ · 1024) / d, 0 for a zero distance; in 32 bits when the product fits, as it does within
@@ -164,6 +254,242 @@ void gaussNewtonStep(const int32_t *h, const int32_t *inverse, const int32_t *we
     }
     for (int a = 0; a < V; ++a)
         step[a] = saturate32(-int64_t(saturate32(sums[a])));
+}
+
+// The fast forms below lean on bounds the solve keeps: a row of H holds slopes (Δ·1024)/d with
+// d ≥ |Δ|, so no entry exceeds 2048 in magnitude, and the offset column is 1024; a weight lies in
+// 0..1024 whenever no quality exceeds the largest one (checked once per solve). Within them
+// every product above fits where the general forms hold it, nothing saturates, and a product
+// with the offset column's 1024 shifted right by 10 is the other factor itself. The numbers
+// are those of the general forms, to the bit.
+constexpr int32_t kOffsetSlope = 1024;
+constexpr int32_t kMaxWeight = 1024;
+// Below this a quality's square times 1024 fits 64 bits, and the largest quality's weight is
+// exactly 1024 without dividing.
+constexpr int64_t kQualityLimit = int64_t(1) << 26;
+
+// N for weights in range: see above.
+template<int V>
+void boundedNormalMatrix(const int32_t *h, const int32_t *weight, int n, int32_t *normal)
+{
+    int32_t s00 = 0, s01 = 0, s10 = 0, s11 = 0, w0Sum = 0, w1Sum = 0, wSum = 0;
+    for (int k = 0; k < n; ++k) {
+        const int32_t r0 = h[k * V];
+        const int32_t r1 = h[k * V + 1];
+        const int32_t w = weight[k];
+        const int32_t w0 = (r0 * w) >> 10;
+        const int32_t w1 = (r1 * w) >> 10;
+        s00 += (w0 * r0) >> 10;
+        s01 += (w0 * r1) >> 10;
+        s10 += (w1 * r0) >> 10;
+        s11 += (w1 * r1) >> 10;
+        w0Sum += w0;
+        w1Sum += w1;
+        wSum += w;
+    }
+    if (V == 2) {
+        normal[0] = s00;
+        normal[1] = s01;
+        normal[2] = s10;
+        normal[3] = s11;
+        return;
+    }
+    const int32_t full[9] = {s00, s01, w0Sum, s10, s11, w1Sum, w0Sum, w1Sum, wSum};
+    std::copy(full, full + 9, normal);
+}
+
+// N for uniform weights: each weighted entry of a row is the entry itself, and N is symmetric.
+template<int V>
+void uniformNormalMatrix(const int32_t *h, int n, int32_t *normal)
+{
+    int32_t s00 = 0, s01 = 0, s11 = 0, r0Sum = 0, r1Sum = 0;
+    for (int k = 0; k < n; ++k) {
+        const int32_t r0 = h[k * V];
+        const int32_t r1 = h[k * V + 1];
+        s00 += (r0 * r0) >> 10;
+        s01 += (r0 * r1) >> 10;
+        s11 += (r1 * r1) >> 10;
+        r0Sum += r0;
+        r1Sum += r1;
+    }
+    if (V == 2) {
+        const int32_t full[4] = {s00, s01, s01, s11};
+        std::copy(full, full + 4, normal);
+        return;
+    }
+    const int32_t full[9] = {s00, s01, r0Sum, s01, s11, r1Sum, r0Sum, r1Sum, n * kMaxWeight};
+    std::copy(full, full + 9, normal);
+}
+
+// Whether δ may take the bounded form: weights in range and no entry of N⁻¹ beyond 2^20, so
+// that (N⁻¹ Hᵀ) entries stay within 2^22 and no sum of the step can overflow.
+template<int V>
+bool inverseIsBounded(const int32_t *inverse)
+{
+    constexpr int32_t kLimit = int32_t(1) << 20;
+    for (int i = 0; i < V * V; ++i) {
+        if (inverse[i] <= -kLimit || inverse[i] >= kLimit)
+            return false;
+    }
+    return true;
+}
+
+// δ for weights in range and a bounded N⁻¹: see above.
+template<int V>
+void boundedGaussNewtonStep(const int32_t *h, const int32_t *inverse, const int32_t *weight,
+                            const int32_t *residuals, int n, int32_t *step)
+{
+    int64_t sums[V] = {};
+    for (int k = 0; k < n; ++k) {
+        const int64_t r0 = h[k * V];
+        const int64_t r1 = h[k * V + 1];
+        const int64_t w = weight[k];
+        const int64_t residual = residuals[k];
+        for (int a = 0; a < V; ++a) {
+            int64_t inverseHt = ((inverse[a * V] * r0) >> 10) + ((inverse[a * V + 1] * r1) >> 10);
+            if (V == 3)
+                inverseHt += inverse[a * V + 2];
+            sums[a] += (((inverseHt * w) >> 10) * residual) >> 10;
+        }
+    }
+    for (int a = 0; a < V; ++a)
+        step[a] = saturate32(-int64_t(saturate32(sums[a])));
+}
+
+// δ for uniform weights and a bounded N⁻¹: the gain of a record is its entry of N⁻¹ Hᵀ.
+template<int V>
+void uniformGaussNewtonStep(const int32_t *h, const int32_t *inverse, const int32_t *residuals, int n,
+                            int32_t *step)
+{
+    int64_t sums[V] = {};
+    for (int k = 0; k < n; ++k) {
+        const int64_t r0 = h[k * V];
+        const int64_t r1 = h[k * V + 1];
+        const int64_t residual = residuals[k];
+        for (int a = 0; a < V; ++a) {
+            int64_t inverseHt = ((inverse[a * V] * r0) >> 10) + ((inverse[a * V + 1] * r1) >> 10);
+            if (V == 3)
+                inverseHt += inverse[a * V + 2];
+            sums[a] += (inverseHt * residual) >> 10;
+        }
+    }
+    for (int a = 0; a < V; ++a)
+        step[a] = saturate32(-int64_t(saturate32(sums[a])));
+}
+
+template<int V>
+void normalMatrix(Weighting form, const int32_t *h, const int32_t *weight, int n, int32_t *normal)
+{
+    if (form == Weighting::Uniform)
+        uniformNormalMatrix<V>(h, n, normal);
+    else if (form == Weighting::Bounded)
+        boundedNormalMatrix<V>(h, weight, n, normal);
+    else
+        normalMatrix<V>(h, weight, n, normal);
+}
+
+template<int V>
+void gaussNewtonStep(Weighting form, const int32_t *h, const int32_t *inverse, const int32_t *weight,
+                     const int32_t *residuals, int n, int32_t *step)
+{
+    if (form == Weighting::Uniform && inverseIsBounded<V>(inverse))
+        uniformGaussNewtonStep<V>(h, inverse, residuals, n, step);
+    else if (form != Weighting::General && inverseIsBounded<V>(inverse))
+        boundedGaussNewtonStep<V>(h, inverse, weight, residuals, n, step);
+    else
+        gaussNewtonStep<V>(h, inverse, weight, residuals, n, step);
+}
+
+// trunc(n / d) by one multiplication with m = ⌈2^62 / d⌉, for |n| < 2^34 and 0 < d < 2^24:
+// n·m / 2^62 exceeds n / d by less than |n|·d / 2^62 / d, which cannot carry the remainder
+// past the next whole number. Two slopes share one distance, and so one division.
+inline __attribute__((always_inline)) uint64_t reciprocalOf(uint32_t d)
+{
+    return ((uint64_t(1) << 62) - 1) / d + 1;
+}
+
+inline __attribute__((always_inline)) int64_t divideByReciprocal(int64_t n, uint64_t reciprocal)
+{
+    const uint64_t magnitude = uint64_t(n < 0 ? -n : n);
+    const int64_t quotient = int64_t((unsigned __int128)(magnitude) * reciprocal >> 62);
+    return n < 0 ? -quotient : quotient;
+}
+
+constexpr int64_t kReciprocalNumerator = int64_t(1) << 34;
+constexpr uint32_t kReciprocalDivisor = uint32_t(1) << 24;
+
+// The slopes of one record towards a position: the x and y entries of its row of H.
+inline __attribute__((always_inline)) void slopes(const int64_t point[3], const int64_t position[3], uint32_t d, int64_t out[2])
+{
+    const int64_t dx = point[0] - position[0];
+    const int64_t dy = point[1] - position[1];
+    if (d == 0) {
+        out[0] = out[1] = 0;
+        return;
+    }
+    if (d < kReciprocalDivisor && dx > -kReciprocalNumerator / 1024 && dx < kReciprocalNumerator / 1024
+        && dy > -kReciprocalNumerator / 1024 && dy < kReciprocalNumerator / 1024) {
+        const uint64_t reciprocal = reciprocalOf(d);
+        out[0] = divideByReciprocal(dx * 1024, reciprocal);
+        out[1] = divideByReciprocal(dy * 1024, reciprocal);
+        return;
+    }
+    out[0] = slope(dx, d);
+    out[1] = slope(dy, d);
+}
+
+// pe_matrix_NNinvLU for the solver's own 2 × 2 and 3 × 3 with shift 10, step for step.
+template<int V>
+int invertSmall(const int32_t *a, int32_t *inverse, int64_t *determinant)
+{
+    constexpr int shift = 10;
+    constexpr int width = 2 * V;
+    constexpr int64_t one = int64_t(1) << shift;
+    *determinant = 0;
+    int64_t m[V][width];
+    for (int i = 0; i < V; ++i) {
+        for (int j = 0; j < V; ++j) {
+            m[i][j] = a[i * V + j];
+            m[i][V + j] = i == j ? one : 0;
+        }
+    }
+    for (int l = 0; l < V; ++l) {
+        const int64_t pivot = m[l][l];
+        if (pivot == 0)
+            return 2;
+        for (int i = 0; i < V; ++i) {
+            if (i == l)
+                continue;
+            const int64_t factor = fitsIn(m[i][l], 62 - shift) ? m[i][l] * one / pivot
+                                                               : saturate64(__int128(m[i][l]) * one / pivot);
+            for (int j = 0; j < width; ++j) {
+                if (fitsIn(factor, 31) && fitsIn(m[l][j], 31) && fitsIn(m[i][j], 62)) {
+                    m[i][j] -= (factor * m[l][j]) >> shift;
+                    continue;
+                }
+                const __int128 product = (__int128(factor) * m[l][j]) >> shift;
+                m[i][j] = saturate64(__int128(m[i][j]) - product);
+            }
+        }
+    }
+    for (int i = 0; i < V; ++i) {
+        if (m[i][i] == 0)
+            return 2;
+    }
+    int64_t det = one;
+    for (int i = 0; i < V; ++i)
+        det = saturate64((__int128(det) * m[i][i]) >> shift);
+    *determinant = det;
+    for (int i = 0; i < V; ++i) {
+        const int64_t scale = (int64_t(1) << (2 * shift)) / m[i][i];
+        for (int j = 0; j < V; ++j) {
+            const int64_t entry = m[i][V + j];
+            inverse[i * V + j] = fitsIn(scale, 31) && fitsIn(entry, 31)
+                                     ? saturate32((scale * entry) >> shift)
+                                     : saturate32(saturate64((__int128(scale) * entry) >> shift));
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -272,65 +598,14 @@ int pe_matrix_NNinvLU(int shift, const PeMatrix *a, PeMatrix *inverse, int64_t *
     return 0;
 }
 
-namespace {
-
-// The exact root by bits, two bits of the value per step, without branches: the comparison
-// goes either way about half the time, and a mispredicted branch per bit costs more than the
-// arithmetic.
-constexpr uint32_t rootByBits(uint64_t v)
-{
-    if (v == 0)
-        return 0;
-    uint64_t root = 0;
-    int top = 62;
-    while ((uint64_t(1) << top) > v)
-        top -= 2;
-    for (uint64_t bit = uint64_t(1) << top; bit != 0; bit >>= 2) {
-        const uint64_t trial = root + bit;
-        const uint64_t take = uint64_t(0) - uint64_t(v >= trial);
-        v -= trial & take;
-        root = (root >> 1) + (bit & take);
-    }
-    return uint32_t(root);
-}
-
-// First guesses for values normalised to [2^30, 2^32), by their top 8 bits (64..255): the root
-// of the middle of each slice.
-struct RootGuesses
-{
-    uint16_t value[192];
-    constexpr RootGuesses()
-        : value()
-    {
-        for (int top = 64; top < 256; ++top)
-            value[top - 64] = uint16_t(rootByBits((uint64_t(top) << 24) + (uint64_t(1) << 23)));
-    }
-};
-
-constexpr RootGuesses kRootGuesses;
-
-} // namespace
-
 uint32_t isqrt32(uint32_t v)
 {
-    if (v == 0)
-        return 0;
-    // Normalised by an even shift, the root scales back exactly: floor(√(v·4^k)) >> k = floor(√v).
-    const int shift = __builtin_clz(v) & ~1;
-    const uint32_t normalised = v << shift;
-    // A guess good to 8 bits; one Newton step lands at or just above the root (never below it).
-    uint64_t root = kRootGuesses.value[(normalised >> 24) - 64];
-    root = (root + normalised / root) >> 1;
-    while (root * root > normalised)
-        --root;
-    return uint32_t(root >> (shift / 2));
+    return root32(v);
 }
 
 uint32_t isqrt64(uint64_t v)
 {
-    if (v <= std::numeric_limits<uint32_t>::max())
-        return isqrt32(uint32_t(v));
-    return rootByBits(v);
+    return root64(v);
 }
 
 int calc_position_tdoa(int mode, int dimension, int h, PeResult *previous, uint8_t count, PeRecord *records,
@@ -343,17 +618,24 @@ int calc_position_tdoa(int mode, int dimension, int h, PeResult *previous, uint8
         return 1;
     }
 
-    // Target values; records far below zero drop out, those near it weigh less.
+    // Target values; records far below zero drop out, those near it weigh less. The records
+    // kept move to the front, and their positions, held in range, into the workspace.
+    Workspace ws;
     int n = 0;
     for (int i = 0; i < count; ++i) {
         PeRecord record = records[i];
         if (!record.use)
             continue;
-        const int64_t first[3] = {clampTo(record.x1, kCoordLimit), clampTo(record.y1, kCoordLimit),
-                                  clampTo(record.z1, kCoordLimit)};
-        const int64_t second[3] = {clampTo(record.x2, kCoordLimit), clampTo(record.y2, kCoordLimit),
-                                   clampTo(record.z2, kCoordLimit)};
-        const int64_t between = distance(first, second);
+        int64_t *first = ws.first[n];
+        int64_t *second = ws.second[n];
+        first[0] = clampTo(record.x1, kCoordLimit);
+        first[1] = clampTo(record.y1, kCoordLimit);
+        first[2] = clampTo(record.z1, kCoordLimit);
+        second[0] = clampTo(record.x2, kCoordLimit);
+        second[1] = clampTo(record.y2, kCoordLimit);
+        second[2] = clampTo(record.z2, kCoordLimit);
+        const bool same = first[0] == second[0] && first[1] == second[1] && first[2] == second[2];
+        const int64_t between = same ? 0 : distance(first, second);
         const int64_t target = clampTo(int64_t(record.measured) + record.offset + between, kValueLimit);
         record.work = int32_t(target);
         if (target < -124) {
@@ -362,6 +644,8 @@ int calc_position_tdoa(int mode, int dimension, int h, PeResult *previous, uint8
         }
         if (target <= 0)
             record.quality = int32_t(int64_t(record.quality) * (target + 125) / 125);
+        ws.samePosition[n] = same;
+        ws.target[n] = target;
         records[n++] = record;
     }
     for (int i = n; i < count; ++i)
@@ -369,27 +653,29 @@ int calc_position_tdoa(int mode, int dimension, int h, PeResult *previous, uint8
     if (n <= dimension)
         return 0;
 
-    Workspace ws;
     ws.n = n;
     int64_t qmax = 0;
     for (int i = 0; i < n; ++i)
         qmax = std::max<int64_t>(qmax, records[i].quality);
+    bool weightsBounded = true;
+    bool weightsFull = true;
     for (int i = 0; i < n; ++i) {
-        const PeRecord &record = records[i];
-        ws.first[i][0] = clampTo(record.x1, kCoordLimit);
-        ws.first[i][1] = clampTo(record.y1, kCoordLimit);
-        ws.first[i][2] = clampTo(record.z1, kCoordLimit);
-        ws.second[i][0] = clampTo(record.x2, kCoordLimit);
-        ws.second[i][1] = clampTo(record.y2, kCoordLimit);
-        ws.second[i][2] = clampTo(record.z2, kCoordLimit);
-        ws.samePosition[i] = ws.first[i][0] == ws.second[i][0] && ws.first[i][1] == ws.second[i][1]
-                             && ws.first[i][2] == ws.second[i][2];
-        ws.target[i] = record.work;
-        const int64_t q = record.quality;
+        const int64_t q = records[i].quality;
         // No weight at all when every quality fell to 0: the normal matrix is then singular.
-        ws.weight[i] = qmax > 0 ? int32_t((q * q * 1024) / (qmax * qmax)) : 0;
-        ws.residualWeight[i] = qmax > 0 ? int32_t((q * 1024) / qmax) : 0;
+        if (qmax <= 0) {
+            ws.weight[i] = 0;
+            ws.residualWeight[i] = 0;
+        } else if (q == qmax && qmax < kQualityLimit) {
+            ws.weight[i] = kMaxWeight;
+            ws.residualWeight[i] = kMaxWeight;
+        } else {
+            ws.weight[i] = int32_t((q * q * 1024) / (qmax * qmax));
+            ws.residualWeight[i] = int32_t((q * 1024) / qmax);
+        }
+        weightsBounded = weightsBounded && ws.weight[i] >= 0 && ws.weight[i] <= kMaxWeight;
+        weightsFull = weightsFull && ws.weight[i] == kMaxWeight && ws.residualWeight[i] == kMaxWeight;
     }
+    ws.weighting = weightsFull ? Weighting::Uniform : weightsBounded ? Weighting::Bounded : Weighting::General;
 
     // The start: the mean of the positions at the given height, or the previous solution
     // when it lies near.
@@ -412,6 +698,12 @@ int calc_position_tdoa(int mode, int dimension, int h, PeResult *previous, uint8
             fromPrevious = true;
         }
     }
+    for (int i = 0; i < n; ++i) {
+        const int64_t dz1 = point[2] - ws.first[i][2];
+        const int64_t dz2 = point[2] - ws.second[i][2];
+        ws.firstDz2[i] = uint64_t(dz1 * dz1);
+        ws.secondDz2[i] = uint64_t(dz2 * dz2);
+    }
 
     const int variables = allowOffset ? 3 : 2;
     int64_t offset = allowOffset ? 6 : 0;
@@ -433,9 +725,6 @@ int calc_position_tdoa(int mode, int dimension, int h, PeResult *previous, uint8
     int32_t nData[kMaxVariables * kMaxVariables];
     int32_t invData[kMaxVariables * kMaxVariables];
     int32_t stepData[kMaxVariables];
-    const uint8_t vars = uint8_t(variables);
-    PeMatrix N{vars, vars, nData};
-    PeMatrix inverse{vars, vars, invData};
 
     Fit current = evaluate(ws, point, offset, residuals, d1, d2);
     const bool startLarge = current.largest > kLargeResidual;
@@ -446,29 +735,33 @@ int calc_position_tdoa(int mode, int dimension, int h, PeResult *previous, uint8
 
     while (accepted < kMaxAcceptedSteps) {
         for (int i = 0; i < n; ++i) {
-            for (int axis = 0; axis < 2; ++axis) {
-                const int64_t s1 = slope(point[axis] - ws.first[i][axis], d1[i]);
-                const int64_t s2 = ws.samePosition[i] ? s1 : slope(point[axis] - ws.second[i][axis], d2[i]);
-                hData[i * variables + axis] = int32_t(s1 + s2);
-            }
+            int64_t s1[2];
+            slopes(point, ws.first[i], d1[i], s1);
+            int64_t s2[2] = {s1[0], s1[1]};
+            if (!ws.samePosition[i])
+                slopes(point, ws.second[i], d2[i], s2);
+            hData[i * variables] = int32_t(s1[0] + s2[0]);
+            hData[i * variables + 1] = int32_t(s1[1] + s2[1]);
             if (allowOffset)
-                hData[i * variables + 2] = 1024;
+                hData[i * variables + 2] = kOffsetSlope;
         }
         if (allowOffset)
-            normalMatrix<3>(hData, ws.weight, n, nData);
+            normalMatrix<3>(ws.weighting, hData, ws.weight, n, nData);
         else
-            normalMatrix<2>(hData, ws.weight, n, nData);
+            normalMatrix<2>(ws.weighting, hData, ws.weight, n, nData);
         int64_t determinant = 0;
-        if (pe_matrix_NNinvLU(10, &N, &inverse, &determinant) != 0) {
+        if ((allowOffset ? invertSmall<3>(nData, invData, &determinant)
+                         : invertSmall<2>(nData, invData, &determinant))
+            != 0) {
             code = 2;
             break;
         }
         if (determinant < 1024)
             break;
         if (allowOffset)
-            gaussNewtonStep<3>(hData, invData, ws.weight, residuals, n, stepData);
+            gaussNewtonStep<3>(ws.weighting, hData, invData, ws.weight, residuals, n, stepData);
         else
-            gaussNewtonStep<2>(hData, invData, ws.weight, residuals, n, stepData);
+            gaussNewtonStep<2>(ws.weighting, hData, invData, ws.weight, residuals, n, stepData);
 
         int64_t lambda = 1024;
         for (int halving = 0;; ++halving) {

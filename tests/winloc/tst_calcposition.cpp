@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 using Measurement = CalcPosition::Measurement;
 using Measurements = QList<Measurement>;
@@ -124,6 +125,133 @@ Accuracy measure(int count, Disturbance disturbance, unsigned seed)
     return accuracy;
 }
 
+// FNV-1a over the bytes of the values added: one number that moves when any result does.
+class Digest
+{
+public:
+    void add(qint64 value)
+    {
+        for (int byte = 0; byte < 8; ++byte) {
+            m_value ^= quint64(value >> (8 * byte)) & 0xFF;
+            m_value *= 1099511628211ull;
+        }
+    }
+    quint64 value() const { return m_value; }
+
+private:
+    quint64 m_value = 14695981039346656037ull;
+};
+
+// Integer draws only (the engine of the random numbers is fixed by the standard; its
+// distributions are not), and square roots, which IEEE rounds the same everywhere.
+class Draw
+{
+public:
+    explicit Draw(unsigned seed)
+        : m_random(seed)
+    {
+    }
+    int between(int low, int high) { return low + int(m_random() % quint32(high - low + 1)); }
+    bool oneIn(int n) { return m_random() % quint32(n) == 0; }
+
+private:
+    std::mt19937 m_random;
+};
+
+int roundedDistance(qint64 dx, qint64 dy, qint64 dz)
+{
+    return int(std::floor(std::sqrt(double(dx * dx + dy * dy + dz * dz)) + 0.5));
+}
+
+// Layouts of every kind the engine meets and some it should not: near and far references,
+// noise, outliers, weak and too weak qualities, ranges below zero, more than 255 measurements.
+// With equal qualities every range weighs the same, as it does when the estimation gives each
+// range full quality.
+quint64 executeSweep(unsigned seed, int layouts, int fewest, int most, int reach, bool equalQuality = false)
+{
+    Draw draw(seed);
+    Digest digest;
+    for (int l = 0; l < layouts; ++l) {
+        const int tx = draw.between(-20000, 90000);
+        const int ty = draw.between(-20000, 90000);
+        const int tz = draw.between(0, 5000);
+        const int count = draw.between(fewest, most);
+        Measurements measurements;
+        for (int i = 0; i < count; ++i) {
+            Measurement m;
+            m.x = tx + draw.between(-reach, reach);
+            m.y = ty + draw.between(-reach, reach);
+            m.z = draw.between(0, 5000);
+            m.range = roundedDistance(m.x - tx, m.y - ty, m.z - tz) + draw.between(-60, 60);
+            if (draw.oneIn(6))
+                m.range += draw.between(-4000, 6000);
+            if (draw.oneIn(40))
+                m.range = -draw.between(0, 400);
+            m.std = draw.between(0, 600);
+            m.quality = draw.oneIn(8) ? draw.between(0, 19) : draw.between(20, 100);
+            if (equalQuality)
+                m.quality = 100;
+            measurements.append(m);
+        }
+        QPoint found(123, 456);
+        digest.add(CalcPosition::Execute(measurements, tz, found));
+        digest.add(found.x());
+        digest.add(found.y());
+    }
+    return digest.value();
+}
+
+// One solve over records that use both positions, offsets and a previous solution, with and
+// without the offset variable: paths the distance form of Execute never takes.
+quint64 solveSweep(unsigned seed, int solves)
+{
+    Draw draw(seed);
+    Digest digest;
+    std::vector<PeRecord> records;
+    for (int s = 0; s < solves; ++s) {
+        const int count = draw.between(3, 40);
+        const int cx = draw.between(0, 20000);
+        const int cy = draw.between(0, 20000);
+        records.assign(size_t(count), PeRecord{});
+        for (PeRecord &r : records) {
+            r.x1 = cx + draw.between(-2500, 2500);
+            r.y1 = cy + draw.between(-2500, 2500);
+            r.z1 = draw.between(0, 1200);
+            const bool same = draw.oneIn(2);
+            r.x2 = same ? r.x1 : cx + draw.between(-2500, 2500);
+            r.y2 = same ? r.y1 : cy + draw.between(-2500, 2500);
+            r.z2 = same ? r.z1 : draw.between(0, 1200);
+            r.measured = draw.between(-300, 6000);
+            r.quality = draw.between(0, 100);
+            r.offset = draw.oneIn(3) ? draw.between(-200, 200) : 0;
+            r.use = draw.oneIn(10) ? 0 : 1;
+        }
+        PeResult previous{};
+        previous.x = cx / 4 + draw.between(-600, 600);
+        previous.y = cy / 4 + draw.between(-600, 600);
+        previous.z = draw.between(0, 300);
+        previous.valid = draw.oneIn(2) ? 1 : 0;
+        PeResult result{};
+        int32_t largest = -1;
+        int worst = -2;
+        const int flags = calc_position_tdoa(2, 2, draw.between(0, 300), &previous, uint8_t(count), records.data(),
+                                             &result, &largest, &worst, draw.oneIn(2));
+        for (qint64 v : {qint64(flags), qint64(largest), qint64(worst), qint64(result.x), qint64(result.y),
+                         qint64(result.z), qint64(result.error), qint64(result.valid)})
+            digest.add(v);
+        for (const PeRecord &r : records) {
+            for (qint64 v : {qint64(r.work), qint64(r.quality), qint64(r.use)})
+                digest.add(v);
+        }
+        PeResult trimmed{};
+        PeResult before{};
+        digest.add(trim_solver(2, 2, draw.between(0, 300), &before, uint8_t(count), records.data(), &trimmed));
+        for (qint64 v : {qint64(trimmed.x), qint64(trimmed.y), qint64(trimmed.error), qint64(trimmed.valid)})
+            digest.add(v);
+    }
+    return digest.value();
+}
+
 } // namespace
 
 class TestCalcPosition : public QObject
@@ -149,6 +277,8 @@ private slots:
     void accuracyOnGeneratedLayouts();
     void hostileInput_data();
     void hostileInput();
+    void sweepGivesTheRecordedResults_data();
+    void sweepGivesTheRecordedResults();
 };
 
 void TestCalcPosition::inversion_data()
@@ -494,6 +624,44 @@ void TestCalcPosition::hostileInput()
         QVERIFY(std::abs(found.x()) <= (1 << 25) && std::abs(found.y()) <= (1 << 25));
     else
         QCOMPARE(found, QPoint(-3, -3));
+}
+
+void TestCalcPosition::sweepGivesTheRecordedResults_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<quint64>("digest");
+    // The results of the engine as it was checked for accuracy, over thousands of inputs: a
+    // faster engine must give every one of them to the bit.
+    QTest::newRow("3 to 40 measurements, within 15 m") << 0 << Q_UINT64_C(7119581571055464040);
+    QTest::newRow("3 to 12 measurements, within 400 m") << 1 << Q_UINT64_C(12735524160057765967);
+    QTest::newRow("200 to 300 measurements") << 2 << Q_UINT64_C(13156809662372138212);
+    QTest::newRow("3 to 40 measurements of equal quality") << 4 << Q_UINT64_C(6633987180431897870);
+    QTest::newRow("single solves") << 3 << Q_UINT64_C(10206751881194969382);
+}
+
+void TestCalcPosition::sweepGivesTheRecordedResults()
+{
+    QFETCH(int, kind);
+    QFETCH(quint64, digest);
+    quint64 found = 0;
+    switch (kind) {
+    case 0:
+        found = executeSweep(101, 3000, 3, 40, 15000);
+        break;
+    case 1:
+        found = executeSweep(202, 1000, 3, 12, 400000);
+        break;
+    case 2:
+        found = executeSweep(303, 12, 200, 300, 20000);
+        break;
+    case 4:
+        found = executeSweep(505, 3000, 3, 40, 15000, true);
+        break;
+    default:
+        found = solveSweep(404, 3000);
+        break;
+    }
+    QVERIFY2(found == digest, qPrintable(QStringLiteral("digest %1").arg(found)));
 }
 
 MORVANDE_TEST_MAIN(TestCalcPosition)
