@@ -26,6 +26,8 @@ inline QList<ClusterItem *> clusterChildren(const IProperties *parent, int types
     QList<ClusterItem *> children;
     if (!parent)
         return children;
+    // A cluster's children run to thousands: room for them at once, not by repeated growth.
+    children.reserve(parent->getChildren().size());
     for (IProperties *child : parent->getChildren()) {
         auto *item = dynamic_cast<ClusterItem *>(child);
         if (item && (item->getItemType() & types))

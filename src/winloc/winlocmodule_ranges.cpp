@@ -180,11 +180,13 @@ void WinLocModule::calcRangeItem(ClusterItem *range, const ClusterItem *anchorA,
 {
     if (!range)
         return;
-    const bool hasA = range->contains("range_a");
-    const bool hasB = range->contains("range_b");
-    const int rangeA = range->getInt(QStringLiteral("range_a"));
+    const auto foundA = range->constFind(QStringLiteral("range_a"));
+    const auto foundB = range->constFind(QStringLiteral("range_b"));
+    const bool hasA = foundA != range->constEnd();
+    const bool hasB = foundB != range->constEnd();
+    const int rangeA = hasA ? foundA.value().toInt() : 0;
     const int stdA = range->getInt(QStringLiteral("std_a"));
-    const int rangeB = range->getInt(QStringLiteral("range_b"));
+    const int rangeB = hasB ? foundB.value().toInt() : 0;
     const int stdB = range->getInt(QStringLiteral("std_b"));
     if (!hasA && !hasB) {
         range->remove(QStringLiteral("range"));

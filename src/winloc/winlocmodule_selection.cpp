@@ -159,12 +159,10 @@ void WinLocModule::updateBias(ClusterItem *range, const ClusterItem *endA, const
 {
     if (!range || !endA || !endB)
         return;
-    const auto coordinate = [](const ClusterItem *item, const char *key) {
-        return item->getDouble(QString::fromLatin1(key));
-    };
-    const double dx = coordinate(endA, "x2") - coordinate(endB, "x2");
-    const double dy = coordinate(endA, "y2") - coordinate(endB, "y2");
-    const double dz = coordinate(endA, "z") - coordinate(endB, "z");
+    const auto coordinate = [](const ClusterItem *item, const QString &key) { return item->getDouble(key); };
+    const double dx = coordinate(endA, QStringLiteral("x2")) - coordinate(endB, QStringLiteral("x2"));
+    const double dy = coordinate(endA, QStringLiteral("y2")) - coordinate(endB, QStringLiteral("y2"));
+    const double dz = coordinate(endA, QStringLiteral("z")) - coordinate(endB, QStringLiteral("z"));
     range->insert(QStringLiteral("bias"),
                   range->getDouble(QStringLiteral("range")) - std::sqrt(dx * dx + dy * dy + dz * dz));
 }

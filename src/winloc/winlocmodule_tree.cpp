@@ -33,6 +33,37 @@ QDateTime reportTime(const QJsonObject &report)
     return ts.isString() ? QDateTime::fromString(ts.toString(), Qt::ISODateWithMs) : QDateTime();
 }
 
+// What a range item copies from the anchor at one of its ends.
+struct RangeEnd
+{
+    QString mac;
+    QString address;
+    QVariant name;
+};
+
+RangeEnd rangeEndOf(const Anchor *anchor, const DataNode *node)
+{
+    return {node->getMac(), node->getHexAddress(), anchor->value(QStringLiteral("name"))};
+}
+
+// A range item holds some 20 values once its sides and statistics are in: room for them at
+// once spares the bag's growth.
+constexpr int kRangeValues = 20;
+
+ClusterItem *newRangeItem(ClusterItem *cluster, const RangeEnd &a, const RangeEnd &b)
+{
+    auto *range = new ClusterItem(ClusterItem::Range, cluster);
+    range->reserve(kRangeValues);
+    range->insert(QStringLiteral("mac_a"), a.mac);
+    range->insert(QStringLiteral("mac_b"), b.mac);
+    range->insert(QStringLiteral("addr_a"), a.address);
+    range->insert(QStringLiteral("addr_b"), b.address);
+    range->insert(QStringLiteral("name_a"), a.name);
+    range->insert(QStringLiteral("name_b"), b.name);
+    range->insert(QStringLiteral("item_name"), a.name);
+    return range;
+}
+
 } // namespace
 
 void WinLocModule::initRootMember(ClusterItem *root, const QList<Anchor *> &anchors)
@@ -83,6 +114,8 @@ void WinLocModule::initRootMember(ClusterItem *root, const QList<Anchor *> &anch
         // Members in the given anchor order.
         QList<QPair<QString, Anchor *>> members;
         QHash<QString, Anchor *> memberAddresses;
+        // Each member ends many ranges: what they copy from it is read once.
+        QHash<const Anchor *, RangeEnd> ends;
         for (Anchor *anchor : anchors) {
             DataNode *node = anchor ? anchor->getChildNode() : nullptr;
             if (!node)
@@ -96,6 +129,7 @@ void WinLocModule::initRootMember(ClusterItem *root, const QList<Anchor *> &anch
             item->insert(QStringLiteral("neighbors_count"), calculator.neighbors().value(address).size());
             members.append({address, anchor});
             memberAddresses.insert(address, anchor);
+            ends.insert(anchor, rangeEndOf(anchor, node));
         }
 
         QHash<QPair<QString, QString>, ClusterItem *> created;
@@ -116,10 +150,10 @@ void WinLocModule::initRootMember(ClusterItem *root, const QList<Anchor *> &anch
                     setRangeB(range, element, ts);
                     continue;
                 }
-                if (ClusterItem *range = createRangeItem(cluster, member.second, memberAddresses.value(address))) {
-                    setRangeA(range, element, ts);
-                    created.insert({member.first, address}, range);
-                }
+                ClusterItem *range = newRangeItem(cluster, ends.value(member.second),
+                                                  ends.value(memberAddresses.value(address)));
+                setRangeA(range, element, ts);
+                created.insert({member.first, address}, range);
             }
         }
         updateClusterItems(cluster, true);
@@ -158,18 +192,17 @@ void WinLocModule::updateAnchorItem(ClusterItem *item, const Anchor *anchor)
 {
     if (!item || !anchor)
         return;
-    const auto copy = [&](const char *to, const char *from) {
-        item->insert(QString::fromLatin1(to), anchor->value(QString::fromLatin1(from)));
-    };
-    copy("item_uid", "uid");
-    copy("item_name", "name");
-    copy("x1", "loc_x");
-    copy("y1", "loc_y");
-    copy("x2", "loc_x");
-    copy("y2", "loc_y");
-    copy("z", "loc_z");
-    copy("type", "type");
-    copy("item_locked", "locked");
+    const QVariant x = anchor->value(QStringLiteral("loc_x"));
+    const QVariant y = anchor->value(QStringLiteral("loc_y"));
+    item->insert(QStringLiteral("item_uid"), anchor->value(QStringLiteral("uid")));
+    item->insert(QStringLiteral("item_name"), anchor->value(QStringLiteral("name")));
+    item->insert(QStringLiteral("x1"), x);
+    item->insert(QStringLiteral("y1"), y);
+    item->insert(QStringLiteral("x2"), x);
+    item->insert(QStringLiteral("y2"), y);
+    item->insert(QStringLiteral("z"), anchor->value(QStringLiteral("loc_z")));
+    item->insert(QStringLiteral("type"), anchor->value(QStringLiteral("type")));
+    item->insert(QStringLiteral("item_locked"), anchor->value(QStringLiteral("locked")));
     if (const DataNode *node = anchor->getChildNode()) {
         item->insert(QStringLiteral("mac"), node->getMac());
         item->insert(QStringLiteral("addr"), node->getHexAddress());
@@ -184,41 +217,41 @@ ClusterItem *WinLocModule::createRangeItem(ClusterItem *cluster, const Anchor *a
     const DataNode *nodeB = anchorB ? anchorB->getChildNode() : nullptr;
     if (!cluster || !nodeA || !nodeB)
         return nullptr;
-    auto *range = new ClusterItem(ClusterItem::Range, cluster);
-    range->insert(QStringLiteral("mac_a"), nodeA->getMac());
-    range->insert(QStringLiteral("mac_b"), nodeB->getMac());
-    range->insert(QStringLiteral("addr_a"), nodeA->getHexAddress());
-    range->insert(QStringLiteral("addr_b"), nodeB->getHexAddress());
-    range->insert(QStringLiteral("name_a"), anchorA->value(QStringLiteral("name")));
-    range->insert(QStringLiteral("name_b"), anchorB->value(QStringLiteral("name")));
-    range->insert(QStringLiteral("item_name"), anchorA->value(QStringLiteral("name")));
-    return range;
+    return newRangeItem(cluster, rangeEndOf(anchorA, nodeA), rangeEndOf(anchorB, nodeB));
 }
 
 namespace {
 
-void setSide(ClusterItem *range, const QJsonObject &element, const QDateTime &ts, const QString &side)
+// The keys of one side of a range item.
+struct SideKeys
+{
+    QString range;
+    QString std;
+    QString ts;
+};
+
+void setSide(ClusterItem *range, const QJsonObject &element, const QDateTime &ts, const SideKeys &keys)
 {
     if (!range)
         return;
     // Clamped to whole millimetres: a report's numbers come from the air.
-    range->insert(QStringLiteral("range_") + side,
-                  PlanGeometry::toMillimetres(element.value(QStringLiteral("range")).toVariant()));
-    range->insert(QStringLiteral("std_") + side,
-                  PlanGeometry::toMillimetres(element.value(QStringLiteral("std")).toVariant()));
-    range->insert(QStringLiteral("ts_") + side, ts);
+    range->insert(keys.range, PlanGeometry::toMillimetres(element.value(QStringLiteral("range")).toVariant()));
+    range->insert(keys.std, PlanGeometry::toMillimetres(element.value(QStringLiteral("std")).toVariant()));
+    range->insert(keys.ts, ts);
 }
 
 } // namespace
 
 void WinLocModule::setRangeA(ClusterItem *range, const QJsonObject &element, const QDateTime &ts)
 {
-    setSide(range, element, ts, QStringLiteral("a"));
+    static const SideKeys keys{QStringLiteral("range_a"), QStringLiteral("std_a"), QStringLiteral("ts_a")};
+    setSide(range, element, ts, keys);
 }
 
 void WinLocModule::setRangeB(ClusterItem *range, const QJsonObject &element, const QDateTime &ts)
 {
-    setSide(range, element, ts, QStringLiteral("b"));
+    static const SideKeys keys{QStringLiteral("range_b"), QStringLiteral("std_b"), QStringLiteral("ts_b")};
+    setSide(range, element, ts, keys);
 }
 
 void WinLocModule::updateClusterItem(ClusterItem *cluster, int number)
@@ -238,11 +271,12 @@ void WinLocModule::updateClusterItems(ClusterItem *cluster, bool updateDismissed
     QHash<QString, QList<ClusterItem *>> rangesOf;
     for (ClusterItem *child : clusterChildren(cluster, ClusterItem::ClusterAnchor | ClusterItem::Range)) {
         if (child->getItemType() == ClusterItem::ClusterAnchor) {
-            if (!anchors.contains(child->getMac()))
-                anchorOrder.append(child);
+            const QString mac = child->getMac();
+            if (ClusterItem *earlier = anchors.value(mac))
+                anchorOrder.replace(anchorOrder.indexOf(earlier), child);
             else
-                anchorOrder.replace(anchorOrder.indexOf(anchors.value(child->getMac())), child);
-            anchors.insert(child->getMac(), child);
+                anchorOrder.append(child);
+            anchors.insert(mac, child);
         } else {
             rangesOf[child->getMacA()].append(child);
             rangesOf[child->getMacB()].append(child);
@@ -261,7 +295,7 @@ void WinLocModule::updateClusterItems(ClusterItem *cluster, bool updateDismissed
                 calcRangeItem(range, anchors.value(range->getMacA()), anchors.value(range->getMacB()),
                               updateDismissed);
             }
-            if (!range->contains("bias") || range->isDismissed()) {
+            if (!range->contains(QStringLiteral("bias")) || range->isDismissed()) {
                 ++dismissed;
                 continue;
             }

@@ -7,6 +7,7 @@
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/metatypes.h"
+#include "document/nodesmodel.h"
 #include "document/placemodel.h"
 #include "document/sublocation.h"
 #include "winloc/clusteritem.h"
@@ -133,6 +134,7 @@ private slots:
     void grouping_data();
     void grouping();
     void rangeItemsPairTheTwoDirections();
+    void rangeEndsFollowTheAnchors();
     void combining_data();
     void combining();
     void statisticsCountTheUnroundedBias();
@@ -253,6 +255,55 @@ void TestWinLocTree::rangeItemsPairTheTwoDirections()
     QCOMPARE(module()->findItemByUID("A")->getInt("neighbors_count"), 2);
     // The bias is the measured range less the planned distance (A at 0, B at 0: 5005).
     QCOMPARE(ab->getDouble("bias"), 5005.0);
+}
+
+// The ends of a range as "name_a (addr_a, mac_a) - name_b (addr_b, mac_b) / item_name".
+QString endsOf(const ClusterItem *range)
+{
+    const auto end = [range](const QString &side) {
+        return range->getString("name_" + side) + " (" + range->getString("addr_" + side) + ", "
+               + range->getString("mac_" + side) + ")";
+    };
+    return end("a") + " - " + end("b") + " / " + range->getItemName();
+}
+
+void TestWinLocTree::rangeEndsFollowTheAnchors()
+{
+    // A ends two ranges on its first side, B one on each side as the area opens again.
+    const QList<AnchorSetup> setups{
+        {"A", "A001", list({"A002", "A003"}), list({list({"A002", 5000, 20}), list({"A003", 3000, 10})})},
+        {"B", "A002", list({"A001", "A003"}), list({list({"A001", 5010, 30})})},
+        {"C", "A003", list({"A001", "A002"}), list({})}};
+    const ClusterItem *root = open(setups);
+    QVERIFY(root);
+    QStringList ends;
+    for (const ClusterItem *range : rangesOf(root))
+        ends.append(endsOf(range));
+    QCOMPARE(ends, (QStringList{"A (A001, 00AA00000000A001) - B (A002, 00AA00000000A002) / A",
+                                "A (A001, 00AA00000000A001) - C (A003, 00AA00000000A003) / A"}));
+
+    // Renamed, then the area opened again: the new tree reads the anchors as they are now.
+    Anchor *b = m_document->getNodesModel()->findAnchorByMac("00AA00000000A002");
+    QVERIFY(b);
+    b->setName("B renamed");
+    QVERIFY(module()->open());
+    root = module()->getCurrentRoot();
+    ends.clear();
+    for (const ClusterItem *range : rangesOf(root))
+        ends.append(endsOf(range));
+    QCOMPARE(ends, (QStringList{"A (A001, 00AA00000000A001) - B renamed (A002, 00AA00000000A002) / A",
+                                "A (A001, 00AA00000000A001) - C (A003, 00AA00000000A003) / A"}));
+
+    // A range first heard later, from C, has its ends too.
+    module()->handleRange("00AA00000000A003",
+                          QJsonObject{{"ts", "2026-12-01T10:05:00.000Z"},
+                                      {"ranges", rangeList(list({list({"A001", 3005, 10}), list({"A002", 4010, 10})}))}});
+    ends.clear();
+    for (const ClusterItem *range : rangesOf(module()->getCurrentRoot()))
+        ends.append(endsOf(range));
+    QCOMPARE(ends, (QStringList{"A (A001, 00AA00000000A001) - B renamed (A002, 00AA00000000A002) / A",
+                                "A (A001, 00AA00000000A001) - C (A003, 00AA00000000A003) / A",
+                                "C (A003, 00AA00000000A003) - B renamed (A002, 00AA00000000A002) / C"}));
 }
 
 void TestWinLocTree::combining_data()
