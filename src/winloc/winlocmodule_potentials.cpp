@@ -42,18 +42,27 @@ EstimationContext buildContext(const QList<ClusterItem *> &items)
         }
     }
     for (const ClusterItem *cluster : qAsConst(clusters)) {
-        for (ClusterItem *child : clusterChildren(cluster, ClusterItem::ClusterAnchor | ClusterItem::Range)) {
-            if (child->getItemType() == ClusterItem::ClusterAnchor) {
+        // A cluster holds thousands of ranges: each child's type and ends are read once.
+        for (IProperties *entry : cluster->getChildren()) {
+            auto *child = dynamic_cast<ClusterItem *>(entry);
+            if (!child)
+                continue;
+            const int type = child->getItemType();
+            if (!(type & (ClusterItem::ClusterAnchor | ClusterItem::Range)))
+                continue;
+            if (type == ClusterItem::ClusterAnchor) {
                 context.clusterAnchors.insert(child->getMac(), child);
                 continue;
             }
             if (child->isDismissed())
                 continue;
             // A range between two targets serves both.
-            if (context.targets.contains(child->getMacA()))
-                context.rangesOf[child->getMacA()].append(child);
-            if (context.targets.contains(child->getMacB()))
-                context.rangesOf[child->getMacB()].append(child);
+            const QString macA = child->getMacA();
+            const QString macB = child->getMacB();
+            if (context.targets.contains(macA))
+                context.rangesOf[macA].append(child);
+            if (context.targets.contains(macB))
+                context.rangesOf[macB].append(child);
         }
     }
     return context;

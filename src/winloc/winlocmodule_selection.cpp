@@ -176,7 +176,11 @@ void WinLocModule::updateCalculateActionsState()
     QSet<ClusterItem *> withChecked;
     if (m_rootItem && !running) {
         for (ClusterItem *cluster : clusterChildren(m_rootItem, ClusterItem::Cluster)) {
-            for (ClusterItem *anchor : clusterChildren(cluster, ClusterItem::ClusterAnchor)) {
+            // Walked in place: a cluster's children are mostly ranges, and no list of them is needed.
+            for (IProperties *child : cluster->getChildren()) {
+                auto *anchor = dynamic_cast<ClusterItem *>(child);
+                if (!anchor || !(anchor->getItemType() & ClusterItem::ClusterAnchor))
+                    continue;
                 if (anchor->isLocked()) {
                     ++locked;
                 } else if (anchor->isChecked()) {
