@@ -160,7 +160,8 @@ struct Workspace
 };
 
 // The distance from p (at the solve's height) to one position of record i.
-uint32_t planarDistance(const int64_t p[3], const int64_t position[3], uint64_t dz2)
+inline __attribute__((always_inline)) uint32_t planarDistance(const int64_t p[3], const int64_t position[3],
+                                                           uint64_t dz2)
 {
     const int64_t dx = p[0] - position[0];
     const int64_t dy = p[1] - position[1];
