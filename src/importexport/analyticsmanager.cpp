@@ -14,6 +14,7 @@
 #include "document/sublocation.h"
 #include "importexport/analyticsdialog.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QBrush>
@@ -90,6 +91,29 @@ Document *currentDocument()
 {
     return DocumentsManager::Instance()->getCurrentDocument();
 }
+
+// The layout of a document that is built only to be printed. QTextDocument::print lays out a
+// copy of the document for the printer's pages; the document's own layout would follow every
+// cell inserted and then, as the copy is taken, lay out the whole report once more on the
+// screen's metrics, for nothing: a quarter of what printing the report cost.
+class PrintOnlyLayout : public QAbstractTextDocumentLayout
+{
+public:
+    explicit PrintOnlyLayout(QTextDocument *document)
+        : QAbstractTextDocumentLayout(document)
+    {
+    }
+
+    void draw(QPainter *, const PaintContext &) override {}
+    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 0; }
+    QSizeF documentSize() const override { return QSizeF(); }
+    QRectF frameBoundingRect(QTextFrame *) const override { return QRectF(); }
+    QRectF blockBoundingRect(const QTextBlock &) const override { return QRectF(); }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
 
 // The areas billed: those not flagged deleted of the sites not flagged deleted, by name
 // over the whole project.
@@ -499,6 +523,7 @@ void AnalyticsManager::onPrintDocument(QPrinter *printer)
     QTextDocument text;
     // Built once and printed: none of the many cell edits is ever undone, so none is recorded.
     text.setUndoRedoEnabled(false);
+    text.setDocumentLayout(new PrintOnlyLayout(&text));
     QTextCursor cursor(&text);
     const QTextCharFormat base = cursor.charFormat();
     QTextCharFormat title = base;
