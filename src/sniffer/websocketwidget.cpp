@@ -489,7 +489,8 @@ void WebSocketWidget::onReceiveItems(const WebSocketData::PropetiesList &rows)
                     passed.append(rows.at(i));
                 }
             }
-            write(passed);
+            if (fileOpen)
+                write(passed);
         } else if (fileOpen) {
             write(rows);
         }

@@ -585,6 +585,27 @@ private slots:
         QCOMPARE(texts(dock, true), QStringList());
     }
 
+    // With the filter on and no stream file, a batch tries no write: Qt would warn about a
+    // device that is not open once per batch.
+    void filtersWithoutAFileQuietly()
+    {
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg)
+                warnings << text;
+        });
+        {
+            WebSocketWidget dock;
+            setFilter(dock, "AB");
+            child<QToolButton>(&dock, "button_filter")->setChecked(true);
+            dock.onReceiveItems({row("pos", "AB here", 1), row("pos", "no", 2)});
+            QCOMPARE(texts(dock, false), QStringList{"AB here"});
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(warnings, QStringList());
+    }
+
     // The whole life of a stream file: rows written when it is chosen, then appended by every
     // monitoring run, the hidden ones left out.
     void savesTheStream()
