@@ -28,44 +28,18 @@ bool isAnchor(ClusterItem::eItemType type)
 } // namespace
 
 ClustersViewModel::ClustersViewModel(QObject *parent)
-    : WinLocViewModelBase(parent)
+    : WinLocViewModelBase(ColumnCount, parent)
 {
 }
 
-int ClustersViewModel::columnCount(const QModelIndex &) const
+QString ClustersViewModel::columnTitle(int column) const
 {
-    return ColumnCount;
-}
-
-QVariant ClustersViewModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role == Qt::TextAlignmentRole)
-        return int(Qt::AlignCenter);
-    if (role == Qt::DisplayRole && orientation == Qt::Horizontal) {
-        switch (section) {
-        case ColumnName:
-            return tr("Name");
-        case ColumnMac:
-            return tr("MAC");
-        case ColumnType:
-            return tr("Type");
-        case ColumnZ:
-            return tr("Z");
-        case ColumnOriginal:
-            return tr("Org.Pos");
-        case ColumnPosition:
-            return tr("Position");
-        case ColumnEstimated:
-            return tr("Estimated");
-        case ColumnBias:
-            return tr("Bias");
-        case ColumnRanges:
-            return tr("Ranges");
-        default:
-            return QVariant();
-        }
-    }
-    return QAbstractItemModel::headerData(section, orientation, role);
+    // In the order of the columns.
+    static const char *const titles[] = {QT_TR_NOOP("Name"), QT_TR_NOOP("MAC"), QT_TR_NOOP("Type"), QT_TR_NOOP("Z"),
+                                         QT_TR_NOOP("Org.Pos"), QT_TR_NOOP("Position"), QT_TR_NOOP("Estimated"),
+                                         QT_TR_NOOP("Bias"), QT_TR_NOOP("Ranges")};
+    static_assert(sizeof(titles) / sizeof(titles[0]) == ColumnCount, "a title a column");
+    return column >= 0 && column < ColumnCount ? tr(titles[column]) : QString();
 }
 
 bool ClustersViewModel::filterItem(ClusterItem *item)
@@ -202,22 +176,20 @@ QVariant ClustersViewModel::dataCheckStateRole(const QModelIndex &index, Cluster
 
 Qt::ItemFlags ClustersViewModel::flags(const QModelIndex &index) const
 {
+    const Qt::ItemFlags flags = WinLocViewModelBase::flags(index);
     const ClusterItem *item = getItemData(index);
-    if (!index.isValid() || !item)
-        return Qt::NoItemFlags;
-    const Qt::ItemFlags plain = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (!item)
+        return flags;
     const bool editableColumn = index.column() == ColumnZ || index.column() == ColumnPosition;
     switch (item->getItemType()) {
     case ClusterItem::Cluster:
-        return index.column() == ColumnName ? plain | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate : plain;
+        return index.column() == ColumnName ? flags | Qt::ItemIsAutoTristate : flags;
     case ClusterItem::ClusterAnchor:
-        if (index.column() == ColumnName)
-            return plain | Qt::ItemIsUserCheckable;
-        return editableColumn && !item->getBool(QStringLiteral("item_locked")) ? plain | Qt::ItemIsEditable : plain;
+        return editableColumn && !item->getBool(QStringLiteral("item_locked")) ? flags | Qt::ItemIsEditable : flags;
     case ClusterItem::UnusedAnchor:
-        return editableColumn ? plain | Qt::ItemIsEditable : plain;
+        return editableColumn ? flags | Qt::ItemIsEditable : flags;
     default:
-        return plain;
+        return flags;
     }
 }
 

@@ -25,23 +25,25 @@ public:
 
     explicit ClustersViewModel(QObject *parent = nullptr);
 
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QString columnTitle(int column) const override;
+    // Also: a cluster's box is tristate; the height and working position of an anchor not
+    // locked are edited.
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
     bool filterItem(ClusterItem *item) override;
     QVariant dataDisplayRole(const QModelIndex &index, ClusterItem::eItemType type,
                              const ClusterItem *item) const override;
-    QVariant dataDecorationRole(const QModelIndex &index, ClusterItem::eItemType type,
-                                const ClusterItem *item) const override;
-    QVariant dataEditRole(const QModelIndex &index, ClusterItem::eItemType type, const ClusterItem *item) const override;
     QVariant dataToolTipRole(const QModelIndex &index, ClusterItem::eItemType type,
                              const ClusterItem *item) const override;
     QVariant dataForegroundRole(const QModelIndex &index, ClusterItem::eItemType type,
                                 const ClusterItem *item) const override;
     QVariant dataCheckStateRole(const QModelIndex &index, ClusterItem::eItemType type,
                                 const ClusterItem *item) const override;
+    // The lock image of a locked item, and the height and working position to edit.
+    QVariant dataDecorationRole(const QModelIndex &index, ClusterItem::eItemType type,
+                                const ClusterItem *item) const override;
+    QVariant dataEditRole(const QModelIndex &index, ClusterItem::eItemType type, const ClusterItem *item) const override;
 
 private:
     QVariant rangeCounts(const ClusterItem *item, bool longForm) const;

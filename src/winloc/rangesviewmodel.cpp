@@ -18,46 +18,20 @@ QString metres(double millimetres)
 } // namespace
 
 RangesViewModel::RangesViewModel(QObject *parent)
-    : WinLocViewModelBase(parent)
+    : WinLocViewModelBase(ColumnCount, parent)
 {
 }
 
-int RangesViewModel::columnCount(const QModelIndex &) const
+QString RangesViewModel::columnTitle(int column) const
 {
-    return ColumnCount;
-}
-
-QVariant RangesViewModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role == Qt::TextAlignmentRole)
-        return int(Qt::AlignCenter);
-    if (role == Qt::DisplayRole && orientation == Qt::Horizontal) {
-        switch (section) {
-        case ColumnNameA:
-            return tr("Name / Anchor A (MAC)");
-        case ColumnNameB:
-            return tr("Anchor B (MAC)");
-        case ColumnRangeA:
-            return tr("Range: A -> B");
-        case ColumnRangeB:
-            return tr("Range: A <- B");
-        case ColumnRange:
-            return tr("Range");
-        case ColumnDelta:
-            return tr("Delta");
-        case ColumnBias:
-            return tr("Bias");
-        case ColumnTimeA:
-            return tr("Last updated A");
-        case ColumnTimeB:
-            return tr("Last updated B");
-        case ColumnTime:
-            return tr("Last updated");
-        default:
-            return QVariant();
-        }
-    }
-    return QAbstractItemModel::headerData(section, orientation, role);
+    // In the order of the columns.
+    static const char *const titles[] = {QT_TR_NOOP("Name / Anchor A (MAC)"), QT_TR_NOOP("Anchor B (MAC)"),
+                                         QT_TR_NOOP("Range: A -> B"), QT_TR_NOOP("Range: A <- B"),
+                                         QT_TR_NOOP("Range"), QT_TR_NOOP("Delta"), QT_TR_NOOP("Bias"),
+                                         QT_TR_NOOP("Last updated A"), QT_TR_NOOP("Last updated B"),
+                                         QT_TR_NOOP("Last updated")};
+    static_assert(sizeof(titles) / sizeof(titles[0]) == ColumnCount, "a title a column");
+    return column >= 0 && column < ColumnCount ? tr(titles[column]) : QString();
 }
 
 bool RangesViewModel::filterItem(ClusterItem *item)
@@ -221,17 +195,6 @@ QVariant RangesViewModel::dataCheckStateRole(const QModelIndex &index, ClusterIt
     if (type != ClusterItem::Range || index.column() != ColumnNameA)
         return QVariant();
     return item->isDismissed() ? Qt::Unchecked : Qt::Checked;
-}
-
-Qt::ItemFlags RangesViewModel::flags(const QModelIndex &index) const
-{
-    const ClusterItem *item = getItemData(index);
-    if (!index.isValid() || !item)
-        return Qt::NoItemFlags;
-    const Qt::ItemFlags plain = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (item->getItemType() == ClusterItem::Range && index.column() == ColumnNameA)
-        return plain | Qt::ItemIsUserCheckable;
-    return plain;
 }
 
 bool RangesViewModel::setData(const QModelIndex &index, const QVariant &value, int role)

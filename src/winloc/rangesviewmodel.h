@@ -28,9 +28,14 @@ public:
 
     explicit RangesViewModel(QObject *parent = nullptr);
 
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    void setFilterSelectedMembers(bool on, bool refresh);
+    void setFilterWrongRanges(bool on, bool refresh);
+    // The anchors whose ranges pass the member filter, by their MACs.
+    void setFilterMembers(const QList<ClusterItem *> &items, bool refresh);
+    bool filterSelectedMembers() const { return m_filterMembers; }
+    bool filterWrongRanges() const { return m_filterWrong; }
+
+    QString columnTitle(int column) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
     bool filterItem(ClusterItem *item) override;
@@ -43,13 +48,6 @@ public:
                                 const ClusterItem *item) const override;
     QVariant dataCheckStateRole(const QModelIndex &index, ClusterItem::eItemType type,
                                 const ClusterItem *item) const override;
-
-    void setFilterSelectedMembers(bool on, bool refresh);
-    void setFilterWrongRanges(bool on, bool refresh);
-    // The anchors whose ranges pass the member filter, by their MACs.
-    void setFilterMembers(const QList<ClusterItem *> &items, bool refresh);
-    bool filterSelectedMembers() const { return m_filterMembers; }
-    bool filterWrongRanges() const { return m_filterWrong; }
 
     QString nameText(const ClusterItem *item, const QString &nameKey, const QString &macKey) const;
     QString rangeText(const ClusterItem *item, const QString &rangeKey, const QString &stdKey) const;

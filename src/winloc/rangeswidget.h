@@ -1,15 +1,8 @@
 #pragma once
 
-#include "document/enotify.h"
+#include "winloc/winloclistwidget.h"
 
-#include <QList>
-#include <QWidget>
-
-class ClusterItem;
-class ModelReport;
 class RangesViewModel;
-class WinLocProxyModel;
-class QTreeView;
 
 namespace Ui {
 class RangesWidget;
@@ -20,45 +13,33 @@ class RangesWidget;
 // (one tick applies to the whole selection); the list narrows to the ranges of the anchors
 // selected elsewhere or to the wrong ones; "Update" asks the nodes for fresh ranges. The
 // header's layout lives in the settings group "RangesWidget".
-class RangesWidget : public QWidget
+class RangesWidget : public WinLocListWidget
 {
     Q_OBJECT
 public:
     explicit RangesWidget(QWidget *parent = nullptr);
     ~RangesWidget() override;
 
-    RangesViewModel *getModel() const { return m_model; }
-    WinLocProxyModel *getProxy() const { return m_proxy; }
-    QTreeView *getView() const;
+    RangesViewModel *getModel() const;
 
 public slots:
-    void onNotifyClustersEvent(QObject *sender, eNotify code, ClusterItem *item);
-    void onSelectionChanged();
-    void onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles);
-    void onRefresh();
-    void onRefreshClusterItem(ClusterItem *cluster);
     void on_button_request_clicked();
     void on_cb_selected_clicked();
     void on_cb_wrong_clicked();
 
 protected:
-    // F5 is the window's own while it has the focus, whatever window-wide shortcut another
-    // dock gives it.
-    bool event(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
+    // Only a range's own row follows its change.
+    void itemUpdated(ClusterItem *item) override;
+    // Both forget the anchors whose ranges the list was narrowed to.
+    void clearList(const ClusterItem *root) override;
+    void refreshList(const ClusterItem *root) override;
+    // The ranges selected, the list narrowed to the ranges of the anchors selected, and the
+    // clusters of everything selected expanded.
+    void showSelection(const QList<ClusterItem *> &items) override;
+    // A tick of a selected range applies to the whole selection.
+    void itemTicked(const QModelIndex &index, ClusterItem *item) override;
+    void addMenuActions(QMenu &menu) override;
 
 private:
-    void handleSelection(const QList<ClusterItem *> &items);
-    QList<int> expandedClusters() const;
-    void expandClusters(const QList<int> &numbers);
-    void loadSettings();
-    void saveSettings();
-
     Ui::RangesWidget *ui;
-    RangesViewModel *m_model = nullptr;
-    WinLocProxyModel *m_proxy = nullptr;
-    ModelReport *m_report = nullptr;
-    // Set while the window applies the module's selection, so it is not sent back.
-    bool m_muted = false;
 };

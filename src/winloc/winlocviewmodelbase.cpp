@@ -38,12 +38,29 @@ void WinLocViewModelBase::TreeNode::clearChildren()
     }
 }
 
-WinLocViewModelBase::WinLocViewModelBase(QObject *parent)
+WinLocViewModelBase::WinLocViewModelBase(int columnCount, QObject *parent)
     : QAbstractItemModel(parent)
+    , m_columnCount(columnCount)
 {
 }
 
 WinLocViewModelBase::~WinLocViewModelBase() = default;
+
+int WinLocViewModelBase::columnCount(const QModelIndex &) const
+{
+    return m_columnCount;
+}
+
+QVariant WinLocViewModelBase::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    if (role == Qt::DisplayRole && orientation == Qt::Horizontal) {
+        const QString title = columnTitle(section);
+        return title.isEmpty() ? QVariant() : QVariant(title);
+    }
+    return QAbstractItemModel::headerData(section, orientation, role);
+}
 
 WinLocViewModelBase::TreeNode *WinLocViewModelBase::nodeOf(const QModelIndex &index) const
 {
@@ -145,6 +162,17 @@ QVariant WinLocViewModelBase::dataFontRole(const QModelIndex &, ClusterItem::eIt
         return font;
     }
     return QVariant();
+}
+
+Qt::ItemFlags WinLocViewModelBase::flags(const QModelIndex &index) const
+{
+    const ClusterItem *item = getItemData(index);
+    if (!index.isValid() || !item)
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags plain = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (dataCheckStateRole(index, ClusterItem::eItemType(item->getItemType()), item).isValid())
+        return plain | Qt::ItemIsUserCheckable;
+    return plain;
 }
 
 QVariant WinLocViewModelBase::dataForegroundRole(const QModelIndex &, ClusterItem::eItemType type,

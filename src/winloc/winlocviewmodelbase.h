@@ -34,13 +34,21 @@ public:
     // The data role that sorts (it answers the display text unless a subclass says more).
     static constexpr int SortRole = Qt::UserRole + 6;
 
-    explicit WinLocViewModelBase(QObject *parent = nullptr);
+    WinLocViewModelBase(int columnCount, QObject *parent = nullptr);
     ~WinLocViewModelBase() override;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &index) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    // The columns' titles (columnTitle), centred.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // An item's cells are selectable and enabled; those that show a check state are checkable.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // The title of a column; empty for none.
+    virtual QString columnTitle(int column) const = 0;
 
     virtual bool filterItem(ClusterItem *item) = 0;
     virtual QVariant dataDisplayRole(const QModelIndex &index, ClusterItem::eItemType type,
@@ -103,5 +111,6 @@ protected:
     static int offsetZ();
 
 private:
+    const int m_columnCount;
     TreeNode m_root;
 };

@@ -1014,10 +1014,6 @@ The log is saved in the file: </translation>
         <source>	No errors!		</source>
         <translation>	No errors!		</translation>
     </message>
-    <message>
-        <source>&amp;Refresh</source>
-        <translation>&amp;Refresh</translation>
-    </message>
 </context>
 <context>
     <name>CommitTransfer</name>
@@ -8044,10 +8040,6 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
         <source>Only wrong ones</source>
         <translation>Only wrong ones</translation>
     </message>
-    <message>
-        <source>&amp;Refresh</source>
-        <translation>&amp;Refresh</translation>
-    </message>
 </context>
 <context>
     <name>RenameDialog</name>
@@ -10186,6 +10178,13 @@ Error: %2</translation>
     <message>
         <source>WIN-localization Failed</source>
         <translation>WIN-localization Failed</translation>
+    </message>
+</context>
+<context>
+    <name>WinLocListWidget</name>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Refresh</translation>
     </message>
 </context>
 <context>
