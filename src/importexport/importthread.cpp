@@ -12,6 +12,8 @@
 
 namespace {
 
+const QString kMac = QStringLiteral("mac_address");
+
 const QString &emptyText()
 {
     static const QString empty;
@@ -46,7 +48,7 @@ const QList<ImportThread::Error> &ImportThread::getErrors() const
 
 QPair<int, int> ImportThread::getRange() const
 {
-    return qMakePair(0, 0);
+    return qMakePair(0, int(m_rows.size()));
 }
 
 int ImportThread::prepare(int &toAdd, int &toUpdate)
@@ -55,7 +57,41 @@ int ImportThread::prepare(int &toAdd, int &toUpdate)
     m_errors.clear();
     toAdd = 0;
     toUpdate = 0;
-    return 0;
+    QHash<QString, int> target = getTargetCounter();
+    const QHash<QString, int> macCounts = countMacs(kMac);
+    for (int index = 0; index < m_rows.size(); ++index) {
+        Row &row = m_rows[index];
+        const QList<Error> errors = checkItem(index + 1, row, macCounts);
+        if (!errors.isEmpty()) {
+            m_errors.append(errors);
+            logErrors(errors);
+            continue;
+        }
+        auto match = target.find(getTargetKey(row));
+        if (match != target.end()) {
+            ++toUpdate;
+            if (--match.value() <= 0)
+                target.erase(match);
+        } else {
+            ++toAdd;
+        }
+    }
+    return m_errors.size();
+}
+
+QList<ImportThread::Error> ImportThread::checkItem(int, Row &, const QHash<QString, int> &) const
+{
+    return {};
+}
+
+QHash<QString, int> ImportThread::getTargetCounter() const
+{
+    return {};
+}
+
+QString ImportThread::getTargetKey(const Row &) const
+{
+    return QString();
 }
 
 void ImportThread::requestBreak()
@@ -114,6 +150,37 @@ void ImportThread::pauseBeforeRow() const
         QThread::msleep(static_cast<unsigned long>(m_rowPauseMs));
 }
 
+void ImportThread::runRows(const std::function<void()> &before, const std::function<bool(int at)> &applyRow)
+{
+    emit Start();
+    m_model = documentModel();
+    if (m_model) {
+        onModelThread(m_model, before);
+        const int total = m_rows.size();
+        for (int at = 0; at < total; ++at) {
+            pauseBeforeRow();
+            if (isBreakRequested())
+                break;
+            emit Step(m_step, total);
+            ++m_step;
+            if (!applyRow(at))
+                break;
+        }
+    }
+    emit Finish();
+}
+
+int ImportThread::askAssociation(int line, const Row &row)
+{
+    int action = AnswerBreak;
+    emit AssociationAction(line, row, action);
+    if (action == AnswerBreak)
+        Log::debug(QStringLiteral("\nAssociationAction: Break"));
+    else if (action != AnswerKeep && action != AnswerTake && action != AnswerTakeAndDelete)
+        Log::warning(QStringLiteral("Unknown Association Action: %1").arg(action));
+    return action;
+}
+
 NodesModel *ImportThread::documentModel()
 {
     Document *document = DocumentsManager::Instance()->getCurrentDocument();
@@ -148,20 +215,59 @@ QList<ImportThread::Error> ImportThread::checkNameValue(int line, QHash<QString,
     return errors;
 }
 
+bool ImportThread::simplifyValue(Row &row, const QString &key, QString &simple) const
+{
+    if (!row.contains(key))
+        return false;
+    const QString text = row.value(key).toString();
+    simple = text.simplified();
+    if (simple.isEmpty()) {
+        row.remove(key);
+        return false;
+    }
+    if (simple != text)
+        row.insert(key, simple);
+    return true;
+}
+
+QList<ImportThread::Error> ImportThread::checkChoiceValue(int line, Row &row, const QString &key,
+                                                          const QString &column, const Choices &choices) const
+{
+    QList<Error> errors;
+    QString simple;
+    if (!simplifyValue(row, key, simple))
+        return errors;
+    for (const QString &name : choices.names) {
+        if (simple == name)
+            return errors;
+        if (simple.compare(name, Qt::CaseInsensitive) == 0) {
+            row.insert(key, name);
+            return errors;
+        }
+    }
+    bool number = false;
+    const int code = simple.toInt(&number, 10);
+    if (!number) {
+        errors.append({line, column, simple, choices.unknownName});
+        return errors;
+    }
+    for (const auto &coded : choices.codes) {
+        if (coded.first == code) {
+            row.insert(key, coded.second);
+            return errors;
+        }
+    }
+    errors.append({line, column, QString::number(code), choices.unknownCode});
+    return errors;
+}
+
 QList<ImportThread::Error> ImportThread::checkNumberValue(int line, QHash<QString, QVariant> &row, const QString &key,
                                                           const QString &column) const
 {
     QList<Error> errors;
-    if (!row.contains(key))
+    QString simple;
+    if (!simplifyValue(row, key, simple))
         return errors;
-    const QString text = row.value(key).toString();
-    const QString simple = text.simplified();
-    if (simple.isEmpty()) {
-        row.remove(key);
-        return errors;
-    }
-    if (simple != text)
-        row.insert(key, simple);
     bool number = false;
     simple.toInt(&number, 10);
     if (!number)

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QVariant>
 
@@ -24,6 +25,8 @@ class ImportThread : public QThread
 {
     Q_OBJECT
 public:
+    using Row = QHash<QString, QVariant>;
+
     // One failed check of a row.
     struct Error
     {
@@ -41,10 +44,12 @@ public:
     // The kind of item imported: plural for true ("Anchors"), singular for false.
     virtual QString getLabel(bool plural) const;
     const QList<Error> &getErrors() const;
-    // Minimum and maximum of the progress bar.
+    // Minimum and maximum of the progress bar: a step a row.
     virtual QPair<int, int> getRange() const;
     // Checks the rows on the GUI thread before the thread starts and forecasts how many
-    // items will be added and updated; returns the number of errors found.
+    // items will be added and updated; returns the number of errors found. A row in error is
+    // listed and logged; one whose key (getTargetKey) an existing item bears is forecast to
+    // update it, each existing item claimed by one row at most; any other row adds an item.
     virtual int prepare(int &toAdd, int &toUpdate);
 
     // The live node of the model with this MAC in either of its spellings, 12 characters or
@@ -77,9 +82,37 @@ signals:
     void AssociationAction(int row, const QHash<QString, QVariant> &record, int &action);
 
 protected:
+    // The answers to AssociationAction.
+    enum AssociationAnswer { AnswerBreak = 0, AnswerKeep = 1, AnswerTake = 2, AnswerTakeAndDelete = 3 };
+    // The values a column takes: one of names in any case, stored as names spells it, or a
+    // number that codes gives a name for; unknownName and unknownCode describe any other
+    // text and any other number.
+    struct Choices
+    {
+        QStringList names;
+        QList<QPair<int, QString>> codes;
+        QString unknownName;
+        QString unknownCode;
+    };
+    // Existing items under the key a row finds them by, in the model's order.
+    template <class Item>
+    using ItemsByKey = QHash<QString, QList<Item *>>;
+
+    // The check of one row by prepare: normalises its values in place and returns its errors.
+    virtual QList<Error> checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const;
+    // For each key, how many existing items bear it; and the key a row finds its item by.
+    virtual QHash<QString, int> getTargetCounter() const;
+    virtual QString getTargetKey(const Row &row) const;
+
     // A required empty name is an error; an optional one is removed from the row.
     QList<Error> checkNameValue(int line, QHash<QString, QVariant> &row, const QString &key, const QString &column,
                                 bool required) const;
+    // Simplifies the white space of the value under key in place; false when there is no
+    // value to check (an empty one is removed from the row).
+    bool simplifyValue(Row &row, const QString &key, QString &simple) const;
+    // One of the choices; an empty value is removed from the row.
+    QList<Error> checkChoiceValue(int line, Row &row, const QString &key, const QString &column,
+                                  const Choices &choices) const;
     // A 32-bit decimal integer, kept as text; an empty value is removed from the row.
     QList<Error> checkNumberValue(int line, QHash<QString, QVariant> &row, const QString &key,
                                   const QString &column) const;
@@ -96,8 +129,25 @@ protected:
     // Runs work on the model's own thread and waits for it: the job never touches the model,
     // or the items it owns, from its own thread.
     static void onModelThread(NodesModel *model, const std::function<void()> &work);
-    // Sleeps the pause before a row.
-    void pauseBeforeRow() const;
+    // The body of run: Start; then, with the current document's model in m_model, before
+    // on the model's thread and applyRow for each row in turn, after the row's pause and its
+    // Step, until the rows end, a break is asked for or applyRow returns false; Finish.
+    void runRows(const std::function<void()> &before, const std::function<bool(int at)> &applyRow);
+    // Asks, from the job's thread, about the node of the row's MAC that another item holds,
+    // and logs a break and an answer it does not know.
+    int askAssociation(int line, const Row &row);
+    // The first item under key, taken from the index; null when there is none.
+    template <class Item>
+    static Item *claimFirst(ItemsByKey<Item> &index, const QString &key)
+    {
+        auto found = index.find(key);
+        if (found == index.end())
+            return nullptr;
+        Item *item = found.value().isEmpty() ? nullptr : found.value().takeFirst();
+        if (found.value().isEmpty())
+            index.erase(found);
+        return item;
+    }
 
     QString m_fileName;
     QList<QHash<QString, QVariant>> m_rows;
@@ -111,7 +161,12 @@ protected:
     int m_nodesAdded = 0;
     int m_associationsOpened = 0;
     int m_associationsClosed = 0;
+    // The model the running job applies the rows to.
+    NodesModel *m_model = nullptr;
 
 private:
+    // Sleeps the pause before a row.
+    void pauseBeforeRow() const;
+
     int m_rowPauseMs = 1;
 };

@@ -18,9 +18,6 @@ const QString kWin = QStringLiteral("WIN");
 const QString kTo = QStringLiteral("TO");
 const QString kCp = QStringLiteral("CP");
 
-// The answers of the association question.
-enum AssociationAnswer { AnswerBreak = 0, AnswerKeep = 1, AnswerClose = 2, AnswerDelete = 3 };
-
 // The node type of a numeric type code.
 QString typeOfCode(qlonglong code)
 {
@@ -72,38 +69,6 @@ QString NodeImport::getLabel(bool plural) const
     return plural ? tr("Nodes") : tr("Node");
 }
 
-QPair<int, int> NodeImport::getRange() const
-{
-    return qMakePair(0, int(m_rows.size()));
-}
-
-int NodeImport::prepare(int &toAdd, int &toUpdate)
-{
-    ImportThread::prepare(toAdd, toUpdate);
-    QHash<QString, int> target = getTargetCounter();
-    const QHash<QString, int> macCounts = countMacs(kMac);
-    for (int index = 0; index < m_rows.size(); ++index) {
-        Row &row = m_rows[index];
-        const QList<Error> errors = checkItem(index + 1, row, macCounts);
-        if (!errors.isEmpty()) {
-            m_errors.append(errors);
-            logErrors(errors);
-            continue;
-        }
-        // Each existing node is claimed by one row at most; a second row with its MAC
-        // would find it taken and add a node.
-        auto match = target.find(fullMacAddress(row.value(kMac).toString()));
-        if (match != target.end()) {
-            ++toUpdate;
-            if (--match.value() <= 0)
-                target.erase(match);
-        } else {
-            ++toAdd;
-        }
-    }
-    return m_errors.size();
-}
-
 QList<ImportThread::Error> NodeImport::checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const
 {
     QList<Error> errors = checkNameValue(line, row, kName, tr("Name"), false);
@@ -153,33 +118,23 @@ QHash<QString, int> NodeImport::getTargetCounter() const
     return counts;
 }
 
+QString NodeImport::getTargetKey(const Row &row) const
+{
+    return fullMacAddress(row.value(kMac).toString());
+}
+
 void NodeImport::run()
 {
-    emit Start();
-    m_model = documentModel();
-    if (!m_model) {
-        emit Finish();
-        return;
-    }
-
-    NodeIndex index;
-    onModelThread(m_model, [&] {
+    ItemsByKey<DataNode> index;
+    const auto indexNodes = [&] {
         for (DataNode *node : m_model->getAllNodes()) {
             // By the 16-character form: a row finds its node whichever spelling either has.
             if (!node->isDeleted())
                 index[fullMacAddress(node->getMac())].append(node);
         }
-    });
-
-    const int total = m_rows.size();
-    for (int at = 0; at < total; ++at) {
+    };
+    runRows(indexNodes, [&](int at) {
         const int line = at + 1;
-        pauseBeforeRow();
-        if (isBreakRequested())
-            break;
-        emit Step(m_step, total);
-        ++m_step;
-
         const Row &row = m_rows.at(at);
         const QString mac = row.value(kMac).toString().toUpper();
         QString logLine = QStringLiteral("%1. %2 ").arg(line).arg(mac);
@@ -210,7 +165,7 @@ void NodeImport::run()
         // A row is one visit to the model's thread, unless its type would take the node from
         // the anchor or trackable that holds it: the user is asked from here in between.
         onModelThread(m_model, [&] {
-            node = takeFirstNodeByMac(index, fullMacAddress(mac));
+            node = claimFirst(index, fullMacAddress(mac));
             if (!node) {
                 node = new DataNode();
                 node->insert(kMac, mac);
@@ -232,26 +187,15 @@ void NodeImport::run()
                 if (isNew)
                     delete node;
                 requestBreak();
-                break;
+                return false;
             }
             onModelThread(m_model, nameAndStore);
         }
         Log::debug(logLine);
         if (newName != oldName)
             Log::debug(QStringLiteral("Node name changed from %1 to %2").arg(oldName, newName));
-    }
-    emit Finish();
-}
-
-DataNode *NodeImport::takeFirstNodeByMac(NodeIndex &index, const QString &mac) const
-{
-    auto found = index.find(mac);
-    if (found == index.end())
-        return nullptr;
-    DataNode *node = found.value().isEmpty() ? nullptr : found.value().takeFirst();
-    if (found.value().isEmpty())
-        index.erase(found);
-    return node;
+        return true;
+    });
 }
 
 QString NodeImport::setName(DataNode *node, const Row &row, const QString &mac)
@@ -289,16 +233,13 @@ bool NodeImport::handleType(int line, DataNode *node, const Row &row, const QStr
     if (oldType.isEmpty() || newType.isEmpty() || newType == oldType || !holder)
         return true;
 
-    int action = AnswerBreak;
-    emit AssociationAction(line, row, action);
-    switch (action) {
+    switch (askAssociation(line, row)) {
     case AnswerBreak:
-        Log::debug(QStringLiteral("\nAssociationAction: Break"));
         return false;
     case AnswerKeep:
         changes = QStringLiteral("[association skipped]");
         return true;
-    case AnswerClose:
+    case AnswerTake:
         onModelThread(m_model, [&] {
             // Counted by what held the node, which the type says for consistent data.
             if (dynamic_cast<Anchor *>(holder))
@@ -309,7 +250,7 @@ bool NodeImport::handleType(int line, DataNode *node, const Row &row, const QStr
             changes = changeType(node, newType) + QStringLiteral("[association closed]");
         });
         return true;
-    case AnswerDelete:
+    case AnswerTakeAndDelete:
         if (oldType != kWin && oldType != kTo)
             return true;
         onModelThread(m_model, [&] {
@@ -327,7 +268,6 @@ bool NodeImport::handleType(int line, DataNode *node, const Row &row, const QStr
         });
         return true;
     default:
-        Log::warning(QStringLiteral("Unknown Association Action: %1").arg(action));
         return true;
     }
 }

@@ -15,31 +15,27 @@ class NodeImport : public ImportThread
 {
     Q_OBJECT
 public:
-    using Row = QHash<QString, QVariant>;
-    using NodeIndex = QHash<QString, QList<DataNode *>>;
-
     NodeImport(QObject *parent, const QString &fileName, const QList<QHash<QString, QVariant>> &rows);
 
     QString getTitle() const override;
     QString getLabel(bool plural) const override;
-    QPair<int, int> getRange() const override;
-    int prepare(int &toAdd, int &toUpdate) override;
     // The summary of the finished import, in a box over parent.
     void showStatistic(QWidget *parent) const;
 
 protected:
     void run() override;
 
-    QList<Error> checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const;
+    QList<Error> checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const override;
     // Rewrites "node_type" as "WIN", "TO" or "CP" (from a code, a type or a type's display
     // name); an empty one is removed.
     QList<Error> reinitType(int line, Row &row) const;
-    // For each MAC, how many nodes not flagged deleted bear it.
-    QHash<QString, int> getTargetCounter() const;
+    // For each MAC (in its 16-character form), how many nodes not flagged deleted bear it;
+    // each existing node is claimed by one row at most, so a second row with its MAC adds a node.
+    QHash<QString, int> getTargetCounter() const override;
+    QString getTargetKey(const Row &row) const override;
 
     // The steps of a row; each reads or writes the model, so it runs on the model's thread
     // (handleType hands its model work there itself, and asks its question from the job's).
-    DataNode *takeFirstNodeByMac(NodeIndex &index, const QString &mac) const;
     // Gives the node the row's name (a new node without one its MAC) and returns the change text.
     QString setName(DataNode *node, const Row &row, const QString &mac);
     // Gives the node the row's type, or defaultType when it has none yet, and fills changes.
@@ -51,8 +47,4 @@ protected:
     int m_anchorsClosed = 0;
     int m_trackablesDeleted = 0;
     int m_trackablesClosed = 0;
-
-private:
-    // The model the running job applies the rows to.
-    NodesModel *m_model = nullptr;
 };

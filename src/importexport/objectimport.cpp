@@ -12,6 +12,7 @@ namespace {
 const QString kName = QStringLiteral("name");
 const QString kUid = QStringLiteral("uid");
 const QString kMac = QStringLiteral("mac_address");
+const QString kType = QStringLiteral("type");
 
 // Two numbers compare by value; otherwise the row's value is read as the stored value's type,
 // so the text 1200 equals a stored 1200.
@@ -34,64 +35,42 @@ ObjectImport::ObjectImport(QObject *parent, const QString &fileName, const QList
 {
 }
 
-QPair<int, int> ObjectImport::getRange() const
+QList<ImportThread::Error> ObjectImport::checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const
 {
-    return qMakePair(0, int(m_rows.size()));
+    QList<Error> errors = checkNameValue(line, row, kName, tr("Name"), true);
+    errors += checkChoiceValue(line, row, kType, tr("Type"), m_types);
+    errors += checkFields(line, row);
+    errors += checkMacValue(line, row, kMac, tr("MAC"), macCounts, false);
+    return errors;
 }
 
-int ObjectImport::prepare(int &toAdd, int &toUpdate)
+QHash<QString, int> ObjectImport::getTargetCounter() const
 {
-    ImportThread::prepare(toAdd, toUpdate);
-    QHash<QString, int> target = getTargetCounter();
-    const QHash<QString, int> macCounts = countMacs(getKeyMac());
-    const QString nameKey = getKeyName();
-    for (int index = 0; index < m_rows.size(); ++index) {
-        Row &row = m_rows[index];
-        const QList<Error> errors = checkItem(index + 1, row, macCounts);
-        if (!errors.isEmpty()) {
-            m_errors.append(errors);
-            logErrors(errors);
-            continue;
-        }
-        const QString name = row.value(nameKey).toString();
-        auto match = target.find(name);
-        if (match != target.end()) {
-            ++toUpdate;
-            if (--match.value() <= 0)
-                target.erase(match);
-        } else {
-            ++toAdd;
-        }
-    }
-    return m_errors.size();
+    QHash<QString, int> counts;
+    for (const IProperties *object : existingObjects())
+        ++counts[object->value(kName).toString()];
+    return counts;
 }
 
-void ObjectImport::runRows()
+QString ObjectImport::getTargetKey(const Row &row) const
 {
-    emit Start();
-    m_model = documentModel();
-    if (!m_model) {
-        emit Finish();
-        return;
-    }
+    return row.value(kName).toString();
+}
 
-    NameIndex index;
-    onModelThread(m_model, [&] {
-        for (IProperties *object : existingObjects()) {
-            if (!object->isDeleted())
-                index[object->value(kName).toString()].append(object);
-        }
-    });
+NodesModel *ObjectImport::importModel() const
+{
+    return m_model ? m_model : documentModel();
+}
 
-    const int total = m_rows.size();
-    for (int at = 0; at < total; ++at) {
+void ObjectImport::run()
+{
+    ObjectsByName index;
+    const auto indexObjects = [&] {
+        for (IProperties *object : existingObjects())
+            index[object->value(kName).toString()].append(object);
+    };
+    runRows(indexObjects, [&](int at) {
         const int line = at + 1;
-        pauseBeforeRow();
-        if (isBreakRequested())
-            break;
-        emit Step(m_step, total);
-        ++m_step;
-
         const Row &row = m_rows.at(at);
         const QString name = row.value(kName).toString();
         QString logLine = QStringLiteral("%1. %2 ").arg(line).arg(name);
@@ -103,26 +82,22 @@ void ObjectImport::runRows()
         // A row is one visit to the model's thread: only a question about a node that another
         // object holds brings the row back here in between.
         onModelThread(m_model, [&] {
-            bool isNew = true;
-            auto found = index.find(name);
-            if (found != index.end() && !found.value().isEmpty()) {
-                object = found.value().takeFirst();
-                isNew = false;
-            } else {
+            object = claimFirst(index, name);
+            const bool isNew = !object;
+            if (isNew)
                 object = newObject(name);
-            }
             QString changes;
             const bool changed = applyFields(object, row, changes);
             if (isNew) {
                 insertObject(object);
                 ++m_added;
-                logLine += addedTag();
+                logLine += m_texts.added;
             } else if (changed) {
                 updateObject(object);
                 ++m_updated;
-                logLine += updatedTag();
+                logLine += m_texts.updated;
             } else {
-                logLine += skippedTag();
+                logLine += m_texts.skipped;
             }
             logLine += changes;
             if (isBreakRequested()) {
@@ -136,13 +111,13 @@ void ObjectImport::runRows()
             uniqueName = object->value(kName).toString();
         });
         if (stopped)
-            break;
+            return false;
 
         if (!settled) {
             NameUid deleted;
             if (!answerAssociation(line, object, row, logLine, held, deleted)) {
                 requestBreak();
-                break;
+                return false;
             }
             onModelThread(m_model, [&] {
                 removeFromIndex(index, deleted);
@@ -152,9 +127,9 @@ void ObjectImport::runRows()
         }
         Log::debug(logLine);
         if (uniqueName != name)
-            Log::debug(QStringLiteral("%1 %2 to %3").arg(nameChangedText(), name, uniqueName));
-    }
-    emit Finish();
+            Log::debug(QStringLiteral("%1 %2 to %3").arg(m_texts.nameChanged, name, uniqueName));
+        return true;
+    });
 }
 
 bool ObjectImport::updateValue(IProperties *object, const Row &row, const QString &key, QString &changes,
@@ -179,15 +154,6 @@ bool ObjectImport::updateValue(IProperties *object, const Row &row, const QStrin
     else
         changes += QStringLiteral(" %1: %2,").arg(label, stored.toString());
     return true;
-}
-
-bool ObjectImport::associationHandling(int line, IProperties *object, const Row &row, QString &logLine,
-                                       NameUid &deleted)
-{
-    HeldNode held;
-    bool settled = false;
-    onModelThread(m_model, [&] { settled = settleAssociation(object, row, logLine, held); });
-    return settled || answerAssociation(line, object, row, logLine, held, deleted);
 }
 
 bool ObjectImport::settleAssociation(IProperties *object, const Row &row, QString &logLine, HeldNode &held)
@@ -251,16 +217,13 @@ bool ObjectImport::answerAssociation(int line, IProperties *object, const Row &r
             m_model->createAssociation(trackable, node);
     };
 
-    int action = 0;
-    emit AssociationAction(line, row, action);
-    switch (action) {
-    case 0:
-        Log::debug(QStringLiteral("\nAssociationAction: Break"));
+    switch (askAssociation(line, row)) {
+    case AnswerBreak:
         return false;
-    case 1:
+    case AnswerKeep:
         logLine += QStringLiteral(" [association skipped] (user choice: keep old item)");
         break;
-    case 2:
+    case AnswerTake:
         onModelThread(m_model, [&] {
             m_model->deleteAssociation(node);
             if (held.previous)
@@ -271,7 +234,7 @@ bool ObjectImport::answerAssociation(int line, IProperties *object, const Row &r
         });
         logLine += QStringLiteral(" [association closed] [association opened] (user choice: move to new item)");
         break;
-    case 3:
+    case AnswerTakeAndDelete:
         onModelThread(m_model, [&] {
             deleted = getNameUid(owner);
             m_model->deleteAssociation(node);
@@ -290,13 +253,12 @@ bool ObjectImport::answerAssociation(int line, IProperties *object, const Row &r
                 " [association closed] [association opened] [item deleted] (user choice: delete old item)");
         break;
     default:
-        Log::warning(QStringLiteral("Unknown Association Action: %1").arg(action));
         break;
     }
     return true;
 }
 
-void ObjectImport::removeFromIndex(NameIndex &index, const NameUid &deleted) const
+void ObjectImport::removeFromIndex(ObjectsByName &index, const NameUid &deleted) const
 {
     if (deleted.first.isEmpty() || deleted.second.isEmpty())
         return;

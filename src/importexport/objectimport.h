@@ -5,35 +5,45 @@
 class DataNode;
 class IProperties;
 
-// The part of the anchor and trackable imports they share: the check pass with its
-// forecast, the row loop over the objects of the kind matched by name, the field updates
-// with their change text, and the association of each row's MAC with a radio node.
+// The part of the anchor and trackable imports they share: the row check's name, type and
+// MAC, the forecast by name, the row loop over the objects of the kind matched by name, the
+// field updates with their change text, and the association of each row's MAC with a radio
+// node.
 //
 // The row loop runs on the job's thread; every step that reads or writes the model, or an
 // object the model owns, is carried to the model's thread. The association question is
 // asked from the job's thread in between, so the GUI thread is free to show it.
 class ObjectImport : public ImportThread
 {
+    Q_OBJECT
 public:
     ObjectImport(QObject *parent, const QString &fileName, const QList<QHash<QString, QVariant>> &rows);
 
-    QPair<int, int> getRange() const override;
-    int prepare(int &toAdd, int &toUpdate) override;
-
 protected:
-    using Row = QHash<QString, QVariant>;
+    // What a row's log line says of its object: added, updated or skipped; and the start of
+    // the debug line of a name the model changed.
+    struct LogTexts
+    {
+        QString added;
+        QString updated;
+        QString skipped;
+        QString nameChanged;
+    };
     // Name and uid of an object the user chose to delete during the loop.
     using NameUid = QPair<QString, QString>;
-    using NameIndex = QHash<QString, QList<IProperties *>>;
+    using ObjectsByName = ItemsByKey<IProperties>;
 
-    // Checks one row and normalises its values in place.
-    virtual QList<Error> checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const = 0;
+    void run() override;
+    // The name, the type (m_types), the kind's own fields (checkFields) and the MAC.
+    QList<Error> checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const override;
     // For each name, how many existing objects of the kind bear it.
-    virtual QHash<QString, int> getTargetCounter() const = 0;
-    virtual QString getKeyName() const = 0;
-    virtual QString getKeyMac() const = 0;
+    QHash<QString, int> getTargetCounter() const override;
+    QString getTargetKey(const Row &row) const override;
 
-    // The kind's steps of the row loop; each is called on the model's thread.
+    // The row's fields of the kind beside its name, type and MAC.
+    virtual QList<Error> checkFields(int line, Row &row) const = 0;
+    // The kind's steps of the row loop; each is called on the model's thread (existingObjects
+    // on the GUI thread too, by the check pass).
     // The existing objects a row can match, in the model's order, none flagged deleted.
     virtual QList<IProperties *> existingObjects() const = 0;
     // A new object of the kind, not yet in the model, named name.
@@ -44,23 +54,25 @@ protected:
     virtual void updateObject(IProperties *object) = 0;
     // Lets the model make the object's name unique among the objects of the kind.
     virtual void makeNameUnique(IProperties *object) = 0;
-    // The log tags of a row: added, updated or skipped; and the start of the debug line of a
-    // name the model changed.
-    virtual QString addedTag() const = 0;
-    virtual QString updatedTag() const = 0;
-    virtual QString skippedTag() const = 0;
-    virtual QString nameChangedText() const = 0;
 
-    // The row loop: the body of run.
-    void runRows();
+    // The model the loop applies the rows to, else the current document's; null without one.
+    NodesModel *importModel() const;
+    // The objects not flagged deleted, in their order.
+    template <class Object>
+    static QList<IProperties *> liveObjects(const QList<Object *> &objects)
+    {
+        QList<IProperties *> live;
+        for (Object *object : objects) {
+            if (!object->isDeleted())
+                live.append(object);
+        }
+        return live;
+    }
     // Applies one field of the row to the object and describes the change; true when the
     // object's value changed. Without a value in the row an object keeps its own value, and
     // one that has none gets defaultValue.
     bool updateValue(IProperties *object, const Row &row, const QString &key, QString &changes,
                      const QString &label, const QVariant &defaultValue) const;
-    // Associates the object with the node of the row's MAC, asking the user when another
-    // object holds that node; false when the user broke off the import.
-    bool associationHandling(int line, IProperties *object, const Row &row, QString &logLine, NameUid &deleted);
     // The node of a row's MAC that another object holds, with the object's own former node.
     struct HeldNode
     {
@@ -68,16 +80,18 @@ protected:
         DataNode *previous = nullptr;
         IProperties *owner = nullptr;
     };
-    // The model's side of associationHandling, on the model's thread: true when the row's
-    // association is settled; false when the user must be asked about the node held.
+    // Associates the object with the node of the row's MAC, on the model's thread: true when
+    // the row's association is settled; false when the user must be asked about the node held.
     bool settleAssociation(IProperties *object, const Row &row, QString &logLine, HeldNode &held);
-    // The question about a held node, from the job's thread, and the model's side of the answer.
+    // The question about a held node, from the job's thread, and the model's side of the
+    // answer; false when the user broke off the import.
     bool answerAssociation(int line, IProperties *object, const Row &row, QString &logLine, const HeldNode &held,
                            NameUid &deleted);
-    void removeFromIndex(NameIndex &index, const NameUid &deleted) const;
+    void removeFromIndex(ObjectsByName &index, const NameUid &deleted) const;
     QString getRowMac(const Row &row) const;
     NameUid getNameUid(const IProperties *object) const;
 
-    // The model the running loop applies the rows to.
-    NodesModel *m_model = nullptr;
+    // The kind's values of the "type" column, and its log texts; set by its constructor.
+    Choices m_types;
+    LogTexts m_texts;
 };

@@ -11,24 +11,10 @@ const QString kName = QStringLiteral("name");
 const QString kType = QStringLiteral("type");
 const QString kInterval = QStringLiteral("position_update_interval");
 const QString kDefaultHeight = QStringLiteral("default_height");
-const QString kMac = QStringLiteral("mac_address");
 
 const QString kMobile = QStringLiteral("MOBILE");
 const QString kNav = QStringLiteral("NAV");
 const QString kAsset = QStringLiteral("ASSET");
-
-// Every trackable of the model that is not flagged deleted, in the model's order.
-QList<TrackableObject *> liveTrackables(const NodesModel *model)
-{
-    QList<TrackableObject *> trackables;
-    if (!model)
-        return trackables;
-    for (TrackableObject *trackable : model->getAllTracks()) {
-        if (!trackable->isDeleted())
-            trackables.append(trackable);
-    }
-    return trackables;
-}
 
 } // namespace
 
@@ -36,6 +22,12 @@ TrackableImport::TrackableImport(QObject *parent, const QString &fileName,
                                  const QList<QHash<QString, QVariant>> &rows)
     : ObjectImport(parent, fileName, rows)
 {
+    m_types = {{kMobile, kNav, kAsset},
+               {{2, kMobile}, {5, kNav}},
+               tr("Unknown type, allowed values are: MOBILE, NAV, ASSET"),
+               tr("Unknown type, allowed values are: 2, 5")};
+    m_texts = {tr("[trackable added]"), tr("[trackable updated]"), tr("[trackable skipped]"),
+               tr("Trackable name changed from")};
 }
 
 QString TrackableImport::getTitle() const
@@ -48,53 +40,10 @@ QString TrackableImport::getLabel(bool plural) const
     return plural ? tr("Trackables") : tr("Trackable");
 }
 
-void TrackableImport::run()
+QList<ImportThread::Error> TrackableImport::checkFields(int line, Row &row) const
 {
-    runRows();
-}
-
-QList<ImportThread::Error> TrackableImport::checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const
-{
-    QList<Error> errors = checkNameValue(line, row, kName, tr("Name"), true);
-    errors += reinitType(line, row, kType, tr("Type"));
-    errors += reinitInterval(line, row, kInterval, tr("Interval"));
+    QList<Error> errors = reinitInterval(line, row, kInterval, tr("Interval"));
     errors += checkNumberValue(line, row, kDefaultHeight, tr("Def.Height"));
-    errors += checkMacValue(line, row, kMac, tr("MAC"), macCounts, false);
-    return errors;
-}
-
-QList<ImportThread::Error> TrackableImport::reinitType(int line, Row &row, const QString &key,
-                                                       const QString &column) const
-{
-    QList<Error> errors;
-    if (!row.contains(key))
-        return errors;
-    const QString text = row.value(key).toString();
-    const QString simple = text.simplified();
-    if (simple.isEmpty()) {
-        row.remove(key);
-        return errors;
-    }
-    if (simple != text)
-        row.insert(key, simple);
-    for (const QString &type : {kMobile, kNav, kAsset}) {
-        if (simple == type)
-            return errors;
-        if (simple.compare(type, Qt::CaseInsensitive) == 0) {
-            row.insert(key, type);
-            return errors;
-        }
-    }
-    bool number = false;
-    const int code = simple.toInt(&number, 10);
-    if (!number)
-        errors.append({line, column, simple, tr("Unknown type, allowed values are: MOBILE, NAV, ASSET")});
-    else if (code == 2)
-        row.insert(key, kMobile);
-    else if (code == 5)
-        row.insert(key, kNav);
-    else
-        errors.append({line, column, QString::number(code), tr("Unknown type, allowed values are: 2, 5")});
     return errors;
 }
 
@@ -129,30 +78,10 @@ QList<ImportThread::Error> TrackableImport::reinitInterval(int line, Row &row, c
     return errors;
 }
 
-QHash<QString, int> TrackableImport::getTargetCounter() const
-{
-    QHash<QString, int> counts;
-    for (const TrackableObject *trackable : liveTrackables(m_model ? m_model : documentModel()))
-        ++counts[trackable->getName()];
-    return counts;
-}
-
-QString TrackableImport::getKeyName() const
-{
-    return kName;
-}
-
-QString TrackableImport::getKeyMac() const
-{
-    return kMac;
-}
-
 QList<IProperties *> TrackableImport::existingObjects() const
 {
-    QList<IProperties *> objects;
-    for (TrackableObject *trackable : liveTrackables(m_model))
-        objects.append(trackable);
-    return objects;
+    NodesModel *model = importModel();
+    return model ? liveObjects(model->getAllTracks()) : QList<IProperties *>();
 }
 
 IProperties *TrackableImport::newObject(const QString &name) const
@@ -190,24 +119,4 @@ void TrackableImport::updateObject(IProperties *object)
 void TrackableImport::makeNameUnique(IProperties *object)
 {
     m_model->checkTrackableName(static_cast<TrackableObject *>(object));
-}
-
-QString TrackableImport::addedTag() const
-{
-    return tr("[trackable added]");
-}
-
-QString TrackableImport::updatedTag() const
-{
-    return tr("[trackable updated]");
-}
-
-QString TrackableImport::skippedTag() const
-{
-    return tr("[trackable skipped]");
-}
-
-QString TrackableImport::nameChangedText() const
-{
-    return tr("Trackable name changed from");
 }

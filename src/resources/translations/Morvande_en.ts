@@ -288,10 +288,6 @@ Do you want to change it to node (&apos;%2&apos;)?</translation>
         <translation>Anchor</translation>
     </message>
     <message>
-        <source>Name</source>
-        <translation>Name</translation>
-    </message>
-    <message>
         <source>Type</source>
         <translation>Type</translation>
     </message>
@@ -306,10 +302,6 @@ Do you want to change it to node (&apos;%2&apos;)?</translation>
     <message>
         <source>Z</source>
         <translation>Z</translation>
-    </message>
-    <message>
-        <source>MAC</source>
-        <translation>MAC</translation>
     </message>
     <message>
         <source>Unknown type, allowed values are: ANCHOR, BRIDGE</source>
@@ -6585,6 +6577,21 @@ Do you want to continue?</translation>
     </message>
 </context>
 <context>
+    <name>ObjectImport</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+</context>
+<context>
     <name>OptionsDialogClass</name>
     <message>
         <source>Options</source>
@@ -9260,10 +9267,6 @@ Error: %2</translation>
         <translation>Trackable</translation>
     </message>
     <message>
-        <source>Name</source>
-        <translation>Name</translation>
-    </message>
-    <message>
         <source>Type</source>
         <translation>Type</translation>
     </message>
@@ -9274,10 +9277,6 @@ Error: %2</translation>
     <message>
         <source>Def.Height</source>
         <translation>Def.Height</translation>
-    </message>
-    <message>
-        <source>MAC</source>
-        <translation>MAC</translation>
     </message>
     <message>
         <source>Unknown type, allowed values are: MOBILE, NAV, ASSET</source>
