@@ -1,6 +1,5 @@
 #include "coverage/coveragemanager.h"
 
-#include "app/actionmanager.h"
 #include "common/log.h"
 #include "common/utils.h"
 #include "document/coveragelayer.h"
@@ -13,7 +12,6 @@
 #include "graphics/graphicscoverage1ditem.h"
 #include "graphics/graphicscoverage2ditem.h"
 #include "coverage/coveragevertexdialog.h"
-#include "common/promptservice.h"
 #include "graphics/graphicscoverageedgeitem.h"
 #include "graphics/graphicscoveragemultisectionitem.h"
 #include "graphics/graphicscoveragevertexitem.h"
@@ -23,6 +21,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
+#include <QMessageBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -40,31 +39,8 @@ namespace {
 const QString kInsertShape = QStringLiteral("action_coverage_insert_shape");
 const char *const kPoint = "point";
 const char *const kSingle = "single";
-
-QAction *findAction(const QString &name)
-{
-    return ActionManager::getInstance()->findAction(name);
-}
-
-Document *currentDocument()
-{
-    return DocumentsManager::Instance()->getCurrentDocument();
-}
-
-// The action's "point" when it names a place: present, a point, and not exactly (0, 0).
-bool actionPoint(const QObject *action, QPointF *point)
-{
-    if (!action)
-        return false;
-    const QVariant value = action->property(kPoint);
-    if (!value.isValid() || !value.canConvert<QPointF>())
-        return false;
-    const QPointF p = value.toPointF();
-    if (p.x() == 0.0 && p.y() == 0.0)
-        return false;
-    *point = p;
-    return true;
-}
+const PlanOverlayEditor::Actions kActions{QStringLiteral("action_show_coverage"), QStringLiteral("action_edit_coverage"),
+                                          QStringLiteral("action_edit_diagram"), kInsertShape};
 
 double roundHalfUp(double value)
 {
@@ -150,18 +126,9 @@ void paintUnion(QPainter *canvas, QImage *layer, const QRectF &area, const QList
 } // namespace
 
 CoverageManager::CoverageManager(QGraphicsScene *scene, GraphicsSceneMap *map)
-    : QObject(scene)
-    , m_map(map)
-    , m_scene(scene)
+    : PlanOverlayEditor(scene, map, QStringLiteral("CoverageManager"), kActions)
 {
-    setObjectName(QStringLiteral("CoverageManager"));
-    connect(DocumentsManager::Instance(), &DocumentsManager::CurrentDocumentChanged, this,
-            &CoverageManager::onCurrentDocumentChanged);
-    if (m_scene)
-        connect(m_scene, &QGraphicsScene::selectionChanged, this, &CoverageManager::onSelectionChanged);
-    // A scene made while a project is open follows it at once.
-    if (Document *current = currentDocument())
-        onCurrentDocumentChanged(current, nullptr);
+    followCurrentDocument();
 }
 
 CoverageManager::~CoverageManager()
@@ -182,9 +149,7 @@ CoverageModel *CoverageManager::model() const
 
 QString CoverageManager::shownAreaUID() const
 {
-    if (!m_map || !m_map->isArea || m_map->areaUIDs.isEmpty())
-        return QString();
-    return *m_map->areaUIDs.cbegin();
+    return m_map && m_map->isArea ? firstAreaUID() : QString();
 }
 
 QList<CoverageLayer *> CoverageManager::shownLayers() const
@@ -199,31 +164,6 @@ QList<CoverageLayer *> CoverageManager::shownLayers() const
             layers.append(layer);
     }
     return layers;
-}
-
-QAction *CoverageManager::showAction()
-{
-    if (!m_showAction)
-        m_showAction = findAction(QStringLiteral("action_show_coverage"));
-    return m_showAction;
-}
-
-QAction *CoverageManager::editAction()
-{
-    if (!m_editAction)
-        m_editAction = findAction(QStringLiteral("action_edit_coverage"));
-    return m_editAction;
-}
-
-int CoverageManager::getMode()
-{
-    const QAction *edit = editAction();
-    const QAction *show = showAction();
-    if (edit && edit->isChecked())
-        return 2;
-    if (show && show->isChecked())
-        return 1;
-    return 0;
 }
 
 void CoverageManager::onCurrentDocumentChanged(Document *current, Document *previous)
@@ -290,40 +230,7 @@ void CoverageManager::refresh(bool rebuild)
     if (rebuild)
         clear();
 
-    QMap<CoverageLayer *, GraphicsCoverageItem *> gone = m_items;
-    for (CoverageLayer *layer : shownLayers()) {
-        if (GraphicsCoverageItem *item = gone.take(layer))
-            item->updateItem(layer);
-        else
-            insertItem(layer);
-    }
-    for (GraphicsCoverageItem *item : qAsConst(gone))
-        dropItem(item);
-}
-
-void CoverageManager::setFoorPlan(FloorPlan *plan)
-{
-    clear();
-    onCancelProcess();
-    updateEditAction(editAction(), plan);
-    if (QAction *insert = findAction(kInsertShape)) {
-        if (insert->isChecked())
-            insert->setChecked(false);
-        insert->setEnabled(plan != nullptr);
-    }
-}
-
-void CoverageManager::updateEditAction(FloorPlan *plan)
-{
-    updateEditAction(editAction(), plan);
-}
-
-void CoverageManager::updateEditAction(QAction *action, FloorPlan *)
-{
-    if (!action)
-        return;
-    const QAction *diagram = findAction(QStringLiteral("action_edit_diagram"));
-    action->setEnabled(!(diagram && diagram->isChecked()));
+    showItems(m_items, m_currentItem, shownLayers(), [this](CoverageLayer *layer) { insertItem(layer); });
 }
 
 void CoverageManager::clear()
@@ -334,18 +241,7 @@ void CoverageManager::clear()
 
     // Out of the table before they go: deleting a selected item reports a selection change.
     m_items.clear();
-    // Unsorted (Qt skips the sort by stacking order for this value): the order does not
-    // matter here, and sorting a large plan costs more than the rest of the refresh.
-    const QList<QGraphicsItem *> items = m_scene ? m_scene->items(Qt::SortOrder(-1)) : QList<QGraphicsItem *>();
-    QList<QGraphicsItem *> shapes;
-    for (QGraphicsItem *item : items) {
-        if (item->type() == CoverageItemType)
-            shapes.append(item);
-    }
-    for (QGraphicsItem *shape : qAsConst(shapes)) {
-        m_scene->removeItem(shape);
-        delete shape;
-    }
+    deleteSceneItems([](const QGraphicsItem *item) { return item->type() == CoverageItemType; });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -356,26 +252,29 @@ GraphicsCoverageItem *CoverageManager::getCurrentItem() const
     return m_currentItem;
 }
 
+namespace {
+
+// The shape item of the layer's type, or null for a type without one.
+GraphicsCoverageItem *newShapeItem(CoverageLayer *layer, GraphicsSceneMap *map)
+{
+    const QString type = layer->getString(QStringLiteral("type"));
+    if (type == QLatin1String("0D"))
+        return new GraphicsCoverage0DItem(layer, map);
+    if (type == QLatin1String("1D"))
+        return new GraphicsCoverage1DItem(layer, map);
+    if (type == QLatin1String("2D"))
+        return new GraphicsCoverage2DItem(layer, map);
+    return nullptr;
+}
+
+} // namespace
+
 void CoverageManager::insertItem(CoverageLayer *layer)
 {
-    if (!layer)
+    GraphicsCoverageItem *item = layer ? newShapeItem(layer, m_map) : nullptr;
+    if (!item)
         return;
-    const QString type = layer->getString(QStringLiteral("type"));
-    GraphicsCoverageItem *item = nullptr;
-    if (type == QLatin1String("0D"))
-        item = new GraphicsCoverage0DItem(layer, m_map);
-    else if (type == QLatin1String("1D"))
-        item = new GraphicsCoverage1DItem(layer, m_map);
-    else if (type == QLatin1String("2D"))
-        item = new GraphicsCoverage2DItem(layer, m_map);
-    else
-        return;
-
-    if (GraphicsCoverageItem *previous = m_items.value(layer))
-        dropItem(previous);
-    m_items.insert(layer, item);
-    m_scene->addItem(item);
-    item->updateItem(layer);
+    placeItem(m_items, m_currentItem, layer, item);
     connect(item, &GraphicsCoverageItem::UpdateData, this, &CoverageManager::NotifyCoverageEvent);
     connect(item, &GraphicsCoverageItem::MousePressed, this, &CoverageManager::onMousePressed);
     connect(item, &GraphicsCoverageItem::MouseReleased, this, &CoverageManager::onMouseReleased);
@@ -413,17 +312,7 @@ void CoverageManager::deleteItem(CoverageLayer *layer)
 
 void CoverageManager::dropItem(GraphicsCoverageItem *item)
 {
-    for (auto it = m_items.begin(); it != m_items.end();) {
-        if (it.value() == item)
-            it = m_items.erase(it);
-        else
-            ++it;
-    }
-    if (m_currentItem == item)
-        m_currentItem = nullptr;
-    if (m_scene && item->scene() == m_scene)
-        m_scene->removeItem(item);
-    delete item;
+    PlanOverlayEditor::dropItem(m_items, m_currentItem, item);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -440,26 +329,9 @@ void CoverageManager::onNotifyCoverageEvent(QObject *, eNotify code, CoverageLay
     if (mode != 2)
         return;
 
-    switch (code) {
-    case eNotify::Select:
-        selectItem();
-        break;
-    case eNotify::Insert:
-    case eNotify::Update:
-        handleItem(layer);
-        break;
-    case eNotify::Remove:
-        deleteItem(layer);
-        break;
-    case eNotify::Clear:
-        clear();
-        break;
-    case eNotify::Refresh:
-        refresh(true);
-        break;
-    default:
-        break;
-    }
+    applyNotification(
+        code, layer, [this](CoverageLayer *) { selectItem(); }, [this](CoverageLayer *shown) { handleItem(shown); },
+        [this](CoverageLayer *gone) { deleteItem(gone); });
     updateActions();
 }
 
@@ -523,11 +395,10 @@ void CoverageManager::onInsertShape()
     const auto *action = qobject_cast<const QAction *>(sender());
     if (!action)
         return;
-    if (action->isChecked()) {
+    if (action->isChecked())
         createNewShape(action);
-    } else if (CoverageModel *coverage = model()) {
-        coverage->cancelProcess();
-    }
+    else
+        cancelModelProcess();
 }
 
 void CoverageManager::createSingleNewShape()
@@ -676,15 +547,8 @@ void CoverageManager::onUndoProcess()
     coverage->updateLayer(this, layer, true);
 }
 
-void CoverageManager::onCancelProcess()
+void CoverageManager::cancelModelProcess()
 {
-    QAction *insert = findAction(kInsertShape);
-    if (insert && insert->isChecked()) {
-        // Through onInsertShape the model drops every layer in process.
-        insert->setChecked(false);
-        return;
-    }
-    // Nothing to uncheck (a drawing the panel started): drop the layers in process here.
     if (CoverageModel *coverage = model())
         coverage->cancelProcess();
 }
@@ -692,66 +556,54 @@ void CoverageManager::onCancelProcess()
 // ---------------------------------------------------------------------------------------
 // Input
 
-bool CoverageManager::eventFilter(QObject *watched, QEvent *event)
+bool CoverageManager::isDrawing() const
 {
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (m_currentItem && m_currentItem->inProcess()) {
-            if ((key->key() == Qt::Key_Z && (key->modifiers() & Qt::ControlModifier))
-                || key->key() == Qt::Key_Backspace)
-                onUndoProcess();
-            else if (key->key() == Qt::Key_Escape)
-                onCancelProcess();
-            else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-                onFinishProcess();
-        } else if (key->matches(QKeySequence::Cut)) {
-            onCut();
-        } else if (key->matches(QKeySequence::Copy)) {
-            onCopy();
-        } else if (key->matches(QKeySequence::Paste)) {
-            onPaste();
-        }
-        break;
-    }
+    return m_currentItem && m_currentItem->inProcess();
+}
+
+void CoverageManager::keyPressedWhileDrawing(QKeyEvent *key)
+{
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        onFinishProcess();
+}
+
+void CoverageManager::keyPressed(QKeyEvent *key)
+{
+    if (key->matches(QKeySequence::Cut))
+        onCut();
+    else if (key->matches(QKeySequence::Copy))
+        onCopy();
+    else if (key->matches(QKeySequence::Paste))
+        onPaste();
+}
+
+bool CoverageManager::mouseEvent(QGraphicsSceneMouseEvent *mouse)
+{
+    const bool left = mouse->button() == Qt::LeftButton;
+    switch (mouse->type()) {
     case QEvent::GraphicsSceneMouseMove:
-        if (m_currentItem)
-            return m_currentItem->mouseMove(static_cast<QGraphicsSceneMouseEvent *>(event));
-        break;
-    case QEvent::GraphicsSceneMousePress: {
-        auto *mouse = static_cast<QGraphicsSceneMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton) {
+        return m_currentItem && m_currentItem->mouseMove(mouse);
+    case QEvent::GraphicsSceneMousePress:
+        if (left) {
             m_releaseEndsDoubleClick = false;
             m_lastReleaseDrew = false;
         }
-        if (mouse->button() == Qt::LeftButton && m_currentItem)
-            return m_currentItem->mousePress(mouse);
-        break;
-    }
-    case QEvent::GraphicsSceneMouseDoubleClick: {
-        auto *mouse = static_cast<QGraphicsSceneMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && m_lastReleaseDrew)
-            return mouseDoubleClickWhileDrawing();
-        break;
-    }
-    case QEvent::GraphicsSceneMouseRelease: {
-        auto *mouse = static_cast<QGraphicsSceneMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && std::exchange(m_releaseEndsDoubleClick, false))
+        return left && m_currentItem && m_currentItem->mousePress(mouse);
+    case QEvent::GraphicsSceneMouseDoubleClick:
+        return left && m_lastReleaseDrew && mouseDoubleClickWhileDrawing();
+    case QEvent::GraphicsSceneMouseRelease:
+        if (left && std::exchange(m_releaseEndsDoubleClick, false))
             return true;
-        if (mouse->button() == Qt::LeftButton)
+        if (left)
             m_lastReleaseDrew = false;
-        if (mouse->button() == Qt::LeftButton && m_currentItem)
+        if (left && m_currentItem)
             return mouseReleaseWhileEditing(mouse);
-        if (mouse->button() == Qt::RightButton) {
+        if (mouse->button() == Qt::RightButton)
             mouseRightClick(mouse);
-            return false;
-        }
-        break;
-    }
+        return false;
     default:
-        break;
+        return false;
     }
-    return QObject::eventFilter(watched, event);
 }
 
 bool CoverageManager::mouseDoubleClickWhileDrawing()
@@ -879,15 +731,6 @@ void CoverageManager::mouseRightClick(QGraphicsSceneMouseEvent *event)
     under.first()->setSelected(true);
 }
 
-QList<QGraphicsItem *> CoverageManager::getItemsByPoint(const QPointF &point) const
-{
-    const QList<QGraphicsView *> views = m_scene ? m_scene->views() : QList<QGraphicsView *>();
-    if (views.isEmpty())
-        return {};
-    QGraphicsView *view = views.first();
-    return view->items(view->mapFromScene(point));
-}
-
 // ---------------------------------------------------------------------------------------
 // Coverage mask
 
@@ -1010,41 +853,12 @@ void CoverageManager::updateMask()
 
 namespace {
 
-QMessageBox::StandardButton warn(QGraphicsScene *scene, const QString &title, const QString &text,
-                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
-{
-    const QList<QGraphicsView *> views = scene ? scene->views() : QList<QGraphicsView *>();
-    QWidget *parent = views.isEmpty() ? nullptr : views.first();
-    return PromptService::getInstance()->message(QMessageBox::Warning, parent, title, text, buttons, defaultButton);
-}
-
 GraphicsCoverageItem *asShape(QGraphicsItem *item)
 {
-    if (!item || item->type() != CoverageItemType)
-        return nullptr;
-    return static_cast<GraphicsCoverageItem *>(item);
-}
-
-QGraphicsItem *firstOfType(const QList<QGraphicsItem *> &items, int type)
-{
-    for (QGraphicsItem *item : items) {
-        if (item->type() == type)
-            return item;
-    }
-    return nullptr;
+    return PlanOverlayEditor::itemAs<GraphicsCoverageItem>(item, CoverageItemType);
 }
 
 } // namespace
-
-void CoverageManager::notice(const QString &title, const QString &text)
-{
-    warn(m_scene, title, text, QMessageBox::Cancel, QMessageBox::NoButton);
-}
-
-bool CoverageManager::question(const QString &title, const QString &text)
-{
-    return warn(m_scene, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-}
 
 bool CoverageManager::initContextMenu(QMenu *menu, const QPointF &point, const QList<QGraphicsItem *> &selected,
                                       const QList<QGraphicsItem *> &underCursor)
@@ -1138,10 +952,7 @@ void CoverageManager::updateActions()
 
 void CoverageManager::onUpdateShape()
 {
-    QPointF point;
-    if (!m_map || !actionPoint(sender(), &point))
-        return;
-    for (QGraphicsItem *item : getItemsByPoint(point)) {
+    for (QGraphicsItem *item : itemsAtSenderPoint()) {
         GraphicsCoverageItem *shape = asShape(item);
         if (!shape || !shape->layer() || shape->layer()->getString(QStringLiteral("type")) != QLatin1String("0D"))
             continue;
@@ -1156,18 +967,12 @@ void CoverageManager::onDeleteShape()
     CoverageModel *coverage = model();
     if (!coverage || !m_scene)
         return;
-    QList<CoverageLayer *> layers;
-    for (QGraphicsItem *item : m_scene->selectedItems()) {
-        GraphicsCoverageItem *shape = asShape(item);
-        if (shape && shape->layer() && !layers.contains(shape->layer()))
-            layers.append(shape->layer());
-    }
-    const QString title = tr("Delete shape");
-    if (layers.isEmpty()) {
-        notice(title, tr("No shape selected!"));
-        return;
-    }
-    if (!question(title, tr("Are you sure you want to delete the selected coverage shape(s)?")))
+    const QList<CoverageLayer *> layers = selectedData<CoverageLayer>([](QGraphicsItem *item) {
+        const GraphicsCoverageItem *shape = asShape(item);
+        return shape ? shape->layer() : nullptr;
+    });
+    if (!confirmDeletion(tr("Delete shape"), layers.isEmpty(), tr("No shape selected!"),
+                         tr("Are you sure you want to delete the selected coverage shape(s)?"), QMessageBox::Warning))
         return;
     for (CoverageLayer *layer : qAsConst(layers))
         coverage->deleteLayer(this, layer, true);
@@ -1175,10 +980,7 @@ void CoverageManager::onDeleteShape()
 
 void CoverageManager::onInsertVertex()
 {
-    QPointF point;
-    if (!actionPoint(sender(), &point))
-        return;
-    if (QGraphicsItem *edge = firstOfType(getItemsByPoint(point), CoverageEdgeItemType))
+    if (QGraphicsItem *edge = firstOfType(itemsAtSenderPoint(), CoverageEdgeItemType))
         insertVertex(static_cast<GraphicsCoverageEdgeItem *>(edge));
 }
 
@@ -1203,20 +1005,17 @@ void CoverageManager::insertVertex(GraphicsCoverageEdgeItem *edge)
 
 void CoverageManager::onUpdateVertex()
 {
-    QPointF point;
-    if (!m_map || !actionPoint(sender(), &point))
+    const auto layerOf = [](const QGraphicsItem *handle) {
+        const GraphicsCoverageItem *shape = asShape(handle->parentItem());
+        return shape ? shape->layer() : nullptr;
+    };
+    QGraphicsItem *handle = firstAtSenderPoint(
+        [&layerOf](QGraphicsItem *item) { return item->type() == CoverageVertexItemType && layerOf(item); });
+    if (!handle)
         return;
-    for (QGraphicsItem *item : getItemsByPoint(point)) {
-        if (item->type() != CoverageVertexItemType)
-            continue;
-        GraphicsCoverageItem *shape = asShape(item->parentItem());
-        if (!shape || !shape->layer())
-            continue;
-        CoverageVertexDialog dialog(item, shape->layer(), static_cast<GraphicsCoverageVertexItem *>(item)->getIndex(),
-                                    m_map);
-        dialog.exec();
-        return;
-    }
+    CoverageVertexDialog dialog(handle, layerOf(handle), static_cast<GraphicsCoverageVertexItem *>(handle)->getIndex(),
+                                m_map);
+    dialog.exec();
 }
 
 void CoverageManager::onDeleteVertex()
@@ -1249,11 +1048,11 @@ void CoverageManager::onDeleteVertex()
 
     const QString title = tr("Delete vertices");
     if (shapes == 0) {
-        notice(title, tr("No vertex selected!"));
+        warn(title, tr("No vertex selected!"));
         return;
     }
     if (shapes > 1) {
-        notice(title, tr("You cannot delete vertices of multiple shapes. Please select only one shape to proceed."));
+        warn(title, tr("You cannot delete vertices of multiple shapes. Please select only one shape to proceed."));
         return;
     }
     CoverageLayer *layer = first->layer();
@@ -1263,7 +1062,7 @@ void CoverageManager::onDeleteVertex()
     if (!layer->canDeleteVertices(count)) {
         const QString refusal =
             count == 1 ? tr("You cannot delete selected vertex!") : tr("You cannot delete selected vertices!");
-        notice(title, refusal + QLatin1Char(' ')
+        warn(title, refusal + QLatin1Char(' ')
                           + tr("Selected coverage shape (%1) cannot have fewer than %2 vertices.")
                                 .arg(layer->getString(QStringLiteral("type")))
                                 .arg(layer->minCountVertices()));
@@ -1271,7 +1070,7 @@ void CoverageManager::onDeleteVertex()
     }
     const QString ask =
         count == 1 ? tr("Would you like to remove selected vertex?") : tr("Would you like to remove %1 selected vertices?").arg(count);
-    if (!question(title, ask))
+    if (!question(title, ask, QMessageBox::Warning))
         return;
 
     std::sort(indices.begin(), indices.end(), std::greater<int>());
@@ -1290,14 +1089,14 @@ void CoverageManager::onCut()
 {
     CoverageModel *coverage = model();
     if (coverage && !coverage->cutLayers())
-        notice(tr("Cut shape(s)"), tr("No shape selected!"));
+        warn(tr("Cut shape(s)"), tr("No shape selected!"));
 }
 
 void CoverageManager::onCopy()
 {
     CoverageModel *coverage = model();
     if (coverage && !coverage->copyLayers())
-        notice(tr("Copy shape(s)"), tr("No shape selected!"));
+        warn(tr("Copy shape(s)"), tr("No shape selected!"));
 }
 
 void CoverageManager::onPaste()
@@ -1306,7 +1105,7 @@ void CoverageManager::onPaste()
     if (!coverage)
         return;
     if (coverage->getPasteLayers().isEmpty()) {
-        notice(tr("Paste shape(s)"), tr("No shape is copied!"));
+        warn(tr("Paste shape(s)"), tr("No shape is copied!"));
         return;
     }
     // Only a menu entry gives a place; keys call this directly, without a sender.
@@ -1324,5 +1123,5 @@ void CoverageManager::onJoin()
         return;
     const QPair<bool, QString> result = coverage->joinLayers();
     if (!result.first)
-        notice(tr("Error joining layers"), result.second);
+        warn(tr("Error joining layers"), result.second);
 }

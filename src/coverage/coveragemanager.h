@@ -2,11 +2,11 @@
 
 #include "document/enotify.h"
 #include "graphics/itemtype.h"
+#include "graphics/planoverlayeditor.h"
 
 #include <QList>
 #include <QMap>
 #include <QMutex>
-#include <QObject>
 #include <QPointF>
 #include <QPointer>
 #include <QRect>
@@ -18,7 +18,6 @@ class FloorPlan;
 class GraphicsCoverageEdgeItem;
 class GraphicsCoverageItem;
 class QAction;
-class QEvent;
 class QGraphicsItem;
 class QGraphicsScene;
 class QGraphicsSceneMouseEvent;
@@ -43,7 +42,7 @@ struct GraphicsSceneMap;
 //
 // The items are the editor's and go with the scene; layers, the scene and its map are not
 // owned. Everything runs on the GUI thread; only the mask is guarded by a mutex.
-class CoverageManager : public QObject
+class CoverageManager : public PlanOverlayEditor
 {
     Q_OBJECT
 public:
@@ -54,14 +53,9 @@ public:
     CoverageManager(QGraphicsScene *scene, GraphicsSceneMap *map);
     ~CoverageManager() override;
 
-    // The scene's event filter while coverage editing is on: keys and the mouse go to the
-    // shape being drawn (or the selected shape).
-    bool eventFilter(QObject *watched, QEvent *event) override;
     // The union of the shown area's layer extents in model millimetres with y negated
     // (a layer's (x, y, w, h) counts as (x, -y - h, w, h)); null without layers.
     QRect getBoundRect() const;
-    // 2 while "action_edit_coverage" is on, else 1 while "action_show_coverage" is on, else 0.
-    int getMode();
     // The mask, or null; valid until the next updateMask.
     QPixmap *getPixmap();
     // The scene point of the mask's top-left corner.
@@ -75,15 +69,9 @@ public:
                          const QList<QGraphicsItem *> &underCursor);
     // Brings the display up to the mode: edit mode keeps one item per layer (rebuild
     // recreates them all), show mode repaints the mask when rebuild is true.
-    void refresh(bool rebuild);
-    // Another floor plan (or none): drops the items and any drawing, updates the edit and
-    // insert actions.
-    void setFoorPlan(FloorPlan *plan);
-    // Coverage editing and diagram editing exclude each other.
-    void updateEditAction(FloorPlan *plan);
-    void updateEditAction(QAction *action, FloorPlan *plan);
+    void refresh(bool rebuild) override;
     // Drops every shape item and the model's selection; the mask stays.
-    void clear();
+    void clear() override;
 
     // The item shown for the layer, or null.
     GraphicsCoverageItem *itemOf(CoverageLayer *layer) const { return m_items.value(layer); }
@@ -95,9 +83,9 @@ signals:
     void NotifyCoverageEvent(eNotify code, CoverageLayer *layer);
 
 public slots:
-    void onCurrentDocumentChanged(Document *current, Document *previous);
+    void onCurrentDocumentChanged(Document *current, Document *previous) override;
     void onNotifyCoverageEvent(QObject *sender, eNotify code, CoverageLayer *layer);
-    void onSelectionChanged();
+    void onSelectionChanged() override;
     void onMousePressed(QGraphicsItem *item);
     void onMouseReleased(QGraphicsItem *item);
     void onInsertShape();
@@ -105,8 +93,7 @@ public slots:
     void onInsertShape1D();
     void onInsertShape2D();
     void onInsertShapeED();
-    void onCancelProcess();
-    void onUndoProcess();
+    void onUndoProcess() override;
     void onFinishProcess();
 
     // Commands on existing shapes and vertices, the clipboard and joining. The ones that need
@@ -127,8 +114,6 @@ private:
     // The first uid of the map's area set when the map shows an area; empty otherwise.
     QString shownAreaUID() const;
     QList<CoverageLayer *> shownLayers() const;
-    QAction *showAction();
-    QAction *editAction();
 
     void insertItem(CoverageLayer *layer);
     void handleItem(CoverageLayer *layer);
@@ -141,7 +126,6 @@ private:
     void setItemsMovable(ItemType type);
     void setItemsUnmovable();
     void mouseRightClick(QGraphicsSceneMouseEvent *event);
-    QList<QGraphicsItem *> getItemsByPoint(const QPointF &point) const;
     bool mouseReleaseWhileEditing(QGraphicsSceneMouseEvent *event);
     // A double click whose first click went to the shape being drawn.
     bool mouseDoubleClickWhileDrawing();
@@ -151,18 +135,17 @@ public:
     // Inserts a vertex halfway along the edge into its shape's layer.
     void insertVertex(GraphicsCoverageEdgeItem *edge);
 
-private:
-    void notice(const QString &title, const QString &text);
-    bool question(const QString &title, const QString &text);
+protected:
+    void cancelModelProcess() override;
+    bool isDrawing() const override;
+    void keyPressed(QKeyEvent *key) override;
+    // Return and Enter finish the shape.
+    void keyPressedWhileDrawing(QKeyEvent *key) override;
+    bool mouseEvent(QGraphicsSceneMouseEvent *event) override;
 
-    GraphicsSceneMap *m_map = nullptr;
-    QGraphicsScene *m_scene = nullptr;
+private:
     QMap<CoverageLayer *, GraphicsCoverageItem *> m_items;
     QPointer<GraphicsCoverageItem> m_currentItem;
-    QPointer<QAction> m_showAction;
-    QPointer<QAction> m_editAction;
-    // While the editor itself changes the scene's selection to match the model's.
-    bool m_syncingSelection = false;
     // The last left release went to a shape being drawn; a double click then belongs to the
     // drawing, and the release that ends the double click is taken too.
     bool m_lastReleaseDrew = false;

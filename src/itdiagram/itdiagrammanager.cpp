@@ -1,6 +1,5 @@
 #include "itdiagram/itdiagrammanager.h"
 
-#include "app/actionmanager.h"
 #include "common/utils.h"
 #include "document/anchor.h"
 #include "document/document.h"
@@ -15,7 +14,6 @@
 #include "graphics/graphicsitdiagramedgeitem.h"
 #include "graphics/graphicsitdiagramvertexitem.h"
 #include "graphics/graphicsscenemap.h"
-#include "common/promptservice.h"
 #include "itdiagram/itdiagramvertexdialog.h"
 #include "graphics/itemtype.h"
 
@@ -27,6 +25,8 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include <algorithm>
+
 namespace {
 
 const QString kCreateItem = QStringLiteral("action_diagram_create_item");
@@ -34,16 +34,8 @@ const QString kDeleteItem = QStringLiteral("action_diagram_delete_item");
 const char *const kPoint = "point";
 const char *const kParent = "parent";
 const char *const kSingle = "single";
-
-QAction *findAction(const QString &name)
-{
-    return ActionManager::getInstance()->findAction(name);
-}
-
-Document *currentDocument()
-{
-    return DocumentsManager::Instance()->getCurrentDocument();
-}
+const PlanOverlayEditor::Actions kActions{QStringLiteral("action_show_diagram"), QStringLiteral("action_edit_diagram"),
+                                          QStringLiteral("action_edit_coverage"), kCreateItem};
 
 bool isDiagramItem(const QGraphicsItem *item)
 {
@@ -53,18 +45,9 @@ bool isDiagramItem(const QGraphicsItem *item)
 } // namespace
 
 ITDiagramManager::ITDiagramManager(QGraphicsScene *scene, GraphicsSceneMap *map)
-    : QObject(scene)
-    , m_map(map)
-    , m_scene(scene)
+    : PlanOverlayEditor(scene, map, QStringLiteral("ITDiagramManager"), kActions)
 {
-    setObjectName(QStringLiteral("ITDiagramManager"));
-    connect(DocumentsManager::Instance(), &DocumentsManager::CurrentDocumentChanged, this,
-            &ITDiagramManager::onCurrentDocumentChanged);
-    if (m_scene)
-        connect(m_scene, &QGraphicsScene::selectionChanged, this, &ITDiagramManager::onSelectionChanged);
-    // A scene made while a project is open follows it at once.
-    if (Document *current = currentDocument())
-        onCurrentDocumentChanged(current, nullptr);
+    followCurrentDocument();
 }
 
 // The items stay for the scene to delete.
@@ -77,38 +60,6 @@ ITDiagramModel *ITDiagramManager::model() const
 {
     Document *document = currentDocument();
     return document ? document->getITDiagramModel() : nullptr;
-}
-
-QAction *ITDiagramManager::showAction()
-{
-    if (!m_showAction)
-        m_showAction = findAction(QStringLiteral("action_show_diagram"));
-    return m_showAction;
-}
-
-QAction *ITDiagramManager::editAction()
-{
-    if (!m_editAction)
-        m_editAction = findAction(QStringLiteral("action_edit_diagram"));
-    return m_editAction;
-}
-
-int ITDiagramManager::getMode()
-{
-    const QAction *edit = editAction();
-    const QAction *show = showAction();
-    if (edit && edit->isChecked())
-        return 2;
-    if (show && show->isChecked())
-        return 1;
-    return 0;
-}
-
-QString ITDiagramManager::shownAreaUID() const
-{
-    if (!m_map || m_map->areaUIDs.isEmpty())
-        return QString();
-    return *m_map->areaUIDs.cbegin();
 }
 
 void ITDiagramManager::onCurrentDocumentChanged(Document *current, Document *previous)
@@ -141,30 +92,6 @@ void ITDiagramManager::onCurrentDocumentChanged(Document *current, Document *pre
         remove->setEnabled(false);
 }
 
-void ITDiagramManager::setFoorPlan(FloorPlan *plan)
-{
-    clear();
-    onCancelProcess();
-    updateEditAction(editAction(), plan);
-    if (QAction *create = findAction(kCreateItem)) {
-        create->setChecked(false);
-        create->setEnabled(plan != nullptr);
-    }
-}
-
-void ITDiagramManager::updateEditAction(FloorPlan *plan)
-{
-    updateEditAction(editAction(), plan);
-}
-
-void ITDiagramManager::updateEditAction(QAction *action, FloorPlan *)
-{
-    if (!action)
-        return;
-    const QAction *coverage = findAction(QStringLiteral("action_edit_coverage"));
-    action->setEnabled(!(coverage && coverage->isChecked()));
-}
-
 void ITDiagramManager::refresh(bool strong)
 {
     ITDiagramModel *diagram = model();
@@ -172,26 +99,18 @@ void ITDiagramManager::refresh(bool strong)
         clear();
         return;
     }
-    const QString area = shownAreaUID();
+    const QString area = firstAreaUID();
     if (area.isEmpty())
         return;
     if (strong)
         clear();
 
     diagram->validateCables(area);
-    QMap<ITDiagramItem *, GraphicsITDiagramItem *> gone = m_items;
-    const QList<ITDiagramItem *> items = diagram->getItemsByAreaUID(area);
-    for (ITDiagramItem *data : items) {
-        // A cable whose anchor has been hidden meanwhile goes with the rest below.
-        if (!isItemVisible(data))
-            continue;
-        if (GraphicsITDiagramItem *item = gone.take(data))
-            item->updateItem(data);
-        else
-            insertGraphItem(data);
-    }
-    for (GraphicsITDiagramItem *item : qAsConst(gone))
-        dropGraphItem(item);
+    // A cable whose anchor has been hidden meanwhile goes with the items no longer shown.
+    QList<ITDiagramItem *> shown = diagram->getItemsByAreaUID(area);
+    shown.erase(std::remove_if(shown.begin(), shown.end(), [this](ITDiagramItem *data) { return !isItemVisible(data); }),
+                shown.end());
+    showItems(m_items, m_currentItem, shown, [this](ITDiagramItem *data) { insertGraphItem(data); });
 }
 
 void ITDiagramManager::clear()
@@ -204,18 +123,7 @@ void ITDiagramManager::clear()
     for (GraphicsITDiagramItem *item : qAsConst(m_items))
         disconnect(item, nullptr, this, nullptr);
     m_items.clear();
-    if (!m_scene)
-        return;
-    const QList<QGraphicsItem *> all = m_scene->items(Qt::SortOrder(-1));
-    QList<QGraphicsItem *> diagramItems;
-    for (QGraphicsItem *item : all) {
-        if (isDiagramItem(item) && !item->parentItem())
-            diagramItems.append(item);
-    }
-    for (QGraphicsItem *item : qAsConst(diagramItems)) {
-        m_scene->removeItem(item);
-        delete item;
-    }
+    deleteSceneItems([](const QGraphicsItem *item) { return isDiagramItem(item) && !item->parentItem(); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -283,11 +191,7 @@ void ITDiagramManager::insertGraphItem(ITDiagramItem *data)
     else
         return;
 
-    if (GraphicsITDiagramItem *previous = m_items.value(data))
-        dropGraphItem(previous);
-    m_items.insert(data, item);
-    m_scene->addItem(item);
-    item->updateItem(data);
+    placeItem(m_items, m_currentItem, data, item);
     connect(item, &GraphicsITDiagramItem::ItemChange, this, &ITDiagramManager::onItemChange);
     connect(item, &GraphicsITDiagramItem::DataChange, this, &ITDiagramManager::onDataChange);
 }
@@ -300,18 +204,7 @@ void ITDiagramManager::deleteGraphItem(ITDiagramItem *data)
 
 void ITDiagramManager::dropGraphItem(GraphicsITDiagramItem *item)
 {
-    for (auto it = m_items.begin(); it != m_items.end();) {
-        if (it.value() == item)
-            it = m_items.erase(it);
-        else
-            ++it;
-    }
-    if (m_currentItem == item)
-        m_currentItem = nullptr;
-    disconnect(item, nullptr, this, nullptr);
-    if (m_scene && item->scene() == m_scene)
-        m_scene->removeItem(item);
-    delete item;
+    dropItem(m_items, m_currentItem, item);
 }
 
 void ITDiagramManager::handleGraphItem(ITDiagramItem *data)
@@ -334,15 +227,6 @@ void ITDiagramManager::handleGraphItem(ITDiagramItem *data)
     insertGraphItem(data);
 }
 
-QList<QGraphicsItem *> ITDiagramManager::getItemsByPoint(const QPointF &point) const
-{
-    const QList<QGraphicsView *> views = m_scene ? m_scene->views() : QList<QGraphicsView *>();
-    if (views.isEmpty())
-        return {};
-    QGraphicsView *view = views.first();
-    return view->items(view->mapFromScene(point));
-}
-
 // ---------------------------------------------------------------------------------------
 // Model notifications and selection
 
@@ -350,26 +234,9 @@ void ITDiagramManager::onNotifyITDiagramEvent(QObject *, eNotify code, ITDiagram
 {
     if (getMode() == 0)
         return;
-    switch (code) {
-    case eNotify::Select:
-        selectGraphItem(item);
-        break;
-    case eNotify::Insert:
-    case eNotify::Update:
-        handleGraphItem(item);
-        break;
-    case eNotify::Remove:
-        deleteGraphItem(item);
-        break;
-    case eNotify::Clear:
-        clear();
-        break;
-    case eNotify::Refresh:
-        refresh(true);
-        break;
-    default:
-        break;
-    }
+    applyNotification(
+        code, item, [this](ITDiagramItem *selected) { selectGraphItem(selected); },
+        [this](ITDiagramItem *shown) { handleGraphItem(shown); }, [this](ITDiagramItem *gone) { deleteGraphItem(gone); });
     // The commands follow the current item: an update of any other leaves them as they are
     // (a dragged device updates each of its cables).
     if (code == eNotify::Update && item) {
@@ -477,8 +344,8 @@ void ITDiagramManager::onCreateNewItem()
         return;
     if (action->isChecked())
         createNewItem(ITDiagramItem::GetDefaultType(), action);
-    else if (ITDiagramModel *diagram = model())
-        diagram->cancelProcess();
+    else
+        cancelModelProcess();
 }
 
 void ITDiagramManager::createNewItem(const QString &type, const QAction *action)
@@ -575,14 +442,8 @@ void ITDiagramManager::createNewItem(const QVariant &point)
     create->setChecked(true);
 }
 
-void ITDiagramManager::onCancelProcess()
+void ITDiagramManager::cancelModelProcess()
 {
-    QAction *create = findAction(kCreateItem);
-    if (create && create->isChecked()) {
-        // Through onCreateNewItem the model drops every item in process.
-        create->setChecked(false);
-        return;
-    }
     if (ITDiagramModel *diagram = model())
         diagram->cancelProcess();
 }
@@ -605,51 +466,32 @@ void ITDiagramManager::onUndoProcess()
 // ---------------------------------------------------------------------------------------
 // Input
 
-bool ITDiagramManager::eventFilter(QObject *watched, QEvent *event)
+bool ITDiagramManager::isDrawing() const
 {
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (m_currentItem && m_currentItem->isInProcess()) {
-            if ((key->key() == Qt::Key_Z && (key->modifiers() & Qt::ControlModifier))
-                || key->key() == Qt::Key_Backspace)
-                onUndoProcess();
-            else if (key->key() == Qt::Key_Escape)
-                onCancelProcess();
-        } else if (key->key() == Qt::Key_Delete) {
-            onDelete();
-        }
-        break;
-    }
-    case QEvent::GraphicsSceneMouseMove:
-        if (m_currentItem)
-            return m_currentItem->mouseMove(static_cast<QGraphicsSceneMouseEvent *>(event));
-        break;
-    case QEvent::GraphicsSceneMousePress:
-        return mouseButtonEvent(event, true);
-    case QEvent::GraphicsSceneMouseRelease:
-        return mouseButtonEvent(event, false);
-    case QEvent::GraphicsSceneMouseDoubleClick:
-        // Swallowed while an item is being drawn. A finished current item lets it through: a
-        // click on a selected cable's stretch keeps the cable current, and the double click
-        // that follows inserts a bend there.
-        if (m_currentItem && m_currentItem->isInProcess())
-            return true;
-        break;
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
+    return m_currentItem && m_currentItem->isInProcess();
 }
 
-bool ITDiagramManager::mouseButtonEvent(QEvent *event, bool press)
+void ITDiagramManager::keyPressed(QKeyEvent *key)
 {
-    auto *mouse = static_cast<QGraphicsSceneMouseEvent *>(event);
+    if (key->key() == Qt::Key_Delete)
+        onDelete();
+}
+
+bool ITDiagramManager::mouseEvent(QGraphicsSceneMouseEvent *mouse)
+{
+    if (mouse->type() == QEvent::GraphicsSceneMouseMove)
+        return m_currentItem && m_currentItem->mouseMove(mouse);
+    // A double click is swallowed while an item is being drawn. A finished current item lets
+    // it through: a click on a selected cable's stretch keeps the cable current, and the
+    // double click that follows inserts a bend there.
+    if (mouse->type() == QEvent::GraphicsSceneMouseDoubleClick)
+        return isDrawing();
     if (mouse->button() != Qt::LeftButton || !m_currentItem)
         return false;
     QPointer<GraphicsITDiagramItem> item = m_currentItem;
     const bool wasInProcess = item->isInProcess();
-    const bool consumed = press ? item->mousePress(mouse) : item->mouseRelease(mouse);
+    const bool consumed = mouse->type() == QEvent::GraphicsSceneMousePress ? item->mousePress(mouse)
+                                                                           : item->mouseRelease(mouse);
     const bool finished = wasInProcess && !(item && item->isInProcess());
     if (finished)
         createNewItem(QVariant(mouse->scenePos()));
@@ -661,60 +503,13 @@ bool ITDiagramManager::mouseButtonEvent(QEvent *event, bool press)
 
 namespace {
 
-// The action's "point" when it names a place: present, a point, and not exactly (0, 0).
-bool actionPoint(const QObject *action, QPointF *point)
-{
-    if (!action)
-        return false;
-    const QVariant value = action->property(kPoint);
-    if (!value.isValid() || !value.canConvert<QPointF>())
-        return false;
-    const QPointF p = value.toPointF();
-    if (p.x() == 0.0 && p.y() == 0.0)
-        return false;
-    *point = p;
-    return true;
-}
-
-QGraphicsItem *firstOfType(const QList<QGraphicsItem *> &items, int type)
-{
-    for (QGraphicsItem *item : items) {
-        if (item->type() == type)
-            return item;
-    }
-    return nullptr;
-}
-
 GraphicsITDiagramCableItem *cableOf(QGraphicsItem *part)
 {
-    QGraphicsItem *parent = part ? part->parentItem() : nullptr;
-    if (!parent || parent->type() != ITDiagramCableItemType)
-        return nullptr;
-    return static_cast<GraphicsITDiagramCableItem *>(static_cast<QGraphicsObject *>(parent));
+    return PlanOverlayEditor::itemAs<GraphicsITDiagramCableItem>(part ? part->parentItem() : nullptr,
+                                                                 ITDiagramCableItemType);
 }
 
 } // namespace
-
-namespace {
-QWidget *dialogParent(const QGraphicsScene *scene)
-{
-    const QList<QGraphicsView *> views = scene ? scene->views() : QList<QGraphicsView *>();
-    return views.isEmpty() ? nullptr : views.first();
-}
-} // namespace
-
-void ITDiagramManager::warn(const QString &title, const QString &text) const
-{
-    PromptService::getInstance()->message(QMessageBox::Warning, dialogParent(m_scene), title, text,
-                                          QMessageBox::Cancel, QMessageBox::NoButton);
-}
-
-bool ITDiagramManager::question(const QString &title, const QString &text) const
-{
-    return PromptService::getInstance()->message(QMessageBox::Question, dialogParent(m_scene), title, text,
-                                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        == QMessageBox::Yes;
-}
 
 bool ITDiagramManager::initContextMenu(QMenu *menu, const QPointF &point, const QList<QGraphicsItem *> &selected,
                                        const QList<QGraphicsItem *> &underCursor)
@@ -824,23 +619,14 @@ void ITDiagramManager::onDeleteItem()
     ITDiagramModel *diagram = model();
     if (!diagram || !m_scene)
         return;
-    QList<ITDiagramItem *> items;
-    for (QGraphicsItem *item : m_scene->selectedItems()) {
-        if (!isDiagramItem(item))
-            continue;
-        ITDiagramItem *data = static_cast<GraphicsITDiagramItem *>(static_cast<QGraphicsObject *>(item))->getData();
-        if (data && !items.contains(data))
-            items.append(data);
-    }
-    const QString title = tr("Delete IT item(s)");
-    if (items.isEmpty()) {
-        warn(title, tr("No IT item selected!"));
-        return;
-    }
+    const QList<ITDiagramItem *> items = selectedData<ITDiagramItem>([](QGraphicsItem *item) {
+        return isDiagramItem(item) ? static_cast<GraphicsITDiagramItem *>(static_cast<QGraphicsObject *>(item))->getData()
+                                   : nullptr;
+    });
     const QString text = items.size() == 1
                              ? tr("Are you sure you want to delete the selected IT item?")
                              : tr("Are you sure you want to delete %1 selected IT items?").arg(items.size());
-    if (!question(title, text))
+    if (!confirmDeletion(tr("Delete IT item(s)"), items.isEmpty(), tr("No IT item selected!"), text))
         return;
     QStringList uids;
     for (ITDiagramItem *data : qAsConst(items)) {
@@ -858,11 +644,10 @@ void ITDiagramManager::onDeleteItem()
 
 void ITDiagramManager::onInsertVertex()
 {
-    QPointF point;
     ITDiagramModel *diagram = model();
-    if (!diagram || !actionPoint(sender(), &point))
+    if (!diagram)
         return;
-    QGraphicsItem *segment = firstOfType(getItemsByPoint(point), ITDiagramEdgeItemType);
+    QGraphicsItem *segment = firstOfType(itemsAtSenderPoint(), ITDiagramEdgeItemType);
     GraphicsITDiagramCableItem *cable = cableOf(segment);
     if (!cable || !cable->getData())
         return;
@@ -871,21 +656,14 @@ void ITDiagramManager::onInsertVertex()
 
 void ITDiagramManager::onUpdateVertex()
 {
-    QPointF point;
-    if (!actionPoint(sender(), &point))
+    QGraphicsItem *handle =
+        firstAtSenderPoint([](QGraphicsItem *item) { return item->type() == ITDiagramVertexItemType && cableOf(item); });
+    if (!handle)
         return;
-    for (QGraphicsItem *item : getItemsByPoint(point)) {
-        if (item->type() != ITDiagramVertexItemType)
-            continue;
-        GraphicsITDiagramCableItem *cable = cableOf(item);
-        if (!cable)
-            continue;
-        ITDiagramVertexDialog dialog(cable, cable->getData(),
-                                     static_cast<GraphicsITDiagramVertexItem *>(static_cast<QGraphicsObject *>(item))->getIndex(),
-                                     m_map);
-        dialog.exec();
-        return;
-    }
+    GraphicsITDiagramCableItem *cable = cableOf(handle);
+    ITDiagramVertexDialog dialog(cable, cable->getData(),
+                                 itemAs<GraphicsITDiagramVertexItem>(handle, ITDiagramVertexItemType)->getIndex(), m_map);
+    dialog.exec();
 }
 
 void ITDiagramManager::onDeleteVertex()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/enotify.h"
+#include "graphics/planoverlayeditor.h"
 
 #include <QGraphicsItem>
 #include <QHash>
@@ -17,7 +18,6 @@ class GraphicsITDiagramItem;
 class ITDiagramItem;
 class ITDiagramModel;
 class QAction;
-class QEvent;
 class QGraphicsScene;
 class QMenu;
 struct GraphicsSceneMap;
@@ -40,31 +40,21 @@ struct LinkPoint;
 // scene installs while diagram editing is on, until it is placed, finished or cancelled.
 //
 // The items are the editor's; data items, the scene and its map are not owned. GUI thread.
-class ITDiagramManager : public QObject
+class ITDiagramManager : public PlanOverlayEditor
 {
     Q_OBJECT
 public:
     ITDiagramManager(QGraphicsScene *scene, GraphicsSceneMap *map);
     ~ITDiagramManager() override;
 
-    // The scene's event filter while diagram editing is on: keys and the mouse go to the
-    // item being placed or drawn (or the selected item).
-    bool eventFilter(QObject *watched, QEvent *event) override;
     // In edit mode fills the menu with the diagram entries and answers true; otherwise adds
     // nothing and answers false.
     bool initContextMenu(QMenu *menu, const QPointF &point, const QList<QGraphicsItem *> &selected,
                          const QList<QGraphicsItem *> &underCursor);
-    // 2 while "action_edit_diagram" is on, else 1 while "action_show_diagram" is on, else 0.
-    int getMode();
     // Brings the items up to the mode and the shown area; strong recreates them all.
-    void refresh(bool strong);
-    // Another floor plan (or none): drops the items and any drawing, updates the actions.
-    void setFoorPlan(FloorPlan *plan);
-    // Diagram editing and coverage editing exclude each other.
-    void updateEditAction(FloorPlan *plan);
-    void updateEditAction(QAction *action, FloorPlan *plan);
+    void refresh(bool strong) override;
     // Drops every diagram item of the scene and the model's selection.
-    void clear();
+    void clear() override;
 
     // The scene item shown for a data item, or null.
     GraphicsITDiagramItem *itemOf(ITDiagramItem *data) const { return m_items.value(data); }
@@ -74,9 +64,9 @@ public:
     void updateActions();
 
 public slots:
-    void onCurrentDocumentChanged(Document *current, Document *previous);
+    void onCurrentDocumentChanged(Document *current, Document *previous) override;
     void onNotifyITDiagramEvent(QObject *sender, eNotify code, ITDiagramItem *item);
-    void onSelectionChanged();
+    void onSelectionChanged() override;
     void onDataChange(ITDiagramItem *data);
     void onItemChange(QGraphicsItem *item, QGraphicsItem::GraphicsItemChange change, QVariant value);
     void onCreateNewItem();
@@ -84,8 +74,7 @@ public slots:
     void onInsertInjector();
     void onInsertSplitter();
     void onInsertCable();
-    void onCancelProcess();
-    void onUndoProcess();
+    void onUndoProcess() override;
 
     void onDeleteItem();
     void onInsertVertex();
@@ -94,11 +83,15 @@ public slots:
     // The Delete key while editing.
     void onDelete();
 
+protected:
+    void cancelModelProcess() override;
+    bool isDrawing() const override;
+    // Delete deletes the selection.
+    void keyPressed(QKeyEvent *key) override;
+    bool mouseEvent(QGraphicsSceneMouseEvent *event) override;
+
 private:
     ITDiagramModel *model() const;
-    QAction *showAction();
-    QAction *editAction();
-    QString shownAreaUID() const;
 
     void insertGraphItem(ITDiagramItem *data);
     void deleteGraphItem(ITDiagramItem *data);
@@ -111,27 +104,14 @@ private:
     // isItemVisible, with the anchors that its drawn item has resolved already.
     bool isShownVisible(const ITDiagramItem *data, const GraphicsITDiagramItem *shown) const;
     int dataType2graphType(const QString &type) const;
-    QList<QGraphicsItem *> getItemsByPoint(const QPointF &point) const;
 
     void createNewItem(const QString &type, const QAction *action);
     void createNewItem(const QVariant &point);
     void insertSingleDevice(const QString &type);
-    bool mouseButtonEvent(QEvent *event, bool press);
 
-    // A warning with a Cancel button only, and a Yes/No question (No the default), through
-    // the prompt service over the scene's first view.
-    void warn(const QString &title, const QString &text) const;
-    bool question(const QString &title, const QString &text) const;
-
-    GraphicsSceneMap *m_map = nullptr;
-    QGraphicsScene *m_scene = nullptr;
     QMap<ITDiagramItem *, GraphicsITDiagramItem *> m_items;
     QPointer<GraphicsITDiagramItem> m_currentItem;
     // The item actions, found once: updateActions runs on every model notification.
     QAction *cachedAction(const char *name);
     QHash<const char *, QPointer<QAction>> m_actionCache;
-    QPointer<QAction> m_showAction;
-    QPointer<QAction> m_editAction;
-    // While the editor itself changes the scene's selection to match the model's.
-    bool m_syncingSelection = false;
 };
