@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "graphics/planpointdialog.h"
 
 class CoverageLayer;
-class QAbstractButton;
 class QGraphicsItem;
 struct GraphicsSceneMap;
 
@@ -16,15 +15,14 @@ class CoverageVertexDialog;
 // opens beside the point on the plan, shows the point in metres from the area's origin (the
 // scene map's area offsets) and writes typed coordinates back into the layer in
 // millimetres, announcing the change through the current document's coverage model with
-// itself as sender. OK writes and closes, Apply writes and stays open, Cancel closes
-// without undoing an Apply.
+// itself as sender.
 //
 // Only a coordinate whose spin box no longer shows what it was filled with is written: the
 // other keeps its stored millimetres, so a point farther from the origin than the spin
 // boxes reach (shown clamped) is not moved by a plain OK.
 //
 // The item is used only to place the dialog; the layer and the map belong to others.
-class CoverageVertexDialog : public QDialog
+class CoverageVertexDialog : public PlanPointDialog
 {
     Q_OBJECT
 public:
@@ -34,11 +32,10 @@ public:
     // Writes the coordinates that changed into the layer and announces it.
     void sendValues();
 
-private slots:
-    void on_buttons_clicked(QAbstractButton *button);
+protected:
+    void writeValues() override;
 
 private:
-    void placeBeside(const QGraphicsItem *item);
     void fill();
     double offsetX() const;
     double offsetY() const;

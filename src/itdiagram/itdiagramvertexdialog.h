@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "graphics/planpointdialog.h"
 
 class ITDiagramItem;
-class QAbstractButton;
 class QGraphicsItem;
 struct GraphicsSceneMap;
 
@@ -17,7 +16,7 @@ class ITDiagramVertexDialog;
 // view's right or bottom edge. OK writes and closes, Apply writes and stays, Cancel closes
 // without writing; a write announces the cable's update with the dialog as sender. A bend
 // point that no longer exists is not written. The cable belongs to the model.
-class ITDiagramVertexDialog : public QDialog
+class ITDiagramVertexDialog : public PlanPointDialog
 {
     Q_OBJECT
 public:
@@ -27,12 +26,10 @@ public:
     // Writes the typed coordinates into the cable's vertex and announces it.
     void setNewCoordinates();
 
-private slots:
-    void on_button_box_clicked(QAbstractButton *button);
+protected:
+    void writeValues() override;
 
 private:
-    void placeBeside(const QGraphicsItem *item);
-
     Ui::ITDiagramVertexDialog *ui;
     ITDiagramItem *m_cable = nullptr;
     int m_index = 0;
