@@ -6,19 +6,20 @@
 #include "document/documentsmanager.h"
 #include "document/nodeparameters.h"
 #include "document/nodesmodel.h"
-#include "document/placemodel.h"
-#include "document/sublocation.h"
 #include "document/tdoamodel.h"
 
 namespace {
 const QString kScheduleParameterV1 = QStringLiteral("tdoa_schd");
 const QString kScheduleParameterV2 = QStringLiteral("tdoa_schedule");
-const QString kName = QStringLiteral("name");
 const QString kType = QStringLiteral("type");
 } // namespace
 
 InactiveAnchorsModel::InactiveAnchorsModel(QObject *parent)
-    : QAbstractTableModel(parent)
+    : AnchorTableModel(parent, {{AnchorName, ColumnName},
+                                {AnchorMac, ColumnMac},
+                                {AnchorType, ColumnType},
+                                {AnchorArea, ColumnArea},
+                                {AnchorRouter, ColumnRouter}})
     , m_document(DocumentsManager::Instance()->getCurrentDocument())
 {
     if (m_document) {
@@ -52,34 +53,27 @@ QVariant InactiveAnchorsModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return dataDisplayRole(index.column(), anchor);
     case Qt::UserRole:
-        return dataUserRole(anchor);
+        return anchor->toVariant();
     default:
         return QVariant();
     }
 }
 
-QVariant InactiveAnchorsModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant InactiveAnchorsModel::ownHeader(int section) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
-    case ColumnName:
-        return tr("Name");
-    case ColumnMac:
-        return tr("MAC");
-    case ColumnType:
-        return tr("Type");
-    case ColumnArea:
-        return tr("Area");
-    case ColumnRouter:
-        return tr("Router");
     case ColumnLastHeard:
         return tr("Last Heard");
     case ColumnStatus:
         return tr("Status");
     default:
-        return QAbstractTableModel::headerData(section, orientation, role);
+        return AnchorTableModel::ownHeader(section);
     }
+}
+
+Document *InactiveAnchorsModel::areaDocument() const
+{
+    return m_document;
 }
 
 Qt::ItemFlags InactiveAnchorsModel::flags(const QModelIndex &index) const
@@ -101,6 +95,7 @@ void InactiveAnchorsModel::refresh()
 {
     beginResetModel();
     m_anchors.clear();
+    forgetAreaNames();
     if (m_document) {
         const QList<Anchor *> anchors = m_document->getNodesModel()->getAnchors();
         for (Anchor *anchor : anchors) {
@@ -157,67 +152,15 @@ QModelIndex InactiveAnchorsModel::findData(Anchor *anchor) const
 QVariant InactiveAnchorsModel::dataDisplayRole(int column, const Anchor *anchor) const
 {
     switch (column) {
-    case ColumnName:
-        return getDisplayName(anchor);
-    case ColumnMac:
-        return getDisplayMac(anchor);
     case ColumnType:
-        return getDisplayType(anchor);
-    case ColumnArea:
-        return getDisplayArea(anchor);
-    case ColumnRouter:
-        return getDisplayRouter(anchor);
+        return Anchor::GetDisplayType(anchor->value(kType).toString());
     case ColumnLastHeard:
         return getDisplayLastHeard(anchor);
     case ColumnStatus:
         return getDisplayStatus(anchor);
     default:
-        return QVariant();
+        return anchorValue(anchorColumnAt(column), anchor);
     }
-}
-
-QVariant InactiveAnchorsModel::dataUserRole(const Anchor *anchor) const
-{
-    return anchor->toVariant();
-}
-
-QVariant InactiveAnchorsModel::getDisplayName(const Anchor *anchor) const
-{
-    return anchor->value(kName);
-}
-
-QVariant InactiveAnchorsModel::getDisplayMac(const Anchor *anchor) const
-{
-    const DataNode *node = anchor->getChildNode();
-    return node ? QVariant(node->getMac()) : QVariant();
-}
-
-QVariant InactiveAnchorsModel::getDisplayType(const Anchor *anchor) const
-{
-    return Anchor::GetDisplayType(anchor->value(kType).toString());
-}
-
-QVariant InactiveAnchorsModel::getDisplayArea(const Anchor *anchor) const
-{
-    const QString uid = anchor->getSubLocationUID();
-    const auto cached = m_areaNames.constFind(uid);
-    if (cached != m_areaNames.constEnd())
-        return *cached;
-    QVariant name;
-    if (m_document) {
-        if (const SubLocation *area = m_document->getPlaceModel()->findSubLocationByUID(uid))
-            name = area->value(kName);
-    }
-    m_areaNames.insert(uid, name);
-    return name;
-}
-
-QVariant InactiveAnchorsModel::getDisplayRouter(const Anchor *anchor) const
-{
-    const DataNode *node = anchor->getChildNode();
-    if (node && node->getParameters()->isRouter())
-        return tr("Yes");
-    return QVariant();
 }
 
 QVariant InactiveAnchorsModel::getDisplayLastHeard(const Anchor *anchor) const

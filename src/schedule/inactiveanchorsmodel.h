@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QHash>
+#include "document/anchortablemodel.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -17,7 +17,7 @@ class Document;
 //
 // Rows keep Anchor pointers that the nodes model owns; the owner relays the nodes model's
 // anchor notifications (appendItem, updateItem, removeItem, refresh).
-class InactiveAnchorsModel : public QAbstractTableModel
+class InactiveAnchorsModel : public AnchorTableModel
 {
     Q_OBJECT
 public:
@@ -39,7 +39,6 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // Lists anew every anchor of the document that passes the test, in the nodes model's order.
@@ -54,20 +53,16 @@ public:
     QString getScheduleParameterName() const { return m_parameterName; }
     Document *getDocument() const { return m_document; }
 
+protected:
+    QVariant ownHeader(int section) const override;
+    Document *areaDocument() const override;
+
 private:
     QVariant dataDisplayRole(int column, const Anchor *anchor) const;
-    QVariant dataUserRole(const Anchor *anchor) const;
-    QVariant getDisplayName(const Anchor *anchor) const;
-    QVariant getDisplayMac(const Anchor *anchor) const;
-    QVariant getDisplayType(const Anchor *anchor) const;
-    QVariant getDisplayArea(const Anchor *anchor) const;
-    QVariant getDisplayRouter(const Anchor *anchor) const;
     QVariant getDisplayLastHeard(const Anchor *anchor) const;
     QVariant getDisplayStatus(const Anchor *anchor) const;
 
     QList<Anchor *> m_anchors;
     QString m_parameterName;
-    // Area names by area uid as first looked up; an unknown uid keeps an invalid value.
-    mutable QHash<QString, QVariant> m_areaNames;
     QPointer<Document> m_document;
 };

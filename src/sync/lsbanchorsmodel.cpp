@@ -6,8 +6,6 @@
 #include "document/documentsmanager.h"
 #include "document/nodeparameters.h"
 #include "document/nodesmodel.h"
-#include "document/placemodel.h"
-#include "document/sublocation.h"
 #include "sync/lsb.h"
 
 #include <QColor>
@@ -62,7 +60,11 @@ QString wrapped(const QString &text)
 }
 
 LsbAnchorsModel::LsbAnchorsModel(QObject *parent, int lsbVersion)
-    : QAbstractTableModel(parent)
+    : AnchorTableModel(parent, {{AnchorName, ColumnName},
+                                {AnchorMac, ColumnMac},
+                                {AnchorType, ColumnType},
+                                {AnchorRouter, ColumnRouter},
+                                {AnchorArea, ColumnArea}})
     , m_version(lsbVersion)
     , m_currentSlot(LSB::NoSlot)
     , m_arrow(QStringLiteral(":/images/arrow_down_16.png"))
@@ -215,13 +217,12 @@ QVariant LsbAnchorsModel::dataCheckStateRole(Anchor *anchor, int column) const
 
 QVariant LsbAnchorsModel::getName(Anchor *anchor) const
 {
-    return anchor->getName();
+    return anchorValue(AnchorName, anchor);
 }
 
 QVariant LsbAnchorsModel::getMac(Anchor *anchor) const
 {
-    const DataNode *node = anchor->getChildNode();
-    return node ? QVariant(node->getMac()) : QVariant();
+    return anchorValue(AnchorMac, anchor);
 }
 
 QVariant LsbAnchorsModel::getType(Anchor *anchor) const
@@ -231,27 +232,12 @@ QVariant LsbAnchorsModel::getType(Anchor *anchor) const
 
 QVariant LsbAnchorsModel::getRouter(Anchor *anchor) const
 {
-    const DataNode *node = anchor->getChildNode();
-    if (node && node->getParameters()->isRouter())
-        return tr("Yes");
-    return QVariant();
+    return anchorValue(AnchorRouter, anchor);
 }
 
 QVariant LsbAnchorsModel::getArea(Anchor *anchor) const
 {
-    const QString uid = anchor->getSubLocationUID();
-    const QString cached = m_areaNames.value(uid);
-    if (!cached.isEmpty())
-        return cached;
-    Document *document = DocumentsManager::Instance()->getCurrentDocument();
-    if (!document)
-        return QVariant();
-    const SubLocation *area = document->getPlaceModel()->findSubLocationByUID(uid);
-    if (!area)
-        return QVariant();
-    const QString name = area->getName();
-    m_areaNames.insert(uid, name);
-    return name;
+    return anchorValue(AnchorArea, anchor);
 }
 
 QVariant LsbAnchorsModel::getRole(Anchor *anchor) const
@@ -339,21 +325,9 @@ QString LsbAnchorsModel::getState24(const DataNode *node, const QHash<QString, Q
     return LSB::getDisplayRole(LSB::Client);
 }
 
-QVariant LsbAnchorsModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant LsbAnchorsModel::ownHeader(int section) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
-    case ColumnName:
-        return tr("Name");
-    case ColumnMac:
-        return tr("MAC");
-    case ColumnType:
-        return tr("Type");
-    case ColumnRouter:
-        return tr("Router");
-    case ColumnArea:
-        return tr("Area");
     case ColumnRole:
         return m_version == 1 ? tr("Master") : tr("Sync Role");
     case ColumnSlot:
@@ -363,7 +337,7 @@ QVariant LsbAnchorsModel::headerData(int section, Qt::Orientation orientation, i
     case ColumnState:
         return tr("State");
     default:
-        return QAbstractTableModel::headerData(section, orientation, role);
+        return AnchorTableModel::ownHeader(section);
     }
 }
 
@@ -505,7 +479,7 @@ void LsbAnchorsModel::refresh()
 {
     beginResetModel();
     m_rows.clear();
-    m_areaNames.clear();
+    forgetAreaNames();
     const QList<Anchor *> anchors = currentAnchors();
     for (Anchor *anchor : anchors) {
         if (anchor && !anchor->isDeleted() && isItemVisible(anchor))

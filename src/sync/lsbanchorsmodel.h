@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "document/anchortablemodel.h"
+
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -24,7 +25,7 @@ class DataNode;
 // live anchor of the document, shown or not.
 //
 // The model works on the current document of the document registry.
-class LsbAnchorsModel : public QAbstractTableModel
+class LsbAnchorsModel : public AnchorTableModel
 {
     Q_OBJECT
 public:
@@ -65,7 +66,6 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // Rows.
@@ -121,6 +121,9 @@ public:
     QString getState20(const DataNode *node, const QHash<QString, QVariant> &config, eState &verdict) const;
     QString getState24(const DataNode *node, const QHash<QString, QVariant> &config, eState &verdict) const;
 
+protected:
+    QVariant ownHeader(int section) const override;
+
 private:
     QVariant dataDisplayRole(Anchor *anchor, int column) const;
     QVariant dataDecorationRole(Anchor *anchor, int column) const;
@@ -147,7 +150,6 @@ private:
     int m_version;
     unsigned int m_showFilter = 0;
     QSet<QString> m_placeFilter;
-    mutable QHash<QString, QString> m_areaNames;
     QHash<int, int> m_slotUse;
     int m_currentSlot;
     std::atomic<int> m_maxNumber{-1};
