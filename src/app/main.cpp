@@ -6,7 +6,6 @@
 #include "project/recentdatamanager.h"
 #include "sync/neighborshandler.h"
 #include "app/terminationhandler.h"
-#include "app/windowcolormaps.h"
 #include "common/log.h"
 #include "document/documentsmanager.h"
 
@@ -25,7 +24,6 @@
 int main(int argc, char *argv[])
 {
     std::unique_ptr<QApplication> app;
-    std::unique_ptr<WindowColormaps> colormaps;
     std::unique_ptr<TerminationHandler> termination;
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<QTranslator> qtTranslator;
@@ -37,7 +35,6 @@ int main(int argc, char *argv[])
 
     const bool ran = StartUp::runGuarded([&] {
         app = std::make_unique<QApplication>(argc, argv);
-        colormaps = std::make_unique<WindowColormaps>();
         termination = std::make_unique<TerminationHandler>();
         StartUp::setIdentity();
         StartUp::registerMetaTypes();
