@@ -139,9 +139,6 @@ void TestOtaAutoBlocks::initTestCase()
 {
     registerDocumentMetaTypes();
     QVERIFY(m_sim.start());
-    m_sim.server().nodes()->setHeartbeatIntervalMs(0);
-    m_sim.server().nodes()->setAnswerDelayMs(5);
-    m_sim.server().nodes()->setPositionIntervalMs(20);
     m_fixture = std::make_unique<OtaAutoFixture>(m_sim);
     m_record = OtaAutoFixture::moduleRecord("blocks");
     QVERIFY(!m_record.isEmpty());

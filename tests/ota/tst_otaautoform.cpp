@@ -204,9 +204,6 @@ void TestOtaAutoForm::initTestCase()
 {
     registerDocumentMetaTypes();
     QVERIFY(m_sim.start());
-    m_sim.server().nodes()->setHeartbeatIntervalMs(0);
-    m_sim.server().nodes()->setAnswerDelayMs(5);
-    m_sim.server().nodes()->setPositionIntervalMs(20);
     m_fixture = std::make_unique<OtaAutoFixture>(m_sim);
     m_record = OtaAutoFixture::moduleRecord("autoform");
     QVERIFY(!m_record.isEmpty());

@@ -138,9 +138,6 @@ void TestOtaAutoProcess::initTestCase()
 {
     registerDocumentMetaTypes();
     QVERIFY(m_sim.start());
-    m_sim.server().nodes()->setHeartbeatIntervalMs(0);
-    m_sim.server().nodes()->setAnswerDelayMs(5);
-    m_sim.server().nodes()->setPositionIntervalMs(20);
     m_fixture = std::make_unique<OtaAutoFixture>(m_sim);
     m_record = OtaAutoFixture::moduleRecord("process");
     QVERIFY(!m_record.isEmpty());

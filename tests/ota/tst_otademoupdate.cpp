@@ -87,20 +87,7 @@ void TestOtaDemoUpdate::initTestCase()
     QVERIFY2(m_firmware.size() == 2, qPrintable(error));
 
     m_document = std::make_unique<Document>();
-    const QString email = QString::fromLatin1(SimDemo::AdminEmail);
-    const QString token = server.issueToken(email);
-    IProperties properties = m_document->getProperties();
-    properties.insert("url", m_sim->url());
-    properties.insert("login", email);
-    properties.insert("user_token", token);
-    properties.insert("access_login", email);
-    properties.insert("access_token", token);
-    properties.insert("project_token", m_projectUid);
-    properties.insert("project", QString::fromLatin1(SimDemo::ProjectName));
-    m_document->setProperties(properties);
-    m_document->appendHeader("X-User-Email", email);
-    m_document->appendHeader("X-User-Token", token);
-    m_document->appendHeader("X-User-Project", m_projectUid);
+    m_sim->bindDemoDocument(m_document.get(), m_projectUid);
     DownloadTransfer download(m_document.get());
     QVERIFY(runTransfer(&download).ok);
     m_document->setLoadFromServer();

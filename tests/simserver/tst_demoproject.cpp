@@ -71,20 +71,7 @@ void TestDemoProject::initTestCase()
 std::unique_ptr<Document> TestDemoProject::download(QStringList *errors)
 {
     auto document = std::make_unique<Document>();
-    const QString email = QString::fromLatin1(SimDemo::AdminEmail);
-    const QString token = m_sim->server().issueToken(email);
-    IProperties properties = document->getProperties();
-    properties.insert("url", m_sim->url());
-    properties.insert("login", email);
-    properties.insert("user_token", token);
-    properties.insert("access_login", email);
-    properties.insert("access_token", token);
-    properties.insert("project_token", m_demo);
-    properties.insert("project", QString::fromLatin1(SimDemo::ProjectName));
-    document->setProperties(properties);
-    document->appendHeader("X-User-Email", email);
-    document->appendHeader("X-User-Token", token);
-    document->appendHeader("X-User-Project", m_demo);
+    m_sim->bindDemoDocument(document.get(), m_demo);
     DownloadTransfer transfer(document.get());
     const TransferRun run = runTransfer(&transfer);
     if (errors)

@@ -25,6 +25,10 @@
 OtaAutoFixture::OtaAutoFixture(SimFixture &sim)
     : m_sim(sim)
 {
+    // A fleet that answers at once and reports positions often, without heartbeats between.
+    m_sim.server().nodes()->setHeartbeatIntervalMs(0);
+    m_sim.server().nodes()->setAnswerDelayMs(5);
+    m_sim.server().nodes()->setPositionIntervalMs(20);
 }
 
 OtaAutoFixture::~OtaAutoFixture()

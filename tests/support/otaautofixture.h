@@ -23,6 +23,7 @@ class SimFixture;
 class OtaAutoFixture
 {
 public:
+    // Sets the started server's fleet to answer quickly, without heartbeats.
     explicit OtaAutoFixture(SimFixture &sim);
     ~OtaAutoFixture();
 

@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "document/nodesmodel.h"
 #include "network/websocket.h"
+#include "simserver/simdemo.h"
 #include "simserver/simstream.h"
 
 #include <QJsonObject>
@@ -45,6 +46,24 @@ void SimFixture::bindDocument(Document *document) const
     document->appendHeader(QStringLiteral("X-User-Email"), m_account.email);
     document->appendHeader(QStringLiteral("X-User-Token"), m_account.token);
     document->appendHeader(QStringLiteral("X-User-Project"), m_account.projectUid);
+}
+
+void SimFixture::bindDemoDocument(Document *document, const QString &demoProjectUid)
+{
+    const QString email = QString::fromLatin1(SimDemo::AdminEmail);
+    const QString token = m_server.issueToken(email);
+    IProperties properties = document->getProperties();
+    properties.insert(QStringLiteral("url"), url());
+    properties.insert(QStringLiteral("login"), email);
+    properties.insert(QStringLiteral("user_token"), token);
+    properties.insert(QStringLiteral("access_login"), email);
+    properties.insert(QStringLiteral("access_token"), token);
+    properties.insert(QStringLiteral("project_token"), demoProjectUid);
+    properties.insert(QStringLiteral("project"), QString::fromLatin1(SimDemo::ProjectName));
+    document->setProperties(properties);
+    document->appendHeader(QStringLiteral("X-User-Email"), email);
+    document->appendHeader(QStringLiteral("X-User-Token"), token);
+    document->appendHeader(QStringLiteral("X-User-Project"), demoProjectUid);
 }
 
 bool SimFixture::goLive(Document *document)
