@@ -201,7 +201,7 @@ QByteArray SimSnifferTraffic::beaconFrame(quint8 sequence, const QString &mac, i
     const quint64 address = mac.toULongLong(nullptr, 16);
     for (int i = 0; i < 8; ++i)
         frame += char((address >> (8 * i)) & 0xff);
-    // Superframe specification, no guaranteed slots, nothing pending; then the network's own
+    // Superframe settings, no guaranteed slots, nothing pending; then the network's own
     // payload: the node's short address and its sync slot.
     frame += QByteArray::fromHex("ffcf0000");
     frame += le16(quint16(nodeId));
