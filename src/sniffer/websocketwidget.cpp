@@ -9,6 +9,8 @@
 #include "document/documentsmanager.h"
 #include "network/websocket.h"
 #include "sniffer/websocketmodel.h"
+#include "sniffer/websocketrowdelegate.h"
+#include "sniffer/websocketrowheader.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -100,6 +102,14 @@ WebSocketWidget::WebSocketWidget(QWidget *parent)
     , m_defaultChannels{QStringLiteral("alarm"), QStringLiteral("notify"), QStringLiteral("pos"), QStringLiteral("zone_event")}
 {
     ui->setupUi(this);
+    // The row header and the delegate keep the cost of a batch and of a repaint independent
+    // of how many rows the filter hides (the form leaves the colours to the delegate).
+    QHeaderView *designed = ui->table->verticalHeader();
+    auto *rows = new WebSocketRowHeader(ui->table);
+    rows->setMinimumSectionSize(designed->minimumSectionSize());
+    rows->setDefaultSectionSize(designed->defaultSectionSize());
+    ui->table->setVerticalHeader(rows);
+    ui->table->setItemDelegate(new WebSocketRowDelegate(rows, ui->table));
     m_model = new WebSocketModel(this);
     ui->table->setModel(m_model);
     // The rows are times, MAC addresses and JSON text: drawn without the font's shaping rules
