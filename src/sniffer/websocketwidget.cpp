@@ -8,6 +8,7 @@
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "network/websocket.h"
+#include "sniffer/websocketfilewriter.h"
 #include "sniffer/websocketmodel.h"
 #include "sniffer/websocketrowdelegate.h"
 #include "sniffer/websocketrowheader.h"
@@ -34,12 +35,6 @@ namespace {
 constexpr int FileLockWaitMs = 100;
 constexpr int StreamConnected = 2;
 constexpr int SuperAdministratorRole = 2;
-
-QByteArray streamLine(const IProperties &row)
-{
-    return row.value(QStringLiteral("date_time")).toString().toLatin1() + ": "
-           + QJsonDocument(row.value(QStringLiteral("object")).toJsonObject()).toJson(QJsonDocument::Compact) + '\n';
-}
 
 // Hiding a row resizes its section of the vertical header, and a header that paints works out
 // that section's position at once, walking every section before it. With the header's
@@ -112,6 +107,7 @@ WebSocketWidget::WebSocketWidget(QWidget *parent)
     ui->table->setItemDelegate(new WebSocketRowDelegate(rows, ui->table));
     m_model = new WebSocketModel(this);
     ui->table->setModel(m_model);
+    m_writer = new WebSocketFileWriter(&m_file, &m_fileLock, this);
     // The rows are times, MAC addresses and JSON text: drawn without the font's shaping rules
     // (which such text does not need), the repaint that follows each batch costs a third less.
     QFont tableFont = ui->table->font();
@@ -155,6 +151,8 @@ WebSocketWidget::~WebSocketWidget()
     delete m_monitor;
     m_monitor = nullptr;
     closeFile();
+    delete m_writer;
+    m_writer = nullptr;
     delete ui;
 }
 
@@ -484,26 +482,24 @@ void WebSocketWidget::stop()
 void WebSocketWidget::onReceiveItems(const WebSocketData::PropetiesList &rows)
 {
     const int first = m_model->appendItems(rows);
-    {
-        QMutexLocker locker(&m_fileLock);
-        const bool fileOpen = m_file.isOpen();
-        if (ui->button_filter->isChecked()) {
-            const SectionChanges changes(ui->table);
-            WebSocketData::PropetiesList passed;
-            for (int i = 0; i < rows.size(); ++i) {
-                if (!isFiltered(rows.at(i))) {
-                    // Below 0: a row of this batch that the limit removed at once.
-                    if (first + i >= 0)
-                        ui->table->setRowHidden(first + i, true);
-                } else if (fileOpen) {
-                    passed.append(rows.at(i));
-                }
+    // The file opens and closes on this thread only; the writer's thread writes the lines.
+    const bool fileOpen = m_file.isOpen();
+    if (ui->button_filter->isChecked()) {
+        const SectionChanges changes(ui->table);
+        WebSocketData::PropetiesList passed;
+        for (int i = 0; i < rows.size(); ++i) {
+            if (!isFiltered(rows.at(i))) {
+                // Below 0: a row of this batch that the limit removed at once.
+                if (first + i >= 0)
+                    ui->table->setRowHidden(first + i, true);
+            } else if (fileOpen) {
+                passed.append(rows.at(i));
             }
-            if (fileOpen)
-                write(passed);
-        } else if (fileOpen) {
-            write(rows);
         }
+        if (fileOpen)
+            m_writer->append(passed);
+    } else if (fileOpen) {
+        m_writer->append(rows);
     }
     if (ui->button_scrolling->isChecked())
         ui->table->scrollToBottom();
@@ -558,14 +554,14 @@ void WebSocketWidget::on_button_filter_toggled(bool)
 
 void WebSocketWidget::write(const IProperties &row)
 {
-    m_file.write(streamLine(row));
+    m_file.write(WebSocketFileWriter::line(row));
 }
 
 void WebSocketWidget::write(const QList<IProperties> &rows)
 {
     QByteArray bytes;
     for (const IProperties &row : rows)
-        bytes += streamLine(row);
+        bytes += WebSocketFileWriter::line(row);
     m_file.write(bytes);
     // Batches come at most half a second apart: what arrived is on disk at once, so a crash
     // loses nothing that was shown.
@@ -601,6 +597,8 @@ bool WebSocketWidget::openFile(bool create)
 
 bool WebSocketWidget::closeFile()
 {
+    // What the monitor handed over reaches the file before it closes.
+    m_writer->waitForWritten();
     if (!m_fileLock.tryLock(FileLockWaitMs)) {
         Log::log(LogWarning, QStringLiteral("Close websoket file: locked"), QStringLiteral("closeFile"));
         return !m_file.isOpen();

@@ -15,6 +15,7 @@ class Document;
 class IProperties;
 class QPoint;
 class WebSocket;
+class WebSocketFileWriter;
 class WebSocketModel;
 
 namespace Ui {
@@ -110,5 +111,6 @@ private:
     QPointer<Document> m_document;
     WebSocketData *m_monitor = nullptr;
     WebSocketModel *m_model = nullptr;
+    WebSocketFileWriter *m_writer = nullptr;
     QIcon m_warningIcon;
 };
