@@ -26,6 +26,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -737,6 +738,84 @@ private slots:
         child<QAction>(&dock, "action_delete")->trigger();
         QTEST(allTexts(dock), "left");
         QTEST(removals, "removals");
+    }
+
+    // Batches that push the oldest rows out, a Delete of hidden rows, a clear and a new filter
+    // text between batches: every row is hidden exactly when the filter leaves it out, the
+    // visible rows stand one under the other, and every other one of them is drawn on the
+    // alternate base.
+    void keepsRowStatesThroughBatches_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("oldest rows pushed out") << QString() << "keep";
+        QTest::newRow("hidden rows deleted") << "delete" << "keep";
+        QTest::newRow("cleared") << "clear" << "keep";
+        QTest::newRow("filter text changed") << "filter" << "drop";
+        QTest::newRow("filter turned off") << "off" << "";
+    }
+
+    void keepsRowStatesThroughBatches()
+    {
+        QFETCH(QString, between);
+        QFETCH(QString, filter);
+        WebSocketWidget dock;
+        dock.resize(700, 500);
+        dock.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dock));
+        dock.model()->setLimit(40);
+        setFilter(dock, "keep");
+        auto *filterButton = child<QToolButton>(&dock, "button_filter");
+        filterButton->setChecked(true);
+        auto batch = [](int first) {
+            WebSocketData::PropetiesList rows;
+            for (int n = first; n < first + 16; ++n)
+                rows << row("pos", QStringLiteral("%1 %2").arg(n % 3 == 0 || n % 7 == 0 ? "drop" : "keep").arg(n), n);
+            return rows;
+        };
+        dock.onReceiveItems(batch(0));
+        dock.onReceiveItems(batch(16));
+        if (between == "delete") {
+            selectRows(dock, {0, 3, 6, 7, 8});
+            child<QAction>(&dock, "action_delete")->trigger();
+        } else if (between == "clear") {
+            child<QToolButton>(&dock, "button_clear")->click();
+        } else if (between == "filter") {
+            setFilter(dock, "drop");
+        } else if (between == "off") {
+            filterButton->setChecked(false);
+        }
+        for (int first = 32; first < 96; first += 16)
+            dock.onReceiveItems(batch(first));
+        QCoreApplication::processEvents();
+
+        auto *table = child<QTableView>(&dock, "table");
+        const QHeaderView *rows = table->verticalHeader();
+        QCOMPARE(dock.model()->rowCount(), 40);
+        QCOMPARE(rows->count(), 40);
+        table->selectionModel()->clear();
+        table->repaint();
+        const QImage image = table->viewport()->grab().toImage();
+        const QColor base = table->palette().color(QPalette::Base);
+        const QColor alternate = table->palette().color(QPalette::AlternateBase);
+        QVERIFY(base != alternate);
+        int visible = 0;
+        int painted = 0;
+        for (int r = 0; r < dock.model()->rowCount(); ++r) {
+            const QString text = dock.model()->getItem(r).value("text").toString();
+            QCOMPARE(table->isRowHidden(r), !text.contains(filter));
+            if (table->isRowHidden(r))
+                continue;
+            QCOMPARE(rows->sectionPosition(r), visible * rows->defaultSectionSize());
+            const int y = table->rowViewportPosition(r) + rows->sectionSize(r) / 2;
+            if (y >= 0 && y < image.height()) {
+                QCOMPARE(image.pixelColor(1, y), visible % 2 ? alternate : base);
+                ++painted;
+            }
+            ++visible;
+        }
+        QCOMPARE(rows->hiddenSectionCount(), dock.model()->rowCount() - visible);
+        QVERIFY(painted > 4);
     }
 
     void clearsFromTheToolbar()
