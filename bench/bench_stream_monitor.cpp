@@ -6,7 +6,9 @@
 // every batch also pushes the oldest 1,000 rows out. Each batch's time includes the repaint
 // that follows it. The floor is WebSocketModel::appendItems of the same batches into a model
 // without a view, full to the same limit, measured in the same run. Goal: at most 3x the floor,
-// and flat across limits.
+// and flat across limits. Beside it stands a second floor, the same batches into a model shown
+// by a plain table of the dock's size that follows the last row and repaints: the floor leaves
+// out the repaint a user must see, and the second one tells what the dock adds to it.
 //
 // Delete: blocks of 1,000, 5,000 and 10,000 selected rows (every other one hidden by the
 // filter) out of 20,000. Goal: the largest within 15x the smallest.
@@ -18,6 +20,7 @@
 #include "support/testenvironment.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QSettings>
@@ -111,6 +114,7 @@ int main(int argc, char *argv[])
         const QList<WebSocketData::PropetiesList> batches = makeBatches(limit, kBatches);
 
         qint64 bestFloor = std::numeric_limits<qint64>::max();
+        qint64 bestShown = std::numeric_limits<qint64>::max();
         qint64 bestDock = std::numeric_limits<qint64>::max();
         for (int round = 0; round < kRounds; ++round) {
             {
@@ -122,6 +126,30 @@ int main(int argc, char *argv[])
                         model.appendItems(batch);
                 });
                 bestFloor = std::min(bestFloor, ns);
+            }
+            {
+                WebSocketModel model;
+                model.setLimit(limit);
+                model.appendItems(makeRows(limit));
+                QTableView table;
+                table.setModel(&model);
+                // Columns about as wide as the dock's, so that as much text is drawn.
+                table.setColumnWidth(WebSocketModel::ColumnTime, 170);
+                table.setColumnWidth(WebSocketModel::ColumnChannel, 65);
+                table.setColumnWidth(WebSocketModel::ColumnMac, 140);
+                table.horizontalHeader()->setStretchLastSection(true);
+                table.resize(948, 756);
+                table.show();
+                QApplication::processEvents();
+                const qint64 ns = bestOfRoundsNs(1, [&] {
+                    for (const WebSocketData::PropetiesList &batch : batches) {
+                        model.appendItems(batch);
+                        table.scrollToBottom();
+                        table.repaint();
+                        QApplication::processEvents();
+                    }
+                });
+                bestShown = std::min(bestShown, ns);
             }
             {
                 const std::unique_ptr<WebSocketWidget> dock = makeDock(limit, path, limit);
@@ -146,7 +174,9 @@ int main(int argc, char *argv[])
         out << "  limit " << limit << ": dock " << QString::number(usPerBatch(bestDock), 'f', 0)
             << " us/batch, floor (model alone) " << QString::number(usPerBatch(bestFloor), 'f', 0)
             << " us/batch, ratio " << QString::number(ratio, 'f', 2) << " (goal <= 3.00; "
-            << QString::number(ratio / firstRatio, 'f', 2) << "x the 10,000 round)\n";
+            << QString::number(ratio / firstRatio, 'f', 2) << "x the 10,000 round); shown in a plain table "
+            << QString::number(usPerBatch(bestShown), 'f', 0) << " us/batch, dock / that "
+            << QString::number(double(bestDock) / double(bestShown), 'f', 2) << "\n";
     }
 
     out << "delete of selected rows out of 20,000\n";
