@@ -103,6 +103,8 @@ WebSocketWidget::WebSocketWidget(QWidget *parent)
     auto *rows = new WebSocketRowHeader(ui->table);
     rows->setMinimumSectionSize(designed->minimumSectionSize());
     rows->setDefaultSectionSize(designed->defaultSectionSize());
+    // Every row is one line of the same height, which the delegate's colours count on.
+    rows->setSectionResizeMode(QHeaderView::Fixed);
     ui->table->setVerticalHeader(rows);
     ui->table->setItemDelegate(new WebSocketRowDelegate(rows, ui->table));
     m_model = new WebSocketModel(this);
