@@ -26,6 +26,8 @@
 #include <QHash>
 #include <QLocale>
 #include <QMainWindow>
+#include <QPageLayout>
+#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSaveFile>
@@ -33,11 +35,16 @@
 #include <QStandardPaths>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextStream>
 #include <QTextTable>
 
 #include <algorithm>
 #include <functional>
+
+// The resolution QTextDocument gives its lengths in (QtGui's own, exported for its modules).
+Q_GUI_EXPORT int qt_defaultDpiX();
+Q_GUI_EXPORT int qt_defaultDpiY();
 
 AnalyticsManager *AnalyticsManager::m_pManager = nullptr;
 
@@ -91,29 +98,6 @@ Document *currentDocument()
 {
     return DocumentsManager::Instance()->getCurrentDocument();
 }
-
-// The layout of a document that is built only to be printed. QTextDocument::print lays out a
-// copy of the document for the printer's pages; the document's own layout would follow every
-// cell inserted and then, as the copy is taken, lay out the whole report once more on the
-// screen's metrics, for nothing: a quarter of what printing the report cost.
-class PrintOnlyLayout : public QAbstractTextDocumentLayout
-{
-public:
-    explicit PrintOnlyLayout(QTextDocument *document)
-        : QAbstractTextDocumentLayout(document)
-    {
-    }
-
-    void draw(QPainter *, const PaintContext &) override {}
-    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
-    int pageCount() const override { return 0; }
-    QSizeF documentSize() const override { return QSizeF(); }
-    QRectF frameBoundingRect(QTextFrame *) const override { return QRectF(); }
-    QRectF blockBoundingRect(const QTextBlock &) const override { return QRectF(); }
-
-protected:
-    void documentChanged(int, int, int) override {}
-};
 
 // The areas billed: those not flagged deleted of the sites not flagged deleted, by name
 // over the whole project.
@@ -515,6 +499,67 @@ void AnalyticsManager::onReport()
     preview.exec();
 }
 
+void AnalyticsManager::printReport(QTextDocument &report, QPrinter *printer)
+{
+    if (!printer)
+        return;
+    if (printer->pageLayout().margins(QPageLayout::Millimeter).isNull())
+        printer->setPageMargins(QMarginsF(2.0, 2.0, 2.0, 2.0), QPageLayout::Millimeter);
+    QPainter painter(printer);
+    if (!painter.isActive())
+        return;
+
+    // The resolution the document's lengths are given in, which the layout scales to the printer's.
+    const qreal sourceDpiX = qt_defaultDpiX();
+    const qreal sourceDpiY = qt_defaultDpiY();
+    const qreal dpiScaleX = qreal(printer->logicalDpiX()) / sourceDpiX;
+    const qreal dpiScaleY = qreal(printer->logicalDpiY()) / sourceDpiY;
+    report.documentLayout()->setPaintDevice(printer);
+    const int horizontalMargin = int((2 / 2.54) * sourceDpiX);
+    const int verticalMargin = int((2 / 2.54) * sourceDpiY);
+    QTextFrameFormat frame = report.rootFrame()->frameFormat();
+    frame.setLeftMargin(horizontalMargin);
+    frame.setRightMargin(horizontalMargin);
+    frame.setTopMargin(verticalMargin);
+    frame.setBottomMargin(verticalMargin);
+    report.rootFrame()->setFrameFormat(frame);
+    const QRectF body(0, 0, printer->width(), printer->height());
+    const QPointF pageNumberAt(body.width() - horizontalMargin * dpiScaleX,
+                               body.height() - verticalMargin * dpiScaleY
+                                       + QFontMetrics(report.defaultFont(), printer).ascent()
+                                       + 5 * printer->logicalDpiY() / 72.0);
+    report.setPageSize(body.size());
+
+    const int pages = report.pageCount();
+    int fromPage = printer->fromPage();
+    int toPage = printer->toPage();
+    if (fromPage == 0 && toPage == 0) {
+        fromPage = 1;
+        toPage = pages;
+    }
+    fromPage = qMax(1, fromPage);
+    toPage = qMin(pages, toPage);
+    for (int page = fromPage; page <= toPage; ++page) {
+        if (page > fromPage && !printer->newPage())
+            return;
+        painter.save();
+        painter.translate(body.left(), body.top() - (page - 1) * body.height());
+        const QRectF view(0, (page - 1) * body.height(), body.width(), body.height());
+        painter.setClipRect(view);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = view;
+        // Black on white paper whatever the palette's text colour.
+        context.palette.setColor(QPalette::Text, Qt::black);
+        report.documentLayout()->draw(&painter, context);
+        painter.setClipping(false);
+        painter.setFont(QFont(report.defaultFont()));
+        const QString number = QString::number(page);
+        painter.drawText(qRound(pageNumberAt.x() - painter.fontMetrics().horizontalAdvance(number)),
+                         qRound(pageNumberAt.y() + view.top()), number);
+        painter.restore();
+    }
+}
+
 void AnalyticsManager::onPrintDocument(QPrinter *printer)
 {
     Document *document = currentDocument();
@@ -523,7 +568,8 @@ void AnalyticsManager::onPrintDocument(QPrinter *printer)
     QTextDocument text;
     // Built once and printed: none of the many cell edits is ever undone, so none is recorded.
     text.setUndoRedoEnabled(false);
-    text.setDocumentLayout(new PrintOnlyLayout(&text));
+    // Laid out only once built, on the printer's pages.
+    text.setPageSize(QSizeF(0, 0));
     QTextCursor cursor(&text);
     const QTextCharFormat base = cursor.charFormat();
     QTextCharFormat title = base;
@@ -553,7 +599,7 @@ void AnalyticsManager::onPrintDocument(QPrinter *printer)
         reportDiagram(cursor, document);
     cursor.insertText(QStringLiteral("\n\n"), base);
     cursor.insertText(tr("Creation date:") + QStringLiteral(" ") + getStringCurrentDate(), base);
-    text.print(printer);
+    printReport(text, printer);
 }
 
 void AnalyticsManager::onExport()

@@ -13,6 +13,7 @@ class Location;
 class QIODevice;
 class QPrinter;
 class QTextCursor;
+class QTextDocument;
 class QWidget;
 class SubLocation;
 
@@ -76,6 +77,13 @@ public:
     void putDiagram(QTextCursor &cursor, SubLocation *area, DiagramProperties &totals);
     // Writes the IT network BOM CSV into an open device.
     void exportDiagram(QIODevice &file);
+    // Prints a report as QTextDocument::print prints a document without a page size (2 cm
+    // margins at the screen's resolution, each page's number in its lower right corner, the
+    // printer's range of pages), but lays out the report itself on the printer's pages:
+    // print() would lay out a copy, once on the screen's metrics as it is taken and again
+    // for the printer, more than a third of what printing a report cost. Build the report
+    // with a null page size, which keeps its layout idle until it is printed.
+    static void printReport(QTextDocument &report, QPrinter *printer);
 
 public slots:
     void onCurrentDocumentChanged(Document *current);

@@ -38,8 +38,12 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -138,6 +142,65 @@ int pageCount(const QString &pdf)
     const QRegularExpressionMatch match =
             QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(process.readAllStandardOutput()));
     return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+// Every word of the PDF with its box on its page, as pdftotext finds them; empty when the file
+// cannot be read.
+QString wordBoxes(const QString &pdf)
+{
+    QProcess process;
+    process.start("pdftotext", {"-bbox", pdf, "-"});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QString();
+    QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n');
+    // The file's name and dates are not what is printed.
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString &line) {
+                                   return line.contains("<meta") || line.contains("<title>");
+                               }),
+                lines.end());
+    return lines.join('\n');
+}
+
+// A document shaped like a report: a large bold title, lines of text and tables of anchors
+// with a shaded header row, over several pages. Built with the null page size the reports
+// are built with.
+void buildReportLike(QTextDocument &document)
+{
+    document.setUndoRedoEnabled(false);
+    document.setPageSize(QSizeF(0, 0));
+    QTextCursor cursor(&document);
+    const QTextCharFormat base = cursor.charFormat();
+    QTextCharFormat title = base;
+    QFont font = base.font();
+    font.setWeight(75);
+    font.setPointSizeF(font.pointSizeF() + 10);
+    title.setFont(font);
+    cursor.insertText("\n\tAnchor BOM\n", title);
+    cursor.insertText("\nSource:   \t/data/plant.ktv\nCompany:  \tAcme\n", base);
+    QTextCharFormat header = base;
+    header.setBackground(QColor("#DADADA"));
+    for (int area = 0; area < 4; ++area) {
+        cursor.insertText(QString("\n      Area: Hall %1").arg(area), base);
+        QTextTableFormat format;
+        format.setHeaderRowCount(1);
+        format.setBorder(0);
+        format.setCellPadding(2);
+        format.setCellSpacing(4);
+        cursor.insertTable(61, 3, format);
+        for (const char *cell : {"#", "Name", "MAC"}) {
+            cursor.insertText(cell, header);
+            cursor.movePosition(QTextCursor::NextCell);
+        }
+        for (int row = 1; row <= 60; ++row) {
+            for (const QString &cell : {QString::number(row), QString("N%1-%2").arg(area).arg(row), QString("70B3D5%1").arg(row)}) {
+                cursor.insertText(cell, base);
+                cursor.movePosition(QTextCursor::NextCell);
+            }
+        }
+        cursor.movePosition(QTextCursor::End);
+    }
+    cursor.insertText("\n\nCreation date: today", base);
 }
 
 // True when the parts stand in the text in this order; says which is missing otherwise.
@@ -241,6 +304,8 @@ private slots:
     void anchorReport_data();
     void anchorReport();
     void anchorReportOverSeveralPages();
+    void reportPrintsAsTheTextDocumentWould_data();
+    void reportPrintsAsTheTextDocumentWould();
     void diagramReport();
     void viewRoad();
     void exportRoad();
@@ -523,6 +588,50 @@ void TestAnalyticsManager::anchorReportOverSeveralPages()
     for (int page = 0; page < pages; ++page)
         QVERIFY2(pageTexts.at(page).contains("# Name Type X Y Z Yaw MAC"), qPrintable(QString::number(page)));
     QVERIFY(text.contains("300 N299"));
+}
+
+void TestAnalyticsManager::reportPrintsAsTheTextDocumentWould_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("pages"); // 0: more than one
+    QTest::newRow("every page") << 0 << 0 << 0;
+    QTest::newRow("a range of pages") << 2 << 3 << 2;
+    QTest::newRow("a range past the last page") << 4 << 99 << 0;
+}
+
+// The report's own printing puts every word where QTextDocument::print puts it, on as many
+// pages, with the same page numbers, over the printer's range of pages.
+void TestAnalyticsManager::reportPrintsAsTheTextDocumentWould()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, pages);
+    const auto print = [&](const QString &name, bool ours) {
+        const QString pdf = tempFile(name);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setOutputFileName(pdf);
+        printer.setFromTo(from, to);
+        QTextDocument document;
+        buildReportLike(document);
+        if (ours)
+            AnalyticsManager::printReport(document, &printer);
+        else
+            document.print(&printer);
+        return pdf;
+    };
+    const QString expected = print("qt.pdf", false);
+    const QString actual = print("ours.pdf", true);
+    if (pages)
+        QCOMPARE(pageCount(expected), pages);
+    else
+        QVERIFY(pageCount(expected) > 1);
+    QCOMPARE(pageCount(actual), pageCount(expected));
+    const QString expectedWords = wordBoxes(expected);
+    QVERIFY(expectedWords.contains(pages ? "Hall" : "N3-60"));
+    QCOMPARE(wordBoxes(actual), expectedWords);
 }
 
 void TestAnalyticsManager::diagramReport()
