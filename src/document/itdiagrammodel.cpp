@@ -884,12 +884,18 @@ int ITDiagramModel::calcItemCableLength(const ITDiagramItem *item) const
 {
     if (!item || !item->isCable())
         return 0;
+    return calcCableLength(item, item->getLinkPoint1(), item->getLinkPoint2());
+}
+
+int ITDiagramModel::calcCableLength(const ITDiagramItem *cable, const ITDiagram::LinkPoint &first,
+                                    const ITDiagram::LinkPoint &last) const
+{
     ITDiagram::Position start;
     ITDiagram::Position end;
-    if (!getLinkPosition(item->getLinkPoint1(), start) || !getLinkPosition(item->getLinkPoint2(), end))
+    if (!getLinkPosition(first, start) || !getLinkPosition(last, end))
         return 0;
 
-    QList<ITDiagram::Position> path = item->getLinkVertices();
+    QList<ITDiagram::Position> path = cable->getLinkVertices();
     path.prepend(start);
     path.append(end);
     // Each segment is rounded before it is added, as installers measure cable runs.

@@ -40,6 +40,9 @@ public:
     ITDiagramItem *findItemByUID(const QString &uid) const;
     // The area's items that are not flagged deleted, devices before cables.
     QList<ITDiagramItem *> getItemsByAreaUID(const QString &areaUid) const;
+    // The area's items, flagged-deleted ones too, in the model's order: read in place from
+    // the model's area index, for a caller that only counts or sums them before the next edit.
+    const QVector<ITDiagramItem *> &itemsOfArea(const QString &areaUid) const { return areaItems(areaUid); }
 
     void insertItem(QObject *sender, ITDiagramItem *item, bool notify);
     void updateItem(QObject *sender, ITDiagramItem *item, bool notify);
@@ -79,6 +82,9 @@ public:
     void validateCables(const QString &areaUid);
     void addErrors(QList<ITDiagramItem *> &cables, int bits);
     int calcItemCableLength(const ITDiagramItem *item) const;
+    // The same for a cable whose ends the caller has read already.
+    int calcCableLength(const ITDiagramItem *cable, const ITDiagram::LinkPoint &first,
+                        const ITDiagram::LinkPoint &last) const;
     int calcDistance(const ITDiagram::Position &a, const ITDiagram::Position &b) const;
 
 signals:

@@ -365,25 +365,28 @@ AnalyticsManager::DiagramProperties AnalyticsManager::getAreaDiagram(const QStri
     if (!document)
         return figures;
     const ITDiagramModel *model = document->getITDiagramModel();
-    const QString kSwitch = QStringLiteral("SWITCH");
-    for (const ITDiagramItem *item : model->getItemsByAreaUID(areaUid)) {
+    const QString &kSwitch = ITDiagramItem::Switch;
+    // Read in place: this is called for every area of the project in turn.
+    for (const ITDiagramItem *item : model->itemsOfArea(areaUid)) {
         if (!item || item->isDeleted() || item->getInProcessFlag())
             continue;
         const QString type = item->getType();
         if (type == kSwitch) {
             ++figures.switches;
-        } else if (type == QLatin1String("INJECTOR")) {
+        } else if (type == ITDiagramItem::Injector) {
             ++figures.injectors;
-        } else if (type == QLatin1String("SPLITTER")) {
+        } else if (type == ITDiagramItem::Splitter) {
             ++figures.splitters;
-        } else if (type == QLatin1String("CABLE")) {
+        } else if (type == ITDiagramItem::Cable) {
             ++figures.segments;
             figures.connectors += 2;
-            if (item->getLinkPoint1().type == kSwitch)
+            const ITDiagram::LinkPoint first = item->getLinkPoint1();
+            const ITDiagram::LinkPoint last = item->getLinkPoint2();
+            if (first.type == kSwitch)
                 ++figures.ports;
-            if (item->getLinkPoint2().type == kSwitch)
+            if (last.type == kSwitch)
                 ++figures.ports;
-            figures.length += model->calcItemCableLength(item);
+            figures.length += model->calcCableLength(item, first, last);
         }
     }
     return figures;
