@@ -895,13 +895,15 @@ int ITDiagramModel::calcCableLength(const ITDiagramItem *cable, const ITDiagram:
     if (!getLinkPosition(first, start) || !getLinkPosition(last, end))
         return 0;
 
-    QList<ITDiagram::Position> path = cable->getLinkVertices();
-    path.prepend(start);
-    path.append(end);
-    // Each segment is rounded before it is added, as installers measure cable runs.
+    // Each segment is rounded before it is added, as installers measure cable runs. The
+    // path is walked without being copied: a bill reads every cable of the project.
     qint64 total = 0;
-    for (int i = 1; i < path.size(); ++i)
-        total += calcDistance(path.at(i - 1), path.at(i));
+    ITDiagram::Position from = start;
+    for (const ITDiagram::Position &vertex : cable->getLinkVertices()) {
+        total += calcDistance(from, vertex);
+        from = vertex;
+    }
+    total += calcDistance(from, end);
     return int(qMin<qint64>(total, std::numeric_limits<int>::max()));
 }
 
