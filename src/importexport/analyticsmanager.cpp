@@ -291,18 +291,20 @@ void AnalyticsManager::putAnchorTable(QTextCursor &cursor, const QList<Anchor *>
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Inset);
     format.setCellPadding(2);
     format.setCellSpacing(4);
-    // Filled cell by cell from the first with one cursor: looking every cell up anew costs
-    // more the larger the table.
-    cursor.insertTable(anchors.size() + 2, 8, format);
+    QTextTable *table = cursor.insertTable(anchors.size() + 2, 8, format);
     const QTextCharFormat plain = cursor.charFormat();
     QTextCharFormat header = plain;
     header.setBackground(QBrush(QColor(QStringLiteral("#DADADA"))));
+    // Each cell is reached through the table's own grid, which the cells' insertion keeps:
+    // the report is built as one edit (see onPrintDocument), in which a cursor cannot move
+    // from cell to cell.
+    const auto put = [table](int row, int column, const QString &text, const QTextCharFormat &format) {
+        table->cellAt(row, column).firstCursorPosition().insertText(text, format);
+    };
     const QStringList titles{QStringLiteral("#"), tr("Name"), tr("Type"), tr("X"),
                              tr("Y"),             tr("Z"),    tr("Yaw"),  tr("MAC")};
-    for (const QString &title : titles) {
-        cursor.insertText(title, header);
-        cursor.movePosition(QTextCursor::NextCell);
-    }
+    for (int column = 0; column < titles.size(); ++column)
+        put(0, column, titles.at(column), header);
     int row = 0;
     for (const Anchor *anchor : anchors) {
         const QString cells[] = {QString::number(++row),
@@ -313,10 +315,8 @@ void AnalyticsManager::putAnchorTable(QTextCursor &cursor, const QList<Anchor *>
                                  metres(anchor->getDouble(QStringLiteral("loc_z"), 0.0), 2),
                                  storedText(anchor, QStringLiteral("yaw")),
                                  storedText(anchor, QStringLiteral("mac_address"))};
-        for (const QString &cell : cells) {
-            cursor.insertText(cell, plain);
-            cursor.movePosition(QTextCursor::NextCell);
-        }
+        for (int column = 0; column < 8; ++column)
+            put(row, column, cells[column], plain);
     }
     cursor.movePosition(QTextCursor::End);
 }
@@ -574,6 +574,9 @@ void AnalyticsManager::onPrintDocument(QPrinter *printer)
     // Laid out only once built, on the printer's pages.
     text.setPageSize(QSizeF(0, 0));
     QTextCursor cursor(&text);
+    // One edit: the document files its tables once, not the whole report again after
+    // every table.
+    cursor.beginEditBlock();
     const QTextCharFormat base = cursor.charFormat();
     QTextCharFormat title = base;
     QFont font = base.font();
@@ -602,6 +605,7 @@ void AnalyticsManager::onPrintDocument(QPrinter *printer)
         reportDiagram(cursor, document);
     cursor.insertText(QStringLiteral("\n\n"), base);
     cursor.insertText(tr("Creation date:") + QStringLiteral(" ") + getStringCurrentDate(), base);
+    cursor.endEditBlock();
     printReport(text, printer);
 }
 
