@@ -410,38 +410,64 @@ QStringList ModelReport::parseCSV(const QString &line, const QChar &delimiter)
 
 QStringList ModelReport::parseCSV(const QString &line, const QChar &delimiter, int maxFields, int *dropped)
 {
-    QStringList fields;
-    QString field;
-    field.reserve(line.size());
-    bool quoted = false;
-    int skipped = 0;
-    // Past the limit the rest of the line is only walked to count its fields.
-    const auto endField = [&] {
-        if (maxFields < 0 || fields.size() < maxFields)
-            fields.append(field.trimmed());
-        else
-            ++skipped;
-        field.resize(0);
-    };
     const QChar quote = QLatin1Char('"');
     const QChar *it = line.constData();
     const QChar *const end = it + line.size();
-    for (; it != end; ++it) {
-        const QChar c = *it;
-        if (c == quote) {
-            if (it + 1 != end && it[1] == quote) {
-                field.append(quote);
-                ++it;
-            } else {
-                quoted = !quoted;
+
+    // One allocation for the list: a line holds at most one field more than delimiters.
+    int expected = 1 + int(std::count(it, end, delimiter));
+    if (maxFields >= 0)
+        expected = std::min(expected, maxFields);
+    QStringList fields;
+    fields.reserve(expected);
+
+    // A field without quotes is its text between delimiters, trimmed, taken in one copy;
+    // only a field with a quote in it is built character by character. Past the limit the
+    // rest of the line is only walked to count its fields.
+    QString built;
+    int skipped = 0;
+    for (;;) {
+        const bool keep = maxFields < 0 || fields.size() < maxFields;
+        const QChar *const start = it;
+        while (it != end && *it != quote && *it != delimiter)
+            ++it;
+        if (it == end || *it != quote) {
+            if (keep)
+                fields.append(QStringView(start, it).trimmed().toString());
+            else
+                ++skipped;
+        } else {
+            // A doubled quote is a quote character; any other one opens or closes quoting,
+            // and a delimiter inside quotes is text.
+            if (built.capacity() < line.size())
+                built.reserve(line.size()); // kept by resize(0) from then on
+            built.resize(0);
+            bool quoted = false;
+            for (it = start; it != end; ++it) {
+                const QChar c = *it;
+                if (c == quote) {
+                    if (it + 1 != end && it[1] == quote) {
+                        if (keep)
+                            built.append(quote);
+                        ++it;
+                    } else {
+                        quoted = !quoted;
+                    }
+                } else if (c == delimiter && !quoted) {
+                    break;
+                } else if (keep) {
+                    built.append(c);
+                }
             }
-        } else if (c == delimiter && !quoted) {
-            endField();
-        } else if (maxFields < 0 || fields.size() < maxFields) {
-            field.append(c);
+            if (keep)
+                fields.append(built.trimmed());
+            else
+                ++skipped;
         }
+        if (it == end)
+            break;
+        ++it; // past the delimiter
     }
-    endField();
     if (dropped)
         *dropped = skipped;
     return fields;

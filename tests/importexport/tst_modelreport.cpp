@@ -136,6 +136,31 @@ private slots:
         QCOMPARE(ModelReport::parseCSV(line, delimiter), fields);
     }
 
+    // A limit keeps the first fields whole and counts the rest, quoted or not.
+    void parseCSVWithLimit_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("maxFields");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<int>("dropped");
+        QTest::newRow("under the limit") << "a, \"b,c\" ,d" << 5 << QStringList{"a", "b,c", "d"} << 0;
+        QTest::newRow("quoted field kept, rest counted") << "\"x\"\"y\",b,c,d" << 2 << QStringList{"x\"y", "b"} << 2;
+        QTest::newRow("delimiters in dropped quotes") << "a,\"b,c,d\",e" << 1 << QStringList{"a"} << 2;
+        QTest::newRow("quote open to the end") << "a,b,\"c,d" << 2 << QStringList{"a", "b"} << 1;
+        QTest::newRow("no limit") << " a ,\"\" , \"\"\"\" " << -1 << QStringList{"a", "\"", "\"\""} << 0;
+    }
+
+    void parseCSVWithLimit()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, maxFields);
+        QFETCH(QStringList, fields);
+        QFETCH(int, dropped);
+        int counted = -1;
+        QCOMPARE(ModelReport::parseCSV(line, QChar(','), maxFields, &counted), fields);
+        QCOMPARE(counted, dropped);
+    }
+
     void wrapValue_data()
     {
         QTest::addColumn<QString>("value");
