@@ -6,6 +6,7 @@
 #include "ui_transfercsv.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QSet>
 #include <QStandardPaths>
@@ -110,9 +111,38 @@ QString fieldTitle(const QHash<QString, QVariant> &field)
 
 } // namespace
 
+QVariant TransferCSV::TextItem::data(int role) const
+{
+    const QVariant value = QTableWidgetItem::data(role);
+    if (!value.isValid() && !m_text.isNull() && (role == Qt::DisplayRole || role == Qt::EditRole))
+        return m_text;
+    return value;
+}
+
+void TransferCSV::TextItem::setData(int role, const QVariant &value)
+{
+    if ((role == Qt::DisplayRole || role == Qt::EditRole) && !m_text.isNull()) {
+        // An equal text changes nothing, as for a text in the list.
+        if (value == QVariant(m_text))
+            return;
+        m_text = QString();
+    }
+    QTableWidgetItem::setData(role, value);
+}
+
+QTableWidgetItem *TransferCSV::TextItem::clone() const
+{
+    return new TextItem(*this);
+}
+
+QTableWidgetItem *TransferCSV::AssignItem::clone() const
+{
+    return new AssignItem(*this);
+}
+
 QVariant TransferCSV::AssignItem::data(int role) const
 {
-    QVariant value = QTableWidgetItem::data(role);
+    QVariant value = TextItem::data(role);
     // The plain colours are not stored in each of the many cells of a long file.
     if (role == Qt::ForegroundRole && !value.isValid())
         value = QBrush(type() == DataItem ? Qt::darkGray : Qt::black);
@@ -257,15 +287,32 @@ void TransferCSV::onInitAssign()
     initAssign(false);
 }
 
+bool TransferCSV::readLines(const QString &path, QString *errorText)
+{
+    const QFileInfo info(path);
+    if (path == m_linesPath && info.exists() && info.size() == m_linesSize && info.lastModified() == m_linesModified)
+        return true;
+    m_linesPath.clear();
+    m_lines.clear();
+    if (!ModelReport::readCSVFile(path, &m_lines, errorText))
+        return false;
+    m_linesPath = path;
+    m_linesSize = info.size();
+    m_linesModified = info.lastModified();
+    return true;
+}
+
 void TransferCSV::initSource(bool initial)
 {
     const QString path = ui->input_file->text();
-    QStringList lines;
     QString errorText;
     if (path.isEmpty())
         return;
+    // The wizard's start reads the file afresh, whatever it read before.
+    if (initial)
+        m_linesPath.clear();
     // A file that cannot be read leaves the tables as they were, but Next says why it refuses.
-    if (!ModelReport::readCSVFile(path, &lines, &errorText)) {
+    if (!readLines(path, &errorText)) {
         m_sourceProblem = tr("The file \"%1\" cannot be read: %2").arg(path, errorText);
         return;
     }
@@ -280,7 +327,7 @@ void TransferCSV::initSource(bool initial)
     // A quoted field may span lines: the rows are the file's records, not its lines.
     QStringList records;
     int openLine = 0;
-    if (!ModelReport::joinCSVRecords(lines, comment, &records, &openLine)) {
+    if (!ModelReport::joinCSVRecords(m_lines, comment, &records, &openLine)) {
         m_sourceProblem = ModelReport::unclosedQuoteMessage(path, openLine);
         records.clear();
     }
@@ -354,7 +401,7 @@ void TransferCSV::initSource(bool initial)
         for (int row = 0; row < m_source.size(); ++row) {
             const QStringList &fields = m_source.at(row);
             for (int column = 0; column < fields.size(); ++column)
-                table->setItem(row, column, new QTableWidgetItem(fields.at(column)));
+                table->setItem(row, column, new TextItem(fields.at(column)));
         }
     }
     if (initial)
@@ -410,19 +457,17 @@ void TransferCSV::initAssign(bool automatic)
         if (header) {
             setRowHeader(table, 1, tr("CSV name:"), right);
             for (int column = 0; column < m_columns.size(); ++column) {
-                auto *item = new AssignItem(NameItem);
-                item->setText(m_columns.at(column));
+                auto *item = new AssignItem(NameItem, m_columns.at(column));
                 item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
                 table->setItem(1, column, item);
             }
         }
         for (int row = 0; row < m_source.size(); ++row) {
             // Centred by the header's default alignment.
-            table->setVerticalHeaderItem(firstData + row, new QTableWidgetItem(QString::number(row + 1)));
+            table->setVerticalHeaderItem(firstData + row, new TextItem(QString::number(row + 1)));
             const QStringList &fields = m_source.at(row);
             for (int column = 0; column < fields.size(); ++column) {
-                auto *item = new AssignItem(DataItem);
-                item->setText(fields.at(column));
+                auto *item = new AssignItem(DataItem, fields.at(column));
                 item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
                 table->setItem(firstData + row, column, item);
             }

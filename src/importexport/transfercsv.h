@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -26,17 +27,37 @@ class TransferCSV : public QWizard
 {
     Q_OBJECT
 public:
-    // A cell of the column-selection table. The "Imported as:" row (type 0) and the "CSV
-    // name:" row (type 1) stay above the data cells (type 2) whichever way the table is sorted.
-    // Until a colour is set, the two top rows read black and the data cells dark grey.
-    class AssignItem : public QTableWidgetItem
+    // A cell that keeps the text it is made with in itself, until a text is set: a file's
+    // many cells cost one allocation less each than items that store every value in a list.
+    class TextItem : public QTableWidgetItem
     {
     public:
-        explicit AssignItem(int type)
+        explicit TextItem(const QString &text, int type = Type)
             : QTableWidgetItem(type)
+            , m_text(text)
         {
         }
         QVariant data(int role) const override;
+        void setData(int role, const QVariant &value) override;
+        QTableWidgetItem *clone() const override;
+
+    private:
+        // Null once a text was set: the item's list holds it then.
+        QString m_text;
+    };
+
+    // A cell of the column-selection table. The "Imported as:" row (type 0) and the "CSV
+    // name:" row (type 1) stay above the data cells (type 2) whichever way the table is sorted.
+    // Until a colour is set, the two top rows read black and the data cells dark grey.
+    class AssignItem : public TextItem
+    {
+    public:
+        explicit AssignItem(int type, const QString &text = QString())
+            : TextItem(text, type)
+        {
+        }
+        QVariant data(int role) const override;
+        QTableWidgetItem *clone() const override;
         bool operator<(const QTableWidgetItem &other) const override;
     };
 
@@ -86,6 +107,7 @@ public slots:
 
 private:
     QString filePath();
+    bool readLines(const QString &path, QString *errorText);
     void initSource(bool initial);
     void initAssign(bool automatic);
     void saveFields();
@@ -97,6 +119,12 @@ private:
     Ui::TransferCSV *ui;
     QList<QHash<QString, QVariant>> m_fields;
     QStringList m_columns;
+    // The lines of the file last read, with its size and time of change then: a change of
+    // delimiter, comment prefix or header splits them again without reading the file anew.
+    QStringList m_lines;
+    QString m_linesPath;
+    qint64 m_linesSize = -1;
+    QDateTime m_linesModified;
     QList<QStringList> m_source;
     QList<QHash<QString, QVariant>> m_rows;
     // Why the file gives no rows to import (unreadable, empty, a quote left open...); empty

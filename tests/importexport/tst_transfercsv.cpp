@@ -437,6 +437,68 @@ private slots:
         QCOMPARE(w.table("table_result")->rowCount(), 2);
     }
 
+    // A cell made with its text takes a text set later, an empty one included, and keeps
+    // it in a copy; sorting reads the texts set.
+    void cellTextsSetLater()
+    {
+        Wizard w(writeFixture("cells.csv", "Name,X\nA,1\nB,2\n"));
+        QTableWidget *source = w.table("table_source");
+        QTableWidgetItem *cell = source->item(0, 0);
+        QSignalSpy changed(source, &QTableWidget::itemChanged);
+        cell->setText(QStringLiteral("A"));
+        QCOMPARE(changed.count(), 0);
+        cell->setText(QStringLiteral("Z"));
+        QCOMPARE(changed.count(), 1);
+        source->sortByColumn(0, Qt::AscendingOrder);
+        QCOMPARE(tableRows(source), (QList<QStringList>{{"B", "2"}, {"Z", "1"}}));
+        std::unique_ptr<QTableWidgetItem> copy(source->item(1, 1)->clone());
+        QCOMPARE(copy->text(), QStringLiteral("1"));
+        source->item(1, 1)->setData(Qt::DisplayRole, QVariant());
+        QCOMPARE(source->item(1, 1)->text(), QString());
+        QVERIFY(!source->item(1, 1)->data(Qt::DisplayRole).isValid());
+    }
+
+    // Changing the delimiter, the comment prefix or the header splits the lines read before,
+    // unless the file changed since: then it is read anew, even at the same size.
+    void resplitFollowsTheFile()
+    {
+        const QString path = writeFixture("changing.csv", "Name,X\nA,1\n");
+        Wizard w(path);
+        QTableWidget *source = w.table("table_source");
+        QComboBox *delimiter = child<QComboBox>(&w.wizard, "input_delimeter");
+        QCOMPARE(tableRows(source), (QList<QStringList>{{"A", "1"}}));
+
+        const auto rewrite = [&path](const QByteArray &bytes, int secondsLater) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(bytes), bytes.size());
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(secondsLater), QFileDevice::FileModificationTime));
+        };
+        delimiter->setCurrentText(QStringLiteral(";"));
+        QCOMPARE(tableRows(source), (QList<QStringList>{{"A,1"}}));
+        rewrite("Name,X\nB,2\n", 10);
+        delimiter->setCurrentText(QStringLiteral(","));
+        QCOMPARE(tableRows(source), (QList<QStringList>{{"B", "2"}}));
+
+        rewrite("Name,X\nC,3\nD,4\n", 20);
+        child<QComboBox>(&w.wizard, "input_comments")->setCurrentText(QStringLiteral("#"));
+        QCOMPARE(tableRows(source), (QList<QStringList>{{"C", "3"}, {"D", "4"}}));
+
+        rewrite("E,5\n", 30);
+        w.header()->setChecked(false);
+        QCOMPARE(tableRows(source), (QList<QStringList>{{"E", "5"}}));
+
+        // Gone: the table stays as it was and Next says why.
+        QVERIFY(QFile::remove(path));
+        delimiter->setCurrentText(QStringLiteral(";"));
+        QCOMPARE(tableRows(source), (QList<QStringList>{{"E", "5"}}));
+        ScriptedPrompts prompts;
+        prompts.answerMessage(QMessageBox::Ok);
+        w.wizard.next();
+        QCOMPARE(w.wizard.currentId(), 0);
+        QVERIFY(prompts.calls().at(0).text.contains(QStringLiteral("cannot be read")));
+    }
+
     // Files picked by mistake neither crash nor build endless tables.
     void badInput_data()
     {
