@@ -5,6 +5,7 @@
 #include "importexport/modelreport.h"
 #include "ui_transfercsv.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -206,12 +207,60 @@ void TransferCSV::FieldDelegate::updateEditorGeometry(QWidget *editor, const QSt
     editor->setGeometry(option.rect);
 }
 
+TransferCSV::MeasuringDelegate::MeasuringDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+QSize TransferCSV::MeasuringDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (!m_measuring)
+        return QStyledItemDelegate::sizeHint(option, index);
+    // Only a plain text is measured once: anything else a cell holds may change its size.
+    const QVariant display = index.data(Qt::DisplayRole);
+    if (display.userType() != QMetaType::QString)
+        return QStyledItemDelegate::sizeHint(option, index);
+    for (int role : {int(Qt::FontRole), int(Qt::TextAlignmentRole), int(Qt::DecorationRole), int(Qt::CheckStateRole),
+                     int(Qt::SizeHintRole)}) {
+        if (index.data(role).isValid())
+            return QStyledItemDelegate::sizeHint(option, index);
+    }
+    const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    if (style != m_style || option.font != m_font || (option.features & QStyleOptionViewItem::WrapText)) {
+        m_sizes.clear();
+        m_style = style;
+        m_font = option.font;
+        if (option.features & QStyleOptionViewItem::WrapText)
+            return QStyledItemDelegate::sizeHint(option, index);
+    }
+    const QString text = display.toString();
+    auto found = m_sizes.constFind(text);
+    if (found == m_sizes.constEnd())
+        found = m_sizes.insert(text, QStyledItemDelegate::sizeHint(option, index));
+    return found.value();
+}
+
+void TransferCSV::MeasuringDelegate::resizeColumnsToContents(QTableView *table)
+{
+    m_measuring = true;
+    table->resizeColumnsToContents();
+    m_measuring = false;
+}
+
+void TransferCSV::MeasuringDelegate::clear()
+{
+    m_sizes.clear();
+}
+
 TransferCSV::TransferCSV(QWidget *parent, const QList<QHash<QString, QVariant>> &fields, const QString &path)
     : QWizard(parent)
     , ui(new Ui::TransferCSV)
+    , m_measuring(new MeasuringDelegate(this))
     , m_fields(fields)
 {
     ui->setupUi(this);
+    ui->table_source->setItemDelegate(m_measuring);
+    ui->table_assign->setItemDelegate(m_measuring);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui->input_file->setText(path);
     for (QTableWidget *table : {ui->table_source, ui->table_assign, ui->table_result}) {
@@ -404,8 +453,10 @@ void TransferCSV::initSource(bool initial)
                 table->setItem(row, column, new TextItem(fields.at(column)));
         }
     }
-    if (initial)
-        table->resizeColumnsToContents();
+    if (initial) {
+        m_measuring->clear();
+        m_measuring->resizeColumnsToContents(table);
+    }
 }
 
 QHash<QString, QVariant> TransferCSV::findField(const QString &columnName) const
@@ -473,7 +524,7 @@ void TransferCSV::initAssign(bool automatic)
             }
         }
     }
-    table->resizeColumnsToContents();
+    m_measuring->resizeColumnsToContents(table);
 }
 
 void TransferCSV::saveFields()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -78,6 +79,27 @@ public:
         QList<QHash<QString, QVariant>> m_fields;
     };
 
+    // The delegate of the data preview and the column-selection table. While their columns
+    // are fitted to their contents, it measures a cell that shows only a text once per text
+    // and font: the two tables show the same texts, and a column often repeats its values
+    // (types, heights), while each measure lays the text out anew.
+    class MeasuringDelegate : public QStyledItemDelegate
+    {
+    public:
+        explicit MeasuringDelegate(QObject *parent);
+        QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+        // Fits the table's columns to their contents, its text cells measured as above.
+        void resizeColumnsToContents(QTableView *table);
+        // Forgets the sizes measured.
+        void clear();
+
+    private:
+        bool m_measuring = false;
+        mutable QFont m_font;
+        mutable const QStyle *m_style = nullptr;
+        mutable QHash<QString, QSize> m_sizes;
+    };
+
     // At most this many fields of a line are read: a file picked by mistake cannot build a
     // table of millions of columns.
     static constexpr int MaxColumns = 1000;
@@ -117,6 +139,7 @@ private:
     int firstDataRow() const;
 
     Ui::TransferCSV *ui;
+    MeasuringDelegate *m_measuring;
     QList<QHash<QString, QVariant>> m_fields;
     QStringList m_columns;
     // The lines of the file last read, with its size and time of change then: a change of

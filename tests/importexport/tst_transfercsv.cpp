@@ -437,6 +437,52 @@ private slots:
         QCOMPARE(w.table("table_result")->rowCount(), 2);
     }
 
+    // Columns fit their contents as if each cell were measured, on both pages, also when a
+    // text repeats, after a change of font and for a new file.
+    void columnsFitTheirContents()
+    {
+        const auto fits = [](QTableWidget *table) {
+            QHeaderView *header = table->horizontalHeader();
+            for (int column = 0; column < table->columnCount(); ++column) {
+                const int hint = qBound(header->minimumSectionSize(),
+                                        std::max(static_cast<QAbstractItemView *>(table)->sizeHintForColumn(column),
+                                                 header->sectionSizeHint(column)),
+                                        header->maximumSectionSize());
+                if (table->columnWidth(column) != hint) {
+                    qWarning("column %d is %d wide, its contents need %d", column, table->columnWidth(column), hint);
+                    return false;
+                }
+            }
+            return true;
+        };
+        const QString path = writeFixture("widths.csv", "Name,Type,Z\nA,bridge,2500\nAnchor with a long name,bridge,2500\n"
+                                                        "B,anchor,2500\n");
+        Wizard w(path);
+        QVERIFY(fits(w.table("table_source")));
+        w.wizard.next();
+        QVERIFY(fits(w.table("table_assign")));
+
+        // Page 1 after a change of font, and after a new file split anew on page 0.
+        w.wizard.back();
+        QFont larger = w.wizard.font();
+        larger.setPointSize(larger.pointSize() * 2);
+        w.wizard.setFont(larger);
+        w.wizard.next();
+        QVERIFY(fits(w.table("table_assign")));
+        w.wizard.back();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("Name,Type,Z\nA,a type with a long name,2500\nB,bridge,12500.75\n");
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime));
+        file.close();
+        child<QComboBox>(&w.wizard, "input_delimeter")->setCurrentText(QStringLiteral(";"));
+        child<QComboBox>(&w.wizard, "input_delimeter")->setCurrentText(QStringLiteral(","));
+        w.wizard.next();
+        QVERIFY(fits(w.table("table_assign")));
+        w.wizard.restart();
+        QVERIFY(fits(w.table("table_source")));
+    }
+
     // A cell made with its text takes a text set later, an empty one included, and keeps
     // it in a copy; sorting reads the texts set.
     void cellTextsSetLater()
@@ -444,11 +490,12 @@ private slots:
         Wizard w(writeFixture("cells.csv", "Name,X\nA,1\nB,2\n"));
         QTableWidget *source = w.table("table_source");
         QTableWidgetItem *cell = source->item(0, 0);
-        QSignalSpy changed(source, &QTableWidget::itemChanged);
+        int changes = 0;
+        connect(source, &QTableWidget::itemChanged, this, [&changes] { ++changes; });
         cell->setText(QStringLiteral("A"));
-        QCOMPARE(changed.count(), 0);
+        QCOMPARE(changes, 0);
         cell->setText(QStringLiteral("Z"));
-        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changes, 1);
         source->sortByColumn(0, Qt::AscendingOrder);
         QCOMPARE(tableRows(source), (QList<QStringList>{{"B", "2"}, {"Z", "1"}}));
         std::unique_ptr<QTableWidgetItem> copy(source->item(1, 1)->clone());
