@@ -382,6 +382,7 @@ void TransferCSV::initSource(bool initial)
     }
 
     m_source.clear();
+    m_source.reserve(records.size());
     int columnCount = 0;
     int dropped = 0;
     int comments = 0;
