@@ -476,12 +476,22 @@ QStringList ModelReport::parseCSV(const QString &line, const QChar &delimiter, i
 QString ModelReport::wrapValue(const QString &value)
 {
     const QChar quote = QLatin1Char('"');
-    if (value.contains(kSeparator) || value.contains(kLineFeed)) {
+    // One look at each character: most values hold none of the three.
+    bool enclose = false;
+    bool quotes = false;
+    for (const QChar c : value) {
+        if (c == kSeparator || c == kLineFeed) {
+            enclose = true;
+            break;
+        }
+        quotes = quotes || c == quote;
+    }
+    if (enclose) {
         QString quoted = value;
         quoted.replace(quote, QStringLiteral("\"\""));
         return quote + quoted + quote;
     }
-    if (value.contains(quote)) {
+    if (quotes) {
         QString doubled = value;
         return doubled.replace(quote, QStringLiteral("\"\""));
     }
