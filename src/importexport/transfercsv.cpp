@@ -322,8 +322,11 @@ QString TransferCSV::filePath()
 
 void TransferCSV::onFilePath()
 {
-    if (!filePath().isEmpty())
-        initSource(false);
+    if (filePath().isEmpty())
+        return;
+    // Another file: the texts measured for the last one are of no more use.
+    m_measuring->clear();
+    initSource(false);
 }
 
 void TransferCSV::onInitSource()
