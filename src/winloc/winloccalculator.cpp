@@ -61,5 +61,5 @@ bool WinLocCalculator::initClusters()
 
 bool WinLocCalculator::HasRangeError(const IProperties *range)
 {
-    return range && std::abs(range->getDouble(QStringLiteral("bias"))) > 1000.0;
+    return range && std::abs(range->getDouble(QStringLiteral("bias"))) > kRangeErrorLimit;
 }

@@ -22,4 +22,5 @@ public:
 
     // A range whose bias is more than a metre either way.
     static bool HasRangeError(const IProperties *range);
+    static constexpr double kRangeErrorLimit = 1000.0;
 };

@@ -284,6 +284,20 @@ private:
     MainWindow *mainWindow() const;
     // Announces one item and brings the commands in step.
     void announce(eNotify code, ClusterItem *item);
+    // Where an anchor item stands for the bias of its ranges: its working position and height.
+    struct EndPosition
+    {
+        double x = 0;
+        double y = 0;
+        double z = 0;
+    };
+    static EndPosition endPositionOf(const ClusterItem *anchor);
+    // A measured range less the planned distance of its two ends.
+    static double biasOf(double range, const EndPosition &a, const EndPosition &b);
+    // calcRangeItem on ends whose positions are read already (both null: no bias); true when
+    // the range has a bias afterwards, which then is in *bias.
+    static bool combineRange(ClusterItem *range, const EndPosition *a, const EndPosition *b, bool updateDismissed,
+                             double *bias);
     // Estimates where the anchors of the items (anchors, or whole clusters) stand, from the
     // ranges to their well-placed neighbours.
     void estimatePotentials(const QList<ClusterItem *> &items);

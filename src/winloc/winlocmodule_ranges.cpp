@@ -180,21 +180,40 @@ void WinLocModule::calcRangeItem(ClusterItem *range, const ClusterItem *anchorA,
 {
     if (!range)
         return;
-    const auto foundA = range->constFind(QStringLiteral("range_a"));
-    const auto foundB = range->constFind(QStringLiteral("range_b"));
+    if (anchorA && anchorB) {
+        const EndPosition a = endPositionOf(anchorA);
+        const EndPosition b = endPositionOf(anchorB);
+        combineRange(range, &a, &b, updateDismissed, nullptr);
+    } else {
+        combineRange(range, nullptr, nullptr, updateDismissed, nullptr);
+    }
+}
+
+bool WinLocModule::combineRange(ClusterItem *range, const EndPosition *a, const EndPosition *b,
+                                bool updateDismissed, double *bias)
+{
+    static const QString kRangeA = QStringLiteral("range_a");
+    static const QString kRangeB = QStringLiteral("range_b");
+    static const QString kStdA = QStringLiteral("std_a");
+    static const QString kStdB = QStringLiteral("std_b");
+    static const QString kRange = QStringLiteral("range");
+    static const QString kStd = QStringLiteral("std");
+    static const QString kBias = QStringLiteral("bias");
+    const auto foundA = range->constFind(kRangeA);
+    const auto foundB = range->constFind(kRangeB);
     const bool hasA = foundA != range->constEnd();
     const bool hasB = foundB != range->constEnd();
     const int rangeA = hasA ? foundA.value().toInt() : 0;
-    const int stdA = range->getInt(QStringLiteral("std_a"));
+    const int stdA = range->getInt(kStdA);
     const int rangeB = hasB ? foundB.value().toInt() : 0;
-    const int stdB = range->getInt(QStringLiteral("std_b"));
+    const int stdB = range->getInt(kStdB);
     if (!hasA && !hasB) {
-        range->remove(QStringLiteral("range"));
-        range->remove(QStringLiteral("std"));
-        range->remove(QStringLiteral("bias"));
+        range->remove(kRange);
+        range->remove(kStd);
+        range->remove(kBias);
         if (updateDismissed)
             range->setDismissed(false);
-        return;
+        return false;
     }
     int combined = 0;
     int spread = 0;
@@ -214,14 +233,19 @@ void WinLocModule::calcRangeItem(ClusterItem *range, const ClusterItem *anchorA,
         spread = stdA;
         dismissed = ClusterItem::CalcDismissed(rangeA, stdA);
     }
-    range->insert(QStringLiteral("range"), combined);
-    range->insert(QStringLiteral("std"), spread);
+    range->insert(kRange, combined);
+    range->insert(kStd, spread);
     if (updateDismissed)
         range->setDismissed(dismissed);
-    if (anchorA && anchorB)
-        updateBias(range, anchorA, anchorB);
-    else
-        range->remove(QStringLiteral("bias"));
+    if (!a || !b) {
+        range->remove(kBias);
+        return false;
+    }
+    const double value = biasOf(combined, *a, *b);
+    range->insert(kBias, value);
+    if (bias)
+        *bias = value;
+    return true;
 }
 
 void WinLocModule::updateRanges(ClusterItem *cluster, const QString &mac)

@@ -159,12 +159,24 @@ void WinLocModule::updateBias(ClusterItem *range, const ClusterItem *endA, const
 {
     if (!range || !endA || !endB)
         return;
-    const auto coordinate = [](const ClusterItem *item, const QString &key) { return item->getDouble(key); };
-    const double dx = coordinate(endA, QStringLiteral("x2")) - coordinate(endB, QStringLiteral("x2"));
-    const double dy = coordinate(endA, QStringLiteral("y2")) - coordinate(endB, QStringLiteral("y2"));
-    const double dz = coordinate(endA, QStringLiteral("z")) - coordinate(endB, QStringLiteral("z"));
     range->insert(QStringLiteral("bias"),
-                  range->getDouble(QStringLiteral("range")) - std::sqrt(dx * dx + dy * dy + dz * dz));
+                  biasOf(range->getDouble(QStringLiteral("range")), endPositionOf(endA), endPositionOf(endB)));
+}
+
+WinLocModule::EndPosition WinLocModule::endPositionOf(const ClusterItem *anchor)
+{
+    static const QString kX = QStringLiteral("x2");
+    static const QString kY = QStringLiteral("y2");
+    static const QString kZ = QStringLiteral("z");
+    return {anchor->getDouble(kX), anchor->getDouble(kY), anchor->getDouble(kZ)};
+}
+
+double WinLocModule::biasOf(double range, const EndPosition &a, const EndPosition &b)
+{
+    const double dx = a.x - b.x;
+    const double dy = a.y - b.y;
+    const double dz = a.z - b.z;
+    return range - std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 void WinLocModule::updateCalculateActionsState()

@@ -16,6 +16,7 @@
 #include <QPair>
 #include <QRectF>
 #include <QSet>
+#include <QVector>
 
 #include <cmath>
 
@@ -111,49 +112,54 @@ void WinLocModule::initRootMember(ClusterItem *root, const QList<Anchor *> &anch
         const QSet<QString> addresses(clusterList.begin(), clusterList.end());
         auto *cluster = new ClusterItem(ClusterItem::Cluster, root);
         updateClusterItem(cluster, number);
-        // Members in the given anchor order.
-        QList<QPair<QString, Anchor *>> members;
-        QHash<QString, Anchor *> memberAddresses;
-        // Each member ends many ranges: what they copy from it is read once.
-        QHash<const Anchor *, RangeEnd> ends;
+        // Members in the given anchor order. Each ends many ranges: what they copy from it
+        // is read once.
+        struct Member
+        {
+            const DataNode *node;
+            RangeEnd end;
+        };
+        QVector<Member> members;
+        QHash<QString, int> memberOf;
         for (Anchor *anchor : anchors) {
             DataNode *node = anchor ? anchor->getChildNode() : nullptr;
             if (!node)
                 continue;
             const QString address = node->getHexAddress();
             if (address.size() <= 3 || byAddress.value(address) != anchor || !addresses.contains(address)
-                || memberAddresses.contains(address))
+                || memberOf.contains(address))
                 continue;
             auto *item = new ClusterItem(ClusterItem::ClusterAnchor, cluster);
             updateAnchorItem(item, anchor);
             item->insert(QStringLiteral("neighbors_count"), calculator.neighbors().value(address).size());
-            members.append({address, anchor});
-            memberAddresses.insert(address, anchor);
-            ends.insert(anchor, rangeEndOf(anchor, node));
+            memberOf.insert(address, members.size());
+            members.append({node, rangeEndOf(anchor, node)});
         }
 
-        QHash<QPair<QString, QString>, ClusterItem *> created;
-        for (const auto &member : qAsConst(members)) {
-            const DataNode *node = member.second->getChildNode();
-            const QJsonObject report = nodeParameter(node, "range_report").toObject();
+        // The range that member `from` reported to member `to` first, by the two members'
+        // places.
+        const auto pair = [](int from, int to) { return (quint64(quint32(from)) << 32) | quint32(to); };
+        QHash<quint64, ClusterItem *> created;
+        for (int from = 0; from < members.size(); ++from) {
+            const Member &member = members.at(from);
+            const QJsonObject report = nodeParameter(member.node, "range_report").toObject();
             const QJsonArray ranges = report.value(QStringLiteral("ranges")).toArray();
             const QDateTime ts = reportTime(report);
             if (ranges.isEmpty() || !ts.isValid())
                 continue;
-            m_rangeReports.insert(node->getMac(), report);
+            m_rangeReports.insert(member.node->getMac(), report);
             for (const QJsonValue &value : ranges) {
                 const QJsonObject element = value.toObject();
-                const QString address = element.value(QStringLiteral("addr")).toString();
-                if (!memberAddresses.contains(address))
+                const int to = memberOf.value(element.value(QStringLiteral("addr")).toString(), -1);
+                if (to < 0)
                     continue;
-                if (ClusterItem *range = created.value({address, member.first})) {
+                if (ClusterItem *range = created.value(pair(to, from))) {
                     setRangeB(range, element, ts);
                     continue;
                 }
-                ClusterItem *range = newRangeItem(cluster, ends.value(member.second),
-                                                  ends.value(memberAddresses.value(address)));
+                ClusterItem *range = newRangeItem(cluster, member.end, members.at(to).end);
                 setRangeA(range, element, ts);
-                created.insert({member.first, address}, range);
+                created.insert(pair(from, to), range);
             }
         }
         updateClusterItems(cluster, true);
@@ -266,48 +272,99 @@ void WinLocModule::updateClusterItems(ClusterItem *cluster, bool updateDismissed
 {
     if (!cluster)
         return;
-    QList<ClusterItem *> anchorOrder;
-    QHash<QString, ClusterItem *> anchors;
-    QHash<QString, QList<ClusterItem *>> rangesOf;
-    for (ClusterItem *child : clusterChildren(cluster, ClusterItem::ClusterAnchor | ClusterItem::Range)) {
-        if (child->getItemType() == ClusterItem::ClusterAnchor) {
+    // One entry per MAC among the cluster's anchors, at the place of its first anchor item;
+    // a later item with the same MAC stands for it. Positions are read once per anchor, not
+    // once per range.
+    struct Member
+    {
+        ClusterItem *item;
+        EndPosition position;
+        QVector<int> ranges;
+    };
+    // Each range is combined once, when the first of its ends reaches it; both ends then
+    // count what it came to.
+    struct Range
+    {
+        ClusterItem *item;
+        QString macA;
+        QString macB;
+        bool combined = false;
+        bool counted = false;
+        double bias = 0;
+    };
+    QVector<Member> members;
+    QHash<QString, int> memberOf;
+    QVector<Range> ranges;
+    const QList<IProperties *> &children = cluster->getChildren();
+    ranges.reserve(children.size());
+    for (IProperties *entry : children) {
+        auto *child = dynamic_cast<ClusterItem *>(entry);
+        if (!child)
+            continue;
+        const int type = child->getItemType();
+        if (!(type & (ClusterItem::ClusterAnchor | ClusterItem::Range)))
+            continue;
+        if (type == ClusterItem::ClusterAnchor) {
             const QString mac = child->getMac();
-            if (ClusterItem *earlier = anchors.value(mac))
-                anchorOrder.replace(anchorOrder.indexOf(earlier), child);
-            else
-                anchorOrder.append(child);
-            anchors.insert(mac, child);
+            const auto found = memberOf.constFind(mac);
+            if (found != memberOf.constEnd()) {
+                Member &earlier = members[found.value()];
+                earlier.item = child;
+                earlier.position = endPositionOf(child);
+            } else {
+                memberOf.insert(mac, members.size());
+                members.append({child, endPositionOf(child), {}});
+            }
         } else {
-            rangesOf[child->getMacA()].append(child);
-            rangesOf[child->getMacB()].append(child);
+            ranges.append({child, child->getMacA(), child->getMacB()});
         }
     }
-    QSet<ClusterItem *> combined;
+    // A range whose two ends are one MAC counts twice for it, once per end.
+    for (int i = 0; i < ranges.size(); ++i) {
+        const int a = memberOf.value(ranges.at(i).macA, -1);
+        const int b = memberOf.value(ranges.at(i).macB, -1);
+        if (a >= 0)
+            members[a].ranges.append(i);
+        if (b >= 0)
+            members[b].ranges.append(i);
+    }
+    static const QString kAverageBias = QStringLiteral("ranges_average_bias");
+    static const QString kDismissCount = QStringLiteral("ranges_dismiss_count");
+    static const QString kErrorCount = QStringLiteral("ranges_error_count");
+    static const QString kTotalCount = QStringLiteral("ranges_total_count");
     QList<ClusterItem *> wrongMembers;
-    for (ClusterItem *anchor : qAsConst(anchorOrder)) {
+    for (const Member &member : qAsConst(members)) {
         int dismissed = 0;
         int errors = 0;
         int total = 0;
         double biasSum = 0;
-        for (ClusterItem *range : rangesOf.value(anchor->getMac())) {
-            if (!combined.contains(range)) {
-                combined.insert(range);
-                calcRangeItem(range, anchors.value(range->getMacA()), anchors.value(range->getMacB()),
-                              updateDismissed);
+        for (int index : member.ranges) {
+            Range &range = ranges[index];
+            if (!range.combined) {
+                range.combined = true;
+                const int a = memberOf.value(range.macA, -1);
+                const int b = memberOf.value(range.macB, -1);
+                const bool hasBias =
+                    a >= 0 && b >= 0
+                        ? combineRange(range.item, &members.at(a).position, &members.at(b).position,
+                                       updateDismissed, &range.bias)
+                        : combineRange(range.item, nullptr, nullptr, updateDismissed, nullptr);
+                range.counted = hasBias && !range.item->isDismissed();
             }
-            if (!range->contains(QStringLiteral("bias")) || range->isDismissed()) {
+            if (!range.counted) {
                 ++dismissed;
                 continue;
             }
-            biasSum += std::abs(range->getDouble(QStringLiteral("bias")));
+            biasSum += std::abs(range.bias);
             ++total;
-            if (WinLocCalculator::HasRangeError(range))
+            if (std::abs(range.bias) > WinLocCalculator::kRangeErrorLimit)
                 ++errors;
         }
-        anchor->insert(QStringLiteral("ranges_average_bias"), total > 0 ? biasSum / total : 0.0);
-        anchor->insert(QStringLiteral("ranges_dismiss_count"), dismissed);
-        anchor->insert(QStringLiteral("ranges_error_count"), errors);
-        anchor->insert(QStringLiteral("ranges_total_count"), total);
+        ClusterItem *anchor = member.item;
+        anchor->insert(kAverageBias, total > 0 ? biasSum / total : 0.0);
+        anchor->insert(kDismissCount, dismissed);
+        anchor->insert(kErrorCount, errors);
+        anchor->insert(kTotalCount, total);
         if (anchor->getWrongMemberLevel() > 1)
             wrongMembers.append(anchor);
     }
