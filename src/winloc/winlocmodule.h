@@ -272,6 +272,16 @@ public slots:
     void onCancelProgress();
 
 public:
+    // What one estimation needs, built for a list of items and dropped after use: the targets
+    // by MAC (estimated in that order), every anchor of their clusters by MAC, and each
+    // target's ranges that are not dismissed, in tree order.
+    struct EstimationContext
+    {
+        QMap<QString, ClusterItem *> targets;
+        QHash<QString, ClusterItem *> clusterAnchors;
+        QHash<QString, QList<ClusterItem *>> rangesOf;
+    };
+
     // Test seams: hand the module a tree (root and every item below it) as if an area had
     // been opened; the previous tree is retired and the selection dropped.
     void setCurrentRoot(ClusterItem *root);
@@ -301,6 +311,7 @@ private:
     // Estimates where the anchors of the items (anchors, or whole clusters) stand, from the
     // ranges to their well-placed neighbours.
     void estimatePotentials(const QList<ClusterItem *> &items);
+    void estimatePotentials(const EstimationContext &context);
     void stopRangesLoader();
     // Retired trees stay alive until nothing can point into them any more.
     void retireRoot();

@@ -12,18 +12,9 @@
 
 namespace {
 
-// What one estimation needs, built for a list of items and dropped after use. Targets are
-// keyed by MAC and estimated in that order.
-struct EstimationContext
+WinLocModule::EstimationContext buildContext(const QList<ClusterItem *> &items)
 {
-    QMap<QString, ClusterItem *> targets;
-    QHash<QString, ClusterItem *> clusterAnchors;
-    QHash<QString, QList<ClusterItem *>> rangesOf;
-};
-
-EstimationContext buildContext(const QList<ClusterItem *> &items)
-{
-    EstimationContext context;
+    WinLocModule::EstimationContext context;
     QList<ClusterItem *> clusters;
     const auto involve = [&](ClusterItem *cluster) {
         if (cluster && !clusters.contains(cluster))
@@ -71,7 +62,7 @@ EstimationContext buildContext(const QList<ClusterItem *> &items)
 // Estimates one target from the ranges to its neighbours that are themselves placed well.
 // With fewer than three such neighbours the target keeps what it had; a failed estimate
 // removes the earlier one.
-bool estimateTarget(const EstimationContext &context, ClusterItem *target)
+bool estimateTarget(const WinLocModule::EstimationContext &context, ClusterItem *target)
 {
     const QString mac = target->getMac();
     QList<CalcPosition::Measurement> measurements;
@@ -105,9 +96,14 @@ bool estimateTarget(const EstimationContext &context, ClusterItem *target)
 
 void WinLocModule::estimatePotentials(const QList<ClusterItem *> &items)
 {
+    if (m_estimatesEnabled)
+        estimatePotentials(buildContext(items));
+}
+
+void WinLocModule::estimatePotentials(const EstimationContext &context)
+{
     if (!m_estimatesEnabled)
         return;
-    const EstimationContext context = buildContext(items);
     for (ClusterItem *target : context.targets)
         estimateTarget(context, target);
 }

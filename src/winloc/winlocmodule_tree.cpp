@@ -277,6 +277,7 @@ void WinLocModule::updateClusterItems(ClusterItem *cluster, bool updateDismissed
     // once per range.
     struct Member
     {
+        QString mac;
         ClusterItem *item;
         EndPosition position;
         QVector<int> ranges;
@@ -289,6 +290,7 @@ void WinLocModule::updateClusterItems(ClusterItem *cluster, bool updateDismissed
         QString macA;
         QString macB;
         bool combined = false;
+        bool dismissed = false;
         bool counted = false;
         double bias = 0;
     };
@@ -313,7 +315,7 @@ void WinLocModule::updateClusterItems(ClusterItem *cluster, bool updateDismissed
                 earlier.position = endPositionOf(child);
             } else {
                 memberOf.insert(mac, members.size());
-                members.append({child, endPositionOf(child), {}});
+                members.append({mac, child, endPositionOf(child), {}});
             }
         } else {
             ranges.append({child, child->getMacA(), child->getMacB()});
@@ -332,7 +334,7 @@ void WinLocModule::updateClusterItems(ClusterItem *cluster, bool updateDismissed
     static const QString kDismissCount = QStringLiteral("ranges_dismiss_count");
     static const QString kErrorCount = QStringLiteral("ranges_error_count");
     static const QString kTotalCount = QStringLiteral("ranges_total_count");
-    QList<ClusterItem *> wrongMembers;
+    QList<const Member *> wrongMembers;
     for (const Member &member : qAsConst(members)) {
         int dismissed = 0;
         int errors = 0;
@@ -349,7 +351,8 @@ void WinLocModule::updateClusterItems(ClusterItem *cluster, bool updateDismissed
                         ? combineRange(range.item, &members.at(a).position, &members.at(b).position,
                                        updateDismissed, &range.bias)
                         : combineRange(range.item, nullptr, nullptr, updateDismissed, nullptr);
-                range.counted = hasBias && !range.item->isDismissed();
+                range.dismissed = range.item->isDismissed();
+                range.counted = hasBias && !range.dismissed;
             }
             if (!range.counted) {
                 ++dismissed;
@@ -366,10 +369,23 @@ void WinLocModule::updateClusterItems(ClusterItem *cluster, bool updateDismissed
         anchor->insert(kErrorCount, errors);
         anchor->insert(kTotalCount, total);
         if (anchor->getWrongMemberLevel() > 1)
-            wrongMembers.append(anchor);
+            wrongMembers.append(&member);
     }
-    if (!wrongMembers.isEmpty())
-        estimatePotentials(wrongMembers);
+    if (!wrongMembers.isEmpty() && m_estimatesEnabled) {
+        // The estimate's context from what is read already, rather than from the items again.
+        EstimationContext context;
+        for (const Member &member : qAsConst(members))
+            context.clusterAnchors.insert(member.mac, member.item);
+        for (const Member *target : qAsConst(wrongMembers)) {
+            context.targets.insert(target->mac, target->item);
+            QList<ClusterItem *> &targetRanges = context.rangesOf[target->mac];
+            for (int index : target->ranges) {
+                if (!ranges.at(index).dismissed)
+                    targetRanges.append(ranges.at(index).item);
+            }
+        }
+        estimatePotentials(context);
+    }
     emit RefreshClusterItem(cluster);
 }
 
