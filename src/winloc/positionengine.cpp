@@ -79,43 +79,15 @@ constexpr uint32_t rootByBits(uint64_t v)
     return uint32_t(root);
 }
 
-// First guesses for values normalised to [2^30, 2^32), by their top 8 bits (64..255): the root
-// of the middle of each slice.
-struct RootGuesses
-{
-    uint16_t value[192];
-    constexpr RootGuesses()
-        : value()
-    {
-        for (int top = 64; top < 256; ++top)
-            value[top - 64] = uint16_t(rootByBits((uint64_t(top) << 24) + (uint64_t(1) << 23)));
-    }
-};
-
-constexpr RootGuesses kRootGuesses;
-
-inline __attribute__((always_inline)) uint32_t root32(uint32_t v)
-{
-    if (v == 0)
-        return 0;
-    // Normalised by an even shift, the root scales back exactly: floor(√(v·4^k)) >> k = floor(√v).
-    const int shift = __builtin_clz(v) & ~1;
-    const uint32_t normalised = v << shift;
-    // A guess good to 8 bits; one Newton step lands at or just above the root (never below it).
-    // The guess is at least 2^15, so the quotient and the sum stay within 32 bits.
-    uint32_t root = kRootGuesses.value[(normalised >> 24) - 64];
-    root = (root + normalised / root) >> 1;
-    while (uint64_t(root) * root > normalised)
-        --root;
-    return root >> (shift / 2);
-}
-
-// Inlined into the loops that take a root per record.
+// Inlined into the loops that take a root per record. Below 2^50 a value is exact as a double,
+// and the correctly rounded root of one short of a square k² (k < 2^25) still lies below k by
+// more than half a unit in the last place, so that truncating it gives the integer root; the
+// hardware root costs a fraction of an integer one. Larger values take the root by bits.
 inline __attribute__((always_inline)) uint32_t root64(uint64_t v)
 {
-    if (v <= std::numeric_limits<uint32_t>::max())
-        return root32(uint32_t(v));
-    return rootByBits(v);
+    if (v >= (uint64_t(1) << 50))
+        return rootByBits(v);
+    return uint32_t(__builtin_sqrt(double(int64_t(v))));
 }
 
 uint32_t distance(const int64_t p[3], const int64_t q[3])
@@ -362,18 +334,28 @@ template<int V>
 void uniformGaussNewtonStep(const int32_t *h, const int32_t *inverse, const int32_t *residuals, int n,
                             int32_t *step)
 {
-    int64_t sums[V] = {};
+    // Each sum in a register of its own: kept in memory, every record would wait on the
+    // store of the one before.
+    const int64_t i00 = inverse[0], i01 = inverse[1], i02 = V == 3 ? inverse[2] : 0;
+    const int64_t i10 = inverse[V], i11 = inverse[V + 1], i12 = V == 3 ? inverse[V + 2] : 0;
+    const int64_t i20 = V == 3 ? inverse[6] : 0, i21 = V == 3 ? inverse[7] : 0, i22 = V == 3 ? inverse[8] : 0;
+    int64_t sum0 = 0, sum1 = 0, sum2 = 0;
     for (int k = 0; k < n; ++k) {
         const int64_t r0 = h[k * V];
         const int64_t r1 = h[k * V + 1];
         const int64_t residual = residuals[k];
-        for (int a = 0; a < V; ++a) {
-            int64_t inverseHt = ((inverse[a * V] * r0) >> 10) + ((inverse[a * V + 1] * r1) >> 10);
-            if (V == 3)
-                inverseHt += inverse[a * V + 2];
-            sums[a] += (inverseHt * residual) >> 10;
+        int64_t inverseHt0 = ((i00 * r0) >> 10) + ((i01 * r1) >> 10);
+        int64_t inverseHt1 = ((i10 * r0) >> 10) + ((i11 * r1) >> 10);
+        if (V == 3) {
+            inverseHt0 += i02;
+            inverseHt1 += i12;
+            const int64_t inverseHt2 = ((i20 * r0) >> 10) + ((i21 * r1) >> 10) + i22;
+            sum2 += (inverseHt2 * residual) >> 10;
         }
+        sum0 += (inverseHt0 * residual) >> 10;
+        sum1 += (inverseHt1 * residual) >> 10;
     }
+    const int64_t sums[3] = {sum0, sum1, sum2};
     for (int a = 0; a < V; ++a)
         step[a] = saturate32(-int64_t(saturate32(sums[a])));
 }
@@ -426,6 +408,16 @@ inline __attribute__((always_inline)) void slopes(const int64_t point[3], const 
     const int64_t dy = point[1] - position[1];
     if (d == 0) {
         out[0] = out[1] = 0;
+        return;
+    }
+    // Within the distance, as a slope's Δ always is (d ≥ |Δ|), the quotient is at most 1024 in
+    // magnitude: a double holds Δ·1024 and d exactly, a whole quotient comes out exact, and a
+    // fraction lies at least 1/d from the next whole number, far more than rounding moves it;
+    // truncating gives the integer quotient, and two such divisions cost less than one of 64 bits.
+    if (d < kReciprocalDivisor && std::llabs(dx) <= int64_t(d) && std::llabs(dy) <= int64_t(d)) {
+        const double divisor = double(d);
+        out[0] = int64_t(double(dx * 1024) / divisor);
+        out[1] = int64_t(double(dy * 1024) / divisor);
         return;
     }
     if (d < kReciprocalDivisor && dx > -kReciprocalNumerator / 1024 && dx < kReciprocalNumerator / 1024
@@ -601,7 +593,7 @@ int pe_matrix_NNinvLU(int shift, const PeMatrix *a, PeMatrix *inverse, int64_t *
 
 uint32_t isqrt32(uint32_t v)
 {
-    return root32(v);
+    return root64(v);
 }
 
 uint32_t isqrt64(uint64_t v)

@@ -265,6 +265,7 @@ private slots:
     void squareRoot_data();
     void squareRoot();
     void squareRootEverywhere();
+    void squareRootWhereDoublesRunShort();
     void threeReferences();
     void tooFewUsableMeasurements_data();
     void tooFewUsableMeasurements();
@@ -404,6 +405,17 @@ void TestCalcPosition::squareRootEverywhere()
         QCOMPARE(isqrt64(k * k - 1), uint32_t(k - 1));
     }
     QCOMPARE(isqrt64(std::numeric_limits<uint64_t>::max()), 0xFFFFFFFFu);
+}
+
+void TestCalcPosition::squareRootWhereDoublesRunShort()
+{
+    // The widest roots, where a root taken in doubles is closest to rounding up to the next
+    // whole number, up to and past where the exact root by bits takes over (2^50).
+    for (uint64_t k = uint64_t(1) << 24; k <= (uint64_t(1) << 25) + 4096; ++k) {
+        const uint64_t square = k * k;
+        if (isqrt64(square) != k || isqrt64(square - 1) != k - 1 || isqrt64(square + 2 * k) != k)
+            QFAIL(qPrintable(QStringLiteral("wrong near %1^2").arg(k)));
+    }
 }
 
 void TestCalcPosition::threeReferences()
