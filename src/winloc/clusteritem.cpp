@@ -10,6 +10,13 @@ ClusterItem::ClusterItem(int itemType, IProperties *parent)
     insert(QStringLiteral("item_type"), itemType);
 }
 
+ClusterItem::ClusterItem(int itemType, IProperties *parent, int values)
+    : IProperties(parent)
+{
+    reserve(values);
+    insert(QStringLiteral("item_type"), itemType);
+}
+
 void ClusterItem::setPosition2(const QPoint &position)
 {
     insert(QStringLiteral("x2"), position.x());

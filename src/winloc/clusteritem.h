@@ -18,6 +18,8 @@ public:
 
     // A non-null parent gets the item appended to its children.
     explicit ClusterItem(int itemType, IProperties *parent = nullptr);
+    // The same with room for that many values at once (the bag then never grows on the way).
+    ClusterItem(int itemType, IProperties *parent, int values);
 
     int getItemType() const { return getInt(QStringLiteral("item_type")); }
     void setItemType(int type) { insert(QStringLiteral("item_type"), type); }

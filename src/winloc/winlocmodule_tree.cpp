@@ -27,10 +27,19 @@ QJsonValue nodeParameter(const DataNode *node, const char *key)
     return NodeParameters::jsonValue(node->getParameters()->value(QString::fromLatin1(key)));
 }
 
+// A number from a report in whole millimetres, as PlanGeometry::toMillimetres reads it; a
+// number is rounded at once, without a variant in between. (Keys read from reports are Latin-1
+// literals: a report's keys are stored so, and compare the fastest with them.)
+int millimetres(const QJsonValue &value)
+{
+    return value.isDouble() ? PlanGeometry::roundHalfUp(value.toDouble())
+                            : PlanGeometry::toMillimetres(value.toVariant());
+}
+
 // A report's "ts"; invalid when absent, not a text or malformed.
 QDateTime reportTime(const QJsonObject &report)
 {
-    const QJsonValue ts = report.value(QStringLiteral("ts"));
+    const QJsonValue ts = report.value(QLatin1String("ts"));
     return ts.isString() ? QDateTime::fromString(ts.toString(), Qt::ISODateWithMs) : QDateTime();
 }
 
@@ -53,8 +62,7 @@ constexpr int kRangeValues = 20;
 
 ClusterItem *newRangeItem(ClusterItem *cluster, const RangeEnd &a, const RangeEnd &b)
 {
-    auto *range = new ClusterItem(ClusterItem::Range, cluster);
-    range->reserve(kRangeValues);
+    auto *range = new ClusterItem(ClusterItem::Range, cluster, kRangeValues);
     range->insert(QStringLiteral("mac_a"), a.mac);
     range->insert(QStringLiteral("mac_b"), b.mac);
     range->insert(QStringLiteral("addr_a"), a.address);
@@ -98,10 +106,10 @@ void WinLocModule::initRootMember(ClusterItem *root, const QList<Anchor *> &anch
             const QJsonObject neighbor = entry.toObject();
             if (neighbor.isEmpty())
                 continue;
-            const QString neighborAddress = neighbor.value(QStringLiteral("addr")).toString().toUpper();
+            const QString neighborAddress = neighbor.value(QLatin1String("addr")).toString().toUpper();
             if (neighborAddress.size() > 3)
                 neighbors.append({neighborAddress,
-                                  PlanGeometry::toMillimetres(neighbor.value(QStringLiteral("lqi")).toVariant())});
+                                  millimetres(neighbor.value(QLatin1String("lqi")))});
         }
         calculator.appendNeighbors(address, neighbors);
     }
@@ -143,14 +151,14 @@ void WinLocModule::initRootMember(ClusterItem *root, const QList<Anchor *> &anch
         for (int from = 0; from < members.size(); ++from) {
             const Member &member = members.at(from);
             const QJsonObject report = nodeParameter(member.node, "range_report").toObject();
-            const QJsonArray ranges = report.value(QStringLiteral("ranges")).toArray();
+            const QJsonArray ranges = report.value(QLatin1String("ranges")).toArray();
             const QDateTime ts = reportTime(report);
             if (ranges.isEmpty() || !ts.isValid())
                 continue;
             m_rangeReports.insert(member.node->getMac(), report);
             for (const QJsonValue &value : ranges) {
                 const QJsonObject element = value.toObject();
-                const int to = memberOf.value(element.value(QStringLiteral("addr")).toString(), -1);
+                const int to = memberOf.value(element.value(QLatin1String("addr")).toString(), -1);
                 if (to < 0)
                     continue;
                 if (ClusterItem *range = created.value(pair(to, from))) {
@@ -241,8 +249,8 @@ void setSide(ClusterItem *range, const QJsonObject &element, const QDateTime &ts
     if (!range)
         return;
     // Clamped to whole millimetres: a report's numbers come from the air.
-    range->insert(keys.range, PlanGeometry::toMillimetres(element.value(QStringLiteral("range")).toVariant()));
-    range->insert(keys.std, PlanGeometry::toMillimetres(element.value(QStringLiteral("std")).toVariant()));
+    range->insert(keys.range, millimetres(element.value(QLatin1String("range"))));
+    range->insert(keys.std, millimetres(element.value(QLatin1String("std"))));
     range->insert(keys.ts, ts);
 }
 
