@@ -101,8 +101,9 @@ void WinLocModule::initRootMember(ClusterItem *root, const QList<Anchor *> &anch
             unused.append(earlier);
         byAddress.insert(address, anchor);
         QList<WinLocCalculatorBase::Neighbor> neighbors;
-        const QJsonValue nbrs = nodeParameter(node, "nbrs");
-        for (const QJsonValue &entry : nbrs.toArray()) {
+        const QJsonArray nbrs = nodeParameter(node, "nbrs").toArray();
+        neighbors.reserve(nbrs.size());
+        for (const QJsonValue &entry : nbrs) {
             const QJsonObject neighbor = entry.toObject();
             if (neighbor.isEmpty())
                 continue;
@@ -297,6 +298,8 @@ void WinLocModule::updateClusterItems(ClusterItem *cluster, bool updateDismissed
         ClusterItem *item;
         QString macA;
         QString macB;
+        int memberA = -1;
+        int memberB = -1;
         bool combined = false;
         bool dismissed = false;
         bool counted = false;
@@ -331,12 +334,13 @@ void WinLocModule::updateClusterItems(ClusterItem *cluster, bool updateDismissed
     }
     // A range whose two ends are one MAC counts twice for it, once per end.
     for (int i = 0; i < ranges.size(); ++i) {
-        const int a = memberOf.value(ranges.at(i).macA, -1);
-        const int b = memberOf.value(ranges.at(i).macB, -1);
-        if (a >= 0)
-            members[a].ranges.append(i);
-        if (b >= 0)
-            members[b].ranges.append(i);
+        Range &range = ranges[i];
+        range.memberA = memberOf.value(range.macA, -1);
+        range.memberB = memberOf.value(range.macB, -1);
+        if (range.memberA >= 0)
+            members[range.memberA].ranges.append(i);
+        if (range.memberB >= 0)
+            members[range.memberB].ranges.append(i);
     }
     static const QString kAverageBias = QStringLiteral("ranges_average_bias");
     static const QString kDismissCount = QStringLiteral("ranges_dismiss_count");
@@ -352,12 +356,10 @@ void WinLocModule::updateClusterItems(ClusterItem *cluster, bool updateDismissed
             Range &range = ranges[index];
             if (!range.combined) {
                 range.combined = true;
-                const int a = memberOf.value(range.macA, -1);
-                const int b = memberOf.value(range.macB, -1);
                 const bool hasBias =
-                    a >= 0 && b >= 0
-                        ? combineRange(range.item, &members.at(a).position, &members.at(b).position,
-                                       updateDismissed, &range.bias)
+                    range.memberA >= 0 && range.memberB >= 0
+                        ? combineRange(range.item, &members.at(range.memberA).position,
+                                       &members.at(range.memberB).position, updateDismissed, &range.bias)
                         : combineRange(range.item, nullptr, nullptr, updateDismissed, nullptr);
                 range.dismissed = range.item->isDismissed();
                 range.counted = hasBias && !range.dismissed;

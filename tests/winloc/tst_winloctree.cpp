@@ -138,6 +138,7 @@ private slots:
     void combining_data();
     void combining();
     void statisticsCountTheUnroundedBias();
+    void statisticsFollowTheClusterAsItChanges();
     void hidingFollowsTheSettings_data();
     void hidingFollowsTheSettings();
     void badReportsLoseNothing_data();
@@ -372,6 +373,52 @@ void TestWinLocTree::statisticsCountTheUnroundedBias()
     QCOMPARE(c->getInt("ranges_total_count"), 0);
     QCOMPARE(c->getInt("ranges_dismiss_count"), 1);
     QCOMPARE(c->getDouble("ranges_average_bias"), 0.0);
+}
+
+void TestWinLocTree::statisticsFollowTheClusterAsItChanges()
+{
+    // A, B and C in a row 5 m apart; A hears both, each of them hears A.
+    const ClusterItem *root =
+        open({{"A", "A001", list({"A002", "A003"}), list({list({"A002", 5000, 10}), list({"A003", 10000, 10})})},
+              {"B", "A002", list({"A001"}), list({list({"A001", 5000, 10})}), {}, 5000},
+              {"C", "A003", list({"A001"}), list({list({"A001", 10000, 10})}), {}, 10000}});
+    QVERIFY(root);
+    ClusterItem *a = module()->findItemByUID("A");
+    ClusterItem *b = module()->findItemByUID("B");
+    ClusterItem *cluster = a->parentClusterItem();
+    QCOMPARE(a->getInt("ranges_total_count"), 2);
+    QCOMPARE(a->getInt("ranges_error_count"), 0);
+
+    // B moved 2 m away: A-B now measures 2 m short.
+    b->insert("x2", 7000);
+    module()->updateClusterItems(cluster, false);
+    QCOMPARE(a->getInt("ranges_error_count"), 1);
+    QCOMPARE(a->getDouble("ranges_average_bias"), 1000.0);
+    QCOMPARE(b->getInt("ranges_total_count"), 1);
+    QCOMPARE(b->getInt("ranges_error_count"), 1);
+
+    // A later item of A's node stands for it, at its own position: A-B is 1 m off (no error),
+    // A-C 3 m. The earlier item keeps what it had.
+    auto *later = new ClusterItem(ClusterItem::ClusterAnchor, cluster);
+    later->set(a);
+    later->insert("x2", 3000);
+    module()->updateClusterItems(cluster, false);
+    QCOMPARE(later->getInt("ranges_total_count"), 2);
+    QCOMPARE(later->getInt("ranges_error_count"), 1);
+    QCOMPARE(later->getDouble("ranges_average_bias"), 2000.0);
+    QCOMPARE(a->getDouble("ranges_average_bias"), 1000.0);
+
+    // C's item gone: its range has no bias any more and no longer counts.
+    delete module()->findItemByUID("C");
+    module()->updateClusterItems(cluster, false);
+    QCOMPARE(later->getInt("ranges_total_count"), 1);
+    QCOMPARE(later->getInt("ranges_dismiss_count"), 1);
+    QCOMPARE(later->getInt("ranges_error_count"), 0);
+    QCOMPARE(later->getDouble("ranges_average_bias"), 1000.0);
+    for (const ClusterItem *range : rangesOf(root)) {
+        if (range->getMacB().endsWith(QLatin1String("A003")) || range->getMacA().endsWith(QLatin1String("A003")))
+            QVERIFY(!range->contains("bias"));
+    }
 }
 
 void TestWinLocTree::hidingFollowsTheSettings_data()
