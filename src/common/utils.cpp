@@ -85,9 +85,29 @@ QString quint32_hex(quint32 value)
 
 QString fullMacAddress(const QString &mac)
 {
-    if (mac.size() == 12)
+    if (mac.size() != 12)
+        return mac.toUpper();
+    // Written once into its own text: the indexes of the nodes and the imports ask for the
+    // full form of every MAC they file or read.
+    QString full(16, Qt::Uninitialized);
+    QChar *out = full.data();
+    const QChar *in = mac.constData();
+    const auto copy = [&out, in](int from, int to) {
+        for (int at = from; at < to; ++at) {
+            const ushort code = in[at].unicode();
+            if (code >= 0x80)
+                return false;
+            *out++ = QChar(code >= 'a' && code <= 'z' ? code - ('a' - 'A') : code);
+        }
+        return true;
+    };
+    if (!copy(0, 6))
         return (mac.left(6) + QLatin1String("fffe") + mac.mid(6)).toUpper();
-    return mac.toUpper();
+    for (const char letter : {'F', 'F', 'F', 'E'})
+        *out++ = QLatin1Char(letter);
+    if (!copy(6, 12))
+        return (mac.left(6) + QLatin1String("fffe") + mac.mid(6)).toUpper();
+    return full;
 }
 
 QString longMacAddress(const QString &mac)

@@ -8,6 +8,7 @@
 #include "document/errors.h"
 #include "document/nodesmodel.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 
 namespace {
@@ -57,7 +58,8 @@ int ImportThread::prepare(int &toAdd, int &toUpdate)
     m_errors.clear();
     toAdd = 0;
     toUpdate = 0;
-    QHash<QString, int> target = getTargetCounter();
+    // How many existing items under each key no earlier row has claimed yet.
+    QHash<QString, int> unclaimed;
     const QHash<QString, int> macCounts = countMacs(kMac);
     for (int index = 0; index < m_rows.size(); ++index) {
         Row &row = m_rows[index];
@@ -67,11 +69,13 @@ int ImportThread::prepare(int &toAdd, int &toUpdate)
             logErrors(errors);
             continue;
         }
-        auto match = target.find(getTargetKey(row));
-        if (match != target.end()) {
+        const QString key = getTargetKey(row);
+        auto match = unclaimed.find(key);
+        if (match == unclaimed.end())
+            match = unclaimed.insert(key, countTargets(key));
+        if (match.value() > 0) {
             ++toUpdate;
-            if (--match.value() <= 0)
-                target.erase(match);
+            --match.value();
         } else {
             ++toAdd;
         }
@@ -84,9 +88,9 @@ QList<ImportThread::Error> ImportThread::checkItem(int, Row &, const QHash<QStri
     return {};
 }
 
-QHash<QString, int> ImportThread::getTargetCounter() const
+int ImportThread::countTargets(const QString &) const
 {
-    return {};
+    return 0;
 }
 
 QString ImportThread::getTargetKey(const Row &) const
@@ -150,21 +154,42 @@ void ImportThread::pauseBeforeRow() const
         QThread::msleep(static_cast<unsigned long>(m_rowPauseMs));
 }
 
-void ImportThread::runRows(const std::function<void()> &before, const std::function<bool(int at)> &applyRow)
+void ImportThread::runRows(const std::function<void()> &before, const std::function<RowEnd(int at)> &applyRow,
+                           const std::function<bool(int at)> &askRow)
 {
     emit Start();
     m_model = documentModel();
     if (m_model) {
-        onModelThread(m_model, before);
+        if (before)
+            onModelThread(m_model, before);
         const int total = m_rows.size();
-        for (int at = 0; at < total; ++at) {
+        int at = 0;
+        while (at < total) {
             pauseBeforeRow();
-            if (isBreakRequested())
+            RowEnd end = RowEnd::Done;
+            onModelThread(m_model, [&] {
+                QElapsedTimer visit;
+                visit.start();
+                do {
+                    if (isBreakRequested()) {
+                        end = RowEnd::Stop;
+                        return;
+                    }
+                    emit Step(m_step, total);
+                    ++m_step;
+                    end = applyRow(at);
+                    if (end != RowEnd::Done)
+                        return;
+                    ++at;
+                } while (at < total && m_rowPauseMs == 0 && visit.elapsed() < kVisitMs);
+            });
+            if (end == RowEnd::Stop)
                 break;
-            emit Step(m_step, total);
-            ++m_step;
-            if (!applyRow(at))
-                break;
+            if (end == RowEnd::Ask) {
+                if (!askRow(at))
+                    break;
+                ++at;
+            }
         }
     }
     emit Finish();

@@ -74,6 +74,8 @@ public:
 
 signals:
     void Start();
+    // Before each row, with the rows done so far. The job emits it on the model's thread,
+    // right before it applies the row there.
     void Step(int done, int total);
     void Finish();
     // Emitted from the job's thread when a MAC address of the file belongs to a node that is
@@ -100,8 +102,8 @@ protected:
 
     // The check of one row by prepare: normalises its values in place and returns its errors.
     virtual QList<Error> checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const;
-    // For each key, how many existing items bear it; and the key a row finds its item by.
-    virtual QHash<QString, int> getTargetCounter() const;
+    // How many existing items bear key; and the key a row finds its item by.
+    virtual int countTargets(const QString &key) const;
     virtual QString getTargetKey(const Row &row) const;
 
     // A required empty name is an error; an optional one is removed from the row.
@@ -129,10 +131,19 @@ protected:
     // Runs work on the model's own thread and waits for it: the job never touches the model,
     // or the items it owns, from its own thread.
     static void onModelThread(NodesModel *model, const std::function<void()> &work);
+    // What became of a row on the model's thread: applied; stopped, which ends the loop; or
+    // left for askRow, the question about it being asked from the job's thread.
+    enum class RowEnd { Done, Stop, Ask };
     // The body of run: Start; then, with the current document's model in m_model, before
-    // on the model's thread and applyRow for each row in turn, after the row's pause and its
-    // Step, until the rows end, a break is asked for or applyRow returns false; Finish.
-    void runRows(const std::function<void()> &before, const std::function<bool(int at)> &applyRow);
+    // on the model's thread and, for each row in turn, after the row's pause, its Step and
+    // applyRow on the model's thread, and askRow on the job's thread when applyRow leaves the
+    // row to it; until the rows end, a break is asked for, applyRow stops or askRow returns
+    // false; Finish.
+    // Without a pause, one visit to the model's thread applies rows until one is left to
+    // askRow or the visit has lasted kVisitMs, so the GUI thread still follows the progress
+    // and a request to stop while the rows are applied one by one on its thread.
+    void runRows(const std::function<void()> &before, const std::function<RowEnd(int at)> &applyRow,
+                 const std::function<bool(int at)> &askRow);
     // Asks, from the job's thread, about the node of the row's MAC that another item holds,
     // and logs a break and an answer it does not know.
     int askAssociation(int line, const Row &row);
@@ -169,4 +180,5 @@ private:
     void pauseBeforeRow() const;
 
     int m_rowPauseMs = 1;
+    static constexpr int kVisitMs = 10;
 };

@@ -8,6 +8,8 @@
 #include "document/nodesmodel.h"
 #include "document/trackableobject.h"
 
+#include <QSet>
+
 namespace {
 
 const QString kName = QStringLiteral("name");
@@ -106,16 +108,10 @@ QList<ImportThread::Error> NodeImport::reinitType(int line, Row &row) const
     return errors;
 }
 
-QHash<QString, int> NodeImport::getTargetCounter() const
+int NodeImport::countTargets(const QString &fullMac) const
 {
-    QHash<QString, int> counts;
-    if (NodesModel *model = documentModel()) {
-        for (const DataNode *node : model->getAllNodes()) {
-            if (!node->isDeleted())
-                ++counts[fullMacAddress(node->getMac())];
-        }
-    }
-    return counts;
+    NodesModel *model = documentModel();
+    return model ? model->findNodesByFullMac(fullMac).size() : 0;
 }
 
 QString NodeImport::getTargetKey(const Row &row) const
@@ -125,77 +121,87 @@ QString NodeImport::getTargetKey(const Row &row) const
 
 void NodeImport::run()
 {
-    ItemsByKey<DataNode> index;
-    const auto indexNodes = [&] {
-        for (DataNode *node : m_model->getAllNodes()) {
-            // By the 16-character form: a row finds its node whichever spelling either has.
-            if (!node->isDeleted())
-                index[fullMacAddress(node->getMac())].append(node);
+    // The nodes a row has claimed or added: a row finds the first other node of its MAC in
+    // the 16-character form, whichever spelling either has, from the model's own index.
+    QSet<const DataNode *> claimed;
+    const auto claimFirst = [&](const QString &fullMac) -> DataNode * {
+        for (DataNode *node : m_model->findNodesByFullMac(fullMac)) {
+            if (!claimed.contains(node)) {
+                claimed.insert(node);
+                return node;
+            }
         }
+        return nullptr;
     };
-    runRows(indexNodes, [&](int at) {
-        const int line = at + 1;
-        const Row &row = m_rows.at(at);
-        const QString mac = row.value(kMac).toString().toUpper();
-        QString logLine = QStringLiteral("%1. %2 ").arg(line).arg(mac);
-        DataNode *node = nullptr;
-        bool isNew = false;
-        bool asks = false;
-        QString typeChanges;
-        QString oldName;
-        QString newName;
-        const auto nameAndStore = [&] {
-            const QString changes = setName(node, row, mac) + typeChanges;
-            logLine += changes;
-            if (isNew) {
-                m_model->insertNode(node, true);
-                ++m_added;
-                logLine += tr("[node added]");
-            } else if (changes.isEmpty()) {
-                logLine += tr("[node skipped]");
-            } else {
-                m_model->updateNode(node);
-                ++m_updated;
-                logLine += tr("[node updated]");
-            }
-            oldName = node->getName();
-            m_model->checkNodeName(node);
-            newName = node->getName();
-        };
-        // A row is one visit to the model's thread, unless its type would take the node from
-        // the anchor or trackable that holds it: the user is asked from here in between.
-        onModelThread(m_model, [&] {
-            node = claimFirst(index, fullMacAddress(mac));
-            if (!node) {
-                node = new DataNode();
-                node->insert(kMac, mac);
-                isNew = true;
-            }
-            const QString oldType = node->getType();
-            const QString newType = row.value(kNodeType).toString();
-            asks = !oldType.isEmpty() && !newType.isEmpty() && newType != oldType && node->parent();
-            if (asks)
-                return;
-            handleType(line, node, row, kCp, typeChanges);
-            nameAndStore();
-        });
-
-        // The type first: when the user breaks off at its question, the node keeps its name
-        // too, so no change is left in a node that the model was not told about.
-        if (asks) {
-            if (!handleType(line, node, row, kCp, typeChanges)) {
-                if (isNew)
-                    delete node;
-                requestBreak();
-                return false;
-            }
-            onModelThread(m_model, nameAndStore);
+    // The row at hand, kept from its visit to the model's thread for the question about a node
+    // whose type would take it from the anchor or trackable that holds it.
+    QString mac;
+    QString logLine;
+    DataNode *node = nullptr;
+    bool isNew = false;
+    QString typeChanges;
+    QString oldName;
+    QString newName;
+    const auto nameAndStore = [&](const Row &row) {
+        const QString changes = setName(node, row, mac) + typeChanges;
+        logLine += changes;
+        if (isNew) {
+            m_model->insertNode(node, true);
+            ++m_added;
+            logLine += tr("[node added]");
+        } else if (changes.isEmpty()) {
+            logLine += tr("[node skipped]");
+        } else {
+            m_model->updateNode(node);
+            ++m_updated;
+            logLine += tr("[node updated]");
         }
+        oldName = node->getName();
+        m_model->checkNodeName(node);
+        newName = node->getName();
+    };
+    const auto logRow = [&] {
         Log::debug(logLine);
         if (newName != oldName)
             Log::debug(QStringLiteral("Node name changed from %1 to %2").arg(oldName, newName));
+    };
+    const auto applyRow = [&](int at) {
+        const Row &row = m_rows.at(at);
+        mac = row.value(kMac).toString().toUpper();
+        logLine = QStringLiteral("%1. %2 ").arg(at + 1).arg(mac);
+        isNew = false;
+        typeChanges.clear();
+        node = claimFirst(fullMacAddress(mac));
+        if (!node) {
+            node = new DataNode();
+            node->insert(kMac, mac);
+            isNew = true;
+            claimed.insert(node);
+        }
+        const QString oldType = node->getType();
+        const QString newType = row.value(kNodeType).toString();
+        if (!oldType.isEmpty() && !newType.isEmpty() && newType != oldType && node->parent())
+            return RowEnd::Ask;
+        handleType(at + 1, node, row, kCp, typeChanges);
+        nameAndStore(row);
+        logRow();
+        return RowEnd::Done;
+    };
+    // The type first: when the user breaks off at its question, the node keeps its name too,
+    // so no change is left in a node that the model was not told about.
+    const auto askRow = [&](int at) {
+        const Row &row = m_rows.at(at);
+        if (!handleType(at + 1, node, row, kCp, typeChanges)) {
+            if (isNew)
+                delete node;
+            requestBreak();
+            return false;
+        }
+        onModelThread(m_model, [&] { nameAndStore(row); });
+        logRow();
         return true;
-    });
+    };
+    runRows(nullptr, applyRow, askRow);
 }
 
 QString NodeImport::setName(DataNode *node, const Row &row, const QString &mac)

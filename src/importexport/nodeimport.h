@@ -29,9 +29,9 @@ protected:
     // Rewrites "node_type" as "WIN", "TO" or "CP" (from a code, a type or a type's display
     // name); an empty one is removed.
     QList<Error> reinitType(int line, Row &row) const;
-    // For each MAC (in its 16-character form), how many nodes not flagged deleted bear it;
-    // each existing node is claimed by one row at most, so a second row with its MAC adds a node.
-    QHash<QString, int> getTargetCounter() const override;
+    // How many nodes not flagged deleted bear the MAC (in its 16-character form); each
+    // existing node is claimed by one row at most, so a second row with its MAC adds a node.
+    int countTargets(const QString &fullMac) const override;
     QString getTargetKey(const Row &row) const override;
 
     // The steps of a row; each reads or writes the model, so it runs on the model's thread

@@ -44,12 +44,17 @@ QList<ImportThread::Error> ObjectImport::checkItem(int line, Row &row, const QHa
     return errors;
 }
 
-QHash<QString, int> ObjectImport::getTargetCounter() const
+int ObjectImport::prepare(int &toAdd, int &toUpdate)
 {
-    QHash<QString, int> counts;
+    m_namesBefore.clear();
     for (const IProperties *object : existingObjects())
-        ++counts[object->value(kName).toString()];
-    return counts;
+        ++m_namesBefore[object->value(kName).toString()];
+    return ImportThread::prepare(toAdd, toUpdate);
+}
+
+int ObjectImport::countTargets(const QString &name) const
+{
+    return m_namesBefore.value(name);
 }
 
 QString ObjectImport::getTargetKey(const Row &row) const
@@ -69,67 +74,64 @@ void ObjectImport::run()
         for (IProperties *object : existingObjects())
             index[object->value(kName).toString()].append(object);
     };
-    runRows(indexObjects, [&](int at) {
-        const int line = at + 1;
-        const Row &row = m_rows.at(at);
-        const QString name = row.value(kName).toString();
-        QString logLine = QStringLiteral("%1. %2 ").arg(line).arg(name);
-        IProperties *object = nullptr;
-        HeldNode held;
-        bool settled = false;
-        bool stopped = false;
-        QString uniqueName;
-        // A row is one visit to the model's thread: only a question about a node that another
-        // object holds brings the row back here in between.
-        onModelThread(m_model, [&] {
-            object = claimFirst(index, name);
-            const bool isNew = !object;
-            if (isNew)
-                object = newObject(name);
-            QString changes;
-            const bool changed = applyFields(object, row, changes);
-            if (isNew) {
-                insertObject(object);
-                ++m_added;
-                logLine += m_texts.added;
-            } else if (changed) {
-                updateObject(object);
-                ++m_updated;
-                logLine += m_texts.updated;
-            } else {
-                logLine += m_texts.skipped;
-            }
-            logLine += changes;
-            if (isBreakRequested()) {
-                stopped = true;
-                return;
-            }
-            settled = settleAssociation(object, row, logLine, held);
-            if (!settled)
-                return;
-            makeNameUnique(object);
-            uniqueName = object->value(kName).toString();
-        });
-        if (stopped)
-            return false;
-
-        if (!settled) {
-            NameUid deleted;
-            if (!answerAssociation(line, object, row, logLine, held, deleted)) {
-                requestBreak();
-                return false;
-            }
-            onModelThread(m_model, [&] {
-                removeFromIndex(index, deleted);
-                makeNameUnique(object);
-                uniqueName = object->value(kName).toString();
-            });
-        }
+    // The row at hand, kept from its visit to the model's thread for the question about a node
+    // that another object holds.
+    QString name;
+    QString logLine;
+    IProperties *object = nullptr;
+    HeldNode held;
+    const auto logRow = [&](const QString &uniqueName) {
         Log::debug(logLine);
         if (uniqueName != name)
             Log::debug(QStringLiteral("%1 %2 to %3").arg(m_texts.nameChanged, name, uniqueName));
+    };
+    const auto applyRow = [&](int at) {
+        const Row &row = m_rows.at(at);
+        name = row.value(kName).toString();
+        logLine = QStringLiteral("%1. %2 ").arg(at + 1).arg(name);
+        held = HeldNode();
+        object = claimFirst(index, name);
+        const bool isNew = !object;
+        if (isNew)
+            object = newObject(name);
+        QString changes;
+        const bool changed = applyFields(object, row, changes);
+        if (isNew) {
+            insertObject(object);
+            ++m_added;
+            logLine += m_texts.added;
+        } else if (changed) {
+            updateObject(object);
+            ++m_updated;
+            logLine += m_texts.updated;
+        } else {
+            logLine += m_texts.skipped;
+        }
+        logLine += changes;
+        if (isBreakRequested())
+            return RowEnd::Stop;
+        if (!settleAssociation(object, row, logLine, held))
+            return RowEnd::Ask;
+        makeNameUnique(object);
+        logRow(object->value(kName).toString());
+        return RowEnd::Done;
+    };
+    const auto askRow = [&](int at) {
+        NameUid deleted;
+        if (!answerAssociation(at + 1, object, m_rows.at(at), logLine, held, deleted)) {
+            requestBreak();
+            return false;
+        }
+        QString uniqueName;
+        onModelThread(m_model, [&] {
+            removeFromIndex(index, deleted);
+            makeNameUnique(object);
+            uniqueName = object->value(kName).toString();
+        });
+        logRow(uniqueName);
         return true;
-    });
+    };
+    runRows(indexObjects, applyRow, askRow);
 }
 
 bool ObjectImport::updateValue(IProperties *object, const Row &row, const QString &key, QString &changes,

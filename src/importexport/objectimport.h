@@ -10,14 +10,17 @@ class IProperties;
 // field updates with their change text, and the association of each row's MAC with a radio
 // node.
 //
-// The row loop runs on the job's thread; every step that reads or writes the model, or an
-// object the model owns, is carried to the model's thread. The association question is
-// asked from the job's thread in between, so the GUI thread is free to show it.
+// The rows are applied on the model's thread, which alone reads or writes the model and the
+// objects it owns. The association question is asked from the job's thread in between, so
+// the GUI thread is free to show it.
 class ObjectImport : public ImportThread
 {
     Q_OBJECT
 public:
     ObjectImport(QObject *parent, const QString &fileName, const QList<QHash<QString, QVariant>> &rows);
+
+    // Files the names of the existing objects of the kind for countTargets, then checks.
+    int prepare(int &toAdd, int &toUpdate) override;
 
 protected:
     // What a row's log line says of its object: added, updated or skipped; and the start of
@@ -36,8 +39,8 @@ protected:
     void run() override;
     // The name, the type (m_types), the kind's own fields (checkFields) and the MAC.
     QList<Error> checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const override;
-    // For each name, how many existing objects of the kind bear it.
-    QHash<QString, int> getTargetCounter() const override;
+    // How many existing objects of the kind bear the name.
+    int countTargets(const QString &name) const override;
     QString getTargetKey(const Row &row) const override;
 
     // The row's fields of the kind beside its name, type and MAC.
@@ -94,4 +97,8 @@ protected:
     // The kind's values of the "type" column, and its log texts; set by its constructor.
     Choices m_types;
     LogTexts m_texts;
+
+private:
+    // How many existing objects bear each name, filed by prepare.
+    QHash<QString, int> m_namesBefore;
 };

@@ -7,6 +7,8 @@
 
 #include "ui_progressdialog.h"
 
+#include <QThread>
+
 ProgressDialog::ProgressDialog(QWidget *parent, ImportThread *thread)
     : QDialog(parent)
     , ui(new Ui::ProgressDialog)
@@ -22,7 +24,17 @@ ProgressDialog::ProgressDialog(QWidget *parent, ImportThread *thread)
     setWindowTitle(thread->getTitle());
     ui->label->setText(thread->getLabel(true) + QLatin1Char(':'));
     connect(thread, &ImportThread::Start, this, &ProgressDialog::onStart);
-    connect(thread, &ImportThread::Step, this, &ProgressDialog::onStep, Qt::BlockingQueuedConnection);
+    // A job emits its steps on the model's thread, which is this one; one that emits them on
+    // its own thread waits until the bar has taken each.
+    connect(
+            thread, &ImportThread::Step, this,
+            [this](int value, int maximum) {
+                if (QThread::currentThread() == this->thread())
+                    onStep(value, maximum);
+                else
+                    QMetaObject::invokeMethod(this, [=] { onStep(value, maximum); }, Qt::BlockingQueuedConnection);
+            },
+            Qt::DirectConnection);
     connect(thread, &ImportThread::Finish, this, &ProgressDialog::onFinish);
 }
 

@@ -112,6 +112,10 @@ private slots:
         QTest::newRow("short") << "aabb" << "AABB" << "AABB";
         QTest::newRow("empty") << "" << "" << "";
         QTest::newRow("not hex") << "zzzzzzzzzzzz" << "ZZZZZZFFFEZZZZZZ" << "ZZZZZZZZZZZZ";
+        QTest::newRow("12 with an accent") << QStringLiteral("aabbccddee\u00e91") << QStringLiteral("AABBCCFFFEDDEE\u00c91")
+                                           << QStringLiteral("AABBCCDDEE\u00c91");
+        QTest::newRow("12 upper-cased longer") << QStringLiteral("\u00dfabbccddeeff") << "SSABBCCFFFEDDEEFF"
+                                               << "SSABBCCDDEEFF";
     }
 
     void macForms()
