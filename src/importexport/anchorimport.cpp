@@ -7,6 +7,10 @@
 
 namespace {
 
+const QString kType = QStringLiteral("type");
+const QString kX = QStringLiteral("loc_x");
+const QString kY = QStringLiteral("loc_y");
+const QString kZ = QStringLiteral("loc_z");
 const QString kAnchor = QStringLiteral("ANCHOR");
 const QString kBridge = QStringLiteral("BRIDGE");
 
@@ -16,6 +20,10 @@ AnchorImport::AnchorImport(QObject *parent, const QString &areaUid, const QStrin
                            const QList<QHash<QString, QVariant>> &rows)
     : ObjectImport(parent, fileName, rows)
     , m_sublocationUid(areaUid)
+    , m_typeText(tr("Type"))
+    , m_xText(tr("X"))
+    , m_yText(tr("Y"))
+    , m_zText(tr("Z"))
 {
     m_types = {{kAnchor, kBridge},
                {{1, kAnchor}, {4, kBridge}},
@@ -36,9 +44,9 @@ QString AnchorImport::getLabel(bool plural) const
 
 QList<ImportThread::Error> AnchorImport::checkFields(int line, Row &row) const
 {
-    QList<Error> errors = checkNumberValue(line, row, QStringLiteral("loc_x"), tr("X"));
-    errors += checkNumberValue(line, row, QStringLiteral("loc_y"), tr("Y"));
-    errors += checkNumberValue(line, row, QStringLiteral("loc_z"), tr("Z"));
+    QList<Error> errors = checkNumberValue(line, row, kX, m_xText);
+    errors += checkNumberValue(line, row, kY, m_yText);
+    errors += checkNumberValue(line, row, kZ, m_zText);
     return errors;
 }
 
@@ -56,12 +64,12 @@ IProperties *AnchorImport::newObject(const QString &name) const
     return anchor;
 }
 
-bool AnchorImport::applyFields(IProperties *object, const Row &row, QString &changes) const
+bool AnchorImport::applyFields(IProperties *object, const Row &row, QString *changes) const
 {
-    bool changed = updateValue(object, row, QStringLiteral("type"), changes, tr("Type"), kAnchor);
-    changed |= updateValue(object, row, QStringLiteral("loc_x"), changes, tr("X"), 0);
-    changed |= updateValue(object, row, QStringLiteral("loc_y"), changes, tr("Y"), 0);
-    changed |= updateValue(object, row, QStringLiteral("loc_z"), changes, tr("Z"), 0);
+    bool changed = updateValue(object, row, kType, changes, m_typeText, kAnchor);
+    changed |= updateValue(object, row, kX, changes, m_xText, 0);
+    changed |= updateValue(object, row, kY, changes, m_yText, 0);
+    changed |= updateValue(object, row, kZ, changes, m_zText, 0);
     return changed;
 }
 

@@ -20,11 +20,16 @@ protected:
     QList<Error> checkFields(int line, Row &row) const override;
     QList<IProperties *> existingObjects() const override;
     IProperties *newObject(const QString &name) const override;
-    bool applyFields(IProperties *object, const Row &row, QString &changes) const override;
+    bool applyFields(IProperties *object, const Row &row, QString *changes) const override;
     void insertObject(IProperties *object) override;
     void updateObject(IProperties *object) override;
     void makeNameUnique(IProperties *object) override;
 
 private:
     QString m_sublocationUid;
+    // The titles of the fields, translated once for all rows.
+    QString m_typeText;
+    QString m_xText;
+    QString m_yText;
+    QString m_zText;
 };

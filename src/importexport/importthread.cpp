@@ -32,6 +32,22 @@ ImportThread::ImportThread(QObject *parent, const QString &fileName, const QList
 
 ImportThread::~ImportThread() = default;
 
+// The text with its white space simplified; the text itself, not a copy, when it has none to
+// simplify, as most cells of a file have.
+QString ImportThread::simplifiedText(const QString &text)
+{
+    const QChar *at = text.constData();
+    const QChar *end = at + text.size();
+    bool lastSpace = true;
+    for (; at != end; ++at) {
+        const bool space = at->isSpace();
+        if (space && (lastSpace || *at != QLatin1Char(' ')))
+            return text.simplified();
+        lastSpace = space;
+    }
+    return lastSpace && !text.isEmpty() ? text.simplified() : text;
+}
+
 QString ImportThread::getTitle() const
 {
     return QString();
@@ -225,7 +241,7 @@ QList<ImportThread::Error> ImportThread::checkNameValue(int line, QHash<QString,
 {
     QList<Error> errors;
     const QString text = row.value(key).toString();
-    const QString simple = text.simplified();
+    const QString simple = simplifiedText(text);
     if (simple.isEmpty()) {
         if (required)
             errors.append({line, column, emptyText(), tr("Empty name")});
@@ -242,10 +258,11 @@ QList<ImportThread::Error> ImportThread::checkNameValue(int line, QHash<QString,
 
 bool ImportThread::simplifyValue(Row &row, const QString &key, QString &simple) const
 {
-    if (!row.contains(key))
+    const auto found = row.constFind(key);
+    if (found == row.cend())
         return false;
-    const QString text = row.value(key).toString();
-    simple = text.simplified();
+    const QString text = found.value().toString();
+    simple = simplifiedText(text);
     if (simple.isEmpty()) {
         row.remove(key);
         return false;
@@ -305,10 +322,11 @@ QList<ImportThread::Error> ImportThread::checkMacValue(int line, QHash<QString, 
                                                        bool required) const
 {
     QList<Error> errors;
-    if (!row.contains(key))
+    const auto found = row.constFind(key);
+    if (found == row.cend())
         return errors;
-    const QString text = row.value(key).toString();
-    const QString mac = text.simplified().toUpper();
+    const QString text = found.value().toString();
+    const QString mac = simplifiedText(text).toUpper();
     if (mac.isEmpty()) {
         if (required)
             errors.append({line, column, emptyText(), tr("Empty MAC")});
@@ -342,7 +360,7 @@ QHash<QString, int> ImportThread::countMacs(const QString &key) const
 {
     QHash<QString, int> counts;
     for (const auto &row : m_rows)
-        ++counts[fullMacAddress(row.value(key).toString().simplified())];
+        ++counts[fullMacAddress(simplifiedText(row.value(key).toString()))];
     return counts;
 }
 

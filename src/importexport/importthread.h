@@ -109,6 +109,9 @@ protected:
     // A required empty name is an error; an optional one is removed from the row.
     QList<Error> checkNameValue(int line, QHash<QString, QVariant> &row, const QString &key, const QString &column,
                                 bool required) const;
+    // The text with its white space simplified (QString::simplified); the text itself, not a
+    // copy, when it has none to simplify, as most cells of a file have.
+    static QString simplifiedText(const QString &text);
     // Simplifies the white space of the value under key in place; false when there is no
     // value to check (an empty one is removed from the row).
     bool simplifyValue(Row &row, const QString &key, QString &simple) const;

@@ -58,6 +58,11 @@ QString countRow(const QString &label, int count)
 
 NodeImport::NodeImport(QObject *parent, const QString &fileName, const QList<QHash<QString, QVariant>> &rows)
     : ImportThread(parent, fileName, rows)
+    , m_nameColumn(tr("Name"))
+    , m_macColumn(tr("MAC"))
+    , m_addedText(tr("[node added]"))
+    , m_skippedText(tr("[node skipped]"))
+    , m_updatedText(tr("[node updated]"))
 {
 }
 
@@ -73,13 +78,13 @@ QString NodeImport::getLabel(bool plural) const
 
 QList<ImportThread::Error> NodeImport::checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const
 {
-    QList<Error> errors = checkNameValue(line, row, kName, tr("Name"), false);
+    QList<Error> errors = checkNameValue(line, row, kName, m_nameColumn, false);
     errors += reinitType(line, row);
     // A line too short to reach the MAC column has no MAC at all: it is as empty as a blank
     // cell, and a node is never made without one.
     if (!row.contains(kMac))
         row.insert(kMac, QString());
-    errors += checkMacValue(line, row, kMac, tr("MAC"), macCounts, true);
+    errors += checkMacValue(line, row, kMac, m_macColumn, macCounts, true);
     return errors;
 }
 
@@ -134,8 +139,10 @@ void NodeImport::run()
         return nullptr;
     };
     // The row at hand, kept from its visit to the model's thread for the question about a node
-    // whose type would take it from the anchor or trackable that holds it.
+    // whose type would take it from the anchor or trackable that holds it. Its debug line is
+    // written only while debug entries reach the log, and only then built.
     QString mac;
+    bool describe = false;
     QString logLine;
     DataNode *node = nullptr;
     bool isNew = false;
@@ -144,23 +151,26 @@ void NodeImport::run()
     QString newName;
     const auto nameAndStore = [&](const Row &row) {
         const QString changes = setName(node, row, mac) + typeChanges;
-        logLine += changes;
+        const QString *outcome = &m_updatedText;
         if (isNew) {
             m_model->insertNode(node, true);
             ++m_added;
-            logLine += tr("[node added]");
+            outcome = &m_addedText;
         } else if (changes.isEmpty()) {
-            logLine += tr("[node skipped]");
+            outcome = &m_skippedText;
         } else {
             m_model->updateNode(node);
             ++m_updated;
-            logLine += tr("[node updated]");
         }
+        if (describe)
+            logLine += changes + *outcome;
         oldName = node->getName();
         m_model->checkNodeName(node);
         newName = node->getName();
     };
     const auto logRow = [&] {
+        if (!describe)
+            return;
         Log::debug(logLine);
         if (newName != oldName)
             Log::debug(QStringLiteral("Node name changed from %1 to %2").arg(oldName, newName));
@@ -168,7 +178,8 @@ void NodeImport::run()
     const auto applyRow = [&](int at) {
         const Row &row = m_rows.at(at);
         mac = row.value(kMac).toString().toUpper();
-        logLine = QStringLiteral("%1. %2 ").arg(at + 1).arg(mac);
+        describe = Log::isDebug();
+        logLine = describe ? QStringLiteral("%1. %2 ").arg(at + 1).arg(mac) : QString();
         isNew = false;
         typeChanges.clear();
         node = claimFirst(fullMacAddress(mac));

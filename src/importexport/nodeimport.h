@@ -47,4 +47,13 @@ protected:
     int m_anchorsClosed = 0;
     int m_trackablesDeleted = 0;
     int m_trackablesClosed = 0;
+
+private:
+    // The titles of the columns checked here and the outcomes of a row, translated once for
+    // all rows.
+    QString m_nameColumn;
+    QString m_macColumn;
+    QString m_addedText;
+    QString m_skippedText;
+    QString m_updatedText;
 };

@@ -32,15 +32,18 @@ bool sameValue(const QVariant &stored, const QVariant &fromRow)
 
 ObjectImport::ObjectImport(QObject *parent, const QString &fileName, const QList<QHash<QString, QVariant>> &rows)
     : ImportThread(parent, fileName, rows)
+    , m_nameColumn(tr("Name"))
+    , m_typeColumn(tr("Type"))
+    , m_macColumn(tr("MAC"))
 {
 }
 
 QList<ImportThread::Error> ObjectImport::checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const
 {
-    QList<Error> errors = checkNameValue(line, row, kName, tr("Name"), true);
-    errors += checkChoiceValue(line, row, kType, tr("Type"), m_types);
+    QList<Error> errors = checkNameValue(line, row, kName, m_nameColumn, true);
+    errors += checkChoiceValue(line, row, kType, m_typeColumn, m_types);
     errors += checkFields(line, row);
-    errors += checkMacValue(line, row, kMac, tr("MAC"), macCounts, false);
+    errors += checkMacValue(line, row, kMac, m_macColumn, macCounts, false);
     return errors;
 }
 
@@ -75,12 +78,16 @@ void ObjectImport::run()
             index[object->value(kName).toString()].append(object);
     };
     // The row at hand, kept from its visit to the model's thread for the question about a node
-    // that another object holds.
+    // that another object holds. Its debug line is written only while debug entries reach the
+    // log, and only then described.
     QString name;
+    bool describe = false;
     QString logLine;
     IProperties *object = nullptr;
     HeldNode held;
     const auto logRow = [&](const QString &uniqueName) {
+        if (!describe)
+            return;
         Log::debug(logLine);
         if (uniqueName != name)
             Log::debug(QStringLiteral("%1 %2 to %3").arg(m_texts.nameChanged, name, uniqueName));
@@ -88,29 +95,30 @@ void ObjectImport::run()
     const auto applyRow = [&](int at) {
         const Row &row = m_rows.at(at);
         name = row.value(kName).toString();
-        logLine = QStringLiteral("%1. %2 ").arg(at + 1).arg(name);
+        describe = Log::isDebug();
+        logLine = describe ? QStringLiteral("%1. %2 ").arg(at + 1).arg(name) : QString();
         held = HeldNode();
         object = claimFirst(index, name);
         const bool isNew = !object;
         if (isNew)
             object = newObject(name);
         QString changes;
-        const bool changed = applyFields(object, row, changes);
+        const bool changed = applyFields(object, row, describe ? &changes : nullptr);
+        const QString *outcome = &m_texts.skipped;
         if (isNew) {
             insertObject(object);
             ++m_added;
-            logLine += m_texts.added;
+            outcome = &m_texts.added;
         } else if (changed) {
             updateObject(object);
             ++m_updated;
-            logLine += m_texts.updated;
-        } else {
-            logLine += m_texts.skipped;
+            outcome = &m_texts.updated;
         }
-        logLine += changes;
+        if (describe)
+            logLine += *outcome + changes;
         if (isBreakRequested())
             return RowEnd::Stop;
-        if (!settleAssociation(object, row, logLine, held))
+        if (!settleAssociation(object, row, describe ? &logLine : nullptr, held))
             return RowEnd::Ask;
         makeNameUnique(object);
         logRow(object->value(kName).toString());
@@ -118,7 +126,7 @@ void ObjectImport::run()
     };
     const auto askRow = [&](int at) {
         NameUid deleted;
-        if (!answerAssociation(at + 1, object, m_rows.at(at), logLine, held, deleted)) {
+        if (!answerAssociation(at + 1, object, m_rows.at(at), describe ? &logLine : nullptr, held, deleted)) {
             requestBreak();
             return false;
         }
@@ -134,7 +142,7 @@ void ObjectImport::run()
     runRows(indexObjects, applyRow, askRow);
 }
 
-bool ObjectImport::updateValue(IProperties *object, const Row &row, const QString &key, QString &changes,
+bool ObjectImport::updateValue(IProperties *object, const Row &row, const QString &key, QString *changes,
                                const QString &label, const QVariant &defaultValue) const
 {
     const QVariant old = object->value(key);
@@ -150,15 +158,17 @@ bool ObjectImport::updateValue(IProperties *object, const Row &row, const QStrin
         stored = defaultValue;
     }
     object->insert(key, stored);
+    if (!changes)
+        return true;
     const QString oldText = old.toString();
     if (!oldText.isEmpty())
-        changes += QStringLiteral(" %1: %2 -> %3,").arg(label, stored.toString(), oldText);
+        *changes += QStringLiteral(" %1: %2 -> %3,").arg(label, stored.toString(), oldText);
     else
-        changes += QStringLiteral(" %1: %2,").arg(label, stored.toString());
+        *changes += QStringLiteral(" %1: %2,").arg(label, stored.toString());
     return true;
 }
 
-bool ObjectImport::settleAssociation(IProperties *object, const Row &row, QString &logLine, HeldNode &held)
+bool ObjectImport::settleAssociation(IProperties *object, const Row &row, QString *logLine, HeldNode &held)
 {
     if (!object) {
         Log::warning(QStringLiteral("associationHandling newObject in null"));
@@ -167,9 +177,11 @@ bool ObjectImport::settleAssociation(IProperties *object, const Row &row, QStrin
     auto *anchor = dynamic_cast<Anchor *>(object);
     auto *trackable = anchor ? nullptr : dynamic_cast<TrackableObject *>(object);
     const QString mac = getRowMac(row);
-    logLine += QStringLiteral(" mac = '%1'").arg(mac);
+    if (logLine)
+        *logLine += QStringLiteral(" mac = '%1'").arg(mac);
     if (mac.isEmpty()) {
-        logLine += QStringLiteral("[association skipped] (mac is empty)");
+        if (logLine)
+            *logLine += QStringLiteral("[association skipped] (mac is empty)");
         return true;
     }
 
@@ -184,12 +196,14 @@ bool ObjectImport::settleAssociation(IProperties *object, const Row &row, QStrin
         m_model->checkNodeName(node);
         m_model->insertNode(node, true);
         ++m_nodesAdded;
-        logLine += QStringLiteral(" [node inserted]");
+        if (logLine)
+            *logLine += QStringLiteral(" [node inserted]");
     }
     held.node = node;
     held.owner = node->parent();
     if (held.owner == object) {
-        logLine += QStringLiteral(" [association skipped] (mac is not changed)");
+        if (logLine)
+            *logLine += QStringLiteral(" [association skipped] (mac is not changed)");
         return true;
     }
     if (held.owner)
@@ -201,11 +215,12 @@ bool ObjectImport::settleAssociation(IProperties *object, const Row &row, QStrin
     else if (trackable)
         m_model->createAssociation(trackable, node);
     ++m_associationsOpened;
-    logLine += QStringLiteral(" [association opened] (item had no assaciation)");
+    if (logLine)
+        *logLine += QStringLiteral(" [association opened] (item had no assaciation)");
     return true;
 }
 
-bool ObjectImport::answerAssociation(int line, IProperties *object, const Row &row, QString &logLine,
+bool ObjectImport::answerAssociation(int line, IProperties *object, const Row &row, QString *logLine,
                                      const HeldNode &held, NameUid &deleted)
 {
     auto *anchor = dynamic_cast<Anchor *>(object);
@@ -223,7 +238,8 @@ bool ObjectImport::answerAssociation(int line, IProperties *object, const Row &r
     case AnswerBreak:
         return false;
     case AnswerKeep:
-        logLine += QStringLiteral(" [association skipped] (user choice: keep old item)");
+        if (logLine)
+            *logLine += QStringLiteral(" [association skipped] (user choice: keep old item)");
         break;
     case AnswerTake:
         onModelThread(m_model, [&] {
@@ -234,7 +250,8 @@ bool ObjectImport::answerAssociation(int line, IProperties *object, const Row &r
             ++m_associationsOpened;
             ++m_associationsClosed;
         });
-        logLine += QStringLiteral(" [association closed] [association opened] (user choice: move to new item)");
+        if (logLine)
+            *logLine += QStringLiteral(" [association closed] [association opened] (user choice: move to new item)");
         break;
     case AnswerTakeAndDelete:
         onModelThread(m_model, [&] {
@@ -251,7 +268,8 @@ bool ObjectImport::answerAssociation(int line, IProperties *object, const Row &r
             ++m_associationsClosed;
             ++m_deleted;
         });
-        logLine += QStringLiteral(
+        if (logLine)
+            *logLine += QStringLiteral(
                 " [association closed] [association opened] [item deleted] (user choice: delete old item)");
         break;
     default:

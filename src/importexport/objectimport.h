@@ -51,8 +51,9 @@ protected:
     virtual QList<IProperties *> existingObjects() const = 0;
     // A new object of the kind, not yet in the model, named name.
     virtual IProperties *newObject(const QString &name) const = 0;
-    // Applies the row's fields to the object; true when any value changed.
-    virtual bool applyFields(IProperties *object, const Row &row, QString &changes) const = 0;
+    // Applies the row's fields to the object; true when any value changed. Each change is
+    // described in changes unless that is null.
+    virtual bool applyFields(IProperties *object, const Row &row, QString *changes) const = 0;
     virtual void insertObject(IProperties *object) = 0;
     virtual void updateObject(IProperties *object) = 0;
     // Lets the model make the object's name unique among the objects of the kind.
@@ -74,7 +75,7 @@ protected:
     // Applies one field of the row to the object and describes the change; true when the
     // object's value changed. Without a value in the row an object keeps its own value, and
     // one that has none gets defaultValue.
-    bool updateValue(IProperties *object, const Row &row, const QString &key, QString &changes,
+    bool updateValue(IProperties *object, const Row &row, const QString &key, QString *changes,
                      const QString &label, const QVariant &defaultValue) const;
     // The node of a row's MAC that another object holds, with the object's own former node.
     struct HeldNode
@@ -85,10 +86,11 @@ protected:
     };
     // Associates the object with the node of the row's MAC, on the model's thread: true when
     // the row's association is settled; false when the user must be asked about the node held.
-    bool settleAssociation(IProperties *object, const Row &row, QString &logLine, HeldNode &held);
+    // Either describes what it did in logLine unless that is null.
+    bool settleAssociation(IProperties *object, const Row &row, QString *logLine, HeldNode &held);
     // The question about a held node, from the job's thread, and the model's side of the
     // answer; false when the user broke off the import.
-    bool answerAssociation(int line, IProperties *object, const Row &row, QString &logLine, const HeldNode &held,
+    bool answerAssociation(int line, IProperties *object, const Row &row, QString *logLine, const HeldNode &held,
                            NameUid &deleted);
     void removeFromIndex(ObjectsByName &index, const NameUid &deleted) const;
     QString getRowMac(const Row &row) const;
@@ -101,4 +103,8 @@ protected:
 private:
     // How many existing objects bear each name, filed by prepare.
     QHash<QString, int> m_namesBefore;
+    // The titles of the columns checked here, translated once for all rows.
+    QString m_nameColumn;
+    QString m_typeColumn;
+    QString m_macColumn;
 };

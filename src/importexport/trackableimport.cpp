@@ -21,6 +21,9 @@ const QString kAsset = QStringLiteral("ASSET");
 TrackableImport::TrackableImport(QObject *parent, const QString &fileName,
                                  const QList<QHash<QString, QVariant>> &rows)
     : ObjectImport(parent, fileName, rows)
+    , m_typeText(tr("Type"))
+    , m_intervalText(tr("Interval"))
+    , m_heightText(tr("Def.Height"))
 {
     m_types = {{kMobile, kNav, kAsset},
                {{2, kMobile}, {5, kNav}},
@@ -42,8 +45,8 @@ QString TrackableImport::getLabel(bool plural) const
 
 QList<ImportThread::Error> TrackableImport::checkFields(int line, Row &row) const
 {
-    QList<Error> errors = reinitInterval(line, row, kInterval, tr("Interval"));
-    errors += checkNumberValue(line, row, kDefaultHeight, tr("Def.Height"));
+    QList<Error> errors = reinitInterval(line, row, kInterval, m_intervalText);
+    errors += checkNumberValue(line, row, kDefaultHeight, m_heightText);
     return errors;
 }
 
@@ -56,7 +59,7 @@ QList<ImportThread::Error> TrackableImport::reinitInterval(int line, Row &row, c
     QList<Error> errors;
     if (!row.contains(key))
         return errors;
-    const QString simple = row.value(key).toString().simplified();
+    const QString simple = simplifiedText(row.value(key).toString());
     if (simple.isEmpty()) {
         row.remove(key);
         return errors;
@@ -93,14 +96,13 @@ IProperties *TrackableImport::newObject(const QString &name) const
     return trackable;
 }
 
-bool TrackableImport::applyFields(IProperties *object, const Row &row, QString &changes) const
+bool TrackableImport::applyFields(IProperties *object, const Row &row, QString *changes) const
 {
-    bool changed = updateValue(object, row, kType, changes, tr("Type"), kNav);
-    changed |= updateValue(object, row, kDefaultHeight, changes, tr("Def.Height"),
-                           TrackableObject::DefaultDefaultHeight);
+    bool changed = updateValue(object, row, kType, changes, m_typeText, kNav);
+    changed |= updateValue(object, row, kDefaultHeight, changes, m_heightText, TrackableObject::DefaultDefaultHeight);
     // An asset reports no position of its own, so it has no update interval.
     if (object->value(kType).toString() != kAsset)
-        changed |= updateValue(object, row, kInterval, changes, tr("Interval"), TrackableObject::DefaultUpdateInterval);
+        changed |= updateValue(object, row, kInterval, changes, m_intervalText, TrackableObject::DefaultUpdateInterval);
     else
         object->remove(kInterval);
     return changed;

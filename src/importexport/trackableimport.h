@@ -19,11 +19,17 @@ protected:
     QList<Error> checkFields(int line, Row &row) const override;
     QList<IProperties *> existingObjects() const override;
     IProperties *newObject(const QString &name) const override;
-    bool applyFields(IProperties *object, const Row &row, QString &changes) const override;
+    bool applyFields(IProperties *object, const Row &row, QString *changes) const override;
     void insertObject(IProperties *object) override;
     void updateObject(IProperties *object) override;
     void makeNameUnique(IProperties *object) override;
 
     // A number with an optional unit s, m, h or d; stored as seconds (a double).
     QList<Error> reinitInterval(int line, Row &row, const QString &key, const QString &column) const;
+
+private:
+    // The titles of the fields, translated once for all rows.
+    QString m_typeText;
+    QString m_intervalText;
+    QString m_heightText;
 };
