@@ -86,7 +86,12 @@ void DataNodes::fileFullMac(DataNode *node, FiledKeys &keys)
 
 QVector<DataNode *> DataNodes::filedByFullMac(const QString &mac) const
 {
-    QVector<DataNode *> nodes = m_byFullMac.value(fullMacAddress(mac));
+    return filedUnder(fullMacAddress(mac));
+}
+
+QVector<DataNode *> DataNodes::filedUnder(const QString &fullMac) const
+{
+    QVector<DataNode *> nodes = m_byFullMac.value(fullMac);
     if (nodes.size() > 1) {
         std::sort(nodes.begin(), nodes.end(), [this](const DataNode *a, const DataNode *b) {
             return m_filed.value(a).order < m_filed.value(b).order;
@@ -208,7 +213,7 @@ QList<DataNode *> DataNodes::findNodesByFullMac(const QString &mac) const
 {
     const QString fullMac = fullMacAddress(mac);
     QList<DataNode *> found;
-    for (DataNode *node : filedByFullMac(mac)) {
+    for (DataNode *node : filedUnder(fullMac)) {
         if (!node->isDeleted() && fullMacAddress(node->getMac()) == fullMac)
             found.append(node);
     }

@@ -90,6 +90,8 @@ private:
     void fileFullMac(DataNode *node, FiledKeys &keys);
     // The nodes filed under the full form of mac, in append order, live or not.
     QVector<DataNode *> filedByFullMac(const QString &mac) const;
+    // The same under a MAC already in its full form.
+    QVector<DataNode *> filedUnder(const QString &fullMac) const;
     static void eraseEntry(QHash<QString, DataNode *> &index, const QString &key, const DataNode *node);
 
     QList<DataNode *> m_nodes;

@@ -3,8 +3,6 @@
 #include "document/anchor.h"
 #include "document/nodesmodel.h"
 
-#include <QSet>
-
 namespace {
 
 const QString kType = QStringLiteral("type");
@@ -52,8 +50,21 @@ QList<ImportThread::Error> AnchorImport::checkFields(int line, Row &row) const
 
 QList<IProperties *> AnchorImport::existingObjects() const
 {
+    // The anchors getAnchors gives for the area (those of no area too), read in one pass.
+    QList<IProperties *> live;
     NodesModel *model = importModel();
-    return model ? liveObjects(model->getAnchors(QSet<QString>{m_sublocationUid})) : QList<IProperties *>();
+    if (!model)
+        return live;
+    const QList<Anchor *> anchors = model->getAnchors();
+    live.reserve(anchors.size());
+    for (Anchor *anchor : anchors) {
+        if (anchor->isDeleted())
+            continue;
+        const QString area = anchor->getSubLocationUID();
+        if (area.isEmpty() || area == m_sublocationUid)
+            live.append(anchor);
+    }
+    return live;
 }
 
 IProperties *AnchorImport::newObject(const QString &name) const

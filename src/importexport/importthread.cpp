@@ -177,7 +177,7 @@ void ImportThread::runRows(const std::function<void()> &before, const std::funct
     m_model = documentModel();
     if (m_model) {
         if (before)
-            onModelThread(m_model, before);
+            onModelThread(m_model, [&] { before(); });
         const int total = m_rows.size();
         int at = 0;
         while (at < total) {
@@ -228,12 +228,14 @@ NodesModel *ImportThread::documentModel()
     return document ? document->getNodesModel() : nullptr;
 }
 
-void ImportThread::onModelThread(NodesModel *model, const std::function<void()> &work)
+bool ImportThread::isModelThread(const NodesModel *model)
 {
-    if (!model || QThread::currentThread() == model->thread())
-        work();
-    else
-        QMetaObject::invokeMethod(model, work, Qt::BlockingQueuedConnection);
+    return !model || QThread::currentThread() == model->thread();
+}
+
+void ImportThread::callOnModelThread(NodesModel *model, const std::function<void()> &work)
+{
+    QMetaObject::invokeMethod(model, work, Qt::BlockingQueuedConnection);
 }
 
 QList<ImportThread::Error> ImportThread::checkNameValue(int line, QHash<QString, QVariant> &row, const QString &key,

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
 
 class DataNode;
 class NodesModel;
@@ -132,8 +133,17 @@ protected:
     // The nodes model of the current document; null without one.
     static NodesModel *documentModel();
     // Runs work on the model's own thread and waits for it: the job never touches the model,
-    // or the items it owns, from its own thread.
-    static void onModelThread(NodesModel *model, const std::function<void()> &work);
+    // or the items it owns, from its own thread. On that thread already, work is simply called.
+    template <class Work>
+    static void onModelThread(NodesModel *model, Work &&work)
+    {
+        if (isModelThread(model))
+            work();
+        else
+            callOnModelThread(model, std::function<void()>(std::forward<Work>(work)));
+    }
+    static bool isModelThread(const NodesModel *model);
+    static void callOnModelThread(NodesModel *model, const std::function<void()> &work);
     // What became of a row on the model's thread: applied; stopped, which ends the loop; or
     // left for askRow, the question about it being asked from the job's thread.
     enum class RowEnd { Done, Stop, Ask };

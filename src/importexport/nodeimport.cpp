@@ -150,20 +150,21 @@ void NodeImport::run()
     QString oldName;
     QString newName;
     const auto nameAndStore = [&](const Row &row) {
-        const QString changes = setName(node, row, mac) + typeChanges;
+        QString nameChange;
+        const bool changed = setName(node, row, mac, describe ? &nameChange : nullptr) || !typeChanges.isEmpty();
         const QString *outcome = &m_updatedText;
         if (isNew) {
             m_model->insertNode(node, true);
             ++m_added;
             outcome = &m_addedText;
-        } else if (changes.isEmpty()) {
+        } else if (!changed) {
             outcome = &m_skippedText;
         } else {
             m_model->updateNode(node);
             ++m_updated;
         }
         if (describe)
-            logLine += changes + *outcome;
+            logLine += nameChange + typeChanges + *outcome;
         oldName = node->getName();
         m_model->checkNodeName(node);
         newName = node->getName();
@@ -215,19 +216,23 @@ void NodeImport::run()
     runRows(nullptr, applyRow, askRow);
 }
 
-QString NodeImport::setName(DataNode *node, const Row &row, const QString &mac)
+bool NodeImport::setName(DataNode *node, const Row &row, const QString &mac, QString *change)
 {
     const QString oldName = node->getName();
     const QString newName = row.value(kName).toString();
     if (oldName.isEmpty()) {
         const QString name = newName.isEmpty() ? mac : newName;
         node->setName(name);
-        return QStringLiteral("Name: %1, ").arg(name);
+        if (change)
+            *change = QStringLiteral("Name: %1, ").arg(name);
+        return true;
     }
     if (newName.isEmpty() || newName == oldName)
-        return QString();
+        return false;
     node->setName(newName);
-    return QStringLiteral("Name: %1 -> %2, ").arg(newName, oldName);
+    if (change)
+        *change = QStringLiteral("Name: %1 -> %2, ").arg(newName, oldName);
+    return true;
 }
 
 bool NodeImport::handleType(int line, DataNode *node, const Row &row, const QString &defaultType, QString &changes)

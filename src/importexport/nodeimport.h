@@ -36,8 +36,9 @@ protected:
 
     // The steps of a row; each reads or writes the model, so it runs on the model's thread
     // (handleType hands its model work there itself, and asks its question from the job's).
-    // Gives the node the row's name (a new node without one its MAC) and returns the change text.
-    QString setName(DataNode *node, const Row &row, const QString &mac);
+    // Gives the node the row's name (a new node without one its MAC); true when its name
+    // changed, described in change unless that is null.
+    bool setName(DataNode *node, const Row &row, const QString &mac, QString *change);
     // Gives the node the row's type, or defaultType when it has none yet, and fills changes.
     // False when the user broke off the import at the association question.
     bool handleType(int line, DataNode *node, const Row &row, const QString &defaultType, QString &changes);

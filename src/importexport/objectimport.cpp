@@ -50,7 +50,9 @@ QList<ImportThread::Error> ObjectImport::checkItem(int line, Row &row, const QHa
 int ObjectImport::prepare(int &toAdd, int &toUpdate)
 {
     m_namesBefore.clear();
-    for (const IProperties *object : existingObjects())
+    const QList<IProperties *> objects = existingObjects();
+    m_namesBefore.reserve(objects.size());
+    for (const IProperties *object : objects)
         ++m_namesBefore[object->value(kName).toString()];
     return ImportThread::prepare(toAdd, toUpdate);
 }
@@ -74,7 +76,9 @@ void ObjectImport::run()
 {
     ObjectsByName index;
     const auto indexObjects = [&] {
-        for (IProperties *object : existingObjects())
+        const QList<IProperties *> objects = existingObjects();
+        index.reserve(objects.size());
+        for (IProperties *object : objects)
             index[object->value(kName).toString()].append(object);
     };
     // The row at hand, kept from its visit to the model's thread for the question about a node
