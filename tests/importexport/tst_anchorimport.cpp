@@ -372,6 +372,38 @@ private slots:
                                 "[node inserted] [association opened] (item had no assaciation)"));
     }
 
+    // The rows' debug lines are built only while debug logging is on: without it the import
+    // applies, renames, associates and counts the same.
+    void sameOutcomeWithoutTheDebugLog_data()
+    {
+        QTest::addColumn<bool>("debug");
+        QTest::newRow("debug log") << true;
+        QTest::newRow("no debug log") << false;
+    }
+
+    void sameOutcomeWithoutTheDebugLog()
+    {
+        QFETCH(bool, debug);
+        Log::setDebug(debug);
+        Project project;
+        CapturedLog log(true);
+        Run run(csvRows({"Hall A,aabbccddeeff,,1500,,", "Hall B,,bridge,0,0,0", "Hall C,112233445566,4,,,",
+                         "Hall B,,,,,"}));
+        QCOMPARE(run.prepare(), 0);
+        QVERIFY(run.start());
+
+        QCOMPARE(project.anchor("Hall A")->value("loc_x").toString(), QStringLiteral("1500"));
+        QVERIFY(project.anchor("Hall A")->isChanged());
+        QCOMPARE(project.anchor("Hall B")->getType(), QStringLiteral("BRIDGE"));
+        QCOMPARE(project.anchor("Hall B (2)")->getType(), QStringLiteral("ANCHOR"));
+        QCOMPARE(project.anchor("Hall C")->getChildNode(), project.nodes()->findNodeByMac("112233445566"));
+        QCOMPARE(run.job.getAdded(), 3);
+        QCOMPARE(run.job.getUpdated(), 1);
+        QCOMPARE(run.job.getNodesAdded(), 1);
+        QCOMPARE(run.job.getAssociationsOpened(), 1);
+        QCOMPARE(log.debugEntries().isEmpty(), !debug);
+    }
+
     // Which anchor a row updates, and what a row of only a name gives a new anchor.
     void matchesByNameInTheArea()
     {

@@ -274,6 +274,64 @@ private slots:
         QCOMPARE(summaryCounts(run.job), (QList<int>{4, 1, 0, 0, 0, 0}));
     }
 
+    // The rows' debug lines are built only while debug logging is on: without it a row still
+    // tells an unchanged node from a renamed or retyped one.
+    void sameOutcomeWithoutTheDebugLog_data()
+    {
+        QTest::addColumn<bool>("debug");
+        QTest::newRow("debug log") << true;
+        QTest::newRow("no debug log") << false;
+    }
+
+    void sameOutcomeWithoutTheDebugLog()
+    {
+        QFETCH(bool, debug);
+        Log::setDebug(debug);
+        Project project;
+        CapturedLog log(true);
+        Run run({csvRow("Forklift,112233445566,Tag"), csvRow(",0a0b0c0d0e06,6"), csvRow("Twin,0A0B0C0D0E01,"),
+                 csvRow("Twin,0A0B0C0D0E08,win"), csvRow(",0a0b0c0d0e02,win")});
+        QCOMPARE(run.prepare(), 0);
+        QVERIFY(run.start());
+
+        QCOMPARE(project.node("112233445566")->getChangedFlags(), 0);
+        QCOMPARE(project.nodes()->findNodeByMac(QStringLiteral("0A0B0C0D0E06"))->getName(),
+                 QStringLiteral("0A0B0C0D0E06"));
+        QCOMPARE(project.node("twin-1")->getName(), QStringLiteral("Twin"));
+        QVERIFY(project.node("twin-1")->isChanged());
+        QCOMPARE(project.node("twin-2")->getChangedFlags(), 0);
+        QCOMPARE(project.nodes()->findNodeByMac(QStringLiteral("0A0B0C0D0E08"))->getName(), QStringLiteral("Twin (2)"));
+        QCOMPARE(summaryCounts(run.job), (QList<int>{3, 1, 0, 0, 0, 0}));
+        QCOMPARE(log.debugEntries().isEmpty(), !debug);
+    }
+
+    // A row finds its node by the MAC the node has now: one whose MAC was changed since the
+    // project was read is updated under its new MAC, and its old MAC adds a node; a node
+    // flagged deleted since is passed over.
+    void findsNodesByTheirPresentMac()
+    {
+        Project project;
+        DataNode *forklift = project.node("112233445566");
+        forklift->insert(QStringLiteral("mac_address"), QStringLiteral("1122334455AA"));
+        project.nodes()->updateNode(forklift);
+        DataNode *twin = project.node("twin-1");
+        twin->setDeleteFlag(true);
+        project.nodes()->updateNode(twin);
+        Run run({csvRow("Lift,1122334455aa,"), csvRow("Old lift,112233445566,"), csvRow("Twin,0A0B0C0D0E01,")});
+        QCOMPARE(run.prepare(), 0);
+        QCOMPARE(run.toUpdate, 2);
+        QCOMPARE(run.toAdd, 1);
+        QVERIFY(run.start());
+
+        QCOMPARE(forklift->getName(), QStringLiteral("Lift"));
+        DataNode *oldMac = project.nodes()->findNodeByMac(QStringLiteral("112233445566"));
+        QVERIFY(oldMac && oldMac != forklift);
+        QCOMPARE(oldMac->getName(), QStringLiteral("Old lift"));
+        QCOMPARE(twin->getName(), QStringLiteral("Twin one"));
+        QCOMPARE(project.node("twin-2")->getName(), QStringLiteral("Twin"));
+        QCOMPARE(summaryCounts(run.job), (QList<int>{1, 2, 0, 0, 0, 0}));
+    }
+
     // Without a holder a node changes its type without a question; an empty type cell keeps it.
     void freeNodeChangesTypeWithoutQuestion_data()
     {
