@@ -176,14 +176,17 @@ void ImportThread::runRows(const std::function<void()> &before, const std::funct
     emit Start();
     m_model = documentModel();
     if (m_model) {
-        if (before)
-            onModelThread(m_model, [&] { before(); });
         const int total = m_rows.size();
         int at = 0;
+        // The first visit to the model's thread does the work before the rows too.
+        bool first = true;
         while (at < total) {
             pauseBeforeRow();
             RowEnd end = RowEnd::Done;
             onModelThread(m_model, [&] {
+                if (first && before)
+                    before();
+                first = false;
                 QElapsedTimer visit;
                 visit.start();
                 do {

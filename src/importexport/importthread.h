@@ -148,7 +148,7 @@ protected:
     // left for askRow, the question about it being asked from the job's thread.
     enum class RowEnd { Done, Stop, Ask };
     // The body of run: Start; then, with the current document's model in m_model, before
-    // on the model's thread and, for each row in turn, after the row's pause, its Step and
+    // on the model's thread when there are rows and, for each row in turn, after the row's pause, its Step and
     // applyRow on the model's thread, and askRow on the job's thread when applyRow leaves the
     // row to it; until the rows end, a break is asked for, applyRow stops or askRow returns
     // false; Finish.
