@@ -160,6 +160,7 @@ class TestProgressDialog : public QObject
 private slots:
     void forecastDeclined();
     void forecastAccepted();
+    void barFollowsTheRows();
     void stopNeedsConfirmation_data();
     void stopNeedsConfirmation();
     void abortStatesItsQuestion();
@@ -226,6 +227,25 @@ void TestProgressDialog::forecastAccepted()
     QCOMPARE(range, qMakePair(0, 3));
     QCOMPARE(project.anchorNames(), (QStringList{"Hall A", "Hall B", "Hall C"}));
     QCOMPARE(project.hallAx(), QStringLiteral("1500"));
+}
+
+// The job applies its rows on this thread, several in one visit, and the bar takes each
+// row's step on the way.
+void TestProgressDialog::barFollowsTheRows()
+{
+    Project project;
+    AnchorImport *job = anchorJob({"Hall B", "Hall C", "Hall D", "Hall E"});
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Yes);
+    ProgressDialog dialog(nullptr, job);
+    auto *bar = child<QProgressBar>(&dialog, "progress_bar");
+    QList<int> values;
+    connect(bar, &QProgressBar::valueChanged, bar, [&values](int value) { values.append(value); });
+    QCOMPARE(dialog.exec(), 1);
+    // The bar stands at 0 when it opens, so the first row's step moves it nowhere.
+    QCOMPARE(values, (QList<int>{1, 2, 3}));
+    QCOMPARE(bar->maximum(), 4);
+    QCOMPARE(project.anchorNames(), (QStringList{"Hall A", "Hall B", "Hall C", "Hall D", "Hall E"}));
 }
 
 void TestProgressDialog::stopNeedsConfirmation_data()
