@@ -49,17 +49,43 @@ QList<ImportThread::Error> ObjectImport::checkItem(int line, Row &row, const QHa
 
 int ObjectImport::prepare(int &toAdd, int &toUpdate)
 {
-    m_namesBefore.clear();
-    const QList<IProperties *> objects = existingObjects();
-    m_namesBefore.reserve(objects.size());
-    for (const IProperties *object : objects)
-        ++m_namesBefore[object->value(kName).toString()];
+    m_filed.clear();
+    m_filedObjects = existingObjects();
+    m_filedNames.clear();
+    m_filedNames.reserve(m_filedObjects.size());
+    m_filed.reserve(m_filedObjects.size());
+    for (IProperties *object : qAsConst(m_filedObjects)) {
+        m_filedNames.append(object->value(kName).toString());
+        m_filed[m_filedNames.constLast()].append(object);
+    }
     return ImportThread::prepare(toAdd, toUpdate);
 }
 
 int ObjectImport::countTargets(const QString &name) const
 {
-    return m_namesBefore.value(name);
+    const auto found = m_filed.constFind(name);
+    return found == m_filed.cend() ? 0 : found.value().size();
+}
+
+ObjectImport::ObjectsByName ObjectImport::takeIndex()
+{
+    const QList<IProperties *> objects = existingObjects();
+    bool same = objects == m_filedObjects;
+    for (int at = 0; same && at < objects.size(); ++at)
+        same = objects.at(at)->value(kName).toString() == m_filedNames.at(at);
+    ObjectsByName index;
+    if (same) {
+        index.swap(m_filed);
+    } else {
+        index.reserve(objects.size());
+        for (IProperties *object : objects)
+            index[object->value(kName).toString()].append(object);
+    }
+    // Taken once: a second run files the objects anew.
+    m_filed.clear();
+    m_filedObjects.clear();
+    m_filedNames.clear();
+    return index;
 }
 
 QString ObjectImport::getTargetKey(const Row &row) const
@@ -75,12 +101,7 @@ NodesModel *ObjectImport::importModel() const
 void ObjectImport::run()
 {
     ObjectsByName index;
-    const auto indexObjects = [&] {
-        const QList<IProperties *> objects = existingObjects();
-        index.reserve(objects.size());
-        for (IProperties *object : objects)
-            index[object->value(kName).toString()].append(object);
-    };
+    const auto indexObjects = [&] { index = takeIndex(); };
     // The row at hand, kept from its visit to the model's thread for the question about a node
     // that another object holds. Its debug line is written only while debug entries reach the
     // log, and only then described.

@@ -19,7 +19,8 @@ class ObjectImport : public ImportThread
 public:
     ObjectImport(QObject *parent, const QString &fileName, const QList<QHash<QString, QVariant>> &rows);
 
-    // Files the names of the existing objects of the kind for countTargets, then checks.
+    // Files the existing objects of the kind by name, for countTargets and for the run, then
+    // checks.
     int prepare(int &toAdd, int &toUpdate) override;
 
 protected:
@@ -92,6 +93,9 @@ protected:
     // answer; false when the user broke off the import.
     bool answerAssociation(int line, IProperties *object, const Row &row, QString *logLine, const HeldNode &held,
                            NameUid &deleted);
+    // The existing objects by name for the run, on the model's thread: those prepare filed
+    // when the model still holds the same objects under the same names, else filed anew.
+    ObjectsByName takeIndex();
     void removeFromIndex(ObjectsByName &index, const NameUid &deleted) const;
     QString getRowMac(const Row &row) const;
     NameUid getNameUid(const IProperties *object) const;
@@ -101,8 +105,13 @@ protected:
     LogTexts m_texts;
 
 private:
-    // How many existing objects bear each name, filed by prepare.
-    QHash<QString, int> m_namesBefore;
+    // The existing objects by name as prepare filed them, and the objects with their names in
+    // the model's order at that moment: the run takes the index over when the model still
+    // holds exactly those, and files the objects anew otherwise (the user may edit the project
+    // while the forecast is shown).
+    ObjectsByName m_filed;
+    QList<IProperties *> m_filedObjects;
+    QStringList m_filedNames;
     // The titles of the columns checked here, translated once for all rows.
     QString m_nameColumn;
     QString m_typeColumn;

@@ -435,6 +435,59 @@ private slots:
         QCOMPARE(run.job.getUpdated(), 2);
     }
 
+    // The project edited while the forecast is shown: the run matches the rows with the
+    // anchors the project holds when it starts, not with those the forecast counted.
+    void editBetweenForecastAndRun_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<int>("updated");
+        QTest::addColumn<QString>("hallAX");
+        QTest::newRow("none") << "" << 1 << 1 << "1500";
+        QTest::newRow("renamed unannounced") << "rename" << 2 << 0 << "1500";
+        QTest::newRow("deleted") << "delete" << 2 << 0 << "1500";
+        QTest::newRow("added") << "add" << 0 << 2 << "1500";
+    }
+
+    void editBetweenForecastAndRun()
+    {
+        QFETCH(QString, edit);
+        QFETCH(int, added);
+        QFETCH(int, updated);
+        QFETCH(QString, hallAX);
+        Project project;
+        Anchor *before = project.anchor("Hall A");
+        Run run(csvRows({"Hall A,,,1500,,", "Hall B,,,1600,,"}));
+        QCOMPARE(run.prepare(), 0);
+        QCOMPARE(run.toUpdate, 1);
+        QCOMPARE(run.toAdd, 1);
+        if (edit == QLatin1String("rename")) {
+            before->insert(QStringLiteral("name"), QStringLiteral("Hall Z"));
+        } else if (edit == QLatin1String("delete")) {
+            project.nodes()->removeAnchor(before, true);
+        } else if (edit == QLatin1String("add")) {
+            auto *anchor = new Anchor();
+            anchor->insert(QStringLiteral("name"), QStringLiteral("Hall B"));
+            anchor->insert(QStringLiteral("sublocation_uid"), kHall);
+            project.nodes()->insertAnchor(anchor, true);
+        }
+        QVERIFY(run.start());
+        QCOMPARE(run.job.getAdded(), added);
+        QCOMPARE(run.job.getUpdated(), updated);
+        Anchor *hallA = nullptr;
+        for (Anchor *anchor : project.anchorsNamed("Hall A")) {
+            if (!anchor->isDeleted())
+                hallA = anchor;
+        }
+        QVERIFY(hallA);
+        QCOMPARE(hallA->value("loc_x").toString(), hallAX);
+        QCOMPARE(hallA == before, edit.isEmpty() || edit == QLatin1String("add"));
+        QCOMPARE(project.anchorsNamed("Hall B").size(), 1);
+        QCOMPARE(project.anchorsNamed("Hall B").first()->value("loc_x").toString(), QStringLiteral("1600"));
+        if (edit == QLatin1String("rename"))
+            QCOMPARE(before->value("loc_x").toString(), QStringLiteral("1200"));
+    }
+
     void equalRowIsSkipped()
     {
         Project project;
