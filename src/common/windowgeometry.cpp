@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
@@ -34,8 +33,10 @@ void fitFramed(QWidget *window)
     window->setGeometry(WindowGeometry::fitInside(outer, area).marginsRemoved(decoration));
 }
 
-// Waits for the first geometry of its window that comes with the platform's decoration,
-// fits the window to the screen once then and goes: what follows is the user's.
+// Fits its window to the screen from the first geometry that comes with the platform's
+// decoration, and again at each framed geometry for a short while after: a window manager that
+// is slow to answer may still place the window where it first was, after the fit. Later moves
+// are the user's.
 class DecorationWatcher : public QObject
 {
 public:
@@ -55,19 +56,29 @@ protected:
             return false;
         if (!m_window->isVisible() || !hasDecoration(m_window))
             return false;
-        m_window->removeEventFilter(this);
-        // Not inside the platform's own geometry change.
-        QPointer<QWidget> window = m_window;
-        QTimer::singleShot(0, m_window, [window] {
-            if (window)
-                fitFramed(window);
-        });
-        deleteLater();
+        if (!m_settling) {
+            m_settling = true;
+            QTimer::singleShot(kSettleMs, this, [this] {
+                m_window->removeEventFilter(this);
+                deleteLater();
+            });
+        }
+        // Not inside the platform's own geometry change; one fit for a run of changes.
+        if (!m_fitPending) {
+            m_fitPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_fitPending = false;
+                fitFramed(m_window);
+            });
+        }
         return false;
     }
 
 private:
+    static constexpr int kSettleMs = 5000;
     QWidget *m_window;
+    bool m_settling = false;
+    bool m_fitPending = false;
 };
 } // namespace
 

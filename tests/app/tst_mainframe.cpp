@@ -76,6 +76,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(frame.frameGeometry().top() < frame.geometry().top(), 30000);
         QTRY_VERIFY2_WITH_TIMEOUT(available.contains(frame.frameGeometry()), qPrintable(describe(frame.frameGeometry())),
                                   30000);
+        if (arguments.value(0) == QLatin1String("late")) {
+            // As a window manager slow to answer puts the window back where it first stood.
+            frame.move(frame.frameGeometry().left(), available.top() - 20);
+            QTRY_VERIFY_WITH_TIMEOUT(frame.frameGeometry().top() != available.top() - 20, 30000);
+            QTRY_VERIFY2_WITH_TIMEOUT(available.contains(frame.frameGeometry()),
+                                      qPrintable(describe(frame.frameGeometry())), 30000);
+        }
         // As large as the screen allows with the frame: shrunk, not only moved.
         const QSize decoration = frame.frameGeometry().size() - frame.size();
         QCOMPARE(frame.height() + decoration.height(), available.height());
@@ -292,6 +299,7 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::newRow("first start") << "first";
         QTest::newRow("stored geometry of the whole screen") << "stored";
+        QTest::newRow("placed off the top after the fit") << "late";
     }
 
     // 1366 x 768 with openbox: its title bar must not end above the screen's top edge.
