@@ -554,11 +554,6 @@ void WebSocketWidget::on_button_filter_toggled(bool)
     filter(0);
 }
 
-void WebSocketWidget::write(const IProperties &row)
-{
-    m_file.write(WebSocketFileWriter::line(row));
-}
-
 void WebSocketWidget::write(const QList<IProperties> &rows)
 {
     QByteArray bytes;

@@ -60,7 +60,6 @@ public:
     bool closeFile();
     bool isFiltered(const IProperties &row) const;
     void filter(int first);
-    void write(const IProperties &row);
     void write(const QList<IProperties> &rows);
     QList<IProperties> getSelectedItems() const;
     QList<IProperties> getVisibleItems() const;
