@@ -33,13 +33,16 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextStream>
 #include <QTextTable>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 // The resolution QTextDocument gives its lengths in (QtGui's own, exported for its modules).
@@ -132,6 +135,236 @@ bool writeWhole(const QString &path, const std::function<void(QIODevice &)> &wri
     if (file.write(bytes) != bytes.size() || !file.flush())
         return false; // not committed: the save file drops what it wrote
     return file.commit();
+}
+
+// The margin printReport leaves on each side of a page, at the screen's resolution the
+// document's lengths are given in.
+int pageMarginX()
+{
+    return int((2 / 2.54) * qt_defaultDpiX());
+}
+
+int pageMarginY()
+{
+    return int((2 / 2.54) * qt_defaultDpiY());
+}
+
+// True when the text lays out as one left-to-right run between two tabs of a line: no
+// control character (a tab, a line break) and no right-to-left letter or direction mark,
+// which would move it or its neighbours elsewhere than its own column.
+bool isLeftToRightRun(const QString &text)
+{
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        const ushort code = text.at(i).unicode();
+        if (code < 0x20)
+            return false;
+        if (code < 0x0590)
+            continue;
+        uint point = code;
+        if (QChar::isHighSurrogate(code) && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            point = QChar::surrogateToUcs4(code, text.at(i + 1).unicode());
+            ++i;
+        }
+        switch (QChar::direction(point)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirLRI:
+        case QChar::DirFSI:
+        case QChar::DirPDF:
+        case QChar::DirPDI:
+        case QChar::DirB:
+        case QChar::DirS:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// The character the tab stops of the anchor tables align on, which no text holds (see
+// anchorTableLines).
+const QChar kNoDelimiter(0xFFFF);
+
+// Lengths as a document's layout reckons them, in 64ths of a dot of its page.
+int fixed64(qreal dots)
+{
+    return int(dots * 64);
+}
+
+int ceilDot64(int length)
+{
+    return (length + 63) & -64;
+}
+
+int roundDot64(int length)
+{
+    return (length + 32) & -64;
+}
+
+// The lines of an anchor table laid out as rows of one cell each (see putAnchorTable): the
+// texts (the titles, then the cells of every row, row by row) of a row after one another,
+// each after a tab whose stop is where a table with one column per text starts that column
+// on the page the document is laid out on, and a text wider than its column broken into
+// lines as the column breaks it, the row's lines apart by line separators. The columns are
+// shared out as Qt shares out a table of texts: each as wide as its widest text and its
+// padding on both sides, or, when the page is narrower than that, from the width of its
+// widest character up by equal shares. None when the document has no page yet, when a text
+// would not stay in its column (see isLeftToRightRun), or when the page is narrower than
+// the columns' widest characters.
+//
+// The stops align on a character that no text holds, which places the text after a stop as a
+// left stop does: Qt reads a left stop's whole rest of the line, tabs included, for every tab
+// of it, and a font look-up per tab read cost more than a row's layout itself.
+QStringList anchorTableLines(QTextDocument &document, const QFont &font, const QVector<QString> &texts, int columns,
+                             int paddingPx, int spacingPx, QList<QTextOption::Tab> &stops)
+{
+    QPaintDevice *page = document.documentLayout()->paintDevice();
+    if (!page)
+        return {};
+    const auto staysInColumn = [](const QString &text) {
+        return isLeftToRightRun(text) && !text.contains(kNoDelimiter);
+    };
+    if (!std::all_of(texts.begin(), texts.end(), staysInColumn))
+        return {};
+    const QFont pageFont(font.resolve(document.defaultFont()), page);
+    const QFontMetricsF metrics(pageFont, page);
+    const qreal scale = qreal(page->logicalDpiY()) / qt_defaultDpiY();
+    const int padding = fixed64(paddingPx * scale);
+    const int spacing = roundDot64(fixed64(spacingPx * scale));
+    const int rows = texts.size() / columns;
+
+    QVector<int> advances(texts.size());
+    QVector<int> widest(columns, 0);
+    for (int i = 0; i < texts.size(); ++i) {
+        advances[i] = fixed64(metrics.horizontalAdvance(texts.at(i)));
+        widest[i % columns] = qMax(widest.at(i % columns), advances.at(i));
+    }
+    QVector<int> widths(columns);
+    int total = (columns + 1) * spacing;
+    for (int column = 0; column < columns; ++column) {
+        widths[column] = ceilDot64(widest.at(column) + 2 * padding);
+        total += widths.at(column);
+    }
+    const int pageWidth = fixed64(page->width()) - 2 * roundDot64(fixed64(pageMarginX() * scale));
+    if (total > pageWidth) {
+        // Each column from its widest character up, the rest of the page in equal shares as
+        // long as a column takes them.
+        QVector<int> least(columns);
+        QVector<int> most(columns);
+        int remaining = pageWidth - (columns + 1) * spacing;
+        for (int column = 0; column < columns; ++column) {
+            QString joined;
+            for (int row = 0; row < rows; ++row) {
+                if (row > 0)
+                    joined += QChar(QChar::LineSeparator);
+                joined += texts.at(row * columns + column);
+            }
+            QTextLayout layout(joined, pageFont, page);
+            layout.setTextOption(document.defaultTextOption());
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+                line.setLineWidth(1e7);
+            layout.endLayout();
+            least[column] = qMax(64, ceilDot64(fixed64(layout.minimumWidth()) + 2 * padding));
+            most[column] = qMax(least.at(column), widths.at(column));
+            widths[column] = least.at(column);
+            remaining -= least.at(column);
+        }
+        int last = remaining;
+        while (remaining > 0) {
+            for (int column = 0; column < columns; ++column) {
+                const int share = qMin(most.at(column) - widths.at(column), remaining / (columns - column));
+                widths[column] += share;
+                remaining -= share;
+            }
+            if (remaining == last)
+                break;
+            last = remaining;
+        }
+        int error = 0;
+        total = (columns + 1) * spacing;
+        for (int column = 0; column < columns; ++column) {
+            const int exact = widths.at(column);
+            widths[column] = roundDot64(exact - error);
+            error = widths.at(column) - exact;
+            total += widths.at(column);
+        }
+        if (total > pageWidth)
+            return {};
+    }
+
+    stops.clear();
+    int at = 0;
+    for (int column = 0; column + 1 < columns; ++column) {
+        at += widths.at(column) + spacing;
+        // Given at the screen's resolution, which Qt keeps in 64ths: the nearest, a tenth of
+        // a dot at most from the table's.
+        stops.append(QTextOption::Tab(std::round(at / scale) / 64, QTextOption::DelimiterTab, kNoDelimiter));
+    }
+
+    QStringList lines;
+    lines.reserve(rows);
+    const QString tab = QStringLiteral("\t");
+    QVector<QStringList> broken(columns);
+    for (int row = 0; row < rows; ++row) {
+        const int first = row * columns;
+        bool wraps = false;
+        for (int column = 0; column < columns; ++column)
+            wraps = wraps || advances.at(first + column) > widths.at(column) - 2 * padding;
+        if (!wraps) {
+            QString line = texts.at(first);
+            for (int column = 1; column < columns; ++column) {
+                line += tab;
+                line += texts.at(first + column);
+            }
+            lines.append(line);
+            continue;
+        }
+        // A text wider than its column in lines of the column's width, as its cell breaks it.
+        int height = 1;
+        for (int column = 0; column < columns; ++column) {
+            const QString &text = texts.at(first + column);
+            const int room = widths.at(column) - 2 * padding;
+            broken[column] = QStringList{text};
+            if (advances.at(first + column) <= room)
+                continue;
+            broken[column].clear();
+            QTextLayout layout(text, pageFont, page);
+            layout.setTextOption(document.defaultTextOption());
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(room / 64.0);
+                if (fixed64(line.naturalTextWidth()) > room)
+                    return {};
+                broken[column].append(text.mid(line.textStart(), line.textLength()));
+            }
+            layout.endLayout();
+            height = qMax(height, broken.at(column).size());
+        }
+        QString line;
+        for (int part = 0; part < height; ++part) {
+            if (part > 0)
+                line += QChar(QChar::LineSeparator);
+            int end = columns;
+            while (part > 0 && end > 0 && broken.at(end - 1).size() <= part)
+                --end;
+            for (int column = 0; column < end; ++column) {
+                if (column > 0)
+                    line += tab;
+                if (part < broken.at(column).size())
+                    line += broken.at(column).at(part);
+            }
+        }
+        lines.append(line);
+    }
+    return lines;
 }
 
 } // namespace
@@ -285,39 +518,73 @@ void AnalyticsManager::putAnchors(QTextCursor &cursor, SubLocation *area)
 
 void AnalyticsManager::putAnchorTable(QTextCursor &cursor, const QList<Anchor *> &anchors)
 {
+    constexpr int kPaddingPx = 2;
+    constexpr int kSpacingPx = 4;
     QTextTableFormat format;
     format.setHeaderRowCount(1);
     format.setBorder(0);
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Inset);
-    format.setCellPadding(2);
-    format.setCellSpacing(4);
-    QTextTable *table = cursor.insertTable(anchors.size() + 2, 8, format);
+    format.setCellPadding(kPaddingPx);
+    format.setCellSpacing(kSpacingPx);
     const QTextCharFormat plain = cursor.charFormat();
     QTextCharFormat header = plain;
     header.setBackground(QBrush(QColor(QStringLiteral("#DADADA"))));
+    const QStringList titles{QStringLiteral("#"), tr("Name"), tr("Type"), tr("X"),
+                             tr("Y"),             tr("Z"),    tr("Yaw"),  tr("MAC")};
+    const int columns = titles.size();
+    QVector<QString> cells;
+    cells.reserve(anchors.size() * columns);
+    int number = 0;
+    for (const Anchor *anchor : anchors) {
+        cells << QString::number(++number) << storedText(anchor, kName) << storedText(anchor, QStringLiteral("type"))
+              << metres(anchor->getDouble(QStringLiteral("loc_x"), 0.0), 2)
+              << metres(anchor->getDouble(QStringLiteral("loc_y"), 0.0), 2)
+              << metres(anchor->getDouble(QStringLiteral("loc_z"), 0.0), 2)
+              << storedText(anchor, QStringLiteral("yaw")) << storedText(anchor, QStringLiteral("mac_address"));
+    }
     // Each cell is reached through the table's own grid, which the cells' insertion keeps:
     // the report is built as one edit (see onPrintDocument), in which a cursor cannot move
     // from cell to cell.
+    QList<QTextOption::Tab> stops;
+    const QStringList lines = anchorTableLines(*cursor.document(), plain.font(), QVector<QString>::fromList(titles) + cells,
+                                               columns, kPaddingPx, kSpacingPx, stops);
+    if (!lines.isEmpty()) {
+        // A row in one cell, its texts at the stops: what a cell per text shows, at the cost
+        // of one, for Qt lays out and draws each cell of a table apart, and twice over.
+        QTextTable *table = cursor.insertTable(anchors.size() + 2, 1, format);
+        QTextBlockFormat rowFormat;
+        rowFormat.setTabPositions(stops);
+        QTextCursor titleCursor = table->cellAt(0, 0).firstCursorPosition();
+        titleCursor.setBlockFormat(rowFormat);
+        // The titles shaded, the tabs and line separators between them not.
+        const QString &titleLine = lines.first();
+        int from = 0;
+        for (int i = 0; i <= titleLine.size(); ++i) {
+            if (i < titleLine.size() && titleLine.at(i) != QLatin1Char('\t')
+                && titleLine.at(i) != QChar(QChar::LineSeparator))
+                continue;
+            if (i > from)
+                titleCursor.insertText(titleLine.mid(from, i - from), header);
+            if (i < titleLine.size())
+                titleCursor.insertText(QString(titleLine.at(i)), plain);
+            from = i + 1;
+        }
+        for (int row = 1; row < lines.size(); ++row) {
+            QTextCursor rowCursor = table->cellAt(row, 0).firstCursorPosition();
+            rowCursor.setBlockFormat(rowFormat);
+            rowCursor.insertText(lines.at(row), plain);
+        }
+        cursor.movePosition(QTextCursor::End);
+        return;
+    }
+    QTextTable *table = cursor.insertTable(anchors.size() + 2, columns, format);
     const auto put = [table](int row, int column, const QString &text, const QTextCharFormat &format) {
         table->cellAt(row, column).firstCursorPosition().insertText(text, format);
     };
-    const QStringList titles{QStringLiteral("#"), tr("Name"), tr("Type"), tr("X"),
-                             tr("Y"),             tr("Z"),    tr("Yaw"),  tr("MAC")};
-    for (int column = 0; column < titles.size(); ++column)
+    for (int column = 0; column < columns; ++column)
         put(0, column, titles.at(column), header);
-    int row = 0;
-    for (const Anchor *anchor : anchors) {
-        const QString cells[] = {QString::number(++row),
-                                 storedText(anchor, kName),
-                                 storedText(anchor, QStringLiteral("type")),
-                                 metres(anchor->getDouble(QStringLiteral("loc_x"), 0.0), 2),
-                                 metres(anchor->getDouble(QStringLiteral("loc_y"), 0.0), 2),
-                                 metres(anchor->getDouble(QStringLiteral("loc_z"), 0.0), 2),
-                                 storedText(anchor, QStringLiteral("yaw")),
-                                 storedText(anchor, QStringLiteral("mac_address"))};
-        for (int column = 0; column < 8; ++column)
-            put(row, column, cells[column], plain);
-    }
+    for (int i = 0; i < cells.size(); ++i)
+        put(i / columns + 1, i % columns, cells.at(i), plain);
     cursor.movePosition(QTextCursor::End);
 }
 
@@ -518,8 +785,8 @@ void AnalyticsManager::printReport(QTextDocument &report, QPrinter *printer)
     const qreal dpiScaleX = qreal(printer->logicalDpiX()) / sourceDpiX;
     const qreal dpiScaleY = qreal(printer->logicalDpiY()) / sourceDpiY;
     report.documentLayout()->setPaintDevice(printer);
-    const int horizontalMargin = int((2 / 2.54) * sourceDpiX);
-    const int verticalMargin = int((2 / 2.54) * sourceDpiY);
+    const int horizontalMargin = pageMarginX();
+    const int verticalMargin = pageMarginY();
     QTextFrameFormat frame = report.rootFrame()->frameFormat();
     frame.setLeftMargin(horizontalMargin);
     frame.setRightMargin(horizontalMargin);
@@ -531,6 +798,10 @@ void AnalyticsManager::printReport(QTextDocument &report, QPrinter *printer)
                                body.height() - verticalMargin * dpiScaleY
                                        + QFontMetrics(report.defaultFont(), printer).ascent()
                                        + 5 * printer->logicalDpiY() / 72.0);
+    // Each line keeps the glyphs its layout shaped until it is drawn, which would shape it
+    // again otherwise.
+    for (QTextBlock block = report.begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
     report.setPageSize(body.size());
 
     const int pages = report.pageCount();
@@ -569,6 +840,8 @@ void AnalyticsManager::onPrintDocument(QPrinter *printer)
     if (!document || !printer)
         return;
     QTextDocument text;
+    // The page the report is laid out on, which its anchor tables measure their columns on.
+    text.documentLayout()->setPaintDevice(printer);
     // Built once and printed: none of the many cell edits is ever undone, so none is recorded.
     text.setUndoRedoEnabled(false);
     // Laid out only once built, on the printer's pages.
