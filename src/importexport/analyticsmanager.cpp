@@ -239,6 +239,10 @@ QStringList anchorTableLines(QTextDocument &document, const QFont &font, const Q
     const int padding = fixed64(paddingPx * scale);
     const int spacing = roundDot64(fixed64(spacingPx * scale));
     const int rows = texts.size() / columns;
+    // One layout for every text measured or broken here: a layout of its own would look the
+    // font up on the page again for each.
+    QTextLayout layout(QString(), pageFont, page);
+    layout.setTextOption(document.defaultTextOption());
 
     QVector<int> advances(texts.size());
     QVector<int> widest(columns, 0);
@@ -260,17 +264,17 @@ QStringList anchorTableLines(QTextDocument &document, const QFont &font, const Q
         QVector<int> most(columns);
         int remaining = pageWidth - (columns + 1) * spacing;
         for (int column = 0; column < columns; ++column) {
+            // The column's texts in one line, apart by spaces, a place to break at that is
+            // no part of the narrowest width.
             QString joined;
             for (int row = 0; row < rows; ++row) {
                 if (row > 0)
-                    joined += QChar(QChar::LineSeparator);
+                    joined += QLatin1Char(' ');
                 joined += texts.at(row * columns + column);
             }
-            QTextLayout layout(joined, pageFont, page);
-            layout.setTextOption(document.defaultTextOption());
+            layout.setText(joined);
             layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
-                line.setLineWidth(1e7);
+            layout.createLine().setLineWidth(1e7);
             layout.endLayout();
             least[column] = qMax(64, ceilDot64(fixed64(layout.minimumWidth()) + 2 * padding));
             most[column] = qMax(least.at(column), widths.at(column));
@@ -336,13 +340,14 @@ QStringList anchorTableLines(QTextDocument &document, const QFont &font, const Q
             if (advances.at(first + column) <= room)
                 continue;
             broken[column].clear();
-            QTextLayout layout(text, pageFont, page);
-            layout.setTextOption(document.defaultTextOption());
+            layout.setText(text);
             layout.beginLayout();
             for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
                 line.setLineWidth(room / 64.0);
-                if (fixed64(line.naturalTextWidth()) > room)
+                if (fixed64(line.naturalTextWidth()) > room) {
+                    layout.endLayout();
                     return {};
+                }
                 broken[column].append(text.mid(line.textStart(), line.textLength()));
             }
             layout.endLayout();
