@@ -151,7 +151,8 @@ int pageMarginY()
 
 // True when the text lays out as one left-to-right run between two tabs of a line: no
 // control character (a tab, a line break) and no right-to-left letter or direction mark,
-// which would move it or its neighbours elsewhere than its own column.
+// which would move it or its neighbours elsewhere than its own column; and no character
+// beyond the first 65,536, which anchorTableLines does not measure.
 bool isLeftToRightRun(const QString &text)
 {
     const int size = text.size();
@@ -161,12 +162,9 @@ bool isLeftToRightRun(const QString &text)
             return false;
         if (code < 0x0590)
             continue;
-        uint point = code;
-        if (QChar::isHighSurrogate(code) && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
-            point = QChar::surrogateToUcs4(code, text.at(i + 1).unicode());
-            ++i;
-        }
-        switch (QChar::direction(point)) {
+        if (QChar::isSurrogate(code))
+            return false;
+        switch (QChar::direction(code)) {
         case QChar::DirR:
         case QChar::DirAL:
         case QChar::DirRLE:
@@ -208,6 +206,19 @@ int roundDot64(int length)
     return (length + 32) & -64;
 }
 
+// The width a line of a layout gives the text: its advance without the spaces at its end,
+// and the part of its last character that stands out past its advance.
+qreal lineWidth(const QFontMetricsF &metrics, const QString &text)
+{
+    int end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    if (end == 0)
+        return 0;
+    const qreal advance = metrics.horizontalAdvance(end == text.size() ? text : text.left(end));
+    return advance + qMax(qreal(0), -metrics.rightBearing(text.at(end - 1)));
+}
+
 // The lines of an anchor table laid out as rows of one cell each (see putAnchorTable): the
 // texts (the titles, then the cells of every row, row by row) of a row after one another,
 // each after a tab whose stop is where a table with one column per text starts that column
@@ -247,7 +258,7 @@ QStringList anchorTableLines(QTextDocument &document, const QFont &font, const Q
     QVector<int> advances(texts.size());
     QVector<int> widest(columns, 0);
     for (int i = 0; i < texts.size(); ++i) {
-        advances[i] = fixed64(metrics.horizontalAdvance(texts.at(i)));
+        advances[i] = fixed64(lineWidth(metrics, texts.at(i)));
         widest[i % columns] = qMax(widest.at(i % columns), advances.at(i));
     }
     QVector<int> widths(columns);
@@ -308,9 +319,10 @@ QStringList anchorTableLines(QTextDocument &document, const QFont &font, const Q
     int at = 0;
     for (int column = 0; column + 1 < columns; ++column) {
         at += widths.at(column) + spacing;
-        // Given at the screen's resolution, which Qt keeps in 64ths: the nearest, a tenth of
-        // a dot at most from the table's.
-        stops.append(QTextOption::Tab(std::round(at / scale) / 64, QTextOption::DelimiterTab, kNoDelimiter));
+        // Given at the screen's resolution, which Qt keeps in 64ths: a fifth of a dot at most
+        // before the table's column, never after it, where the last text would no longer fit
+        // a row as wide as the page.
+        stops.append(QTextOption::Tab(std::floor(at / scale) / 64, QTextOption::DelimiterTab, kNoDelimiter));
     }
 
     QStringList lines;

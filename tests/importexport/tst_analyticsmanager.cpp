@@ -25,6 +25,7 @@
 #include "support/testenvironment.h"
 #include "support/transferrun.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QBuffer>
 #include <QDialogButtonBox>
@@ -40,12 +41,14 @@
 #include <QSignalSpy>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextTable>
 #include <QtTest>
 
 #include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
+#include <tuple>
 
 namespace {
 
@@ -160,6 +163,39 @@ QString wordBoxes(const QString &pdf)
                                }),
                 lines.end());
     return lines.join('\n');
+}
+
+// A printed word: its page, its text and its box in points.
+struct PrintedWord
+{
+    int page = 0;
+    QString text;
+    QRectF box;
+};
+
+// Every word of the PDF as pdftotext finds them, page by page, line by line from the top,
+// from the left on a line.
+QList<PrintedWord> printedWords(const QString &pdf)
+{
+    QList<PrintedWord> words;
+    const QRegularExpression word(
+            "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">(.*)</word>");
+    int page = 0;
+    for (const QString &line : wordBoxes(pdf).split('\n')) {
+        if (line.contains("<page"))
+            ++page;
+        const QRegularExpressionMatch match = word.match(line);
+        if (match.hasMatch()) {
+            words.append({page, match.captured(5),
+                          QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
+                                 QPointF(match.captured(3).toDouble(), match.captured(4).toDouble()))});
+        }
+    }
+    std::sort(words.begin(), words.end(), [](const PrintedWord &a, const PrintedWord &b) {
+        return std::make_tuple(a.page, qRound(a.box.top() * 100), a.box.left())
+               < std::make_tuple(b.page, qRound(b.box.top() * 100), b.box.left());
+    });
+    return words;
 }
 
 // A document shaped like a report: a large bold title, lines of text and tables of anchors
@@ -306,6 +342,8 @@ private slots:
     void anchorReportOverSeveralPages();
     void reportPrintsAsTheTextDocumentWould_data();
     void reportPrintsAsTheTextDocumentWould();
+    void anchorTablesPrintAsACellPerText_data();
+    void anchorTablesPrintAsACellPerText();
     void diagramReport();
     void viewRoad();
     void exportRoad();
@@ -632,6 +670,87 @@ void TestAnalyticsManager::reportPrintsAsTheTextDocumentWould()
     const QString expectedWords = wordBoxes(expected);
     QVERIFY(expectedWords.contains(pages ? "Hall" : "N3-60"));
     QCOMPARE(wordBoxes(actual), expectedWords);
+}
+
+void TestAnalyticsManager::anchorTablesPrintAsACellPerText_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("anchors");
+    QTest::addColumn<int>("columns"); // of the tables printed
+    QTest::newRow("names of several widths")
+            << QStringList{"A", "Anchor near the door", "W", "Mast 12"} << 4 << 1;
+    QTest::newRow("over several pages") << QStringList{"N"} << 150 << 1;
+    QTest::newRow("wider than the page: long names broken into lines")
+            << QStringList{"Anchor on the north wall above the loading bay door",
+                           "Anchor 1000 beside the second pillar of the hall"}
+            << 6 << 1;
+    QTest::newRow("a word wider than its column broken anywhere")
+            << QStringList{"Anchor", "Z" + QString(60, 'M')} << 4 << 1;
+    QTest::newRow("a name holding a tab") << QStringList{"Left\tright"} << 3 << 8;
+    QTest::newRow("a right-to-left name") << QStringList{QString::fromUtf8("\xd7\xa2\xd7\x95\xd7\x92\xd7\x9f 3")} << 3 << 8;
+}
+
+// The anchor tables printed as rows of one cell put every word where tables of one cell per
+// text put it: at its column, on its line and page, under the titles repeated on each page.
+void TestAnalyticsManager::anchorTablesPrintAsACellPerText()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, anchors);
+    QFETCH(int, columns);
+    Project project;
+    project.area(project.site("S1"), "Hall", "a1");
+    project.area(project.site("S2"), "Yard", "a2");
+    for (int i = 0; i < anchors; ++i) {
+        project.anchor(i % 5 == 4 ? names.first() + QString::number(i) : names.at(i % names.size()),
+                       QString("u%1").arg(i), i % 3 == 2 ? "a2" : "a1",
+                       {{"loc_x", 1234567 * (i % 7)}, {"loc_y", -2500 * i}, {"loc_z", 2500},
+                        {"yaw", i % 2 ? QVariant(12.5 * i) : QVariant()},
+                        {"mac_address", QString("70B3D5FFFE%1").arg(i, 6, 16, QChar('0'))}});
+    }
+    AnalyticsManager manager;
+    // As the report prints its tables, one on the printer's pages, one without a page.
+    const auto print = [&](const QString &name, bool onPage, int *tableColumns) {
+        const QString pdf = tempFile(name);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setOutputFileName(pdf);
+        QTextDocument document;
+        if (onPage)
+            document.documentLayout()->setPaintDevice(&printer);
+        document.setUndoRedoEnabled(false);
+        document.setPageSize(QSizeF(0, 0));
+        QTextCursor cursor(&document);
+        cursor.beginEditBlock();
+        manager.reportAnchors(cursor, &project.document);
+        cursor.endEditBlock();
+        for (QTextFrame *frame : document.rootFrame()->childFrames()) {
+            if (auto *table = qobject_cast<QTextTable *>(frame))
+                *tableColumns = std::max(*tableColumns, table->columns());
+        }
+        AnalyticsManager::printReport(document, &printer);
+        return pdf;
+    };
+    int cellColumns = 0;
+    int printedColumns = 0;
+    const QList<PrintedWord> expected = printedWords(print("cells.pdf", false, &cellColumns));
+    const QList<PrintedWord> actual = printedWords(print("rows.pdf", true, &printedColumns));
+    QCOMPARE(cellColumns, 8);
+    QCOMPARE(printedColumns, columns);
+    QVERIFY(expected.size() > anchors * 7);
+    QCOMPARE(actual.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const PrintedWord &want = expected.at(i);
+        const PrintedWord &got = actual.at(i);
+        const QString where = QString("word %1 '%2' on page %3 at %4,%5; printed '%6' on page %7 at %8,%9")
+                                      .arg(i).arg(want.text).arg(want.page).arg(want.box.left()).arg(want.box.top())
+                                      .arg(got.text).arg(got.page).arg(got.box.left()).arg(got.box.top());
+        // A tab stop stands within a tenth of a printer's dot of the column it replaces.
+        QVERIFY2(got.text == want.text && got.page == want.page && qAbs(got.box.left() - want.box.left()) < 0.02
+                         && qAbs(got.box.right() - want.box.right()) < 0.02
+                         && qAbs(got.box.top() - want.box.top()) < 0.001,
+                 qPrintable(where));
+    }
 }
 
 void TestAnalyticsManager::diagramReport()
