@@ -233,8 +233,12 @@ qreal lineWidth(const QFontMetricsF &metrics, const QString &text)
 // The stops align on a character that no text holds, which places the text after a stop as a
 // left stop does: Qt reads a left stop's whole rest of the line, tabs included, for every tab
 // of it, and a font look-up per tab read cost more than a row's layout itself.
+//
+// The widths measured are kept in measured for the document's other tables, whose titles and
+// many of whose texts (a type, a height) are the same.
 QStringList anchorTableLines(QTextDocument &document, const QFont &font, const QVector<QString> &texts, int columns,
-                             int paddingPx, int spacingPx, QList<QTextOption::Tab> &stops)
+                             int paddingPx, int spacingPx, QList<QTextOption::Tab> &stops,
+                             QHash<QString, qreal> &measured)
 {
     QPaintDevice *page = document.documentLayout()->paintDevice();
     if (!page)
@@ -258,7 +262,10 @@ QStringList anchorTableLines(QTextDocument &document, const QFont &font, const Q
     QVector<int> advances(texts.size());
     QVector<int> widest(columns, 0);
     for (int i = 0; i < texts.size(); ++i) {
-        advances[i] = fixed64(lineWidth(metrics, texts.at(i)));
+        auto width = measured.constFind(texts.at(i));
+        if (width == measured.constEnd())
+            width = measured.insert(texts.at(i), lineWidth(metrics, texts.at(i)));
+        advances[i] = fixed64(width.value());
         widest[i % columns] = qMax(widest.at(i % columns), advances.at(i));
     }
     QVector<int> widths(columns);
@@ -499,6 +506,7 @@ void AnalyticsManager::reportAnchors(QTextCursor &cursor, Document *document)
         return;
     // Anchors without area (under "") count for no site or area.
     const QHash<QString, QList<Anchor *>> byArea = anchorsByArea();
+    QHash<QString, qreal> measured;
     for (Location *site : sortedByName(document->getPlaceModel()->getLocations())) {
         if (!site || site->isDeleted())
             continue;
@@ -517,23 +525,25 @@ void AnalyticsManager::reportAnchors(QTextCursor &cursor, Document *document)
             if (anchors.isEmpty())
                 continue;
             putAreaTitle(cursor, area, QString());
-            putAnchorTable(cursor, anchors);
+            putAnchorTable(cursor, anchors, measured);
         }
     }
     const QList<Anchor *> orphans = byArea.value(QString());
     if (!orphans.isEmpty()) {
         putAreaTitle(cursor, nullptr, QString());
-        putAnchorTable(cursor, orphans);
+        putAnchorTable(cursor, orphans, measured);
     }
 }
 
 void AnalyticsManager::putAnchors(QTextCursor &cursor, SubLocation *area)
 {
+    QHash<QString, qreal> measured;
     if (area)
-        putAnchorTable(cursor, anchorsOf({area->getUID()}));
+        putAnchorTable(cursor, anchorsOf({area->getUID()}), measured);
 }
 
-void AnalyticsManager::putAnchorTable(QTextCursor &cursor, const QList<Anchor *> &anchors)
+void AnalyticsManager::putAnchorTable(QTextCursor &cursor, const QList<Anchor *> &anchors,
+                                      QHash<QString, qreal> &measured)
 {
     constexpr int kPaddingPx = 2;
     constexpr int kSpacingPx = 4;
@@ -564,7 +574,7 @@ void AnalyticsManager::putAnchorTable(QTextCursor &cursor, const QList<Anchor *>
     // from cell to cell.
     QList<QTextOption::Tab> stops;
     const QStringList lines = anchorTableLines(*cursor.document(), plain.font(), QVector<QString>::fromList(titles) + cells,
-                                               columns, kPaddingPx, kSpacingPx, stops);
+                                               columns, kPaddingPx, kSpacingPx, stops, measured);
     if (!lines.isEmpty()) {
         // A row in one cell, its texts at the stops: what a cell per text shows, at the cost
         // of one, for Qt lays out and draws each cell of a table apart, and twice over.

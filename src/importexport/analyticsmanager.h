@@ -98,7 +98,8 @@ private:
     // Every anchor not flagged deleted by its "sublocation_uid", in the model's order; the
     // anchors without area under the empty uid.
     QHash<QString, QList<Anchor *>> anchorsByArea() const;
-    void putAnchorTable(QTextCursor &cursor, const QList<Anchor *> &anchors);
+    // The widths of texts measured for the document's tables so far, by text.
+    void putAnchorTable(QTextCursor &cursor, const QList<Anchor *> &anchors, QHash<QString, qreal> &measured);
 
     int m_reportType = 0;
 };
