@@ -137,6 +137,13 @@ bool writeWhole(const QString &path, const std::function<void(QIODevice &)> &wri
     return file.commit();
 }
 
+// A printer without margins gets narrow ones.
+void giveMargins(QPrinter *printer)
+{
+    if (printer->pageLayout().margins(QPageLayout::Millimeter).isNull())
+        printer->setPageMargins(QMarginsF(2.0, 2.0, 2.0, 2.0), QPageLayout::Millimeter);
+}
+
 // The margin printReport leaves on each side of a page, at the screen's resolution the
 // document's lengths are given in.
 int pageMarginX()
@@ -800,8 +807,7 @@ void AnalyticsManager::printReport(QTextDocument &report, QPrinter *printer)
 {
     if (!printer)
         return;
-    if (printer->pageLayout().margins(QPageLayout::Millimeter).isNull())
-        printer->setPageMargins(QMarginsF(2.0, 2.0, 2.0, 2.0), QPageLayout::Millimeter);
+    giveMargins(printer);
     QPainter painter(printer);
     if (!painter.isActive())
         return;
@@ -867,7 +873,9 @@ void AnalyticsManager::onPrintDocument(QPrinter *printer)
     if (!document || !printer)
         return;
     QTextDocument text;
-    // The page the report is laid out on, which its anchor tables measure their columns on.
+    // The page the report is laid out on, which its anchor tables measure their columns on,
+    // as wide as it will be printed.
+    giveMargins(printer);
     text.documentLayout()->setPaintDevice(printer);
     // Built once and printed: none of the many cell edits is ever undone, so none is recorded.
     text.setUndoRedoEnabled(false);

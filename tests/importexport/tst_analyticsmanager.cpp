@@ -344,6 +344,7 @@ private slots:
     void reportPrintsAsTheTextDocumentWould();
     void anchorTablesPrintAsACellPerText_data();
     void anchorTablesPrintAsACellPerText();
+    void reportOnAPrinterWithoutMarginsPrintsWithNarrowOnes();
     void diagramReport();
     void viewRoad();
     void exportRoad();
@@ -750,6 +751,48 @@ void TestAnalyticsManager::anchorTablesPrintAsACellPerText()
                          && qAbs(got.box.right() - want.box.right()) < 0.02
                          && qAbs(got.box.top() - want.box.top()) < 0.001,
                  qPrintable(where));
+    }
+}
+
+// A printer without margins prints the report with margins of 2 mm, its tables shared out
+// over the page that leaves.
+void TestAnalyticsManager::reportOnAPrinterWithoutMarginsPrintsWithNarrowOnes()
+{
+    Project project;
+    project.area(project.site("S1"), "Hall", "a1");
+    for (int i = 0; i < 6; ++i) {
+        project.anchor(i % 2 ? "Anchor on the north wall above the loading bay door" : "Anchor 1000 by the pillar",
+                       QString("u%1").arg(i), "a1",
+                       {{"loc_x", 1234567 * i}, {"loc_y", -2500 * i}, {"mac_address", "70B3D5FFFE00000" + QString::number(i)}});
+    }
+    AnalyticsManager manager;
+    const auto print = [&](const QString &name, const QMarginsF &margins) {
+        const QString pdf = tempFile(name);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageMargins(margins, QPageLayout::Millimeter);
+        printer.setOutputFileName(pdf);
+        manager.onPrintDocument(&printer);
+        QList<PrintedWord> words = printedWords(pdf);
+        // The time of printing aside.
+        const auto date = std::find_if(words.begin(), words.end(), [](const PrintedWord &word) {
+            return word.text == "Creation";
+        });
+        words.erase(date, words.end());
+        return words;
+    };
+    const QList<PrintedWord> expected = print("narrow.pdf", QMarginsF(2, 2, 2, 2));
+    const QList<PrintedWord> actual = print("none.pdf", QMarginsF());
+    QVERIFY(expected.size() > 6 * 7);
+    QCOMPARE(actual.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const PrintedWord &want = expected.at(i);
+        const PrintedWord &got = actual.at(i);
+        QVERIFY2(got.text == want.text && got.page == want.page && got.box == want.box,
+                 qPrintable(QString("'%1' at %2,%3 printed as '%4' at %5,%6")
+                                    .arg(want.text).arg(want.box.left()).arg(want.box.top())
+                                    .arg(got.text).arg(got.box.left()).arg(got.box.top())));
     }
 }
 
