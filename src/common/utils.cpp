@@ -110,6 +110,33 @@ QString fullMacAddress(const QString &mac)
     return full;
 }
 
+bool isFullMacOf(const QString &mac, const QString &fullMac)
+{
+    if (mac.size() != 12 || fullMac.size() != 16)
+        return fullMacAddress(mac) == fullMac;
+    const QChar *in = mac.constData();
+    const QChar *full = fullMac.constData();
+    // The full form of twelve ASCII characters is their upper case with "FFFE" in the middle;
+    // any other character is left to fullMacAddress.
+    const auto same = [in, full](int from, int to, int shift) {
+        for (int at = from; at < to; ++at) {
+            const ushort code = in[at].unicode();
+            if (code >= 0x80)
+                return -1;
+            if (full[at + shift].unicode() != (code >= 'a' && code <= 'z' ? code - ('a' - 'A') : code))
+                return 0;
+        }
+        return 1;
+    };
+    const int head = same(0, 6, 0);
+    if (head < 0)
+        return fullMacAddress(mac) == fullMac;
+    const int tail = same(6, 12, 4);
+    if (tail < 0)
+        return fullMacAddress(mac) == fullMac;
+    return head && tail && fullMac.midRef(6, 4) == QLatin1String("FFFE");
+}
+
 QString longMacAddress(const QString &mac)
 {
     // The middle four characters are dropped whatever they hold; case is kept.

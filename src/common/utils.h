@@ -43,6 +43,8 @@ QString quint32_hex(quint32 value);
 // A node's MAC address has a 12-digit form and a 16-digit form with "FFFE" in the middle.
 // Texts of any other length come back upper-cased and otherwise unchanged.
 QString fullMacAddress(const QString &mac);
+// Whether fullMacAddress(mac) is fullMac, found without writing the full form of mac.
+bool isFullMacOf(const QString &mac, const QString &fullMac);
 QString longMacAddress(const QString &mac);
 
 // Opens the file (its name set) for appending text, creating it when missing. When what it

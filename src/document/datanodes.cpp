@@ -214,10 +214,43 @@ QList<DataNode *> DataNodes::findNodesByFullMac(const QString &mac) const
     const QString fullMac = fullMacAddress(mac);
     QList<DataNode *> found;
     for (DataNode *node : filedUnder(fullMac)) {
-        if (!node->isDeleted() && fullMacAddress(node->getMac()) == fullMac)
+        if (!node->isDeleted() && isFullMacOf(node->getMac(), fullMac))
             found.append(node);
     }
     return found;
+}
+
+DataNode *DataNodes::findFirstNodeByFullMac(const QString &mac, const QSet<const DataNode *> &passed) const
+{
+    const QString fullMac = fullMacAddress(mac);
+    const auto filed = m_byFullMac.constFind(fullMac);
+    if (filed == m_byFullMac.cend())
+        return nullptr;
+    const auto found = [&](DataNode *node) {
+        return !node->isDeleted() && !passed.contains(node) && isFullMacOf(node->getMac(), fullMac);
+    };
+    // One node under an address, as most are, needs no copy in append order.
+    if (filed->size() == 1)
+        return found(filed->constFirst()) ? filed->constFirst() : nullptr;
+    for (DataNode *node : filedUnder(fullMac)) {
+        if (found(node))
+            return node;
+    }
+    return nullptr;
+}
+
+int DataNodes::countNodesByFullMac(const QString &mac) const
+{
+    const QString fullMac = fullMacAddress(mac);
+    const auto filed = m_byFullMac.constFind(fullMac);
+    if (filed == m_byFullMac.cend())
+        return 0;
+    int count = 0;
+    for (const DataNode *node : *filed) {
+        if (!node->isDeleted() && isFullMacOf(node->getMac(), fullMac))
+            ++count;
+    }
+    return count;
 }
 
 void DataNodes::update(DataNode *node)

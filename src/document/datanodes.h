@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -50,6 +51,10 @@ public:
     // The live nodes whose MAC names the same address as mac in either of its forms (12 or
     // 16 characters, any case), in append order.
     QList<DataNode *> findNodesByFullMac(const QString &mac) const;
+    // The first of those nodes, in append order, that passed does not hold; null for none.
+    DataNode *findFirstNodeByFullMac(const QString &mac, const QSet<const DataNode *> &passed = {}) const;
+    // How many of those nodes there are.
+    int countNodesByFullMac(const QString &mac) const;
 
     // Re-files a node whose uid, MAC address or short address may have changed.
     void update(DataNode *node);

@@ -820,6 +820,16 @@ QList<DataNode *> NodesModel::findNodesByFullMac(const QString &mac) const
     return m_nodes.findNodesByFullMac(mac);
 }
 
+DataNode *NodesModel::findFirstNodeByFullMac(const QString &mac, const QSet<const DataNode *> &passed) const
+{
+    return m_nodes.findFirstNodeByFullMac(mac, passed);
+}
+
+int NodesModel::countNodesByFullMac(const QString &mac) const
+{
+    return m_nodes.countNodesByFullMac(mac);
+}
+
 DataNode *NodesModel::findNodeByUID(const QString &uid) const
 {
     return m_nodes.findNodeByUID(uid);

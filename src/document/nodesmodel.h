@@ -114,6 +114,9 @@ public:
     // The live nodes whose MAC is the address in either form (12 or 16 characters, any case),
     // in the registry's order.
     QList<DataNode *> findNodesByFullMac(const QString &mac) const;
+    // The first of those nodes that passed does not hold, and how many there are.
+    DataNode *findFirstNodeByFullMac(const QString &mac, const QSet<const DataNode *> &passed = {}) const;
+    int countNodesByFullMac(const QString &mac) const;
     DataNode *findNodeByUID(const QString &uid) const;
     DataNode *findNodeByAddr(const QString &address) const;
     QList<DataNode *> getAllNodes() const;

@@ -76,6 +76,9 @@ int ImportThread::prepare(int &toAdd, int &toUpdate)
     toUpdate = 0;
     // How many existing items under each key no earlier row has claimed yet.
     QHash<QString, int> unclaimed;
+    const bool uniqueKeys = hasUniqueTargetKeys();
+    if (!uniqueKeys)
+        unclaimed.reserve(m_rows.size());
     const QHash<QString, int> macCounts = countMacs(kMac);
     for (int index = 0; index < m_rows.size(); ++index) {
         Row &row = m_rows[index];
@@ -85,7 +88,14 @@ int ImportThread::prepare(int &toAdd, int &toUpdate)
             logErrors(errors);
             continue;
         }
-        const QString key = getTargetKey(row);
+        const QString key = getTargetKey(index, row);
+        if (uniqueKeys) {
+            if (countTargets(key) > 0)
+                ++toUpdate;
+            else
+                ++toAdd;
+            continue;
+        }
         auto match = unclaimed.find(key);
         if (match == unclaimed.end())
             match = unclaimed.insert(key, countTargets(key));
@@ -96,6 +106,7 @@ int ImportThread::prepare(int &toAdd, int &toUpdate)
             ++toAdd;
         }
     }
+    m_rowFullMacs.clear();
     return m_errors.size();
 }
 
@@ -109,9 +120,14 @@ int ImportThread::countTargets(const QString &) const
     return 0;
 }
 
-QString ImportThread::getTargetKey(const Row &) const
+QString ImportThread::getTargetKey(int, const Row &) const
 {
     return QString();
+}
+
+bool ImportThread::hasUniqueTargetKeys() const
+{
+    return false;
 }
 
 void ImportThread::requestBreak()
@@ -341,7 +357,7 @@ QList<ImportThread::Error> ImportThread::checkMacValue(int line, QHash<QString, 
     }
     if (mac != text)
         row.insert(key, mac);
-    if (macCounts.value(fullMacAddress(mac)) >= 2)
+    if (macCounts.value(rowFullMac(line - 1, mac)) >= 2)
         errors.append({line, column, mac, tr("The MAC has duplicate(s) in the CSV file")});
     if (mac.size() != 12 && mac.size() != 16)
         errors.append({line, column, mac, tr("MAC must be 12 or 16 characters long")});
@@ -361,12 +377,26 @@ QList<ImportThread::Error> ImportThread::checkMacValue(int line, QHash<QString, 
     return errors;
 }
 
-QHash<QString, int> ImportThread::countMacs(const QString &key) const
+QHash<QString, int> ImportThread::countMacs(const QString &key)
 {
     QHash<QString, int> counts;
-    for (const auto &row : m_rows)
-        ++counts[fullMacAddress(simplifiedText(row.value(key).toString()))];
+    counts.reserve(m_rows.size());
+    m_rowFullMacs.clear();
+    m_rowFullMacs.reserve(m_rows.size());
+    for (const auto &row : qAsConst(m_rows)) {
+        m_rowFullMacs.append(fullMacAddress(simplifiedText(row.value(key).toString())));
+        ++counts[m_rowFullMacs.constLast()];
+    }
     return counts;
+}
+
+QString ImportThread::rowFullMac(int at, const QString &mac) const
+{
+    // The row's MAC is the text countMacs read, upper-cased: the same full form unless a
+    // character changed on the way.
+    if (at >= 0 && at < m_rowFullMacs.size() && isFullMacOf(mac, m_rowFullMacs.at(at)))
+        return m_rowFullMacs.at(at);
+    return fullMacAddress(mac);
 }
 
 DataNode *ImportThread::findNodeByAnyMac(const NodesModel *model, const QString &mac)
@@ -377,7 +407,7 @@ DataNode *ImportThread::findNodeByAnyMac(const NodesModel *model, const QString 
     // first node of that address.
     if (DataNode *node = model->findNodeByMac(mac))
         return node;
-    return model->findNodesByFullMac(mac).value(0);
+    return model->findFirstNodeByFullMac(mac);
 }
 
 void ImportThread::logErrors(const QList<Error> &errors) const

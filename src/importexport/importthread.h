@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QThread>
 #include <QVariant>
+#include <QVector>
 
 #include <atomic>
 #include <functional>
@@ -103,9 +104,12 @@ protected:
 
     // The check of one row by prepare: normalises its values in place and returns its errors.
     virtual QList<Error> checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const;
-    // How many existing items bear key; and the key a row finds its item by.
+    // How many existing items bear key; and the key the row at index at finds its item by.
     virtual int countTargets(const QString &key) const;
-    virtual QString getTargetKey(const Row &row) const;
+    virtual QString getTargetKey(int at, const Row &row) const;
+    // Whether no two rows that pass their check share a key, so that no row can claim an item
+    // an earlier row claimed and the check pass need not keep count of the items claimed.
+    virtual bool hasUniqueTargetKeys() const;
 
     // A required empty name is an error; an optional one is removed from the row.
     QList<Error> checkNameValue(int line, QHash<QString, QVariant> &row, const QString &key, const QString &column,
@@ -126,8 +130,12 @@ protected:
     // reserved and not repeated in the file in either spelling.
     QList<Error> checkMacValue(int line, QHash<QString, QVariant> &row, const QString &key, const QString &column,
                                const QHash<QString, int> &macCounts, bool required) const;
-    // How often each MAC under key occurs among the rows, in its 16-character form.
-    QHash<QString, int> countMacs(const QString &key) const;
+    // How often each MAC under key occurs among the rows, in its 16-character form; keeps
+    // each row's form for rowFullMac until the check pass ends.
+    QHash<QString, int> countMacs(const QString &key);
+    // The 16-character form of the row's MAC as written into the row, mac: the form
+    // countMacs found for the row when it is that, else worked out anew.
+    QString rowFullMac(int at, const QString &mac) const;
     void logErrors(const QList<Error> &errors) const;
 
     // The nodes model of the current document; null without one.
@@ -193,5 +201,7 @@ private:
     void pauseBeforeRow() const;
 
     int m_rowPauseMs = 1;
+    // The 16-character form of each row's MAC, by row, during the check pass.
+    QVector<QString> m_rowFullMacs;
     static constexpr int kVisitMs = 10;
 };

@@ -116,12 +116,17 @@ QList<ImportThread::Error> NodeImport::reinitType(int line, Row &row) const
 int NodeImport::countTargets(const QString &fullMac) const
 {
     NodesModel *model = documentModel();
-    return model ? model->findNodesByFullMac(fullMac).size() : 0;
+    return model ? model->countNodesByFullMac(fullMac) : 0;
 }
 
-QString NodeImport::getTargetKey(const Row &row) const
+QString NodeImport::getTargetKey(int at, const Row &row) const
 {
-    return fullMacAddress(row.value(kMac).toString());
+    return rowFullMac(at, row.value(kMac).toString());
+}
+
+bool NodeImport::hasUniqueTargetKeys() const
+{
+    return true;
 }
 
 void NodeImport::run()
@@ -130,13 +135,10 @@ void NodeImport::run()
     // the 16-character form, whichever spelling either has, from the model's own index.
     QSet<const DataNode *> claimed;
     const auto claimFirst = [&](const QString &fullMac) -> DataNode * {
-        for (DataNode *node : m_model->findNodesByFullMac(fullMac)) {
-            if (!claimed.contains(node)) {
-                claimed.insert(node);
-                return node;
-            }
-        }
-        return nullptr;
+        DataNode *node = m_model->findFirstNodeByFullMac(fullMac, claimed);
+        if (node)
+            claimed.insert(node);
+        return node;
     };
     // The row at hand, kept from its visit to the model's thread for the question about a node
     // whose type would take it from the anchor or trackable that holds it. Its debug line is
@@ -147,11 +149,12 @@ void NodeImport::run()
     DataNode *node = nullptr;
     bool isNew = false;
     QString typeChanges;
+    bool typeChanged = false;
     QString oldName;
     QString newName;
     const auto nameAndStore = [&](const Row &row) {
         QString nameChange;
-        const bool changed = setName(node, row, mac, describe ? &nameChange : nullptr) || !typeChanges.isEmpty();
+        const bool changed = setName(node, row, mac, describe ? &nameChange : nullptr) || typeChanged;
         const QString *outcome = &m_updatedText;
         if (isNew) {
             m_model->insertNode(node, true);
@@ -183,6 +186,7 @@ void NodeImport::run()
         logLine = describe ? QStringLiteral("%1. %2 ").arg(at + 1).arg(mac) : QString();
         isNew = false;
         typeChanges.clear();
+        typeChanged = false;
         node = claimFirst(fullMacAddress(mac));
         if (!node) {
             node = new DataNode();
@@ -194,7 +198,7 @@ void NodeImport::run()
         const QString newType = row.value(kNodeType).toString();
         if (!oldType.isEmpty() && !newType.isEmpty() && newType != oldType && node->parent())
             return RowEnd::Ask;
-        handleType(at + 1, node, row, kCp, typeChanges);
+        handleType(at + 1, node, row, kCp, describe ? &typeChanges : nullptr, typeChanged);
         nameAndStore(row);
         logRow();
         return RowEnd::Done;
@@ -203,7 +207,7 @@ void NodeImport::run()
     // so no change is left in a node that the model was not told about.
     const auto askRow = [&](int at) {
         const Row &row = m_rows.at(at);
-        if (!handleType(at + 1, node, row, kCp, typeChanges)) {
+        if (!handleType(at + 1, node, row, kCp, describe ? &typeChanges : nullptr, typeChanged)) {
             if (isNew)
                 delete node;
             requestBreak();
@@ -235,9 +239,18 @@ bool NodeImport::setName(DataNode *node, const Row &row, const QString &mac, QSt
     return true;
 }
 
-bool NodeImport::handleType(int line, DataNode *node, const Row &row, const QString &defaultType, QString &changes)
+bool NodeImport::handleType(int line, DataNode *node, const Row &row, const QString &defaultType, QString *changes,
+                            bool &changed)
 {
-    changes.clear();
+    changed = false;
+    if (changes)
+        changes->clear();
+    // What a row did to the type, described only when changes is given.
+    const auto note = [&](const QString &text) {
+        changed = true;
+        if (changes)
+            *changes = text;
+    };
     const QString newType = row.value(kNodeType).toString();
     QString oldType;
     IProperties *holder = nullptr;
@@ -247,9 +260,12 @@ bool NodeImport::handleType(int line, DataNode *node, const Row &row, const QStr
         if (oldType.isEmpty()) {
             const QString type = newType.isEmpty() ? defaultType : newType;
             node->setType(type);
-            changes = QStringLiteral("Type: %1, ").arg(type);
+            changed = true;
+            if (changes)
+                *changes = QStringLiteral("Type: %1, ").arg(type);
         } else if (!newType.isEmpty() && newType != oldType && !holder) {
-            changes = changeType(node, newType);
+            changeType(node, newType, changes);
+            changed = true;
         }
     });
     if (oldType.isEmpty() || newType.isEmpty() || newType == oldType || !holder)
@@ -259,7 +275,7 @@ bool NodeImport::handleType(int line, DataNode *node, const Row &row, const QStr
     case AnswerBreak:
         return false;
     case AnswerKeep:
-        changes = QStringLiteral("[association skipped]");
+        note(QStringLiteral("[association skipped]"));
         return true;
     case AnswerTake:
         onModelThread(m_model, [&] {
@@ -269,7 +285,8 @@ bool NodeImport::handleType(int line, DataNode *node, const Row &row, const QStr
             else if (dynamic_cast<TrackableObject *>(holder))
                 ++m_trackablesClosed;
             m_model->deleteAssociation(node);
-            changes = changeType(node, newType) + QStringLiteral("[association closed]");
+            changeType(node, newType, changes);
+            note((changes ? *changes : QString()) + QStringLiteral("[association closed]"));
         });
         return true;
     case AnswerTakeAndDelete:
@@ -280,12 +297,14 @@ bool NodeImport::handleType(int line, DataNode *node, const Row &row, const QStr
                 m_model->removeAnchor(anchor, true);
                 ++m_anchorsDeleted;
                 ++m_anchorsClosed;
-                changes = changeType(node, newType) + QStringLiteral("[association closed][anchor deleted]");
+                changeType(node, newType, changes);
+                note((changes ? *changes : QString()) + QStringLiteral("[association closed][anchor deleted]"));
             } else if (auto *trackable = dynamic_cast<TrackableObject *>(holder)) {
                 m_model->removeTrack(trackable, true);
                 ++m_trackablesDeleted;
                 ++m_trackablesClosed;
-                changes = changeType(node, newType) + QStringLiteral("[association closed][trackable deleted]");
+                changeType(node, newType, changes);
+                note((changes ? *changes : QString()) + QStringLiteral("[association closed][trackable deleted]"));
             }
         });
         return true;
@@ -294,11 +313,11 @@ bool NodeImport::handleType(int line, DataNode *node, const Row &row, const QStr
     }
 }
 
-QString NodeImport::changeType(DataNode *node, const QString &type)
+void NodeImport::changeType(DataNode *node, const QString &type, QString *change)
 {
-    const QString oldType = node->getType();
+    if (change)
+        *change = QStringLiteral("Type: %1 -> %2, ").arg(type, node->getType());
     node->setType(type);
-    return QStringLiteral("Type: %1 -> %2, ").arg(type, oldType);
 }
 
 void NodeImport::showStatistic(QWidget *parent) const

@@ -32,17 +32,23 @@ protected:
     // How many nodes not flagged deleted bear the MAC (in its 16-character form); each
     // existing node is claimed by one row at most, so a second row with its MAC adds a node.
     int countTargets(const QString &fullMac) const override;
-    QString getTargetKey(const Row &row) const override;
+    QString getTargetKey(int at, const Row &row) const override;
+    // A MAC that two rows share in either spelling is an error of both rows.
+    bool hasUniqueTargetKeys() const override;
 
     // The steps of a row; each reads or writes the model, so it runs on the model's thread
     // (handleType hands its model work there itself, and asks its question from the job's).
     // Gives the node the row's name (a new node without one its MAC); true when its name
     // changed, described in change unless that is null.
     bool setName(DataNode *node, const Row &row, const QString &mac, QString *change);
-    // Gives the node the row's type, or defaultType when it has none yet, and fills changes.
-    // False when the user broke off the import at the association question.
-    bool handleType(int line, DataNode *node, const Row &row, const QString &defaultType, QString &changes);
-    QString changeType(DataNode *node, const QString &type);
+    // Gives the node the row's type, or defaultType when it has none yet; changed tells
+    // whether the row did anything to the type or the node's association, described in
+    // changes unless that is null. False when the user broke off the import at the
+    // association question.
+    bool handleType(int line, DataNode *node, const Row &row, const QString &defaultType, QString *changes,
+                    bool &changed);
+    // Gives the node the type, the change described in change unless that is null.
+    void changeType(DataNode *node, const QString &type, QString *change);
 
     int m_anchorsDeleted = 0;
     int m_anchorsClosed = 0;

@@ -88,7 +88,7 @@ ObjectImport::ObjectsByName ObjectImport::takeIndex()
     return index;
 }
 
-QString ObjectImport::getTargetKey(const Row &row) const
+QString ObjectImport::getTargetKey(int, const Row &row) const
 {
     return row.value(kName).toString();
 }

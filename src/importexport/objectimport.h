@@ -42,7 +42,7 @@ protected:
     QList<Error> checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const override;
     // How many existing objects of the kind bear the name.
     int countTargets(const QString &name) const override;
-    QString getTargetKey(const Row &row) const override;
+    QString getTargetKey(int at, const Row &row) const override;
 
     // The row's fields of the kind beside its name, type and MAC.
     virtual QList<Error> checkFields(int line, Row &row) const = 0;
