@@ -380,9 +380,9 @@ Errors::MacError DataNode::checkMac(const QString &mac)
             return Errors::MacSymbols;
     }
     // The 16-character (EUI-64) form is the 12-character one with FFFE in the middle.
-    if (mac.size() == 16 && mac.mid(6, 4) != QLatin1String("FFFE"))
+    if (mac.size() == 16 && mac.midRef(6, 4) != QLatin1String("FFFE"))
         return Errors::MacMiddlePart;
-    const QString end = mac.right(4);
+    const QStringRef end = mac.rightRef(4);
     if (end == QLatin1String("0000") || end == QLatin1String("FFFF") || end == QLatin1String("FFFD"))
         return Errors::MacEndPart;
     return Errors::MacNone;

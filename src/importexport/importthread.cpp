@@ -97,8 +97,15 @@ int ImportThread::prepare(int &toAdd, int &toUpdate)
             continue;
         }
         auto match = unclaimed.find(key);
-        if (match == unclaimed.end())
-            match = unclaimed.insert(key, countTargets(key));
+        if (match == unclaimed.end()) {
+            // A key no existing item bears adds an item whichever rows bear it.
+            const int targets = countTargets(key);
+            if (targets == 0) {
+                ++toAdd;
+                continue;
+            }
+            match = unclaimed.insert(key, targets);
+        }
         if (match.value() > 0) {
             ++toUpdate;
             --match.value();

@@ -98,9 +98,10 @@ protected:
         QString unknownName;
         QString unknownCode;
     };
-    // Existing items under the key a row finds them by, in the model's order.
+    // Existing items under the key a row finds them by, one entry an item; those under one key
+    // are found in the model's order when they were filed in the reverse order (fileItems).
     template <class Item>
-    using ItemsByKey = QHash<QString, QList<Item *>>;
+    using ItemsByKey = QMultiHash<QString, Item *>;
 
     // The check of one row by prepare: normalises its values in place and returns its errors.
     virtual QList<Error> checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const;
@@ -168,6 +169,14 @@ protected:
     // Asks, from the job's thread, about the node of the row's MAC that another item holds,
     // and logs a break and an answer it does not know.
     int askAssociation(int line, const Row &row);
+    // Files the items, given in the model's order, under their keys.
+    template <class Item, class KeyOf>
+    static void fileItems(ItemsByKey<Item> &index, const QList<Item *> &items, KeyOf keyOf)
+    {
+        index.reserve(items.size());
+        for (auto item = items.crbegin(); item != items.crend(); ++item)
+            index.insert(keyOf(*item), *item);
+    }
     // The first item under key, taken from the index; null when there is none.
     template <class Item>
     static Item *claimFirst(ItemsByKey<Item> &index, const QString &key)
@@ -175,9 +184,8 @@ protected:
         auto found = index.find(key);
         if (found == index.end())
             return nullptr;
-        Item *item = found.value().isEmpty() ? nullptr : found.value().takeFirst();
-        if (found.value().isEmpty())
-            index.erase(found);
+        Item *item = found.value();
+        index.erase(found);
         return item;
     }
 

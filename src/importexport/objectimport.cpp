@@ -53,18 +53,17 @@ int ObjectImport::prepare(int &toAdd, int &toUpdate)
     m_filedObjects = existingObjects();
     m_filedNames.clear();
     m_filedNames.reserve(m_filedObjects.size());
-    m_filed.reserve(m_filedObjects.size());
-    for (IProperties *object : qAsConst(m_filedObjects)) {
+    for (IProperties *object : qAsConst(m_filedObjects))
         m_filedNames.append(object->value(kName).toString());
-        m_filed[m_filedNames.constLast()].append(object);
-    }
+    // Filed in the reverse order, each under the name read above.
+    int at = m_filedNames.size();
+    fileItems(m_filed, m_filedObjects, [&](const IProperties *) { return m_filedNames.at(--at); });
     return ImportThread::prepare(toAdd, toUpdate);
 }
 
 int ObjectImport::countTargets(const QString &name) const
 {
-    const auto found = m_filed.constFind(name);
-    return found == m_filed.cend() ? 0 : found.value().size();
+    return m_filed.count(name);
 }
 
 ObjectImport::ObjectsByName ObjectImport::takeIndex()
@@ -77,9 +76,7 @@ ObjectImport::ObjectsByName ObjectImport::takeIndex()
     if (same) {
         index.swap(m_filed);
     } else {
-        index.reserve(objects.size());
-        for (IProperties *object : objects)
-            index[object->value(kName).toString()].append(object);
+        fileItems(index, objects, [](const IProperties *object) { return object->value(kName).toString(); });
     }
     // Taken once: a second run files the objects anew.
     m_filed.clear();
@@ -307,18 +304,13 @@ void ObjectImport::removeFromIndex(ObjectsByName &index, const NameUid &deleted)
 {
     if (deleted.first.isEmpty() || deleted.second.isEmpty())
         return;
-    auto found = index.find(deleted.first);
-    if (found == index.end())
-        return;
-    QList<IProperties *> &objects = found.value();
-    for (int at = 0; at < objects.size(); ++at) {
-        if (objects.at(at)->value(kUid).toString() == deleted.second) {
-            objects.removeAt(at);
-            break;
+    // The objects of a name follow each other in the model's order.
+    for (auto found = index.find(deleted.first); found != index.end() && found.key() == deleted.first; ++found) {
+        if (found.value()->value(kUid).toString() == deleted.second) {
+            index.erase(found);
+            return;
         }
     }
-    if (objects.isEmpty())
-        index.erase(found);
 }
 
 QString ObjectImport::getRowMac(const Row &row) const
