@@ -127,6 +127,39 @@ private slots:
         QCOMPARE(longMacAddress(input), shortForm);
     }
 
+    // Comparing with a full form tells what writing the full form out would.
+    void fullMacComparison_data()
+    {
+        macForms_data();
+    }
+
+    void fullMacComparison()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, full);
+        QVERIFY(isFullMacOf(input, full));
+    }
+
+    void fullMacComparisonTellsAddressesApart_data()
+    {
+        QTest::addColumn<QString>("mac");
+        QTest::addColumn<QString>("full");
+        QTest::newRow("last digit") << "0011223344ab" << "001122FFFE3344AC";
+        QTest::newRow("first digit") << "1011223344ab" << "001122FFFE3344AB";
+        QTest::newRow("other middle") << "aabbccddeeff" << "AABBCC1234DDEEFF";
+        QTest::newRow("full in lower case") << "0011223344ab" << "001122fffe3344ab";
+        QTest::newRow("short against full") << "0011223344AB" << "0011223344AB";
+        QTest::newRow("full against short") << "001122FFFE3344AB" << "0011223344AB";
+        QTest::newRow("accent against plain") << QStringLiteral("aabbccddee\u00e91") << "AABBCCFFFEDDEEE1";
+    }
+
+    void fullMacComparisonTellsAddressesApart()
+    {
+        QFETCH(QString, mac);
+        QFETCH(QString, full);
+        QVERIFY(!isFullMacOf(mac, full));
+    }
+
     void buildAddresses()
     {
         QCOMPARE(fullHttpUrl(QStringLiteral(" srv:8000 "), true), QStringLiteral("https://srv:8000"));

@@ -38,6 +38,7 @@ private slots:
     void trackableAssociationKeepsCallersText();
     void deleteAssociationOfNode();
     void firstSelectedNodePrefersAnchors();
+    void firstAndCountByFullMacFollowTheProject();
     void checkNodeMacAddresses_data();
     void checkNodeMacAddresses();
     void checkClearsEveryErrorBitFirst();
@@ -502,6 +503,49 @@ void TestNodesModelNodes::fullMacLookupFollowsTheProject()
 
     model.onReceiveNodes(QJsonObject{{"nodes", QJsonArray{QJsonObject{{"uid", "n"}, {"mac_address", "ddeeff000111"}}}}});
     QCOMPARE(model.findNodesByFullMac("DDEEFFFFFE000111"), QList<DataNode *>{model.findNodeByUID("n")});
+}
+
+void TestNodesModelNodes::firstAndCountByFullMacFollowTheProject()
+{
+    NodesModel model;
+    DataNode *shortForm = F::node("s", "AABBCC112233");
+    DataNode *other = F::node("o", "AABBCC445566");
+    model.setNodes({shortForm, other});
+    QCOMPARE(model.findFirstNodeByFullMac("aabbccfffe112233"), shortForm);
+    QCOMPARE(model.countNodesByFullMac("AABBCCFFFE112233"), 1);
+    QCOMPARE(model.findFirstNodeByFullMac("AABBCC112233", {shortForm}), nullptr);
+
+    // Two spellings of one address, in the registry's order; passing the first finds the second.
+    DataNode *longForm = F::node("l", "AABBCCFFFE112233");
+    model.insertNode(longForm, true);
+    QCOMPARE(model.countNodesByFullMac("aabbcc112233"), 2);
+    QCOMPARE(model.findFirstNodeByFullMac("aabbcc112233"), shortForm);
+    QCOMPARE(model.findFirstNodeByFullMac("aabbcc112233", {shortForm}), longForm);
+    QCOMPARE(model.findFirstNodeByFullMac("aabbcc112233", {shortForm, longForm}), nullptr);
+
+    // A MAC changed through the model moves the node; one changed unseen is no longer found
+    // under its former address.
+    other->insert("mac_address", "AABBCC778899");
+    model.updateNode(other);
+    QCOMPARE(model.countNodesByFullMac("AABBCC445566"), 0);
+    QCOMPARE(model.findFirstNodeByFullMac("AABBCC445566"), nullptr);
+    QCOMPARE(model.findFirstNodeByFullMac("AABBCCFFFE778899"), other);
+    other->insert("mac_address", "AABBCC000001");
+    QCOMPARE(model.findFirstNodeByFullMac("AABBCC778899"), nullptr);
+    QCOMPARE(model.countNodesByFullMac("AABBCC778899"), 0);
+
+    // Removed and deleted nodes are passed over.
+    model.removeNode(shortForm);
+    QCOMPARE(model.findFirstNodeByFullMac("AABBCC112233"), longForm);
+    QCOMPARE(model.countNodesByFullMac("AABBCC112233"), 1);
+    model.deleteNode(longForm);
+    QCOMPARE(model.findFirstNodeByFullMac("AABBCC112233"), nullptr);
+    QCOMPARE(model.countNodesByFullMac("AABBCC112233"), 0);
+
+    // A node the stream announces is found under either spelling.
+    model.onReceiveNodes(QJsonObject{{"nodes", QJsonArray{QJsonObject{{"uid", "n"}, {"mac_address", "ddeeff000111"}}}}});
+    QCOMPARE(model.findFirstNodeByFullMac("DDEEFF000111"), model.findNodeByUID("n"));
+    QCOMPARE(model.countNodesByFullMac("ddeefffffe000111"), 1);
 }
 
 void TestNodesModelNodes::associationsFollowMovesAndRemovals()
