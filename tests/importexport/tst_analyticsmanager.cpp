@@ -337,6 +337,7 @@ private slots:
     void anchorCsvReadsBackAsRecords();
     void diagramCsv_data();
     void diagramCsv();
+    void diagramCsvSumsCablesSegmentBySegment();
     void anchorReport_data();
     void anchorReport();
     void anchorReportOverSeveralPages();
@@ -533,6 +534,55 @@ void TestAnalyticsManager::diagramCsv()
     QCOMPARE(exported(manager, 1),
              kBom + "#,Area name,Switches,Ports,Injectors,Splitters,Length,Segments,Connectors\n" + hallLine.toUtf8()
                      + "\n,,,,,,,\n,Project total:," + totals.toUtf8());
+}
+
+// Cables of several segments between devices and anchors of different areas, with coordinates
+// stored as whole numbers, fractions and texts: each segment is rounded to the millimetre before
+// it is added, every area's line and the totals to the tenth of a metre.
+void TestAnalyticsManager::diagramCsvSumsCablesSegmentBySegment()
+{
+    Project project;
+    Location *first = project.site("S1");
+    project.area(first, "Hall", "a1");
+    project.area(first, "Yard", "a2");
+    project.area(project.site("S2"), "Store", "a3");
+    project.anchor("A1", "u1", "a1", {{"loc_x", 1500.4}, {"loc_y", "2000.5"}, {"loc_z", 3000}});
+    project.anchor("A2", "u2", "a2", {{"loc_x", -1200}, {"loc_y", 700}, {"loc_z", 2600}});
+    project.anchor("A3", "u3", "a1", {{"loc_x", 10}, {"loc_y", 10}})->setDeleteFlag(true);
+    project.add(makeDevice(ITDiagramItem::Switch, "sw1"));
+    project.add(makeDevice(ITDiagramItem::Switch, "sw2", 4000, 3000, 2500));
+    project.add(makeDevice(ITDiagramItem::Injector, "inj", 1000, 1000, 1000), "a2");
+    project.add(makeDevice(ITDiagramItem::Splitter, "spl", -500, 200), "a2");
+    const ITDiagram::LinkPoint sw1{ITDiagramItem::Switch, "sw1"};
+    const ITDiagram::LinkPoint sw2{ITDiagramItem::Switch, "sw2"};
+    const ITDiagram::LinkPoint inj{ITDiagramItem::Injector, "inj"};
+    const ITDiagram::LinkPoint spl{ITDiagramItem::Splitter, "spl"};
+    // 707 + 2828 + 3201 = 6736 mm
+    project.add(makeCable("c1", sw1, {ITDiagramItem::WinAnchor, "u1"}, {{500, 500, 0}, {2500, 2500, 0}}));
+    // 3000 + 4000 + 2500 = 9500 mm
+    project.add(makeCable("c2", sw2, sw1, {{4000, 0, 2500}, {0, 0, 2500}}));
+    // An anchor flagged deleted cannot be placed: nothing is added.
+    project.add(makeCable("c3", sw2, {ITDiagramItem::WinAnchor, "u3"}, {{1, 2, 3}}));
+    // 976 + 2464 + 214 = 3654 mm
+    project.add(makeCable("c4", inj, {ITDiagramItem::WinAnchor, "u2"}, {{333, 444, 555}, {-1000, 777, 2600}}), "a2");
+    // 1972 mm
+    project.add(makeCable("c5", spl, inj), "a2");
+    // A cable of the yard from the hall's switch: 707 + 300 = 1007 mm
+    project.add(makeCable("c6", sw1, spl, {{-500, 500, 0}}), "a2");
+    // Bends stored as a fraction and as a text: 225 + 2280 + 3000 = 5505 mm
+    ITDiagramItem *c7 = makeCable("c7", sw1, {ITDiagramItem::WinAnchor, "u1"});
+    QVariantList positions = c7->getPositions();
+    positions.insert(1, QVariantMap{{"x", 100.5}, {"y", "200.5"}, {"z", 0}});
+    positions.insert(2, QVariantMap{{"x", 1500}, {"y", 2001}, {"z", 0}});
+    c7->setPositions(positions);
+    project.add(c7);
+
+    AnalyticsManager manager;
+    QCOMPARE(exported(manager, 1), kBom + "#,Area name,Switches,Ports,Injectors,Splitters,Length,Segments,Connectors"
+                                          "\n1,Hall,2,5,0,0,21.7,4,8"
+                                          "\n2,Store,0,0,0,0,0.0,0,0"
+                                          "\n3,Yard,0,1,1,1,6.6,3,6"
+                                          "\n,,,,,,,\n,Project total:,2,6,1,1,28.4,7,14");
 }
 
 void TestAnalyticsManager::anchorReport_data()
