@@ -139,7 +139,35 @@ void ITDiagramItem::setName(const QString &name)
 
 bool ITDiagramItem::getInProcessFlag() const
 {
-    return value(kInProcess).toBool();
+    const auto found = constFind(kInProcess);
+    return found != constEnd() && found.value().toBool();
+}
+
+ITDiagramItem::Kind ITDiagramItem::kind() const
+{
+    const auto found = constFind(kType);
+    if (found == constEnd())
+        return Kind::Other;
+    const QVariant &stored = found.value();
+    if (stored.userType() != QMetaType::QString)
+        return KindOf(stored.toString());
+    return KindOf(*static_cast<const QString *>(stored.constData()));
+}
+
+ITDiagramItem::Kind ITDiagramItem::KindOf(const QString &type)
+{
+    // A type set by this program shares the constant's text: most are told apart without
+    // comparing characters.
+    const auto is = [&type](const QString &constant) { return type.isSharedWith(constant) || type == constant; };
+    if (is(Cable))
+        return Kind::Cable;
+    if (is(Switch))
+        return Kind::Switch;
+    if (is(Injector))
+        return Kind::Injector;
+    if (is(Splitter))
+        return Kind::Splitter;
+    return Kind::Other;
 }
 
 void ITDiagramItem::setInProcessFlag(bool inProcess)
@@ -235,9 +263,13 @@ void ITDiagramItem::readEnds(Ends &ends)
     ends.object.type = ends.first.type;
     ends.object.uid = ends.first.uid;
     ends.hasObject = (first.contains(kX) && first.contains(kY)) || (first.contains(kRefUid) && first.contains(kRefType));
+    ends.vertices.clear();
     if (positions.size() >= 2) {
         const QVariantMap last = positions.last().toMap();
         ends.last = {last.value(kRefType).toString(), last.value(kRefUid).toString()};
+        ends.vertices.reserve(positions.size() - 2);
+        for (int i = 1; i < positions.size() - 1; ++i)
+            ends.vertices.append(toPosition(positions.at(i)));
     }
 }
 

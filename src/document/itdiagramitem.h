@@ -4,6 +4,7 @@
 #include "document/itdiagram.h"
 
 #include <QStringList>
+#include <QVector>
 
 // One element of the IT cabling diagram of an area: a device ("SWITCH", "INJECTOR",
 // "SPLITTER") standing at a position, or a "CABLE" running from one link point through its
@@ -102,22 +103,31 @@ public:
     static QVariantMap parseObsoletePoint(const QVariantMap &old);
     static QVariantMap parseObsoleteVertex(const QVariantMap &old);
 
-private:
-    // The link points and the object position as last read from "positions", with the list
-    // they were read from. They hold while the bag keeps that very list: a list is shared,
-    // so no change of its entries can reach the bag without making another list. Only the
-    // GUI thread keeps them; the project transfers read from their worker threads afresh.
+    // The link points, the bends and the object position as last read from "positions", with
+    // the list they were read from. They hold while the bag keeps that very list: a list is
+    // shared, so no change of its entries can reach the bag without making another list.
+    // Only the GUI thread keeps them; the project transfers read from their worker threads
+    // afresh.
     struct Ends
     {
         QVariantList source;
         ITDiagram::LinkPoint first;
         ITDiagram::LinkPoint last;
+        QVector<ITDiagram::Position> vertices;
         ITDiagram::ObjectPosition object;
         bool hasObject = false;
     };
-    // The kept ends of the current "positions", read again when the list changed; null off
-    // the GUI thread.
+    // The kept ends of the current "positions", read again when the list changed, for a
+    // caller that reads them in place (a bill sums every cable of the project); valid until
+    // the next change of the item. Null off the GUI thread: read the copies above there.
     const Ends *keptEnds() const;
+    // The item's "type" among the four this program knows, compared where the bag keeps it;
+    // KindOf tells the same of a type text (a link point's).
+    enum class Kind { Other, Switch, Injector, Splitter, Cable };
+    Kind kind() const;
+    static Kind KindOf(const QString &type);
+
+private:
     static void readEnds(Ends &ends);
 
     static QVariantMap positionEntry(int x, int y, int z);

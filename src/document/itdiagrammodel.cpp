@@ -14,6 +14,9 @@ namespace {
 const QString kUid = QStringLiteral("uid");
 const QString kRefType = QStringLiteral("reference_type");
 const QString kRefUid = QStringLiteral("reference_uid");
+const QString kLocX = QStringLiteral("loc_x");
+const QString kLocY = QStringLiteral("loc_y");
+const QString kLocZ = QStringLiteral("loc_z");
 
 QString endpointKey(const QString &type, const QString &uid)
 {
@@ -553,21 +556,32 @@ QString ITDiagramModel::displayName(const ITDiagram::LinkPoint &point, int depth
 
 bool ITDiagramModel::getLinkPosition(const ITDiagram::LinkPoint &point, ITDiagram::Position &out) const
 {
-    if (ITDiagramItem::IsDeviceType(point.type)) {
+    // Read in place: a bill places both ends of every cable of the project.
+    const ITDiagramItem::Kind kind = ITDiagramItem::KindOf(point.type);
+    if (kind == ITDiagramItem::Kind::Switch || kind == ITDiagramItem::Kind::Injector
+        || kind == ITDiagramItem::Kind::Splitter) {
         const ITDiagramItem *device = m_items.value(point.uid, nullptr);
         if (!device)
             return false;
-        const ITDiagram::ObjectPosition p = device->getObjectPosition();
-        out = {p.x, p.y, p.z};
+        if (const ITDiagramItem::Ends *kept = device->keptEnds()) {
+            out = {kept->object.x, kept->object.y, kept->object.z};
+        } else {
+            const ITDiagram::ObjectPosition p = device->getObjectPosition();
+            out = {p.x, p.y, p.z};
+        }
         return true;
     }
-    if (point.type == ITDiagramItem::WinAnchor) {
+    if (point.type.isSharedWith(ITDiagramItem::WinAnchor) || point.type == ITDiagramItem::WinAnchor) {
         const Anchor *anchor = m_nodes ? m_nodes->findAnchorByUID(point.uid) : nullptr;
         if (!anchor)
             return false;
-        out.x = PlanGeometry::toMillimetres(anchor->value(QStringLiteral("loc_x")));
-        out.y = PlanGeometry::toMillimetres(anchor->value(QStringLiteral("loc_y")));
-        out.z = PlanGeometry::toMillimetres(anchor->value(QStringLiteral("loc_z")));
+        const auto coordinate = [anchor](const QString &key) {
+            const auto found = anchor->constFind(key);
+            return found == anchor->constEnd() ? 0 : PlanGeometry::toMillimetres(found.value());
+        };
+        out.x = coordinate(kLocX);
+        out.y = coordinate(kLocY);
+        out.z = coordinate(kLocZ);
         return true;
     }
     return false;
@@ -899,9 +913,16 @@ int ITDiagramModel::calcCableLength(const ITDiagramItem *cable, const ITDiagram:
     // path is walked without being copied: a bill reads every cable of the project.
     qint64 total = 0;
     ITDiagram::Position from = start;
-    for (const ITDiagram::Position &vertex : cable->getLinkVertices()) {
+    const auto add = [&total, &from, this](const ITDiagram::Position &vertex) {
         total += calcDistance(from, vertex);
         from = vertex;
+    };
+    if (const ITDiagramItem::Ends *kept = cable->keptEnds()) {
+        for (const ITDiagram::Position &vertex : kept->vertices)
+            add(vertex);
+    } else {
+        for (const ITDiagram::Position &vertex : cable->getLinkVertices())
+            add(vertex);
     }
     total += calcDistance(from, end);
     return int(qMin<qint64>(total, std::numeric_limits<int>::max()));

@@ -59,16 +59,20 @@ const QString kDocumentsDirKey = QStringLiteral("documents_dir");
 const QString kName = QStringLiteral("name");
 const QString kSubLocationUid = QStringLiteral("sublocation_uid");
 
-// Before b when a's upper-cased name is less, by UTF-16 code units.
-bool compareByName(const IPlaceItem *a, const IPlaceItem *b)
-{
-    return a->getString(kName).toUpper() < b->getString(kName).toUpper();
-}
-
+// By upper-cased name, by UTF-16 code units. Each name is upper-cased once, not once per
+// comparison; the sort compares the same names in the same steps, so equal names keep the
+// order they always had.
 template <class Item>
 QList<Item *> sortedByName(QList<Item *> items)
 {
-    std::sort(items.begin(), items.end(), compareByName);
+    QVector<QPair<QString, Item *>> named;
+    named.reserve(items.size());
+    for (Item *item : qAsConst(items))
+        named.append({item->getString(kName).toUpper(), item});
+    std::sort(named.begin(), named.end(),
+              [](const QPair<QString, Item *> &a, const QPair<QString, Item *> &b) { return a.first < b.first; });
+    for (int i = 0; i < named.size(); ++i)
+        items[i] = named.at(i).second;
     return items;
 }
 
@@ -667,27 +671,38 @@ AnalyticsManager::DiagramProperties AnalyticsManager::getAreaDiagram(const QStri
         return figures;
     const ITDiagramModel *model = document->getITDiagramModel();
     const QString &kSwitch = ITDiagramItem::Switch;
+    const auto countCable = [&figures, &kSwitch, model](const ITDiagramItem *cable, const ITDiagram::LinkPoint &first,
+                                                        const ITDiagram::LinkPoint &last) {
+        ++figures.segments;
+        figures.connectors += 2;
+        if (first.type == kSwitch)
+            ++figures.ports;
+        if (last.type == kSwitch)
+            ++figures.ports;
+        figures.length += model->calcCableLength(cable, first, last);
+    };
     // Read in place: this is called for every area of the project in turn.
     for (const ITDiagramItem *item : model->itemsOfArea(areaUid)) {
         if (!item || item->isDeleted() || item->getInProcessFlag())
             continue;
-        const QString type = item->getType();
-        if (type == kSwitch) {
+        switch (item->kind()) {
+        case ITDiagramItem::Kind::Switch:
             ++figures.switches;
-        } else if (type == ITDiagramItem::Injector) {
+            break;
+        case ITDiagramItem::Kind::Injector:
             ++figures.injectors;
-        } else if (type == ITDiagramItem::Splitter) {
+            break;
+        case ITDiagramItem::Kind::Splitter:
             ++figures.splitters;
-        } else if (type == ITDiagramItem::Cable) {
-            ++figures.segments;
-            figures.connectors += 2;
-            const ITDiagram::LinkPoint first = item->getLinkPoint1();
-            const ITDiagram::LinkPoint last = item->getLinkPoint2();
-            if (first.type == kSwitch)
-                ++figures.ports;
-            if (last.type == kSwitch)
-                ++figures.ports;
-            figures.length += model->calcCableLength(item, first, last);
+            break;
+        case ITDiagramItem::Kind::Cable:
+            if (const ITDiagramItem::Ends *kept = item->keptEnds())
+                countCable(item, kept->first, kept->last);
+            else
+                countCable(item, item->getLinkPoint1(), item->getLinkPoint2());
+            break;
+        case ITDiagramItem::Kind::Other:
+            break;
         }
     }
     return figures;
