@@ -234,10 +234,9 @@ const ITDiagramItem::Ends *ITDiagramItem::keptEnds() const
     const QVariantList *stored = found != constEnd() && found.value().userType() == QMetaType::QVariantList
                                      ? static_cast<const QVariantList *>(found.value().constData())
                                      : nullptr;
-    // The same list, not merely an equal one: the kept copy holds it alive, so no other
-    // list can start at its address.
-    if (m_endsKept && stored && stored->constBegin() == m_ends.source.constBegin()
-        && stored->size() == m_ends.source.size())
+    // The same list, not merely an equal one: the kept copy shares it, so a change of the
+    // bag's list would have made another. Told by the shared data alone, without reading it.
+    if (m_endsKept && stored && stored->isSharedWith(m_ends.source))
         return &m_ends;
     m_ends.source = stored ? *stored : getPositions();
     readEnds(m_ends);
@@ -264,6 +263,9 @@ void ITDiagramItem::readEnds(Ends &ends)
     ends.object.uid = ends.first.uid;
     ends.hasObject = (first.contains(kX) && first.contains(kY)) || (first.contains(kRefUid) && first.contains(kRefType));
     ends.vertices.clear();
+    ends.length = 0;
+    ends.lengthRevision = 0;
+    ends.lengthAnchorsRevision = 0;
     if (positions.size() >= 2) {
         const QVariantMap last = positions.last().toMap();
         ends.last = {last.value(kRefType).toString(), last.value(kRefUid).toString()};

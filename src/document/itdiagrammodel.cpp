@@ -8,6 +8,7 @@
 #include "document/sublocation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace {
@@ -39,6 +40,8 @@ QStringList referencedUids(const ITDiagramItem *item)
 }
 }
 
+std::atomic<quint64> ITDiagramModel::m_revisions{0};
+
 ITDiagramModel::ITDiagramModel(QObject *parent, NodesModel *nodes)
     : IModel(parent)
     , m_nodes(nodes)
@@ -59,6 +62,7 @@ ITDiagramModel::~ITDiagramModel()
 
 void ITDiagramModel::refresh(QObject *sender)
 {
+    advanceRevision();
     emit NotifyITDiagramEvent(sender, eNotify::Refresh, nullptr);
     validateCables();
 }
@@ -84,6 +88,7 @@ bool ITDiagramModel::hasSyncChanges() const
 
 void ITDiagramModel::setItems(const QHash<QString, ITDiagramItem *> &items)
 {
+    advanceRevision();
     const QList<ITDiagramItem *> previous = m_items.values();
     dropReferences();
     dropAreas();
@@ -158,6 +163,7 @@ bool ITDiagramModel::owns(const ITDiagramItem *item) const
 
 void ITDiagramModel::insertItem(QObject *sender, ITDiagramItem *item, bool notify)
 {
+    advanceRevision();
     if (!item || owns(item))
         return;
 
@@ -176,6 +182,7 @@ void ITDiagramModel::insertItem(QObject *sender, ITDiagramItem *item, bool notif
 
 void ITDiagramModel::updateItem(QObject *sender, ITDiagramItem *item, bool notify)
 {
+    advanceRevision();
     if (!item)
         return;
     m_fileChanges = true;
@@ -217,6 +224,7 @@ void ITDiagramModel::deleteCables(QObject *sender, const QStringList &keys, bool
 
 void ITDiagramModel::deleteItem(QObject *sender, ITDiagramItem *item, bool notify)
 {
+    advanceRevision();
     // An item flagged deleted already (a cable that went with its device) stays as it is
     // and is announced once.
     if (!item || item->isDeleted() || m_deleting.contains(item) || !owns(item))
@@ -273,6 +281,7 @@ void ITDiagramModel::cancelProcess()
 
 void ITDiagramModel::notifyITDiagramEvent(QObject *sender, eNotify code, ITDiagramItem *item)
 {
+    advanceRevision();
     if (item && (code == eNotify::Insert || code == eNotify::Update)) {
         refreshReferences(item);
         refreshArea(item);
@@ -589,6 +598,7 @@ bool ITDiagramModel::getLinkPosition(const ITDiagram::LinkPoint &point, ITDiagra
 
 void ITDiagramModel::insertVertex(ITDiagramItem *cable, int index, bool notify)
 {
+    advanceRevision();
     if (!cable)
         return;
     QList<ITDiagram::Position> vertices = cable->getLinkVertices();
@@ -627,6 +637,7 @@ void ITDiagramModel::insertVertex(ITDiagramItem *cable, int index, bool notify)
 
 void ITDiagramModel::deleteVertices(ITDiagramItem *cable, const QList<int> &indexes, bool notify)
 {
+    advanceRevision();
     if (!cable)
         return;
     QList<int> order = indexes;
@@ -644,6 +655,7 @@ void ITDiagramModel::deleteVertices(ITDiagramItem *cable, const QList<int> &inde
 
 void ITDiagramModel::reindex(SubLocation *area, const QString &oldUid)
 {
+    advanceRevision();
     if (!area)
         return;
     const QString newUid = area->value(kUid).toString();
@@ -659,6 +671,7 @@ void ITDiagramModel::reindex(SubLocation *area, const QString &oldUid)
 
 void ITDiagramModel::reindex(Anchor *anchor, const QString &oldUid)
 {
+    advanceRevision();
     if (!anchor)
         return;
     const QString newUid = anchor->value(kUid).toString();
@@ -685,6 +698,7 @@ void ITDiagramModel::reindex(Anchor *anchor, const QString &oldUid)
 
 void ITDiagramModel::reindex(ITDiagramItem *item, const QString &oldUid)
 {
+    advanceRevision();
     if (!item)
         return;
     const QString newUid = item->getUID();
@@ -726,6 +740,7 @@ void ITDiagramModel::reindex(ITDiagramItem *item, const QString &oldUid)
 
 void ITDiagramModel::moveContent(const QString &areaUid, const QString &key, int offsetMm)
 {
+    advanceRevision();
     QString coordinate;
     if (key == QLatin1String("offset_x"))
         coordinate = QStringLiteral("x");
@@ -757,6 +772,7 @@ void ITDiagramModel::moveContent(const QString &areaUid, const QString &key, int
 
 void ITDiagramModel::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
 {
+    advanceRevision();
     if (!anchor)
         return;
     const QString uid = anchor->value(kUid).toString();
@@ -899,6 +915,22 @@ int ITDiagramModel::calcItemCableLength(const ITDiagramItem *item) const
     if (!item || !item->isCable())
         return 0;
     return calcCableLength(item, item->getLinkPoint1(), item->getLinkPoint2());
+}
+
+void ITDiagramModel::advanceRevision()
+{
+    m_revision = ++m_revisions;
+}
+
+int ITDiagramModel::keptCableLength(const ITDiagramItem *cable, const ITDiagramItem::Ends &ends) const
+{
+    const quint64 anchors = m_nodes ? m_nodes->anchorsRevision() : 0;
+    if (ends.lengthRevision != m_revision || ends.lengthAnchorsRevision != anchors) {
+        ends.length = calcCableLength(cable, ends.first, ends.last);
+        ends.lengthRevision = m_revision;
+        ends.lengthAnchorsRevision = anchors;
+    }
+    return ends.length;
 }
 
 int ITDiagramModel::calcCableLength(const ITDiagramItem *cable, const ITDiagram::LinkPoint &first,

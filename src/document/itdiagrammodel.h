@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QVector>
 
+#include <atomic>
+
 class Anchor;
 class NodesModel;
 class SubLocation;
@@ -86,6 +88,13 @@ public:
     int calcCableLength(const ITDiagramItem *cable, const ITDiagram::LinkPoint &first,
                         const ITDiagram::LinkPoint &last) const;
     int calcDistance(const ITDiagram::Position &a, const ITDiagram::Position &b) const;
+    // calcCableLength over the cable's kept ends, kept with them until the diagram or the
+    // anchors change: a bill reads every cable of the project, and the next bill reads them
+    // again. The model's own edits and notices, the anchor notices and the anchors' own
+    // revision (a reload, a renamed uid) measure it afresh, and so does a new "positions" of
+    // the cable, which comes with new ends; a device or an anchor moved without any of these
+    // is seen after the next one.
+    int keptCableLength(const ITDiagramItem *cable, const ITDiagramItem::Ends &ends) const;
 
 signals:
     void NotifyITDiagramEvent(QObject *sender, eNotify code, ITDiagramItem *item);
@@ -131,6 +140,12 @@ private:
                     const QSet<const ITDiagramItem *> *scope);
     QString displayName(const ITDiagramItem *item, int depth) const;
     QString displayName(const ITDiagram::LinkPoint &point, int depth) const;
+
+    // A new value after every change of the diagram and every anchor notice, unique over the
+    // models of the process: a length kept for one value holds only in that state.
+    void advanceRevision();
+    static std::atomic<quint64> m_revisions;
+    quint64 m_revision = ++m_revisions;
 
     bool m_fileChanges = false;
     QPointer<NodesModel> m_nodes;

@@ -251,6 +251,14 @@ void NodesModel::invalidateAnchorIndex()
     QMutexLocker locker(&m_anchorIndexLock);
     m_anchorIndexValid = false;
     m_anchorsByUid.clear();
+    advanceAnchorsRevision();
+}
+
+std::atomic<quint64> NodesModel::m_anchorsRevisions{0};
+
+void NodesModel::advanceAnchorsRevision() const
+{
+    m_anchorsRevision.store(++m_anchorsRevisions, std::memory_order_relaxed);
 }
 
 void NodesModel::moveContent(const QString &areaUid, const QString &offsetKey, int deltaMm)
@@ -409,6 +417,7 @@ void NodesModel::deleteAssociation(Anchor *anchor)
 
 void NodesModel::notifyAnchorEvent(eNotify code, Anchor *anchor, bool mark)
 {
+    advanceAnchorsRevision();
     if (anchor)
         m_anchorNames.refile(anchor);
     emit NotifyAnchorEvent(code, anchor);
@@ -515,6 +524,7 @@ Anchor *NodesModel::lookUpAnchor(const QString &uid) const
         if (!stale)
             return nullptr;
         m_anchorIndexValid = false;
+        advanceAnchorsRevision();
     }
     return nullptr;
 }

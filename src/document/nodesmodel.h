@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
+
 class Anchor;
 class DataNode;
 class NodeAssociation;
@@ -78,6 +80,10 @@ public:
 
     // The look-ups pass over anchors flagged deleted.
     Anchor *findAnchorByUID(const QString &uid) const;
+    // A new value whenever the anchors are inserted, replaced, re-keyed, deleted or announced,
+    // unique over the models of the process: what was read from the anchors in one state
+    // holds while it stays.
+    quint64 anchorsRevision() const { return m_anchorsRevision.load(std::memory_order_relaxed); }
     Anchor *findAnchorByMac(const QString &mac) const;
     Anchor *findAnchorByAddress(const QString &address) const;
     QList<Anchor *> findAnchorsByName(const QString &name) const;
@@ -196,6 +202,8 @@ private:
     void announceItem(IProperties *item);
     // The uid index of the anchors is rebuilt at the next look-up.
     void invalidateAnchorIndex();
+    // Gives anchorsRevision its next value.
+    void advanceAnchorsRevision() const;
     // Under m_anchorIndexLock: the first live anchor of the list with the uid, from the index.
     Anchor *lookUpAnchor(const QString &uid) const;
     // The name indexes, filed anew first when the item asked about was renamed unseen.
@@ -209,6 +217,8 @@ private:
     mutable QMutex m_anchorIndexLock;
     mutable QHash<QString, QVector<Anchor *>> m_anchorsByUid;
     mutable bool m_anchorIndexValid = false;
+    static std::atomic<quint64> m_anchorsRevisions;
+    mutable std::atomic<quint64> m_anchorsRevision{++m_anchorsRevisions};
     NameIndex m_anchorNames;
     QList<Anchor *> m_selectedAnchors;
     QList<TrackableObject *> m_trackables;

@@ -96,6 +96,23 @@ QString storedText(const IProperties *item, const QString &key)
     return it == item->constEnd() ? QString() : it.value().toString();
 }
 
+// A whole number as a text stream writes it by default: its decimal digits, after a minus
+// sign when it is negative; without the stream's locale machinery, once per figure of a bill.
+void appendNumber(QString &text, qint64 number)
+{
+    char digits[20];
+    int count = 0;
+    quint64 magnitude = number < 0 ? 0 - quint64(number) : quint64(number);
+    do {
+        digits[count++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0)
+        text += QLatin1Char('-');
+    while (count > 0)
+        text += QLatin1Char(digits[--count]);
+}
+
 QString metres(double millimetres, int decimals)
 {
     return QString::number(millimetres / 1000.0, 'f', decimals);
@@ -671,15 +688,15 @@ AnalyticsManager::DiagramProperties AnalyticsManager::getAreaDiagram(const QStri
         return figures;
     const ITDiagramModel *model = document->getITDiagramModel();
     const QString &kSwitch = ITDiagramItem::Switch;
-    const auto countCable = [&figures, &kSwitch, model](const ITDiagramItem *cable, const ITDiagram::LinkPoint &first,
-                                                        const ITDiagram::LinkPoint &last) {
+    const auto countCable = [&figures, &kSwitch](const ITDiagram::LinkPoint &first, const ITDiagram::LinkPoint &last,
+                                                 int length) {
         ++figures.segments;
         figures.connectors += 2;
         if (first.type == kSwitch)
             ++figures.ports;
         if (last.type == kSwitch)
             ++figures.ports;
-        figures.length += model->calcCableLength(cable, first, last);
+        figures.length += length;
     };
     // Read in place: this is called for every area of the project in turn.
     for (const ITDiagramItem *item : model->itemsOfArea(areaUid)) {
@@ -696,10 +713,13 @@ AnalyticsManager::DiagramProperties AnalyticsManager::getAreaDiagram(const QStri
             ++figures.splitters;
             break;
         case ITDiagramItem::Kind::Cable:
-            if (const ITDiagramItem::Ends *kept = item->keptEnds())
-                countCable(item, kept->first, kept->last);
-            else
-                countCable(item, item->getLinkPoint1(), item->getLinkPoint2());
+            if (const ITDiagramItem::Ends *kept = item->keptEnds()) {
+                countCable(kept->first, kept->last, model->keptCableLength(item, *kept));
+            } else {
+                const ITDiagram::LinkPoint first = item->getLinkPoint1();
+                const ITDiagram::LinkPoint last = item->getLinkPoint2();
+                countCable(first, last, model->calcCableLength(item, first, last));
+            }
             break;
         case ITDiagramItem::Kind::Other:
             break;
@@ -788,20 +808,35 @@ void AnalyticsManager::exportDiagram(QIODevice &file)
     stream.setCodec("UTF-8");
     stream.setGenerateByteOrderMark(true);
     stream << "#,Area name,Switches,Ports,Injectors,Splitters,Length,Segments,Connectors";
+    // One line of figures after its first two fields, the numbers as the stream writes them.
+    QString line;
+    const auto writeFigures = [&stream, &line](const DiagramProperties &figures) {
+        const QChar comma = QLatin1Char(',');
+        line.resize(0);
+        for (const qint32 count : {figures.switches, figures.ports, figures.injectors, figures.splitters}) {
+            line += comma;
+            appendNumber(line, count);
+        }
+        line += comma;
+        line += metres(figures.length, 1);
+        line += comma;
+        appendNumber(line, figures.segments);
+        line += comma;
+        appendNumber(line, figures.connectors);
+        stream << line;
+    };
     DiagramProperties totals;
     if (const Document *document = currentDocument()) {
         int number = 0;
         for (const SubLocation *area : billedAreas(document)) {
             const DiagramProperties figures = getAreaDiagram(area->getUID());
-            stream << '\n' << ++number << ',' << csvField(area->getString(kName)) << ',' << figures.switches << ','
-                   << figures.ports << ',' << figures.injectors << ',' << figures.splitters << ','
-                   << metres(figures.length, 1) << ',' << figures.segments << ',' << figures.connectors;
+            stream << '\n' << ++number << ',' << csvField(area->getString(kName));
+            writeFigures(figures);
             totals += figures;
         }
     }
-    stream << "\n,,,,,,,\n," << csvField(tr("Project total") + QStringLiteral(":")) << ',' << totals.switches << ','
-           << totals.ports << ',' << totals.injectors << ',' << totals.splitters << ',' << metres(totals.length, 1)
-           << ',' << totals.segments << ',' << totals.connectors;
+    stream << "\n,,,,,,,\n," << csvField(tr("Project total") + QStringLiteral(":"));
+    writeFigures(totals);
     stream.flush();
 }
 

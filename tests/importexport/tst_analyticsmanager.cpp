@@ -338,6 +338,8 @@ private slots:
     void diagramCsv_data();
     void diagramCsv();
     void diagramCsvSumsCablesSegmentBySegment();
+    void diagramCsvFollowsTheProjectBetweenExports_data();
+    void diagramCsvFollowsTheProjectBetweenExports();
     void anchorReport_data();
     void anchorReport();
     void anchorReportOverSeveralPages();
@@ -583,6 +585,109 @@ void TestAnalyticsManager::diagramCsvSumsCablesSegmentBySegment()
                                           "\n2,Store,0,0,0,0,0.0,0,0"
                                           "\n3,Yard,0,1,1,1,6.6,3,6"
                                           "\n,,,,,,,\n,Project total:,2,6,1,1,28.4,7,14");
+}
+
+void TestAnalyticsManager::diagramCsvFollowsTheProjectBetweenExports_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("hallLine");
+    // The hall: switches sw1 at the origin and sw2 at (1000, 0), anchor A1 (u1) at (3000, 4000)
+    // and the cable c1 from sw1 to A1, 5 m long. Each change comes after a first export.
+    QTest::newRow("nothing") << "" << "1,Hall,2,1,0,0,5.0,1,2";
+    QTest::newRow("anchor moved and announced") << "anchor updated" << "1,Hall,2,1,0,0,10.0,1,2";
+    QTest::newRow("anchor dragged on the plan") << "anchor dragged" << "1,Hall,2,1,0,0,10.0,1,2";
+    QTest::newRow("anchors of the area shifted") << "anchors shifted" << "1,Hall,2,1,0,0,7.2,1,2";
+    QTest::newRow("anchors reloaded") << "anchors reloaded" << "1,Hall,2,1,0,0,10.0,1,2";
+    QTest::newRow("anchor re-keyed, cable following") << "anchor re-keyed" << "1,Hall,2,1,0,0,5.0,1,2";
+    QTest::newRow("anchor re-keyed, cable left behind") << "anchor re-keyed alone" << "1,Hall,2,1,0,0,0.0,1,2";
+    QTest::newRow("anchor deleted with its cable") << "anchor deleted" << "1,Hall,2,0,0,0,0.0,0,0";
+    QTest::newRow("switch moved") << "switch moved" << "1,Hall,2,1,0,0,4.0,1,2";
+    QTest::newRow("diagram of the area shifted") << "diagram shifted" << "1,Hall,2,1,0,0,4.0,1,2";
+    QTest::newRow("switch re-keyed, cable following") << "switch re-keyed" << "1,Hall,2,1,0,0,5.0,1,2";
+    QTest::newRow("switch deleted with its cable") << "switch deleted" << "1,Hall,1,0,0,0,0.0,0,0";
+    QTest::newRow("bend put in") << "bend" << "1,Hall,2,1,0,0,7.0,1,2";
+    QTest::newRow("bend put in and taken out") << "bend out" << "1,Hall,2,1,0,0,5.0,1,2";
+    QTest::newRow("cable's end moved to the other switch") << "relinked" << "1,Hall,2,1,0,0,4.5,1,2";
+    QTest::newRow("cable moved to another area") << "cable to yard" << "1,Hall,2,0,0,0,0.0,0,0";
+    QTest::newRow("diagram reloaded") << "diagram reloaded" << "1,Hall,1,1,0,0,7.0,1,2";
+}
+
+// A bill made twice: the second one shows the project as it is then, whatever changed in
+// between and however the change came.
+void TestAnalyticsManager::diagramCsvFollowsTheProjectBetweenExports()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, hallLine);
+    Project project;
+    project.area(project.site("S1"), "Hall", "a1");
+    project.area(project.site("S2"), "Yard", "a2");
+    NodesModel *nodes = project.document.getNodesModel();
+    ITDiagramModel *diagram = project.diagram();
+    Anchor *a1 = project.anchor("A1", "u1", "a1", {{"loc_x", 3000}, {"loc_y", 4000}, {"loc_z", 0}});
+    ITDiagramItem *sw1 = project.add(makeDevice(ITDiagramItem::Switch, "sw1"));
+    project.add(makeDevice(ITDiagramItem::Switch, "sw2", 1000));
+    ITDiagramItem *c1 = project.add(makeCable("c1", {ITDiagramItem::Switch, "sw1"}, {ITDiagramItem::WinAnchor, "u1"}));
+    AnalyticsManager manager;
+    const QByteArray header = kBom + "#,Area name,Switches,Ports,Injectors,Splitters,Length,Segments,Connectors\n";
+    const auto expected = [&header](const QString &hall) {
+        return header + hall.toUtf8() + "\n2,Yard,0,0,0,0,0.0,0,0\n,,,,,,,\n,Project total:," + hall.section(',', 2).toUtf8();
+    };
+    QCOMPARE(exported(manager, 1), expected("1,Hall,2,1,0,0,5.0,1,2"));
+
+    if (change == "anchor updated") {
+        a1->insert("loc_x", 6000);
+        a1->insert("loc_y", 8000);
+        nodes->updateAnchor(a1, true);
+    } else if (change == "anchor dragged") {
+        nodes->onAnchorPositionChanged("u1", QPointF(6000, 8000));
+    } else if (change == "anchors shifted") {
+        nodes->moveContent("a1", "offset_x", 3000);
+    } else if (change == "anchors reloaded") {
+        Anchor *reloaded = NodeItemFactory::anchor("A1", "u1", "a1", 6000, 8000);
+        reloaded->insert("loc_z", 0);
+        nodes->setAnchors({reloaded});
+    } else if (change.startsWith("anchor re-keyed")) {
+        a1->insert("uid", "u9");
+        nodes->reindex(a1, "u1");
+        if (change == "anchor re-keyed")
+            diagram->reindex(a1, "u1");
+    } else if (change == "anchor deleted") {
+        nodes->removeAnchor(a1, true);
+    } else if (change == "switch moved") {
+        sw1->setObjectPosition(3000, 0, 0);
+        diagram->updateItem(nullptr, sw1, true);
+    } else if (change == "diagram shifted") {
+        diagram->moveContent("a1", "offset_x", 3000);
+    } else if (change == "switch re-keyed") {
+        sw1->setUID("sw9");
+        diagram->reindex(sw1, "sw1");
+    } else if (change == "switch deleted") {
+        diagram->deleteItem(nullptr, sw1, true);
+    } else if (change == "bend") {
+        c1->setLinkVertices({{3000, 0, 0}});
+    } else if (change == "bend out") {
+        c1->setLinkVertices({{3000, 0, 0}});
+        QCOMPARE(exported(manager, 1), expected("1,Hall,2,1,0,0,7.0,1,2"));
+        diagram->deleteVertices(c1, {0}, true);
+    } else if (change == "relinked") {
+        c1->setLinkPoint1({ITDiagramItem::Switch, "sw2"});
+        diagram->updateItem(nullptr, c1, true);
+    } else if (change == "cable to yard") {
+        c1->setAreaUID("a2");
+        diagram->updateItem(nullptr, c1, true);
+    } else if (change == "diagram reloaded") {
+        ITDiagramItem *device = makeDevice(ITDiagramItem::Switch, "sw1");
+        ITDiagramItem *cable = makeCable("c1", {ITDiagramItem::Switch, "sw1"}, {ITDiagramItem::WinAnchor, "u1"},
+                                         {{3000, 0, 0}});
+        device->setAreaUID("a1");
+        cable->setAreaUID("a1");
+        diagram->setItems({{"sw1", device}, {"c1", cable}});
+    }
+    if (change == "cable to yard") {
+        QCOMPARE(exported(manager, 1), header + hallLine.toUtf8() + "\n2,Yard,0,1,0,0,5.0,1,2\n,,,,,,,\n,Project total:,2,1,0,0,5.0,1,2");
+    } else {
+        QCOMPARE(exported(manager, 1), expected(hallLine));
+    }
 }
 
 void TestAnalyticsManager::anchorReport_data()
