@@ -156,17 +156,18 @@ ITDiagramItem::Kind ITDiagramItem::kind() const
 
 ITDiagramItem::Kind ITDiagramItem::KindOf(const QString &type)
 {
+    const QString *constants[] = {&Cable, &Switch, &Injector, &Splitter};
+    const Kind kinds[] = {Kind::Cable, Kind::Switch, Kind::Injector, Kind::Splitter};
     // A type set by this program shares the constant's text: most are told apart without
     // comparing characters.
-    const auto is = [&type](const QString &constant) { return type.isSharedWith(constant) || type == constant; };
-    if (is(Cable))
-        return Kind::Cable;
-    if (is(Switch))
-        return Kind::Switch;
-    if (is(Injector))
-        return Kind::Injector;
-    if (is(Splitter))
-        return Kind::Splitter;
+    for (int i = 0; i < 4; ++i) {
+        if (type.isSharedWith(*constants[i]))
+            return kinds[i];
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (type == *constants[i])
+            return kinds[i];
+    }
     return Kind::Other;
 }
 

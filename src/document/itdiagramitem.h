@@ -110,17 +110,18 @@ public:
     // afresh.
     struct Ends
     {
+        // What a bill reads of every cable first, side by side.
         QVariantList source;
+        // A cable's length the model measured over these ends, and the model's and the
+        // anchors' revisions it holds for (ITDiagramModel::keptCableLength); none when zero.
+        mutable quint64 lengthRevision = 0;
+        mutable quint64 lengthAnchorsRevision = 0;
+        mutable int length = 0;
         ITDiagram::LinkPoint first;
         ITDiagram::LinkPoint last;
         QVector<ITDiagram::Position> vertices;
         ITDiagram::ObjectPosition object;
         bool hasObject = false;
-        // A cable's length the model measured over these ends, and the model's and the
-        // anchors' revisions it holds for (ITDiagramModel::keptCableLength); none when zero.
-        mutable int length = 0;
-        mutable quint64 lengthRevision = 0;
-        mutable quint64 lengthAnchorsRevision = 0;
     };
     // The kept ends of the current "positions", read again when the list changed, for a
     // caller that reads them in place (a bill sums every cable of the project); valid until

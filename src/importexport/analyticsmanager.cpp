@@ -692,9 +692,10 @@ AnalyticsManager::DiagramProperties AnalyticsManager::getAreaDiagram(const QStri
                                                  int length) {
         ++figures.segments;
         figures.connectors += 2;
-        if (first.type == kSwitch)
+        // A type set by this program shares the constant's text.
+        if (first.type.isSharedWith(kSwitch) || first.type == kSwitch)
             ++figures.ports;
-        if (last.type == kSwitch)
+        if (last.type.isSharedWith(kSwitch) || last.type == kSwitch)
             ++figures.ports;
         figures.length += length;
     };
