@@ -96,23 +96,6 @@ QString storedText(const IProperties *item, const QString &key)
     return it == item->constEnd() ? QString() : it.value().toString();
 }
 
-// A whole number as a text stream writes it by default: its decimal digits, after a minus
-// sign when it is negative; without the stream's locale machinery, once per figure of a bill.
-void appendNumber(QString &text, qint64 number)
-{
-    char digits[20];
-    int count = 0;
-    quint64 magnitude = number < 0 ? 0 - quint64(number) : quint64(number);
-    do {
-        digits[count++] = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (number < 0)
-        text += QLatin1Char('-');
-    while (count > 0)
-        text += QLatin1Char(digits[--count]);
-}
-
 QString metres(double millimetres, int decimals)
 {
     return QString::number(millimetres / 1000.0, 'f', decimals);
@@ -816,14 +799,14 @@ void AnalyticsManager::exportDiagram(QIODevice &file)
         line.resize(0);
         for (const qint32 count : {figures.switches, figures.ports, figures.injectors, figures.splitters}) {
             line += comma;
-            appendNumber(line, count);
+            line += QString::number(count);
         }
         line += comma;
         line += metres(figures.length, 1);
         line += comma;
-        appendNumber(line, figures.segments);
+        line += QString::number(figures.segments);
         line += comma;
-        appendNumber(line, figures.connectors);
+        line += QString::number(figures.connectors);
         stream << line;
     };
     DiagramProperties totals;
