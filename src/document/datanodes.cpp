@@ -48,6 +48,12 @@ DataNode *findLive(const QHash<QString, DataNode *> &index, const QList<DataNode
     }
     return nullptr;
 }
+// A live node whose MAC, in either form, is the 16-character fullMac.
+bool bearsFullMac(const DataNode *node, const QString &fullMac)
+{
+    return !node->isDeleted() && isFullMacOf(node->getMac(), fullMac);
+}
+
 } // namespace
 
 DataNodes::DataNodes() = default;
@@ -214,7 +220,7 @@ QList<DataNode *> DataNodes::findNodesByFullMac(const QString &mac) const
     const QString fullMac = fullMacAddress(mac);
     QList<DataNode *> found;
     for (DataNode *node : filedUnder(fullMac)) {
-        if (!node->isDeleted() && isFullMacOf(node->getMac(), fullMac))
+        if (bearsFullMac(node, fullMac))
             found.append(node);
     }
     return found;
@@ -227,7 +233,7 @@ DataNode *DataNodes::findFirstNodeByFullMac(const QString &mac, const QSet<const
     if (filed == m_byFullMac.cend())
         return nullptr;
     const auto found = [&](DataNode *node) {
-        return !node->isDeleted() && !passed.contains(node) && isFullMacOf(node->getMac(), fullMac);
+        return !passed.contains(node) && bearsFullMac(node, fullMac);
     };
     // One node under an address, as most are, needs no copy in append order.
     if (filed->size() == 1)
@@ -247,7 +253,7 @@ int DataNodes::countNodesByFullMac(const QString &mac) const
         return 0;
     int count = 0;
     for (const DataNode *node : *filed) {
-        if (!node->isDeleted() && isFullMacOf(node->getMac(), fullMac))
+        if (bearsFullMac(node, fullMac))
             ++count;
     }
     return count;

@@ -245,11 +245,12 @@ bool NodeImport::handleType(int line, DataNode *node, const Row &row, const QStr
     changed = false;
     if (changes)
         changes->clear();
-    // What a row did to the type, described only when changes is given.
-    const auto note = [&](const QString &text) {
+    // What a row did to the association, after its type change, described only when changes
+    // is given.
+    const auto note = [&](QLatin1String text) {
         changed = true;
         if (changes)
-            *changes = text;
+            *changes += text;
     };
     const QString newType = row.value(kNodeType).toString();
     QString oldType;
@@ -275,7 +276,7 @@ bool NodeImport::handleType(int line, DataNode *node, const Row &row, const QStr
     case AnswerBreak:
         return false;
     case AnswerKeep:
-        note(QStringLiteral("[association skipped]"));
+        note(QLatin1String("[association skipped]"));
         return true;
     case AnswerTake:
         onModelThread(m_model, [&] {
@@ -286,7 +287,7 @@ bool NodeImport::handleType(int line, DataNode *node, const Row &row, const QStr
                 ++m_trackablesClosed;
             m_model->deleteAssociation(node);
             changeType(node, newType, changes);
-            note((changes ? *changes : QString()) + QStringLiteral("[association closed]"));
+            note(QLatin1String("[association closed]"));
         });
         return true;
     case AnswerTakeAndDelete:
@@ -298,13 +299,13 @@ bool NodeImport::handleType(int line, DataNode *node, const Row &row, const QStr
                 ++m_anchorsDeleted;
                 ++m_anchorsClosed;
                 changeType(node, newType, changes);
-                note((changes ? *changes : QString()) + QStringLiteral("[association closed][anchor deleted]"));
+                note(QLatin1String("[association closed][anchor deleted]"));
             } else if (auto *trackable = dynamic_cast<TrackableObject *>(holder)) {
                 m_model->removeTrack(trackable, true);
                 ++m_trackablesDeleted;
                 ++m_trackablesClosed;
                 changeType(node, newType, changes);
-                note((changes ? *changes : QString()) + QStringLiteral("[association closed][trackable deleted]"));
+                note(QLatin1String("[association closed][trackable deleted]"));
             }
         });
         return true;
