@@ -171,6 +171,24 @@ ITDiagramItem::Kind ITDiagramItem::KindOf(const QString &type)
     return Kind::Other;
 }
 
+ITDiagramItem::Facts ITDiagramItem::billFacts() const
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return {kind(), getInProcessFlag(), nullptr};
+    const QHash<QString, QVariant> &bag = *this;
+    if (!m_factsKept || !m_factsBag.isSharedWith(bag)) {
+        m_factsKind = kind();
+        m_factsInProcess = getInProcessFlag();
+        // The ends are read for this very bag, so they hold as long as the facts do.
+        if (m_factsKind == Kind::Cable)
+            keptEnds();
+        m_factsBag = bag;
+        m_factsKept = true;
+    }
+    return {m_factsKind, m_factsInProcess, m_factsKind == Kind::Cable ? &m_ends : nullptr};
+}
+
 void ITDiagramItem::setInProcessFlag(bool inProcess)
 {
     // The key only exists while the item is being drawn.
@@ -252,6 +270,11 @@ void ITDiagramItem::readEnds(Ends &ends)
     ends.last = {};
     ends.object = {};
     ends.hasObject = false;
+    // Whatever was measured over the ends before goes with them, an emptied list included.
+    ends.vertices.clear();
+    ends.length = 0;
+    ends.lengthRevision = 0;
+    ends.lengthAnchorsRevision = 0;
     if (positions.isEmpty())
         return;
     const QVariantMap first = positions.first().toMap();
@@ -263,10 +286,6 @@ void ITDiagramItem::readEnds(Ends &ends)
     ends.object.type = ends.first.type;
     ends.object.uid = ends.first.uid;
     ends.hasObject = (first.contains(kX) && first.contains(kY)) || (first.contains(kRefUid) && first.contains(kRefType));
-    ends.vertices.clear();
-    ends.length = 0;
-    ends.lengthRevision = 0;
-    ends.lengthAnchorsRevision = 0;
     if (positions.size() >= 2) {
         const QVariantMap last = positions.last().toMap();
         ends.last = {last.value(kRefType).toString(), last.value(kRefUid).toString()};

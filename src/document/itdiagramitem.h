@@ -133,6 +133,19 @@ public:
     Kind kind() const;
     static Kind KindOf(const QString &type);
 
+    // What a bill reads of every item of the project: its kind, whether it is still being
+    // drawn, and a cable's kept ends (null for any other kind, and off the GUI thread).
+    struct Facts
+    {
+        Kind kind = Kind::Other;
+        bool inProcess = false;
+        const Ends *ends = nullptr;
+    };
+    // Read once and kept with a second reference to the bag they were read from: every
+    // writer of the bag makes it data of its own first, so while the two stay one the facts
+    // hold, and one comparison stands for three look-ups in the bag.
+    Facts billFacts() const;
+
 private:
     static void readEnds(Ends &ends);
 
@@ -143,6 +156,10 @@ private:
     int m_ruleErrors = 0;
     mutable Ends m_ends;
     mutable bool m_endsKept = false;
+    mutable QHash<QString, QVariant> m_factsBag;
+    mutable Kind m_factsKind = Kind::Other;
+    mutable bool m_factsInProcess = false;
+    mutable bool m_factsKept = false;
 
     static QString m_defaultType;
     static int m_defaultHeight;

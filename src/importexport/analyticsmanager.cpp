@@ -684,9 +684,12 @@ AnalyticsManager::DiagramProperties AnalyticsManager::getAreaDiagram(const QStri
     };
     // Read in place: this is called for every area of the project in turn.
     for (const ITDiagramItem *item : model->itemsOfArea(areaUid)) {
-        if (!item || item->isDeleted() || item->getInProcessFlag())
+        if (!item || item->isDeleted())
             continue;
-        switch (item->kind()) {
+        const ITDiagramItem::Facts facts = item->billFacts();
+        if (facts.inProcess)
+            continue;
+        switch (facts.kind) {
         case ITDiagramItem::Kind::Switch:
             ++figures.switches;
             break;
@@ -697,8 +700,8 @@ AnalyticsManager::DiagramProperties AnalyticsManager::getAreaDiagram(const QStri
             ++figures.splitters;
             break;
         case ITDiagramItem::Kind::Cable:
-            if (const ITDiagramItem::Ends *kept = item->keptEnds()) {
-                countCable(kept->first, kept->last, model->keptCableLength(item, *kept));
+            if (facts.ends) {
+                countCable(facts.ends->first, facts.ends->last, model->keptCableLength(item, *facts.ends));
             } else {
                 const ITDiagram::LinkPoint first = item->getLinkPoint1();
                 const ITDiagram::LinkPoint last = item->getLinkPoint2();

@@ -247,6 +247,71 @@ private slots:
         QVERIFY((cable.getLinkPoint2() == ITDiagram::LinkPoint{"SPLITTER", "q"}));
     }
 
+    // The facts a bill keeps hold exactly as long as the bag they were read from.
+    void billFactsFollowTheBag()
+    {
+        using Kind = ITDiagramItem::Kind;
+        ITDiagramItem item;
+        item.setType(ITDiagramItem::Switch);
+        QCOMPARE(item.billFacts().kind, Kind::Switch);
+        QVERIFY(!item.billFacts().ends);
+
+        item.setType(ITDiagramItem::Cable);
+        item.setLinkPoint1({"SWITCH", "s"});
+        item.setLinkPoint2({"WIN_ANCHOR", "a"});
+        ITDiagramItem::Facts facts = item.billFacts();
+        QCOMPARE(facts.kind, Kind::Cable);
+        QVERIFY(!facts.inProcess);
+        QVERIFY(facts.ends);
+        QVERIFY((facts.ends->last == ITDiagram::LinkPoint{"WIN_ANCHOR", "a"}));
+
+        // Every way into the bag: its setters, the hash's own writers, a parse, an assignment.
+        item.setInProcessFlag(true);
+        QVERIFY(item.billFacts().inProcess);
+        item["in_process"] = false;
+        QVERIFY(!item.billFacts().inProcess);
+        item.insert("type", QString("INJ") + "ECTOR");
+        QCOMPARE(item.billFacts().kind, Kind::Injector);
+        item.remove("type");
+        QCOMPARE(item.billFacts().kind, Kind::Other);
+        QVERIFY(item.parse(QJsonDocument::fromJson(R"({"type": "CABLE", "positions": [
+            {"reference_type": "SPLITTER", "reference_uid": "p"}, {"reference_type": "SWITCH", "reference_uid": "t"}]})")
+                                   .object()));
+        facts = item.billFacts();
+        QCOMPARE(facts.kind, Kind::Cable);
+        QVERIFY((facts.ends->first == ITDiagram::LinkPoint{"SPLITTER", "p"}));
+        ITDiagramItem splitter;
+        splitter.setType(ITDiagramItem::Splitter);
+        item = splitter;
+        QCOMPARE(item.billFacts().kind, Kind::Splitter);
+
+        // A copy keeps facts and ends of its own, whatever its source does afterwards.
+        item.setType(ITDiagramItem::Cable);
+        item.setLinkPoint1({"SWITCH", "s"});
+        QVERIFY(item.billFacts().ends);
+        const ITDiagramItem copy(item);
+        item.setLinkPoint1({"INJECTOR", "i"});
+        item.setInProcessFlag(true);
+        QVERIFY((item.billFacts().ends->first == ITDiagram::LinkPoint{"INJECTOR", "i"}));
+        QVERIFY(item.billFacts().inProcess);
+        facts = copy.billFacts();
+        QCOMPARE(facts.ends, copy.keptEnds());
+        QVERIFY((facts.ends->first == ITDiagram::LinkPoint{"SWITCH", "s"}));
+        QVERIFY(!facts.inProcess);
+
+        // A worker thread reads the bag itself, and its change is seen on the GUI thread.
+        ITDiagramItem::Facts fromWorker;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            item.setType(ITDiagramItem::Switch);
+            fromWorker = item.billFacts();
+        }));
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        QCOMPARE(fromWorker.kind, Kind::Switch);
+        QVERIFY(!fromWorker.ends);
+        QCOMPARE(item.billFacts().kind, Kind::Switch);
+    }
+
     void nameAndInProcess()
     {
         ITDiagramItem device;

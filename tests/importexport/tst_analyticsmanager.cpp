@@ -47,6 +47,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 #include <tuple>
 
@@ -610,6 +611,10 @@ void TestAnalyticsManager::diagramCsvFollowsTheProjectBetweenExports_data()
     QTest::newRow("cable's end moved to the other switch") << "relinked" << "1,Hall,2,1,0,0,4.5,1,2";
     QTest::newRow("cable moved to another area") << "cable to yard" << "1,Hall,2,0,0,0,0.0,0,0";
     QTest::newRow("diagram reloaded") << "diagram reloaded" << "1,Hall,1,1,0,0,7.0,1,2";
+    QTest::newRow("cable marked as being drawn") << "cable in process" << "1,Hall,2,0,0,0,0.0,0,0";
+    QTest::newRow("switch made an injector") << "switch retyped" << "1,Hall,1,1,1,0,5.0,1,2";
+    QTest::newRow("cable's bag replaced") << "cable parsed" << "1,Hall,2,1,0,0,7.0,1,2";
+    QTest::newRow("cable's bag written in place") << "cable written" << "1,Hall,2,0,0,0,0.0,1,2";
 }
 
 // A bill made twice: the second one shows the project as it is then, whatever changed in
@@ -682,6 +687,17 @@ void TestAnalyticsManager::diagramCsvFollowsTheProjectBetweenExports()
         device->setAreaUID("a1");
         cable->setAreaUID("a1");
         diagram->setItems({{"sw1", device}, {"c1", cable}});
+    } else if (change == "cable in process") {
+        c1->setInProcessFlag(true);
+    } else if (change == "switch retyped") {
+        sw1->setType(ITDiagramItem::Injector);
+    } else if (change == "cable parsed") {
+        const std::unique_ptr<ITDiagramItem> bent(
+                makeCable("c1", {ITDiagramItem::Switch, "sw1"}, {ITDiagramItem::WinAnchor, "u1"}, {{3000, 0, 0}}));
+        bent->setAreaUID("a1");
+        c1->parse(bent->collect(IConnector::ProjectFile));
+    } else if (change == "cable written") {
+        (*c1)["positions"] = QVariantList{};
     }
     if (change == "cable to yard") {
         QCOMPARE(exported(manager, 1), header + hallLine.toUtf8() + "\n2,Yard,0,1,0,0,5.0,1,2\n,,,,,,,\n,Project total:,2,1,0,0,5.0,1,2");
