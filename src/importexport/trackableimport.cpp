@@ -16,6 +16,46 @@ const QString kMobile = QStringLiteral("MOBILE");
 const QString kNav = QStringLiteral("NAV");
 const QString kAsset = QStringLiteral("ASSET");
 
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// An interval cell in its plain form, as nearly every file writes it: a number of ASCII digits
+// with an optional sign and point, then at most one space and one of the unit letters. The
+// number's text and the unit (or a null character) come back; a cell of any other form is
+// left to the full format. The text is simplified: no white space at either end, no run of it.
+bool readPlainInterval(const QString &text, QStringRef &number, QChar &unit)
+{
+    const int size = text.size();
+    int at = 0;
+    if (at < size && (text.at(at) == QLatin1Char('-') || text.at(at) == QLatin1Char('+')))
+        ++at;
+    int digits = 0;
+    while (at < size && isDigit(text.at(at))) {
+        ++at;
+        ++digits;
+    }
+    if (at < size && text.at(at) == QLatin1Char('.')) {
+        ++at;
+        digits = 0;
+        while (at < size && isDigit(text.at(at))) {
+            ++at;
+            ++digits;
+        }
+    }
+    // The format wants a digit last in the number.
+    if (digits == 0)
+        return false;
+    number = text.leftRef(at);
+    unit = QChar();
+    if (at < size && text.at(at) == QLatin1Char(' '))
+        ++at;
+    if (at < size && QStringLiteral("smhdSMHD").contains(text.at(at)))
+        unit = text.at(at++).toLower();
+    return at == size;
+}
+
 } // namespace
 
 TrackableImport::TrackableImport(QObject *parent, const QString &fileName,
@@ -64,20 +104,28 @@ QList<ImportThread::Error> TrackableImport::reinitInterval(int line, Row &row, c
         row.remove(key);
         return errors;
     }
-    const QRegularExpressionMatch match = format.match(simple);
-    if (!match.hasMatch()) {
-        errors.append({line, column, simple, tr("Invalid interval format")});
-        return errors;
+    QStringRef number;
+    QChar unit;
+    QString matchedNumber;
+    if (!readPlainInterval(simple, number, unit)) {
+        const QRegularExpressionMatch match = format.match(simple);
+        if (!match.hasMatch()) {
+            errors.append({line, column, simple, tr("Invalid interval format")});
+            return errors;
+        }
+        matchedNumber = match.captured(1);
+        number = QStringRef(&matchedNumber);
+        const QString letter = match.captured(2).toLower();
+        unit = letter.size() == 1 ? letter.at(0) : QChar();
     }
-    const QString unit = match.captured(2).toLower();
     double factor = 1.0;
-    if (unit == QLatin1String("m"))
+    if (unit == QLatin1Char('m'))
         factor = 60.0;
-    else if (unit == QLatin1String("h"))
+    else if (unit == QLatin1Char('h'))
         factor = 3600.0;
-    else if (unit == QLatin1String("d"))
+    else if (unit == QLatin1Char('d'))
         factor = 86400.0;
-    row.insert(key, match.captured(1).toDouble() * factor);
+    row.insert(key, number.toDouble() * factor);
     return errors;
 }
 

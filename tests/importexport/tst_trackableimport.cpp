@@ -120,7 +120,12 @@ private slots:
         QTest::newRow("interval negative") << interval << "-5" << QVariant(-5.0) << QStringList{};
         QTest::newRow("interval zero") << interval << " 0 " << QVariant(0.0) << QStringList{};
         QTest::newRow("interval empty") << interval << "  " << QVariant() << QStringList{};
-        for (const char *bad : {"5.", "1e3", "10 min", "2w", "m", "1,5"}) {
+        QTest::newRow("interval signed, spaced") << interval << "\t+2.25  M " << QVariant(135.0) << QStringList{};
+        QTest::newRow("interval no-break space") << interval << QString::fromUtf8("3\u00a0h") << QVariant(10800.0)
+                                                 << QStringList{};
+        QTest::newRow("interval point only then digits") << interval << "-.75 d" << QVariant(-64800.0) << QStringList{};
+        for (const char *bad : {"5.", "1e3", "10 min", "2w", "m", "1,5", "+", ".", "1.2.3", "1 .5", "5 s s", "--5",
+                                "\xd9\xa3"}) {
             QTest::newRow(qPrintable(QStringLiteral("interval %1").arg(bad)))
                     << interval << bad << QVariant(bad)
                     << QStringList{QStringLiteral("1|Interval|%1|Invalid interval format").arg(bad)};
