@@ -42,6 +42,14 @@ bool acceptCoordinates(const QString &setter, std::initializer_list<double> valu
     }
     return true;
 }
+
+// What the item reads from its bag is kept on the GUI thread only; the project transfers read
+// from their worker threads afresh.
+bool keepsOnThisThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
 }
 
 ITDiagramItem::ITDiagramItem()
@@ -173,8 +181,7 @@ ITDiagramItem::Kind ITDiagramItem::KindOf(const QString &type)
 
 ITDiagramItem::Facts ITDiagramItem::billFacts() const
 {
-    const QCoreApplication *application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() != application->thread())
+    if (!keepsOnThisThread())
         return {kind(), getInProcessFlag(), nullptr};
     const QHash<QString, QVariant> &bag = *this;
     if (!m_factsKept || !m_factsBag.isSharedWith(bag)) {
@@ -245,8 +252,7 @@ ITDiagram::Position ITDiagramItem::toPosition(const QVariant &entry)
 
 const ITDiagramItem::Ends *ITDiagramItem::keptEnds() const
 {
-    const QCoreApplication *application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() != application->thread())
+    if (!keepsOnThisThread())
         return nullptr;
     // The stored list itself when the bag holds one, without copying it.
     const auto found = constFind(kPositions);

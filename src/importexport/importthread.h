@@ -169,13 +169,14 @@ protected:
     // Asks, from the job's thread, about the node of the row's MAC that another item holds,
     // and logs a break and an answer it does not know.
     int askAssociation(int line, const Row &row);
-    // Files the items, given in the model's order, under their keys.
-    template <class Item, class KeyOf>
-    static void fileItems(ItemsByKey<Item> &index, const QList<Item *> &items, KeyOf keyOf)
+    // Files the items, given in the model's order, under their keys; keyAt(i) is the key of
+    // items.at(i).
+    template <class Item, class KeyAt>
+    static void fileItems(ItemsByKey<Item> &index, const QList<Item *> &items, KeyAt keyAt)
     {
         index.reserve(items.size());
-        for (auto item = items.crbegin(); item != items.crend(); ++item)
-            index.insert(keyOf(*item), *item);
+        for (int at = items.size() - 1; at >= 0; --at)
+            index.insert(keyAt(at), items.at(at));
     }
     // The first item under key, taken from the index; null when there is none.
     template <class Item>

@@ -55,9 +55,8 @@ int ObjectImport::prepare(int &toAdd, int &toUpdate)
     m_filedNames.reserve(m_filedObjects.size());
     for (IProperties *object : qAsConst(m_filedObjects))
         m_filedNames.append(object->value(kName).toString());
-    // Filed in the reverse order, each under the name read above.
-    int at = m_filedNames.size();
-    fileItems(m_filed, m_filedObjects, [&](const IProperties *) { return m_filedNames.at(--at); });
+    // Each under the name read above.
+    fileItems(m_filed, m_filedObjects, [this](int at) { return m_filedNames.at(at); });
     return ImportThread::prepare(toAdd, toUpdate);
 }
 
@@ -76,7 +75,7 @@ ObjectImport::ObjectsByName ObjectImport::takeIndex()
     if (same) {
         index.swap(m_filed);
     } else {
-        fileItems(index, objects, [](const IProperties *object) { return object->value(kName).toString(); });
+        fileItems(index, objects, [&objects](int at) { return objects.at(at)->value(kName).toString(); });
     }
     // Taken once: a second run files the objects anew.
     m_filed.clear();
