@@ -4,6 +4,7 @@
 #include "document/datanode.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
+#include "document/floorplan.h"
 #include "document/nodeparameters.h"
 #include "document/placemodel.h"
 #include "document/sublocation.h"
@@ -75,4 +76,31 @@ QVariant AnchorTableModel::areaName(const Anchor *anchor) const
     const QVariant name = area->getName();
     m_areaNames.insert(uid, name);
     return name;
+}
+
+void AnchorTableModel::followAreasOf(Document *document)
+{
+    PlaceModel *places = document ? document->getPlaceModel() : nullptr;
+    if (places == m_followedPlaces)
+        return;
+    if (m_followedPlaces)
+        disconnect(m_followedPlaces, &PlaceModel::NotifyEvent, this, &AnchorTableModel::onPlaceEvent);
+    m_followedPlaces = places;
+    if (places)
+        connect(places, &PlaceModel::NotifyEvent, this, &AnchorTableModel::onPlaceEvent);
+}
+
+void AnchorTableModel::onPlaceEvent(eNotify code, IProperties *item)
+{
+    // A change of the current place or of a floor plan names no area differently.
+    if (code == Select || dynamic_cast<FloorPlan *>(item))
+        return;
+    forgetAreaNames();
+    const int rows = rowCount();
+    if (rows == 0)
+        return;
+    for (auto it = m_anchorColumns.cbegin(); it != m_anchorColumns.cend(); ++it) {
+        if (it.value() == AnchorArea)
+            emit dataChanged(index(0, it.key()), index(rows - 1, it.key()), {Qt::DisplayRole});
+    }
 }

@@ -1,21 +1,28 @@
 #pragma once
 
+#include "document/enotify.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 
 class Anchor;
 class Document;
+class IProperties;
+class PlaceModel;
 
 // What the tables that list anchors show alike: the columns naming an anchor (its name, the
 // MAC of its radio node, its type, whether the node is a router, its area) with their
 // headers, and the anchor's values in them but for the type, which each table words its own
-// way. Area names are looked up in the document once per area until
-// forgetAreaNames; an area not found is looked up again. A model names the columns it has of
-// these; the headers of its other columns are its own.
+// way. Area names are looked up in the document once per area until forgetAreaNames or a
+// change of the places of the document the model follows (followAreasOf): a renamed, moved
+// or removed area then shows its current name, or none, at once. An area not found is looked
+// up again. A model names the columns it has of these; the headers of its other columns are
+// its own.
 class AnchorTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -37,10 +44,15 @@ protected:
     void forgetAreaNames() { m_areaNames.clear(); }
     // The document whose areas are named; by default the current one.
     virtual Document *areaDocument() const;
+    // Repaints the Area column whenever a place of the document is added, changed or taken
+    // out; null follows none.
+    void followAreasOf(Document *document);
 
 private:
     QVariant areaName(const Anchor *anchor) const;
+    void onPlaceEvent(eNotify code, IProperties *item);
 
     QHash<int, int> m_anchorColumns;
     mutable QHash<QString, QVariant> m_areaNames;
+    QPointer<PlaceModel> m_followedPlaces;
 };

@@ -22,6 +22,7 @@ InactiveAnchorsModel::InactiveAnchorsModel(QObject *parent)
                                 {AnchorRouter, ColumnRouter}})
     , m_document(DocumentsManager::Instance()->getCurrentDocument())
 {
+    followAreasOf(m_document);
     if (m_document) {
         m_parameterName = m_document->getTDOAModel()->getTDOAVersion() == 1 ? kScheduleParameterV1
                                                                             : kScheduleParameterV2;

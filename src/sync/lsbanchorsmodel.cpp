@@ -480,6 +480,7 @@ void LsbAnchorsModel::refresh()
     beginResetModel();
     m_rows.clear();
     forgetAreaNames();
+    followAreasOf(areaDocument());
     const QList<Anchor *> anchors = currentAnchors();
     for (Anchor *anchor : anchors) {
         if (anchor && !anchor->isDeleted() && isItemVisible(anchor))
