@@ -355,8 +355,9 @@ void TestDialog::onCurrentItemChanged(QTreeWidgetItem *row)
         if (!replyRecord.isEmpty())
             reply = describeReply(replyRecord);
     }
-    ui->text_request->setPlainText(request);
-    ui->text_response->setPlainText(reply);
+    // The records keep the session token as sent; the panes show it masked, as the log does.
+    ui->text_request->setPlainText(ApiBase::maskSecrets(request));
+    ui->text_response->setPlainText(ApiBase::maskSecrets(reply));
 }
 
 void TestDialog::on_button_image_clicked()

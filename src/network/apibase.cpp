@@ -91,10 +91,16 @@ void ApiBase::setTimeOutDivisorForTests(int divisor)
 
 QString ApiBase::maskSecrets(const QString &text)
 {
+    static const QString secretKeys = QStringLiteral("password|token|authToken|X-User-Token");
     static const QRegularExpression secretValue(
-        QStringLiteral("(\"(?:password|token|authToken|X-User-Token)\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\""));
+        QStringLiteral("(\"(?:%1)\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\"").arg(secretKeys));
+    // A header written as a line of its own, "X-User-Token: value"; header names ignore case.
+    static const QRegularExpression secretHeader(QStringLiteral("^([ \\t]*(?:%1)[ \\t]*:[ \\t]*)\\S.*$").arg(secretKeys),
+                                                 QRegularExpression::MultilineOption
+                                                     | QRegularExpression::CaseInsensitiveOption);
     QString masked = text;
     masked.replace(secretValue, QStringLiteral("\\1\"***\""));
+    masked.replace(secretHeader, QStringLiteral("\\1***"));
     return masked;
 }
 

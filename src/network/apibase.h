@@ -64,7 +64,8 @@ public:
     // Test seam: blocking waits last getTimeOut() / divisor. The table itself never changes.
     static void setTimeOutDivisorForTests(int divisor);
 
-    // Log texts never show secrets: values of password and token keys become "***".
+    // Texts shown or logged never show secrets: values of password and token keys become
+    // "***", in JSON ("token": "…") and in header lines ("X-User-Token: …").
     static QString maskSecrets(const QString &text);
 
 signals:

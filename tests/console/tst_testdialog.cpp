@@ -392,6 +392,7 @@ private slots:
     void startWithoutImageBytesStartsNothing();
     void cleanRunPassesAndSendsInOrder();
     void panesShowTheCapturedRecords();
+    void panesMaskTheToken();
     void groupScore_data();
     void groupScore();
     void failedInsertFailsItsDependents_data();
@@ -698,6 +699,41 @@ void TestTestDialog::panesShowTheCapturedRecords()
     harness.select(harness.group(QStringLiteral("Site")));
     QVERIFY(harness.request->toPlainText().isEmpty());
     QVERIFY(harness.reply->toPlainText().isEmpty());
+}
+
+void TestTestDialog::panesMaskTheToken()
+{
+    const QHash<QString, QVariant> headers = m_document->getHeaders();
+    const QString token = headers.value(QStringLiteral("X-User-Token")).toString();
+    QVERIFY(!token.isEmpty());
+    Harness harness(m_document.get());
+    // A request as the client records it, the token in its headers and in its body.
+    harness.test(4)->setData(0, TestDialog::RequestRole,
+                             QHash<QString, QVariant>{{"id", 7},
+                                                      {"type", 2},
+                                                      {"url", "http://127.0.0.1"},
+                                                      {"path", "api/auth/refresh_token/"},
+                                                      {"headers", headers},
+                                                      {"data", QJsonDocument(QJsonObject{{"email", "a@b"},
+                                                                                         {"token", token}})
+                                                                   .toJson()}});
+    harness.test(4)->setData(0, TestDialog::ReplyRole,
+                             QHash<QString, QVariant>{{"id", 7},
+                                                      {"type", 2},
+                                                      {"result", QJsonDocument(QJsonObject{{"data", QJsonObject{{"token", token}}}})
+                                                                     .toJson()}});
+    harness.select(harness.test(4));
+
+    const QString request = harness.request->toPlainText();
+    QVERIFY2(!request.contains(token), qPrintable(request));
+    QVERIFY2(request.contains(QStringLiteral("\n\tX-User-Token: ***\n")), qPrintable(request));
+    QVERIFY(request.contains(QStringLiteral("    \"token\": \"***\"")));
+    // What is not a secret stays readable.
+    QVERIFY(request.contains(QStringLiteral("\tX-User-Email: %1").arg(headers.value("X-User-Email").toString())));
+    QVERIFY(request.contains(QStringLiteral("    \"email\": \"a@b\"")));
+    const QString reply = harness.reply->toPlainText();
+    QVERIFY2(!reply.contains(token), qPrintable(reply));
+    QVERIFY(reply.contains(QStringLiteral("\"token\": \"***\"")));
 }
 
 void TestTestDialog::groupScore_data()

@@ -252,6 +252,27 @@ private slots:
         QCOMPARE(mismatches.load(), 0);
     }
 
+    void secretHeaderLinesAreMasked_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("masked");
+
+        QTest::newRow("token header") << "Headers:\n\tX-User-Token: Zq9-x\n\tX-User-Project: P1\n"
+                                      << "Headers:\n\tX-User-Token: ***\n\tX-User-Project: P1\n";
+        QTest::newRow("any case, no blank") << "x-user-token:Zq9" << "x-user-token:***";
+        QTest::newRow("password line") << "password: hunter 2" << "password: ***";
+        QTest::newRow("e-mail stays") << "\tX-User-Email: a@b" << "\tX-User-Email: a@b";
+        QTest::newRow("another header naming a token stays") << "\tX-Token-Kind: bearer" << "\tX-Token-Kind: bearer";
+        QTest::newRow("JSON key unchanged by the line rule") << "  \"token\": \"T\"" << "  \"token\": \"***\"";
+    }
+
+    void secretHeaderLinesAreMasked()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, masked);
+        QCOMPARE(ApiBase::maskSecrets(text), masked);
+    }
+
     void secretsAreMaskedInLogTexts()
     {
         const QString text = QStringLiteral("{\"email\":\"a@b\",\"password\":\"p\\\"w\",\"token\":\"T1\",\"authToken\":\"T2\"}");
