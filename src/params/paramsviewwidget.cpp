@@ -459,17 +459,39 @@ void ParamsViewWidget::startLoader()
         return;
 
     QMap<int, QSet<QString>> keysByRow;
+    QSet<int> selectedRows;
     const QModelIndexList indexes = ui->table_node->selectionModel()->selectedIndexes();
     for (const QModelIndex &index : indexes) {
-        if (index.column() < NodeParamsModel::FixedColumns || ui->table_node->isRowHidden(index.row()))
+        if (ui->table_node->isRowHidden(index.row()) || !nodeOf(index))
             continue;
+        selectedRows.insert(index.row());
         const QString key = columnKey(index.column());
-        if (!key.isEmpty() && nodeOf(index))
+        if (!key.isEmpty())
             keysByRow[index.row()].insert(key);
     }
-    // Nothing to read: Read does not stay on waiting for nothing.
+    // Nodes chosen by their fixed cells only: every parameter shown for them.
+    if (keysByRow.isEmpty()) {
+        QSet<QString> shownKeys;
+        for (int column = NodeParamsModel::FixedColumns; column < m_proxy->columnCount(); ++column) {
+            if (!ui->table_node->isColumnHidden(column))
+                shownKeys.insert(columnKey(column));
+        }
+        shownKeys.remove(QString());
+        if (!shownKeys.isEmpty()) {
+            for (const int row : qAsConst(selectedRows))
+                keysByRow.insert(row, shownKeys);
+        }
+    }
+    // Nothing to read: Read does not stay on waiting for nothing, and says what it needs.
     if (keysByRow.isEmpty()) {
         ui->action_reload->setChecked(false);
+        PromptService::getInstance()->message(
+            QMessageBox::Information, this, windowTitle(),
+            selectedRows.isEmpty()
+                ? tr("Select the cells of the parameters to read, or the nodes whose parameters to read.")
+                : tr("No parameter is shown for the selected nodes. Tick the parameters to read in the list of "
+                     "parameters."),
+            QMessageBox::Ok);
         return;
     }
 

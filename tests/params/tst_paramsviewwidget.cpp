@@ -134,8 +134,9 @@ private slots:
     void toolbarStaysPutWhileReading();
     void readInAFileProjectOnlyWarns();
     void readEndsNamingTheNodesThatKeptQuiet();
-    void readWithNothingToReadLeavesTheButtonUp_data();
-    void readWithNothingToReadLeavesTheButtonUp();
+    void readWithNothingToReadSaysWhatToSelect_data();
+    void readWithNothingToReadSaysWhatToSelect();
+    void readOfSelectedNodesAsksTheirShownParameters();
     void nodesKeepOneOrderWhateverTheirArrival();
     void valuesReceivedWithoutAReadAreMarked();
     void refreshGreysEveryValue();
@@ -587,22 +588,33 @@ void TestParamsViewWidget::readEndsNamingTheNodesThatKeptQuiet()
     QVERIFY(log.warnings.isEmpty());
 }
 
-void TestParamsViewWidget::readWithNothingToReadLeavesTheButtonUp_data()
+void TestParamsViewWidget::readWithNothingToReadSaysWhatToSelect_data()
 {
     QTest::addColumn<QString>("selection");
+    QTest::addColumn<bool>("columnShown");
     QTest::addColumn<bool>("shortcut");
-    QTest::newRow("nothing selected, button") << "none" << false;
-    QTest::newRow("nothing selected, F6") << "none" << true;
-    QTest::newRow("fixed columns only") << "fixed" << false;
-    QTest::newRow("cells of hidden rows") << "hidden" << false;
+    QTest::addColumn<QString>("told");
+
+    const QString selectSomething =
+        QStringLiteral("Select the cells of the parameters to read, or the nodes whose parameters to read.");
+    QTest::newRow("nothing selected, button") << "none" << true << false << selectSomething;
+    QTest::newRow("nothing selected, F6") << "none" << true << true << selectSomething;
+    QTest::newRow("cells of hidden rows") << "hidden" << true << false << selectSomething;
+    QTest::newRow("nodes selected, no parameter shown")
+        << "fixed" << false << false
+        << QStringLiteral("No parameter is shown for the selected nodes. Tick the parameters to read in the list of "
+                          "parameters.");
 }
 
-void TestParamsViewWidget::readWithNothingToReadLeavesTheButtonUp()
+void TestParamsViewWidget::readWithNothingToReadSaysWhatToSelect()
 {
     QFETCH(QString, selection);
+    QFETCH(bool, columnShown);
     QFETCH(bool, shortcut);
+    QFETCH(QString, told);
     openStream(m_document);
-    clickListBox("txc");
+    if (columnShown)
+        clickListBox("txc");
     m_sim->server().clearRequestLog();
     if (selection == "none")
         table()->clearSelection();
@@ -612,10 +624,16 @@ void TestParamsViewWidget::readWithNothingToReadLeavesTheButtonUp()
         selectCells({cell(5, "txc"), cell(6, "txc")});
 
     auto *read = child<QToolButton>("button_reload");
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Ok);
     if (shortcut)
         QTest::keyClick(table(), Qt::Key_F6);
     else
         QTest::mouseClick(read, Qt::LeftButton);
+    QTRY_COMPARE(prompts.calls().size(), 1);
+    QCOMPARE(prompts.calls().at(0).title, QStringLiteral("Node Parameters"));
+    QCOMPARE(prompts.calls().at(0).icon, QMessageBox::Information);
+    QCOMPARE(prompts.calls().at(0).text, told);
     // The shortcut shows the button pressed for a moment, as a click would.
     QTRY_VERIFY(!read->isDown());
     QVERIFY(!read->isChecked());
@@ -627,10 +645,41 @@ void TestParamsViewWidget::readWithNothingToReadLeavesTheButtonUp()
     QVERIFY(!read->isChecked());
 
     // The next read with something to read runs as usual.
+    if (!columnShown)
+        clickListBox("txc");
     selectCells({cell(1, "txc")});
     QTest::mouseClick(read, Qt::LeftButton);
     QVERIFY(read->isChecked());
     QTRY_COMPARE(postedMacs(), QStringList{mac(1)});
+}
+
+void TestParamsViewWidget::readOfSelectedNodesAsksTheirShownParameters()
+{
+    openStream(m_document);
+    clickListBox("txc");
+    clickListBox("sf");
+    m_sim->server().clearRequestLog();
+    // Node 2 keeps quiet until the test has seen its cells waiting.
+    m_sim->server().nodes()->setNodeSilent(m_sim->projectUid(), mac(2), true);
+    // Nodes 1 and 2 chosen by their name and address cells, no parameter cell among them.
+    selectCells({proxy()->index(proxyRow(1), 0), proxy()->index(proxyRow(2), 2)});
+    QTest::mouseClick(child<QToolButton>("button_reload"), Qt::LeftButton);
+    QVERIFY(child<QToolButton>("button_reload")->isChecked());
+    QCOMPARE(cell(2, "txc").data().toString(), QStringLiteral("? 12"));
+    QCOMPARE(cell(2, "sf").data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::lightGray));
+    QCOMPARE(cell(3, "txc").data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+    m_sim->server().nodes()->setNodeSilent(m_sim->projectUid(), mac(2), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!child<QToolButton>("button_reload")->isChecked(), 10000);
+    QStringList asked;
+    for (const SimRequest &request : posts()) {
+        const QJsonObject message = request.json().object()["message"].toObject();
+        for (const QString &key : message["plist"].toObject().keys())
+            asked << message["mac"].toString() + QLatin1Char(' ') + key;
+    }
+    asked.removeDuplicates();
+    asked.sort();
+    QCOMPARE(asked, (QStringList{mac(1) + " sf", mac(1) + " txc", mac(2) + " sf", mac(2) + " txc"}));
+    QCOMPARE(cell(2, "txc").data(), QVariant(12.0));
 }
 
 void TestParamsViewWidget::nodesKeepOneOrderWhateverTheirArrival()

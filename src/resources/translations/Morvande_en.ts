@@ -6818,6 +6818,14 @@ Do you want to continue?</translation>
         <source>&amp;Hide column</source>
         <translation>&amp;Hide column</translation>
     </message>
+    <message>
+        <source>Select the cells of the parameters to read, or the nodes whose parameters to read.</source>
+        <translation>Select the cells of the parameters to read, or the nodes whose parameters to read.</translation>
+    </message>
+    <message>
+        <source>No parameter is shown for the selected nodes. Tick the parameters to read in the list of parameters.</source>
+        <translation>No parameter is shown for the selected nodes. Tick the parameters to read in the list of parameters.</translation>
+    </message>
 </context>
 <context>
     <name>PlaceModel</name>
