@@ -367,18 +367,13 @@ void ApiParameters::setScheduleToAnchors(const QList<Anchor *> &anchors, const Q
         }
     }
 
-    const QString name = version1 ? ScheduleParameterV1 : ScheduleParameterV2;
+    const QString name = scheduleParameter(tdoaVersion);
     const QJsonValue cleared = scheduleClearingValue(tdoaVersion);
     ScheduleElements elements(version1);
     for (const Anchor *anchor : anchors) {
-        if (!anchor || anchor->isDeleted() || anchor->isInactive())
+        if (!takesSchedule(anchor))
             continue;
-        const DataNode *node = anchor->getChildNode();
-        if (!node)
-            continue;
-        const QString mac = node->getMac();
-        if (mac.isEmpty())
-            continue;
+        const QString mac = anchor->getChildNode()->getMac();
         const auto found = connectors.constFind(mac);
         if (found == connectors.constEnd()) {
             asyncSendParameter(mac, name, cleared);
@@ -389,6 +384,35 @@ void ApiParameters::setScheduleToAnchors(const QList<Anchor *> &anchors, const Q
             value.append(elements.element(connector));
         asyncSendParameter(mac, name, value);
     }
+}
+
+bool ApiParameters::takesSchedule(const Anchor *anchor)
+{
+    if (!anchor || anchor->isDeleted() || anchor->isInactive())
+        return false;
+    const DataNode *node = anchor->getChildNode();
+    return node && !node->getMac().isEmpty();
+}
+
+QString ApiParameters::scheduleParameter(int tdoaVersion)
+{
+    return tdoaVersion == 1 ? ScheduleParameterV1 : ScheduleParameterV2;
+}
+
+bool ApiParameters::isClearedSchedule(const QJsonValue &reported)
+{
+    if (reported.isNull())
+        return true;
+    if (reported.isArray())
+        return reported.toArray().isEmpty();
+    if (!reported.isObject())
+        return false;
+    const QJsonObject element = reported.toObject();
+    for (auto it = element.constBegin(); it != element.constEnd(); ++it) {
+        if (!it.value().isNull())
+            return false;
+    }
+    return true;
 }
 
 QJsonDocument ApiParameters::awaitGet(const QString &path, ApiError *error)

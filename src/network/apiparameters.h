@@ -69,6 +69,13 @@ public:
     // skipped. Returns at once; the posts are not awaited.
     void setScheduleToAnchors(const QList<Anchor *> &anchors, const QList<TDOAScheduleItem *> &items,
                               int tdoaVersion);
+    // Whether setScheduleToAnchors writes to the anchor: live, active, on a radio node with a MAC.
+    static bool takesSchedule(const Anchor *anchor);
+    // The anchors' schedule parameter of the TDOA version: "tdoa_schd" for 1, else "tdoa_schedule".
+    static QString scheduleParameter(int tdoaVersion);
+    // Whether a schedule a node reports holds no connector, as after a clear: an empty list,
+    // null, or the clearing value (an object whose members are all null).
+    static bool isClearedSchedule(const QJsonValue &reported);
     // The first anchor of the list with that uid, deleted and inactive ones included: its
     // recorded "mac_address" trimmed and upper-cased; empty when it has none or no anchor
     // has the uid.

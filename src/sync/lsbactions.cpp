@@ -18,8 +18,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -40,6 +42,7 @@ const QString kAnyAddress = QStringLiteral("FFFF");
 
 constexpr int kStartTimeOutMs = 9000;
 constexpr int kStopTimeOutMs = 15000;
+constexpr int kClearTimeOutMs = 9000;
 constexpr int kRepeatMs = 3000;
 constexpr int kCheckMs = 700;
 // The server is asked for the saved reports of at most this many nodes at once.
@@ -416,11 +419,54 @@ void LsbActions::sendSchedule()
     m_parameters->setScheduleToAnchors(documentAnchors(), items, tdoa->getTDOAVersion());
 }
 
-void LsbActions::crearSchedule()
+QList<Anchor *> LsbActions::getScheduleAnchors() const
+{
+    QList<Anchor *> anchors = documentAnchors();
+    anchors.erase(std::remove_if(anchors.begin(), anchors.end(),
+                                 [](const Anchor *anchor) { return !ApiParameters::takesSchedule(anchor); }),
+                  anchors.end());
+    return anchors;
+}
+
+QList<Anchor *> LsbActions::crearSchedule()
 {
     if (!m_parameters || !m_document)
-        return;
-    m_parameters->setScheduleToAnchors(documentAnchors(), {}, m_document->getTDOAModel()->getTDOAVersion());
+        return {};
+    const int version = m_document->getTDOAModel()->getTDOAVersion();
+    const QString parameter = ApiParameters::scheduleParameter(version);
+    const QList<Anchor *> anchors = getScheduleAnchors();
+    if (anchors.isEmpty())
+        return {};
+
+    // A node that took the clear reports its schedule back empty on the stream.
+    QSet<const DataNode *> cleared;
+    const QMetaObject::Connection reports = connect(
+        m_document->getNodesModel(), &NodesModel::ParameterReceived, this,
+        [&cleared, parameter](DataNode *node, const QString &key, const QJsonValue &value, bool) {
+            if (key == parameter && ApiParameters::isClearedSchedule(value))
+                cleared.insert(node);
+        });
+    auto notCleared = [&cleared, &anchors]() {
+        QList<Anchor *> waiting;
+        for (Anchor *anchor : anchors) {
+            if (!cleared.contains(anchor->getChildNode()))
+                waiting.append(anchor);
+        }
+        return waiting;
+    };
+
+    m_parameters->setScheduleToAnchors(anchors, {}, version);
+    waitForNodes(QStringLiteral("crearSchedule"), kClearTimeOutMs, [this, &notCleared, version](bool resend) {
+        const QList<Anchor *> waiting = notCleared();
+        if (resend && !waiting.isEmpty() && m_parameters)
+            m_parameters->setScheduleToAnchors(waiting, {}, version);
+        return waiting.size();
+    });
+    disconnect(reports);
+    // The anchors went with their project.
+    if (isOrphaned())
+        return {};
+    return notCleared();
 }
 
 void LsbActions::refreshAnchors()

@@ -26,7 +26,7 @@ class QTimer;
 // whether a node obeyed shows when its new "sf" comes back on the stream. Start and stop
 // therefore send, then wait in a local event loop (the GUI keeps running) that timers end:
 // a check every 700 ms, a resend to the nodes that have not switched every 3 s, and a
-// time-out (9 s for a start, 15 s for a stop).
+// time-out (9 s for a start or a clear of the schedule, 15 s for a stop).
 //
 // The object works on the document it was built for (the current document when built with
 // none). When that document is destroyed, a wait in progress ends at once with false and
@@ -82,8 +82,13 @@ public:
     bool sendSyncSlots(Anchor *anchor, bool force);
     // Sends the settings' active schedule to all anchors.
     void sendSchedule();
-    // Clears the TDOA schedule of all anchors.
-    void crearSchedule();
+    // The anchors the schedule commands write to, in list order: every live, active anchor
+    // of the document on a radio node.
+    QList<Anchor *> getScheduleAnchors() const;
+    // Clears the TDOA schedule of all anchors and waits until their nodes report it cleared,
+    // clearing again those that have not every 3 s, for at most 9 s. Returns the anchors
+    // whose node did not report it, in list order; none when the project went meanwhile.
+    QList<Anchor *> crearSchedule();
     // Asks the server for the saved "sf", "sync_slot" and "nwk_cfg" of the anchors' nodes,
     // at most 30 nodes a request; the values come back through the stream.
     void refreshAnchors();
@@ -95,11 +100,11 @@ public:
     static void setTimerDivisorForTests(int divisor);
 
 signals:
-    // Ends the wait of a start or stop.
+    // Ends the wait of a start, a stop or a clear.
     void Quit();
 
 private:
-    // Runs the wait of a start or stop. pending counts what has not switched yet and, when
+    // Runs the wait of a start, stop or clear. pending counts what has not switched yet and, when
     // asked, sends it the command again.
     void waitForNodes(const QString &operation, int timeOutMs, const std::function<int(bool resend)> &pending);
     void onDocumentDestroyed();

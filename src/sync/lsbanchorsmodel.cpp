@@ -57,6 +57,12 @@ QString wrapped(const QString &text)
 {
     return text.size() >= 2 ? QStringLiteral(" [") + text + QLatin1Char(']') : text;
 }
+
+// The sync slot a node reports taking, with the role it takes it in.
+QString slotTaken(LSB::eRole role, int slot)
+{
+    return QStringLiteral("%1: %2").arg(LSB::getDisplayRole(role)).arg(slot);
+}
 }
 
 LsbAnchorsModel::LsbAnchorsModel(QObject *parent, int lsbVersion)
@@ -279,6 +285,19 @@ QVariant LsbAnchorsModel::getState(Anchor *anchor) const
     return syncSlot + wrapped(superFrame);
 }
 
+QStringList LsbAnchorsModel::getLongestStates() const
+{
+    const QStringList superFrames{tr("started"), tr("stopped"), tr("sync")};
+    if (m_version <= 1)
+        return {wrapped(superFrames.at(0)), wrapped(superFrames.at(1)), wrapped(superFrames.at(2))};
+    QStringList texts;
+    for (const LSB::eRole role : {LSB::Master, LSB::Distributor}) {
+        for (const QString &superFrame : superFrames)
+            texts.append(slotTaken(role, LSB::NoSlot - 1) + wrapped(superFrame));
+    }
+    return texts;
+}
+
 QString LsbAnchorsModel::getState20(const DataNode *node, const QHash<QString, QVariant> &config,
                                     eState &verdict) const
 {
@@ -321,7 +340,7 @@ QString LsbAnchorsModel::getState24(const DataNode *node, const QHash<QString, Q
     }
     verdict = Differs;
     if (slot != LSB::NoSlot)
-        return QStringLiteral("%1: %2").arg(LSB::getDisplayRole(own ? LSB::Master : LSB::Distributor)).arg(slot);
+        return slotTaken(own ? LSB::Master : LSB::Distributor, slot);
     return LSB::getDisplayRole(LSB::Client);
 }
 

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 
@@ -116,6 +117,8 @@ public:
     QVariant getSFD(Anchor *anchor) const;
     QVariant getState(Anchor *anchor) const;
 
+    // The longest texts the State column may show, for sizing it.
+    QStringList getLongestStates() const;
     // The node's superframe ("sf") and sync slot ("sync_slot") against the configuration:
     // the text shown and the verdict.
     QString getState20(const DataNode *node, const QHash<QString, QVariant> &config, eState &verdict) const;

@@ -28,12 +28,16 @@
 #include "params/sortfilterproxymodel.h"
 
 #include <QDebug>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QScreen>
+#include <QSet>
 #include <QSettings>
+#include <QStyle>
 
 #include <cmath>
 #include <functional>
@@ -178,6 +182,8 @@ LsbDialog::LsbDialog(QWidget *parent, Document *document)
         selectItems();
         updateMaxNumber();
     }
+    if (m_defaultColumns)
+        fitDefaultColumns();
 
     updateStates();
     setButtonsEnable(true, nullptr);
@@ -564,9 +570,48 @@ void LsbDialog::on_button_clear_clicked()
 {
     if (!isServerProject())
         return;
+    QPointer<LsbDialog> self(this);
+    NestedRun run(this);
+    LsbActions *actions = m_actions;
+    // The clear reaches every anchor of the project, whatever the table shows.
+    const QList<Anchor *> anchors = actions->getScheduleAnchors();
+    if (anchors.isEmpty()) {
+        ask(QMessageBox::Information, tr("No anchor of the project is on a radio node: there is no schedule to clear."));
+        return;
+    }
+    QSet<QString> areas;
+    for (const Anchor *anchor : anchors)
+        areas.insert(anchor->getSubLocationUID());
+    const QString question =
+        tr("Clear the TDOA schedule running on %n anchor(s) of the project, in %1 area(s)?\n"
+           "Every anchor is cleared, also those the table does not show.",
+           nullptr, anchors.size())
+            .arg(areas.size());
+    if (ask(QMessageBox::Warning, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes
+        || !self || m_closeRequested)
+        return;
+
     setButtonsEnable(false, ui->button_clear);
-    m_actions->crearSchedule();
+    QList<Anchor *> notCleared;
+    {
+        NestedRun wait(this, true);
+        notCleared = actions->crearSchedule();
+    }
+    if (!survived(self, actions))
+        return;
     setButtonsEnable(true, ui->button_clear);
+    if (m_closeRequested || !m_document)
+        return;
+    if (notCleared.isEmpty()) {
+        ask(QMessageBox::Information, tr("The TDOA schedule of %n anchor(s) is cleared.", nullptr, anchors.size()));
+        return;
+    }
+    QStringList names;
+    for (const Anchor *anchor : notCleared)
+        names.append(anchor->getName());
+    ask(QMessageBox::Warning,
+        tr("%n anchor(s) did not report the cleared schedule:", nullptr, notCleared.size()) + QLatin1Char('\n')
+            + names.join(QStringLiteral(", ")));
 }
 
 void LsbDialog::on_button_save_clicked()
@@ -1178,11 +1223,12 @@ void LsbDialog::loadUiSettings()
     const bool currentPlace = settings.value(kFilterPlace, false).toBool();
     settings.endGroup();
 
-    restoreGeometry(geometry);
+    m_defaultSize = !restoreGeometry(geometry);
     QHeaderView *header = ui->table_view->horizontalHeader();
     header->restoreGeometry(headerGeometry);
     header->restoreState(headerState);
-    if (headerGeometry.isEmpty() || headerState.isEmpty()) {
+    m_defaultColumns = headerGeometry.isEmpty() || headerState.isEmpty();
+    if (m_defaultColumns) {
         for (int column = 0; column < int(sizeof(kDefaultColumnWidths) / sizeof(int)); ++column)
             ui->table_view->setColumnWidth(column, kDefaultColumnWidths[column]);
         // Qt's own first order is descending.
@@ -1195,6 +1241,37 @@ void LsbDialog::loadUiSettings()
         ui->rb_current_place->setChecked(true);
     else
         ui->rb_all_places->setChecked(true);
+}
+
+void LsbDialog::fitDefaultColumns()
+{
+    QTableView *table = ui->table_view;
+    // A whole MAC: its end tells the anchors apart.
+    const int macWidth = table->columnWidth(LsbAnchorsModel::ColumnMac);
+    table->resizeColumnToContents(LsbAnchorsModel::ColumnMac);
+    table->setColumnWidth(LsbAnchorsModel::ColumnMac, qMax(macWidth, table->columnWidth(LsbAnchorsModel::ColumnMac)));
+    if (!m_defaultSize)
+        return;
+
+    // The window opens wide enough for the last column, State, to show its longest text.
+    const QFontMetrics metrics(table->font());
+    const int textMargins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    int wanted = kDefaultColumnWidths[LsbAnchorsModel::ColumnState];
+    const QStringList states = m_model->getLongestStates();
+    for (const QString &text : states)
+        wanted = qMax(wanted, metrics.horizontalAdvance(text) + textMargins);
+    for (int column = 0; column < LsbAnchorsModel::ColumnState; ++column) {
+        if (!table->isColumnHidden(column))
+            wanted += table->columnWidth(column);
+    }
+    wanted += table->verticalHeader()->sizeHint().width() + 2 * table->frameWidth()
+              + table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    layout()->activate();
+    const int missing = wanted - table->width();
+    if (missing <= 0)
+        return;
+    const int screenWidth = screen() ? screen()->availableGeometry().width() : width() + missing;
+    resize(qMax(width(), qMin(width() + missing, screenWidth)), height());
 }
 
 void LsbDialog::saveUiSettings()

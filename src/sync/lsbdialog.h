@@ -141,6 +141,9 @@ private:
     int getShowCheckBoxes() const;
     void loadUiSettings();
     void saveUiSettings();
+    // Without a saved layout: the MAC column shows a whole MAC and, without a saved size, the
+    // window widens (within the screen) until the State column holds its longest text.
+    void fitDefaultColumns();
     // The rate code chosen in the rate box; 0 when none.
     int chosenRate() const;
     void closeNow();
@@ -150,6 +153,10 @@ private:
     LsbActions *m_actions = nullptr;
     LsbAnchorsModel *m_model = nullptr;
     QSortFilterProxyModel *m_proxy = nullptr;
+
+    // Whether no column layout, or no window size, was saved.
+    bool m_defaultColumns = false;
+    bool m_defaultSize = false;
 
     LsbStateTally m_tally;
     int m_tallyRate = 0;

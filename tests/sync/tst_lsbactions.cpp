@@ -124,6 +124,13 @@ QString twoMasters(const QJsonObject &m0Sf = {}, const QJsonObject &m3Sf = {})
     return QString::fromUtf8(QJsonDocument(layout).toJson(QJsonDocument::Compact));
 }
 
+// Two anchors a schedule reaches, M0 and M3, and three it does not: one deleted, one whose
+// node is not responsive, one without node.
+const char *const kScheduleAnchors = R"({"anchors": [
+    {"name": "M0", "mac": "00AA000000000011"}, {"name": "M3", "mac": "00AA000000000013"},
+    {"name": "Gone", "mac": "00AA0000000000D1", "deleted": true}, {"name": "Quiet", "mac": "00AA0000000000D2"},
+    {"name": "Bare"}]})";
+
 QJsonObject runningSf(const QString &addr)
 {
     return QJsonObject{{"addr", addr}, {"sfd", 500}};
@@ -149,8 +156,10 @@ private slots:
     void stopSendsEveryRunningMasterTheStop();
     void syncSlotsSentUnlessTheNodeHasThem_data();
     void syncSlotsSentUnlessTheNodeHasThem();
-    void scheduleSentOrClearedOnTheAnchors_data();
-    void scheduleSentOrClearedOnTheAnchors();
+    void scheduleSentToTheAnchors_data();
+    void scheduleSentToTheAnchors();
+    void clearWaitsUntilTheNodesReportIt_data();
+    void clearWaitsUntilTheNodesReportIt();
     void refreshAsksForSavedReportsInBatches();
     void refreshLogsAFailedRead();
     void updateAnchorsStoresWellFormedRates_data();
@@ -477,25 +486,19 @@ void TestLsbActions::syncSlotsSentUnlessTheNodeHasThem()
     QCOMPARE(writes.first().value, expected);
 }
 
-void TestLsbActions::scheduleSentOrClearedOnTheAnchors_data()
+void TestLsbActions::scheduleSentToTheAnchors_data()
 {
-    QTest::addColumn<bool>("clear");
     QTest::addColumn<bool>("active");
 
-    QTest::newRow("active schedule") << false << true;
-    QTest::newRow("no active schedule clears") << false << false;
-    QTest::newRow("clear") << true << true;
+    QTest::newRow("active schedule") << true;
+    QTest::newRow("no active schedule clears") << false;
 }
 
-void TestLsbActions::scheduleSentOrClearedOnTheAnchors()
+void TestLsbActions::scheduleSentToTheAnchors()
 {
-    QFETCH(bool, clear);
     QFETCH(bool, active);
 
-    m_document = DocumentBuilder::build(R"({"anchors": [
-        {"name": "M0", "mac": "00AA000000000011"}, {"name": "M3", "mac": "00AA000000000013"},
-        {"name": "Gone", "mac": "00AA0000000000D1", "deleted": true}, {"name": "Quiet", "mac": "00AA0000000000D2"},
-        {"name": "Bare"}]})");
+    m_document = DocumentBuilder::build(kScheduleAnchors);
     Document *document = m_document.get();
     m_sim.bindDocument(document);
     DocumentBuilder::anchor(document, "Quiet")->insert("node", QVariantHash{{"responsive", false}});
@@ -504,10 +507,7 @@ void TestLsbActions::scheduleSentOrClearedOnTheAnchors()
         document->getTDOAModel()->getSettings().setActiveScheduleUID("no-such-schedule");
     CapturedLog log(true);
     LsbActions actions(document);
-    if (clear)
-        actions.crearSchedule();
-    else
-        actions.sendSchedule();
+    actions.sendSchedule();
 
     const QList<ParameterWrite> writes = ParameterWrite::made(log);
     QCOMPARE(writes.size(), 2);
@@ -515,7 +515,7 @@ void TestLsbActions::scheduleSentOrClearedOnTheAnchors()
     QCOMPARE(writes.at(1).mac, kM3);
     for (const ParameterWrite &write : writes) {
         QCOMPARE(write.name, QStringLiteral("tdoa_schedule"));
-        if (clear || !active) {
+        if (!active) {
             QCOMPARE(write.value, QJsonValue(QJsonObject()));
             continue;
         }
@@ -526,6 +526,55 @@ void TestLsbActions::scheduleSentOrClearedOnTheAnchors()
             numbers << element.toObject().value("slot").toInt();
         QCOMPARE(numbers, (write.mac == kM0 ? QList<int>{2, 7, 1} : QList<int>{}));
     }
+}
+
+void TestLsbActions::clearWaitsUntilTheNodesReportIt_data()
+{
+    QTest::addColumn<int>("tdoaVersion");
+    QTest::addColumn<QString>("deafMac");
+
+    QTest::newRow("every node reports it") << 2 << QString();
+    QTest::newRow("version 1: the old parameter") << 1 << QString();
+    QTest::newRow("a node that keeps its schedule") << 2 << kM3;
+}
+
+void TestLsbActions::clearWaitsUntilTheNodesReportIt()
+{
+    QFETCH(int, tdoaVersion);
+    QFETCH(QString, deafMac);
+
+    Document *document = load(QString::fromLatin1(kScheduleAnchors), 2);
+    document->getTDOAModel()->setTDOAVersion(tdoaVersion);
+    DocumentBuilder::anchor(document, "Quiet")->insert("node", QVariantHash{{"responsive", false}});
+    m_sim.server().nodes()->setWriteHook([deafMac](const QString &mac, const QString &, const QJsonValue &kept) {
+        return mac == deafMac ? QJsonValue(QJsonValue::Undefined) : kept;
+    });
+    CapturedLog log(true);
+    LsbActions actions(document);
+    QCOMPARE(actions.getScheduleAnchors(),
+             (QList<Anchor *>{DocumentBuilder::anchor(document, "M0"), DocumentBuilder::anchor(document, "M3")}));
+
+    QElapsedTimer clock;
+    clock.start();
+    const QList<Anchor *> notCleared = actions.crearSchedule();
+    const qint64 elapsed = clock.elapsed();
+
+    const QString parameter = tdoaVersion == 1 ? QStringLiteral("tdoa_schd") : QStringLiteral("tdoa_schedule");
+    const QList<ParameterWrite> writes = ParameterWrite::made(log);
+    QCOMPARE(countWrites(writes, kM0, parameter) + countWrites(writes, kM3, parameter), writes.size());
+    if (deafMac.isEmpty()) {
+        QVERIFY(notCleared.isEmpty());
+        // Both nodes reported the empty schedule before the first repeat.
+        QVERIFY2(elapsed < 3000 / kDivisor, qPrintable(QString::number(elapsed)));
+        QCOMPARE(writes.size(), 2);
+        return;
+    }
+    QCOMPARE(notCleared, QList<Anchor *>{DocumentBuilder::anchor(document, "M3")});
+    QVERIFY2(elapsed >= 9000 / kDivisor - 5, qPrintable(QString::number(elapsed)));
+    QCOMPARE(countEntries(log, "LsbActions::crearSchedule: TimeOut"), 1);
+    // Cleared again at each repeat, the node that took it once only.
+    QCOMPARE(countWrites(writes, kM0, parameter), 1);
+    QCOMPARE(countWrites(writes, kM3, parameter), 3);
 }
 
 void TestLsbActions::refreshAsksForSavedReportsInBatches()

@@ -3,6 +3,7 @@
 #include "support/dialogdriver.h"
 #include "support/documentbuilder.h"
 #include "support/parameterwrites.h"
+#include "support/screenchecks.h"
 #include "support/scriptedprompts.h"
 #include "support/simfixture.h"
 #include "support/tableselection.h"
@@ -39,7 +40,10 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,9 +52,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -164,7 +170,9 @@ private slots:
     void startInServerProject();
     void startWaitsForANodeThatNeverSwitches();
     void fileProjectHasNoNodeCommands();
-    void stopAndClearInServerProject();
+    void stopInServerProject();
+    void clearAsksAndReports_data();
+    void clearAsksAndReports();
     void saveShowsTheServersError();
     void saveAsksBeforeChangingARunningService_data();
     void saveAsksBeforeChangingARunningService();
@@ -185,6 +193,7 @@ private slots:
     void dialogSettings();
     void projectClosedDuringStart_data();
     void projectClosedDuringStart();
+    void columnsShowWhatTellsRowsApart();
 
 private:
     // The project the window opens on, current in the registry. A server project is bound
@@ -879,7 +888,7 @@ void TestLsbDialog::fileProjectHasNoNodeCommands()
     QVERIFY(!m_document->getTDOAModel()->getSettings().getConfiguredState());
 }
 
-void TestLsbDialog::stopAndClearInServerProject()
+void TestLsbDialog::stopInServerProject()
 {
     // Both masters run; the stop stores the saved settings with the configured state cleared.
     Document *document = load(masters(QJsonObject{{"sf", sf("0011", 250)}}, QJsonObject{{"sf", sf("0013", 1000)}}),
@@ -891,8 +900,6 @@ void TestLsbDialog::stopAndClearInServerProject()
     // An edit not saved does not go with the stop.
     setCell("M3", LsbAnchorsModel::ColumnSfd, 500);
 
-    Log::setDebug(true);
-    CapturedLog log(true);
     QTest::mouseClick(widget<QPushButton>("button_stop"), Qt::LeftButton);
     QVERIFY(m_prompts->calls().isEmpty());
     const QJsonObject values =
@@ -905,17 +912,80 @@ void TestLsbDialog::stopAndClearInServerProject()
     }
     QTRY_COMPARE(widget<QLabel>("label_state_text")->text(), QStringLiteral("OFF"));
     QVERIFY(window->hasChanges());
+}
 
-    QTest::mouseClick(widget<QPushButton>("button_clear"), Qt::LeftButton);
-    Log::setDebug(false);
+void TestLsbDialog::clearAsksAndReports_data()
+{
+    QTest::addColumn<bool>("answerYes");
+    QTest::addColumn<QString>("deafMac");
+    QTest::addColumn<QString>("report");
+
+    QTest::newRow("No sends nothing") << false << QString() << QString();
+    QTest::newRow("Yes clears every anchor and says so")
+        << true << QString() << "The TDOA schedule of 3 anchor(s) is cleared.";
+    QTest::newRow("Yes names the anchor that did not take it")
+        << true << kC << "1 anchor(s) did not report the cleared schedule:\nC";
+}
+
+void TestLsbDialog::clearAsksAndReports()
+{
+    QFETCH(bool, answerYes);
+    QFETCH(QString, deafMac);
+    QFETCH(QString, report);
+
+    // M0 and M3 in the hall, C in the annex; the table shows the hall only.
+    Document *document = load(masters({}, {}, true), 2, true);
+    addSchedule(document, "Ground", 7);
+    document->getPlaceModel()->setCurrentObject(DocumentBuilder::area(document, "Hall"));
+    m_sim.server().nodes()->setWriteHook([deafMac](const QString &mac, const QString &, const QJsonValue &kept) {
+        return mac == deafMac ? QJsonValue(QJsonValue::Undefined) : kept;
+    });
+    open();
+    widget<QRadioButton>("rb_current_place")->click();
+    QCOMPARE(rows(), (QStringList{"M0", "M3"}));
+    auto *clear = widget<QPushButton>("button_clear");
+
+    // The button stays up while the question is open, and pressed while the nodes are waited for.
+    bool pressedWhileAsked = true;
+    bool pressedWhileClearing = false;
+    m_prompts->answerMessage(answerYes ? QMessageBox::Yes : QMessageBox::No, [&](const ScriptedPrompts::Call &) {
+        pressedWhileAsked = clear->isChecked();
+        QTimer::singleShot(0, clear, [&] { pressedWhileClearing = clear->isChecked() && !clear->isEnabled(); });
+    });
+    if (answerYes)
+        m_prompts->answerMessage(QMessageBox::Ok);
+    QTest::mouseClick(clear, Qt::LeftButton);
+
+    QCOMPARE(m_prompts->calls().size(), answerYes ? 2 : 1);
+    const ScriptedPrompts::Call question = m_prompts->calls().at(0);
+    QCOMPARE(question.title, QStringLiteral("Location Service"));
+    QCOMPARE(question.icon, QMessageBox::Warning);
+    QCOMPARE(question.text, QStringLiteral("Clear the TDOA schedule running on 3 anchor(s) of the project, in 2 "
+                                           "area(s)?\nEvery anchor is cleared, also those the table does not show."));
+    QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(question.defaultButton, QMessageBox::No);
+    QVERIFY(!pressedWhileAsked);
+
     QStringList cleared;
-    for (const ParameterWrite &write : ParameterWrite::made(log)) {
-        if (write.name == QLatin1String("tdoa_schedule") && write.value.toArray().isEmpty())
+    for (const SimRequest &post : m_sim.server().requests("POST", kQueue)) {
+        const ParameterWrite write = ParameterWrite::fromBody(post.body);
+        if (write.name == QLatin1String("tdoa_schedule"))
             cleared << write.mac;
     }
+    if (!answerYes) {
+        QVERIFY(cleared.isEmpty());
+        return;
+    }
+    QVERIFY(pressedWhileClearing);
+    // Every anchor of the project, the annex's too; one that keeps quiet is asked again.
+    cleared.removeDuplicates();
     cleared.sort();
-    QCOMPARE(cleared, (QStringList{kM0, kM3}));
-    QVERIFY(!widget<QPushButton>("button_clear")->isCheckable());
+    QCOMPARE(cleared, (QStringList{kM0, kM3, kC}));
+    const ScriptedPrompts::Call done = m_prompts->calls().at(1);
+    QCOMPARE(done.icon, deafMac.isEmpty() ? QMessageBox::Information : QMessageBox::Warning);
+    QCOMPARE(done.text, report);
+    QVERIFY(clear->isEnabled());
+    QVERIFY(!clear->isChecked());
 }
 
 void TestLsbDialog::saveShowsTheServersError()
@@ -1431,10 +1501,17 @@ void TestLsbDialog::dialogSettings()
 {
     load(masters(QJsonObject(), QJsonObject(), true), 2, false);
     LsbDialog *window = open();
-    auto *header = widget<QTableView>("table_view")->horizontalHeader();
+    auto *table = widget<QTableView>("table_view");
+    auto *header = table->horizontalHeader();
     const QList<int> widths{150, 110, 70, 60, 100, 90, 70, 60};
-    for (int column = 0; column < widths.size(); ++column)
-        QCOMPARE(header->sectionSize(column), widths.at(column));
+    for (int column = 0; column < widths.size(); ++column) {
+        if (column != LsbAnchorsModel::ColumnMac)
+            QCOMPARE(header->sectionSize(column), widths.at(column));
+    }
+    // The MAC column holds a whole MAC, however wide the font draws it.
+    const int margins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    QVERIFY(header->sectionSize(LsbAnchorsModel::ColumnMac) >= widths.at(LsbAnchorsModel::ColumnMac));
+    QVERIFY(header->sectionSize(LsbAnchorsModel::ColumnMac) >= QFontMetrics(table->font()).horizontalAdvance(kM0) + margins);
     QVERIFY(widget<QCheckBox>("cb_show_bridges")->isChecked());
     QVERIFY(widget<QCheckBox>("cb_show_routers")->isChecked());
     QVERIFY(!widget<QCheckBox>("cb_show_anchors")->isChecked());
@@ -1509,5 +1586,92 @@ void TestLsbDialog::projectClosedDuringStart()
     QTest::qWait(20);
 }
 
-MORVANDE_TEST_MAIN(TestLsbDialog)
+void TestLsbDialog::columnsShowWhatTellsRowsApart()
+{
+    bool skipped = false;
+    const QString failure =
+        runScreenCheck(QSize(1366, 768), QStringLiteral("defaultColumns"), shotsFolder(), &skipped, true);
+    if (skipped)
+        QSKIP(qPrintable(failure));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+// Runs in a child process on a virtual screen (TestLsbDialog::columnsShowWhatTellsRowsApart
+// starts it).
+class ScreenChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Opened for the first time, on a laptop's screen: every MAC is whole (they differ only at
+    // their end), and so is the longest state, all within the screen.
+    void defaultColumns()
+    {
+        registerDocumentMetaTypes();
+        QSettings().remove(QStringLiteral("LsbDialog"));
+        // Anchors whose nodes take a distributor's slot while running as masters, against
+        // their configuration as clients.
+        QJsonArray anchors;
+        QJsonArray nodes;
+        for (int n = 1; n <= 12; ++n) {
+            const QString mac = QStringLiteral("70B3D5FFFE%1").arg(n, 6, 10, QLatin1Char('0'));
+            const QString address = QStringLiteral("%1").arg(0x20 + n, 4, 16, QLatin1Char('0')).toUpper();
+            anchors.append(QJsonObject{{"name", QStringLiteral("A%1").arg(n, 2, 10, QLatin1Char('0'))},
+                                       {"area", "Hall"},
+                                       {"mac", mac}});
+            nodes.append(QJsonObject{{"mac", mac},
+                                     {"id", 0x20 + n},
+                                     {"params", QJsonObject{{"sync_slot", QJsonObject{{"addr", "FFFF"}, {"slot", 100 + n}}},
+                                                            {"sf", QJsonObject{{"addr", address}, {"sfd", 500}}}}}});
+        }
+        std::unique_ptr<Document> document = DocumentBuilder::build(
+            QString::fromUtf8(QJsonDocument(QJsonObject{{"anchors", anchors}, {"nodes", nodes}}).toJson()));
+        document->getTDOAModel()->getSettings().insert("lsb_version", 2);
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+
+        {
+            LsbDialog dialog(nullptr, document.get());
+            dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+            QTRY_VERIFY2_WITH_TIMEOUT(available.contains(dialog.frameGeometry()),
+                                      qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                     .arg(dialog.frameGeometry().x())
+                                                     .arg(dialog.frameGeometry().y())
+                                                     .arg(dialog.frameGeometry().width())
+                                                     .arg(dialog.frameGeometry().height())),
+                                      30000);
+
+            auto *table = child<QTableView>(&dialog, "table_view");
+            QCOMPARE(table->textElideMode(), Qt::ElideMiddle);
+            const QAbstractItemModel *model = table->model();
+            QCOMPARE(model->rowCount(), 12);
+            const QFontMetrics metrics(table->font());
+            const int margins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+            for (int row = 0; row < model->rowCount(); ++row) {
+                for (const int column : {int(LsbAnchorsModel::ColumnMac), int(LsbAnchorsModel::ColumnState)}) {
+                    const QModelIndex cell = model->index(row, column);
+                    const QString text = cell.data().toString();
+                    const QRect shown = table->visualRect(cell).intersected(table->viewport()->rect());
+                    QVERIFY2(shown.width() >= metrics.horizontalAdvance(text) + margins,
+                             qPrintable(QStringLiteral("'%1' in %2 px").arg(text).arg(shown.width())));
+                }
+            }
+            QCOMPARE(model->index(0, LsbAnchorsModel::ColumnState).data().toString(),
+                     QStringLiteral("Distributor: 101 [started]"));
+            dialog.grab().save(QDir(screenCheckArguments().value(0)).filePath(QStringLiteral("lsb_dialog_columns.png")));
+        }
+        DocumentsManager::Instance()->setCurrentDocument(nullptr);
+    }
+};
+
+namespace {
+int runChecks(const QString &arguments)
+{
+    ScreenChecks checks;
+    return runScreenChecks(checks, arguments);
+}
+} // namespace
+
+MORVANDE_TEST_MAIN_WITH_CHILD(TestLsbDialog, runChecks)
 #include "tst_lsbdialog.moc"

@@ -3562,6 +3562,34 @@ schedule</translation>
         <source>Only current site/area</source>
         <translation>Only current site/area</translation>
     </message>
+    <message>
+        <source>No anchor of the project is on a radio node: there is no schedule to clear.</source>
+        <translation>No anchor of the project is on a radio node: there is no schedule to clear.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Clear the TDOA schedule running on %n anchor(s) of the project, in %1 area(s)?
+Every anchor is cleared, also those the table does not show.</source>
+        <translation>
+            <numerusform>Clear the TDOA schedule running on %n anchor(s) of the project, in %1 area(s)?
+Every anchor is cleared, also those the table does not show.</numerusform>
+            <numerusform>Clear the TDOA schedule running on %n anchor(s) of the project, in %1 area(s)?
+Every anchor is cleared, also those the table does not show.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The TDOA schedule of %n anchor(s) is cleared.</source>
+        <translation>
+            <numerusform>The TDOA schedule of %n anchor(s) is cleared.</numerusform>
+            <numerusform>The TDOA schedule of %n anchor(s) is cleared.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n anchor(s) did not report the cleared schedule:</source>
+        <translation>
+            <numerusform>%n anchor(s) did not report the cleared schedule:</numerusform>
+            <numerusform>%n anchor(s) did not report the cleared schedule:</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
