@@ -25,40 +25,40 @@ constexpr int kImageWaitMs = 3000;
 
 void TestDialog::addObjectTests()
 {
-    addAction(QStringLiteral("WS Stream"), QStringLiteral("Read WS stream"), [this] { return testReadWsStream(); });
-    addAction(QStringLiteral("Company"), QStringLiteral("Read companies"), [this] { return testReadCompanies(); });
-    addAction(QStringLiteral("Project"), QStringLiteral("Read projects"), [this] { return testReadProjects(); });
-    addAction(QStringLiteral("Site"), QStringLiteral("Read all sites (locations)"), [this] { return testReadSites(); });
-    addAction(QStringLiteral("Site"), QStringLiteral("Insert new site"), [this] { return testInsertSite(); });
-    addAction(QStringLiteral("Site"), QStringLiteral("Update site (change name)"), [this] { return testUpdateSite(); });
-    addAction(QStringLiteral("Area"), QStringLiteral("Read all areas (sublocations)"), [this] { return testReadAreas(); });
-    addAction(QStringLiteral("Area"), QStringLiteral("Insert new area"), [this] { return testInsertArea(); });
-    addAction(QStringLiteral("Area"), QStringLiteral("Update area"), [this] { return testUpdateArea(); });
-    addAction(QStringLiteral("Floorplan"), QStringLiteral("Read all floorplans"), [this] { return testReadFloorplans(); });
-    addAction(QStringLiteral("Floorplan"), QStringLiteral("Insert new floorplan"), [this] { return testInsertFloorplan(); });
-    addAction(QStringLiteral("Floorplan"), QStringLiteral("Update florplan"), [this] { return testUpdateFloorplan(); });
-    addAction(QStringLiteral("Image"), QStringLiteral("Async read image"), [this] { return testReadImage(); });
-    addAction(QStringLiteral("Anchor"), QStringLiteral("Read all WIN anchors"), [this] { return testReadAnchors(); });
-    addAction(QStringLiteral("Anchor"), QStringLiteral("Insert new bridge"), [this] {
+    addAction(QStringLiteral("WS Stream"), tr("Read WS stream"), [this] { return testReadWsStream(); });
+    addAction(QStringLiteral("Company"), tr("Read companies"), [this] { return testReadCompanies(); });
+    addAction(QStringLiteral("Project"), tr("Read projects"), [this] { return testReadProjects(); });
+    addAction(QStringLiteral("Site"), tr("Read all sites (locations)"), [this] { return testReadSites(); });
+    addAction(QStringLiteral("Site"), tr("Insert new site"), [this] { return testInsertSite(); });
+    addAction(QStringLiteral("Site"), tr("Update site (change name)"), [this] { return testUpdateSite(); });
+    addAction(QStringLiteral("Area"), tr("Read all areas (sublocations)"), [this] { return testReadAreas(); });
+    addAction(QStringLiteral("Area"), tr("Insert new area"), [this] { return testInsertArea(); });
+    addAction(QStringLiteral("Area"), tr("Update area"), [this] { return testUpdateArea(); });
+    addAction(QStringLiteral("Floorplan"), tr("Read all floorplans"), [this] { return testReadFloorplans(); });
+    addAction(QStringLiteral("Floorplan"), tr("Insert new floorplan"), [this] { return testInsertFloorplan(); });
+    addAction(QStringLiteral("Floorplan"), tr("Update florplan"), [this] { return testUpdateFloorplan(); });
+    addAction(QStringLiteral("Image"), tr("Async read image"), [this] { return testReadImage(); });
+    addAction(QStringLiteral("Anchor"), tr("Read all WIN anchors"), [this] { return testReadAnchors(); });
+    addAction(QStringLiteral("Anchor"), tr("Insert new bridge"), [this] {
         return testInsertAnchor(&m_bridge, QStringLiteral("[Test]: Bridge"), QStringLiteral("BRIDGE"));
     });
-    addAction(QStringLiteral("Anchor"), QStringLiteral("Update bridge"),
+    addAction(QStringLiteral("Anchor"), tr("Update bridge"),
               [this] { return testUpdateAnchor(m_bridge, QStringLiteral("[Test]: Bridge ++")); });
-    addAction(QStringLiteral("Anchor"), QStringLiteral("Insert new anchor"), [this] {
+    addAction(QStringLiteral("Anchor"), tr("Insert new anchor"), [this] {
         return testInsertAnchor(&m_anchor, QStringLiteral("[Test]: Anchor"), QStringLiteral("ANCHOR"));
     });
-    addAction(QStringLiteral("Anchor"), QStringLiteral("Update anchor"),
+    addAction(QStringLiteral("Anchor"), tr("Update anchor"),
               [this] { return testUpdateAnchor(m_anchor, QStringLiteral("[Test]: Anchor ++")); });
-    addAction(QStringLiteral("Trackable"), QStringLiteral("Read all trackables"), [this] { return testReadTrackables(); });
-    addAction(QStringLiteral("Trackable"), QStringLiteral("Insert new trackable"), [this] { return testInsertTrackable(); });
-    addAction(QStringLiteral("Trackable"), QStringLiteral("Update trackable"), [this] { return testUpdateTrackable(); });
-    addAction(QStringLiteral("Node"), QStringLiteral("Read all nodes"), [this] { return testReadNodes(); });
-    addAction(QStringLiteral("Node"), QStringLiteral("Insert node WIN"), [this] {
+    addAction(QStringLiteral("Trackable"), tr("Read all trackables"), [this] { return testReadTrackables(); });
+    addAction(QStringLiteral("Trackable"), tr("Insert new trackable"), [this] { return testInsertTrackable(); });
+    addAction(QStringLiteral("Trackable"), tr("Update trackable"), [this] { return testUpdateTrackable(); });
+    addAction(QStringLiteral("Node"), tr("Read all nodes"), [this] { return testReadNodes(); });
+    addAction(QStringLiteral("Node"), tr("Insert node WIN"), [this] {
         return testInsertNode(&m_nodeWin, QStringLiteral("ABCD00000001"), QStringLiteral("WIN"));
     });
-    addAction(QStringLiteral("Node"), QStringLiteral("Update node WIN"),
+    addAction(QStringLiteral("Node"), tr("Update node WIN"),
               [this] { return testUpdateNode(m_nodeWin, QStringLiteral("[Test]: Node 1")); });
-    addAction(QStringLiteral("Node"), QStringLiteral("Insert node TO"), [this] {
+    addAction(QStringLiteral("Node"), tr("Insert node TO"), [this] {
         return testInsertNode(&m_nodeTo, QStringLiteral("ABCD00000002"), QStringLiteral("TO"));
     });
 }

@@ -37,80 +37,80 @@ void sweep(const QHash<QString, T *> &table, Delete deleteOne)
 
 void TestDialog::addRelationTests()
 {
-    addAction(QStringLiteral("Node"), QStringLiteral("Update node TO"),
+    addAction(QStringLiteral("Node"), tr("Update node TO"),
               [this] { return testUpdateNode(m_nodeTo, QStringLiteral("[Test]: Node 2")); });
-    addAction(QStringLiteral("Association"), QStringLiteral("Read  WIN associations"),
+    addAction(QStringLiteral("Association"), tr("Read  WIN associations"),
               [this] { return testReadAssociations(true); });
-    addAction(QStringLiteral("Association"), QStringLiteral("Read  TO  associations"),
+    addAction(QStringLiteral("Association"), tr("Read  TO  associations"),
               [this] { return testReadAssociations(false); });
-    addAction(QStringLiteral("Association"), QStringLiteral("Open  WIN association"),
+    addAction(QStringLiteral("Association"), tr("Open  WIN association"),
               [this] { return testOpenWinAssociation(m_bridge); });
-    addAction(QStringLiteral("Association"), QStringLiteral("Open  TO  association"),
+    addAction(QStringLiteral("Association"), tr("Open  TO  association"),
               [this] { return testOpenToAssociation(); });
-    addAction(QStringLiteral("Association"), QStringLiteral("Close WIN association"),
+    addAction(QStringLiteral("Association"), tr("Close WIN association"),
               [this] { return testCloseWinAssociation(m_bridge); });
-    addAction(QStringLiteral("Association"), QStringLiteral("Open  WIN association"),
+    addAction(QStringLiteral("Association"), tr("Open  WIN association"),
               [this] { return testOpenWinAssociation(m_anchor); });
-    addAction(QStringLiteral("Association"), QStringLiteral("Close WIN association"),
+    addAction(QStringLiteral("Association"), tr("Close WIN association"),
               [this] { return testCloseWinAssociation(m_anchor); });
-    addAction(QStringLiteral("Association"), QStringLiteral("Close TO  association"),
+    addAction(QStringLiteral("Association"), tr("Close TO  association"),
               [this] { return testCloseToAssociation(); });
-    addAction(QStringLiteral("Zone"), QStringLiteral("Read all zones"), [this] { return testReadZones(); });
-    addAction(QStringLiteral("Zone"), QStringLiteral("Insert new zone"), [this] { return testInsertZone(); });
-    addAction(QStringLiteral("Zone"), QStringLiteral("Update Zone"), [this] { return testUpdateZone(); });
-    addAction(QStringLiteral("Zone"), QStringLiteral("Delete zone"), [this] { return testDeleteZone(); });
-    addAction(QStringLiteral("TDOA parameters"), QStringLiteral("Read TDOA settings"),
+    addAction(QStringLiteral("Zone"), tr("Read all zones"), [this] { return testReadZones(); });
+    addAction(QStringLiteral("Zone"), tr("Insert new zone"), [this] { return testInsertZone(); });
+    addAction(QStringLiteral("Zone"), tr("Update Zone"), [this] { return testUpdateZone(); });
+    addAction(QStringLiteral("Zone"), tr("Delete zone"), [this] { return testDeleteZone(); });
+    addAction(QStringLiteral("TDOA parameters"), tr("Read TDOA settings"),
               [this] { return testReadTdoaSettings(); });
-    addAction(QStringLiteral("TDOA parameters"), QStringLiteral("Write TDOA settings"), [this] {
+    addAction(QStringLiteral("TDOA parameters"), tr("Write TDOA settings"), [this] {
         if (m_tdoaSettings.isEmpty())
             return missingObject();
         return testReadTdoaSettings();
     });
-    addAction(QStringLiteral("TDOA schedule"), QStringLiteral("Read all schedules"),
+    addAction(QStringLiteral("TDOA schedule"), tr("Read all schedules"),
               [this] { return testReadSchedules(); });
-    addAction(QStringLiteral("TDOA schedule"), QStringLiteral("Insert new schedule"),
+    addAction(QStringLiteral("TDOA schedule"), tr("Insert new schedule"),
               [this] { return testInsertSchedule(); });
-    addAction(QStringLiteral("TDOA schedule"), QStringLiteral("Update schedule"),
+    addAction(QStringLiteral("TDOA schedule"), tr("Update schedule"),
               [this] { return testUpdateSchedule(); });
-    addAction(QStringLiteral("TDOA schedule"), QStringLiteral("Delete schedule"),
+    addAction(QStringLiteral("TDOA schedule"), tr("Delete schedule"),
               [this] { return testDeleteSchedule(); });
-    addAction(QStringLiteral("Coverage"), QStringLiteral("Read coverage"), [this] { return testReadCoverage(); });
-    addAction(QStringLiteral("Coverage"), QStringLiteral("Insert coverage layout"),
+    addAction(QStringLiteral("Coverage"), tr("Read coverage"), [this] { return testReadCoverage(); });
+    addAction(QStringLiteral("Coverage"), tr("Insert coverage layout"),
               [this] { return testInsertCoverage(); });
-    addAction(QStringLiteral("Coverage"), QStringLiteral("Update coverage layout"),
+    addAction(QStringLiteral("Coverage"), tr("Update coverage layout"),
               [this] { return testUpdateCoverage(); });
-    addAction(QStringLiteral("Coverage"), QStringLiteral("Delete coverage layout"), [this] {
+    addAction(QStringLiteral("Coverage"), tr("Delete coverage layout"), [this] {
         return testDeleteItem(m_coverageLayer, [this](CoverageLayer *layer) { return m_api->deleteCoverageLayer(layer); });
     });
-    addAction(QStringLiteral("IT Diagram Item"), QStringLiteral("Read IT diagram"),
+    addAction(QStringLiteral("IT Diagram Item"), tr("Read IT diagram"),
               [this] { return testReadItDiagram(); });
-    addAction(QStringLiteral("IT Diagram Item"), QStringLiteral("Insert IT diagram item"),
+    addAction(QStringLiteral("IT Diagram Item"), tr("Insert IT diagram item"),
               [this] { return testInsertItItem(); });
-    addAction(QStringLiteral("IT Diagram Item"), QStringLiteral("Update IT diagram item"),
+    addAction(QStringLiteral("IT Diagram Item"), tr("Update IT diagram item"),
               [this] { return testUpdateItItem(); });
-    addAction(QStringLiteral("IT Diagram Item"), QStringLiteral("Delete IT diagram item"), [this] {
+    addAction(QStringLiteral("IT Diagram Item"), tr("Delete IT diagram item"), [this] {
         return testDeleteItem(m_itItem, [this](ITDiagramItem *item) { return m_api->deleteITDiagramItem(item); });
     });
-    addAction(QStringLiteral("Node"), QStringLiteral("Delete node 1"), [this] { return testDeleteNode(m_nodeWin); });
-    addAction(QStringLiteral("Node"), QStringLiteral("Delete node 2"), [this] { return testDeleteNode(m_nodeTo); });
-    addAction(QStringLiteral("Trackable"), QStringLiteral("Delete trackable"), [this] {
+    addAction(QStringLiteral("Node"), tr("Delete node 1"), [this] { return testDeleteNode(m_nodeWin); });
+    addAction(QStringLiteral("Node"), tr("Delete node 2"), [this] { return testDeleteNode(m_nodeTo); });
+    addAction(QStringLiteral("Trackable"), tr("Delete trackable"), [this] {
         const auto deleteOne = [this](TrackableObject *item) { return m_api->deleteTrackable(item); };
         sweep(m_trackables, deleteOne);
         return testDeleteItem(m_trackable, deleteOne);
     });
-    addAction(QStringLiteral("Anchor"), QStringLiteral("Delete anchor"), [this] {
+    addAction(QStringLiteral("Anchor"), tr("Delete anchor"), [this] {
         return testDeleteItem(m_anchor, [this](Anchor *item) { return m_api->deleteAnchor(item); });
     });
-    addAction(QStringLiteral("Anchor"), QStringLiteral("Delete bridge"), [this] {
+    addAction(QStringLiteral("Anchor"), tr("Delete bridge"), [this] {
         return testDeleteItem(m_bridge, [this](Anchor *item) { return m_api->deleteAnchor(item); });
     });
-    addAction(QStringLiteral("Floorplan"), QStringLiteral("Delete floorplan"), [this] {
+    addAction(QStringLiteral("Floorplan"), tr("Delete floorplan"), [this] {
         return testDeleteItem(m_floorplan, [this](FloorPlan *item) { return m_api->deleteFloorPlan(item); });
     });
-    addAction(QStringLiteral("Area"), QStringLiteral("Delete area"), [this] {
+    addAction(QStringLiteral("Area"), tr("Delete area"), [this] {
         return testDeleteItem(m_area, [this](SubLocation *item) { return m_api->deleteSubLocation(item); });
     });
-    addAction(QStringLiteral("Site"), QStringLiteral("Delete site"), [this] {
+    addAction(QStringLiteral("Site"), tr("Delete site"), [this] {
         const auto deleteOne = [this](Location *item) { return m_api->deleteLocation(item); };
         sweep(m_sites, deleteOne);
         return testDeleteItem(m_site, deleteOne);

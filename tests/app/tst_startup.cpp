@@ -193,6 +193,29 @@ private slots:
             QCOMPARE(qobject_cast<QAction *>(object)->text(), shown);
     }
 
+    // Texts of windows other than the main one that the English catalogue mends.
+    void englishCatalogueMendsWindowTexts_data()
+    {
+        QTest::addColumn<QByteArray>("context");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("save schedule question") << QByteArray("SaveScheduleDialog")
+                                                << QByteArray("The copy of current schdule will be saved as:")
+                                                << "The copy of the current schedule will be saved as:";
+        QTest::newRow("test harness label") << QByteArray("TestDialog") << QByteArray("Update florplan")
+                                            << "Update floorplan";
+    }
+
+    void englishCatalogueMendsWindowTexts()
+    {
+        QFETCH(QByteArray, context);
+        QFETCH(QByteArray, source);
+        QFETCH(QString, shown);
+        QTranslator qt, qtBase, application;
+        QVERIFY(StartUp::installTranslators(qt, qtBase, application, QStringLiteral("en_US")));
+        QCOMPARE(QCoreApplication::translate(context.constData(), source.constData()), shown);
+    }
+
     void englishTranslationLoads()
     {
         QTranslator qt, qtBase, application;

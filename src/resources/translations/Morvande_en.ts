@@ -8239,7 +8239,7 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     </message>
     <message>
         <source>The copy of current schdule will be saved as:</source>
-        <translation>The copy of current schdule will be saved as:</translation>
+        <translation>The copy of the current schedule will be saved as:</translation>
     </message>
     <message>
         <source>Existing schedules:</source>
@@ -9154,6 +9154,238 @@ Error: %2</translation>
     <message>
         <source>Open Image File</source>
         <translation>Open Image File</translation>
+    </message>
+    <message>
+        <source>Read WS stream</source>
+        <translation>Read WS stream</translation>
+    </message>
+    <message>
+        <source>Read companies</source>
+        <translation>Read companies</translation>
+    </message>
+    <message>
+        <source>Read projects</source>
+        <translation>Read projects</translation>
+    </message>
+    <message>
+        <source>Read all sites (locations)</source>
+        <translation>Read all sites (locations)</translation>
+    </message>
+    <message>
+        <source>Insert new site</source>
+        <translation>Insert new site</translation>
+    </message>
+    <message>
+        <source>Update site (change name)</source>
+        <translation>Update site (change name)</translation>
+    </message>
+    <message>
+        <source>Read all areas (sublocations)</source>
+        <translation>Read all areas (sublocations)</translation>
+    </message>
+    <message>
+        <source>Insert new area</source>
+        <translation>Insert new area</translation>
+    </message>
+    <message>
+        <source>Update area</source>
+        <translation>Update area</translation>
+    </message>
+    <message>
+        <source>Read all floorplans</source>
+        <translation>Read all floorplans</translation>
+    </message>
+    <message>
+        <source>Insert new floorplan</source>
+        <translation>Insert new floorplan</translation>
+    </message>
+    <message>
+        <source>Update florplan</source>
+        <translation>Update floorplan</translation>
+    </message>
+    <message>
+        <source>Async read image</source>
+        <translation>Async read image</translation>
+    </message>
+    <message>
+        <source>Read all WIN anchors</source>
+        <translation>Read all WIN anchors</translation>
+    </message>
+    <message>
+        <source>Insert new bridge</source>
+        <translation>Insert new bridge</translation>
+    </message>
+    <message>
+        <source>Update bridge</source>
+        <translation>Update bridge</translation>
+    </message>
+    <message>
+        <source>Insert new anchor</source>
+        <translation>Insert new anchor</translation>
+    </message>
+    <message>
+        <source>Update anchor</source>
+        <translation>Update anchor</translation>
+    </message>
+    <message>
+        <source>Read all trackables</source>
+        <translation>Read all trackables</translation>
+    </message>
+    <message>
+        <source>Insert new trackable</source>
+        <translation>Insert new trackable</translation>
+    </message>
+    <message>
+        <source>Update trackable</source>
+        <translation>Update trackable</translation>
+    </message>
+    <message>
+        <source>Read all nodes</source>
+        <translation>Read all nodes</translation>
+    </message>
+    <message>
+        <source>Insert node WIN</source>
+        <translation>Insert node WIN</translation>
+    </message>
+    <message>
+        <source>Update node WIN</source>
+        <translation>Update node WIN</translation>
+    </message>
+    <message>
+        <source>Insert node TO</source>
+        <translation>Insert node TO</translation>
+    </message>
+    <message>
+        <source>Update node TO</source>
+        <translation>Update node TO</translation>
+    </message>
+    <message>
+        <source>Read  WIN associations</source>
+        <translation>Read  WIN associations</translation>
+    </message>
+    <message>
+        <source>Read  TO  associations</source>
+        <translation>Read  TO  associations</translation>
+    </message>
+    <message>
+        <source>Open  WIN association</source>
+        <translation>Open  WIN association</translation>
+    </message>
+    <message>
+        <source>Open  TO  association</source>
+        <translation>Open  TO  association</translation>
+    </message>
+    <message>
+        <source>Close WIN association</source>
+        <translation>Close WIN association</translation>
+    </message>
+    <message>
+        <source>Close TO  association</source>
+        <translation>Close TO  association</translation>
+    </message>
+    <message>
+        <source>Read all zones</source>
+        <translation>Read all zones</translation>
+    </message>
+    <message>
+        <source>Insert new zone</source>
+        <translation>Insert new zone</translation>
+    </message>
+    <message>
+        <source>Update Zone</source>
+        <translation>Update Zone</translation>
+    </message>
+    <message>
+        <source>Delete zone</source>
+        <translation>Delete zone</translation>
+    </message>
+    <message>
+        <source>Read TDOA settings</source>
+        <translation>Read TDOA settings</translation>
+    </message>
+    <message>
+        <source>Write TDOA settings</source>
+        <translation>Write TDOA settings</translation>
+    </message>
+    <message>
+        <source>Read all schedules</source>
+        <translation>Read all schedules</translation>
+    </message>
+    <message>
+        <source>Insert new schedule</source>
+        <translation>Insert new schedule</translation>
+    </message>
+    <message>
+        <source>Update schedule</source>
+        <translation>Update schedule</translation>
+    </message>
+    <message>
+        <source>Delete schedule</source>
+        <translation>Delete schedule</translation>
+    </message>
+    <message>
+        <source>Read coverage</source>
+        <translation>Read coverage</translation>
+    </message>
+    <message>
+        <source>Insert coverage layout</source>
+        <translation>Insert coverage layout</translation>
+    </message>
+    <message>
+        <source>Update coverage layout</source>
+        <translation>Update coverage layout</translation>
+    </message>
+    <message>
+        <source>Delete coverage layout</source>
+        <translation>Delete coverage layout</translation>
+    </message>
+    <message>
+        <source>Read IT diagram</source>
+        <translation>Read IT diagram</translation>
+    </message>
+    <message>
+        <source>Insert IT diagram item</source>
+        <translation>Insert IT diagram item</translation>
+    </message>
+    <message>
+        <source>Update IT diagram item</source>
+        <translation>Update IT diagram item</translation>
+    </message>
+    <message>
+        <source>Delete IT diagram item</source>
+        <translation>Delete IT diagram item</translation>
+    </message>
+    <message>
+        <source>Delete node 1</source>
+        <translation>Delete node 1</translation>
+    </message>
+    <message>
+        <source>Delete node 2</source>
+        <translation>Delete node 2</translation>
+    </message>
+    <message>
+        <source>Delete trackable</source>
+        <translation>Delete trackable</translation>
+    </message>
+    <message>
+        <source>Delete anchor</source>
+        <translation>Delete anchor</translation>
+    </message>
+    <message>
+        <source>Delete bridge</source>
+        <translation>Delete bridge</translation>
+    </message>
+    <message>
+        <source>Delete floorplan</source>
+        <translation>Delete floorplan</translation>
+    </message>
+    <message>
+        <source>Delete area</source>
+        <translation>Delete area</translation>
+    </message>
+    <message>
+        <source>Delete site</source>
+        <translation>Delete site</translation>
     </message>
 </context>
 <context>
