@@ -2,6 +2,25 @@
 
 #include <QMutexLocker>
 #include <QSerialPort>
+#include <QTextCodec>
+#include <QTextDecoder>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The text of one read, decoded as UTF-8 by the capture's decoder.
+QString decodeRead(QByteArray bytes, QTextDecoder *decoder)
+{
+    // A NUL byte is no text: a sniffer sends one when it resets or its line glitches. It
+    // ends the line it stands in, so that what came before it is not glued to what follows;
+    // every other byte goes on.
+    std::replace(bytes.begin(), bytes.end(), '\0', '\n');
+    return decoder->toUnicode(bytes);
+}
+
+} // namespace
 
 SerialPortThread::SerialPortThread(QObject *parent, const QMap<QString, QVariant> &settings)
     : QThread(parent)
@@ -123,6 +142,9 @@ void SerialPortThread::run()
     if (m_opened)
         emit Opened();
 
+    // One decoder for the whole capture: a character whose bytes arrive in two reads is
+    // decoded whole, and a byte-order mark is text like any other.
+    std::unique_ptr<QTextDecoder> decoder(QTextCodec::codecForName("UTF-8")->makeDecoder(QTextCodec::IgnoreHeader));
     int failedWaits = 0;
     while (m_port && m_port->isOpen() && !m_stop.load(std::memory_order_acquire)) {
         writePending();
@@ -147,8 +169,9 @@ void SerialPortThread::run()
         if (bytes.isEmpty())
             continue;
         m_relayedError = QSerialPort::NoError;
-        const int nul = bytes.indexOf('\0');
-        emit DataIn(QString::fromUtf8(nul < 0 ? bytes : bytes.left(nul)));
+        const QString text = decodeRead(bytes, decoder.get());
+        if (!text.isEmpty())
+            emit DataIn(text);
     }
     m_portOpen = false;
     delete m_port;

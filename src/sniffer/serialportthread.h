@@ -13,7 +13,8 @@ class QSerialPort;
 
 // Reads a radio sniffer's serial port. The port belongs to this thread alone: it is created,
 // opened, read and written here, and closed when the loop ends. Received bytes go out as
-// text, one signal per read; commands handed to send() are written by the loop.
+// text, one signal per read, a NUL byte taken as a line end; commands handed to send() are
+// written by the loop.
 //
 // Settings keys: "serial_port" (port name), "baud_rate", "data_bits", "stop_bits", "parity",
 // "flow_control" (the codes of QSerialPort's enumerations).

@@ -57,9 +57,14 @@ private slots:
         QTest::addColumn<QByteArrayList>("writes");
         QTest::addColumn<int>("gapMs");
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("text up to a NUL byte") << QByteArrayList{QByteArray("AB\0C", 4)} << 0 << QStringList{"AB"};
-        QTest::newRow("NUL first") << QByteArrayList{QByteArray("\0AB", 3)} << 0 << QStringList{""};
+        // A NUL byte ends the line it stands in; nothing else of the read is lost.
+        QTest::newRow("NUL in the middle") << QByteArrayList{QByteArray("AB\0C", 4)} << 0 << QStringList{"AB\nC"};
+        QTest::newRow("NUL first") << QByteArrayList{QByteArray("\0AB", 3)} << 0 << QStringList{"\nAB"};
+        QTest::newRow("NUL twice") << QByteArrayList{QByteArray("A\0\0B\0C\n", 7)} << 0 << QStringList{"A\n\nB\nC\n"};
+        QTest::newRow("NUL last") << QByteArrayList{QByteArray("AB\0", 3)} << 0 << QStringList{"AB\n"};
         QTest::newRow("UTF-8") << QByteArrayList{"stat: \xc3\xbc\n"} << 0 << QStringList{QString::fromUtf8("stat: \xc3\xbc\n")};
+        QTest::newRow("UTF-8 character in two reads")
+            << QByteArrayList{"stat: \xc3", "\xbc\n"} << 60 << QStringList{"stat: ", QString::fromUtf8("\xc3\xbc\n")};
         QTest::newRow("one line in two reads") << QByteArrayList{"#URX r=07", "11 l=2\n"} << 60
                                                << QStringList{"#URX r=07", "11 l=2\n"};
     }
