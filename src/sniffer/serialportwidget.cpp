@@ -330,10 +330,13 @@ void SerialPortWidget::on_button_start_clicked()
 
     m_handler->settings = VornSetting::getInstance()->value(QLatin1String(SerialPortDialog::SettingKey)).toMap();
     m_loggedErrors.clear();
-    // A port that does not open still counts as a capture: the label shows it in red, and
-    // the view says why.
-    if (!m_handler->start())
+    // A port that does not open ends the attempt: the view says why, and the console is
+    // ready at once for another try with the same log file.
+    if (!m_handler->start()) {
         showPortFailure();
+        stopCapture();
+        return;
+    }
 
     updateConnectionInfo();
     ui->button_start->setChecked(true);
@@ -348,6 +351,11 @@ void SerialPortWidget::on_button_stop_clicked()
 {
     m_logFilePath.clear();
     ui->button_file->setToolTip(QString());
+    stopCapture();
+}
+
+void SerialPortWidget::stopCapture()
+{
     setShowMode(false);
     closeLogFile();
     deleteHendler(false);
@@ -628,7 +636,8 @@ void SerialPortWidget::onError(int code)
 {
     if (code == NoError || code == TimeoutError)
         return;
-    const QString text = getErrorString(code);
+    const QString port = m_handler ? m_handler->settings.value(QStringLiteral("serial_port")).toString() : QString();
+    const QString text = code == ResourceError ? getLostPortString(port) : getErrorString(code);
     // A failing device repeats itself; the application log keeps each code once per capture.
     if (!m_loggedErrors.contains(code)) {
         m_loggedErrors.insert(code);
@@ -675,6 +684,11 @@ QString SerialPortWidget::getOpenErrorString(const QString &port, int code, cons
     if (!detail.isEmpty())
         text += QStringLiteral(" (") + detail + QLatin1Char(')');
     return text;
+}
+
+QString SerialPortWidget::getLostPortString(const QString &port)
+{
+    return tr("The port %1 went away: the device was unplugged or switched off. The capture has stopped.").arg(port);
 }
 
 QString SerialPortWidget::getErrorString(int code)

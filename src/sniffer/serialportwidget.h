@@ -69,6 +69,8 @@ public:
     // What the view says when the port did not open: the port, why in plain words, and the
     // system's own text in brackets.
     static QString getOpenErrorString(const QString &port, int code, const QString &detail);
+    // What the view says when the device went away during a capture.
+    static QString getLostPortString(const QString &port);
 
     void setEnabledCommandBar(bool enabled);
     void setShowMode(bool show);
@@ -118,6 +120,9 @@ private:
     // An empty line, the text and an empty line, in the view (at once) and the log, whether
     // or not the console shows lines just now.
     void writeNote(const QString &text);
+    // Ends the capture, if any, and returns the console to its stopped state; the log file
+    // chosen stays.
+    void stopCapture();
     void setStoppedState();
     void updateFileIcon();
 

@@ -205,6 +205,8 @@ class TestSerialPortWidget : public QObject
 private:
     std::unique_ptr<SimSniffer> m_sniffer;
     int m_dialogRuns = 0;
+    // The log file path the console handed to the last dialog.
+    QString m_lastLogPath;
     SerialPortWidget::PortChoice m_choice;
 
     std::unique_ptr<Document> currentProject()
@@ -233,8 +235,9 @@ private:
 private slots:
     void initTestCase()
     {
-        SerialPortWidget::setPortDialogRunner([this](QWidget *, bool, const QString &, const QString &) {
+        SerialPortWidget::setPortDialogRunner([this](QWidget *, bool, const QString &, const QString &logFilePath) {
             ++m_dialogRuns;
+            m_lastLogPath = logFilePath;
             return m_choice;
         });
     }
@@ -467,6 +470,11 @@ private slots:
             << QByteArrayList{"#URX r=0711050102 l=5 lqi=200\n"} << false << "#URX r=0711050102 l=5 lqi=200" << false << false;
         QTest::newRow("badly coded frame")
             << QByteArrayList{"#URX r=0711zz l=3 lqi=9\n"} << true << "#URX r=0711zz l=3 lqi=9" << true << false;
+        // A NUL byte ends its line; neither the lines after it nor the next read lose anything.
+        const char withNul[] = "line A\nline B\0junk\nline C\nline D\n";
+        QTest::newRow("NUL byte in a line")
+            << QByteArrayList{QByteArray(withNul, sizeof(withNul) - 1), "line E\n"} << true
+            << "line A\nline B\njunk\nline C\nline D\nline E" << true << false;
     }
 
     void handlesBadInput()
@@ -511,8 +519,8 @@ private slots:
 
         m_sniffer->hangUp();
         QTRY_VERIFY_WITH_TIMEOUT(!console.handler(), kWaitMs);
-        const QString text = QStringLiteral("Serial port error 9: An I/O error occurred when a resource becomes "
-                                            "unavailable, e.g.when the device is unexpectedly removed from the system");
+        const QString text = "The port " + m_sniffer->slavePath()
+                             + " went away: the device was unplugged or switched off. The capture has stopped.";
         QCOMPARE(viewText(console), "last words\n\n" + text + "\n");
         QTest::qWait(200);
         QCOMPARE(log.errors.count(text), 1);
@@ -636,6 +644,8 @@ private slots:
         QVERIFY(button(console, "button_file")->isChecked());
         QCOMPARE(button(console, "button_file")->toolTip(), folder + "/view.txt");
         QCOMPARE(prompts.calls().at(0).title, QStringLiteral("Save a log into the file"));
+        // The view replaces what the file held: the chooser asks before replacing a file.
+        QCOMPARE(prompts.calls().at(0).saveMode, PromptService::SaveMode::Replace);
         QFile file(folder + "/view.txt");
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF" "first\nzweite Zeile \xc3\xa4"));
@@ -851,7 +861,8 @@ private slots:
         QCOMPARE(readAll(path), expected + line);
     }
 
-    // A port that does not open says why in the view, in words a person reads.
+    // A port that does not open says why in the view, in words a person reads, and leaves
+    // the console stopped, ready to start again with the same log file.
     void saysWhyThePortDidNotOpen_data()
     {
         QTest::addColumn<bool>("busy");
@@ -876,11 +887,34 @@ private slots:
             VornSetting::getInstance()->insert(QLatin1String(SerialPortDialog::SettingKey),
                                                QVariantMap{{"serial_port", port}, {"baud_rate", 1000000}});
         }
+        const QString logPath = TestEnvironment::makeTempDir("retry") + "/capture.txt";
+        m_choice.logFileChecked = true;
+        m_choice.logFilePath = logPath;
         button(console, "button_start")->click();
-        QVERIFY(console.handler());
         QVERIFY2(viewText(console).contains("The port " + port + " " + words), qPrintable(viewText(console)));
-        QCOMPARE(child<QLineEdit>(&console, "label_serial")->styleSheet(), QStringLiteral("color: rgb(127, 0, 0);"));
+        QVERIFY(!console.handler());
+        QVERIFY(!console.getShowMode());
+        QVERIFY(button(console, "button_start")->isEnabled());
+        QVERIFY(!button(console, "button_start")->isChecked());
+        QVERIFY(!button(console, "button_pause")->isEnabled());
+        QVERIFY(!button(console, "button_stop")->isEnabled());
+        QVERIFY(!button(console, "button_send")->isEnabled());
+        QVERIFY(button(console, "button_file")->isEnabled());
+        QCOMPARE(child<QLineEdit>(&console, "label_serial")->text(), QString());
+        QCOMPARE(document->getTDOAModel()->getScheduleView()->getMode(), int(TDOAScheduleView::Planned));
+        QVERIFY(button(console, "button_file")->isChecked());
+        QCOMPARE(button(console, "button_file")->toolTip(), logPath);
+
+        // The cause mended, Start alone captures, into the same log.
+        holder.close();
+        VornSetting::getInstance()->insert(QLatin1String(SerialPortDialog::SettingKey),
+                                           QVariantMap{{"serial_port", m_sniffer->slavePath()}, {"baud_rate", 1000000}});
+        QVERIFY(startCapture(console));
+        QCOMPARE(m_dialogRuns, 2);
+        QCOMPARE(m_lastLogPath, logPath);
+        QVERIFY(feed(console, "after retry\n"));
         button(console, "button_stop")->click();
+        QVERIFY(readAll(logPath).endsWith("after retry\n"));
     }
 
     void screenshot()
