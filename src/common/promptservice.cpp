@@ -2,8 +2,11 @@
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QStandardPaths>
 
 namespace {
 PromptService *s_installed = nullptr;
@@ -63,17 +66,53 @@ QMessageBox::StandardButton PromptService::message(QMessageBox::Icon icon, QWidg
 
 QString PromptService::openFile(QWidget *parent, const QString &title, const QString &startPath, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent, title, startPath, filter);
+    return QFileDialog::getOpenFileName(parent, title, chooserStart(startPath, false), filter);
 }
 
-QString PromptService::saveFile(QWidget *parent, const QString &title, const QString &startPath, const QString &filter)
+QString PromptService::saveFile(QWidget *parent, const QString &title, const QString &startPath, const QString &filter,
+                                SaveMode mode)
 {
-    return QFileDialog::getSaveFileName(parent, title, startPath, filter);
+    const QFileDialog::Options options =
+        mode == SaveMode::Append ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options();
+    return QFileDialog::getSaveFileName(parent, title, chooserStart(startPath, true), filter, nullptr, options);
 }
 
 QString PromptService::folder(QWidget *parent, const QString &title, const QString &startPath)
 {
-    return QFileDialog::getExistingDirectory(parent, title, startPath);
+    return QFileDialog::getExistingDirectory(parent, title, chooserStart(startPath, false));
+}
+
+QString PromptService::documentsFolder()
+{
+    const QString documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+QString PromptService::chooserStart(const QString &startPath, bool forSaving)
+{
+    if (startPath.isEmpty())
+        return documentsFolder();
+    if (QFileInfo::exists(startPath))
+        return startPath;
+    // A chooser handed a folder that does not exist takes its last part for a file name:
+    // "Documents" proposed in the home folder, and saved as a file of that name.
+    QString path = QDir::cleanPath(QFileInfo(startPath).absoluteFilePath());
+    const QString documents =
+        QDir::cleanPath(QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0));
+    bool moved = false;
+    if (!documents.isEmpty() && !QFileInfo(documents).isDir()
+        && (path == documents || path.startsWith(documents + QLatin1Char('/')))) {
+        path = QDir::cleanPath(QDir::homePath() + path.mid(documents.size()));
+        if (QFileInfo::exists(path))
+            return path;
+        moved = true;
+    }
+    const QFileInfo start(path);
+    const bool folderExists = QFileInfo(start.absolutePath()).isDir();
+    if (forSaving && folderExists && !moved)
+        return startPath; // a new name in an existing folder
+    const QString folder = folderExists ? start.absolutePath() : documentsFolder();
+    return forSaving ? QDir(folder).filePath(start.fileName()) : folder;
 }
 
 QColor PromptService::colour(QWidget *parent, const QString &title, const QColor &initial, bool alphaAllowed)

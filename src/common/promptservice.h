@@ -44,15 +44,28 @@ public:
                                                 Qt::TextFormat textFormat = Qt::AutoText,
                                                 const QMap<QMessageBox::StandardButton, QString> &buttonTexts = {});
 
-    // File choosers. startPath is the folder shown first, or a file in it proposed by name;
-    // filter is a QFileDialog filter ("Data Project (*.ktv);;All files (*.*)"). Return the
-    // chosen path, empty when cancelled. The save chooser asks before replacing a file.
+    // What the save chooser does when the chosen file exists: ask before replacing it, or
+    // ask nothing, because the caller adds to the file.
+    enum class SaveMode { Replace, Append };
+
+    // File choosers. startPath is the folder shown first, or a file in it proposed by name
+    // (see chooserStart); filter is a QFileDialog filter ("Data Project (*.ktv);;All files
+    // (*.*)"). Return the chosen path, empty when cancelled.
     virtual QString openFile(QWidget *parent, const QString &title, const QString &startPath,
                              const QString &filter = QString());
     virtual QString saveFile(QWidget *parent, const QString &title, const QString &startPath,
-                             const QString &filter = QString());
+                             const QString &filter = QString(), SaveMode mode = SaveMode::Replace);
     // An existing folder; empty when cancelled.
     virtual QString folder(QWidget *parent, const QString &title, const QString &startPath);
+
+    // The user's documents folder when it exists, else the home folder.
+    static QString documentsFolder();
+    // Where a chooser given startPath starts: an existing folder or file as given; nothing
+    // given, the documents folder. A path in a folder that does not exist moves to the
+    // documents folder; one in the standard documents folder while that does not exist, to the
+    // home folder, which stands in for it. What is left of a path that does not exist is a
+    // name the save chooser proposes (forSaving), while the others start in its folder.
+    static QString chooserStart(const QString &startPath, bool forSaving);
 
     // A colour, starting at initial; alphaAllowed offers the alpha channel too. Returns an
     // invalid colour (QColor::isValid() false) when cancelled.

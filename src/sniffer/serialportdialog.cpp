@@ -296,8 +296,10 @@ void SerialPortDialog::on_button_file_clicked()
     QString proposed = ui->field_file->text();
     if (proposed.isEmpty())
         proposed = proposedLogPath();
-    const QString chosen = PromptService::getInstance()->saveFile(this, tr("Save a log into the file"), proposed,
-                                                                  tr("Text files (*.txt);;All files (*.*)"));
+    // The capture adds to a file that exists: there is nothing to replace, so nothing to ask.
+    const QString chosen =
+        PromptService::getInstance()->saveFile(this, tr("Save a log into the file"), proposed,
+                                               tr("Text files (*.txt);;All files (*.*)"), PromptService::SaveMode::Append);
     if (chosen.isEmpty())
         return;
     m_logFolder = QFileInfo(chosen).absolutePath();

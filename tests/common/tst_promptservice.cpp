@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
 
@@ -219,6 +220,141 @@ private slots:
         if (chooser != ScriptedPrompts::Kind::Folder)
             QCOMPARE(filters, filter.split(QStringLiteral(";;")));
         QCOMPARE(QDir::cleanPath(answer), accept ? QDir::cleanPath(wanted) : QString());
+    }
+
+    // Where a chooser starts for the path it is given. The test's home has no "Documents"
+    // folder: the home folder stands in for it, and no chooser takes "Documents" for a name.
+    void chooserStartsInAFolderThatExists_data()
+    {
+        QTest::addColumn<QString>("given"); // "docs" the standard documents folder, "home", "dir"
+        QTest::addColumn<bool>("forSaving");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing, open") << "" << false << "home";
+        QTest::newRow("nothing, save") << "" << true << "home";
+        QTest::newRow("missing documents folder, open") << "docs" << false << "home";
+        QTest::newRow("missing documents folder, save") << "docs" << true << "home";
+        QTest::newRow("missing documents folder with a slash") << "docs/" << false << "home";
+        QTest::newRow("name in the missing documents folder, save") << "docs/stream.txt" << true << "home/stream.txt";
+        QTest::newRow("name in the missing documents folder, open") << "docs/fw.fw" << false << "home";
+        QTest::newRow("deeper in the missing documents folder") << "docs/logs/a.txt" << true << "home/a.txt";
+        QTest::newRow("existing folder") << "dir" << false << "dir";
+        QTest::newRow("existing folder with a slash") << "dir/" << true << "dir/";
+        QTest::newRow("existing file, open") << "dir/plan.ktv" << false << "dir/plan.ktv";
+        QTest::newRow("existing file, save") << "dir/plan.ktv" << true << "dir/plan.ktv";
+        QTest::newRow("new name, save") << "dir/new.ktv" << true << "dir/new.ktv";
+        QTest::newRow("file gone, open") << "dir/gone.fw" << false << "dir";
+        QTest::newRow("folder gone, save") << "dir/gone/report.pdf" << true << "home/report.pdf";
+        QTest::newRow("folder gone, open") << "dir/gone/" << false << "dir";
+        QTest::newRow("folder and its parent gone, open") << "dir/gone/deeper/a.csv" << false << "home";
+    }
+
+    void chooserStartsInAFolderThatExists()
+    {
+        QFETCH(QString, given);
+        QFETCH(bool, forSaving);
+        QFETCH(QString, expected);
+        const QString documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
+        QVERIFY(!documents.isEmpty());
+        QVERIFY(!QFileInfo::exists(documents));
+        QCOMPARE(PromptService::documentsFolder(), QDir::homePath());
+        const QString dir = TestEnvironment::makeTempDir(QStringLiteral("starts"));
+        touch(dir, QStringLiteral("plan.ktv"));
+        auto expand = [&](QString path) {
+            if (path.startsWith(QLatin1String("docs")))
+                return documents + path.mid(4);
+            if (path.startsWith(QLatin1String("home")))
+                return QDir::homePath() + path.mid(4);
+            if (path.startsWith(QLatin1String("dir")))
+                return dir + path.mid(3);
+            return path;
+        };
+        QCOMPARE(PromptService::chooserStart(expand(given), forSaving), expand(expected));
+    }
+
+    // Once the documents folder exists, choosers start there.
+    void documentsFolderWhenItExists()
+    {
+        const QString documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
+        QVERIFY(QDir().mkpath(documents));
+        const QString started = PromptService::chooserStart(QString(), false);
+        const QString proposed = PromptService::chooserStart(documents + QStringLiteral("/stream.txt"), true);
+        const QString folder = PromptService::documentsFolder();
+        QVERIFY(QDir(documents).removeRecursively());
+        QCOMPARE(folder, documents);
+        QCOMPARE(started, documents);
+        QCOMPARE(proposed, documents + QStringLiteral("/stream.txt"));
+    }
+
+    // What a person sees of it: the chooser shows the home folder, and the name box holds
+    // the name proposed, or nothing; never "Documents".
+    void chooserWithoutADocumentsFolder_data()
+    {
+        QTest::addColumn<bool>("forSaving");
+        QTest::addColumn<QString>("given"); // in the documents folder
+        QTest::addColumn<QString>("name");
+        QTest::newRow("open") << false << "" << "";
+        QTest::newRow("save, no name") << true << "" << "";
+        QTest::newRow("save, a name") << true << "/stream.txt" << "stream.txt";
+    }
+
+    void chooserWithoutADocumentsFolder()
+    {
+        QFETCH(bool, forSaving);
+        QFETCH(QString, given);
+        QFETCH(QString, name);
+        const QString documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
+        QString shownFolder;
+        QString shownName = QStringLiteral("(not shown)");
+        whenShown<QFileDialog>([&](QFileDialog *dialog) {
+            shownFolder = dialog->directory().absolutePath();
+            shownName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+            dialog->reject();
+        });
+        PromptService *prompts = PromptService::getInstance();
+        if (forSaving)
+            prompts->saveFile(nullptr, QStringLiteral("Save stream"), documents + given, QStringLiteral("Text (*.txt)"));
+        else
+            prompts->openFile(nullptr, QStringLiteral("Import CSV"), documents + given, QStringLiteral("CSV (*.csv)"));
+        QCOMPARE(QDir(shownFolder), QDir::home());
+        QCOMPARE(shownName, name);
+    }
+
+    // The save chooser asks before replacing a file, and asks nothing when the caller adds
+    // to the file.
+    void saveChooserAsksBeforeReplacingOnly_data()
+    {
+        QTest::addColumn<bool>("append");
+        QTest::newRow("replace") << false;
+        QTest::newRow("append") << true;
+    }
+
+    void saveChooserAsksBeforeReplacingOnly()
+    {
+        QFETCH(bool, append);
+        const QString folder = TestEnvironment::makeTempDir(QStringLiteral("replace"));
+        const QString existing = touch(folder, QStringLiteral("capture.txt"));
+        QStringList questions;
+        QTimer questionWatch;
+        questionWatch.setInterval(10);
+        connect(&questionWatch, &QTimer::timeout, this, [&questions] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            questions << box->text();
+            box->button(QMessageBox::Yes)->click();
+        });
+        questionWatch.start();
+        whenShown<QFileDialog>([&](QFileDialog *dialog) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("capture.txt"));
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        const QString answer = PromptService::getInstance()->saveFile(
+            nullptr, QStringLiteral("Save a log into the file"), folder, QStringLiteral("Text files (*.txt)"),
+            append ? PromptService::SaveMode::Append : PromptService::SaveMode::Replace);
+        QCOMPARE(QDir::cleanPath(answer), existing);
+        QCOMPARE(questions.size(), append ? 0 : 1);
+        if (!append)
+            QVERIFY2(questions.first().contains(QStringLiteral("already exists")), qPrintable(questions.first()));
     }
 
     void colourChooserReturnsTheChoiceOrInvalid_data()

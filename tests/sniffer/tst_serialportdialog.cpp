@@ -292,6 +292,8 @@ private slots:
         QCOMPARE(asked.kind, ScriptedPrompts::Kind::SaveFile);
         QCOMPARE(asked.title, QStringLiteral("Save a log into the file"));
         QCOMPARE(asked.filter, QStringLiteral("Text files (*.txt);;All files (*.*)"));
+        // A capture adds to the file it is given, so choosing one that exists asks nothing.
+        QCOMPARE(asked.saveMode, PromptService::SaveMode::Append);
         QVERIFY2(asked.path == folder + "/" + before + ".txt" || asked.path == folder + "/" + after + ".txt",
                  qPrintable(asked.path));
         QVERIFY(!box->isChecked());

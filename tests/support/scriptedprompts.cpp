@@ -126,19 +126,22 @@ QString ScriptedPrompts::openFile(QWidget *parent, const QString &title, const Q
     call.parent = parent;
     call.title = title;
     call.path = startPath;
+    call.start = chooserStart(startPath, false);
     call.filter = filter;
     return take(call).toString();
 }
 
 QString ScriptedPrompts::saveFile(QWidget *parent, const QString &title, const QString &startPath,
-                                  const QString &filter)
+                                  const QString &filter, SaveMode mode)
 {
     Call call;
     call.kind = Kind::SaveFile;
     call.parent = parent;
     call.title = title;
     call.path = startPath;
+    call.start = chooserStart(startPath, true);
     call.filter = filter;
+    call.saveMode = mode;
     return take(call).toString();
 }
 
@@ -149,6 +152,7 @@ QString ScriptedPrompts::folder(QWidget *parent, const QString &title, const QSt
     call.parent = parent;
     call.title = title;
     call.path = startPath;
+    call.start = chooserStart(startPath, false);
     return take(call).toString();
 }
 

@@ -33,8 +33,10 @@ public:
         const QWidget *parent = nullptr; // for identity checks only; may be gone by now
         QString title;
         QString text;     // message boxes
-        QString path;     // choosers: the start path
+        QString path;     // choosers: the start path, as the code under test gave it
+        QString start;    // choosers: where a person sees the chooser start (chooserStart)
         QString filter;   // open and save choosers
+        SaveMode saveMode = SaveMode::Replace; // save chooser
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
@@ -73,7 +75,8 @@ public:
                                         Qt::TextFormat textFormat = Qt::AutoText,
                                         const QMap<QMessageBox::StandardButton, QString> &buttonTexts = {}) override;
     QString openFile(QWidget *parent, const QString &title, const QString &startPath, const QString &filter) override;
-    QString saveFile(QWidget *parent, const QString &title, const QString &startPath, const QString &filter) override;
+    QString saveFile(QWidget *parent, const QString &title, const QString &startPath, const QString &filter,
+                     SaveMode mode = SaveMode::Replace) override;
     QString folder(QWidget *parent, const QString &title, const QString &startPath) override;
     QColor colour(QWidget *parent, const QString &title, const QColor &initial, bool alphaAllowed) override;
 
