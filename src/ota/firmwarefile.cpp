@@ -103,14 +103,16 @@ void FirmwareFile::warn(const QString &title, const QString &text) const
 
 bool FirmwareFile::loadFile(const QString &path)
 {
-    m_record.clear();
-    m_recentFiles.removeAll(path);
-    m_recentFiles.prepend(path);
-
+    // The readers fill the record as they go; a file that fails (a wrong file chosen by
+    // mistake) must leave the firmware loaded before it as it was.
+    QVariantMap previous;
+    previous.swap(m_record);
     const bool loaded = path.toUpper().endsWith(QLatin1String(".FW")) ? loadPackage(path) : loadImage(path);
-    // A half-read record would count as loaded and announce an image without its checks.
-    if (!loaded)
-        m_record.clear();
+    m_recentFiles.removeAll(path);
+    if (loaded)
+        m_recentFiles.prepend(path);
+    else
+        m_record.swap(previous);
     return loaded;
 }
 
@@ -199,8 +201,7 @@ bool FirmwareFile::loadImage(const QString &path)
     // An image is held in memory whole, so one above the package member cap is refused.
     if (file.size() > kMaxPackageMemberBytes) {
         warn(QCoreApplication::translate("OTAWindow", "Load file..."),
-             QCoreApplication::translate("OTAWindow", "Error of reading file (%1): it is larger than %2 MiB, the "
-                                                      "largest firmware image that can be loaded!")
+             QCoreApplication::translate("OTAWindow", "The file %1 is larger than %2 MiB and cannot be a firmware file.")
                  .arg(path)
                  .arg(kMaxPackageMemberBytes / (1024 * 1024)));
         return false;

@@ -19,7 +19,7 @@
 // "Size", "Content" (images), "CBID", "BoardName" (packages), "Version", "Components"
 // (packages, sorted by "SN"), "FirmwareType", "ChipID", "HwVer", "HwRev", "GIT" and "CRC"
 // (8 upper-case hex digits). A key the file does not supply is absent. The record is empty
-// when no file is loaded, also after a failed load.
+// when no file is loaded; a failed load leaves it as it was.
 //
 // Nothing here touches a widget: warnings go to the handler given (title, text).
 class FirmwareFile
@@ -39,8 +39,9 @@ public:
     bool isLoaded() const { return !m_record.isEmpty(); }
     void clear() { m_record.clear(); }
 
-    // Clears the record, puts the path first in the recent list and reads the file. False,
-    // with a warning shown and the record left empty, when it cannot be read or checked.
+    // Reads the file into the record and puts its path first in the recent list. False, with
+    // a warning shown, when it cannot be read or checked: the record then stays as it was and
+    // the path leaves the recent list.
     bool loadFile(const QString &path);
 
     // Reads the image held in the record's "Content" into its image keys ("GIT", "CRC",

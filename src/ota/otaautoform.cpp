@@ -111,9 +111,11 @@ void OTAAutoForm::start()
 
 void OTAAutoForm::updateButtons(eButtonState state)
 {
+    m_buttonState = state;
     switch (state) {
     case Ready:
     case Running:
+    case Canceling:
         ui->button_continue->hide();
         ui->button_cancel->hide();
         ui->button_stop->setText(tr("Stop"));
@@ -194,7 +196,10 @@ void OTAAutoForm::reject()
 
 void OTAAutoForm::onStarted()
 {
-    updateButtons(Running);
+    // The start is announced through the event loop: a Stop or an Abort pressed before it
+    // keeps its layout.
+    if (m_buttonState != Asking && m_buttonState != Canceling)
+        updateButtons(Running);
     updateStatistic();
 }
 
@@ -223,6 +228,9 @@ void OTAAutoForm::on_button_continue_clicked()
 void OTAAutoForm::on_button_cancel_clicked()
 {
     m_process->setAction(OTA::Cancel);
+    // Continuing a run that is being cancelled is no longer possible.
+    if (m_process->isRunning())
+        updateButtons(Canceling);
 }
 
 void OTAAutoForm::onFinished()

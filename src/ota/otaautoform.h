@@ -30,7 +30,8 @@ class OTAAutoForm : public QDialog
     Q_OBJECT
 public:
     // The layout of the three buttons.
-    enum eButtonState { Ready = 0, Running = 1, Asking = 2, Finished = 3 };
+    // Canceling: the user aborted; nothing is left to press until the run ends.
+    enum eButtonState { Ready = 0, Running = 1, Asking = 2, Finished = 3, Canceling = 4 };
 
     // Shows the report of a run and returns the user's command (OTAAutoResultForm::eCommand).
     // The application runs the report modally; tests read it and press Retry or Close.
@@ -70,5 +71,6 @@ private:
 
     Ui::OTAAutoForm *ui;
     OTAAutoProcess *m_process = nullptr;
+    eButtonState m_buttonState = Ready;
     QVariantMap m_record;
 };

@@ -246,16 +246,11 @@ void OTAWindow::writeSettings()
 
 bool OTAWindow::loadFile(const QString &path)
 {
-    m_file->clear();
-    m_pageService->setRecord(QVariantMap());
-    // The path leads the recent list even when it then fails to load.
-    QStringList recent = m_file->recentFiles();
-    recent.removeAll(path);
-    recent.prepend(path);
-    m_file->setRecentFiles(recent);
-    initFiles();
+    // A file that fails keeps the firmware loaded before it, and leaves the recent list.
     const bool loaded = m_file->loadFile(path);
-    m_pageService->setRecord(m_file->record());
+    initFiles();
+    if (loaded)
+        m_pageService->setRecord(m_file->record());
     return loaded;
 }
 
@@ -279,9 +274,8 @@ void OTAWindow::onFile()
     const QString path = action ? action->data().toString() : QString();
     if (path.isEmpty())
         return;
-    // A failed load has dropped the file that was loaded: the window must not go on showing it.
-    loadFile(path);
-    fileChanged();
+    if (loadFile(path))
+        fileChanged();
 }
 
 void OTAWindow::fileChanged()
@@ -314,17 +308,17 @@ void OTAWindow::updateFileInfo()
 void OTAWindow::on_button_firmware_clicked()
 {
     // A click always offers another file: a loaded one is replaced by the choice, and stays
-    // when the choice is cancelled.
+    // when the choice is cancelled or fails to load.
     const QStringList recent = m_file->recentFiles();
     const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
     const QString start = !recent.isEmpty() ? recent.first() : documents.value(0);
     const QString path = PromptService::getInstance()->openFile(
         this, tr("Firmware binary file"), start, tr("Firmware package (*.fw);;Single firmware (*.bin);;All files (*.*)"));
-    if (path.isEmpty()) {
+    if (path.isEmpty() || !loadFile(path)) {
+        // The click toggled the button; it shows again whether a file is loaded.
         ui->button_firmware->setChecked(m_file->isLoaded());
         return;
     }
-    loadFile(path);
     fileChanged();
 }
 

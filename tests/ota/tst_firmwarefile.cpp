@@ -244,7 +244,8 @@ void TestFirmwareFile::blockChecksumFault()
              QString("Loading file: module.bin / The checksum of the component (%1) does not match the FIS value (%2)!")
                  .arg(computed, stored));
     QVERIFY(loader.file.record().isEmpty());
-    QCOMPARE(loader.file.recentFiles(), QStringList({path, "/elsewhere/a.bin", "/elsewhere/b.bin"}));
+    // A file that failed is no recent file.
+    QCOMPARE(loader.file.recentFiles(), QStringList({"/elsewhere/a.bin", "/elsewhere/b.bin"}));
 }
 
 void TestFirmwareFile::markerPlacement_data()
@@ -475,12 +476,16 @@ void TestFirmwareFile::unreadableFiles()
     if (!bytes.isNull())
         writeFixture(name, bytes);
     Loader loader;
+    const QString good = writeFixture("loaded.bin", FirmwareBuilder::blockImage(moduleImage()));
+    QVERIFY(loader.file.loadFile(good));
+    const QVariantMap loaded = loader.file.record();
     CapturedLog log;
     QVERIFY(!loader.file.loadFile(path));
     QCOMPARE(loader.warnings.size(), 1);
     QCOMPARE(loader.lastWarning(), warning.contains("%1") ? warning.arg(path) : warning);
-    QVERIFY(loader.file.record().isEmpty());
-    QCOMPARE(loader.file.recentFiles().value(0), path);
+    // The firmware loaded before stays; the file that failed is no recent file.
+    QCOMPARE(loader.file.record(), loaded);
+    QCOMPARE(loader.file.recentFiles(), QStringList{good});
     // A firmware file is never taken for a project file in the log.
     const QStringList logged = log.errors + log.warnings + log.messages;
     QVERIFY2(logged.filter("Project file").isEmpty(), qPrintable(logged.join('\n')));
@@ -497,9 +502,8 @@ void TestFirmwareFile::imageOverTheSizeLimit()
     Loader loader;
     QVERIFY(!loader.file.loadFile(path));
     QCOMPARE(loader.warnings.size(), 1);
-    QCOMPARE(loader.lastWarning(), QString("Load file... / Error of reading file (%1): it is larger than 64 MiB, the "
-                                           "largest firmware image that can be loaded!")
-                                       .arg(path));
+    QCOMPARE(loader.lastWarning(),
+             QString("Load file... / The file %1 is larger than 64 MiB and cannot be a firmware file.").arg(path));
     QVERIFY(!loader.file.isLoaded());
     QFile::remove(path);
 }

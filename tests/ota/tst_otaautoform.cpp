@@ -393,22 +393,30 @@ void TestOtaAutoForm::stopContinueAbortWhileRunning()
     QTest::keyClick(form, Qt::Key_Escape);
     QCOMPARE(layout(), QString("C-A"));
 
+    // Aborted, the run cancels on every node: there is nothing left to continue or abort, and
+    // Stop shows but cannot be pressed, nor can Escape stop it, until the run ends.
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Ok);
+    QStringList labels;
+    connect(form->process(), &OTAAutoProcess::LabelStateChanged, this,
+            [&labels, &layout, stop](const QString &text) { labels << text + " " + layout() + (stop->isEnabled() ? "" : " disabled"); });
     QTest::mouseClick(abort, Qt::LeftButton);
     QCOMPARE(form->process()->getAction(), OTA::Cancel);
-    QTest::mouseClick(abort, Qt::LeftButton);
+    QCOMPARE(layout(), QString("-S-"));
+    QVERIFY(!stop->isEnabled());
+    QTest::keyClick(form, Qt::Key_Escape);
+    QCOMPARE(layout(), QString("-S-"));
     QCOMPARE(form->process()->getAction(), OTA::Cancel);
-    QCOMPARE(layout(), QString("C-A"));
 
     // Cancelled while loading: every node ends canceled, so the window closes without a report,
     // saying that none was updated.
-    ScriptedPrompts prompts;
-    prompts.answerMessage(QMessageBox::Ok);
     m_sim.server().clearFaults();
     QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 30000);
     QVERIFY(m_reports.isEmpty());
     QCOMPARE(prompts.calls().size(), 1);
     QCOMPARE(prompts.calls().first().text,
              QString("The automatic firmware update was aborted.\n0 of 4 node(s) had been updated before it stopped."));
+    QVERIFY2(labels.contains("Canceling OTA -S- disabled"), qPrintable(labels.join('\n')));
 }
 
 void TestOtaAutoForm::endOfRun_data()

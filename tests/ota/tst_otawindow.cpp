@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,6 +40,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -420,10 +422,26 @@ void TestOtaWindow::failedOrCancelledFileChoice()
     ScriptedPrompts prompts;
     auto *button = child<QToolButton>(window, "button_firmware");
     auto click = [button] { QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8)); };
+    auto checkMarks = [this, window] {
+        QList<bool> marks;
+        for (int i = 0; i < kMacs.size(); ++i)
+            marks << window->nodesModel()->isChecked(node(i));
+        return marks;
+    };
+    auto recentInMenu = [button] {
+        QStringList paths;
+        for (const QAction *action : button->menu()->actions())
+            paths << action->data().toString();
+        return paths;
+    };
 
-    // Nothing loaded: a cancelled choice leaves the button up and no file.
+    // Nothing loaded: the chooser starts in the documents folder, here the home folder, since
+    // the test's home has no "Documents" (never a file proposed under that name); a cancelled
+    // choice leaves the button up and no file.
+    QVERIFY(!QFileInfo::exists(QDir::home().filePath("Documents")));
     prompts.answerOpenFile(QString());
     click();
+    QCOMPARE(prompts.calls().last().start, QDir::homePath());
     QVERIFY(!button->isChecked());
     QVERIFY(window->fileRecord().isEmpty());
 
@@ -439,40 +457,60 @@ void TestOtaWindow::failedOrCancelledFileChoice()
     QCOMPARE(window->fileRecord().value("Path").toString(), m_imagePath);
     QVERIFY(child<QLabel>(window, "label_firmware")->text().startsWith("image.bin"));
 
-    // A file that fails replaces it with nothing, and the button comes up.
-    const QString broken = TestEnvironment::makeTempDir("broken") + "/empty.bin";
-    QVERIFY(FirmwareBuilder::write(broken, QByteArray()));
-    prompts.answerOpenFile(broken);
+    // The user's own check marks, which loading another file would replace.
+    OTANodesModel *model = window->nodesModel();
+    window->nodesModel()->setFilterChecked(false, true);
+    model->setData(model->index(model->findRow(node(1)), 0), Qt::Unchecked, Qt::CheckStateRole);
+    const QList<bool> marks = checkMarks();
+    QVERIFY(marks.contains(false) && marks.contains(true));
+    const QString total = child<QLabel>(window, "field_total")->text();
+
+    // A wrong file chosen by mistake: the window says why and keeps everything as it was; the
+    // file does not join the recent files.
+    QRandomGenerator random(132);
+    QByteArray noise(4096, '\0');
+    for (char &byte : noise)
+        byte = char(random.bounded(256));
+    const QString folder = TestEnvironment::makeTempDir("broken");
+    const QString wrong = folder + "/noise.bin";
+    QVERIFY(FirmwareBuilder::write(wrong, noise));
+    prompts.answerOpenFile(wrong);
     prompts.answerMessage(QMessageBox::Ok);
     click();
-    QCOMPARE(prompts.calls().last().text, QString("File '%1' is empty!").arg(broken));
-    QVERIFY(!button->isChecked());
-    QVERIFY(window->fileRecord().isEmpty());
-    QVERIFY(window->nodesModel()->filterFile().isEmpty());
-    QCOMPARE(child<QLabel>(window, "label_firmware")->text(), QString("-"));
-    QVERIFY(table(window)->isColumnHidden(OTANodesModel::ColumnMatch));
-    QCOMPARE(window->recentFiles().first(), broken);
+    QCOMPARE(prompts.calls().last().text, QString("'noise.bin' is not a firmware image or package: it holds neither "
+                                                  "a firmware information block nor firmware tags."));
+    auto keptTheImage = [&] {
+        QVERIFY(button->isChecked());
+        QCOMPARE(window->fileRecord().value("Path").toString(), m_imagePath);
+        QCOMPARE(model->filterFile().value("Path").toString(), m_imagePath);
+        QVERIFY(child<QLabel>(window, "label_firmware")->text().startsWith("image.bin"));
+        QVERIFY(!table(window)->isColumnHidden(OTANodesModel::ColumnMatch));
+        QCOMPARE(checkMarks(), marks);
+        QCOMPARE(child<QLabel>(window, "field_total")->text(), total);
+    };
+    keptTheImage();
+    QVERIFY(!window->recentFiles().contains(wrong));
+    QVERIFY(!recentInMenu().contains(wrong));
 
-    // The first click after the failure offers a file again.
-    prompts.answerOpenFile(m_imagePath);
+    // A recent file that fails now (it changed since it loaded) keeps the firmware loaded
+    // and leaves the list.
+    const QString changed = folder + "/changed.bin";
+    QVERIFY(FirmwareBuilder::write(changed, imageBytes()));
+    prompts.answerOpenFile(changed);
     click();
-    QVERIFY(button->isChecked());
-    QVERIFY(!window->fileRecord().isEmpty());
+    QCOMPARE(window->fileRecord().value("Path").toString(), changed);
+    loadImage(window, prompts);
+    model->setData(model->index(model->findRow(node(1)), 0), Qt::Unchecked, Qt::CheckStateRole);
+    QCOMPARE(checkMarks(), marks);
+    QCOMPARE(recentInMenu().mid(0, 2), QStringList({m_imagePath, changed}));
+    QVERIFY(FirmwareBuilder::write(changed, QByteArray()));
+    prompts.answerMessage(QMessageBox::Ok);
+    button->menu()->actions().at(1)->trigger();
+    QCOMPARE(prompts.calls().last().text, QString("File '%1' is empty!").arg(changed));
+    keptTheImage();
+    QCOMPARE(window->recentFiles(), QStringList({m_imagePath}));
+    QCOMPARE(recentInMenu(), QStringList({m_imagePath}));
     QCOMPARE(prompts.pendingAnswers(), 0);
-
-    // A recent file that fails leaves the window showing no file either.
-    QAction *recent = nullptr;
-    for (QAction *action : button->menu()->actions()) {
-        if (action->data().toString() == broken)
-            recent = action;
-    }
-    QVERIFY(recent);
-    prompts.answerMessage(QMessageBox::Ok);
-    recent->trigger();
-    QVERIFY(window->fileRecord().isEmpty());
-    QVERIFY(!button->isChecked());
-    QCOMPARE(child<QLabel>(window, "label_firmware")->text(), QString("-"));
-    QVERIFY(window->nodesModel()->filterFile().isEmpty());
 }
 
 void TestOtaWindow::infoButtonShowsTheFileDetails_data()
