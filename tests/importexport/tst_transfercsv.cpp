@@ -199,6 +199,8 @@ private slots:
         const ScriptedPrompts::Call chooser = prompts.calls().first();
         QCOMPARE(chooser.title, QStringLiteral("Import CSV"));
         QCOMPARE(chooser.filter, QStringLiteral("CSV file (*.csv);;All files (*.*)"));
+        // No "Documents" in the test's home: the chooser starts in the home folder.
+        QCOMPARE(chooser.start, QDir::homePath());
         QVERIFY(headerAtStart);
         QCOMPARE(sourceHeader, (QStringList{"Name", "HW MAC", "Type", "X", "Y", "Z"}));
         QCOMPARE(sourceRows, 3);

@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QDockWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -724,6 +725,10 @@ private slots:
             SerialPortWidget console;
             auto *limit = child<QSpinBox>(&console, "limit_spinbox");
             QCOMPARE(limit->value(), 10);
+            // A value out of range is refused as it is typed: the tips say the range.
+            const QString range = QStringLiteral("from %1 000 to %2 000").arg(limit->minimum()).arg(limit->maximum());
+            QVERIFY2(limit->toolTip().contains(range), qPrintable(limit->toolTip()));
+            QVERIFY(child<QLabel>(&console, "limit_label")->toolTip().contains(range));
             if (limitThousands > 0)
                 limit->setValue(limitThousands);
             QVERIFY(startCapture(console));

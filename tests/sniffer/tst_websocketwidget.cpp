@@ -345,6 +345,8 @@ private slots:
             WebSocketWidget dock;
             child<QTableView>(&dock, "table")->horizontalHeader()->resizeSection(1, 90);
             auto *box = child<QSpinBox>(&dock, "limit_spinbox");
+            // A value out of range is refused as it is typed: the tip says the range.
+            QVERIFY(box->toolTip().contains(QStringLiteral("from %1 000 to %2 000").arg(box->minimum()).arg(box->maximum())));
             box->setValue(25);
             emit box->editingFinished();
             QCOMPARE(dock.getFileName(), path);
@@ -630,6 +632,9 @@ private slots:
         QCOMPARE(prompts.calls().size(), 1);
         QCOMPARE(prompts.calls().at(0).title, QStringLiteral("Save stream"));
         QCOMPARE(prompts.calls().at(0).filter, QStringLiteral("Text files (*.txt);;All files (*.*)"));
+        // No stream file yet and no "Documents" in the test's home: the chooser starts in the
+        // home folder, proposing no name.
+        QCOMPARE(prompts.calls().at(0).start, QDir::homePath());
         QCOMPARE(dock.getFileName(), path);
         QCOMPARE(fileButton(dock)->toolTip(), QStringLiteral("Save data into file: ") + path);
         QCOMPARE(readAll(path), fileLine(1, "AB one"));

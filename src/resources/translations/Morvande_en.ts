@@ -6555,10 +6555,6 @@ Do you want to continue?</translation>
         <translation>&apos;%1&apos; is not a firmware image or package: it holds neither a firmware information block nor firmware tags.</translation>
     </message>
     <message>
-        <source>Error of reading file (%1): it is larger than %2 MiB, the largest firmware image that can be loaded!</source>
-        <translation>Error of reading file (%1): it is larger than %2 MiB, the largest firmware image that can be loaded!</translation>
-    </message>
-    <message>
         <source>Hardware</source>
         <translation>Hardware</translation>
     </message>
@@ -6585,6 +6581,10 @@ Do you want to continue?</translation>
     <message>
         <source>QToolButton:checked { background-color: #cfe3fb; border: 1px solid #3399ff; border-radius: 3px; }</source>
         <translation>QToolButton:checked { background-color: #cfe3fb; border: 1px solid #3399ff; border-radius: 3px; }</translation>
+    </message>
+    <message>
+        <source>The file %1 is larger than %2 MiB and cannot be a firmware file.</source>
+        <translation>The file %1 is larger than %2 MiB and cannot be a firmware file.</translation>
     </message>
 </context>
 <context>
@@ -8901,10 +8901,6 @@ Error: %2</translation>
         <translation>Limit:</translation>
     </message>
     <message>
-        <source>Lines the view keeps; the log file keeps every line</source>
-        <translation>Lines the view keeps; the log file keeps every line</translation>
-    </message>
-    <message>
         <source> 000</source>
         <translation> 000</translation>
     </message>
@@ -8927,6 +8923,14 @@ Error: %2</translation>
     <message>
         <source>The port %1 could not be opened.</source>
         <translation>The port %1 could not be opened.</translation>
+    </message>
+    <message>
+        <source>Lines the view keeps, from 1 000 to 99 000; the log file keeps every line</source>
+        <translation>Lines the view keeps, from 1 000 to 99 000; the log file keeps every line</translation>
+    </message>
+    <message>
+        <source>The port %1 went away: the device was unplugged or switched off. The capture has stopped.</source>
+        <translation>The port %1 went away: the device was unplugged or switched off. The capture has stopped.</translation>
     </message>
 </context>
 <context>
@@ -10357,6 +10361,10 @@ Error: %2</translation>
     <message>
         <source>Save data into file: </source>
         <translation>Save data into file: </translation>
+    </message>
+    <message>
+        <source>Rows the table keeps, from 1 000 to 99 000</source>
+        <translation>Rows the table keeps, from 1 000 to 99 000</translation>
     </message>
 </context>
 <context>
