@@ -2,48 +2,88 @@
 
 #include "common/clock.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QFont>
+#include <QLocale>
 #include <QMutexLocker>
 #include <QScrollBar>
-#include <QTextCharFormat>
+#include <QTextBlock>
 #include <QTextBlockFormat>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
-const int kMaximumLines = 10000;
+// The time one slice of queued lines may take on the GUI thread, laying out included; the
+// number of lines in a slice follows from the time the last lines took.
+constexpr qint64 kSliceBudgetNs = 12 * 1000 * 1000;
+constexpr int kMinimumLinesPerSlice = 16;
+
+QTextCharFormat lineFormat(int weight, QRgb color)
+{
+    QTextCharFormat format;
+    format.setFontWeight(weight);
+    format.setForeground(QColor::fromRgba(color));
+    return format;
+}
+}
+
+bool LogTextEditWidget::Entry::absorb(const Entry &next)
+{
+    if (next.weight != weight || next.color != color || qAbs(next.firstMs - lastMs) > RepeatWindowMs
+        || next.text != text)
+        return false;
+    count += next.count;
+    lastMs = std::max(lastMs, next.lastMs);
+    return true;
 }
 
 LogTextEditWidget::LogTextEditWidget(QWidget *parent)
     : QTextEdit(parent),
       m_errorColor(QStringLiteral("#9B0000")),
+      m_showTimer(new QTimer(this)),
       m_timeTemplate(QStringLiteral("hh:mm:ss"))
 {
-    document()->setMaximumBlockCount(kMaximumLines);
-    // Queued even on the GUI thread: the widget is only ever changed from its event loop.
-    connect(this, &LogTextEditWidget::Output, this, &LogTextEditWidget::onOutput, Qt::QueuedConnection);
+    // A log has nothing to undo. The document's own limit only guards against text added by
+    // other means: the log drops its oldest lines itself, a tenth of them at a time.
+    document()->setUndoRedoEnabled(false);
+    document()->setMaximumBlockCount(MaximumLines);
+    // Lines read left to right, time stamp first, whatever script a logged text is in; the
+    // layout need not look for each line's direction in its text.
+    QTextOption option = document()->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    document()->setDefaultTextOption(option);
+    preferUnshapedText();
+    m_showTimer->setSingleShot(true);
+    m_showTimer->setInterval(0);
+    connect(m_showTimer, &QTimer::timeout, this, &LogTextEditWidget::showPending);
 }
 
 LogTextEditWidget::~LogTextEditWidget() = default;
 
 void LogTextEditWidget::error(const QString &text)
 {
-    emit Output(text, QFont::Bold, m_errorColor);
+    onOutput(text, QFont::Bold, m_errorColor);
 }
 
 void LogTextEditWidget::warning(const QString &text)
 {
-    emit Output(text, QFont::Normal, m_errorColor);
+    onOutput(text, QFont::Normal, m_errorColor);
 }
 
 void LogTextEditWidget::message(const QString &text)
 {
-    emit Output(text, QFont::Normal, QColor(Qt::blue));
+    onOutput(text, QFont::Normal, QColor(Qt::blue));
 }
 
 void LogTextEditWidget::debug(const QString &text)
 {
-    emit Output(text, QFont::Normal, QColor(Qt::black));
+    onOutput(text, QFont::Normal, QColor(Qt::black));
 }
 
 void LogTextEditWidget::setTimeTemplate(const QString &timeTemplate)
@@ -52,25 +92,227 @@ void LogTextEditWidget::setTimeTemplate(const QString &timeTemplate)
     m_timeTemplate = timeTemplate;
 }
 
-void LogTextEditWidget::onOutput(QString msg, int weight, QColor text)
+int LogTextEditWidget::pendingLines() const
 {
     QMutexLocker locker(&m_mutex);
-    QTextCharFormat format;
-    format.setFontWeight(weight);
-    format.setForeground(text);
-    const QString line = QStringLiteral("%1: %2").arg(Clock::currentDateTime().toString(m_timeTemplate), msg);
+    return int(m_pending.size());
+}
 
-    // Inserted as plain text: a logged text that happens to look like markup (a reply
-    // body, a file name with "<") must show as it is.
+void LogTextEditWidget::onOutput(const QString &msg, int weight, const QColor &text)
+{
+    Entry entry;
+    entry.text = msg;
+    entry.color = text.rgba();
+    entry.weight = weight;
+    entry.firstMs = entry.lastMs = Clock::currentMSecsSinceEpoch();
+
+    QMutexLocker locker(&m_mutex);
+    if (!m_pending.empty() && m_pending.back().absorb(entry))
+        return;
+    m_pending.push_back(std::move(entry));
+    // Lines that the newer ones would push out of the log at once are never shown.
+    if (m_pending.size() > size_t(MaximumLines))
+        m_pending.pop_front();
+    if (!m_showScheduled) {
+        m_showScheduled = true;
+        QMetaObject::invokeMethod(this, &LogTextEditWidget::showPending, Qt::QueuedConnection);
+    }
+}
+
+std::vector<LogTextEditWidget::Entry> LogTextEditWidget::takePending(int maximum)
+{
+    const auto end = m_pending.begin() + std::min<ptrdiff_t>(maximum, ptrdiff_t(m_pending.size()));
+    std::vector<Entry> taken(std::make_move_iterator(m_pending.begin()), std::make_move_iterator(end));
+    m_pending.erase(m_pending.begin(), end);
+    return taken;
+}
+
+void LogTextEditWidget::showPending()
+{
+    QElapsedTimer clock;
+    clock.start();
+    int wanted = linesWithin(kSliceBudgetNs);
+    {
+        QMutexLocker locker(&m_mutex);
+        wanted = std::min(wanted, int(m_pending.size()));
+    }
+    if (wanted > 0 && document()->blockCount() + wanted > MaximumLines) {
+        dropOldestLines(wanted);
+        wanted = std::min(wanted, linesWithin(kSliceBudgetNs - clock.nsecsElapsed()));
+    }
+
+    std::vector<Entry> entries;
+    QString timeTemplate;
+    {
+        QMutexLocker locker(&m_mutex);
+        entries = takePending(wanted);
+        timeTemplate = m_timeTemplate;
+    }
+    if (!entries.empty()) {
+        QElapsedTimer appending;
+        appending.start();
+        appendLines(entries, timeTemplate);
+        const qint64 lineNs = std::max<qint64>(appending.nsecsElapsed() / qint64(entries.size()), 1);
+        m_lineCostNs = (3 * m_lineCostNs + lineNs) / 4;
+    }
+
+    // The rest waits for the next turn of the event loop, after the input that came meanwhile.
+    QMutexLocker locker(&m_mutex);
+    if (m_pending.empty())
+        m_showScheduled = false;
+    else
+        m_showTimer->start();
+}
+
+int LogTextEditWidget::linesWithin(qint64 budgetNs) const
+{
+    return int(std::clamp<qint64>(budgetNs / m_lineCostNs, kMinimumLinesPerSlice, MaximumLines));
+}
+
+void LogTextEditWidget::appendLines(const std::vector<Entry> &entries, const QString &timeTemplate)
+{
+    QTextDocument *doc = document();
     QScrollBar *bar = verticalScrollBar();
-    const bool followEnd = !bar || bar->value() == bar->maximum();
-    QTextCursor cursor(document());
+    const bool followEnd = bar->value() == bar->maximum();
+
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
-    if (!document()->isEmpty())
-        cursor.insertBlock(QTextBlockFormat(), format);
-    cursor.insertText(line, format);
-    if (followEnd && bar)
+    auto next = entries.begin();
+
+    // Repeats of the newest line count up in that line; unless the line is no longer at the
+    // end of the log (text appended or the log cleared by other means).
+    const int end = cursor.position();
+    const int start = end - m_lastShownText.size();
+    if (!m_lastShownText.isEmpty() && start >= 0 && (start == 0 || doc->characterAt(start - 1) == QChar::ParagraphSeparator)) {
+        cursor.setPosition(start, QTextCursor::KeepAnchor);
+        if (cursor.selectedText() == m_lastShownText) {
+            const qint64 shownCount = m_lastShown.count;
+            while (next != entries.end() && m_lastShown.absorb(*next))
+                ++next;
+            if (m_lastShown.count != shownCount) {
+                const QString line = m_lastShownStamp + QStringLiteral(": ") + m_lastShown.text + QLatin1Char(' ')
+                    + repeatSuffix(m_lastShown.count);
+                cursor.insertText(line, lineFormat(m_lastShown.weight, m_lastShown.color));
+                m_lastShownText = asDocumentText(line);
+            }
+        }
+        cursor.movePosition(QTextCursor::End);
+    }
+
+    // The lines of a run of one kind go in as one text, a line break before each: the
+    // document then finds their format once, not once per line.
+    QString run;
+    QTextCharFormat format;
+    int formatWeight = -1;
+    QRgb formatColor = 0;
+    bool first = doc->isEmpty();
+    for (; next != entries.end(); ++next) {
+        const Entry &entry = *next;
+        if (entry.weight != formatWeight || entry.color != formatColor) {
+            if (!run.isEmpty())
+                cursor.insertText(run, format);
+            run.clear();
+            format = lineFormat(entry.weight, entry.color);
+            formatWeight = entry.weight;
+            formatColor = entry.color;
+        }
+        const QString stamp = timeStamp(entry.firstMs, timeTemplate);
+        // Inserted as plain text: a logged text that happens to look like markup (a reply
+        // body, a file name with "<") must show as it is.
+        QString line = stamp + QStringLiteral(": ") + entry.text;
+        if (entry.count > 1)
+            line += QLatin1Char(' ') + repeatSuffix(entry.count);
+        if (!first)
+            run += QLatin1Char('\n');
+        first = false;
+        run += line;
+        if (next + 1 == entries.end()) {
+            m_lastShown = entry;
+            m_lastShownStamp = stamp;
+            m_lastShownText = asDocumentText(line);
+        }
+    }
+    if (!run.isEmpty())
+        cursor.insertText(run, format);
+    cursor.endEditBlock();
+
+    if (followEnd)
         bar->setValue(bar->maximum());
+}
+
+QString LogTextEditWidget::asDocumentText(QString line)
+{
+    // A text of several lines is several blocks of the document, as the cursor inserts it.
+    line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar &c : line) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QChar::ParagraphSeparator;
+    }
+    return line;
+}
+
+void LogTextEditWidget::dropOldestLines(int incoming)
+{
+    QTextDocument *doc = document();
+    const int excess = doc->blockCount() + incoming - MaximumLines;
+    if (excess <= 0)
+        return;
+    // Every line left moves up and is placed again, whatever number of lines goes: once per
+    // tenth of the log rather than once per slice.
+    const int dropped = std::max(excess, int(TrimLines));
+    QScrollBar *bar = verticalScrollBar();
+    const bool followEnd = bar->value() == bar->maximum();
+    QTextCursor cut(doc);
+    cut.beginEditBlock();
+    int droppedHeight = bar->value();
+    if (dropped >= doc->blockCount()) {
+        cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    } else {
+        const QTextBlock firstKept = doc->findBlockByNumber(dropped);
+        droppedHeight = qRound(doc->documentLayout()->blockBoundingRect(firstKept).top()
+                               - doc->documentLayout()->blockBoundingRect(doc->firstBlock()).top());
+        cut.setPosition(firstKept.position(), QTextCursor::KeepAnchor);
+    }
+    cut.removeSelectedText();
+    cut.endEditBlock();
+    // Someone reading older lines keeps them in view until they are dropped themselves.
+    if (!followEnd)
+        bar->setValue(std::max(bar->minimum(), bar->value() - droppedHeight));
+}
+
+QString LogTextEditWidget::timeStamp(qint64 msecsSinceEpoch, const QString &timeTemplate)
+{
+    // Lines of a burst share their millisecond: the local time is worked out once for them.
+    if (msecsSinceEpoch != m_stampMs || timeTemplate != m_stampTemplate) {
+        m_stampMs = msecsSinceEpoch;
+        m_stampTemplate = timeTemplate;
+        m_stampText = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).toString(timeTemplate);
+    }
+    return m_stampText;
+}
+
+QString LogTextEditWidget::repeatSuffix(qint64 count) const
+{
+    return tr("(repeated %1 times)").arg(QLocale().toString(count));
+}
+
+void LogTextEditWidget::changeEvent(QEvent *event)
+{
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        preferUnshapedText();
+}
+
+void LogTextEditWidget::preferUnshapedText()
+{
+    // The text edit hands its font to the document; the log's Latin lines need no
+    // ligatures or kerning, and laying out each line costs a good deal less without.
+    QFont font = document()->defaultFont();
+    if (font.styleStrategy() & QFont::PreferNoShaping)
+        return;
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    document()->setDefaultFont(font);
 }
 
 void LogTextEditWidget::showEvent(QShowEvent *event)

@@ -1,26 +1,114 @@
 #include "common/clock.h"
 #include "common/log.h"
+#include "common/logfilewidget.h"
 #include "common/logtexteditwidget.h"
+#include "support/logfiles.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QVBoxLayout>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 namespace {
+// Thousands of lines take a while to show on a loaded machine or under the sanitizers.
+constexpr int kManyLinesMs = 30 * 1000;
+
 QTextCharFormat formatOfBlock(const QTextDocument *document, int index)
 {
     const QTextBlock block = document->findBlockByNumber(index);
     return block.begin().fragment().charFormat();
 }
+
+// The log's lines without their time stamps ("hh:mm:ss: ").
+QStringList linesWithoutTime(const QTextEdit &log)
+{
+    QStringList lines = log.toPlainText().split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line.remove(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d: ")));
+    return lines;
 }
+
+// Entries logged one after the other: `times` entries of one kind and text, after a pause
+// (and once the log has shown the entries before, when asked).
+struct Burst {
+    LogType type;
+    QString text;
+    int times;
+    qint64 pauseMs;
+    bool afterShown = false;
+};
+using Bursts = QVector<Burst>;
+
+QString kindInFile(LogType type)
+{
+    switch (type) {
+    case LogError:
+        return QStringLiteral("Error");
+    case LogWarning:
+        return QStringLiteral("Warning");
+    case LogMessage:
+        return QStringLiteral("Message");
+    default:
+        return QStringLiteral("Debug");
+    }
+}
+
+// A thread logging distinct warnings as fast as it can, until stopped.
+class Flood
+{
+public:
+    Flood()
+        : m_thread(QThread::create([this] {
+              for (int i = 0; !m_stop.load(); ++i) {
+                  Log::warning(line(i));
+                  m_logged.store(i + 1);
+              }
+          }))
+    {
+        m_thread->start();
+    }
+    ~Flood() { stop(); }
+
+    void stop()
+    {
+        m_stop.store(true);
+        m_thread->wait();
+    }
+    int logged() const { return m_logged.load(); }
+    static QString line(int index)
+    {
+        return QStringLiteral("TODO: add src node (mac = 00AA0000%1)...").arg(index, 8, 16, QLatin1Char('0'));
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_logged{0};
+    std::unique_ptr<QThread> m_thread;
+};
+}
+
+Q_DECLARE_METATYPE(Burst)
 
 class TestLogTextEditWidget : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // Repeat counts are written in the locale's digit grouping.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
     void cleanup()
     {
         Log::clearLogWidgets();
@@ -105,14 +193,188 @@ private slots:
         QCOMPARE(widget.horizontalScrollBar()->value(), 0);
     }
 
-    void keepsTheLastTenThousandLines()
+    void keepsAtMostTenThousandLines()
     {
+        // Full, the log drops its oldest thousand lines at once: it keeps the newest
+        // 9,000 to 10,000, never a gap among them.
         LogTextEditWidget widget;
         for (int i = 0; i < 10050; ++i)
             widget.debug(QString::number(i));
-        QTRY_VERIFY(widget.toPlainText().endsWith(QStringLiteral(": 10049")));
-        QCOMPARE(widget.document()->blockCount(), 10000);
-        QVERIFY(widget.document()->firstBlock().text().endsWith(QStringLiteral(": 50")));
+        QTRY_VERIFY_WITH_TIMEOUT(widget.toPlainText().endsWith(QStringLiteral(": 10049")), kManyLinesMs);
+        const int kept = widget.document()->blockCount();
+        QVERIFY2(kept <= 10000 && kept >= 9000, qPrintable(QString::number(kept)));
+        QVERIFY(widget.document()->firstBlock().text().endsWith(QStringLiteral(": %1").arg(10050 - kept)));
+        QCOMPARE(widget.document()->maximumBlockCount(), 10000);
+    }
+
+    void aScrolledBackViewKeepsItsLines()
+    {
+        // Someone reading older lines while new ones push the oldest out.
+        LogTextEditWidget widget;
+        widget.resize(400, 200);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        for (int i = 0; i < 9500; ++i)
+            widget.debug(QString::number(i));
+        QTRY_COMPARE_WITH_TIMEOUT(widget.document()->blockCount(), 9500, kManyLinesMs);
+        QScrollBar *bar = widget.verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        const QString shown = widget.cursorForPosition(QPoint(2, 2)).block().text();
+
+        for (int i = 9500; i < 11000; ++i)
+            widget.debug(QString::number(i));
+        QTRY_VERIFY_WITH_TIMEOUT(widget.toPlainText().endsWith(QStringLiteral(": 10999")), kManyLinesMs);
+        QVERIFY(!widget.document()->firstBlock().text().endsWith(QStringLiteral(": 0")));
+        QCOMPARE(widget.cursorForPosition(QPoint(2, 2)).block().text(), shown);
+        QVERIFY(bar->value() < bar->maximum());
+    }
+
+    void stampIsTheTimeOfLogging()
+    {
+        // Shown later (the log is busy, say), a line still tells when it was logged.
+        Clock::setOffsetMs(-QTime::currentTime().msecsSinceStartOfDay() + (9 * 3600 + 7 * 60 + 5) * 1000);
+        LogTextEditWidget widget;
+        widget.message(QStringLiteral("logged"));
+        Clock::advanceMs(20 * 1000);
+        QTRY_VERIFY(!widget.toPlainText().isEmpty());
+        QVERIFY2(widget.toPlainText().startsWith(QStringLiteral("09:07:0")), qPrintable(widget.toPlainText()));
+    }
+
+    void repeatsShowOnceWithTheirCountAndAllReachTheFile_data()
+    {
+        QTest::addColumn<Bursts>("bursts");
+        QTest::addColumn<QStringList>("shown");
+        const QString node = QStringLiteral("TODO: add src node (mac = 00AA00000000B002)...");
+        QTest::newRow("one line") << Bursts{{LogWarning, node, 1, 0}} << QStringList{node};
+        QTest::newRow("a flood of one warning")
+            << Bursts{{LogWarning, node, 1234, 0}} << QStringList{node + QStringLiteral(" (repeated 1,234 times)")};
+        QTest::newRow("another line ends a run")
+            << Bursts{{LogWarning, QStringLiteral("a"), 3, 0}, {LogWarning, QStringLiteral("b"), 1, 0},
+                      {LogWarning, QStringLiteral("a"), 2, 0}}
+            << QStringList{QStringLiteral("a (repeated 3 times)"), QStringLiteral("b"), QStringLiteral("a (repeated 2 times)")};
+        QTest::newRow("same text, another kind")
+            << Bursts{{LogWarning, QStringLiteral("x"), 2, 0}, {LogError, QStringLiteral("x"), 1, 0},
+                      {LogMessage, QStringLiteral("x"), 1, 0}}
+            << QStringList{QStringLiteral("x (repeated 2 times)"), QStringLiteral("x"), QStringLiteral("x")};
+        QTest::newRow("a repeat after a pause is a line of its own")
+            << Bursts{{LogMessage, QStringLiteral("tick"), 2, 0}, {LogMessage, QStringLiteral("tick"), 1, 5000}}
+            << QStringList{QStringLiteral("tick (repeated 2 times)"), QStringLiteral("tick")};
+        QTest::newRow("an entry of two lines")
+            << Bursts{{LogError, QStringLiteral("reply:\n{}"), 3, 0}, {LogError, QStringLiteral("reply:\n{}"), 2, 0, true}}
+            << QStringList{QStringLiteral("reply:"), QStringLiteral("{} (repeated 5 times)")};
+    }
+
+    void repeatsShowOnceWithTheirCountAndAllReachTheFile()
+    {
+        QFETCH(Bursts, bursts);
+        QFETCH(QStringList, shown);
+        const QString folder = TestEnvironment::makeTempDir(QStringLiteral("log-repeats"));
+        // Keep clear of an hour boundary: the lines are counted in one hour's file.
+        Clock::setOffsetMs(-QTime::currentTime().msecsSinceStartOfDay() + 9 * 3600 * 1000);
+        auto *widget = new LogTextEditWidget;
+        Log::appendLogWidget(widget);
+        Log::appendLogWidget(new LogFileWidget(folder));
+        QHash<QString, int> logged;
+        for (const Burst &burst : bursts) {
+            if (burst.afterShown)
+                QTRY_COMPARE(widget->pendingLines(), 0);
+            Clock::advanceMs(burst.pauseMs);
+            for (int i = 0; i < burst.times; ++i)
+                Log::log(burst.type, burst.text);
+            logged[kindInFile(burst.type) + QStringLiteral("\t:\t") + burst.text.section(QLatin1Char('\n'), 0, 0)] += burst.times;
+        }
+        QTRY_COMPARE(widget->pendingLines(), 0);
+        QCOMPARE(linesWithoutTime(*widget), shown);
+
+        // The hourly file keeps every entry.
+        const QStringList fileLines = LogFiles::lines(folder);
+        for (auto it = logged.cbegin(); it != logged.cend(); ++it)
+            QCOMPARE(LogFiles::countLinesEndingWith(fileLines, it.key()), it.value());
+    }
+
+    void repeatCountGrowsInItsLine()
+    {
+        LogTextEditWidget widget;
+        widget.show();
+        widget.error(QStringLiteral("lost"));
+        QTRY_COMPARE(linesWithoutTime(widget), QStringList{QStringLiteral("lost")});
+        const QString stamp = widget.toPlainText().left(8);
+        for (int i = 0; i < 4; ++i)
+            widget.error(QStringLiteral("lost"));
+        QTRY_COMPARE(linesWithoutTime(widget), QStringList{QStringLiteral("lost (repeated 5 times)")});
+        for (int i = 0; i < 2000; ++i)
+            widget.error(QStringLiteral("lost"));
+        QTRY_COMPARE(linesWithoutTime(widget), QStringList{QStringLiteral("lost (repeated 2,005 times)")});
+
+        // Still one line, still an error's, stamped when the first came.
+        QCOMPARE(widget.document()->blockCount(), 1);
+        QVERIFY(widget.toPlainText().startsWith(stamp));
+        QCOMPARE(formatOfBlock(widget.document(), 0).fontWeight(), int(QFont::Bold));
+        QCOMPARE(formatOfBlock(widget.document(), 0).foreground().color(), QColor(QStringLiteral("#9B0000")));
+
+        // A line added by other means ends the run.
+        widget.append(QStringLiteral("typed"));
+        widget.error(QStringLiteral("lost"));
+        QTRY_COMPARE(linesWithoutTime(widget).size(), 3);
+        QCOMPARE(linesWithoutTime(widget).last(), QStringLiteral("lost"));
+    }
+
+    void answersInputDuringAFlood()
+    {
+        // The log in a window next to a field, a thread logging distinct warnings as fast
+        // as it can (a neighbouring site's network heard by the sniffer).
+        QWidget window;
+        auto *log = new LogTextEditWidget(&window);
+        log->setLineWrapMode(QTextEdit::NoWrap);
+        auto *field = new QLineEdit(&window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(log);
+        layout->addWidget(field);
+        window.resize(1000, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Log::appendLogWidget(log);
+        const auto unregister = qScopeGuard([log] { Log::removeLogWidget(log); });
+        Flood flood;
+        QTRY_VERIFY(flood.logged() > 2 * LogTextEditWidget::MaximumLines);
+
+        // Each key press and each timer is served within moments while the flood goes on (a
+        // frame or two on an idle machine), and the log never holds more than its limit of
+        // waiting lines.
+        qint64 slowestKeyMs = 0;
+        qint64 slowestTimerMs = 0;
+        int timersServed = 0;
+        int maximumPending = 0;
+        const int loggedBefore = flood.logged();
+        QElapsedTimer waited;
+        for (int press = 0; press < 20; ++press) {
+            waited.start();
+            QTimer::singleShot(0, &window, [&] {
+                ++timersServed;
+                slowestTimerMs = std::max(slowestTimerMs, waited.elapsed());
+            });
+            QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+            while ((field->text().size() <= press || timersServed <= press) && waited.elapsed() < 5000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                maximumPending = std::max(maximumPending, log->pendingLines());
+            }
+            slowestKeyMs = std::max(slowestKeyMs, waited.elapsed());
+            if (slowestKeyMs >= 5000)
+                break;
+        }
+        const int loggedDuringInput = flood.logged() - loggedBefore;
+        flood.stop();
+
+        QVERIFY2(slowestKeyMs < 2000, qPrintable(QString::number(slowestKeyMs)));
+        QCOMPARE(field->text(), QStringLiteral("a").repeated(20));
+        QVERIFY2(slowestTimerMs < 2000, qPrintable(QString::number(slowestTimerMs)));
+        QVERIFY(maximumPending <= LogTextEditWidget::MaximumLines);
+        QVERIFY(loggedDuringInput > 0); // the flood went on meanwhile
+
+        // Once the flood is over the log catches up to its last line, within its limit.
+        QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().endsWith(Flood::line(flood.logged() - 1)), kManyLinesMs);
+        QVERIFY(log->document()->blockCount() <= LogTextEditWidget::MaximumLines);
+        QCOMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
     }
 };
 

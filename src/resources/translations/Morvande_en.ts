@@ -3272,6 +3272,13 @@ from &amp;Server</translation>
     </message>
 </context>
 <context>
+    <name>LogTextEditWidget</name>
+    <message>
+        <source>(repeated %1 times)</source>
+        <translation>(repeated %1 times)</translation>
+    </message>
+</context>
+<context>
     <name>LsbAnchorsModel</name>
     <message>
         <source>Master</source>
