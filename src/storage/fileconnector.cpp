@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QtGui/private/qzipwriter_p.h>
 
 #include <atomic>
@@ -22,6 +23,7 @@ namespace {
 constexpr quint32 kEndOfDirectorySignature = 0x06054b50;
 constexpr quint32 kCentralHeaderSignature = 0x02014b50;
 constexpr quint32 kLocalHeaderSignature = 0x04034b50;
+constexpr quint32 kSpannedMarkerSignature = 0x08074b50;
 constexpr int kEndOfDirectorySize = 22;
 constexpr int kCentralHeaderSize = 46;
 constexpr int kLocalHeaderSize = 30;
@@ -72,6 +74,37 @@ QString errorText(int status)
 QString tr(const char *text)
 {
     return QCoreApplication::translate("QObject", text);
+}
+
+// Whether the file opens the way a zip archive does: with an entry's local header, the marker
+// of an archive written in one stream, or the end record of an empty archive.
+bool startsAsZip(QFile &file)
+{
+    if (!file.seek(0))
+        return false;
+    const QByteArray head = file.read(4);
+    if (head.size() != 4)
+        return false;
+    const quint32 signature = readU32(head.constData());
+    return signature == kLocalHeaderSignature || signature == kSpannedMarkerSignature
+        || signature == kEndOfDirectorySignature;
+}
+
+// The usual name of a zip compression method, with its number.
+QString compressionMethodName(quint16 method)
+{
+    static const QHash<quint16, QLatin1String> names{
+        {1, QLatin1String("Shrink")},     {2, QLatin1String("Reduce")},       {3, QLatin1String("Reduce")},
+        {4, QLatin1String("Reduce")},     {5, QLatin1String("Reduce")},       {6, QLatin1String("Implode")},
+        {9, QLatin1String("Deflate64")},  {10, QLatin1String("PKWARE DCL Implode")},
+        {12, QLatin1String("bzip2")},     {14, QLatin1String("LZMA")},        {18, QLatin1String("IBM TERSE")},
+        {19, QLatin1String("IBM LZ77")},  {93, QLatin1String("Zstandard")},   {94, QLatin1String("MP3")},
+        {95, QLatin1String("XZ")},        {96, QLatin1String("JPEG")},        {97, QLatin1String("WavPack")},
+        {98, QLatin1String("PPMd")},      {99, QLatin1String("AES encryption")}};
+    const auto name = names.constFind(method);
+    if (name == names.constEnd())
+        return QCoreApplication::translate("QObject", "an unknown method (%1)").arg(method);
+    return QStringLiteral("%1 (%2)").arg(name.value()).arg(method);
 }
 
 // Logs a refused entry and says why, naming it, for the member reader's report.
@@ -459,9 +492,14 @@ void FileConnector::openReader(const QString &path)
     if (!readDirectory(*m_reader)) {
         Log::warning(QStringLiteral("Project file \"%1\" has no readable zip directory").arg(path));
         m_reader->status = FileReadError;
-        m_reader->cause = m_reader->file.error() != QFileDevice::NoError
-                              ? tr("the file cannot be read (%1)").arg(m_reader->file.errorString())
-                              : tr("not a project file (no zip archive)");
+        if (m_reader->file.error() != QFileDevice::NoError)
+            m_reader->cause = tr("the file cannot be read (%1)").arg(m_reader->file.errorString());
+        else if (startsAsZip(m_reader->file))
+            // A zip archive whose directory at the end is missing or broken: most often a copy
+            // or a download that stopped early.
+            m_reader->cause = tr("the file is damaged or incomplete (its zip directory cannot be read)");
+        else
+            m_reader->cause = tr("not a project file (no zip archive)");
         m_reader->entries.clear();
         m_reader->index.clear();
         m_reader->plainIndex.clear();
@@ -736,9 +774,8 @@ QByteArray FileConnector::readEntry(const Entry &entry, qint64 limit, QString *p
         return refusedFor(QStringLiteral("encrypted"), tr("member '%1' is encrypted").arg(entry.name));
     if (entry.method != kMethodStored && entry.method != kMethodDeflated)
         return refusedFor(QStringLiteral("compression method %1").arg(entry.method),
-                         tr("member '%1' uses a compression method this application does not read (%2)")
-                             .arg(entry.name)
-                             .arg(entry.method));
+                         tr("member '%1' uses a compression method this application does not read: %2")
+                             .arg(entry.name, compressionMethodName(quint16(entry.method))));
     if (qint64(entry.uncompressedSize) > limit)
         return refusedFor(QStringLiteral("declares %1 bytes, above the limit").arg(entry.uncompressedSize),
                          tr("member '%1' is larger than this application reads (%2 bytes)")

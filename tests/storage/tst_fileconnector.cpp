@@ -132,7 +132,16 @@ private slots:
         QTest::newRow("not a zip") << QByteArray("{\"locations\": []}") << true << "not a project file (no zip archive)";
         QByteArray noDirectory = sampleProject(false).bytes();
         noDirectory.chop(30);
-        QTest::newRow("end record cut off") << noDirectory << true << "not a project file (no zip archive)";
+        const QString damaged = "the file is damaged or incomplete (its zip directory cannot be read)";
+        QTest::newRow("end record cut off") << noDirectory << true << damaged;
+        QByteArray half = sampleProject(true).bytes();
+        half.truncate(half.size() / 2);
+        QTest::newRow("cut in half") << half << true << damaged;
+        QByteArray badDirectory = sampleProject(false).bytes();
+        const int directory = badDirectory.indexOf(QByteArray("PK\x01\x02", 4));
+        QVERIFY(directory > 0);
+        badDirectory[directory + 2] = '\x7f';
+        QTest::newRow("directory overwritten") << badDirectory << true << damaged;
     }
 
     void unreadableFiles()
@@ -165,14 +174,20 @@ private slots:
         KtvBuilder::patchMethod(bzip2, "locations.json", 12);
         QTest::newRow("bzip2 member") << bzip2 << "locations.json"
                                       << "member 'locations.json' uses a compression method this application does "
-                                         "not read (12)"
+                                         "not read: bzip2 (12)"
                                       << false;
-        QByteArray bzip2Picture = good;
-        KtvBuilder::patchMethod(bzip2Picture, "uploads/floorplan/image/hall.png", 12);
-        QTest::newRow("bzip2 picture") << bzip2Picture << "uploads/floorplan/image/hall.png"
+        QByteArray lzmaPicture = good;
+        KtvBuilder::patchMethod(lzmaPicture, "uploads/floorplan/image/hall.png", 14);
+        QTest::newRow("LZMA picture") << lzmaPicture << "uploads/floorplan/image/hall.png"
                                        << "member 'uploads/floorplan/image/hall.png' uses a compression method this "
-                                          "application does not read (12)"
+                                          "application does not read: LZMA (14)"
                                        << false;
+        QByteArray unknownMethod = good;
+        KtvBuilder::patchMethod(unknownMethod, "locations.json", 77);
+        QTest::newRow("unknown method") << unknownMethod << "locations.json"
+                                        << "member 'locations.json' uses a compression method this application "
+                                           "does not read: an unknown method (77)"
+                                        << false;
         KtvBuilder notJson = sampleProject(true);
         notJson.addJson("zones.json", QByteArray("{\"zones\": [1, 2]"));
         QTest::newRow("member not JSON") << notJson.bytes() << "zones.json"

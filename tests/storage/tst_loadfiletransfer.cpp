@@ -308,6 +308,11 @@ private slots:
         QTest::newRow("a picture") << picture << false << "3 Read Sites: not a project file (no zip archive)";
         QTest::newRow("a text file") << QByteArray("Harbour depot\nanchors: 12\n") << false
                                      << "3 Read Sites: not a project file (no zip archive)";
+        QByteArray cutShort = demoProject().bytes();
+        cutShort.truncate(cutShort.size() * 2 / 3);
+        QTest::newRow("a project cut short")
+            << cutShort << false
+            << "3 Read Sites: the file is damaged or incomplete (its zip directory cannot be read)";
         const auto packedWith12 = [](const QString &member) {
             QByteArray archive = demoProject().bytes();
             KtvBuilder::patchMethod(archive, member, 12);
@@ -315,11 +320,12 @@ private slots:
         };
         QTest::newRow("sites packed with bzip2")
             << packedWith12("locations.json") << false
-            << "3 Read Sites: member 'locations.json' uses a compression method this application does not read (12)";
+            << "3 Read Sites: member 'locations.json' uses a compression method this application does not read: "
+               "bzip2 (12)";
         QTest::newRow("anchors packed with bzip2")
             << packedWith12("win_anchors.json") << true
-            << "2 Read Anchors: member 'win_anchors.json' uses a compression method this application does not read "
-               "(12)";
+            << "2 Read Anchors: member 'win_anchors.json' uses a compression method this application does not read: "
+               "bzip2 (12)";
         const auto notJson = [](const QString &member) {
             return demoProject(false, false, member).add(member, "{\"a\": [1, 2").bytes();
         };
@@ -365,7 +371,8 @@ private slots:
         QTest::newRow("python, streamed") << "python3" << QStringList{"-c", kPythonPack, ".", "deflate"} << "";
         QTest::newRow("python, bzip2")
             << "python3" << QStringList{"-c", kPythonPack, ".", "bzip2"}
-            << "3 Read Sites: member 'locations.json' uses a compression method this application does not read (12)";
+            << "3 Read Sites: member 'locations.json' uses a compression method this application does not read: "
+               "bzip2 (12)";
     }
 
     void repackedByZipToolsOpensUnchanged()

@@ -1544,10 +1544,6 @@ The log is saved in the file: </translation>
         <translation>member &apos;%1&apos; is encrypted</translation>
     </message>
     <message>
-        <source>member &apos;%1&apos; uses a compression method this application does not read (%2)</source>
-        <translation>member &apos;%1&apos; uses a compression method this application does not read (%2)</translation>
-    </message>
-    <message>
         <source>member &apos;%1&apos; is larger than this application reads (%2 bytes)</source>
         <translation>member &apos;%1&apos; is larger than this application reads (%2 bytes)</translation>
     </message>
@@ -1582,6 +1578,14 @@ The log is saved in the file: </translation>
     <message>
         <source>checksum mismatch</source>
         <translation>checksum mismatch</translation>
+    </message>
+    <message>
+        <source>the file is damaged or incomplete (its zip directory cannot be read)</source>
+        <translation>the file is damaged or incomplete (its zip directory cannot be read)</translation>
+    </message>
+    <message>
+        <source>member &apos;%1&apos; uses a compression method this application does not read: %2</source>
+        <translation>member &apos;%1&apos; uses a compression method this application does not read: %2</translation>
     </message>
 </context>
 <context>
@@ -7994,6 +7998,10 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     <message>
         <source>Hidden</source>
         <translation>Hidden</translation>
+    </message>
+    <message>
+        <source>an unknown method (%1)</source>
+        <translation>an unknown method (%1)</translation>
     </message>
 </context>
 <context>
