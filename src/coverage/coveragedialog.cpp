@@ -408,11 +408,9 @@ bool CoverageDialog::confirmDiscardDrawing()
     CoverageModel *coverage = model();
     if (!coverage)
         return true;
-    // A ribbon or polygon with a fixed vertex besides the rubber band is work the user did; a
-    // shape only started (its first point still following the mouse) is not.
     bool drawing = false;
     for (const CoverageLayer *layer : coverage->getAllLayers()) {
-        if (layer->getInProcessFlag() && layer->getPositions().size() >= 2)
+        if (layer->getInProcessFlag() && !layer->isOnlyStarted())
             drawing = true;
     }
     if (!drawing)

@@ -491,6 +491,11 @@ void CoverageManager::createNewShape(const QAction *action)
 
 void CoverageManager::onFinishProcess()
 {
+    finishDrawing(true);
+}
+
+void CoverageManager::finishDrawing(bool startNext)
+{
     CoverageModel *coverage = model();
     CoverageLayer *layer = coverage ? coverage->getCurrentLayer() : nullptr;
     if (!layer || !layer->getInProcessFlag())
@@ -525,7 +530,7 @@ void CoverageManager::onFinishProcess()
     if (!insert)
         return;
     insert->setChecked(false);
-    if (!insert->property(kSingle).toBool() && m_map) {
+    if (startNext && !insert->property(kSingle).toBool() && m_map) {
         insert->setProperty(kPoint, GraphicsCoverageItem::toScene(*m_map, last));
         insert->setChecked(true);
     }
@@ -587,6 +592,7 @@ bool CoverageManager::mouseEvent(QGraphicsSceneMouseEvent *mouse)
         if (left) {
             m_releaseEndsDoubleClick = false;
             m_lastReleaseDrew = false;
+            m_finishedByRelease = nullptr;
         }
         return left && m_currentItem && m_currentItem->mousePress(mouse);
     case QEvent::GraphicsSceneMouseDoubleClick:
@@ -610,10 +616,19 @@ bool CoverageManager::mouseDoubleClickWhileDrawing()
 {
     // The double click's first click has fixed a vertex at its point (or finished the shape
     // on its first vertex): a ribbon or polygon still being drawn ends there, as Return ends
-    // it. Its second click adds nothing and the handle under it opens no dialog.
-    if (m_currentItem && m_currentItem->inProcess()
-        && qobject_cast<GraphicsCoverageMultisectionItem *>(m_currentItem.data()))
-        onFinishProcess();
+    // it. A double click ends the drawing itself: no next shape starts where it ended. Its
+    // second click adds nothing and the handle under it opens no dialog.
+    CoverageModel *coverage = model();
+    CoverageLayer *finished = std::exchange(m_finishedByRelease, nullptr);
+    if (finished && coverage && coverage->getAllLayers().contains(finished)) {
+        // The first click closed the polygon; a shape it started next goes again.
+        if (m_currentItem && m_currentItem->inProcess())
+            onCancelProcess();
+        coverage->selectLayer(this, finished, true);
+    } else if (m_currentItem && m_currentItem->inProcess()
+               && qobject_cast<GraphicsCoverageMultisectionItem *>(m_currentItem.data())) {
+        finishDrawing(false);
+    }
     m_releaseEndsDoubleClick = true;
     return true;
 }
@@ -628,6 +643,7 @@ bool CoverageManager::mouseReleaseWhileEditing(QGraphicsSceneMouseEvent *event)
         return result;
 
     // The release finished the shape.
+    m_finishedByRelease = m_currentItem ? m_currentItem->layer() : nullptr;
     QAction *insert = findAction(kInsertShape);
     if (insert && insert->isChecked()) {
         insert->setChecked(false);

@@ -129,6 +129,9 @@ private:
     bool mouseReleaseWhileEditing(QGraphicsSceneMouseEvent *event);
     // A double click whose first click went to the shape being drawn.
     bool mouseDoubleClickWhileDrawing();
+    // Finishes the shape being drawn when it has enough points; the next one starts at its
+    // end when startNext is true and the drawing is not of a single shape.
+    void finishDrawing(bool startNext);
 public:
     // Sets the enabled state of the drawing actions from the first selected layer.
     void updateActions();
@@ -150,6 +153,9 @@ private:
     // drawing, and the release that ends the double click is taken too.
     bool m_lastReleaseDrew = false;
     bool m_releaseEndsDoubleClick = false;
+    // The layer that the last left release finished (a polygon closed on its first vertex),
+    // until the next press.
+    CoverageLayer *m_finishedByRelease = nullptr;
 
     QMutex m_maskMutex;
     QPixmap *m_mask = nullptr;

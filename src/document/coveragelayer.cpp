@@ -199,6 +199,14 @@ void CoverageLayer::setInProcessFlag(bool inProcess)
         remove(kInProcess);
 }
 
+bool CoverageLayer::isOnlyStarted() const
+{
+    if (!getInProcessFlag())
+        return false;
+    const int points = geometry().value(kPoints).toList().size();
+    return getType() == QLatin1String("0D") ? points == 0 : points <= 1;
+}
+
 QList<QPoint> CoverageLayer::readPoints(const QString &key) const
 {
     QList<QPoint> points;

@@ -49,6 +49,10 @@ public:
     void setExclusion(bool exclusion);
     bool getInProcessFlag() const;
     void setInProcessFlag(bool inProcess);
+    // A shape being drawn that has nothing fixed yet: a circle without its centre, a ribbon or
+    // polygon whose only point is the one following the mouse. It is no work of the user's:
+    // project files and auto-saves leave it out, and discarding it asks nothing.
+    bool isOnlyStarted() const;
 
     QList<QPoint> getPositions() const;
     void setPositions(const QList<QPoint> &points);

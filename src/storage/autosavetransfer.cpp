@@ -30,6 +30,8 @@
 #include <QJsonObject>
 #include <QtGui/private/qzipwriter_p.h>
 
+#include <algorithm>
+
 namespace {
 const QString kChangedFlags = QStringLiteral("changed_flags");
 
@@ -130,8 +132,14 @@ void AutoSaveTransfer::takeSnapshot()
     addItems(QStringLiteral("associations") + QStringLiteral(".json"), QStringLiteral("associations"), associations,
              QStringLiteral("Association"));
     qDeleteAll(associations);
-    addItems(QStringLiteral("coverage.json"), QStringLiteral("location_service_coverage"),
-             document->getCoverageModel()->getAllLayers(), QStringLiteral("Coverage layer"));
+    // A coverage shape only just started is no work to recover: reopened, it would be a stray
+    // point that no editor carries on.
+    QList<CoverageLayer *> layers = document->getCoverageModel()->getAllLayers();
+    layers.erase(std::remove_if(layers.begin(), layers.end(),
+                                [](const CoverageLayer *layer) { return layer && layer->isOnlyStarted(); }),
+                 layers.end());
+    addItems(QStringLiteral("coverage.json"), QStringLiteral("location_service_coverage"), layers,
+             QStringLiteral("Coverage layer"));
     addItems(QStringLiteral("it_diagram_items.json"), QStringLiteral("it_diagram_items"),
              document->getITDiagramModel()->getAllItems().values(), QStringLiteral("IT Diagram Item"));
     addItems(QStringLiteral("zones.json"), QStringLiteral("zones"), document->getZoneModel()->getZones(),

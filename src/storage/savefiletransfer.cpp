@@ -530,7 +530,7 @@ bool SaveFileTransfer::saveCoverage()
     coverage.maxConnectorLength1DMm = model->getMaxConnectorLength1D();
     coverage.maxConnectorLength2DMm = model->getMaxConnectorLength2D();
     for (CoverageLayer *layer : model->getAllLayers()) {
-        if (!layer->isDeleted() && !isLeftOutPlace(layer->getString(kSubLocationUid)))
+        if (!layer->isDeleted() && !layer->isOnlyStarted() && !isLeftOutPlace(layer->getString(kSubLocationUid)))
             coverage.layers.append(layer);
     }
     const int level = sendError(m_actions->writeCoverage(coverage));

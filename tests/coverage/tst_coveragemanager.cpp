@@ -16,6 +16,7 @@
 #include "graphics/graphicscoveragevertexitem.h"
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicsview.h"
+#include "storage/autosavetransfer.h"
 #include "support/capturedlog.h"
 #include "support/coverageshapes.h"
 #include "support/coveragetesting.h"
@@ -27,10 +28,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QMenu>
 #include <QTimer>
 #include <QPixmap>
+#include <QtGui/private/qzipreader_p.h>
 #include <QtTest>
 
 #include <memory>
@@ -712,6 +718,9 @@ void TestCoverageManager::doubleClickEndsTheDrawingAtItsFirstClick_data()
     QTest::newRow("polygon, drawing goes on") << "2D" << false << 3 << 3 << true << 4 << true;
     QTest::newRow("ribbon") << "1D" << true << 3 << 3 << true << 4 << true;
     QTest::newRow("polygon closed on its first vertex") << "2D" << true << 4 << 0 << true << 4 << true;
+    QTest::newRow("polygon closed on its first vertex, drawing goes on") << "2D" << false << 4 << 0 << true << 4
+                                                                         << true;
+    QTest::newRow("ribbon, drawing goes on") << "1D" << false << 3 << 3 << true << 4 << true;
     // Two fixed corners and the rubber band: not a polygon yet, and no corner twice.
     QTest::newRow("polygon of one corner") << "2D" << true << 1 << 1 << true << 3 << false;
     QTest::newRow("second click on the last corner") << "2D" << true << 2 << 1 << false << 3 << false;
@@ -766,17 +775,27 @@ void TestCoverageManager::doubleClickEndsTheDrawingAtItsFirstClick()
         return;
     if (entry == QLatin1String("1D"))
         QCOMPARE(layer->getRibbon(), CoverageLayer::GetRibbonDefaultPos(layer->getPositions()));
-    QCOMPARE(insertAction()->isChecked(), !single);
-    if (single) {
-        QCOMPARE(editor.hallLayers(), QList<CoverageLayer *>{layer});
-        QCOMPARE(editor.model->getSelectedLayers(), QList<CoverageLayer *>{layer});
-    } else {
-        // The next shape starts where the last ended, its first point following the mouse.
-        QCOMPARE(editor.hallLayers().size(), 2);
-        CoverageLayer *next = editor.hallLayers().last();
-        QVERIFY(next->getInProcessFlag());
-        QCOMPARE(next->getPositions(), QList<QPoint>{expected.last()});
-    }
+    // A double click ends the drawing, also one that would go on with the next shape: nothing
+    // new is started at its point, and the finished shape is left selected.
+    QVERIFY(!insertAction()->isChecked());
+    QCOMPARE(editor.hallLayers(), QList<CoverageLayer *>{layer});
+    QCOMPARE(editor.model->getSelectedLayers(), QList<CoverageLayer *>{layer});
+    QVERIFY(editor.item(layer)->isSelected());
+    QCOMPARE(coverageItemCount(editor.scene), 1);
+
+    // Nor does the auto-save hold a second shape.
+    const QString path = QDir(TestEnvironment::makeTempDir("doubleclick")).absoluteFilePath("auto-save.ktv");
+    AutoSaveTransfer autoSave(editor.document.get(), path);
+    autoSave.start();
+    QVERIFY(autoSave.wait(20000));
+    QZipReader reader(path);
+    const QJsonArray saved = QJsonDocument::fromJson(reader.fileData("coverage.json"))
+                                 .object()
+                                 .value("location_service_coverage")
+                                 .toArray();
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().toObject().value("uid").toString(), layer->getUID());
+    QVERIFY(!saved.first().toObject().contains("in_process"));
 }
 
 // ---------------------------------------------------------------------------------------

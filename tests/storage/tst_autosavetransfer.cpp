@@ -1,3 +1,4 @@
+#include "document/coveragemodel.h"
 #include "document/document.h"
 #include "document/floorplan.h"
 #include "document/location.h"
@@ -5,6 +6,7 @@
 #include "document/sublocation.h"
 #include "storage/autosavetransfer.h"
 #include "storage/fileconnector.h"
+#include "support/coveragetesting.h"
 #include "support/largeproject.h"
 #include "support/planpicture.h"
 #include "support/testenvironment.h"
@@ -50,6 +52,7 @@ private slots:
     void imagesReadBackUnderTheirNames_data();
     void imagesReadBackUnderTheirNames();
     void failedReadBackNamesTheEntryAndKeepsThePreviousFile();
+    void coverageShapesOnlyStartedAreLeftOut();
 };
 
 void TestAutoSaveTransfer::writesEveryItemWithItsFlags()
@@ -245,6 +248,18 @@ void TestAutoSaveTransfer::failedReadBackNamesTheEntryAndKeepsThePreviousFile()
     QCOMPARE(errors.first().getLevel(), ApiError::Error);
     QCOMPARE(readAll(path), QByteArray("previous"));
     QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{"auto-save.ktv"});
+}
+
+void TestAutoSaveTransfer::coverageShapesOnlyStartedAreLeftOut()
+{
+    Document document;
+    SubLocation *area = document.getPlaceModel()->insertSubLocation(document.getPlaceModel()->insertLocation());
+    insertLayersInEveryDrawingState(document.getCoverageModel(), area->getUID());
+    const QString path = QDir(TestEnvironment::makeTempDir("started")).absoluteFilePath("auto-save.ktv");
+    AutoSaveTransfer job(&document, path);
+    runJob(job);
+    QCOMPARE(layerUids(memberArray(path, "coverage.json", "location_service_coverage")),
+             (QStringList{"kept-circle", "kept-circle-being-placed", "kept-polygon", "kept-polygon-being-drawn"}));
 }
 
 MORVANDE_TEST_MAIN(TestAutoSaveTransfer)

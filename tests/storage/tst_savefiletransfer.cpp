@@ -1,3 +1,4 @@
+#include "document/coveragemodel.h"
 #include "document/document.h"
 #include "document/floorplan.h"
 #include "document/location.h"
@@ -8,6 +9,7 @@
 #include "document/trackableobject.h"
 #include "storage/fileconnector.h"
 #include "storage/savefiletransfer.h"
+#include "support/coveragetesting.h"
 #include "support/ktvbuilder.h"
 #include "support/largeproject.h"
 #include "support/testenvironment.h"
@@ -136,6 +138,7 @@ private slots:
     void faultAtTheWriteLeavesBothFiles_data();
     void faultAtTheWriteLeavesBothFiles();
     void killedSaveLeavesAWholeFile();
+    void coverageShapesOnlyStartedAreLeftOut();
 
 private:
     bool runSave(const QString &source, const QString &destination);
@@ -508,6 +511,22 @@ void TestSaveFileTransfer::killedSaveLeavesAWholeFile()
         previous = now;
     }
     qInfo("%d of %d killed saves left the previous file, %d the new one", kept, kRuns, kRuns - kept);
+}
+
+void TestSaveFileTransfer::coverageShapesOnlyStartedAreLeftOut()
+{
+    auto *area = dynamic_cast<SubLocation *>(m_plan->parent());
+    QVERIFY(area);
+    insertLayersInEveryDrawingState(m_document->getCoverageModel(), area->getUID());
+    const QString path = QDir(TestEnvironment::makeTempDir("started")).absoluteFilePath("site.ktv");
+    QVERIFY(runSave(QString(), path));
+    QZipReader reader(path);
+    const QJsonArray layers = QJsonDocument::fromJson(reader.fileData("coverage.json"))
+                                  .object()
+                                  .value("location_service_coverage")
+                                  .toArray();
+    QCOMPARE(layerUids(layers),
+             (QStringList{"kept-circle", "kept-circle-being-placed", "kept-polygon", "kept-polygon-being-drawn"}));
 }
 
 MORVANDE_TEST_MAIN_WITH_CHILD(TestSaveFileTransfer, saveInChildProcess)

@@ -3,9 +3,11 @@
 #include "document/coveragelayer.h"
 #include "document/coveragemodel.h"
 
+#include <QJsonArray>
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QStringList>
 
 // A layer that counts its own destruction, so tests can see which layers a model frees.
 class TrackedLayer : public CoverageLayer
@@ -50,3 +52,10 @@ CoverageLayer *makeCoverageLayer(const QString &type, const QList<QPoint> &point
                                  const QString &areaUid = QStringLiteral("A"), bool exclusion = false);
 // An axis-aligned square from (x, y) with the given side, counter-clockwise.
 QList<QPoint> squareAt(int x, int y, int side);
+
+// Layers in every state of drawing, inserted into the model in the area: their uids say
+// whether a project file or an auto-save keeps them ("kept-...") or leaves them out
+// ("started-...": shapes being drawn that have nothing fixed yet).
+void insertLayersInEveryDrawingState(CoverageModel *model, const QString &areaUid);
+// The uids of a written member's layers, sorted.
+QStringList layerUids(const QJsonArray &layers);
