@@ -69,7 +69,8 @@ void NodesModel::updateNeighborsTx(DataNode *main, const QVariant &nbrs)
         DataNode *node = anchor->getChildNode();
         if (!node)
             continue;
-        QVariantMap record = anchor->value(kNeighborKey).toMap();
+        const QVariantMap before = anchor->value(kNeighborKey).toMap();
+        QVariantMap record = before;
         const auto entry = byAddress.constFind(node->getHexAddress());
         if (entry != byAddress.constEnd()) {
             record.insert(kTxKey, entry.value());
@@ -83,6 +84,9 @@ void NodesModel::updateNeighborsTx(DataNode *main, const QVariant &nbrs)
         } else {
             continue;
         }
+        // The list comes again about once a second: only a change is announced.
+        if (record == before && anchor->contains(kNeighborKey))
+            continue;
         anchor->insert(kNeighborKey, record);
         emit NotifyAnchorEvent(Update, anchor);
     }
@@ -102,13 +106,16 @@ void NodesModel::updateNeighborsRx(DataNode *node, const QVariant &nbrs)
         auto *trackable = dynamic_cast<TrackableObject *>(item);
         if (!anchor && !trackable)
             return;
-        QVariantMap record = item->value(kNeighborKey).toMap();
+        const QVariantMap before = item->value(kNeighborKey).toMap();
+        QVariantMap record = before;
         record.insert(kRxKey, entry);
         const int angle = calcAngle(item);
         if (angle >= 0)
             record.insert(kAngleKey, angle);
         else
             record.remove(kAngleKey);
+        if (record == before && item->contains(kNeighborKey))
+            return;
         item->insert(kNeighborKey, record);
         if (anchor)
             emit NotifyAnchorEvent(Update, anchor);

@@ -61,28 +61,29 @@ bool NodesModel::applyParameter(DataNode *node, const QString &key, const QJsonV
 {
     NodeParameters *parameters = node->getParameters();
     const auto stored = parameters->find(key);
+    bool changed = true;
     if (stored == parameters->end()) {
         parameters->insert(key, QVariant::fromValue(value));
     } else if (stored.value().userType() == QMetaType::QJsonValue) {
         // The form live values are stored in: compared and replaced in place, without a
         // copy to compare with and a new variant for every report.
-        if (*static_cast<const QJsonValue *>(stored.value().constData()) == value) {
-            emit ParameterReceived(node, key, value, false);
-            return false;
-        }
-        stored.value().setValue(value);
+        changed = *static_cast<const QJsonValue *>(stored.value().constData()) != value;
+        if (changed)
+            stored.value().setValue(value);
     } else {
-        if (NodeParameters::jsonValue(stored.value()) == value) {
-            emit ParameterReceived(node, key, value, false);
-            return false;
-        }
-        stored.value() = QVariant::fromValue(value);
+        changed = NodeParameters::jsonValue(stored.value()) != value;
+        if (changed)
+            stored.value() = QVariant::fromValue(value);
     }
     // Only neighbour lists feed the radio links; converting every value to a variant for
-    // the hook would cost an allocation per parameter (objects become whole maps).
+    // the hook would cost an allocation per parameter (objects become whole maps). A list
+    // that did not change still goes to the links: the main node may have changed since it
+    // was stored, and with it the links drawn from the list.
     if (key == QLatin1String("nbrs"))
         handleNeighborsParam(node, key, value.toVariant());
-    return true;
+    if (!changed)
+        emit ParameterReceived(node, key, value, false);
+    return changed;
 }
 
 DataNode *NodesModel::heardNode(const QJsonObject &data)

@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "common/log.h"
 #include "document/anchor.h"
+#include "document/datanode.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/nodesmodel.h"
@@ -151,6 +152,8 @@ private slots:
     void statisticCollectsOncePerStart();
     void hopMapAsksTheHopCounts();
     void instantPollsTheSelectedAnchorsArea();
+    void piesFollowTheSelection_data();
+    void piesFollowTheSelection();
 
 private:
     // M1 and M2 hearing each other (90 and 40), current, the hop map on.
@@ -652,6 +655,78 @@ void TestNeighborsHandler::instantPollsTheSelectedAnchorsArea()
     m_sim.server().clearRequestLog();
     QTest::qWait(1200);
     QVERIFY(queuedMacs("nbrs").isEmpty());
+}
+
+void TestNeighborsHandler::piesFollowTheSelection_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("instant") << int(NeighborsHandler::Instant);
+    QTest::newRow("statistic") << int(NeighborsHandler::Statistic);
+}
+
+// The pies under the markers are drawn for the selected anchor each time it is selected, in
+// the table or on the plan, and again after the display was switched off and on: A1 hears A2,
+// A2 hears A1 and A3, A3 hears A2, the same on the server and on the air.
+void TestNeighborsHandler::piesFollowTheSelection()
+{
+    QFETCH(int, mode);
+    auto fixture = serverProject();
+    Document *document = fixture->document.get();
+    const auto heard = [](int n, int lqi) {
+        return QJsonObject{{"mac", mac(n)}, {"node_id", n}, {"lqi", lqi}, {"ts", "2026-12-01T10:00:00Z"}};
+    };
+    SimState::Project &project = m_sim.project();
+    project.neighbors.insert("A1", QJsonArray{heard(2, 80)});
+    project.neighbors.insert("A2", QJsonArray{heard(1, 70), heard(3, 60)});
+    project.neighbors.insert("A3", QJsonArray{heard(2, 50)});
+    if (mode == NeighborsHandler::Instant)
+        QVERIFY(m_sim.goLive(document));
+    choose(mode);
+    if (mode == NeighborsHandler::Statistic)
+        QTRY_VERIFY_WITH_TIMEOUT(!m_handler->getTables().isEmpty(), 5000);
+
+    // The markers that show a pie (and its link qualities), by the names of their anchors.
+    const auto withPies = [&fixture] {
+        QStringList names;
+        for (const GraphicsAnchorItem *item : fixture->scene.graphicsAnchorGetAll()) {
+            const QString text = item->lqiText();
+            if (!text.isEmpty() && text != QLatin1String("- / -"))
+                names.append(item->getAnchorData()->getName());
+        }
+        names.sort();
+        return names;
+    };
+    NodesModel *nodes = document->getNodesModel();
+    const auto inTable = [&](const char *name) {
+        nodes->setSelectedAnchors(nullptr, {DocumentBuilder::anchor(document, name)});
+    };
+    const auto onPlan = [&](const char *name) {
+        fixture->scene.clearSelection();
+        fixture->scene.findAnchorItemByMac(DocumentBuilder::anchor(document, name)->getChildNode()->getMac())
+            ->setSelected(true);
+    };
+    const QStringList heardWithA1{"A2"};
+    const QStringList heardWithA2{"A1", "A3"};
+
+    inTable("A1");
+    QTRY_COMPARE_WITH_TIMEOUT(withPies(), heardWithA1, 5000);
+    inTable("A2");
+    QTRY_COMPARE_WITH_TIMEOUT(withPies(), heardWithA2, 5000);
+    inTable("A1");
+    QTRY_COMPARE_WITH_TIMEOUT(withPies(), heardWithA1, 5000);
+    onPlan("A2");
+    QTRY_COMPARE_WITH_TIMEOUT(withPies(), heardWithA2, 5000);
+    onPlan("A1");
+    QTRY_COMPARE_WITH_TIMEOUT(withPies(), heardWithA1, 5000);
+
+    // Off and on again, with A1 still selected.
+    action(0)->trigger();
+    QCOMPARE(withPies(), QStringList());
+    action(0)->trigger();
+    QCOMPARE(m_handler->getMode(), NeighborsHandler::eNeighborsMode(mode));
+    if (mode == NeighborsHandler::Statistic)
+        QTRY_VERIFY_WITH_TIMEOUT(!m_handler->hasCollector(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(withPies(), heardWithA1, 5000);
 }
 
 MORVANDE_TEST_MAIN(TestNeighborsHandler)
