@@ -211,11 +211,15 @@ void MainWindow::registerActions()
     ui->action_analytics_report->setEnabled(false);
     ui->action_analytics_export->setEnabled(false);
     ui->action_lsb->setEnabled(false);
-    // Commands on a project wait for one; the site tree, the scene and the anchor operations
-    // enable theirs as a project and its selection allow.
-    for (QAction *command : {ui->action_append_location, ui->action_append_sublocation, ui->action_append_floorplan,
-                             ui->action_remove_place_item, ui->action_append_anchor, ui->action_set_anchors_locked,
-                             ui->action_remove_anchor})
+    // Commands on a project wait for one; the site tree, the scene, the plan view, the anchor
+    // operations and the schedule dock enable theirs as a project and its selection allow.
+    for (QAction *command :
+         {ui->action_append_location, ui->action_append_sublocation, ui->action_append_floorplan,
+          ui->action_remove_place_item, ui->action_append_anchor, ui->action_set_anchors_locked,
+          ui->action_remove_anchor, ui->action_image_editor, ui->action_zoom_ruller, ui->action_append_schedule,
+          ui->action_auto_schedule, ui->action_clone_schedule, ui->action_remove_schedule,
+          ui->action_default_schedule, ui->action_lock_schedule_edges, ui->action_remove_schedule_edge,
+          ui->action_show_compare_schedule})
         command->setEnabled(false);
     updateProjectCommands(nullptr);
     ui->action_winloc_show_ghosts->setChecked(setting->getBool(QStringLiteral("winloc_show_ghosts"), true));
@@ -822,7 +826,8 @@ void MainWindow::onCurrentDocumentChanged(Document *current, Document *previous)
 
 void MainWindow::updateProjectCommands(const Document *current)
 {
-    for (QAction *command : {ui->action_save_project, ui->action_save_project_as, ui->action_project_properties})
+    for (QAction *command : {ui->action_save_project, ui->action_save_project_as, ui->action_project_properties,
+                             ui->action_server_commit, ui->action_server_update})
         command->setEnabled(current != nullptr);
 }
 

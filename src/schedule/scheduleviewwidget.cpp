@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QSettings>
 
 namespace {
@@ -36,6 +37,8 @@ const QString kLockAction = QStringLiteral("action_lock_schedule_edges");
 const QString kLiveAction = QStringLiteral("action_show_live_schedule");
 const QString kCompareAction = QStringLiteral("action_show_compare_schedule");
 const QString kAutoScheduleAction = QStringLiteral("action_auto_schedule");
+// Commands on the project's schedules as a whole, and on the selected one.
+const QStringList kProjectActions{QStringLiteral("action_append_schedule"), kAutoScheduleAction};
 const QStringList kScheduleActions{QStringLiteral("action_remove_schedule"), QStringLiteral("action_clone_schedule"),
                                    QStringLiteral("action_default_schedule")};
 
@@ -45,8 +48,9 @@ const QString kBiasParameter = QStringLiteral("al_bs");
 
 const QList<int> kDefaultSplitterSizes{200, 500};
 
-// The lock state when live mode was entered, for every dock of the process: leaving live
-// mode gives it back.
+// The lock action while live mode holds it, and its state when live mode took it, for every
+// dock of the process: leaving live mode gives it back.
+QPointer<QAction> g_lockHeldByLive;
 bool g_lockBeforeLive = false;
 
 QAction *findAction(const QString &name)
@@ -209,6 +213,10 @@ void ScheduleViewWidget::updateActionStates()
     const TDOASchedule *selected = m_document ? m_document->getTDOAModel()->getSelectedSchedule() : nullptr;
     if (m_document)
         ui->lbItems->setText(selected ? tr("Schedule items: ") + selected->getName() : tr("Schedule items:"));
+    for (const QString &name : kProjectActions) {
+        if (QAction *action = findAction(name))
+            action->setEnabled(m_document != nullptr);
+    }
     for (const QString &name : kScheduleActions) {
         if (QAction *action = findAction(name))
             action->setEnabled(selected != nullptr);
@@ -231,13 +239,11 @@ void ScheduleViewWidget::onShowLiveSchedule()
     QAction *lock = findAction(kLockAction);
     const bool liveOn = isChecked(live);
     if (liveOn) {
-        if (compare)
-            compare->setEnabled(true);
         if (lock) {
             // A lock already held by live mode is not the user's.
-            if (lock->isEnabled())
+            if (g_lockHeldByLive != lock)
                 g_lockBeforeLive = lock->isChecked();
-            lock->setEnabled(false);
+            g_lockHeldByLive = lock;
             lock->setChecked(true);
         }
     } else {
@@ -245,15 +251,20 @@ void ScheduleViewWidget::onShowLiveSchedule()
             m_leavingLive = true;
             compare->setChecked(false);
             m_leavingLive = false;
-            compare->setEnabled(false);
         }
         // Only a lock that live mode took is given back: binding a project keeps the user's.
-        if (lock && !lock->isEnabled()) {
+        if (lock && g_lockHeldByLive == lock) {
+            g_lockHeldByLive = nullptr;
             if (!g_lockBeforeLive)
                 lock->setChecked(false);
-            lock->setEnabled(true);
         }
     }
+    // Comparing needs the live schedule of a project; the user locks or unlocks editing while
+    // a project's planned schedule is shown.
+    if (compare)
+        compare->setEnabled(m_document && liveOn);
+    if (lock)
+        lock->setEnabled(m_document && !liveOn);
     ui->button_refresh->setEnabled(liveOn);
     ui->button_commit->setEnabled(!liveOn);
     setMode();

@@ -4,8 +4,11 @@
 #include "common/log.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
+#include "document/nodesmodel.h"
 #include "document/placemodel.h"
 #include "document/sublocation.h"
+#include "document/tdoamodel.h"
+#include "document/tdoaschedule.h"
 #include "importexport/modelreport.h"
 #include "network/websocket.h"
 #include "params/paramsconfigmanager.h"
@@ -19,6 +22,7 @@
 #include "support/logfiles.h"
 #include "support/scriptedprompts.h"
 #include "support/sharedmainwindow.h"
+#include "support/tdoafixture.h"
 #include "support/testenvironment.h"
 #include "support/transferrun.h"
 #include "support/widgetlookup.h"
@@ -34,6 +38,7 @@
 #include <QLabel>
 #include <QTextEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -193,6 +198,20 @@ QStringList directActionNames(const QMainWindow &window)
 QAction *action(const QMainWindow &window, const char *name)
 {
     return child<QAction>(&window, name);
+}
+
+// Whether the menu bar's menus, at any depth, hold the action.
+bool menuBarHolds(const QMenuBar *bar, const QAction *action)
+{
+    QList<QAction *> entries = bar->actions();
+    while (!entries.isEmpty()) {
+        const QAction *entry = entries.takeFirst();
+        if (entry == action)
+            return true;
+        if (const QMenu *menu = entry->menu())
+            entries.append(menu->actions());
+    }
+    return false;
 }
 
 QString autoSavePath()
@@ -508,9 +527,11 @@ private slots:
         QTest::addColumn<bool>("checked");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<bool>("visible");
-        for (const char *name : {"action_show_zones", "action_lock_schedule_edges", "action_show_trackables",
-                                 "action_debug_log", "action_winloc_show_ghosts", "action_winloc_show_potentials"})
+        for (const char *name : {"action_show_zones", "action_show_trackables", "action_debug_log",
+                                 "action_winloc_show_ghosts", "action_winloc_show_potentials"})
             QTest::newRow(name) << true << true << true;
+        // Locked as the user left it, with no connectors to lock until a project is open.
+        QTest::newRow("action_lock_schedule_edges") << true << false << true;
         for (const char *name : {"action_floorplan_grid_show", "action_show_schedule_edges", "action_show_coverage",
                                  "action_show_diagram", "action_debug_file"})
             QTest::newRow(name) << false << true << true;
@@ -522,7 +543,10 @@ private slots:
         for (const char *name : {"action_append_location", "action_append_sublocation", "action_append_floorplan",
                                  "action_remove_place_item", "action_append_anchor", "action_set_anchors_locked",
                                  "action_remove_anchor", "action_save_project", "action_save_project_as",
-                                 "action_project_properties"})
+                                 "action_project_properties", "action_server_commit", "action_server_update",
+                                 "action_image_editor", "action_zoom_ruller", "action_append_schedule",
+                                 "action_auto_schedule", "action_clone_schedule", "action_remove_schedule",
+                                 "action_remove_schedule_edge", "action_show_compare_schedule"})
             QTest::newRow(name) << false << false << true;
         // A hidden action counts as disabled too.
         for (const char *name : {"action_upgrade", "action_diagram_verify", "action_testing"})
@@ -712,54 +736,88 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("Morvande 2.8.6"));
     }
 
+    // A command on a project is disabled without one, on the ribbon and in the menus alike,
+    // and enabled as the open project, its current area and its selection allow.
+    void projectCommandsFollowTheCurrentDocument_data()
+    {
+        QTest::addColumn<QString>("button"); // its ribbon button, when it has one
+        QTest::addColumn<QString>("needs");  // what enables it once the project is open; "" nothing
+        QTest::newRow("action_append_location") << "button_setup_append_location" << "";
+        QTest::newRow("action_append_sublocation") << "button_setup_append_sublocation" << "";
+        QTest::newRow("action_append_floorplan") << "button_setup_append_floorplan" << "";
+        QTest::newRow("action_append_anchor") << "button_setup_append_anchor" << "";
+        QTest::newRow("action_set_anchors_locked") << "button_setup_lock_anchor" << "an anchor selected";
+        QTest::newRow("action_remove_anchor") << "button_setup_remove_anchor" << "an anchor selected";
+        QTest::newRow("action_save_project") << "" << "";
+        QTest::newRow("action_save_project_as") << "" << "";
+        QTest::newRow("action_project_properties") << "" << "";
+        QTest::newRow("action_server_commit") << "" << "";
+        QTest::newRow("action_server_update") << "" << "";
+        // The area's floor plan is shown, the project's schedule selected.
+        QTest::newRow("action_image_editor") << "button_setup_image_editor" << "";
+        QTest::newRow("action_zoom_ruller") << "button_setup_zoom_ruller" << "";
+        QTest::newRow("action_append_schedule") << "button_network_append_schedule" << "";
+        QTest::newRow("action_auto_schedule") << "button_network_auto_schedule" << "";
+        QTest::newRow("action_clone_schedule") << "button_network_clone_schedule" << "";
+        QTest::newRow("action_remove_schedule") << "button_network_remove_schedule" << "";
+        QTest::newRow("action_lock_schedule_edges") << "button_network_lock_schedule_edges" << "";
+        QTest::newRow("action_remove_schedule_edge")
+            << "button_network_remove_schedule_edge" << "a connector unlocked and selected";
+        QTest::newRow("action_show_compare_schedule")
+            << "button_network_show_compare_schedule" << "the live schedule shown";
+    }
+
     void projectCommandsFollowTheCurrentDocument()
     {
-        struct Command
-        {
-            const char *name;
-            const char *button;  // its ribbon button, when it has one
-            bool withProject;    // enabled with the fixture's project current
-        };
-        const Command commands[] = {
-            {"action_append_location", "button_setup_append_location", true},
-            {"action_append_sublocation", "button_setup_append_sublocation", true},
-            {"action_append_floorplan", "button_setup_append_floorplan", true},
-            {"action_append_anchor", "button_setup_append_anchor", true},
-            // Nothing selected yet.
-            {"action_set_anchors_locked", "button_setup_lock_anchor", false},
-            {"action_remove_anchor", "button_setup_remove_anchor", false},
-            {"action_save_project", nullptr, true},
-            {"action_save_project_as", nullptr, true},
-            {"action_project_properties", nullptr, true},
-        };
-        std::unique_ptr<Document> document = DocumentBuilder::build();
+        QFETCH(QString, button);
+        QFETCH(QString, needs);
+        std::unique_ptr<Document> document = DocumentBuilder::build(R"({"anchors": [
+            {"name": "A1", "area": "Hall", "mac": "00AA000000000001", "x": 1000},
+            {"name": "A2", "area": "Hall", "mac": "00AA000000000002", "x": 3000}]})");
+        TDOAModel *tdoa = document->getTDOAModel();
+        auto *schedule = new TDOASchedule;
+        schedule->setName("S");
+        TDOAScheduleItem *connector = TDOAFixture::addConnector(*schedule, "A1", "A2", "1");
+        tdoa->insertSchedule(schedule);
+        tdoa->selectSchedule(schedule);
         document->getPlaceModel()->setCurrentObject(DocumentBuilder::area(document.get(), "Hall"));
         MainWindow window;
         CurrentDocumentReset reset;
-        // Enabled as the command, and as its ribbon button.
-        const auto states = [&window, &commands] {
-            QStringList enabled;
-            for (const Command &command : commands) {
-                const QAbstractButton *ribbon =
-                    command.button ? child<QAbstractButton>(&window, command.button) : nullptr;
-                if (action(window, command.name)->isEnabled() || (ribbon && ribbon->isEnabled()))
-                    enabled.append(QLatin1String(command.name));
-            }
-            return enabled;
+        QAction *command = action(window, QTest::currentDataTag());
+        const QAbstractButton *ribbon = button.isEmpty() ? nullptr : child<QAbstractButton>(&window, qPrintable(button));
+        QVERIFY(menuBarHolds(window.menuBar(), command));
+        // The command as its menu entry shows it, and as its ribbon button.
+        const auto state = [&] {
+            if (ribbon && ribbon->isEnabled() != command->isEnabled())
+                return QStringLiteral("ribbon and menu differ");
+            return command->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled");
         };
-        QStringList withProject;
-        for (const Command &command : commands) {
-            if (command.withProject)
-                withProject.append(QLatin1String(command.name));
-        }
-        QCOMPARE(states(), QStringList());
+        const QString disabled = QStringLiteral("disabled");
+        const QString enabled = QStringLiteral("enabled");
+        QCOMPARE(state(), disabled);
 
         window.setCurrentDocument(document.get(), false);
-        QTRY_COMPARE(states(), withProject);
+        QTRY_COMPARE(state(), needs.isEmpty() ? enabled : disabled);
+
+        // What the user does before the command applies.
+        QAction *lock = action(window, "action_lock_schedule_edges");
+        const bool locked = lock->isChecked();
+        QAction *live = action(window, "action_show_live_schedule");
+        if (needs == QLatin1String("an anchor selected")) {
+            document->getNodesModel()->setSelectedAnchors(nullptr, {DocumentBuilder::anchor(document.get(), "A1")});
+        } else if (needs == QLatin1String("a connector unlocked and selected")) {
+            lock->setChecked(false);
+            tdoa->selectScheduleItem(connector);
+        } else if (needs == QLatin1String("the live schedule shown")) {
+            live->setChecked(true);
+        }
+        QTRY_COMPARE(state(), enabled);
+        live->setChecked(false);
+        lock->setChecked(locked);
 
         // Closed again: nothing to act on.
         window.setCurrentDocument(nullptr, false);
-        QTRY_COMPARE(states(), QStringList());
+        QTRY_COMPARE(state(), disabled);
     }
 
     void winlocModeSwitchesTheRibbonAndMenus()

@@ -5,8 +5,11 @@
 #include "app/vornsetting.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
 #include "support/currentdocumentreset.h"
 #include "support/dialogdriver.h"
+#include "support/scriptedprompts.h"
 #include "support/documentbuilder.h"
 #include "support/sharedmainwindow.h"
 #include "support/testenvironment.h"
@@ -265,9 +268,9 @@ private slots:
         QTest::addColumn<QString>("actionName");
         QTest::addColumn<bool>("needsProject");
         QTest::newRow("button_setup_append_location") << "action_append_location" << true;
-        QTest::newRow("button_network_auto_schedule") << "action_auto_schedule" << false;
+        QTest::newRow("button_network_auto_schedule") << "action_auto_schedule" << true;
         QTest::newRow("button_view_options") << "action_options" << false;
-        QTest::newRow("button_setup_zoom_ruller") << "action_zoom_ruller" << false;
+        QTest::newRow("button_setup_zoom_ruller") << "action_zoom_ruller" << true;
         QTest::newRow("button_winloc_clusters_wnd") << "action_dock_clusters" << false;
     }
 
@@ -276,6 +279,8 @@ private slots:
         QFETCH(QString, actionName);
         QFETCH(bool, needsProject);
         std::unique_ptr<Document> project = DocumentBuilder::build();
+        // The scaling tool works on the floor plan of the area shown.
+        project->getPlaceModel()->setCurrentObject(DocumentBuilder::area(project.get(), "Hall"));
         MainWindow window;
         CurrentDocumentReset reset;
         // A command on a project is enabled once one is open.
@@ -283,13 +288,18 @@ private slots:
             window.setCurrentDocument(project.get(), false);
         window.show();
         QAction *command = child<QAction>(&window, qPrintable(actionName));
+        QTRY_VERIFY(command->isEnabled());
         auto *button = child<QToolButton>(&window, QTest::currentDataTag());
         QSignalSpy triggered(command, &QAction::triggered);
         const bool checked = command->isChecked();
-        // The options open in a modal window of their own.
+        // The options open in a modal window of their own; auto-scheduling a project without
+        // coverage says what it lacks.
         ModalScript script;
         if (actionName == QLatin1String("action_options"))
             script.on<OptionsDialog>([](OptionsDialog *dialog) { dialog->reject(); });
+        ScriptedPrompts prompts;
+        if (actionName == QLatin1String("action_auto_schedule"))
+            prompts.answerMessage(QMessageBox::Ok);
         button->click();
         QCOMPARE(triggered.count(), 1);
         QCOMPARE(command->isChecked(), command->isCheckable() ? !checked : false);

@@ -1,4 +1,7 @@
 #include "app/mainwindow.h"
+#include "document/document.h"
+#include "support/currentdocumentreset.h"
+#include "support/documentbuilder.h"
 #include "support/homescreencloser.h"
 #include "support/screenchecks.h"
 #include "support/scriptedprompts.h"
@@ -18,6 +21,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 const char kLowResolutionTitle[] = "Low display resolution";
@@ -180,15 +185,18 @@ private slots:
         QCOMPARE(QSettings().value(QStringLiteral("MainWindow/style")), QVariant(false));
     }
 
-    // Arguments: the folder for the pictures. The ribbon on a large screen: the Setup and
-    // Network pages whole, group frames drawn, a checked button lit.
+    // Arguments: the folder for the pictures. The ribbon on a large screen with a project
+    // open: the Setup and Network pages whole, group frames drawn, a checked button lit.
     void ribbonPictures()
     {
         const QDir folder(screenArgument(0));
         ScriptedPrompts prompts;
+        std::unique_ptr<Document> project = DocumentBuilder::build();
         MainWindow window;
+        CurrentDocumentReset reset;
         QVERIFY(startShown(window));
         verifyStyleShown(window, true);
+        window.setCurrentDocument(project.get(), false);
         auto *tabs = child<QTabWidget>(&window, "toolbar_tab");
 
         for (const char *pageName : {"tab_setup", "tab_network"}) {

@@ -49,6 +49,7 @@ const QString kQueue = QStringLiteral("api/win_message_que/create.json/");
 const QString kLock = QStringLiteral("action_lock_schedule_edges");
 const QString kLive = QStringLiteral("action_show_live_schedule");
 const QString kCompare = QStringLiteral("action_show_compare_schedule");
+const QStringList kProjectActions{"action_append_schedule", "action_auto_schedule"};
 const QStringList kScheduleActions{"action_remove_schedule", "action_clone_schedule", "action_default_schedule"};
 
 // The seven window actions the dock works with, registered as the main window registers them.
@@ -56,7 +57,7 @@ struct Actions
 {
     Actions()
     {
-        for (const QString &name : QStringList{kLock, kLive, kCompare, "action_auto_schedule"} + kScheduleActions) {
+        for (const QString &name : QStringList{kLock, kLive, kCompare} + kProjectActions + kScheduleActions) {
             auto *action = new QAction(name, &owner);
             action->setObjectName(name);
             action->setCheckable(name == kLock || name == kLive || name == kCompare);
@@ -237,11 +238,15 @@ void TestScheduleViewWidget::withoutDocument()
     const auto dock = makeDock();
     QCOMPARE(child<QLabel>(dock.get(), "label_version")->text(), QStringLiteral("TDOA version 2"));
     QVERIFY(child<QWidget>(dock.get(), "widget")->isHidden());
-    for (const QString &name : kScheduleActions)
+    // Nothing to act on: the project's commands wait for one, the lock keeps the user's state.
+    actions[kLock]->setChecked(true);
+    for (const QString &name : QStringList{kLock, kCompare} + kProjectActions + kScheduleActions)
         QVERIFY2(!actions[name]->isEnabled(), qPrintable(name));
 
     // Every control does nothing beyond its own state.
     actions[kLive]->trigger();
+    QVERIFY(!actions[kCompare]->isEnabled());
+    QVERIFY(!actions[kLock]->isEnabled());
     actions[kCompare]->trigger();
     QVERIFY(child<QWidget>(dock.get(), "widget")->isHidden());
     QCOMPARE(dock->runningLoaders(), 0);
@@ -249,6 +254,21 @@ void TestScheduleViewWidget::withoutDocument()
     child<QToolButton>(dock.get(), "button_request")->click();
     QCOMPARE(dock->runningLoaders(), 0);
     QCOMPARE(dock->getScheduleParameterName(), QString());
+    actions[kLive]->trigger();
+    QVERIFY(actions[kLock]->isChecked());
+
+    // A project enables them, and the lock keeps its state.
+    Project project = makeProject();
+    DocumentsManager::Instance()->setCurrentDocument(project.document.get());
+    CurrentDocumentReset reset;
+    for (const QString &name : QStringList{kLock} + kProjectActions + kScheduleActions)
+        QVERIFY2(actions[name]->isEnabled(), qPrintable(name));
+    QVERIFY(actions[kLock]->isChecked());
+    QVERIFY(!actions[kCompare]->isEnabled());
+    DocumentsManager::Instance()->setCurrentDocument(nullptr);
+    for (const QString &name : QStringList{kLock, kCompare} + kProjectActions + kScheduleActions)
+        QVERIFY2(!actions[name]->isEnabled(), qPrintable(name));
+    QVERIFY(actions[kLock]->isChecked());
 }
 
 void TestScheduleViewWidget::selectedScheduleNamesTheItemsAndEnablesItsActions()
