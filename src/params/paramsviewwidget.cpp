@@ -4,10 +4,12 @@
 
 #include "common/log.h"
 #include "common/promptservice.h"
+#include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/nodesmodel.h"
+#include "document/trackableobject.h"
 #include "importexport/modelreport.h"
 #include "network/paramsloader.h"
 #include "params/nodeparamsdialog.h"
@@ -23,6 +25,8 @@
 #include <QSet>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 
 const QString ParamsViewWidget::SettingsGroup = QStringLiteral("ParamsViewWidget");
@@ -44,7 +48,9 @@ const QString kCopyAction = QStringLiteral("action_copy_to_clipboard");
 const QString kExportAction = QStringLiteral("action_export_into_csv");
 
 const QList<int> kDefaultSplitterSizes{600, 200};
+// The least widths of the node table's fixed columns when nothing else asks for more.
 const int kDefaultColumnWidths[NodeParamsModel::FixedColumns] = {150, 70, 150, 150};
+constexpr int kMacDigits = 16;
 const int kDialogCascade = 70;
 
 Document *currentDocument()
@@ -99,8 +105,7 @@ ParamsViewWidget::ParamsViewWidget(QWidget *parent)
     if (loadSettings()) {
         ui->splitter->updateHandle();
     } else {
-        for (int column = 0; column < NodeParamsModel::FixedColumns; ++column)
-            ui->table_node->setColumnWidth(column, kDefaultColumnWidths[column]);
+        applyDefaultColumnWidths();
         ui->splitter->applyDefaultSizes();
     }
 
@@ -383,6 +388,45 @@ void ParamsViewWidget::onCurrentDocumentChanged(Document *current, Document *pre
     }
     ui->button_filter->setChecked(true);
     on_action_filter_toggled(true);
+}
+
+void ParamsViewWidget::applyDefaultColumnWidths()
+{
+    QTableView *table = ui->table_node;
+    QHeaderView *header = table->horizontalHeader();
+    QStyleOptionViewItem cell;
+    cell.initFrom(table->viewport());
+    cell.font = table->font();
+    cell.font.setBold(true);
+    cell.fontMetrics = QFontMetrics(cell.font);
+    cell.features = QStyleOptionViewItem::HasDisplay;
+    cell.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const int grid = table->showGrid() ? 1 : 0;
+    const auto cellWidth = [&](const QString &text, bool checkable) {
+        QStyleOptionViewItem option = cell;
+        option.text = text;
+        if (checkable)
+            option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        return table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), table).width() + grid;
+    };
+
+    QChar widestDigit = QLatin1Char('0');
+    for (const QChar digit : QStringLiteral("0123456789ABCDEF")) {
+        if (cell.fontMetrics.horizontalAdvance(digit) > cell.fontMetrics.horizontalAdvance(widestDigit))
+            widestDigit = digit;
+    }
+    int typeWidth = 0;
+    for (const QHash<QString, QString> *types : {&Anchor::getTypes(), &TrackableObject::getTypes(),
+                                                 static_cast<const QHash<QString, QString> *>(&DataNode::getTypes())}) {
+        for (const QString &name : *types)
+            typeWidth = qMax(typeWidth, cellWidth(name, false));
+    }
+    const int content[NodeParamsModel::FixedColumns] = {cellWidth(QString(kMacDigits, widestDigit), true),
+                                                        typeWidth, 0, 0};
+    for (int column = 0; column < NodeParamsModel::FixedColumns; ++column) {
+        const int width = qMax(kDefaultColumnWidths[column], qMax(content[column], header->sectionSizeHint(column)));
+        table->setColumnWidth(column, width);
+    }
 }
 
 void ParamsViewWidget::connectNodesModel(NodesModel *model)

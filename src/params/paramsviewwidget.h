@@ -101,6 +101,10 @@ private slots:
     void on_checkbox_filter_clicked(bool on);
 
 private:
+    // The node table's first widths: each fixed column shows its header whole, the MAC column
+    // a 16-digit MAC (in bold, as a changed node's) beside its check box, the type column
+    // every type's name.
+    void applyDefaultColumnWidths();
     void connectNodesModel(NodesModel *model);
     // Tells the current loader to stop and forgets it; it ends by itself.
     void stopRead();

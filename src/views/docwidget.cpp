@@ -90,6 +90,7 @@ DocWidget::DocWidget(QWidget *parent, Document *document)
 
     ui->splitter_1->setDefaultSizes(DefaultSplitter1Sizes);
     ui->splitter_2->setDefaultSizes(DefaultSplitter2Sizes);
+    connect(ui->splitter_1, &QSplitter::splitterMoved, this, [this] { m_defaultLayout = false; });
     if (loadSettings()) {
         ui->splitter_1->updateHandle();
         ui->splitter_2->updateHandle();
@@ -160,6 +161,22 @@ void DocWidget::setDefaultLayout()
     for (Splitter *splitter : {ui->splitter_1, ui->splitter_2})
         splitter->applyDefaultSizes();
     ui->splitter_2->setVisible(m_mode != eWinlocMode);
+    m_defaultLayout = true;
+}
+
+void DocWidget::fitTreeToNames()
+{
+    const QList<int> sizes = ui->splitter_1->sizes();
+    const int total = sizes.size() == 2 ? sizes.at(0) + sizes.at(1) : 0;
+    if (total <= 0)
+        return;
+    const int base = DefaultSplitter1Sizes.at(0);
+    const int standard = total * base / (base + DefaultSplitter1Sizes.at(1));
+    const int left = qMax(standard, qMin(ui->locationsTree->namesWidth(), total / 2));
+    ui->splitter_1->setDefaultSizes({left, total - left});
+    // A folded or user-set tree stays as it is.
+    if (m_defaultLayout && sizes.at(0) > 0 && sizes.at(0) != left)
+        ui->splitter_1->applyDefaultSizes();
 }
 
 void DocWidget::setMode(eAppMode mode)
@@ -237,6 +254,7 @@ void DocWidget::setDocument(Document *document)
     }
     if (!tree->getCurrentItem())
         tree->setCurrentFirst();
+    fitTreeToNames();
 
     if (auto *dialog = findChild<LsbDialog *>(kLsbDialogName))
         dialog->destroy();
@@ -272,6 +290,8 @@ void DocWidget::onNotifyPlaceEvent(eNotify code, IProperties *item)
             showPlanView();
             ui->locationsTree->setCurrentItem(item);
         }
+        // The areas' counts have come in meanwhile.
+        fitTreeToNames();
         break;
     case Insert:
         // The tree adds its own rows.

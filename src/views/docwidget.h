@@ -76,6 +76,9 @@ private:
     void stopLoaders();
     void showOverview();
     void showPlanView();
+    // Widens the site tree's default width to the names (and counts) of the project's sites
+    // and areas, up to half the workspace; the layout follows while it is the default one.
+    void fitTreeToNames();
 
     Ui::DocWidget *ui;
     Document *m_document = nullptr;
@@ -83,6 +86,8 @@ private:
     bool m_imageEditorLookedUp = false;
     bool m_loadersStarted = false;
     bool m_shownOnce = false;
+    // The panes are laid out by default, not by the user or the stored layout.
+    bool m_defaultLayout = false;
     eAppMode m_mode = eNormalMode;
     QList<QPointer<ParamsLoader>> m_loaders;
 };

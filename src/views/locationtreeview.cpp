@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
 
 namespace {
 // Finds the action once it exists and wires it to the slot.
@@ -53,6 +54,13 @@ void LocationTreeView::refresh()
 {
     m_model->refresh();
     expandToDepth(0);
+}
+
+int LocationTreeView::namesWidth() const
+{
+    // The vertical scroll bar takes its width from the names once the rows outgrow the tree.
+    const int scrollBar = verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0;
+    return sizeHintForColumn(0) + 2 * frameWidth() + scrollBar;
 }
 
 void LocationTreeView::onRefresh()

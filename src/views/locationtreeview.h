@@ -28,6 +28,9 @@ public:
     LocationTreeModel *getModel() const { return m_model; }
     void setDocument(Document *document);
     void refresh();
+    // The width that shows the names of the rows now open whole, with their indentation and
+    // the tree's frame.
+    int namesWidth() const;
 
     IProperties *getCurrentItem() const;
     void setCurrentItem(IProperties *item);

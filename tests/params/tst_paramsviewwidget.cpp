@@ -33,6 +33,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
@@ -155,6 +156,7 @@ private slots:
     void rowNumbersCountTheShownRows();
 
     void settingsOfAFreshDock();
+    void freshDockShowsWholeMacsAndHeaders();
     void settingsBringTheColumnsBack();
     void brokenSettingsAreIgnored_data();
     void brokenSettingsAreIgnored();
@@ -1057,9 +1059,10 @@ void TestParamsViewWidget::rowNumbersCountTheShownRows()
 
 void TestParamsViewWidget::settingsOfAFreshDock()
 {
-    QCOMPARE((QList<int>{table()->columnWidth(0), table()->columnWidth(1), table()->columnWidth(2),
-                         table()->columnWidth(3)}),
-             (QList<int>{150, 70, 150, 150}));
+    // At least the first widths of old; wider where the texts need it (the next test).
+    const QList<int> least{150, 70, 150, 150};
+    for (int column = 0; column < least.size(); ++column)
+        QVERIFY2(table()->columnWidth(column) >= least.at(column), qPrintable(QString::number(column)));
     auto *splitter = child<Splitter>("splitter");
     const QList<int> sizes = splitter->sizes();
     QCOMPARE(sizes.size(), 2);
@@ -1085,8 +1088,62 @@ void TestParamsViewWidget::settingsOfAFreshDock()
     QCOMPARE(settings.value("node_header_fields").toStringList(), QStringList());
 }
 
+// A fresh dock shows every fixed column's header whole and a full 16-digit MAC, in bold as a
+// changed node's is, and opens at its first row.
+void TestParamsViewWidget::freshDockShowsWholeMacsAndHeaders()
+{
+    // The project before was left scrolled down to its last selected node.
+    m_dock->resize(1000, 200);
+    m_document->getNodesModel()->setSelectedNodes(nullptr, {m_document->getNodesModel()->findNodeByMac(mac(3))});
+    QTRY_VERIFY(table()->verticalScrollBar()->value() > 0);
+    QJsonArray nodes;
+    QJsonArray anchors;
+    const auto longMac = [](int number) {
+        return QStringLiteral("70B3D5FFFE0A%1").arg(0xD0D0 + number, 4, 16).toUpper();
+    };
+    for (int number = 1; number <= 30; ++number) {
+        nodes.append(QJsonObject{{"mac", longMac(number)}});
+        anchors.append(QJsonObject{{"name", QStringLiteral("Anchor %1").arg(number)},
+                                   {"area", "Hall"},
+                                   {"mac", longMac(number)}});
+    }
+    std::unique_ptr<Document> document =
+        DocumentBuilder::build(QString::fromUtf8(QJsonDocument(QJsonObject{{"nodes", nodes}, {"anchors", anchors}})
+                                                     .toJson(QJsonDocument::Compact)));
+    // Changed since the last save: shown in bold, at the bottom of the table.
+    DocumentBuilder::node(document.get(), longMac(30))->setChangedFlags(IProperties::UpdatedFlag);
+    DocumentsManager::Instance()->setCurrentDocument(document.get());
+    QCOMPARE(proxy()->rowCount(), 30);
+
+    // Every header shows whole; fitted to its header and to the rows shown (the bold one among
+    // them), neither the MAC nor the type column gets wider than it is. Names are the user's.
+    QHeaderView *header = table()->horizontalHeader();
+    for (int column = 0; column < NodeParamsModel::FixedColumns; ++column)
+        QVERIFY2(header->sectionSizeHint(column) <= table()->columnWidth(column),
+                 qPrintable(proxy()->headerData(column, Qt::Horizontal).toString()));
+    for (int column = 0; column < 2; ++column) {
+        const int width = table()->columnWidth(column);
+        for (const bool bottom : {false, true}) {
+            if (bottom)
+                table()->scrollToBottom();
+            table()->resizeColumnToContents(column);
+            QVERIFY2(table()->columnWidth(column) <= width,
+                     qPrintable(QStringLiteral("%1 needs %2, has %3")
+                                    .arg(proxy()->headerData(column, Qt::Horizontal).toString())
+                                    .arg(table()->columnWidth(column))
+                                    .arg(width)));
+            table()->setColumnWidth(column, width);
+        }
+        table()->scrollToTop();
+    }
+    QCOMPARE(table()->verticalScrollBar()->value(), 0);
+    QCOMPARE(table()->rowAt(0), 0);
+    DocumentsManager::Instance()->setCurrentDocument(nullptr);
+}
+
 void TestParamsViewWidget::settingsBringTheColumnsBack()
 {
+    const int macWidth = table()->columnWidth(0);
     clickListBox("sf");
     clickListBox("txc");
     table()->setColumnWidth(1, 111);
@@ -1096,7 +1153,7 @@ void TestParamsViewWidget::settingsBringTheColumnsBack()
     showDock(m_dock);
     QCOMPARE(m_dock->nodeModel()->getColumnKeys(), (QStringList{"sf", "txc"}));
     QCOMPARE(table()->columnWidth(1), 111);
-    QCOMPARE(table()->columnWidth(0), 150);
+    QCOMPARE(table()->columnWidth(0), macWidth);
     for (int row = 0; row < list()->rowCount(); ++row) {
         const QString key = list()->item(row, 0)->data(Qt::UserRole).toString();
         QCOMPARE(list()->item(row, 0)->checkState(), key == "sf" || key == "txc" ? Qt::Checked : Qt::Unchecked);

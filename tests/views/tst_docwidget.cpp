@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QSplitterHandle>
 #include <QToolButton>
@@ -143,6 +144,60 @@ private slots:
 
         Workspace next;
         QCOMPARE(next.splitter1()->sizes(), leftRight);
+    }
+
+    // The tree's default width shows the names of the project's sites and areas whole, up to
+    // half the workspace; a width the user chose, or a stored one, stays.
+    void defaultWidthShowsTheNamesWhole_data()
+    {
+        QTest::addColumn<QString>("areaName");
+        QTest::addColumn<QString>("layout"); // "default", "moved by the user", "stored"
+        QTest::newRow("default") << "Ground floor of the north wing" << "default";
+        QTest::newRow("short names") << "Hall" << "default";
+        QTest::newRow("longer than half") << QString(60, QLatin1Char('W')) << "default";
+        QTest::newRow("moved by the user") << "Ground floor of the north wing" << "moved by the user";
+        QTest::newRow("stored") << "Ground floor of the north wing" << "stored";
+    }
+
+    void defaultWidthShowsTheNamesWhole()
+    {
+        QFETCH(QString, areaName);
+        QFETCH(QString, layout);
+        auto document = DocumentBuilder::build(R"({"site": "Harbour depot"})");
+        DocumentBuilder::area(document.get(), "Hall")->insert("name", areaName);
+        if (layout == QLatin1String("stored")) {
+            Workspace earlier;
+            earlier.splitter1()->setSizes({120, 586});
+        }
+        Workspace workspace;
+        const QList<int> before = workspace.splitter1()->sizes();
+        if (layout == QLatin1String("moved by the user")) {
+            // The handle dragged 20 pixels to the right.
+            QSplitterHandle *handle = workspace.splitter1()->handle(1);
+            const QPoint middle = handle->rect().center();
+            const auto send = [handle](QEvent::Type type, const QPoint &at, Qt::MouseButtons held) {
+                QMouseEvent event(type, at, handle->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+                QApplication::sendEvent(handle, &event);
+            };
+            send(QEvent::MouseButtonPress, middle, Qt::LeftButton);
+            send(QEvent::MouseMove, middle + QPoint(20, 0), Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, middle + QPoint(20, 0), Qt::NoButton);
+        }
+        const QList<int> chosen = workspace.splitter1()->sizes();
+        QVERIFY(layout != QLatin1String("moved by the user") || chosen != before);
+        workspace.widget->setDocument(document.get());
+
+        LocationTreeView *tree = workspace.tree();
+        const QList<int> sizes = workspace.splitter1()->sizes();
+        const int total = sizes.at(0) + sizes.at(1);
+        if (layout != QLatin1String("default")) {
+            QCOMPARE(sizes, chosen);
+            // The default layout, asked for again, fits the names.
+            workspace.widget->setDefaultLayout();
+        }
+        QVERIFY(areaName.size() < 60 || tree->namesWidth() > total / 2);
+        QCOMPARE(workspace.splitter1()->sizes().at(0), qBound(before.at(0), tree->namesWidth(), total / 2));
+        QVERIFY(tree->width() >= qMin(tree->namesWidth(), total / 2));
     }
 
     void addingAnAreaReopensTheFoldedColumn()
