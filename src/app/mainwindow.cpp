@@ -219,7 +219,7 @@ void MainWindow::registerActions()
           ui->action_remove_anchor, ui->action_image_editor, ui->action_zoom_ruller, ui->action_append_schedule,
           ui->action_auto_schedule, ui->action_clone_schedule, ui->action_remove_schedule,
           ui->action_default_schedule, ui->action_lock_schedule_edges, ui->action_remove_schedule_edge,
-          ui->action_show_compare_schedule})
+          ui->action_show_live_schedule, ui->action_show_compare_schedule})
         command->setEnabled(false);
     updateProjectCommands(nullptr);
     ui->action_winloc_show_ghosts->setChecked(setting->getBool(QStringLiteral("winloc_show_ghosts"), true));

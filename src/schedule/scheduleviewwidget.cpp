@@ -259,8 +259,10 @@ void ScheduleViewWidget::onShowLiveSchedule()
                 lock->setChecked(false);
         }
     }
-    // Comparing needs the live schedule of a project; the user locks or unlocks editing while
-    // a project's planned schedule is shown.
+    // The live schedule and comparing with it need a project; the user locks or unlocks
+    // editing while a project's planned schedule is shown.
+    if (live)
+        live->setEnabled(m_document != nullptr);
     if (compare)
         compare->setEnabled(m_document && liveOn);
     if (lock)

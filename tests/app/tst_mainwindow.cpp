@@ -546,7 +546,8 @@ private slots:
                                  "action_project_properties", "action_server_commit", "action_server_update",
                                  "action_image_editor", "action_zoom_ruller", "action_append_schedule",
                                  "action_auto_schedule", "action_clone_schedule", "action_remove_schedule",
-                                 "action_remove_schedule_edge", "action_show_compare_schedule"})
+                                 "action_remove_schedule_edge", "action_show_live_schedule",
+                                 "action_show_compare_schedule"})
             QTest::newRow(name) << false << false << true;
         // A hidden action counts as disabled too.
         for (const char *name : {"action_upgrade", "action_diagram_verify", "action_testing"})
@@ -761,6 +762,7 @@ private slots:
         QTest::newRow("action_clone_schedule") << "button_network_clone_schedule" << "";
         QTest::newRow("action_remove_schedule") << "button_network_remove_schedule" << "";
         QTest::newRow("action_lock_schedule_edges") << "button_network_lock_schedule_edges" << "";
+        QTest::newRow("action_show_live_schedule") << "button_network_show_live_schedule" << "";
         QTest::newRow("action_remove_schedule_edge")
             << "button_network_remove_schedule_edge" << "a connector unlocked and selected";
         QTest::newRow("action_show_compare_schedule")

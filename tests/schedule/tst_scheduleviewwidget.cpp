@@ -240,10 +240,12 @@ void TestScheduleViewWidget::withoutDocument()
     QVERIFY(child<QWidget>(dock.get(), "widget")->isHidden());
     // Nothing to act on: the project's commands wait for one, the lock keeps the user's state.
     actions[kLock]->setChecked(true);
-    for (const QString &name : QStringList{kLock, kCompare} + kProjectActions + kScheduleActions)
+    const QStringList commands = QStringList{kLock, kLive, kCompare} + kProjectActions + kScheduleActions;
+    for (const QString &name : commands)
         QVERIFY2(!actions[name]->isEnabled(), qPrintable(name));
 
-    // Every control does nothing beyond its own state.
+    // Every control does nothing beyond its own state, also when the commands are forced on.
+    actions[kLive]->setEnabled(true);
     actions[kLive]->trigger();
     QVERIFY(!actions[kCompare]->isEnabled());
     QVERIFY(!actions[kLock]->isEnabled());
@@ -254,19 +256,21 @@ void TestScheduleViewWidget::withoutDocument()
     child<QToolButton>(dock.get(), "button_request")->click();
     QCOMPARE(dock->runningLoaders(), 0);
     QCOMPARE(dock->getScheduleParameterName(), QString());
+    actions[kLive]->setEnabled(true);
     actions[kLive]->trigger();
     QVERIFY(actions[kLock]->isChecked());
+    QVERIFY(!actions[kLive]->isEnabled());
 
     // A project enables them, and the lock keeps its state.
     Project project = makeProject();
     DocumentsManager::Instance()->setCurrentDocument(project.document.get());
     CurrentDocumentReset reset;
-    for (const QString &name : QStringList{kLock} + kProjectActions + kScheduleActions)
+    for (const QString &name : QStringList{kLock, kLive} + kProjectActions + kScheduleActions)
         QVERIFY2(actions[name]->isEnabled(), qPrintable(name));
     QVERIFY(actions[kLock]->isChecked());
     QVERIFY(!actions[kCompare]->isEnabled());
     DocumentsManager::Instance()->setCurrentDocument(nullptr);
-    for (const QString &name : QStringList{kLock, kCompare} + kProjectActions + kScheduleActions)
+    for (const QString &name : commands)
         QVERIFY2(!actions[name]->isEnabled(), qPrintable(name));
     QVERIFY(actions[kLock]->isChecked());
 }
