@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 using F = NodeItemFactory;
@@ -701,7 +703,9 @@ void TestNodesModel::anchorNamesFollowTheProject()
     model.setAnchors({reloaded, fourth});
     QCOMPARE(model.findAnchorsByName("Hall"), QList<Anchor *>{reloaded});
     QVERIFY(model.findAnchorsByName("Dock").isEmpty());
-    QCOMPARE(model.findUniqueAnchorName(F::anchor("Dock (2)")), QStringLiteral("Dock (2) (2)"));
+    // An anchor only asked about stays the test's: the model owns what it was given.
+    const std::unique_ptr<Anchor> probe(F::anchor("Dock (2)"));
+    QCOMPARE(model.findUniqueAnchorName(probe.get()), QStringLiteral("Dock (2) (2)"));
 }
 
 void TestNodesModel::anchorsRenamedUnseenCountInNameChecks()
@@ -726,7 +730,8 @@ void TestNodesModel::anchorsRenamedUnseenCountInNameChecks()
     kept->setName("Dock");
     QVERIFY(!model.isAnchorNameUnique(first, "Dock"));
     QCOMPARE(model.findAnchorsByName("Dock"), QList<Anchor *>{kept});
-    QCOMPARE(model.findUniqueAnchorName(F::anchor("Dock")), QStringLiteral("Dock (2)"));
+    const std::unique_ptr<Anchor> probe(F::anchor("Dock"));
+    QCOMPARE(model.findUniqueAnchorName(probe.get()), QStringLiteral("Dock (2)"));
 }
 
 MORVANDE_TEST_MAIN(TestNodesModel)

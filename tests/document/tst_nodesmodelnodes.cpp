@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 using F = NodeItemFactory;
@@ -463,18 +465,19 @@ void TestNodesModelNodes::nodeNamesFollowTheProject()
     model.insertNode(third, true);
 
     model.removeNode(added);
-    DataNode *fourth = F::node("f", "001122FFFE334401");
+    // Nodes only checked, never inserted, stay the test's to delete.
+    const std::unique_ptr<DataNode> fourth(F::node("f", "001122FFFE334401"));
     fourth->setName("Gate (2)");
-    model.checkNodeName(fourth);
+    model.checkNodeName(fourth.get());
     QCOMPARE(fourth->getName(), QStringLiteral("Gate (2)"));
 
     // A node the server lists is named among the others as well.
     model.onReceiveNodes(QJsonObject{
             {"nodes", QJsonArray{QJsonObject{{"uid", "s"}, {"mac_address", "001122fffe334402"}, {"name", "Door (2)"}}}}});
     QVERIFY(model.findNodeByUID("s"));
-    DataNode *fifth = F::node("v", "001122FFFE334403");
+    const std::unique_ptr<DataNode> fifth(F::node("v", "001122FFFE334403"));
     fifth->setName("Door");
-    model.checkNodeName(fifth);
+    model.checkNodeName(fifth.get());
     QCOMPARE(fifth->getName(), QStringLiteral("Door (3)"));
 }
 
