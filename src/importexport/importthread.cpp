@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 
+#include <algorithm>
+
 namespace {
 
 const QString kMac = QStringLiteral("mac_address");
@@ -74,11 +76,11 @@ int ImportThread::prepare(int &toAdd, int &toUpdate)
     m_errors.clear();
     toAdd = 0;
     toUpdate = 0;
-    // How many existing items under each key no earlier row has claimed yet.
-    QHash<QString, int> unclaimed;
+    // How many existing items bear each key, and how many of them earlier rows have claimed.
+    QHash<QString, QPair<int, int>> claims;
     const bool uniqueKeys = hasUniqueTargetKeys();
     if (!uniqueKeys)
-        unclaimed.reserve(m_rows.size());
+        claims.reserve(m_rows.size());
     const QHash<QString, int> macCounts = countMacs(kMac);
     for (int index = 0; index < m_rows.size(); ++index) {
         Row &row = m_rows[index];
@@ -89,29 +91,32 @@ int ImportThread::prepare(int &toAdd, int &toUpdate)
             continue;
         }
         const QString key = getTargetKey(index, row);
+        int claim = 0;
         if (uniqueKeys) {
-            if (countTargets(key) > 0)
-                ++toUpdate;
-            else
-                ++toAdd;
-            continue;
-        }
-        auto match = unclaimed.find(key);
-        if (match == unclaimed.end()) {
-            // A key no existing item bears adds an item whichever rows bear it.
-            const int targets = countTargets(key);
-            if (targets == 0) {
+            if (countTargets(key) == 0) {
                 ++toAdd;
                 continue;
             }
-            match = unclaimed.insert(key, targets);
-        }
-        if (match.value() > 0) {
-            ++toUpdate;
-            --match.value();
         } else {
-            ++toAdd;
+            auto match = claims.find(key);
+            if (match == claims.end()) {
+                // A key no existing item bears adds an item whichever rows bear it.
+                const int targets = countTargets(key);
+                if (targets == 0) {
+                    ++toAdd;
+                    continue;
+                }
+                match = claims.insert(key, {targets, 0});
+            }
+            claim = match.value().second++;
+            if (claim >= match.value().first) {
+                ++toAdd;
+                continue;
+            }
         }
+        // As the run counts it: a row that leaves its item as it is updates nothing.
+        if (changesTarget(index, row, claim))
+            ++toUpdate;
     }
     m_rowFullMacs.clear();
     return m_errors.size();
@@ -130,6 +135,11 @@ int ImportThread::countTargets(const QString &) const
 QString ImportThread::getTargetKey(int, const Row &) const
 {
     return QString();
+}
+
+bool ImportThread::changesTarget(int, const Row &, int) const
+{
+    return true;
 }
 
 bool ImportThread::hasUniqueTargetKeys() const
@@ -180,6 +190,32 @@ int ImportThread::getAssociationsOpened() const
 int ImportThread::getAssociationsClosed() const
 {
     return m_associationsClosed;
+}
+
+const QList<QPair<QString, QString>> &ImportThread::getRenamed() const
+{
+    return m_renamed;
+}
+
+QString ImportThread::renamedSummary() const
+{
+    if (m_renamed.isEmpty())
+        return QString();
+    // A long list would bury the counts above it: the first names stand for the rest.
+    constexpr int kListed = 10;
+    QString text = QStringLiteral("    <p>%1").arg(tr("Renamed, as the name was taken:").toHtmlEscaped());
+    const int listed = std::min(kListed, int(m_renamed.size()));
+    for (int at = 0; at < listed; ++at) {
+        const QPair<QString, QString> &names = m_renamed.at(at);
+        text += QStringLiteral("<br>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;- %1 &rarr; %2")
+                        .arg(names.first.toHtmlEscaped(), names.second.toHtmlEscaped());
+    }
+    if (m_renamed.size() > listed) {
+        text += QStringLiteral("<br>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;")
+                + tr("and %1 more").arg(m_renamed.size() - listed).toHtmlEscaped();
+    }
+    text += QStringLiteral("</p>");
+    return text;
 }
 
 void ImportThread::setRowPauseMs(int pauseMs)

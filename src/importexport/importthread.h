@@ -50,8 +50,10 @@ public:
     virtual QPair<int, int> getRange() const;
     // Checks the rows on the GUI thread before the thread starts and forecasts how many
     // items will be added and updated; returns the number of errors found. A row in error is
-    // listed and logged; one whose key (getTargetKey) an existing item bears is forecast to
-    // update it, each existing item claimed by one row at most; any other row adds an item.
+    // listed and logged; one whose key (getTargetKey) an existing item bears claims that item,
+    // each existing item claimed by one row at most, and is forecast to update it when its
+    // values differ from the item's (changesTarget), as the run counts an update; any other
+    // row adds an item.
     virtual int prepare(int &toAdd, int &toUpdate);
 
     // The live node of the model with this MAC in either of its spellings, 12 characters or
@@ -73,6 +75,12 @@ public:
     int getNodesAdded() const;
     int getAssociationsOpened() const;
     int getAssociationsClosed() const;
+    // The items the model renamed to keep names unique, as (name in the file, name given),
+    // in row order.
+    const QList<QPair<QString, QString>> &getRenamed() const;
+    // A paragraph of rich text for the import's summary that names the renamed items; empty
+    // when none was renamed.
+    QString renamedSummary() const;
 
 signals:
     void Start();
@@ -108,6 +116,10 @@ protected:
     // How many existing items bear key; and the key the row at index at finds its item by.
     virtual int countTargets(const QString &key) const;
     virtual QString getTargetKey(int at, const Row &row) const;
+    // Whether the checked row at index at would change the existing item it claims, the
+    // claim-th one (from 0) under its key in the model's order; true unless the row's values
+    // are those the item holds.
+    virtual bool changesTarget(int at, const Row &row, int claim) const;
     // Whether no two rows that pass their check share a key, so that no row can claim an item
     // an earlier row claimed and the check pass need not keep count of the items claimed.
     virtual bool hasUniqueTargetKeys() const;
@@ -202,6 +214,7 @@ protected:
     int m_nodesAdded = 0;
     int m_associationsOpened = 0;
     int m_associationsClosed = 0;
+    QList<QPair<QString, QString>> m_renamed;
     // The model the running job applies the rows to.
     NodesModel *m_model = nullptr;
 

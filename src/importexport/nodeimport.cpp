@@ -124,6 +124,20 @@ QString NodeImport::getTargetKey(int at, const Row &row) const
     return rowFullMac(at, row.value(kMac).toString());
 }
 
+bool NodeImport::changesTarget(int at, const Row &row, int) const
+{
+    NodesModel *model = documentModel();
+    const DataNode *node = model ? model->findFirstNodeByFullMac(getTargetKey(at, row)) : nullptr;
+    if (!node)
+        return true;
+    const QString name = row.value(kName).toString();
+    const QString type = row.value(kNodeType).toString();
+    const QString oldName = node->getName();
+    const QString oldType = node->getType();
+    return oldName.isEmpty() || oldType.isEmpty() || (!name.isEmpty() && name != oldName)
+           || (!type.isEmpty() && type != oldType);
+}
+
 bool NodeImport::hasUniqueTargetKeys() const
 {
     return true;
@@ -171,6 +185,8 @@ void NodeImport::run()
         oldName = node->getName();
         m_model->checkNodeName(node);
         newName = node->getName();
+        if (newName != oldName)
+            m_renamed.append({oldName, newName});
     };
     const auto logRow = [&] {
         if (!describe)
@@ -235,7 +251,7 @@ bool NodeImport::setName(DataNode *node, const Row &row, const QString &mac, QSt
         return false;
     node->setName(newName);
     if (change)
-        *change = QStringLiteral("Name: %1 -> %2, ").arg(newName, oldName);
+        *change = QStringLiteral("Name: %1 -> %2, ").arg(oldName, newName);
     return true;
 }
 
@@ -317,7 +333,7 @@ bool NodeImport::handleType(int line, DataNode *node, const Row &row, const QStr
 void NodeImport::changeType(DataNode *node, const QString &type, QString *change)
 {
     if (change)
-        *change = QStringLiteral("Type: %1 -> %2, ").arg(type, node->getType());
+        *change = QStringLiteral("Type: %1 -> %2, ").arg(node->getType(), type);
     node->setType(type);
 }
 
@@ -338,6 +354,7 @@ void NodeImport::showStatistic(QWidget *parent) const
     text += countRow(tr("Deleted"), m_trackablesDeleted);
     text += countRow(tr("Closed Associations"), m_trackablesClosed);
     text += QStringLiteral("    </table>");
+    text += renamedSummary();
     text += QStringLiteral("    <p>%1</p>").arg(tr("More detailed information in the log."));
     text += QStringLiteral("    <p><b><i>%1</i></b></p>")
                     .arg(tr("Reminder: To finalize your import, please save the project to the server. "

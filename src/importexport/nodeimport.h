@@ -33,6 +33,8 @@ protected:
     // existing node is claimed by one row at most, so a second row with its MAC adds a node.
     int countTargets(const QString &fullMac) const override;
     QString getTargetKey(int at, const Row &row) const override;
+    // A name or type that differs from the node's, or a node without either.
+    bool changesTarget(int at, const Row &row, int claim) const override;
     // A MAC that two rows share in either spelling is an error of both rows.
     bool hasUniqueTargetKeys() const override;
 

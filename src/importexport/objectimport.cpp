@@ -4,6 +4,7 @@
 #include "common/utils.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
+#include "document/iproperties.h"
 #include "document/nodesmodel.h"
 #include "document/trackableobject.h"
 
@@ -35,6 +36,7 @@ ObjectImport::ObjectImport(QObject *parent, const QString &fileName, const QList
     , m_nameColumn(tr("Name"))
     , m_typeColumn(tr("Type"))
     , m_macColumn(tr("MAC"))
+    , m_openedNote(tr("[association opened] (item had no assaciation)"))
 {
 }
 
@@ -89,6 +91,19 @@ QString ObjectImport::getTargetKey(int, const Row &row) const
     return row.value(kName).toString();
 }
 
+bool ObjectImport::changesTarget(int at, const Row &row, int claim) const
+{
+    const QString name = getTargetKey(at, row);
+    // The objects of a name follow each other in the model's order.
+    auto found = m_filed.constFind(name);
+    for (; claim > 0 && found != m_filed.cend() && found.key() == name; --claim)
+        ++found;
+    if (found == m_filed.cend() || found.key() != name)
+        return true;
+    IProperties copy(*found.value());
+    return applyFields(&copy, row, nullptr);
+}
+
 NodesModel *ObjectImport::importModel() const
 {
     return m_model ? m_model : documentModel();
@@ -107,6 +122,8 @@ void ObjectImport::run()
     IProperties *object = nullptr;
     HeldNode held;
     const auto logRow = [&](const QString &uniqueName) {
+        if (uniqueName != name)
+            m_renamed.append({name, uniqueName});
         if (!describe)
             return;
         Log::debug(logLine);
@@ -181,9 +198,10 @@ bool ObjectImport::updateValue(IProperties *object, const Row &row, const QStrin
     object->insert(key, stored);
     if (!changes)
         return true;
+    // The value the object had, then the one it takes.
     const QString oldText = old.toString();
     if (!oldText.isEmpty())
-        *changes += QStringLiteral(" %1: %2 -> %3,").arg(label, stored.toString(), oldText);
+        *changes += QStringLiteral(" %1: %2 -> %3,").arg(label, oldText, stored.toString());
     else
         *changes += QStringLiteral(" %1: %2,").arg(label, stored.toString());
     return true;
@@ -237,7 +255,7 @@ bool ObjectImport::settleAssociation(IProperties *object, const Row &row, QStrin
         m_model->createAssociation(trackable, node);
     ++m_associationsOpened;
     if (logLine)
-        *logLine += QStringLiteral(" [association opened] (item had no assaciation)");
+        *logLine += QLatin1Char(' ') + m_openedNote;
     return true;
 }
 

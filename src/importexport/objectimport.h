@@ -43,6 +43,8 @@ protected:
     // How many existing objects of the kind bear the name.
     int countTargets(const QString &name) const override;
     QString getTargetKey(int at, const Row &row) const override;
+    // Applies the row to a copy of the object it claims: any field that changes.
+    bool changesTarget(int at, const Row &row, int claim) const override;
 
     // The row's fields of the kind beside its name, type and MAC.
     virtual QList<Error> checkFields(int line, Row &row) const = 0;
@@ -116,4 +118,6 @@ private:
     QString m_nameColumn;
     QString m_typeColumn;
     QString m_macColumn;
+    // What the log says of an association opened for an object that had none.
+    QString m_openedNote;
 };

@@ -73,8 +73,10 @@ int ProgressDialog::exec()
                 QMessageBox::Information, this, m_thread->getTitle(), text,
                 QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::NoButton, Qt::PlainText,
                 {{QMessageBox::Yes, tr("Continue")}});
-        if (answer != QMessageBox::Yes)
+        if (answer != QMessageBox::Yes) {
+            Log::message(tr("The import was cancelled: nothing was changed."));
             return 0;
+        }
     }
     const QPair<int, int> range = m_thread->getRange();
     ui->progress_bar->setRange(range.first, range.second);

@@ -38,6 +38,7 @@ QString importReportText(const ImportThread *job)
     text += countRow(QT_TRANSLATE_NOOP("ImportThread", "Opened associations"), job->getAssociationsOpened());
     text += countRow(QT_TRANSLATE_NOOP("ImportThread", "Closed associations"), job->getAssociationsClosed());
     text += QStringLiteral("    </table>");
+    text += job->renamedSummary();
     text += QStringLiteral("    <p>%1</p>")
                     .arg(translated(QT_TRANSLATE_NOOP("ImportThread", "More detailed information in the log.")));
     text += QStringLiteral("    <p><b><i>%1</i></b></p>")

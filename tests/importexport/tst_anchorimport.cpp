@@ -10,6 +10,7 @@
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
 #include "support/testenvironment.h"
+#include "views/importreport.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -235,6 +236,111 @@ private slots:
         }
     }
 
+    // A changed field is logged as the anchor had it, then as the file gives it.
+    void logGivesOldValueThenNew_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("changes");
+        QTest::newRow("type") << "Hall A,,bridge,,," << " Type: ANCHOR -> BRIDGE,";
+        QTest::newRow("x") << "Hall A,,,15100,," << " X: 1200 -> 15100,";
+        QTest::newRow("y") << "Hall A,,,,-40," << " Y: 300 -> -40,";
+        QTest::newRow("z") << "Hall A,,,,,0" << " Z: 2500 -> 0,";
+        QTest::newRow("all four") << "Hall A,,4,1,2,3" << " Type: ANCHOR -> BRIDGE, X: 1200 -> 1, Y: 300 -> 2, Z: 2500 -> 3,";
+    }
+
+    void logGivesOldValueThenNew()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, changes);
+        Project project;
+        CapturedLog log(true);
+        Run run(csvRows({row}));
+        QCOMPARE(run.prepare(), 0);
+        QVERIFY(run.start());
+        QCOMPARE(lineOf(log, "1. "), "1. Hall A [anchor updated]" + changes + " mac = ''[association skipped] (mac is empty)");
+    }
+
+    // The question's forecast counts an update as the summary does: a row that matches an
+    // anchor and changes one of its values. Hall A stands at 1200, 300, 2500 as an ANCHOR.
+    void forecastUpdatesAreRowsThatChange_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("toAdd");
+        QTest::addColumn<int>("toUpdate");
+        QTest::newRow("same values") << QStringList{"Hall A,,ANCHOR,1200,300,2500"} << 0 << 0;
+        QTest::newRow("same values, written otherwise") << QStringList{"Hall A,,anchor, 1200 ,,"} << 0 << 0;
+        QTest::newRow("type code of the same type") << QStringList{"Hall A,,1,,,"} << 0 << 0;
+        QTest::newRow("only the name") << QStringList{"Hall A,,,,,"} << 0 << 0;
+        QTest::newRow("only the MAC it holds") << QStringList{"Hall A,aabbccddeeff,,,,"} << 0 << 0;
+        QTest::newRow("another x") << QStringList{"Hall A,,,1201,,"} << 0 << 1;
+        QTest::newRow("another type") << QStringList{"Hall A,,bridge,,,"} << 0 << 1;
+        QTest::newRow("twice, the second one new") << QStringList{"Hall A,,,,,", "Hall A,,,5,,"} << 1 << 0;
+        QTest::newRow("twice, the first one changes") << QStringList{"Hall A,,,5,,", "Hall A,,,,,"} << 1 << 1;
+    }
+
+    void forecastUpdatesAreRowsThatChange()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(int, toAdd);
+        QFETCH(int, toUpdate);
+        Project project;
+        Run run(csvRows(lines));
+        QCOMPARE(run.prepare(), 0);
+        QCOMPARE(run.toAdd, toAdd);
+        QCOMPARE(run.toUpdate, toUpdate);
+        QVERIFY(run.start());
+        QCOMPARE(run.job.getAdded(), toAdd);
+        QCOMPARE(run.job.getUpdated(), toUpdate);
+    }
+
+    // An anchor that the model renames to keep names unique is named in the summary, debug
+    // log or not; a long list names the first ten and counts the rest.
+    void summaryNamesRenamedAnchors_data()
+    {
+        QTest::addColumn<int>("copies");    // rows named "Hall A" besides the one that matches
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("more");
+        QTest::newRow("none") << 0 << QStringList{} << QString();
+        QTest::newRow("one") << 1 << QStringList{"Hall A &rarr; Hall A (2)"} << QString();
+        QStringList ten;
+        for (int copy = 2; copy <= 11; ++copy)
+            ten << QStringLiteral("Hall A &rarr; Hall A (%1)").arg(copy);
+        QTest::newRow("ten") << 10 << ten << QString();
+        QTest::newRow("twelve") << 12 << ten << "and 2 more";
+    }
+
+    void summaryNamesRenamedAnchors()
+    {
+        QFETCH(int, copies);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, more);
+        Log::setDebug(false);
+        Project project;
+        QStringList lines;
+        for (int row = 0; row <= copies; ++row)
+            lines << QStringLiteral("Hall A,,,,,");
+        Run run(csvRows(lines));
+        QCOMPARE(run.prepare(), 0);
+        QVERIFY(run.start());
+        QCOMPARE(run.job.getRenamed().size(), copies);
+        const QString summary = run.job.renamedSummary();
+        QVERIFY(importReportText(&run.job).contains(summary + QStringLiteral("    <p>More detailed")));
+        if (copies == 0) {
+            QVERIFY(summary.isEmpty());
+            return;
+        }
+        QVERIFY2(summary.startsWith(QStringLiteral("    <p>Renamed, as the name was taken:")), qPrintable(summary));
+        QStringList entries = summary.split(QStringLiteral("<br>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"));
+        entries.removeFirst();
+        if (!more.isEmpty())
+            QCOMPARE(entries.takeLast(), more + QStringLiteral("</p>"));
+        else
+            entries.last().chop(4);
+        for (QString &entry : entries)
+            entry.remove(0, 2); // "- "
+        QCOMPARE(entries, listed);
+    }
+
     // Every failing row is listed, one MAC in two rows on both, and the document stays as it was.
     void checksCollectEveryError()
     {
@@ -363,7 +469,7 @@ private slots:
         QCOMPARE(run.job.getAssociationsClosed(), 0);
         QVERIFY(run.asked.isEmpty());
 
-        QCOMPARE(lineOf(log, "1. "), QStringLiteral("1. Hall A [anchor updated] X: 1500 -> 1200, mac = "
+        QCOMPARE(lineOf(log, "1. "), QStringLiteral("1. Hall A [anchor updated] X: 1200 -> 1500, mac = "
                                                      "'AABBCCDDEEFF' [association skipped] (mac is not changed)"));
         QCOMPARE(lineOf(log, "2. "), QStringLiteral("2. Hall B [anchor added] Type: BRIDGE, X: 0, Y: 0, Z: 0, "
                                                      "mac = ''[association skipped] (mac is empty)"));
@@ -494,7 +600,7 @@ private slots:
         CapturedLog log(true);
         Run run(csvRows({"Hall A,AABBCCDDEEFF,anchor,1200,300,2500"}));
         QCOMPARE(run.prepare(), 0);
-        QCOMPARE(run.toUpdate, 1);
+        QCOMPARE(run.toUpdate, 0);
         QVERIFY(run.start());
         QCOMPARE(lineOf(log, "1. "), QStringLiteral("1. Hall A [anchor skipped] mac = 'AABBCCDDEEFF' "
                                                      "[association skipped] (mac is not changed)"));

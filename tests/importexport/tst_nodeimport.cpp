@@ -233,11 +233,14 @@ private slots:
                  csvRow("Twin,0A0B0C0D0E01,"),          // the first of two nodes sharing a MAC
                  csvRow("Twin,0A0B0C0D0E08,win")});     // new, with a taken name
         QCOMPARE(run.prepare(), 0);
-        QCOMPARE(run.toUpdate, 2);
+        QCOMPARE(run.toUpdate, 1);
         QCOMPARE(run.toAdd, 4);
         QCOMPARE(run.job.getRange(), qMakePair(0, 6));
         QVERIFY(run.start());
         QVERIFY(run.asked.isEmpty());
+        // The summary counts as the forecast did: the unchanged Forklift is no update.
+        QCOMPARE(run.job.getUpdated(), 1);
+        QCOMPARE(run.job.getAdded(), 4);
 
         DataNode *forklift = project.node("112233445566");
         QCOMPARE(forklift->getChangedFlags(), 0);
@@ -265,7 +268,7 @@ private slots:
         QVERIFY(project.node("twin-1")->isChanged());
         QCOMPARE(project.node("twin-2")->getName(), QStringLiteral("Twin two"));
         QCOMPARE(project.node("twin-2")->getChangedFlags(), 0);
-        QCOMPARE(lineOf(log, "5. "), QStringLiteral("5. 0A0B0C0D0E01 Name: Twin -> Twin one, [node updated]"));
+        QCOMPARE(lineOf(log, "5. "), QStringLiteral("5. 0A0B0C0D0E01 Name: Twin one -> Twin, [node updated]"));
 
         QCOMPARE(project.nodes()->findNodeByMac(QStringLiteral("0A0B0C0D0E08"))->getName(), QStringLiteral("Twin (2)"));
         QVERIFY(log.debugEntries().contains(QStringLiteral("Node name changed from Twin to Twin (2)")));
@@ -339,9 +342,9 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("line");
         QTest::newRow("TO made WIN") << "Forklift,112233445566,4" << "WIN"
-                                     << "1. 112233445566 Type: WIN -> TO, [node updated]";
+                                     << "1. 112233445566 Type: TO -> WIN, [node updated]";
         QTest::newRow("empty type") << "Lift,112233445566," << "TO"
-                                    << "1. 112233445566 Name: Lift -> Forklift, [node updated]";
+                                    << "1. 112233445566 Name: Forklift -> Lift, [node updated]";
         QTest::newRow("empty name and type") << ",112233445566, " << "TO" << "1. 112233445566 [node skipped]";
     }
 
@@ -373,21 +376,21 @@ private slots:
         const QString anchorNode = QStringLiteral("AABBCCDDEEFF");
         const QString tagNode = QStringLiteral("665544332211");
         QTest::newRow("anchor, delete") << anchorNode << 3 << "TO" << false << true
-                                        << "Type: TO -> WIN, [association closed][anchor deleted][node updated]"
+                                        << "Type: WIN -> TO, [association closed][anchor deleted][node updated]"
                                         << QList<int>{1, 1, 1, 1, 0, 0};
         QTest::newRow("anchor, close") << anchorNode << 2 << "TO" << false << false
-                                       << "Type: TO -> WIN, [association closed][node updated]"
+                                       << "Type: WIN -> TO, [association closed][node updated]"
                                        << QList<int>{1, 1, 0, 1, 0, 0};
         QTest::newRow("anchor, keep") << anchorNode << 1 << "WIN" << true << false
                                       << "[association skipped][node updated]" << QList<int>{1, 1, 0, 0, 0, 0};
         QTest::newRow("anchor, unknown answer") << anchorNode << 9 << "WIN" << true << false
-                                                << "Name: Renamed -> AABBCCDDEEFF, [node updated]"
+                                                << "Name: AABBCCDDEEFF -> Renamed, [node updated]"
                                                 << QList<int>{1, 1, 0, 0, 0, 0};
         QTest::newRow("trackable, delete") << tagNode << 3 << "WIN" << false << true
-                                           << "Type: WIN -> TO, [association closed][trackable deleted][node updated]"
+                                           << "Type: TO -> WIN, [association closed][trackable deleted][node updated]"
                                            << QList<int>{1, 1, 0, 0, 1, 1};
         QTest::newRow("trackable, close") << tagNode << 2 << "WIN" << false << false
-                                          << "Type: WIN -> TO, [association closed][node updated]"
+                                          << "Type: TO -> WIN, [association closed][node updated]"
                                           << QList<int>{1, 1, 0, 0, 0, 1};
     }
 

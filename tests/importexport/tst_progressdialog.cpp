@@ -172,7 +172,8 @@ private slots:
     void screenshot();
 };
 
-// Declining the forecast starts nothing, changes nothing, and the job still goes.
+// Declining the forecast starts nothing, changes nothing, says so in the log, and the job
+// still goes.
 void TestProgressDialog::forecastDeclined()
 {
     Project project;
@@ -180,10 +181,14 @@ void TestProgressDialog::forecastDeclined()
     StartGate gate(job);
     ScriptedPrompts prompts;
     prompts.answerMessage(QMessageBox::Cancel);
+    CapturedLog log;
     {
         ProgressDialog dialog(nullptr, job);
         QCOMPARE(dialog.exec(), 0);
     }
+    QCOMPARE(log.messages.size(), 2);
+    QVERIFY2(log.messages.first().startsWith(QStringLiteral("Importing Anchors from CSV")), qPrintable(log.messages.first()));
+    QCOMPARE(log.messages.last(), QStringLiteral("The import was cancelled: nothing was changed."));
     QCOMPARE(prompts.calls().size(), 1);
     const ScriptedPrompts::Call &asked = prompts.calls().at(0);
     QCOMPARE(asked.text, QStringLiteral("The import will add 2 and update 1 anchors."));

@@ -192,7 +192,7 @@ private slots:
                  csvRow("Tagged,,112233445566,2 h,")});
         QCOMPARE(run.prepare(), 0);
         QCOMPARE(run.toAdd, 4);
-        QCOMPARE(run.toUpdate, 3);
+        QCOMPARE(run.toUpdate, 2);
         QCOMPARE(run.job.getRange(), qMakePair(0, 7));
         QVERIFY(run.start());
 
@@ -209,7 +209,7 @@ private slots:
 
         // A new trackable's change text shows the constructor's values as the previous ones.
         QCOMPARE(project.trackable("Runner")->getType(), QStringLiteral("MOBILE"));
-        QVERIFY2(lineOf(log, "2. ").startsWith("2. Runner [trackable added] Type: MOBILE -> NAV, mac = "),
+        QVERIFY2(lineOf(log, "2. ").startsWith("2. Runner [trackable added] Type: NAV -> MOBILE, mac = "),
                  qPrintable(lineOf(log, "2. ")));
 
         // Made an asset: the interval goes.
@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(tag1->getType(), QStringLiteral("ASSET"));
         QVERIFY(!tag1->contains("position_update_interval"));
         QVERIFY(tag1->isChanged());
-        QVERIFY2(lineOf(log, "3. ").startsWith("3. Tag 1 [trackable updated] Type: ASSET -> NAV, mac = "),
+        QVERIFY2(lineOf(log, "3. ").startsWith("3. Tag 1 [trackable updated] Type: NAV -> ASSET, mac = "),
                  qPrintable(lineOf(log, "3. ")));
 
         // Already an asset, nothing else given: skipped, untouched.
@@ -231,8 +231,8 @@ private slots:
         QCOMPARE(tag2->value("position_update_interval").toDouble(), 90.0);
         QCOMPARE(tag2->value("default_height").toInt(), 1500);
         QVERIFY(tag2->isChanged());
-        QVERIFY2(lineOf(log, "5. ").startsWith("5. Tag 2 [trackable updated] Def.Height: 1500 -> 1000, "
-                                               "Interval: 90 -> 1, mac = "),
+        QVERIFY2(lineOf(log, "5. ").startsWith("5. Tag 2 [trackable updated] Def.Height: 1000 -> 1500, "
+                                               "Interval: 1 -> 90, mac = "),
                  qPrintable(lineOf(log, "5. ")));
 
         // A deleted trackable is not matched: its name is free for a new one.
