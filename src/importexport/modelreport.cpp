@@ -388,13 +388,13 @@ bool ModelReport::joinCSVRecords(const QStringList &lines, const QString &commen
             record.clear();
         }
     }
+    if (records)
+        *records = joined;
     if (quoted) {
         if (openLine)
             *openLine = start + 1;
         return false;
     }
-    if (records)
-        *records = joined;
     return true;
 }
 

@@ -80,7 +80,8 @@ public:
     // quotes; the line breaks it spans stay in it as line feeds. A line that begins a record
     // and is blank, or begins with comment (when not empty) once trimmed, is a record of its
     // own whatever quotes it holds. False when the lines end inside a quoted field; *openLine
-    // is then the 1-based line where that record begins.
+    // is then the 1-based line where that record begins, and *records holds the records
+    // before it.
     static bool joinCSVRecords(const QStringList &lines, const QString &comment, QStringList *records,
                                int *openLine = nullptr);
     // The message for a file that ends inside the quoted field of the record on line.

@@ -263,6 +263,7 @@ TransferCSV::TransferCSV(QWidget *parent, const QList<QHash<QString, QVariant>> 
     ui->table_assign->setItemDelegate(m_measuring);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui->input_file->setText(path);
+    ui->label_source_problem->hide();
     for (QTableWidget *table : {ui->table_source, ui->table_assign, ui->table_result}) {
         // No column shows a sort order until the user clicks one.
         const QSignalBlocker blocker(table->horizontalHeader());
@@ -366,6 +367,7 @@ void TransferCSV::initSource(bool initial)
     // A file that cannot be read leaves the tables as they were, but Next says why it refuses.
     if (!readLines(path, &errorText)) {
         m_sourceProblem = tr("The file \"%1\" cannot be read: %2").arg(path, errorText);
+        showSourceProblem();
         return;
     }
     m_sourceProblem.clear();
@@ -376,13 +378,13 @@ void TransferCSV::initSource(bool initial)
                                                                   : (splits ? delimiterText.at(0) : QChar());
     const QString comment = ui->input_comments->currentText();
 
-    // A quoted field may span lines: the rows are the file's records, not its lines.
+    // A quoted field may span lines: the rows are the file's records, not its lines. A file
+    // that ends inside a quoted field shows the records before it, and Next says why it
+    // refuses the file.
     QStringList records;
     int openLine = 0;
-    if (!ModelReport::joinCSVRecords(m_lines, comment, &records, &openLine)) {
+    if (!ModelReport::joinCSVRecords(m_lines, comment, &records, &openLine))
         m_sourceProblem = ModelReport::unclosedQuoteMessage(path, openLine);
-        records.clear();
-    }
 
     m_source.clear();
     m_source.reserve(records.size());
@@ -436,6 +438,7 @@ void TransferCSV::initSource(bool initial)
                              "that row as data.")
                                   .arg(path);
     }
+    showSourceProblem();
     m_columns = header ? m_source.takeFirst() : QStringList();
     while (m_columns.size() < columnCount)
         m_columns.append(QString());
@@ -461,6 +464,12 @@ void TransferCSV::initSource(bool initial)
         m_measuring->clear();
         m_measuring->resizeColumnsToContents(table);
     }
+}
+
+void TransferCSV::showSourceProblem()
+{
+    ui->label_source_problem->setText(m_sourceProblem);
+    ui->label_source_problem->setVisible(!m_sourceProblem.isEmpty());
 }
 
 QHash<QString, QVariant> TransferCSV::findField(const QString &columnName) const

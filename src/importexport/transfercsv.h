@@ -131,6 +131,8 @@ private:
     QString filePath();
     bool readLines(const QString &path, QString *errorText);
     void initSource(bool initial);
+    // Shows under the source table why the file cannot be imported, or nothing.
+    void showSourceProblem();
     void initAssign(bool automatic);
     void saveFields();
     QHash<QString, QVariant> findField(const QString &columnName) const;
@@ -150,7 +152,7 @@ private:
     QDateTime m_linesModified;
     QList<QStringList> m_source;
     QList<QHash<QString, QVariant>> m_rows;
-    // Why the file gives no rows to import (unreadable, empty, a quote left open...); empty
-    // while it gives some.
+    // Why the file cannot be imported (unreadable, empty, a quote left open...); empty while
+    // it can.
     QString m_sourceProblem;
 };

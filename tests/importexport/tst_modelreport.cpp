@@ -214,7 +214,8 @@ private slots:
                                                       << QStringList{"\"say \"\"hi\nthere\"\"\",2"} << 0;
         QTest::newRow("comment with a quote") << QStringList{"// don't \"quote", "a,b"}
                                               << QStringList{"// don't \"quote", "a,b"} << 0;
-        QTest::newRow("ends inside quotes") << QStringList{"a,b", "\"open,1", "more"} << QStringList{} << 2;
+        // The records before the one left open are still given.
+        QTest::newRow("ends inside quotes") << QStringList{"a,b", "\"open,1", "more"} << QStringList{"a,b"} << 2;
     }
 
     void joinCSVRecords()
@@ -226,8 +227,7 @@ private slots:
         int open = 0;
         QCOMPARE(ModelReport::joinCSVRecords(lines, QStringLiteral("//"), &joined, &open), openLine == 0);
         QCOMPARE(open, openLine);
-        if (openLine == 0)
-            QCOMPARE(joined, records);
+        QCOMPARE(joined, records);
     }
 
     // A value with a line break, quoted on export, spans two lines of the file and reads back whole.

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTextCodec>
@@ -386,7 +387,7 @@ private slots:
         QVERIFY(w.header()->isChecked());
     }
 
-    // Next on a file that gives nothing to import says why.
+    // A file that gives nothing to import says why under the preview, and once more on Next.
     void filesWithoutRowsSayWhy_data()
     {
         QTest::addColumn<QByteArray>("content"); // empty with the name: no file at all
@@ -410,6 +411,9 @@ private slots:
         const QString path = content == "missing" ? TestEnvironment::makeTempDir("gone") + QStringLiteral("/gone.csv")
                                                   : writeFixture("norows.csv", content);
         Wizard w(path);
+        QLabel *problem = child<QLabel>(&w.wizard, "label_source_problem");
+        QVERIFY(!problem->isHidden());
+        QVERIFY2(problem->text().startsWith(text.arg(path)), qPrintable(problem->text()));
         ScriptedPrompts prompts;
         prompts.answerMessage(QMessageBox::Ok);
         w.wizard.next();
@@ -418,6 +422,28 @@ private slots:
         QCOMPARE(prompts.calls().at(0).icon, QMessageBox::Warning);
         QCOMPARE(prompts.calls().at(0).title, QStringLiteral("Import from CSV"));
         QVERIFY2(prompts.calls().at(0).text.startsWith(text.arg(path)), qPrintable(prompts.calls().at(0).text));
+    }
+
+    // A file that ends inside a quoted field shows the rows before that field, and why it
+    // cannot be imported; a file mended on disk reads whole and the reason goes.
+    void quoteLeftOpenShowsTheRowsBefore()
+    {
+        const QString path = writeFixture("open.csv", "Name,X\nHall A,1\nHall B,2\n\"Hall C,3\nHall D,4\n");
+        Wizard w(path);
+        QVERIFY(w.header()->isChecked());
+        QCOMPARE(tableRows(w.table("table_source")), (QList<QStringList>{{"Hall A", "1"}, {"Hall B", "2"}}));
+        QLabel *problem = child<QLabel>(&w.wizard, "label_source_problem");
+        QVERIFY(!problem->isHidden());
+        QCOMPARE(problem->text(),
+                 QStringLiteral("The file \"%1\" ends inside a quoted field that begins on line 4.").arg(path));
+
+        QFile mended(path);
+        QVERIFY(mended.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        mended.write("Name,X\nHall A,1\nHall B,2\n\"Hall C\",3\nHall D,4\n");
+        mended.close();
+        child<QComboBox>(&w.wizard, "input_comments")->setCurrentText(QStringLiteral("#"));
+        QCOMPARE(w.table("table_source")->rowCount(), 4);
+        QVERIFY(problem->isHidden());
     }
 
     // A quoted name with a line break in it is one field of one row, in the preview and in
