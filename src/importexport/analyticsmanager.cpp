@@ -59,9 +59,8 @@ const QString kDocumentsDirKey = QStringLiteral("documents_dir");
 const QString kName = QStringLiteral("name");
 const QString kSubLocationUid = QStringLiteral("sublocation_uid");
 
-// By upper-cased name, by UTF-16 code units. Each name is upper-cased once, not once per
-// comparison; the sort compares the same names in the same steps, so equal names keep the
-// order they always had.
+// By upper-cased name, by UTF-16 code units; items of one upper-cased name keep their order.
+// Each name is upper-cased once, not once per comparison.
 template <class Item>
 QList<Item *> sortedByName(QList<Item *> items)
 {
@@ -69,7 +68,7 @@ QList<Item *> sortedByName(QList<Item *> items)
     named.reserve(items.size());
     for (Item *item : qAsConst(items))
         named.append({item->getString(kName).toUpper(), item});
-    std::sort(named.begin(), named.end(),
+    std::stable_sort(named.begin(), named.end(),
               [](const QPair<QString, Item *> &a, const QPair<QString, Item *> &b) { return a.first < b.first; });
     for (int i = 0; i < named.size(); ++i)
         items[i] = named.at(i).second;
@@ -471,6 +470,8 @@ QHash<QString, QList<Anchor *>> AnalyticsManager::anchorsByArea() const
         if (!anchor->isDeleted())
             byArea[anchor->getString(kSubLocationUid)].append(anchor);
     }
+    for (QList<Anchor *> &anchors : byArea)
+        anchors = sortedByName(anchors);
     return byArea;
 }
 
@@ -550,7 +551,7 @@ void AnalyticsManager::putAnchors(QTextCursor &cursor, SubLocation *area)
 {
     QHash<QString, qreal> measured;
     if (area)
-        putAnchorTable(cursor, anchorsOf({area->getUID()}), measured);
+        putAnchorTable(cursor, sortedByName(anchorsOf({area->getUID()})), measured);
 }
 
 void AnalyticsManager::putAnchorTable(QTextCursor &cursor, const QList<Anchor *> &anchors,
@@ -968,13 +969,31 @@ void AnalyticsManager::onExport()
         if (!documents.isEmpty())
             folder = documents.first();
     }
-    const QString path = PromptService::getInstance()->saveFile(getMainWindow(), tr("Export"), folder,
-                                                                tr("CSV (*.csv);;All files (*.*)"));
-    if (path.isEmpty())
+    const QString chosen = PromptService::getInstance()->saveFile(getMainWindow(), tr("Export"), folder,
+                                                                  tr("CSV (*.csv);;All files (*.*)"));
+    if (chosen.isEmpty())
         return;
-    const QString chosenFolder = QFileInfo(path).absolutePath();
+    const QString chosenFolder = QFileInfo(chosen).absolutePath();
     settings->insert(kDocumentsDirKey, chosenFolder);
     settings->notifyChanged(kDocumentsDirKey, chosenFolder);
+
+    // The bill is CSV whatever the name: a name that says another kind of file ("bill.pdf")
+    // gets ".csv" added, so that no program opens it for what it is not.
+    QString path = chosen;
+    const QString suffix = QFileInfo(chosen).suffix();
+    const bool renamed = !suffix.isEmpty() && suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) != 0;
+    const auto writtenTo = [&path] { return tr("The bill of materials is written as CSV, to:\n'%1'").arg(path); };
+    if (renamed) {
+        path += QStringLiteral(".csv");
+        // The chooser asked about the name chosen, not about this one.
+        if (QFileInfo::exists(path)
+            && PromptService::getInstance()->message(
+                       QMessageBox::Question, getMainWindow(), tr("Export"),
+                       writtenTo() + QLatin1Char('\n') + tr("That file already exists. Do you want to replace it?"),
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No, Qt::PlainText)
+                       != QMessageBox::Yes)
+            return;
+    }
 
     const int type = m_reportType;
     const bool written = writeWhole(path, [this, type](QIODevice &file) {
@@ -987,5 +1006,8 @@ void AnalyticsManager::onExport()
         PromptService::getInstance()->message(QMessageBox::Warning, getMainWindow(), tr("Export"),
                                               tr("Error, unable to open file for exporting:\n'%1'").arg(path),
                                               QMessageBox::Ok);
+    } else if (renamed) {
+        PromptService::getInstance()->message(QMessageBox::Information, getMainWindow(), tr("Export"), writtenTo(),
+                                              QMessageBox::Ok, QMessageBox::NoButton, Qt::PlainText);
     }
 }

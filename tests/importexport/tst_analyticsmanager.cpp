@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QPrintPreviewDialog>
@@ -352,6 +353,8 @@ private slots:
     void diagramReport();
     void viewRoad();
     void exportRoad();
+    void exportUnderAnotherName_data();
+    void exportUnderAnotherName();
     void exportIntoAPathThatCannotBeWritten();
     void exportFailingMidwayKeepsTheEarlierFile();
     void previewOfTheDemo();
@@ -413,6 +416,11 @@ void TestAnalyticsManager::anchorCsv_data()
             << header + "\n1,B1,ANCHOR,,,,,u3,,a3,annex"
                         "\n2,A1,ANCHOR,1500,2000,3000,,u1,AABBCCDDEEFF,a1,Hall"
                         "\n3,B2,BRIDGE,,,,,u2,,a2,Yard";
+    QTest::newRow("anchors of an area by name")
+            << "more anchors"
+            << header + "\n1,A1,ANCHOR,1500,2000,3000,,u1,AABBCCDDEEFF,a1,Hall"
+                        "\n2,b5,ANCHOR,,,,,u5,,a1,Hall"
+                        "\n3,Z9,ANCHOR,,,,,u9,,a1,Hall";
 }
 
 void TestAnalyticsManager::anchorCsv()
@@ -437,6 +445,10 @@ void TestAnalyticsManager::anchorCsv()
         project.anchor("B1", "u3", "a3");
         project.anchor("Gone", "u4", "a3")->setDeleteFlag(true);
     }
+    if (change == "more anchors") {
+        project.anchor("Z9", "u9", "a1");
+        project.anchor("b5", "u5", "a1");
+    }
     AnalyticsManager manager;
     QCOMPARE(exported(manager, 0), expected);
 }
@@ -456,7 +468,9 @@ void TestAnalyticsManager::anchorCsvReadsBackAsRecords()
     int number = 0;
     for (int a : areaOrder) {
         for (int i = 0; i < 7 && number < 20; ++i) {
-            const QString name = i == 1 ? QString("A%1, \"quoted\"").arg(number) : QString("A%1").arg(number);
+            // Numbered with two digits, so that the order by name is the order made.
+            const QString base = QString("A%1").arg(number, 2, 10, QLatin1Char('0'));
+            const QString name = i == 1 ? base + ", \"quoted\"" : base;
             const QString uid = QString("u%1").arg(number);
             const QString mac = QString("00AA0000000000%1").arg(number, 2, 10, QLatin1Char('0'));
             project.anchor(name, uid, areas.at(a).first,
@@ -724,6 +738,8 @@ void TestAnalyticsManager::anchorReport_data()
             << "without area"
             << QStringList{"Site: S1", "Area: Hall", "1 A1", "Area:\n", "1 Z0 ANCHOR 0.00 0.00 0.00 45.5"}
             << QStringList{"2 Z0"};
+    QTest::newRow("anchors of an area by name") << "more anchors" << QStringList{"1 A1", "2 b5", "3 Z9"}
+                                                << QStringList{};
 }
 
 void TestAnalyticsManager::anchorReport()
@@ -753,6 +769,9 @@ void TestAnalyticsManager::anchorReport()
         hall->setDeleteFlag(true);
     } else if (change == "without area") {
         project.anchor("Z0", "u0", QString(), {{"yaw", 45.5}});
+    } else if (change == "more anchors") {
+        project.anchor("Z9", "u9", "a1");
+        project.anchor("b5", "u5", "a1");
     }
     AnalyticsManager manager;
     const QString format = QLocale("en_US").dateTimeFormat(QLocale::ShortFormat);
@@ -784,7 +803,7 @@ void TestAnalyticsManager::anchorReportOverSeveralPages()
     Project project;
     project.area(project.site("S1"), "Hall", "a1");
     for (int i = 0; i < 300; ++i)
-        project.anchor(QString("N%1").arg(i), QString("u%1").arg(i), "a1");
+        project.anchor(QString("N%1").arg(i, 3, 10, QLatin1Char('0')), QString("u%1").arg(i), "a1");
     project.document.setProjectProperty("url", "https://rtls.example:8443");
     AnalyticsManager manager;
     const QString pdf = tempFile("long.pdf");
@@ -1071,6 +1090,73 @@ void TestAnalyticsManager::exportRoad()
     prompts.clearCalls();
     manager.onExport();
     QVERIFY(prompts.calls().isEmpty());
+}
+
+// The bill is CSV whatever the name chosen under "All files": a name of another kind gets
+// ".csv" added, and the user is told where the bill went; a file of that name is replaced
+// only when the user agrees.
+void TestAnalyticsManager::exportUnderAnotherName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("told");
+    QTest::addColumn<int>("replace"); // the answer about an existing file; 0: there is none
+    QTest::newRow("csv") << "bom.csv" << "bom.csv" << false << 0;
+    QTest::newRow("CSV in capitals") << "bom.CSV" << "bom.CSV" << false << 0;
+    QTest::newRow("no extension") << "bom" << "bom" << false << 0;
+    QTest::newRow("pdf") << "bom.pdf" << "bom.pdf.csv" << true << 0;
+    QTest::newRow("pdf, its csv replaced") << "bom.pdf" << "bom.pdf.csv" << true << int(QMessageBox::Yes);
+    QTest::newRow("pdf, its csv kept") << "bom.pdf" << "" << false << int(QMessageBox::No);
+}
+
+void TestAnalyticsManager::exportUnderAnotherName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, written);
+    QFETCH(bool, told);
+    QFETCH(int, replace);
+    Project project;
+    project.hallWithA1();
+    const QString folder = TestEnvironment::makeTempDir("bom-named");
+    const QString asCsv = folder + "/bom.pdf.csv";
+    if (replace != 0) {
+        QFile earlier(asCsv);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier bytes");
+    }
+    AnalyticsManager manager;
+    ScriptedPrompts prompts;
+    ModalScript script;
+    script.on<AnalyticsDialog>([](AnalyticsDialog *dialog) { clickButton(dialog, "button_box", QDialogButtonBox::Ok); });
+    prompts.answerSaveFile(folder + "/" + name);
+    if (replace != 0)
+        prompts.answerMessage(QMessageBox::StandardButton(replace));
+    if (told)
+        prompts.answerMessage(QMessageBox::Ok);
+    manager.onExport();
+
+    QStringList texts;
+    for (const ScriptedPrompts::Call &call : prompts.calls()) {
+        if (call.kind == ScriptedPrompts::Kind::Message)
+            texts << call.text;
+    }
+    const QString tellsWhere = "The bill of materials is written as CSV, to:\n'" + asCsv + "'";
+    QStringList expected;
+    if (replace != 0)
+        expected << tellsWhere + "\nThat file already exists. Do you want to replace it?";
+    if (told)
+        expected << tellsWhere;
+    QCOMPARE(texts, expected);
+    // Only the file named last holds the bill; nothing ever gets the name chosen if that
+    // is not a CSV file's.
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{written.isEmpty() ? "bom.pdf.csv" : written});
+    QFile file(folder + "/" + (written.isEmpty() ? "bom.pdf.csv" : written));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    if (written.isEmpty())
+        QCOMPARE(bytes, QByteArray("earlier bytes"));
+    else
+        QVERIFY(bytes.startsWith(kBom + "#,Name,Type,"));
 }
 
 void TestAnalyticsManager::exportIntoAPathThatCannotBeWritten()
