@@ -116,7 +116,7 @@ void ITDiagramWidget::initOffsets()
 void ITDiagramWidget::refresh()
 {
     const QString type = m_item ? m_item->getType() : QString();
-    ui->button_cancel->setEnabled(m_item && m_item->getInProcessFlag());
+    ui->button_cancel->setEnabled(isDrawing());
     int page = 0;
     if (type == ITDiagramItem::Switch)
         page = 1;
@@ -204,11 +204,22 @@ void ITDiagramWidget::onNotifyITDiagramEvent(QObject *sender, eNotify code, ITDi
     switch (code) {
     case eNotify::Select: {
         Document *document = currentDocument();
-        const QList<ITDiagramItem *> selected =
-            document ? document->getITDiagramModel()->getSelectedItems() : QList<ITDiagramItem *>();
+        ITDiagramModel *model = document ? document->getITDiagramModel() : nullptr;
+        const QList<ITDiagramItem *> selected = model ? model->getSelectedItems() : QList<ITDiagramItem *>();
         // The notice names the first selected item.
         Q_UNUSED(item);
-        m_item = selected.size() == 1 ? selected.first() : nullptr;
+        const auto placedDevice = [model](const QString &uid) -> ITDiagramItem * {
+            ITDiagramItem *device = model && !uid.isEmpty() ? model->findItemByUID(uid) : nullptr;
+            return device && device->isDevice() && !device->getInProcessFlag() && !device->isDeleted() ? device
+                                                                                                          : nullptr;
+        };
+        if (placedDevice(m_drawnUid))
+            m_placedUid = m_drawnUid;
+        ITDiagramItem *single = selected.size() == 1 ? selected.first() : nullptr;
+        const bool drawing = single && single->getInProcessFlag();
+        m_drawnUid = drawing ? single->getUID() : QString();
+        ITDiagramItem *placed = drawing && single->isDevice() ? placedDevice(m_placedUid) : nullptr;
+        m_item = placed ? placed : single;
         refresh();
         break;
     }
@@ -317,8 +328,18 @@ void ITDiagramWidget::handleNewItem(QAbstractButton *button, const QString &type
     }
 }
 
+bool ITDiagramWidget::isDrawing() const
+{
+    Document *document = currentDocument();
+    const QList<ITDiagramItem *> selected =
+        document ? document->getITDiagramModel()->getSelectedItems() : QList<ITDiagramItem *>();
+    return selected.size() == 1 && selected.first()->getInProcessFlag();
+}
+
 void ITDiagramWidget::onCreateItemActionToggled()
 {
+    // A drawing begun or ended afresh shows its own items.
+    m_placedUid.clear();
     QAction *create = findAction(kCreateItem);
     const bool on = create && create->isChecked();
     const QString type = ITDiagramItem::GetDefaultType();

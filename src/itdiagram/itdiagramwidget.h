@@ -70,8 +70,17 @@ private:
     void loadSettings();
     void saveSettings();
 
+    // Whether an item is being drawn: the one selected, in process.
+    bool isDrawing() const;
+
     Ui::ITDiagramWidget *ui;
     ITDiagramItem *m_item = nullptr;
+    // The device being drawn, and the one placed last while devices are placed one after the
+    // other: the editor starts the next device at once, but the panel goes on showing the one
+    // just placed, so that it can be named, until the next one is placed too. By uid, looked
+    // up in the model, as either may go meanwhile.
+    QString m_drawnUid;
+    QString m_placedUid;
     int offset_x = 0;
     int offset_y = 0;
     int offset_z = 0;

@@ -151,6 +151,7 @@ private slots:
     void pageFollowsTheSelection();
     void typedCoordinatesReachTheModel();
     void deviceBeingPlacedKeepsItsPlaceFields();
+    void placedDeviceStaysShown();
     void areaOffsetsAreReadAgain();
     void cablePage_data();
     void cablePage();
@@ -278,6 +279,49 @@ void TestITDiagramWidget::deviceBeingPlacedKeepsItsPlaceFields()
     f.button("button_cancel")->click();
     QVERIFY(!action("action_diagram_create_item")->isChecked());
     QCOMPARE(f.page(), QStringLiteral("NONE"));
+}
+
+// Devices placed one after the other: the editor starts the next one at once, and the panel
+// shows the one just placed, whose name and height can then be typed, until the next one is
+// placed in turn. Undo stays at hand for the one that follows the cursor.
+void TestITDiagramWidget::placedDeviceStaysShown()
+{
+    Panel f;
+    QLineEdit *name = child<QLineEdit>(f.widget, "line_edit_switch_name");
+    f.button("button_switch")->click();
+    QCOMPARE(name->text(), QStringLiteral("Switch 1"));
+    ITDiagramItem *first = f.plan.model->getCurrentItem();
+
+    const auto place = [&f](int xMm, int yMm) {
+        const QPointF at = f.plan.sceneOf(xMm, yMm);
+        f.plan.mouse(QEvent::MouseMove, at);
+        f.plan.mouse(QEvent::MouseButtonPress, at);
+        f.plan.mouse(QEvent::MouseButtonRelease, at);
+    };
+    place(1000, 2000);
+    QVERIFY(!first->getInProcessFlag());
+    ITDiagramItem *next = f.plan.model->getCurrentItem();
+    QVERIFY(next && next != first && next->getInProcessFlag());
+    QCOMPARE(f.widget->currentItem(), first);
+    QCOMPARE(f.page(), QStringLiteral("SWITCH"));
+    QCOMPARE(name->text(), QStringLiteral("Switch 1"));
+    QVERIFY(f.box("spin_box_switch_x")->isEnabled());
+    QVERIFY(qAbs(f.box("spin_box_switch_x")->value() - 1.0) < 0.02);
+    QVERIFY(f.button("button_cancel")->isEnabled());
+
+    name->setText(QStringLiteral("Core"));
+    QCOMPARE(first->getName(), QStringLiteral("Core"));
+    QCOMPARE(next->getName(), QStringLiteral("Switch 2"));
+
+    place(3000, 2000);
+    QCOMPARE(f.widget->currentItem(), next);
+    QCOMPARE(name->text(), QStringLiteral("Switch 2"));
+
+    // A drawing begun afresh shows its own device.
+    f.button("button_cancel")->click();
+    f.button("button_injector")->click();
+    QCOMPARE(f.page(), QStringLiteral("INJECTOR"));
+    QVERIFY(f.widget->currentItem()->getInProcessFlag());
 }
 
 void TestITDiagramWidget::areaOffsetsAreReadAgain()
