@@ -339,8 +339,20 @@ bool CommitTransfer::commitITDiagram()
         items += cables;
     }
 
+    // A cable is named by the devices at its ends, which the step may have deleted before it
+    // comes to the cable: the cables' names are taken while the ends are there.
+    auto cableNames = std::make_shared<QHash<const ITDiagramItem *, QString>>();
+    if (itemLinesHeard()) {
+        for (const ITDiagramItem *item : qAsConst(items)) {
+            if (item->isCable())
+                cableNames->insert(item, diagram->getItemDisplayName(item));
+        }
+    }
     ItemStep<ITDiagramItem> step;
-    step.label = [diagram](const ITDiagramItem *item) { return diagram->getItemDisplayName(item); };
+    step.label = [diagram, cableNames](const ITDiagramItem *item) {
+        const auto named = cableNames->constFind(item);
+        return named != cableNames->cend() ? named.value() : diagram->getItemDisplayName(item);
+    };
     step.rule = [areaGone](const ITDiagramItem *item, QString *) {
         return areaGone->contains(item) ? ItemRule::Delete : ItemRule::ByFlags;
     };

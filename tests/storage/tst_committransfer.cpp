@@ -539,6 +539,25 @@ private slots:
         QCOMPARE(project.server().requests("POST", "api/it_diagram_items/").size(), 1);
     }
 
+    // A switch deleted with its cable: the switch leaves the model before the cable's line
+    // is written, which still names both ends.
+    void deletedCableIsNamedByBothEnds()
+    {
+        ServerProject project;
+        QVERIFY(project.start());
+        ITDiagramModel *diagram = project.document.getITDiagramModel();
+        insertSwitchAndCableOnServer(diagram);
+        diagram->deleteItem(nullptr, diagram->findItemByUID("D2"), true);
+        QVERIFY(diagram->findItemByUID("C1")->isDeleted());
+
+        const TransferRun run = project.commit();
+        QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+        for (const QString &line : {QStringLiteral("Delete: Core"), QStringLiteral("Delete: Core - a1")})
+            QVERIFY2(run.lines.contains(line), qPrintable(line + QLatin1String(" in\n") + run.lines.join('\n')));
+        QCOMPARE(project.server().requests("DELETE", "api/it_diagram_items/D2").size(), 1);
+        QCOMPARE(project.server().requests("DELETE", "api/it_diagram_items/C1").size(), 1);
+    }
+
     // A server without IT diagram answers the probe with 404: reported, nothing of the
     // diagram is sent, and the commit still succeeds with everything else committed.
     void serverWithoutITDiagram()
