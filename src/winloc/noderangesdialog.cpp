@@ -79,7 +79,7 @@ void NodeRangesDialog::reject()
         if (m_loader->isBreak())
             return;
         const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
-            QMessageBox::Warning, nullptr, tr("Auto-schedule process"), tr("Do you want to break this process?"),
+            QMessageBox::Warning, nullptr, tr("Self-localization"), tr("Do you want to break this process?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;

@@ -12,7 +12,11 @@ namespace {
 
 QString metres(double millimetres)
 {
-    return QString::number(millimetres / 1000.0, 'f', 3);
+    QString text = QString::number(millimetres / 1000.0, 'f', 3);
+    // Less than half a millimetre below zero reads as zero, without a sign.
+    if (text == QLatin1String("-0.000"))
+        text.remove(0, 1);
+    return text;
 }
 
 } // namespace

@@ -167,7 +167,7 @@ void TestNodeRangesDialog::cancelAsksAndOnlyYesBreaks()
     QVERIFY(dialog.loader()->isBreak());
     QCOMPARE(prompts.calls().size(), 2);
     const ScriptedPrompts::Call &question = prompts.calls().first();
-    QCOMPARE(question.title, QStringLiteral("Auto-schedule process"));
+    QCOMPARE(question.title, QStringLiteral("Self-localization"));
     QCOMPARE(question.text, QStringLiteral("Do you want to break this process?"));
     QCOMPARE(question.icon, QMessageBox::Warning);
     QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);

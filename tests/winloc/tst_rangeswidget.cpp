@@ -311,6 +311,11 @@ void TestRangesWidget::texts_data()
     QTest::newRow("negative bias") << QVariantMap{{"bias", -250}, {"range", 10000}} << 6 << "-0.250 (2.5%)";
     QTest::newRow("bias without range") << QVariantMap{{"bias", 250}, {"range", 0}} << 6 << "0.250";
     QTest::newRow("zero bias") << QVariantMap{{"bias", 0}, {"range", 10000}} << 6 << "";
+    // Less than half a millimetre below zero reads as zero, without a sign.
+    QTest::newRow("bias just below zero") << QVariantMap{{"bias", -0.4}, {"range", 0}} << 6 << "0.000";
+    QTest::newRow("bias of half a millimetre below zero")
+            << QVariantMap{{"bias", -0.6}, {"range", 0}} << 6 << "-0.001";
+    QTest::newRow("range just below zero") << QVariantMap{{"range", -0.3}} << 4 << "0.000";
     QTest::newRow("no times") << QVariantMap{} << 9 << "";
 }
 
