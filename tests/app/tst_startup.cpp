@@ -169,13 +169,14 @@ private slots:
         QCOMPARE(StartUp::translationFolder(), folder + QStringLiteral("/translations"));
     }
 
-    // The English catalogue mends two source texts that read wrong; the sources stay.
+    // The English catalogue mends source texts that read wrong; the sources stay.
     void englishCatalogueReadsRight_data()
     {
         QTest::addColumn<QByteArray>("objectName");
         QTest::addColumn<QString>("shown");
         QTest::newRow("IT diagram menu") << QByteArray("menuIT_ifrastructure") << "I&T Infrastructure";
         QTest::newRow("commit command") << QByteArray("action_server_commit") << "Save to server";
+        QTest::newRow("flip command") << QByteArray("action_winloc_vflip") << "Flip cluster";
     }
 
     void englishCatalogueReadsRight()
@@ -204,6 +205,10 @@ private slots:
                                                 << "The copy of the current schedule will be saved as:";
         QTest::newRow("test harness label") << QByteArray("TestDialog") << QByteArray("Update florplan")
                                             << "Update floorplan";
+        QTest::newRow("CSV wizard delimiter") << QByteArray("TransferCSV") << QByteArray("Delimeter:") << "Delimiter:";
+        QTest::newRow("import log association")
+                << QByteArray("ObjectImport") << QByteArray("[association opened] (item had no assaciation)")
+                << "[association opened] (item had no association)";
     }
 
     void englishCatalogueMendsWindowTexts()

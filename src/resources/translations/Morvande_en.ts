@@ -195,6 +195,16 @@
         <translation>Error, unable to open file for exporting:
 &apos;%1&apos;</translation>
     </message>
+    <message>
+        <source>The bill of materials is written as CSV, to:
+&apos;%1&apos;</source>
+        <translation>The bill of materials is written as CSV, to:
+&apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>That file already exists. Do you want to replace it?</source>
+        <translation>That file already exists. Do you want to replace it?</translation>
+    </message>
 </context>
 <context>
     <name>AnchorEditDialog</name>
@@ -3049,6 +3059,14 @@ from &amp;Server</translation>
         <source>A MAC of 16 characters must have &apos;FFFE&apos; as its characters 7 to 10</source>
         <translation>A MAC of 16 characters must have &apos;FFFE&apos; as its characters 7 to 10</translation>
     </message>
+    <message>
+        <source>Renamed, as the name was taken:</source>
+        <translation>Renamed, as the name was taken:</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>and %1 more</translation>
+    </message>
 </context>
 <context>
     <name>InactiveAnchorsDialog</name>
@@ -4094,7 +4112,7 @@ Every anchor is cleared, also those the table does not show.</numerusform>
     </message>
     <message>
         <source>FFlip cluster</source>
-        <translation>FFlip cluster</translation>
+        <translation>Flip cluster</translation>
     </message>
     <message>
         <source>vertical flip cluster</source>
@@ -5657,16 +5675,16 @@ Do you want to replace it?</translation>
         <translation>Ranges:</translation>
     </message>
     <message>
-        <source>Auto-schedule process</source>
-        <translation>Auto-schedule process</translation>
-    </message>
-    <message>
         <source>Do you want to break this process?</source>
         <translation>Do you want to break this process?</translation>
     </message>
     <message>
         <source>Stopping…</source>
         <translation>Stopping…</translation>
+    </message>
+    <message>
+        <source>Self-localization</source>
+        <translation>Self-localization</translation>
     </message>
 </context>
 <context>
@@ -6612,6 +6630,10 @@ Do you want to continue?</translation>
         <source>MAC</source>
         <translation>MAC</translation>
     </message>
+    <message>
+        <source>[association opened] (item had no assaciation)</source>
+        <translation>[association opened] (item had no association)</translation>
+    </message>
 </context>
 <context>
     <name>OptionsDialogClass</name>
@@ -6910,6 +6932,10 @@ Do you want to continue?</translation>
     <message>
         <source>Stopping the import after the row at hand…</source>
         <translation>Stopping the import after the row at hand…</translation>
+    </message>
+    <message>
+        <source>The import was cancelled: nothing was changed.</source>
+        <translation>The import was cancelled: nothing was changed.</translation>
     </message>
 </context>
 <context>
@@ -9807,7 +9833,7 @@ Error: %2</translation>
     </message>
     <message>
         <source>Delimeter:</source>
-        <translation>Delimeter:</translation>
+        <translation>Delimiter:</translation>
     </message>
     <message>
         <source>,</source>
