@@ -64,27 +64,35 @@ bool MainFrame::readSettings()
 
 void MainFrame::placeOnScreen(const QSize &formSize)
 {
-    // Until it is shown the frame's decoration is unknown: the place given is the
-    // decoration's (so that the title bar starts inside the screen), the size the inside's.
-    QRect wanted = geometry();
-    if (!m_geometryRestored) {
+    if (m_geometryRestored) {
+        // The restored geometry is the inside's, as it was saved: it is given back as the
+        // inside's, so the window comes back where it was. Placing it as the decoration's
+        // would shift it by the title bar and border at every start.
+        const QRect restored = geometry();
+        const QRect area = WindowGeometry::availableArea(restored.center());
+        if (!area.isEmpty())
+            setGeometry(WindowGeometry::fitInside(restored, area));
+    } else {
+        // Until it is shown the frame's decoration is unknown: the place given is the
+        // decoration's (so that the title bar starts inside the screen), the size the inside's.
         const int border = 2 * frameWidth();
-        wanted = QRect(QPoint(), formSize + QSize(border, border));
-    }
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    const QRect area = WindowGeometry::availableArea(m_geometryRestored || !primary ? wanted.center()
-                                                                                     : primary->geometry().center());
-    if (!area.isEmpty()) {
-        if (!m_geometryRestored) {
+        QRect wanted(QPoint(), formSize + QSize(border, border));
+        const QScreen *primary = QGuiApplication::primaryScreen();
+        const QRect area = WindowGeometry::availableArea(primary ? primary->geometry().center() : wanted.center());
+        if (!area.isEmpty()) {
             wanted.setSize(wanted.size().boundedTo(area.size()));
             wanted.moveCenter(area.center());
+            const QRect fitted = WindowGeometry::fitInside(wanted, area);
+            resize(fitted.size());
+            move(fitted.topLeft());
         }
-        const QRect fitted = WindowGeometry::fitInside(wanted, area);
-        resize(fitted.size());
-        move(fitted.topLeft());
     }
-    m_placedPosition = pos();
-    m_placedSize = size();
+    m_placed = placement();
+}
+
+QRect MainFrame::placement() const
+{
+    return m_geometryRestored ? geometry() : QRect(pos(), size());
 }
 
 void MainFrame::showEvent(QShowEvent *event)
@@ -92,9 +100,9 @@ void MainFrame::showEvent(QShowEvent *event)
     QFrame::showEvent(event);
     // Once more with the title bar, when the platform adds one, unless the frame has been
     // placed otherwise since.
-    if (m_placedSize.isValid() && pos() == m_placedPosition && size() == m_placedSize)
+    if (m_placed.isValid() && placement() == m_placed)
         WindowGeometry::keepOnScreen(this);
-    m_placedSize = QSize();
+    m_placed = QRect();
 }
 
 void MainFrame::writeSettings()

@@ -35,12 +35,15 @@ private:
     // otherwise the restored geometry brought inside the screen; the platform's decoration
     // (title bar and border) on the screen too once it is known.
     void placeOnScreen(const QSize &formSize);
+    // The place as placeOnScreen gave it: the inside's for a restored geometry, the
+    // decoration's corner and the inside's size otherwise. The other one changes once the
+    // platform tells the decoration.
+    QRect placement() const;
 
     MainWindow *m_mainWindow = nullptr;
     bool m_pressed = false;
     bool m_geometryRestored = false;
-    // Where the frame was placed (its decoration's corner) and its size, until it is first
-    // shown: a frame placed otherwise since is left where it was put.
-    QPoint m_placedPosition;
-    QSize m_placedSize;
+    // Where the frame was placed, until it is first shown: a frame placed otherwise since is
+    // left where it was put.
+    QRect m_placed;
 };

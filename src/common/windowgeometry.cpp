@@ -5,7 +5,9 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 const QString kGeometry = QStringLiteral("geometry");
@@ -37,22 +39,31 @@ void fitFramed(QWidget *window)
 // decoration, and again at each framed geometry for a short while after: a window manager that
 // is slow to answer may still place the window where it first was, after the fit. Later moves
 // are the user's.
+//
+// A window manager that frames the window where it asked to be, the inside unmoved, sends it
+// no move: the window's first exposure on the screen is then the first sign of the frame.
 class DecorationWatcher : public QObject
 {
 public:
     explicit DecorationWatcher(QWidget *window)
         : QObject(window)
         , m_window(window)
+        , m_handle(window->windowHandle())
     {
         setObjectName(kWatcherName);
         window->installEventFilter(this);
+        if (m_handle)
+            m_handle->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if (watched != m_window || (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize))
+        const bool ofWindow = watched == m_window
+                              && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize);
+        const bool exposed = watched == m_handle && type == QEvent::Expose;
+        if (!ofWindow && !exposed)
             return false;
         if (!m_window->isVisible() || !hasDecoration(m_window))
             return false;
@@ -60,6 +71,8 @@ protected:
             m_settling = true;
             QTimer::singleShot(kSettleMs, this, [this] {
                 m_window->removeEventFilter(this);
+                if (m_handle)
+                    m_handle->removeEventFilter(this);
                 deleteLater();
             });
         }
@@ -77,6 +90,7 @@ protected:
 private:
     static constexpr int kSettleMs = 5000;
     QWidget *m_window;
+    QPointer<QWindow> m_handle;
     bool m_settling = false;
     bool m_fitPending = false;
 };

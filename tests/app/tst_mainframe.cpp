@@ -1,6 +1,9 @@
 #include "app/mainframe.h"
 #include "app/mainwindow.h"
 #include "common/windowgeometry.h"
+#include "project/homedialog.h"
+#include "project/transferdialog.h"
+#include "support/dialogdriver.h"
 #include "support/homescreencloser.h"
 #include "support/screenchecks.h"
 #include "support/testenvironment.h"
@@ -9,10 +12,14 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDockWidget>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QScreen>
 #include <QSettings>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -57,8 +64,76 @@ QSize formSizeInFrame(const MainFrame &frame)
 class FramedChecks : public QObject
 {
     Q_OBJECT
+    // How long a framed window is watched for moves it should not make.
+    static constexpr int kStillMs = 1500;
+
+    // Records the first start's geometry in the file, or compares with the one recorded.
+    static void checkStaysWhereTheFirstStartWas(const MainFrame &frame, const QString &record)
+    {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QTRY_VERIFY_WITH_TIMEOUT(frame.frameGeometry().top() < frame.geometry().top(), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(available.contains(frame.frameGeometry()), qPrintable(describe(frame.frameGeometry())),
+                                  30000);
+        QFile first(record);
+        QString firstGeometry;
+        if (first.open(QIODevice::ReadOnly)) {
+            firstGeometry = QString::fromUtf8(first.readAll());
+        } else {
+            firstGeometry = describe(frame.geometry());
+            QVERIFY(first.open(QIODevice::WriteOnly));
+            first.write(firstGeometry.toUtf8());
+        }
+        // And there it stays: a window that is put back where it was fitted from (a window
+        // manager that reads the place given as the decoration's) would go to and fro.
+        QElapsedTimer watching;
+        watching.start();
+        while (watching.elapsed() < kStillMs) {
+            QVERIFY2(describe(frame.geometry()) == firstGeometry,
+                     qPrintable(describe(frame.geometry()) + QStringLiteral(", first start ") + firstGeometry));
+            QTest::qWait(20);
+        }
+    }
+
 private slots:
     void init() { QSettings().clear(); }
+
+    // A progress window opened over a window that stands at a corner of the screen, or in its
+    // middle: centred on the window as far as the screen allows, its title bar on the screen.
+    void dialogLiesOnTheScreen()
+    {
+        const QString place = screenCheckArguments().value(0);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget window;
+        window.resize(240, 120);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(window.frameGeometry().top() < window.geometry().top(), 30000);
+        QRect outer = window.frameGeometry();
+        const QMargins decoration(window.geometry().left() - outer.left(), window.geometry().top() - outer.top(),
+                                  outer.right() - window.geometry().right(),
+                                  outer.bottom() - window.geometry().bottom());
+        if (place == QLatin1String("top-left"))
+            outer.moveTopLeft(available.topLeft());
+        else if (place == QLatin1String("bottom-right"))
+            outer.moveBottomRight(available.bottomRight());
+        else
+            outer.moveCenter(available.center());
+        window.setGeometry(outer.marginsRemoved(decoration));
+        QTRY_COMPARE_WITH_TIMEOUT(window.frameGeometry(), outer, 30000);
+
+        TransferDialog dialog(&window, nullptr);
+        dialog.setWindowTitle(QStringLiteral("Saving project: corner.ktv"));
+        dialog.show();
+        // As the window manager has framed it (the widget learns of the frame only once it moves).
+        const auto framed = [&dialog] { return dialog.windowHandle()->frameGeometry(); };
+        QTRY_VERIFY_WITH_TIMEOUT(framed().top() < dialog.geometry().top(), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(available.contains(framed()), qPrintable(describe(framed())), 30000);
+        QRect centred(QPoint(), framed().size());
+        centred.moveCenter(outer.center());
+        const QPoint offCentre = framed().center() - WindowGeometry::fitInside(centred, available).center();
+        // Qt centres by the decoration it guesses before the window manager has framed the window.
+        QVERIFY2(qAbs(offCentre.x()) <= 40 && qAbs(offCentre.y()) <= 40,
+                 qPrintable(describe(framed()) + QStringLiteral(" over ") + describe(outer)));
+    }
 
     // First start, and a stored geometry that filled the screen without its frame: the frame
     // with its title bar lies on the screen once the window manager has framed it.
@@ -86,6 +161,28 @@ private slots:
         // As large as the screen allows with the frame: shrunk, not only moved.
         const QSize decoration = frame.frameGeometry().size() - frame.size();
         QCOMPARE(frame.height() + decoration.height(), available.height());
+    }
+
+    // One start of a run of starts, each a process of its own sharing the settings in the
+    // folder given: it comes back where the first start was, the frame and title bar on the
+    // screen, stays there while the home screen is up, and is then closed normally.
+    void startKeepsTheGeometry()
+    {
+        const QDir folder(screenCheckArguments().value(0));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.absolutePath());
+        MainFrame frame;
+        ModalScript script;
+        script.on<HomeDialog>([&](HomeDialog *home) {
+            checkStaysWhereTheFirstStartWas(frame, folder.filePath(QStringLiteral("first-start")));
+            home->reject();
+        });
+        // As main starts it: shown, and started before the window manager has framed it.
+        frame.show();
+        frame.getMainWindow()->start();
+        QCOMPARE(script.pending(), 0);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(frame.close());
     }
 };
 
@@ -313,6 +410,47 @@ private slots:
             QSKIP(qPrintable(screen.error()));
         const XvfbScreen::Run run = screen.runChild(QStringLiteral("frameLiesOnTheScreen ") + start);
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+    }
+
+    void restartsUnderAWindowManager_data()
+    {
+        QTest::addColumn<QSize>("screenSize");
+        // The window fills the small screen; on the large one it stands free.
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+
+    void restartsUnderAWindowManager()
+    {
+        QFETCH(QSize, screenSize);
+        const QString settings = TestEnvironment::makeTempDir(QStringLiteral("restarts"));
+        for (int start = 1; start <= 4; ++start) {
+            bool skipped = false;
+            const QString failure = runScreenCheck(screenSize, QStringLiteral("startKeepsTheGeometry"), settings,
+                                                   &skipped, true);
+            if (skipped)
+                QSKIP(qPrintable(failure));
+            QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("start %1: ").arg(start) + failure));
+        }
+    }
+
+    void dialogsUnderAWindowManager_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("window at the top left") << "top-left";
+        QTest::newRow("window at the bottom right") << "bottom-right";
+        QTest::newRow("window in the middle") << "middle";
+    }
+
+    void dialogsUnderAWindowManager()
+    {
+        QFETCH(QString, place);
+        bool skipped = false;
+        const QString failure = runScreenCheck(QSize(1366, 768), QStringLiteral("dialogLiesOnTheScreen"), place,
+                                               &skipped, true);
+        if (skipped)
+            QSKIP(qPrintable(failure));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void savesItsGeometryWhenDestroyed()
