@@ -433,6 +433,14 @@ bool MainWindow::recoverAutoSave()
         return false;
     }
     replaceCurrentDocument(document, true);
+    // The auto-save file is no place to keep work: every normal end of the program removes it.
+    PromptService::getInstance()->message(
+        QMessageBox::Information, this, tr("Recovered project"),
+        tr("The recovered project is kept only in the auto-save file, which is removed when the project or "
+           "the application is closed. To keep the work, save it to a file with \"Save as\" or send it to a "
+           "server project with \"Save to server\" (both in the \"File\" menu). Until then, closing the "
+           "project or the application asks first."),
+        QMessageBox::Ok);
     return true;
 }
 
@@ -603,8 +611,12 @@ bool MainWindow::confirmCloseDocument()
     if (!document)
         return true;
 
+    // A project recovered from the auto-save file is held nowhere else until it is saved to a
+    // file of the user's or to a server: it is unsaved whatever its change flags say, and
+    // closing it removes the auto-save file.
+    const bool recovered = AutoSaveService::GetInstance()->isAutoSaveFile(document);
     WinLocModule *winloc = WinLocModule::GetInstance();
-    if (document->hasChanges() || (winloc && winloc->hasChanged())) {
+    if (recovered || document->hasChanges() || (winloc && winloc->hasChanged())) {
         const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
             QMessageBox::Question, this, tr("Close Confirmation"),
             tr("Current project has unsaved changes. Continue anyway?"), QMessageBox::Yes | QMessageBox::No,

@@ -1,4 +1,5 @@
 #include "app/actionmanager.h"
+#include "app/mainframe.h"
 #include "app/mainwindow.h"
 #include "document/anchor.h"
 #include "document/document.h"
@@ -14,13 +15,20 @@
 #include "storage/autosavetransfer.h"
 #include "storage/downloadtransfer.h"
 #include "storage/fileconnector.h"
+#include "storage/loadfiletransfer.h"
+#include "storage/savefiletransfer.h"
+#include "project/projecttokenwizard.h"
 #include "support/currentdocumentreset.h"
+#include "support/dialogdriver.h"
+#include "support/documentbuilder.h"
 #include "support/homescreencloser.h"
 #include "support/ktvbuilder.h"
 #include "support/largeproject.h"
+#include "support/screenchecks.h"
 #include "support/scriptedprompts.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
+#include "support/tokenwizarddriver.h"
 #include "support/transferrun.h"
 #include "views/locationtreeview.h"
 
@@ -31,6 +39,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -47,6 +57,7 @@
 namespace {
 const QString kAdmin = QString::fromLatin1(SimDemo::AdminEmail);
 constexpr int kEditedZMm = 3500;
+constexpr int kDraggedXMm = 21750;
 
 AutoSaveService *service()
 {
@@ -188,6 +199,9 @@ std::unique_ptr<Document> startAndRecover(MainWindow &window, int *asked)
         return true;
     });
     HomeScreenCloser home;
+    // After the recovery the window says how to keep the work.
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Ok);
     window.start();
     service()->setPromptForTests(nullptr);
     return std::unique_ptr<Document>(DocumentsManager::Instance()->getCurrentDocument());
@@ -225,6 +239,184 @@ int autoSaveInChildProcess(const QString &path)
     }
 }
 
+// The work of a session that ends abruptly, current and with one edit made: the demo
+// downloaded with an anchor dragged, a project file with an anchor renamed, or a project made
+// here. Null when it could not be made.
+std::unique_ptr<Document> lostWork(const QString &kind, SimFixture &fixture, const QString &demoUid)
+{
+    auto document = std::make_unique<Document>();
+    if (kind == QLatin1String("downloaded")) {
+        if (!downloadDemo(fixture, demoUid, document.get()))
+            return nullptr;
+        document->setLoadFromServer();
+    } else if (kind == QLatin1String("file")) {
+        const QString path = QDir(TestEnvironment::makeTempDir("file-project")).filePath("Small depot.ktv");
+        std::unique_ptr<Document> built = DocumentBuilder::build(R"({"anchors": [{"name": "A1", "area": "Hall", "x": 1500}]})");
+        built->setProjectName(QStringLiteral("Small depot"));
+        SaveFileTransfer save(built.get(), QString(), path);
+        if (!runTransfer(&save).ok)
+            return nullptr;
+        document->setFilePath(path);
+        LoadFileTransfer load(document.get());
+        if (!runTransfer(&load).ok)
+            return nullptr;
+    } else {
+        document->setProjectName(QStringLiteral("New depot"));
+        PlaceModel *places = document->getPlaceModel();
+        SubLocation *area = places->insertSubLocation(places->insertLocation());
+        area->insert(QStringLiteral("name"), QStringLiteral("Hall"));
+    }
+    DocumentsManager::Instance()->setCurrentDocument(document.get());
+    if (kind == QLatin1String("downloaded")) {
+        Anchor *anchor = anchorNamed(document.get(), QStringLiteral("A06"));
+        anchor->insert(QStringLiteral("loc_x"), kDraggedXMm);
+        document->getNodesModel()->updateAnchor(anchor, true);
+    } else if (kind == QLatin1String("file")) {
+        Anchor *anchor = anchorNamed(document.get(), QStringLiteral("A1"));
+        anchor->insert(QStringLiteral("name"), QStringLiteral("Gate 1"));
+        document->getNodesModel()->updateAnchor(anchor, true);
+    } else {
+        auto *anchor = new Anchor();
+        anchor->insert(QStringLiteral("name"), QStringLiteral("N1"));
+        anchor->insert(QStringLiteral("sublocation_uid"), document->getPlaceModel()->getSubLocations().first()->getUID());
+        document->getNodesModel()->insertAnchor(anchor, true);
+    }
+    return document;
+}
+
+// Whether the project holds the edit that lostWork made to its kind.
+bool holdsTheEdit(const Document *document, const QString &kind)
+{
+    if (kind == QLatin1String("downloaded")) {
+        const Anchor *anchor = anchorNamed(document, QStringLiteral("A06"));
+        return anchor && qRound(anchor->getDouble(QStringLiteral("loc_x"))) == kDraggedXMm;
+    }
+    return anchorNamed(document, kind == QLatin1String("file") ? QStringLiteral("Gate 1") : QStringLiteral("N1"));
+}
+
+bool autoSaveFilesExist()
+{
+    return QFile::exists(autoSavePath()) || QFile::exists(autoSavePath(AutoSaveService::BackupFile));
+}
+
+// Run in a child process of its own: a process asks once whether the application may close.
+class QuitChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    // A project recovered after a crash is unsaved until it is saved to a file or to the
+    // server: closing it or the application asks first, No keeps it with its auto-save files,
+    // and once it is saved, or the user has let it go, the application closes without a word
+    // more and the files go.
+    void recoveredWorkIsKeptUntilSavedOrDropped()
+    {
+        const QString kind = screenCheckArguments().value(0);
+        const QString end = screenCheckArguments().value(1);
+        // As at start-up: the service lives on this thread, not on the first job's that asks it.
+        service();
+        SimFixture fixture;
+        QVERIFY(fixture.start());
+        const QString demoUid = fixture.server().seedDemo();
+        {
+            std::unique_ptr<Document> lost = lostWork(kind, fixture, demoUid);
+            QVERIFY(lost);
+            autoSaveNow();
+            endWithoutShutDown();
+        }
+
+        MainFrame frame;
+        MainWindow *window = frame.getMainWindow();
+        frame.show();
+        CurrentDocumentOwner owner;
+        int asked = 0;
+        const QPointer<Document> recovered = startAndRecover(*window, &asked).release();
+        QVERIFY(recovered);
+        QVERIFY(holdsTheEdit(recovered, kind));
+        QVERIFY(QFile::exists(autoSavePath()));
+
+        // Quitting asks, and so does closing the project (for a new one); No keeps it all.
+        ScriptedPrompts prompts;
+        prompts.answerMessage(QMessageBox::No);
+        QVERIFY(!frame.close());
+        prompts.answerMessage(QMessageBox::No);
+        QVERIFY(!window->newProject());
+        QCOMPARE(prompts.calls().size(), 2);
+        for (const ScriptedPrompts::Call &call : prompts.calls()) {
+            QCOMPARE(call.title, QStringLiteral("Close Confirmation"));
+            QCOMPARE(call.text, QStringLiteral("Current project has unsaved changes. Continue anyway?"));
+            QCOMPARE(call.defaultButton, QMessageBox::No);
+        }
+        QVERIFY(frame.isVisible());
+        QCOMPARE(DocumentsManager::Instance()->getCurrentDocument(), recovered.data());
+        QVERIFY(QFile::exists(autoSavePath()));
+        prompts.clearCalls();
+
+        if (end == QLatin1String("dropped")) {
+            prompts.answerMessage(QMessageBox::Yes);
+            QVERIFY(frame.close());
+            QVERIFY(!autoSaveFilesExist());
+            return;
+        }
+        if (end == QLatin1String("saved-as")) {
+            const QString path = QDir(TestEnvironment::makeTempDir("kept")).filePath("Kept.ktv");
+            prompts.answerSaveFile(path);
+            ActionManager::getInstance()->findAction(QStringLiteral("action_save_project_as"))->trigger();
+            QCOMPARE(recovered->getFilePath(), path);
+            Document reread;
+            QString error;
+            QVERIFY2(LargeProject::load(&reread, path, &error), qPrintable(error));
+            QVERIFY(holdsTheEdit(&reread, kind));
+        } else {
+            // The demo's row names its address too.
+            const SimState::Project *demo = fixture.server().state().project(demoUid);
+            const QString row = demo->name + QStringLiteral(" (") + demo->userParams.value("address").toString() + ')';
+            ModalScript script;
+            script.on<ProjectTokenWizard>([&](ProjectTokenWizard *wizard) {
+                logInAndPickProject(*wizard, fixture.url(), kAdmin, QString::fromLatin1(SimDemo::Password), row);
+            });
+            ActionManager::getInstance()->findAction(QStringLiteral("action_server_commit"))->trigger();
+            QCOMPARE(script.pending(), 0);
+            // The server's copy is the project now, with the edit.
+            Document *current = DocumentsManager::Instance()->getCurrentDocument();
+            QVERIFY(current && current != recovered.data() && !current->isLoadFromFile());
+            QVERIFY(holdsTheEdit(current, kind));
+            QVERIFY(!autoSaveFilesExist());
+        }
+        // Nothing more is asked: the work is kept.
+        const int questions = prompts.calls().size();
+        QVERIFY(frame.close());
+        QCOMPARE(prompts.calls().size(), questions);
+        QVERIFY(!autoSaveFilesExist());
+    }
+};
+
+int childMain(const QString &arguments)
+{
+    const QString checks = QStringLiteral("checks ");
+    if (!arguments.startsWith(checks))
+        return autoSaveInChildProcess(arguments);
+    QuitChecks quitChecks;
+    return runScreenChecks(quitChecks, arguments.mid(checks.size()));
+}
+
+// Runs the check in a child process of this program; empty when it passed, else its output.
+QString runCheckInChild(const QString &check)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("MORVANDE_TEST_CHILD", QStringLiteral("checks ") + check);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!child.waitForStarted(30000) || !child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished(5000);
+        return QStringLiteral("the child did not run to its end: ") + QString::fromLocal8Bit(child.readAll());
+    }
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 ? QString() : output;
+}
+
 // The highest number reported on a line starting with the word, 0 when none.
 int lastReported(const QByteArray &output, const QString &word)
 {
@@ -247,6 +439,8 @@ private slots:
     void newProjectWithAnAddedPictureIsRecovered_data();
     void newProjectWithAnAddedPictureIsRecovered();
     void killedAutoSavesOfAServerProjectLoseNothing();
+    void recoveredWorkIsKeptUntilSavedOrDropped_data();
+    void recoveredWorkIsKeptUntilSavedOrDropped();
 
 private:
     SimFixture m_fixture;
@@ -501,5 +695,25 @@ void TestAutoSaveRecovery::killedAutoSavesOfAServerProjectLoseNothing()
     }
 }
 
-MORVANDE_TEST_MAIN_WITH_CHILD(TestAutoSaveRecovery, autoSaveInChildProcess)
+void TestAutoSaveRecovery::recoveredWorkIsKeptUntilSavedOrDropped_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("downloaded, saved to the server") << "downloaded" << "saved-to-server";
+    QTest::newRow("downloaded, dropped") << "downloaded" << "dropped";
+    QTest::newRow("project file, saved as a file") << "file" << "saved-as";
+    QTest::newRow("project file, dropped") << "file" << "dropped";
+    QTest::newRow("new project, saved as a file") << "new" << "saved-as";
+    QTest::newRow("new project, dropped") << "new" << "dropped";
+}
+
+void TestAutoSaveRecovery::recoveredWorkIsKeptUntilSavedOrDropped()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, end);
+    const QString failure = runCheckInChild(QStringLiteral("recoveredWorkIsKeptUntilSavedOrDropped %1 %2").arg(kind, end));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+MORVANDE_TEST_MAIN_WITH_CHILD(TestAutoSaveRecovery, childMain)
 #include "tst_autosaverecovery.moc"

@@ -941,12 +941,16 @@ private slots:
         MainWindow window;
         CurrentDocumentReset reset;
         HomeScreenCloser home;
+        ScriptedPrompts prompts;
+        if (accepted)
+            prompts.answerMessage(QMessageBox::Ok);
         window.start();
         autoSave->setPromptForTests(nullptr);
 
         QCOMPARE(asked, 1);
         Document *current = DocumentsManager::Instance()->getCurrentDocument();
         if (!accepted) {
+            QCOMPARE(prompts.calls().size(), 0);
             QCOMPARE(current, nullptr);
             QVERIFY(QFile::exists(autoSavePath()));
             autoSave->deleteFile();
@@ -959,6 +963,14 @@ private slots:
         QVERIFY(window.windowTitle().startsWith(QStringLiteral("Morvande 2.8.6 | Local file: ")
                                                 + QFileInfo(autoSavePath()).fileName()));
         QCOMPARE(home.shown(), 0);
+        // The window says how to keep the recovered work.
+        QCOMPARE(prompts.calls().size(), 1);
+        const ScriptedPrompts::Call told = prompts.calls().first();
+        QCOMPARE(told.parent, &window);
+        QCOMPARE(told.icon, QMessageBox::Information);
+        QCOMPARE(told.title, QStringLiteral("Recovered project"));
+        QVERIFY2(told.text.contains(QStringLiteral("\"Save as\"")) && told.text.contains(QStringLiteral("\"Save to server\"")),
+                 qPrintable(told.text));
         window.setCurrentDocument(nullptr, false);
         autoSave->deleteFile();
     }

@@ -28,6 +28,7 @@
 #include "storage/fileactions.h"
 #include "storage/fileconnector.h"
 #include "storage/savefiletransfer.h"
+#include "support/currentdocumentreset.h"
 #include "support/dialogdriver.h"
 #include "support/documentbuilder.h"
 #include "support/homescreencloser.h"
@@ -83,19 +84,6 @@ Document *currentDocument()
 {
     return DocumentsManager::Instance()->getCurrentDocument();
 }
-
-// Deletes whatever project the commands left current, before the window of the test goes:
-// declared after the window, it is destroyed first.
-struct CurrentDocumentOwner
-{
-    ~CurrentDocumentOwner()
-    {
-        Document *document = currentDocument();
-        DocumentsManager::Instance()->setCurrentDocument(nullptr);
-        delete document;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-};
 
 QString autoSavePath(AutoSaveService::eFileType type = AutoSaveService::AutoSaveFile)
 {

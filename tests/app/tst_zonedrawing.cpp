@@ -10,6 +10,7 @@
 #include "graphics/graphicsview.h"
 #include "storage/fileactions.h"
 #include "storage/fileconnector.h"
+#include "support/currentdocumentreset.h"
 #include "support/dialogdriver.h"
 #include "support/documentbuilder.h"
 #include "support/scriptedprompts.h"
@@ -31,24 +32,6 @@
 #include <memory>
 
 namespace {
-
-Document *currentDocument()
-{
-    return DocumentsManager::Instance()->getCurrentDocument();
-}
-
-// Deletes the project the window shows before the window of the test goes: declared after
-// the window, it is destroyed first.
-struct CurrentDocumentOwner
-{
-    ~CurrentDocumentOwner()
-    {
-        Document *document = currentDocument();
-        DocumentsManager::Instance()->setCurrentDocument(nullptr);
-        delete document;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-};
 
 // The pointer moving over the plan to a point of the view, as a person moves it.
 void moveTo(QWidget *viewport, const QPoint &at)

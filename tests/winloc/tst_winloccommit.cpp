@@ -8,6 +8,7 @@
 #include "network/networkmanager.h"
 #include "project/autosaveservice.h"
 #include "project/homedialog.h"
+#include "support/currentdocumentreset.h"
 #include "support/dialogdriver.h"
 #include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
@@ -29,18 +30,6 @@ Document *currentDocument()
 {
     return DocumentsManager::Instance()->getCurrentDocument();
 }
-
-// Deletes the project the window downloaded before the window goes: declared after it.
-struct CurrentDocumentOwner
-{
-    ~CurrentDocumentOwner()
-    {
-        Document *document = currentDocument();
-        DocumentsManager::Instance()->setCurrentDocument(nullptr);
-        delete document;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-};
 
 } // namespace
 

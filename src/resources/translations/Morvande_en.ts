@@ -5130,6 +5130,14 @@ log</translation>
         <source>Show/Hide zones dock window</source>
         <translation>Show/Hide zones dock window</translation>
     </message>
+    <message>
+        <source>Recovered project</source>
+        <translation>Recovered project</translation>
+    </message>
+    <message>
+        <source>The recovered project is kept only in the auto-save file, which is removed when the project or the application is closed. To keep the work, save it to a file with &quot;Save as&quot; or send it to a server project with &quot;Save to server&quot; (both in the &quot;File&quot; menu). Until then, closing the project or the application asks first.</source>
+        <translation>The recovered project is kept only in the auto-save file, which is removed when the project or the application is closed. To keep the work, save it to a file with &quot;Save as&quot; or send it to a server project with &quot;Save to server&quot; (both in the &quot;File&quot; menu). Until then, closing the project or the application asks first.</translation>
+    </message>
 </context>
 <context>
     <name>MergeSchedulesDialog</name>
