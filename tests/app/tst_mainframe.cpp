@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QWindow>
 #include <QtTest>
 
@@ -51,6 +52,34 @@ bool startShown(MainFrame &frame)
     return true;
 }
 
+// Every place a window takes once the window manager has framed it, as the window learns it.
+class FramedPlaces : public QObject
+{
+public:
+    explicit FramedPlaces(QWidget *window)
+        : m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+    QStringList places() const { return m_places; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == m_window && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show)) {
+            const QString place = describe(m_window->geometry());
+            if (m_window->frameGeometry() != m_window->geometry() && m_places.value(m_places.size() - 1) != place)
+                m_places.append(place);
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QStringList m_places;
+};
+
 // The size the main window's form gives it, with the frame's border.
 QSize formSizeInFrame(const MainFrame &frame)
 {
@@ -68,7 +97,8 @@ class FramedChecks : public QObject
     static constexpr int kStillMs = 1500;
 
     // Records the first start's geometry in the file, or compares with the one recorded.
-    static void checkStaysWhereTheFirstStartWas(const MainFrame &frame, const QString &record)
+    static void checkStaysWhereTheFirstStartWas(const MainFrame &frame, const FramedPlaces &places,
+                                                const QString &record)
     {
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         QTRY_VERIFY_WITH_TIMEOUT(frame.frameGeometry().top() < frame.geometry().top(), 30000);
@@ -76,13 +106,21 @@ class FramedChecks : public QObject
                                   30000);
         QFile first(record);
         QString firstGeometry;
+        // The first start learns the decoration only once framed, and is fitted then. A restart
+        // goes nowhere else on its way: a window framed below its place and fitted back only
+        // later shows its status bar cut off meanwhile, or stays so when no fit comes.
+        QStringList placesOnTheWay;
         if (first.open(QIODevice::ReadOnly)) {
             firstGeometry = QString::fromUtf8(first.readAll());
+            placesOnTheWay = places.places();
         } else {
             firstGeometry = describe(frame.geometry());
             QVERIFY(first.open(QIODevice::WriteOnly));
             first.write(firstGeometry.toUtf8());
         }
+        for (const QString &place : qAsConst(placesOnTheWay))
+            QVERIFY2(place == firstGeometry, qPrintable(places.places().join(QStringLiteral(" then "))
+                                                        + QStringLiteral(", first start ") + firstGeometry));
         // And there it stays: a window that is put back where it was fitted from (a window
         // manager that reads the place given as the decoration's) would go to and fro.
         QElapsedTimer watching;
@@ -171,15 +209,17 @@ private slots:
         const QDir folder(screenCheckArguments().value(0));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.absolutePath());
         MainFrame frame;
+        const FramedPlaces places(&frame);
         ModalScript script;
         script.on<HomeDialog>([&](HomeDialog *home) {
-            checkStaysWhereTheFirstStartWas(frame, folder.filePath(QStringLiteral("first-start")));
+            checkStaysWhereTheFirstStartWas(frame, places, folder.filePath(QStringLiteral("first-start")));
             home->reject();
         });
-        // As main starts it: shown, and started before the window manager has framed it.
+        // As main starts it: shown, and started from the event loop before the window manager
+        // has framed it.
         frame.show();
-        frame.getMainWindow()->start();
-        QCOMPARE(script.pending(), 0);
+        QTimer::singleShot(0, frame.getMainWindow(), &MainWindow::start);
+        QTRY_COMPARE_WITH_TIMEOUT(script.pending(), 0, 60000);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(frame.close());
