@@ -1,6 +1,7 @@
 #include "common/windowgeometry.h"
 
 #include <QEvent>
+#include <QMargins>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -20,19 +21,25 @@ bool hasDecoration(const QWidget *window)
     return window->frameGeometry() != window->geometry();
 }
 
+// The platform's frame and title bar around the window, as far as they are known.
+QMargins decorationOf(const QWidget *window)
+{
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
 // Brings a shown window whose decoration is known wholly inside its screen's area.
 void fitFramed(QWidget *window)
 {
     if (!window->isVisible() || window->isMaximized() || window->isFullScreen() || !hasDecoration(window))
         return;
     const QRect outer = window->frameGeometry();
-    const QRect inner = window->geometry();
     const QRect area = WindowGeometry::availableArea(outer.center());
     if (area.isEmpty() || area.contains(outer))
         return;
-    const QMargins decoration(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                              outer.bottom() - inner.bottom());
-    window->setGeometry(WindowGeometry::fitInside(outer, area).marginsRemoved(decoration));
+    window->setGeometry(WindowGeometry::fitInside(outer, area).marginsRemoved(decorationOf(window)));
 }
 
 // Fits its window to the screen from the first geometry that comes with the platform's
@@ -122,6 +129,30 @@ void WindowGeometry::keepOnScreen(QWidget *window)
     }
     if (!window->findChild<QObject *>(kWatcherName, Qt::FindDirectChildrenOnly))
         new DecorationWatcher(window);
+}
+
+void WindowGeometry::centreOnParent(QWidget *dialog)
+{
+    if (!dialog || !dialog->isWindow() || dialog->isMaximized() || dialog->isFullScreen())
+        return;
+    const QWidget *parent = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (parent && !parent->isVisible())
+        parent = nullptr;
+    // Qt's own placement takes the title bar's height off a place that it then gives as the
+    // inside's: the dialog comes out a title bar too high, above the screen at its top edge.
+    QMargins decoration = decorationOf(dialog);
+    if (decoration.isNull() && parent)
+        decoration = decorationOf(parent);
+    const QPoint centre = parent ? parent->frameGeometry().center() : availableArea(QPoint()).center();
+    const QRect area = availableArea(centre);
+    if (area.isEmpty())
+        return;
+    QRect outer(QPoint(), dialog->size().grownBy(decoration));
+    outer.moveCenter(centre);
+    dialog->setGeometry(QRect(fitInside(outer, area).marginsRemoved(decoration).topLeft(), dialog->size()));
+    // Not a place of the user's: the next show centres the dialog again.
+    dialog->setAttribute(Qt::WA_Moved, false);
+    keepOnScreen(dialog);
 }
 
 QRect WindowGeometry::fitInside(const QRect &geometry, const QRect &area)

@@ -20,6 +20,11 @@ public:
     // shrunk where it must be, once; later moves are the user's and are left alone. Where no
     // window manager frames windows, nothing changes.
     static void keepOnScreen(QWidget *window);
+    // Places a dialog that is being shown, its decoration included, centred on its parent's
+    // window (on the screen when it has none) and inside the available area; the decoration
+    // it will get is taken to be its parent's until the platform tells its own. For a dialog's
+    // show event, after the dialog's own placement.
+    static void centreOnParent(QWidget *dialog);
 
     // The geometry moved and, when it is larger, shrunk so that it lies wholly inside the area.
     static QRect fitInside(const QRect &geometry, const QRect &area);

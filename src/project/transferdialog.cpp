@@ -1,6 +1,7 @@
 #include "project/transferdialog.h"
 
 #include "common/promptservice.h"
+#include "common/windowgeometry.h"
 #include "network/apierror.h"
 #include "storage/itransfer.h"
 
@@ -9,6 +10,7 @@
 #include <QEventLoop>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QShowEvent>
 
 struct TransferDialog::KeptLine
 {
@@ -49,6 +51,14 @@ TransferDialog::~TransferDialog()
         m_transfer = nullptr;
     }
     delete ui;
+}
+
+void TransferDialog::showEvent(QShowEvent *event)
+{
+    const bool placed = testAttribute(Qt::WA_Moved);
+    QDialog::showEvent(event);
+    if (!event->spontaneous() && !placed)
+        WindowGeometry::centreOnParent(this);
 }
 
 int TransferDialog::exec()

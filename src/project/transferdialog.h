@@ -51,6 +51,9 @@ private slots:
     void on_button_cancel_clicked();
     void on_button_finish_clicked();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void showProgress(QLabel *label, QProgressBar *bar, const QString &text, int current, int total);
     // Message1 on the job's thread: keeps the line and asks the GUI thread to show it,

@@ -168,8 +168,8 @@ private slots:
         QRect centred(QPoint(), framed().size());
         centred.moveCenter(outer.center());
         const QPoint offCentre = framed().center() - WindowGeometry::fitInside(centred, available).center();
-        // Qt centres by the decoration it guesses before the window manager has framed the window.
-        QVERIFY2(qAbs(offCentre.x()) <= 40 && qAbs(offCentre.y()) <= 40,
+        // Not a title bar too high, as Qt's own placement puts it.
+        QVERIFY2(qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1,
                  qPrintable(describe(framed()) + QStringLiteral(" over ") + describe(outer)));
     }
 
