@@ -72,7 +72,8 @@ QString GraphicsNodeBaseItem::getToolTip() const
 void GraphicsNodeBaseItem::updateGraphicsItem()
 {
     updateLabel(getLabelText());
-    if (m_deferToolTip) {
+    const GraphicsScene *owner = graphicsScene(this);
+    if (m_deferToolTip || (owner && owner->isRefreshingMarkers())) {
         m_toolTipStale = true;
         return;
     }

@@ -45,7 +45,8 @@ public:
     // with a real position, "Pos (x,y,z)". Name, MAC and position are HTML-escaped.
     virtual QString getToolTip() const;
     // The label from getLabelText, then the tool tip from getToolTip (only marked stale while
-    // a visibility or scene change defers it, see m_deferToolTip).
+    // a visibility or scene change defers it, see m_deferToolTip, or while the scene
+    // refreshes all its markers, see GraphicsScene::isRefreshingMarkers).
     virtual void updateGraphicsItem();
 
 protected:

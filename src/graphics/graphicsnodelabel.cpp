@@ -27,12 +27,15 @@ void GraphicsNodeLabel::setText(const QString &text, bool bold)
 {
     if (toPlainText() == text && m_bold == bold)
         return;
-    setPlainText(text);
     m_bold = bold;
     QFont labelFont;
     if (bold)
         labelFont.setWeight(QFont::Bold);
-    setFont(labelFont);
+    // The font before the text, and only when it changes: each lays the document out anew,
+    // and a plan of thousands of markers makes thousands of labels at once.
+    if (font() != labelFont)
+        setFont(labelFont);
+    setPlainText(text);
     const double y = !m_placedLow ? 10.0 : (bold ? 22.0 : 20.0);
     setTransform(QTransform::fromTranslate(-0.5 * boundingRect().width(), y));
     update();
@@ -90,12 +93,18 @@ void GraphicsNodeLabel::paint(QPainter *painter, const QStyleOptionGraphicsItem 
         paintLabel(painter, option, widget);
         return;
     }
-    painter->save();
+    // Only what the text changes is put back: a full save of the painter's state costs more
+    // than the text on a plan of thousands of labels.
+    const QTransform world = painter->worldTransform();
+    const QFont previousFont = painter->font();
+    const QPen previousPen = painter->pen();
     painter->setWorldTransform(MarkerImage::snappedTransform(painter, bounds.topLeft()));
     painter->translate(1, 0);
     painter->setFont(font());
     painter->setPen(defaultTextColor());
     for (const Line &line : lines())
         painter->drawStaticText(line.at, line.text);
-    painter->restore();
+    painter->setPen(previousPen);
+    painter->setFont(previousFont);
+    painter->setWorldTransform(world);
 }

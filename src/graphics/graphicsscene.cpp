@@ -51,6 +51,23 @@ using GraphicsSceneDetail::upperMac;
 
 namespace {
 
+// Counts a refresh of all markers for as long as it lives.
+class MarkersRefresh
+{
+public:
+    explicit MarkersRefresh(int &count)
+        : m_count(count)
+    {
+        ++m_count;
+    }
+    ~MarkersRefresh() { --m_count; }
+    MarkersRefresh(const MarkersRefresh &) = delete;
+    MarkersRefresh &operator=(const MarkersRefresh &) = delete;
+
+private:
+    int &m_count;
+};
+
 // Connects or disconnects one action signal to a scene slot; on connecting, copies whether
 // the action is on into flag (when given). Unregistered actions are skipped.
 template <typename Signal, typename Slot>
@@ -107,7 +124,7 @@ GraphicsScene::GraphicsScene(QObject *parent)
     m_repaintTimer.setParent(this);
     m_repaintTimer.setObjectName(QStringLiteral("repaintTimer"));
     connect(&m_repaintTimer, &QTimer::timeout, this, &GraphicsScene::onTimer);
-    m_repaintTimer.setInterval(1000);
+    m_repaintTimer.setInterval(kRepaintIntervalMs);
     m_repaintTimer.start();
 
     // At construction the capacity is the preference itself; a later change adds one.
@@ -457,6 +474,7 @@ void GraphicsScene::refreshAnchors(bool strong)
         return;
 
     const QList<Anchor *> anchors = m_document->getNodesModel()->getAnchors(areaUIDs);
+    const MarkersRefresh refreshing(m_refreshingMarkers);
     for (Anchor *anchor : anchors) {
         if (!strong)
             handleAnchorItem(anchor);
@@ -474,6 +492,7 @@ void GraphicsScene::refreshZones(bool strong)
         graphicsGroupDeleteAll();
     }
     if (m_mode != eWinlocMode && hasArea()) {
+        const MarkersRefresh refreshing(m_refreshingMarkers);
         for (TrackableObject *trackable : m_document->getNodesModel()->getTracks(areaUIDs))
             handleTrackItem(trackable, true);
         refreshBadgePin();
@@ -593,8 +612,11 @@ void GraphicsScene::refreshTrackItems(bool strong)
     }
     if (!hasArea())
         return;
-    for (TrackableObject *trackable : m_document->getNodesModel()->getTracks(areaUIDs))
-        handleTrackItem(trackable, true);
+    {
+        const MarkersRefresh refreshing(m_refreshingMarkers);
+        for (TrackableObject *trackable : m_document->getNodesModel()->getTracks(areaUIDs))
+            handleTrackItem(trackable, true);
+    }
     refreshBadgePin();
     emit RegroupNodes();
 }
@@ -806,9 +828,11 @@ void GraphicsScene::onSettingChanged(QString key, QVariant value)
         else
             clearWinlocPotentials();
     } else if (key == QLatin1String("show_trackable_name") || key == QLatin1String("show_trackable_mac")) {
+        const MarkersRefresh refreshing(m_refreshingMarkers);
         for (GraphicsTrackItem *item : qAsConst(m_trackItems))
             item->updateGraphicsItem();
     } else if (key == QLatin1String("show_anchor_name") || key == QLatin1String("show_anchor_mac")) {
+        const MarkersRefresh refreshing(m_refreshingMarkers);
         for (GraphicsAnchorItem *item : qAsConst(m_anchorItems))
             item->updateGraphicsItem();
     } else if (key == QLatin1String("show_winloc_name") || key == QLatin1String("show_winloc_mac")) {
@@ -852,6 +876,14 @@ void GraphicsScene::onShowParents()
 void GraphicsScene::onTimer()
 {
     update();
+}
+
+void GraphicsScene::repaintTook(qint64 ms)
+{
+    constexpr qint64 kShare = 20;
+    const int interval = int(qBound<qint64>(kRepaintIntervalMs, ms * kShare, 60 * kRepaintIntervalMs));
+    if (interval != m_repaintTimer.interval())
+        m_repaintTimer.setInterval(interval);
 }
 
 QWidget *GraphicsScene::dialogParent() const

@@ -127,6 +127,13 @@ public:
     // argument is not used.
     void refreshScheduleEdges(bool strong);
     void refreshTrackItems(bool strong);
+    // True while the scene refreshes its anchor or trackable markers all at once: each leaves
+    // its tool tip, whose overlap list reads the whole scene, to the pointer's entry.
+    bool isRefreshingMarkers() const { return m_refreshingMarkers > 0; }
+    // A view's repaint of the scene took ms milliseconds. The once-a-second repaint comes
+    // less often while repainting takes more than a twentieth of that time, so that a plan of
+    // thousands of markers does not keep a processor busy while nothing changes.
+    void repaintTook(qint64 ms);
     // Draws the link from each anchor to the anchor of its radio node's parent while
     // "Show parents" is on; deletes every link otherwise.
     void refreshParentItems();
@@ -587,6 +594,8 @@ protected:
     Document *m_document = nullptr;
     // Taken by the node-group update and by hiding selected trackables.
     QMutex m_mutex;
+    // The whole scene repaints once a second (repaintTook may space it out).
+    static constexpr int kRepaintIntervalMs = 1000;
     QTimer m_repaintTimer;
     eAppMode m_mode = eNormalMode;
     bool m_imageEditMode = false;
@@ -603,6 +612,8 @@ protected:
     QHash<QString, GraphicsAnchorItem *> m_anchorItems;
     // Item changes since the scene rectangle was last fitted.
     int m_changeCounter = 0;
+    // Refreshes of all markers under way (isRefreshingMarkers).
+    int m_refreshingMarkers = 0;
     QHash<QString, GraphicsTrackItem *> m_trackItems;
     GraphicsPinItem *m_pinItem = nullptr;
     QHash<QString, GraphicsNodesGroupItem *> m_groupItems;

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QIcon>
 #include <QKeyEvent>
@@ -791,6 +792,15 @@ void GraphicsView::hideEvent(QHideEvent *event)
 {
     emit sigViewVisible(false);
     QGraphicsView::hideEvent(event);
+}
+
+void GraphicsView::paintEvent(QPaintEvent *event)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QGraphicsView::paintEvent(event);
+    if (m_scene)
+        m_scene->repaintTook(clock.elapsed());
 }
 
 // ---------------------------------------------------------------------------------------

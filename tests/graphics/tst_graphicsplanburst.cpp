@@ -16,6 +16,7 @@
 #include "support/documentbuilder.h"
 #include "support/testenvironment.h"
 
+#include <QGraphicsSceneHoverEvent>
 #include <QJsonObject>
 #include <QMap>
 #include <QPropertyAnimation>
@@ -253,6 +254,53 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(settled(plan.view) && marker->isVisible() && scene->graphicsGroupGetAll().isEmpty(),
                                  kSettle);
         QCOMPARE(marker->pos(), scene->mapFromModel(newest));
+    }
+
+    void refreshedMarkersShowTheirOverlapsWhenHovered_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("a marker at rest") << false;
+        QTest::newRow("the selected marker") << true;
+    }
+
+    // Refreshing all markers at once (here for another anchor's selection) leaves the overlap
+    // lists of their tool tips to the pointer's entry: the entry shows the overlaps as they
+    // stand, also on the selected marker.
+    void refreshedMarkersShowTheirOverlapsWhenHovered()
+    {
+        QFETCH(bool, selected);
+        auto document = DocumentBuilder::build(kProject);
+        CurrentDocumentReset reset;
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+        Anchor *a1 = DocumentBuilder::anchor(document.get(), "A1");
+        Anchor *a2 = DocumentBuilder::anchor(document.get(), "A2");
+        a1->insert("loc_x", 2000);
+        a1->insert("loc_y", 2000);
+        a2->insert("loc_x", 4000);
+        a2->insert("loc_y", 2000);
+        a2->insert("type", "ANCHOR");
+        Plan plan(document.get());
+        QVERIFY(QTest::qWaitForWindowExposed(&plan.view));
+        GraphicsScene *scene = plan.view.getScene();
+        GraphicsAnchorItem *marker = scene->graphicsAnchorGet(a1->getUID());
+        QVERIFY(marker);
+        if (selected)
+            marker->setSelected(true);
+        QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+        QGraphicsSceneHoverEvent leave(QEvent::GraphicsSceneHoverLeave);
+        scene->sendEvent(marker, &enter);
+        scene->sendEvent(marker, &leave);
+        QVERIFY2(!marker->toolTip().contains("OVERLAPPED"), qPrintable(marker->toolTip()));
+
+        // A2 comes onto A1; the selection of the anchors refreshes every marker.
+        a2->insert("loc_x", 2000);
+        document->getNodesModel()->setSelectedAnchors(nullptr, selected ? QList<Anchor *>{a1} : QList<Anchor *>{});
+        QCOMPARE(marker->isSelected(), selected);
+        QCOMPARE(scene->graphicsAnchorGet(a2->getUID())->pos(), marker->pos());
+        scene->sendEvent(marker, &enter);
+        const QString tip = marker->toolTip();
+        QVERIFY2(tip.contains("OVERLAPPED") && tip.contains("A2 ("), qPrintable(tip));
+        QCOMPARE(tip, marker->getToolTip());
     }
 
     void everyReportOfABurstStaysInTheTrace_data()
