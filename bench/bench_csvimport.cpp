@@ -14,24 +14,47 @@
 // Goals: each import within 2x its floor at every size, and its time per row at 10,000 rows
 // within 1.5x of that at 1,000.
 //
-// Arguments, optional: the kinds to measure ("anchors", "trackables", "nodes"); all without.
+// Application: the anchors panel's "Import CSV" as the application runs it, with the job and
+// the progress dialog as the panel makes them (1 ms pause before each row): the simulated
+// server's demo project downloaded and open in the main window at 1366 x 768, its "Ground
+// floor" shown on the plan, the anchors and nodes docks in their default places and the log
+// dock open; 1,000 and then 10,000 new anchors, each with a new MAC, with the debug log (and
+// its file) off and on. Timed from the first row's start to the last row's end, with the
+// first and the last fifth of the rows apart; also the time from the last row to the import's
+// summary, from the summary to the first answer of its event loop, from the command's return
+// to the main window's event loop answering, the share of a processor the application takes
+// in the two seconds after that, and the time closing the project takes. Goal: the time per
+// row of the 10,000 round within 1.5x of the 1,000 round's.
+//
+// Arguments, optional: the kinds to measure ("anchors", "trackables", "nodes", "application");
+// all without.
 
+#include "common/log.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
+#include "document/metatypes.h"
 #include "document/nodesmodel.h"
 #include "document/trackableobject.h"
 #include "importexport/anchorimport.h"
 #include "importexport/nodeimport.h"
 #include "importexport/trackableimport.h"
+#include "network/networkmanager.h"
 #include "support/benchtiming.h"
+#include "storage/downloadtransfer.h"
 #include "support/documentbuilder.h"
+#include "support/simfixture.h"
 #include "support/testenvironment.h"
+#include "support/transferrun.h"
+#include "support/windowimport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTextStream>
+
+#include <ctime>
 
 #include <algorithm>
 #include <functional>
@@ -43,6 +66,8 @@ namespace {
 constexpr int kRounds = 2;
 constexpr double kGoalRatio = 2.0;
 constexpr double kGoalGrowth = 1.5;
+// How long the application is watched for work once an import is over.
+constexpr int kIdleMs = 2000;
 const QString kArea = QStringLiteral("area-hall");
 
 using Row = QHash<QString, QVariant>;
@@ -263,12 +288,108 @@ Kind nodeKind()
     return kind;
 }
 
+// ---------------------------------------------------------------------------------------
+// The application's own path
+
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The demo project as the download wizard leaves it, less its server address, so that no
+// stream runs beside the import (the server runs on this thread).
+std::unique_ptr<Document> downloadDemo(SimFixture &sim, const QString &demo)
+{
+    auto document = std::make_unique<Document>();
+    sim.bindDemoDocument(document.get(), demo);
+    DownloadTransfer transfer(document.get());
+    if (!runTransfer(&transfer).ok)
+        return nullptr;
+    document->setLoadFromServer();
+    IProperties properties = document->getProperties();
+    properties.remove(QStringLiteral("url"));
+    document->setProperties(properties);
+    return document;
+}
+
+// Milliseconds between two marks of a run.
+QString spanMs(qint64 fromNs, qint64 toNs)
+{
+    return QString::number(double(toNs - fromNs) / 1e6, 'f', 0);
+}
+
+bool measureApplication(QTextStream &out)
+{
+    registerDocumentMetaTypes();
+    NetworkManager::GetInstance();
+    SimFixture sim;
+    if (!sim.start()) {
+        out << "the simulated server did not start\n";
+        return false;
+    }
+    const QString demo = sim.server().seedDemo();
+    bool met = true;
+    for (bool debug : {false, true}) {
+        double firstPerRowUs = 0;
+        for (int count : {1000, 10000}) {
+            std::unique_ptr<Document> document = downloadDemo(sim, demo);
+            if (!document) {
+                out << "the demo project did not download\n";
+                return false;
+            }
+            WindowImport app(std::move(document), QStringLiteral("Ground floor"));
+            app.setDebugLog(debug);
+            if (Log::isDebug() != debug) {
+                out << "the debug log did not turn " << (debug ? "on" : "off") << "\n";
+                return false;
+            }
+            const WindowImport::Run run = app.importRows(WindowImport::anchorRows(count));
+            // The application's share of a processor while nothing is left to do.
+            const double cpuBefore = processCpuSeconds();
+            QTest::qWait(kIdleMs);
+            const double idlePercent = (processCpuSeconds() - cpuBefore) * 1000.0 / kIdleMs * 100.0;
+            app.setDebugLog(false);
+            const qint64 closeNs = app.closeProject();
+            if (!run.reported || run.added != count) {
+                out << "the application's import of " << count << " rows added " << run.added << "\n";
+                return false;
+            }
+            const double perRowUs = double(run.finishNs - run.startNs) / count / 1000.0;
+            if (count == 1000)
+                firstPerRowUs = perRowUs;
+            // The first and the last fifth of the rows.
+            const auto fifthUs = [&run, count](int from) {
+                return double(run.tenthsNs.at(from + 2) - run.tenthsNs.at(from)) / (count / 5) / 1000.0;
+            };
+            out << "application, debug log " << (debug ? "on" : "off") << ", " << count
+                << " rows: " << QString::number(perRowUs, 'f', 0) << " us per row (first fifth "
+                << QString::number(fifthUs(0), 'f', 0) << ", last fifth " << QString::number(fifthUs(8), 'f', 0)
+                << "), last row to summary " << spanMs(run.finishNs, run.reportNs) << " ms, summary to its event loop "
+                << spanMs(run.reportNs, run.summaryAnsweredNs) << " ms, command's return to the event loop "
+                << spanMs(run.returnedNs, run.answeredNs) << " ms, processor afterwards "
+                << QString::number(idlePercent, 'f', 0) << " %, closing the project " << closeNs / 1000000 << " ms";
+            if (count != 1000) {
+                const double growth = perRowUs / firstPerRowUs;
+                met = met && growth <= kGoalGrowth;
+                out << ", per row vs 1,000 rows " << QString::number(growth, 'f', 2) << " (goal " << kGoalGrowth
+                    << ")";
+            }
+            out << "\n";
+            out.flush();
+        }
+    }
+    return met;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     TestEnvironment::prepareProcess();
     QApplication app(argc, argv);
+    TestEnvironment::setApplicationIdentity();
     QTextStream out(stdout);
     const QStringList chosen = QCoreApplication::arguments().mid(1);
     bool met = true;
@@ -316,6 +437,8 @@ int main(int argc, char *argv[])
             out.flush();
         }
     }
+    if (chosen.isEmpty() || chosen.contains(QStringLiteral("application")))
+        met = measureApplication(out) && met;
     out << (met ? "goals met\n" : "goals missed\n");
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "document/nodesmodel.h"
 
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -236,11 +237,21 @@ void ImportThread::runRows(const std::function<void()> &before, const std::funct
     m_model = documentModel();
     if (m_model) {
         const int total = m_rows.size();
+        // A step nobody receives tells nobody anything: without a pause and without a
+        // receiver, one visit to the model's thread may apply several rows.
+        const bool batched =
+                m_rowPauseMs == 0 && !isSignalConnected(QMetaMethod::fromSignal(&ImportThread::Step));
         int at = 0;
         // The first visit to the model's thread does the work before the rows too.
         bool first = true;
         while (at < total) {
             pauseBeforeRow();
+            if (isBreakRequested())
+                break;
+            // From this thread, so that a receiver connected blocking queued, such as the
+            // progress bar, has taken the row before the row begins.
+            emit Step(m_step, total);
+            ++m_step;
             RowEnd end = RowEnd::Done;
             onModelThread(m_model, [&] {
                 if (first && before)
@@ -248,18 +259,20 @@ void ImportThread::runRows(const std::function<void()> &before, const std::funct
                 first = false;
                 QElapsedTimer visit;
                 visit.start();
-                do {
+                for (;;) {
+                    // A stop confirmed on this thread since the step: no row after it.
                     if (isBreakRequested()) {
                         end = RowEnd::Stop;
                         return;
                     }
-                    emit Step(m_step, total);
-                    ++m_step;
                     end = applyRow(at);
                     if (end != RowEnd::Done)
                         return;
                     ++at;
-                } while (at < total && m_rowPauseMs == 0 && visit.elapsed() < kVisitMs);
+                    if (!batched || at >= total || visit.elapsed() >= kVisitMs)
+                        return;
+                    ++m_step;
+                }
             });
             if (end == RowEnd::Stop)
                 break;

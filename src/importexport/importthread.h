@@ -84,8 +84,8 @@ public:
 
 signals:
     void Start();
-    // Before each row, with the rows done so far. The job emits it on the model's thread,
-    // right before it applies the row there.
+    // Before each row, with the rows done so far, from the job's own thread: a receiver
+    // connected blocking queued (the progress dialog's bar) takes each row before it begins.
     void Step(int done, int total);
     void Finish();
     // Emitted from the job's thread when a MAC address of the file belongs to a node that is
@@ -168,14 +168,16 @@ protected:
     // What became of a row on the model's thread: applied; stopped, which ends the loop; or
     // left for askRow, the question about it being asked from the job's thread.
     enum class RowEnd { Done, Stop, Ask };
-    // The body of run: Start; then, with the current document's model in m_model, before
-    // on the model's thread when there are rows and, for each row in turn, after the row's pause, its Step and
-    // applyRow on the model's thread, and askRow on the job's thread when applyRow leaves the
-    // row to it; until the rows end, a break is asked for, applyRow stops or askRow returns
-    // false; Finish.
-    // Without a pause, one visit to the model's thread applies rows until one is left to
-    // askRow or the visit has lasted kVisitMs, so the GUI thread still follows the progress
-    // and a request to stop while the rows are applied one by one on its thread.
+    // The body of run: Start; then, with the current document's model in m_model, for each
+    // row in turn: the row's pause, its Step from the job's thread, and a visit to the model's
+    // thread that runs before (on the first visit only) and applyRow; then askRow on the
+    // job's thread when applyRow leaves the row to it. The rows end when they run out, a
+    // stop is asked for (tested after the pause and again on the model's thread right before
+    // the row, so no row begins after a stop confirmed there), applyRow stops or askRow
+    // returns false. Finish.
+    // Without a pause and without a receiver of Step, one visit applies rows until one is left
+    // to askRow or the visit has lasted kVisitMs, so that the model's thread still serves its
+    // other work.
     void runRows(const std::function<void()> &before, const std::function<RowEnd(int at)> &applyRow,
                  const std::function<bool(int at)> &askRow);
     // Asks, from the job's thread, about the node of the row's MAC that another item holds,

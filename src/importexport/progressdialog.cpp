@@ -7,7 +7,6 @@
 
 #include "ui_progressdialog.h"
 
-#include <QThread>
 
 ProgressDialog::ProgressDialog(QWidget *parent, ImportThread *thread)
     : QDialog(parent)
@@ -24,17 +23,8 @@ ProgressDialog::ProgressDialog(QWidget *parent, ImportThread *thread)
     setWindowTitle(thread->getTitle());
     ui->label->setText(thread->getLabel(true) + QLatin1Char(':'));
     connect(thread, &ImportThread::Start, this, &ProgressDialog::onStart);
-    // A job emits its steps on the model's thread, which is this one; one that emits them on
-    // its own thread waits until the bar has taken each.
-    connect(
-            thread, &ImportThread::Step, this,
-            [this](int value, int maximum) {
-                if (QThread::currentThread() == this->thread())
-                    onStep(value, maximum);
-                else
-                    QMetaObject::invokeMethod(this, [=] { onStep(value, maximum); }, Qt::BlockingQueuedConnection);
-            },
-            Qt::DirectConnection);
+    // The job waits at each row until the bar has taken it, so the bar shows the row at hand.
+    connect(thread, &ImportThread::Step, this, &ProgressDialog::onStep, Qt::BlockingQueuedConnection);
     connect(thread, &ImportThread::Finish, this, &ProgressDialog::onFinish);
 }
 
