@@ -133,6 +133,8 @@ void TestAnchorTableModel::areaColumnFollowsThePlaces()
     PlaceModel *places = document->getPlaceModel();
     SubLocation *hallArea = DocumentBuilder::area(document.get(), "Hall");
     SubLocation *annexArea = DocumentBuilder::area(document.get(), "Annex");
+    // An area taken out of the tree is the taker's to delete.
+    std::unique_ptr<SubLocation> takenOut;
     auto rename = [places](SubLocation *area, const QString &name) {
         area->insert(QStringLiteral("name"), name);
         places->updateSubLocation(area);
@@ -146,6 +148,7 @@ void TestAnchorTableModel::areaColumnFollowsThePlaces()
         rename(hallArea, "Dock hall");
     } else if (change == "take out") {
         places->removeSubLocation(annexArea);
+        takenOut.reset(annexArea);
     } else if (change == "delete") {
         places->deleteSubLocation(annexArea);
     } else if (change == "move") {
