@@ -1,7 +1,9 @@
 // The anchors panel's "Import CSV" as a person runs it in the main window: the window shown
 // with its plan, docks and log, the job and the progress dialog as the panel makes them.
 
+#include "app/mainwindow.h"
 #include "app/startup.h"
+#include "common/logtexteditwidget.h"
 #include "document/anchor.h"
 #include "document/document.h"
 #include "document/nodesmodel.h"
@@ -80,9 +82,10 @@ private slots:
 // window's state after the last row does not depend on.
 void TestImportInWindow::largeImportLeavesTheWindowAnswering()
 {
-    constexpr int kRows = 10000;
-    // The sanitizers make every allocation several times slower.
-    const qint64 answerBoundNs = (TestEnvironment::underSanitizer() ? 4 : 1) * qint64(1000000000);
+    // The sanitizers make every allocation many times slower: they check a sample.
+    const bool sample = TestEnvironment::underSanitizer();
+    const int kRows = sample ? 1000 : 10000;
+    const qint64 answerBoundNs = (sample ? 4 : 1) * qint64(1000000000);
     WindowImport app(DocumentBuilder::build(), QStringLiteral("Hall"));
     app.setDebugLog(true);
     const int before = anchorCount(app.document());
@@ -100,7 +103,11 @@ void TestImportInWindow::largeImportLeavesTheWindowAnswering()
              qPrintable(QStringLiteral("the window's event loop answered %1 ms after the import")
                                 .arg((run.answeredNs - run.returnedNs) / 1000000)));
 
-    // Idle: the window repaints what it shows now and then, and does nothing else.
+    // Idle once the log dock has shown the import's lines: the window repaints what it shows
+    // now and then, and does nothing else.
+    auto *log = app.window().findChild<LogTextEditWidget *>();
+    QVERIFY(log);
+    QTRY_VERIFY_WITH_TIMEOUT(log->pendingLines() == 0, 60000);
     constexpr int kWatchMs = 2000;
     const double start = processorSeconds();
     QTest::qWait(kWatchMs);
