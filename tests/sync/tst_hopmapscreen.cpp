@@ -15,6 +15,7 @@
 #include "network/networkmanager.h"
 #include "project/homedialog.h"
 #include "sync/neighborshandler.h"
+#include "support/currentdocumentreset.h"
 #include "support/dialogdriver.h"
 #include "support/screenchecks.h"
 #include "support/scriptedprompts.h"
@@ -79,18 +80,6 @@ QString nameOf(const GraphicsAnchorItem *item)
 {
     return item ? item->getName() : QStringLiteral("?");
 }
-
-// Deletes the downloaded project before the window goes, as a person closing it would.
-struct CurrentDocumentOwner
-{
-    ~CurrentDocumentOwner()
-    {
-        Document *document = DocumentsManager::Instance()->getCurrentDocument();
-        DocumentsManager::Instance()->setCurrentDocument(nullptr);
-        delete document;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-};
 
 // The hop map of the demo project, run on a virtual X screen in a child process.
 class HopMapScreen : public QObject
