@@ -23,8 +23,9 @@
 // first and the last fifth of the rows apart; also the time from the last row to the import's
 // summary, from the summary to the first answer of its event loop, from the command's return
 // to the main window's event loop answering, the share of a processor the application takes
-// in the two seconds after that, and the time closing the project takes. Goal: the time per
-// row of the 10,000 round within 1.5x of the 1,000 round's.
+// in the two seconds after that, and the time closing the project takes. Goals: the time per
+// row of the 10,000 round within 1.5x of the 1,000 round's, and its summary painted within a
+// second of its last row.
 //
 // Arguments, optional: the kinds to measure ("anchors", "trackables", "nodes", "application");
 // all without.
@@ -66,6 +67,8 @@ namespace {
 constexpr int kRounds = 2;
 constexpr double kGoalRatio = 2.0;
 constexpr double kGoalGrowth = 1.5;
+// The longest the summary of a 10,000-row import may take to appear after its last row.
+constexpr qint64 kGoalSummaryMs = 1000;
 // How long the application is watched for work once an import is over.
 constexpr int kIdleMs = 2000;
 const QString kArea = QStringLiteral("area-hall");
@@ -372,9 +375,11 @@ bool measureApplication(QTextStream &out)
                 << QString::number(idlePercent, 'f', 0) << " %, closing the project " << closeNs / 1000000 << " ms";
             if (count != 1000) {
                 const double growth = perRowUs / firstPerRowUs;
-                met = met && growth <= kGoalGrowth;
+                // The summary on the screen: asked for, then painted by its event loop.
+                const qint64 shownMs = (run.summaryAnsweredNs - run.finishNs) / 1000000;
+                met = met && growth <= kGoalGrowth && shownMs <= kGoalSummaryMs;
                 out << ", per row vs 1,000 rows " << QString::number(growth, 'f', 2) << " (goal " << kGoalGrowth
-                    << ")";
+                    << "), last row to the summary painted " << shownMs << " ms (goal " << kGoalSummaryMs << ")";
             }
             out << "\n";
             out.flush();

@@ -4,8 +4,12 @@
 #include "graphics/markerimage.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
+#include <QPointer>
+#include <QStyleOptionGraphicsItem>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -14,31 +18,197 @@
 QPen GraphicsNodeLabel::m_pen(QBrush(Qt::darkGray), 1.0, Qt::SolidLine);
 QBrush GraphicsNodeLabel::m_brush(QColor(255, 255, 255, 200), Qt::SolidPattern);
 
+namespace {
+
+// The text laid out in the font as a text item's document lays it out, in one document kept
+// for every label (a child of the application).
+QTextDocument *laidOut(const QString &text, const QFont &font)
+{
+    static QPointer<QTextDocument> shared;
+    if (!shared) {
+        shared = new QTextDocument(QCoreApplication::instance());
+        shared->setUndoRedoEnabled(false);
+    }
+    // A new font lays the text there out again: set only when it changes (bold labels are few).
+    if (shared->defaultFont() != font)
+        shared->setDefaultFont(font);
+    shared->setPlainText(text);
+    return shared;
+}
+
+// A text document's margin round its text.
+constexpr qreal kDocumentMargin = 4;
+// A line's width where nothing wraps.
+constexpr qreal kUnbounded = 1e6;
+
+// Whether a text document breaks the text into lines at its line feeds only: no carriage
+// returns, paragraph or line separators or other control characters, which it lays out in
+// ways of its own.
+bool breaksOnlyAtLineFeeds(const QString &text)
+{
+    for (const QChar c : text) {
+        const ushort code = c.unicode();
+        if ((code < 0x20 && code != '\n' && code != '\t') || code == QChar::ParagraphSeparator
+            || code == QChar::LineSeparator || code == 0xfdd0 || code == 0xfdd1 || code == QChar::ObjectReplacementCharacter)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 GraphicsNodeLabel::GraphicsNodeLabel(QGraphicsObject *parent)
     : QGraphicsTextItem(parent)
+    , m_color(QPalette().color(QPalette::Text))
 {
     const auto *track = dynamic_cast<const GraphicsTrackItem *>(parent);
     m_placedLow = !(track && track->isStationary());
     setAcceptHoverEvents(false);
-    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_textChanged = true; });
+}
+
+QString GraphicsNodeLabel::toPlainText() const
+{
+    // As a text document gives its text back: every paragraph or line break a line feed, a
+    // non-breaking space a space.
+    QString text = m_text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    for (QChar &c : text) {
+        switch (c.unicode()) {
+        case '\r':
+        case 0xfdd0: // a frame's start in a text document
+        case 0xfdd1: // and its end
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+            c = QLatin1Char('\n');
+            break;
+        case QChar::Nbsp:
+            c = QLatin1Char(' ');
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
 }
 
 void GraphicsNodeLabel::setText(const QString &text, bool bold)
 {
-    if (toPlainText() == text && m_bold == bold)
+    if (m_text == text && m_bold == bold)
         return;
     m_bold = bold;
     QFont labelFont;
     if (bold)
         labelFont.setWeight(QFont::Bold);
-    // The font before the text, and only when it changes: each lays the document out anew,
-    // and a plan of thousands of markers makes thousands of labels at once.
-    if (font() != labelFont)
-        setFont(labelFont);
-    setPlainText(text);
+    prepareGeometryChange();
+    m_text = text;
+    m_font = labelFont;
+    layOut();
+    fillDocument();
     const double y = !m_placedLow ? 10.0 : (bold ? 22.0 : 20.0);
-    setTransform(QTransform::fromTranslate(-0.5 * boundingRect().width(), y));
+    setTransform(QTransform::fromTranslate(-0.5 * m_bounds.width(), y));
     update();
+}
+
+void GraphicsNodeLabel::setPlainText(const QString &text)
+{
+    prepareGeometryChange();
+    m_text = text;
+    layOut();
+    fillDocument();
+    update();
+}
+
+void GraphicsNodeLabel::setFont(const QFont &font)
+{
+    prepareGeometryChange();
+    m_font = font;
+    layOut();
+    fillDocument();
+    update();
+}
+
+void GraphicsNodeLabel::setDefaultTextColor(const QColor &color)
+{
+    m_color = color;
+    fillDocument();
+    update();
+}
+
+QTextDocument *GraphicsNodeLabel::document() const
+{
+    QTextDocument *own = QGraphicsTextItem::document();
+    if (m_documentFilled)
+        return own;
+    m_documentFilled = true;
+    fillDocument();
+    auto *self = const_cast<GraphicsNodeLabel *>(this);
+    connect(own, &QTextDocument::contentsChanged, self, [self, own] {
+        if (self->m_filling || own->toPlainText() == self->m_text)
+            return;
+        self->prepareGeometryChange();
+        self->m_text = own->toPlainText();
+        self->layOut();
+        self->update();
+    });
+    return own;
+}
+
+void GraphicsNodeLabel::fillDocument() const
+{
+    if (!m_documentFilled)
+        return;
+    auto *self = const_cast<GraphicsNodeLabel *>(this);
+    m_filling = true;
+    self->QGraphicsTextItem::setFont(m_font);
+    self->QGraphicsTextItem::setDefaultTextColor(m_color);
+    if (QGraphicsTextItem::toPlainText() != m_text)
+        self->QGraphicsTextItem::setPlainText(m_text);
+    m_filling = false;
+}
+
+void GraphicsNodeLabel::layOut()
+{
+    m_lines.clear();
+    if (!breaksOnlyAtLineFeeds(m_text)) {
+        const QTextDocument *text = laidOut(m_text, m_font);
+        QAbstractTextDocumentLayout *layout = text->documentLayout();
+        m_bounds = QRectF(QPointF(), layout->documentSize());
+        for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+            const QPointF blockAt = layout->blockBoundingRect(block).topLeft();
+            const QTextLayout *lines = block.layout();
+            for (int i = 0; i < lines->lineCount(); ++i)
+                m_lines.append({blockAt, lines->lineAt(i).glyphRuns()});
+        }
+        return;
+    }
+    // A text document makes a block of each line, lays it out unwrapped and stacks the blocks
+    // at their lines' heights inside its margin; laid out so here, the text is shaped once.
+    qreal y = kDocumentMargin;
+    qreal width = 0;
+    for (const QStringRef &part : m_text.splitRef(QLatin1Char('\n'))) {
+        QTextLayout layout(part.toString(), m_font);
+        layout.setCacheEnabled(true);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QPointF at(kDocumentMargin, y);
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(kUnbounded);
+            line.setPosition(QPointF(0, y - at.y()));
+            y += line.height();
+            width = qMax(width, line.naturalTextWidth());
+        }
+        layout.endLayout();
+        for (int i = 0; i < layout.lineCount(); ++i)
+            m_lines.append({at, layout.lineAt(i).glyphRuns()});
+    }
+    m_bounds = QRectF(0, 0, width + 2 * kDocumentMargin, y + kDocumentMargin);
+}
+
+QRectF GraphicsNodeLabel::boundingRect() const
+{
+    return m_bounds;
 }
 
 QPainterPath GraphicsNodeLabel::shape() const
@@ -48,63 +218,47 @@ QPainterPath GraphicsNodeLabel::shape() const
     return path;
 }
 
-const QVector<GraphicsNodeLabel::Line> &GraphicsNodeLabel::lines()
-{
-    const QFont current = font();
-    if (!m_textChanged && current == m_linesFont)
-        return m_lines;
-    m_lines.clear();
-    QTextDocument *text = document();
-    QAbstractTextDocumentLayout *layout = text->documentLayout();
-    // Where the document's own layout puts every line, so that the glyphs land where the
-    // document would draw them.
-    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
-        const QPointF blockAt = layout->blockBoundingRect(block).topLeft();
-        const QTextLayout *lines = block.layout();
-        for (int i = 0; i < lines->lineCount(); ++i) {
-            const QTextLine line = lines->lineAt(i);
-            QStaticText run(block.text().mid(line.textStart(), line.textLength()));
-            run.setTextFormat(Qt::PlainText);
-            run.prepare(QTransform(), current);
-            m_lines.append({blockAt + line.position(), run});
-        }
-    }
-    m_linesFont = current;
-    m_textChanged = false;
-    return m_lines;
-}
-
-void GraphicsNodeLabel::paintLabel(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+void GraphicsNodeLabel::paintLabel(QPainter *painter, const QStyleOptionGraphicsItem *option)
 {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(m_pen);
     painter->setBrush(m_brush);
     painter->drawRoundedRect(boundingRect(), 3, 3);
     painter->translate(1, 0);
-    QGraphicsTextItem::paint(painter, option, widget);
+    // What the text item paints: its document in its text colour, within the exposed part.
+    QTextDocument *text = laidOut(m_text, m_font);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, m_color);
+    painter->save();
+    const QRectF exposed = option ? option->exposedRect : QRectF();
+    if (exposed.isValid()) {
+        painter->setClipRect(exposed, Qt::IntersectClip);
+        context.clip = exposed;
+    }
+    text->documentLayout()->draw(painter, context);
+    painter->restore();
 }
 
-void GraphicsNodeLabel::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+void GraphicsNodeLabel::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
 {
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = boundingRect();
     // Vector devices (printing, export) and rotated or sheared painters get the shapes themselves.
     if (!MarkerImage::drawBox(painter, bounds, 3, m_pen, m_brush)) {
-        paintLabel(painter, option, widget);
+        paintLabel(painter, option);
         return;
     }
     // Only what the text changes is put back: a full save of the painter's state costs more
     // than the text on a plan of thousands of labels.
     const QTransform world = painter->worldTransform();
-    const QFont previousFont = painter->font();
     const QPen previousPen = painter->pen();
     painter->setWorldTransform(MarkerImage::snappedTransform(painter, bounds.topLeft()));
     painter->translate(1, 0);
-    painter->setFont(font());
-    painter->setPen(defaultTextColor());
-    for (const Line &line : lines())
-        painter->drawStaticText(line.at, line.text);
+    painter->setPen(m_color);
+    for (const Line &line : m_lines) {
+        for (const QGlyphRun &run : line.runs)
+            painter->drawGlyphRun(line.at, run);
+    }
     painter->setPen(previousPen);
-    painter->setFont(previousFont);
     painter->setWorldTransform(world);
 }

@@ -19,6 +19,7 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <memory>
@@ -128,6 +129,7 @@ private slots:
     void connectorsOutliveTheirAnchor();
 
     void labelFollowsTextVisibilityAndSelection();
+    void labelDocumentFollowsTheLabel();
     void labelSitsLowerUnderAMovingMarkerThanUnderAPin_data();
     void labelSitsLowerUnderAMovingMarkerThanUnderAPin();
 
@@ -411,6 +413,34 @@ void TestGraphicsNodeItem::labelFollowsTextVisibilityAndSelection()
     node->label.clear();
     node->updateGraphicsItem();
     QVERIFY(!node->getLabel());
+}
+
+void TestGraphicsNodeItem::labelDocumentFollowsTheLabel()
+{
+    IProperties data;
+    TestNode node(nullptr, &data);
+    auto *label = new GraphicsNodeLabel(&node);
+    label->setText(QStringLiteral("A1\n00AA000000000001"), false);
+    const QRectF before = label->boundingRect();
+
+    // Asked for, the item's document holds the label's text and font, and the item's own
+    // bounds are the label's.
+    QTextDocument *document = label->document();
+    QCOMPARE(document->toPlainText(), QStringLiteral("A1\n00AA000000000001"));
+    QCOMPARE(label->QGraphicsTextItem::boundingRect(), before);
+
+    label->setText(QStringLiteral("A2"), true);
+    QCOMPARE(document->toPlainText(), QStringLiteral("A2"));
+    QCOMPARE(document->defaultFont().weight(), int(QFont::Bold));
+    QCOMPARE(label->QGraphicsTextItem::boundingRect(), label->boundingRect());
+    label->setDefaultTextColor(Qt::darkGray);
+    QCOMPARE(label->QGraphicsTextItem::defaultTextColor(), QColor(Qt::darkGray));
+
+    // An edit of the document is the label's text.
+    document->setPlainText(QStringLiteral("LQI: 90\n[Idle: 3]\nthird line"));
+    QCOMPARE(label->toPlainText(), QStringLiteral("LQI: 90\n[Idle: 3]\nthird line"));
+    QCOMPARE(label->boundingRect(), label->QGraphicsTextItem::boundingRect());
+    QVERIFY(label->boundingRect().height() > before.height());
 }
 
 void TestGraphicsNodeItem::labelSitsLowerUnderAMovingMarkerThanUnderAPin_data()

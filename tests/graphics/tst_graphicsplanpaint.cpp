@@ -17,6 +17,7 @@
 #include "support/testenvironment.h"
 
 #include <QGraphicsObject>
+#include <QGraphicsTextItem>
 #include <QPainter>
 #include <QPicture>
 #include <QStyleOptionGraphicsItem>
@@ -34,31 +35,37 @@ const QPoint kOrigin(60, 50);
 // A channel difference that smoothing and blending order never reach.
 constexpr int kVisible = 24;
 
-// One paint of the item with its origin at kOrigin: straight onto the image (the screen's
-// path) or recorded as shapes and replayed.
-QImage paintItem(QGraphicsItem *item, bool selected, bool asShapes)
+// What draw paints with the painter's origin at kOrigin: straight onto the image (the
+// screen's path) or recorded as shapes and replayed.
+QImage paintAt(const std::function<void(QPainter *)> &draw, bool asShapes)
 {
     QImage image(kImageSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
+    const auto onto = [&](QPaintDevice *device) {
+        QPainter painter(device);
+        painter.translate(kOrigin);
+        draw(&painter);
+    };
+    if (asShapes) {
+        QPicture picture;
+        onto(&picture);
+        QPainter painter(&image);
+        picture.play(&painter);
+    } else {
+        onto(&image);
+    }
+    return image;
+}
+
+// One paint of the item.
+QImage paintItem(QGraphicsItem *item, bool selected, bool asShapes)
+{
     QStyleOptionGraphicsItem option;
     option.state = QStyle::State_Enabled;
     if (selected)
         option.state |= QStyle::State_Selected;
     option.exposedRect = item->boundingRect();
-    const auto draw = [&](QPaintDevice *device) {
-        QPainter painter(device);
-        painter.translate(kOrigin);
-        item->paint(&painter, &option, nullptr);
-    };
-    if (asShapes) {
-        QPicture picture;
-        draw(&picture);
-        QPainter painter(&image);
-        picture.play(&painter);
-    } else {
-        draw(&image);
-    }
-    return image;
+    return paintAt([&](QPainter *painter) { item->paint(painter, &option, nullptr); }, asShapes);
 }
 
 // Pixels where the two images differ visibly; where the first one lies in `first`.
@@ -129,6 +136,8 @@ class TestGraphicsPlanPaint : public QObject
 private slots:
     void labelFollowsItsText_data();
     void labelFollowsItsText();
+    void labelDrawsWhatATextItemDraws_data();
+    void labelDrawsWhatATextItemDraws();
     void tagDiscFollowsItsState_data();
     void tagDiscFollowsItsState();
     void anchorDiscFollowsItsState_data();
@@ -179,6 +188,64 @@ void TestGraphicsPlanPaint::labelFollowsItsText()
     const int differences = visibleDifferences(screen, shapes, &first);
     QVERIFY2(differences <= edge, qPrintable(QStringLiteral("%1 pixels differ, first at (%2, %3)")
                                                  .arg(differences).arg(first.x()).arg(first.y())));
+}
+
+void TestGraphicsPlanPaint::labelDrawsWhatATextItemDraws_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("bold");
+
+    QTest::newRow("name and MAC") << QStringLiteral("A1\n001122FFFE000001") << false;
+    QTest::newRow("bold") << QStringLiteral("Hall A (2)\nNot associated") << true;
+    QTest::newRow("one letter") << QStringLiteral("W") << false;
+    QTest::newRow("accents and spaces") << QStringLiteral(" \u00c9mile \u00df \nNot associated ") << false;
+    QTest::newRow("right to left") << QStringLiteral("\u05e9\u05dc\u05d5\u05dd 12\n001122FFFE000001") << false;
+    QTest::newRow("empty line") << QStringLiteral("A1\n\n[Idle: 3]") << false;
+    QTest::newRow("carriage returns") << QStringLiteral("A1\r\nLQI: 90\r[Idle: 3]") << false;
+    QTest::newRow("line separator") << QStringLiteral("A1\u2028second\nthird") << false;
+    QTest::newRow("tab") << QStringLiteral("A1\tx\n001122FFFE000001") << true;
+    QTest::newRow("non-breaking space") << QStringLiteral("Hall\u00a0A\n") << false;
+}
+
+void TestGraphicsPlanPaint::labelDrawsWhatATextItemDraws()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, bold);
+
+    Holder holder;
+    auto *label = new GraphicsNodeLabel(&holder);
+    label->setText(text, bold);
+
+    // The text item the label stands for: the same text and font, drawn over the box.
+    QGraphicsTextItem item;
+    QFont font;
+    if (bold)
+        font.setWeight(QFont::Bold);
+    item.setFont(font);
+    item.setPlainText(text);
+    QCOMPARE(label->boundingRect(), item.boundingRect());
+    QCOMPARE(label->toPlainText(), item.toPlainText());
+
+    // The box, then the item's own painting one pixel to the right.
+    QStyleOptionGraphicsItem option;
+    option.state = QStyle::State_Enabled;
+    option.exposedRect = item.boundingRect();
+    const auto boxAndItem = [&](QPainter *painter) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(GraphicsNodeLabel::m_pen);
+        painter->setBrush(GraphicsNodeLabel::m_brush);
+        painter->drawRoundedRect(item.boundingRect(), 3, 3);
+        painter->translate(1, 0);
+        item.paint(painter, &option, nullptr);
+    };
+    const int edge = 2 * (qCeil(label->boundingRect().height()) + 2);
+    for (const bool asShapes : {false, true}) {
+        QPoint first;
+        const int differences = visibleDifferences(paintItem(label, false, asShapes), paintAt(boxAndItem, asShapes), &first);
+        QVERIFY2(differences <= edge, qPrintable(QStringLiteral("%1: %2 pixels differ, first at (%3, %4)")
+                                                     .arg(asShapes ? "shapes" : "screen")
+                                                     .arg(differences).arg(first.x()).arg(first.y())));
+    }
 }
 
 void TestGraphicsPlanPaint::tagDiscFollowsItsState_data()
