@@ -77,9 +77,10 @@ private slots:
 };
 
 // 10,000 new anchors with the debug log on, as the walk that found the freeze ran: the import's
-// summary is painted at once, the window answers once it is closed, and the application has
-// nothing left to do afterwards. Rows are applied without the pause between them, which the
-// window's state after the last row does not depend on.
+// summary comes soon after the last row and is painted at once, the window answers once it is
+// closed, the application has nothing left to do afterwards, and the project closes in moments.
+// Rows are applied without the pause between them, which the window's state after the last row
+// does not depend on.
 void TestImportInWindow::largeImportLeavesTheWindowAnswering()
 {
     // The sanitizers make every allocation many times slower: they check a sample.
@@ -96,6 +97,11 @@ void TestImportInWindow::largeImportLeavesTheWindowAnswering()
     QVERIFY(run.reported);
     QCOMPARE(run.added, kRows);
     QCOMPARE(anchorCount(app.document()), before + kRows);
+    // What comes between the last row and the summary (the views and the plan taking the new
+    // anchors) is timed by the benchmark; here it is only held to a few seconds.
+    QVERIFY2(run.reportNs - run.finishNs < 3 * answerBoundNs,
+             qPrintable(QStringLiteral("the summary came %1 ms after the last row")
+                                .arg((run.reportNs - run.finishNs) / 1000000)));
     QVERIFY2(run.summaryAnsweredNs - run.reportNs < answerBoundNs,
              qPrintable(QStringLiteral("the summary's event loop answered after %1 ms")
                                 .arg((run.summaryAnsweredNs - run.reportNs) / 1000000)));
@@ -113,6 +119,12 @@ void TestImportInWindow::largeImportLeavesTheWindowAnswering()
     QTest::qWait(kWatchMs);
     const double share = (processorSeconds() - start) * 1000.0 / kWatchMs;
     QVERIFY2(share < 0.10, qPrintable(QStringLiteral("%1 % of a processor while idle").arg(share * 100.0, 0, 'f', 0)));
+
+    // Closing the project refreshes every marker once more before they go: it once read the
+    // whole scene for each marker's tool tip, for over a minute.
+    const qint64 closingNs = app.closeProject();
+    QVERIFY2(closingNs < 3 * answerBoundNs,
+             qPrintable(QStringLiteral("closing the project took %1 ms").arg(closingNs / 1000000)));
 }
 
 void TestImportInWindow::confirmStopsAtTheRowAtHand_data()
