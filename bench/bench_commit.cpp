@@ -30,6 +30,7 @@
 #include "document/nodesmodel.h"
 #include "network/networkmanager.h"
 #include "storage/committransfer.h"
+#include "support/benchtiming.h"
 #include "support/largeproject.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
@@ -41,8 +42,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextStream>
-
-#include <time.h>
 
 #include <algorithm>
 #include <memory>
@@ -77,13 +76,6 @@ private:
     QElapsedTimer m_timer;
     qint64 m_totalNs = 0;
 };
-
-qint64 processCpuNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 // The best round of one kind of commit, by client CPU time.
 struct Figures {

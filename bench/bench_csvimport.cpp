@@ -55,8 +55,6 @@
 #include <QTest>
 #include <QTextStream>
 
-#include <ctime>
-
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -294,13 +292,6 @@ Kind nodeKind()
 // ---------------------------------------------------------------------------------------
 // The application's own path
 
-double processCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
 // The demo project as the download wizard leaves it, less its server address, so that no
 // stream runs beside the import (the server runs on this thread).
 std::unique_ptr<Document> downloadDemo(SimFixture &sim, const QString &demo)
@@ -350,9 +341,9 @@ bool measureApplication(QTextStream &out)
             }
             const WindowImport::Run run = app.importRows(WindowImport::anchorRows(count));
             // The application's share of a processor while nothing is left to do.
-            const double cpuBefore = processCpuSeconds();
+            const qint64 cpuBeforeNs = processCpuNs();
             QTest::qWait(kIdleMs);
-            const double idlePercent = (processCpuSeconds() - cpuBefore) * 1000.0 / kIdleMs * 100.0;
+            const double idlePercent = double(processCpuNs() - cpuBeforeNs) / 1e6 / kIdleMs * 100.0;
             app.setDebugLog(false);
             const qint64 closeNs = app.closeProject();
             if (!run.reported || run.added != count) {

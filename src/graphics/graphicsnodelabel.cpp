@@ -99,28 +99,25 @@ void GraphicsNodeLabel::setText(const QString &text, bool bold)
     QFont labelFont;
     if (bold)
         labelFont.setWeight(QFont::Bold);
-    prepareGeometryChange();
-    m_text = text;
-    m_font = labelFont;
-    layOut();
-    fillDocument();
+    showText(text, labelFont);
     const double y = !m_placedLow ? 10.0 : (bold ? 22.0 : 20.0);
     setTransform(QTransform::fromTranslate(-0.5 * m_bounds.width(), y));
-    update();
 }
 
 void GraphicsNodeLabel::setPlainText(const QString &text)
 {
-    prepareGeometryChange();
-    m_text = text;
-    layOut();
-    fillDocument();
-    update();
+    showText(text, m_font);
 }
 
 void GraphicsNodeLabel::setFont(const QFont &font)
 {
+    showText(m_text, font);
+}
+
+void GraphicsNodeLabel::showText(const QString &text, const QFont &font)
+{
     prepareGeometryChange();
+    m_text = text;
     m_font = font;
     layOut();
     fillDocument();

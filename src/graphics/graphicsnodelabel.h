@@ -63,6 +63,8 @@ private:
         QList<QGlyphRun> runs;
     };
 
+    // Shows text in font: laid out anew, and put into the item's document once it is filled.
+    void showText(const QString &text, const QFont &font);
     // Lays the text out in the font anew: the bounds and the glyphs.
     void layOut();
     // The box and text as shapes, for any device.

@@ -39,6 +39,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QGraphicsView>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QVector>
 
@@ -50,23 +51,6 @@ using GraphicsSceneDetail::findAction;
 using GraphicsSceneDetail::upperMac;
 
 namespace {
-
-// Counts a refresh of all markers for as long as it lives.
-class MarkersRefresh
-{
-public:
-    explicit MarkersRefresh(int &count)
-        : m_count(count)
-    {
-        ++m_count;
-    }
-    ~MarkersRefresh() { --m_count; }
-    MarkersRefresh(const MarkersRefresh &) = delete;
-    MarkersRefresh &operator=(const MarkersRefresh &) = delete;
-
-private:
-    int &m_count;
-};
 
 // Connects or disconnects one action signal to a scene slot; on connecting, copies whether
 // the action is on into flag (when given). Unregistered actions are skipped.
@@ -474,7 +458,7 @@ void GraphicsScene::refreshAnchors(bool strong)
         return;
 
     const QList<Anchor *> anchors = m_document->getNodesModel()->getAnchors(areaUIDs);
-    const MarkersRefresh refreshing(m_refreshingMarkers);
+    const QScopedValueRollback<bool> refreshing(m_refreshingMarkers, true);
     for (Anchor *anchor : anchors) {
         if (!strong)
             handleAnchorItem(anchor);
@@ -492,7 +476,7 @@ void GraphicsScene::refreshZones(bool strong)
         graphicsGroupDeleteAll();
     }
     if (m_mode != eWinlocMode && hasArea()) {
-        const MarkersRefresh refreshing(m_refreshingMarkers);
+        const QScopedValueRollback<bool> refreshing(m_refreshingMarkers, true);
         for (TrackableObject *trackable : m_document->getNodesModel()->getTracks(areaUIDs))
             handleTrackItem(trackable, true);
         refreshBadgePin();
@@ -613,7 +597,7 @@ void GraphicsScene::refreshTrackItems(bool strong)
     if (!hasArea())
         return;
     {
-        const MarkersRefresh refreshing(m_refreshingMarkers);
+        const QScopedValueRollback<bool> refreshing(m_refreshingMarkers, true);
         for (TrackableObject *trackable : m_document->getNodesModel()->getTracks(areaUIDs))
             handleTrackItem(trackable, true);
     }
@@ -828,11 +812,11 @@ void GraphicsScene::onSettingChanged(QString key, QVariant value)
         else
             clearWinlocPotentials();
     } else if (key == QLatin1String("show_trackable_name") || key == QLatin1String("show_trackable_mac")) {
-        const MarkersRefresh refreshing(m_refreshingMarkers);
+        const QScopedValueRollback<bool> refreshing(m_refreshingMarkers, true);
         for (GraphicsTrackItem *item : qAsConst(m_trackItems))
             item->updateGraphicsItem();
     } else if (key == QLatin1String("show_anchor_name") || key == QLatin1String("show_anchor_mac")) {
-        const MarkersRefresh refreshing(m_refreshingMarkers);
+        const QScopedValueRollback<bool> refreshing(m_refreshingMarkers, true);
         for (GraphicsAnchorItem *item : qAsConst(m_anchorItems))
             item->updateGraphicsItem();
     } else if (key == QLatin1String("show_winloc_name") || key == QLatin1String("show_winloc_mac")) {

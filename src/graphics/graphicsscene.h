@@ -129,7 +129,7 @@ public:
     void refreshTrackItems(bool strong);
     // True while the scene refreshes its anchor or trackable markers all at once: each leaves
     // its tool tip, whose overlap list reads the whole scene, to the pointer's entry.
-    bool isRefreshingMarkers() const { return m_refreshingMarkers > 0; }
+    bool isRefreshingMarkers() const { return m_refreshingMarkers; }
     // A view's repaint of the scene took ms milliseconds. The once-a-second repaint comes
     // less often while repainting takes more than a twentieth of that time, so that a plan of
     // thousands of markers does not keep a processor busy while nothing changes.
@@ -612,8 +612,8 @@ protected:
     QHash<QString, GraphicsAnchorItem *> m_anchorItems;
     // Item changes since the scene rectangle was last fitted.
     int m_changeCounter = 0;
-    // Refreshes of all markers under way (isRefreshingMarkers).
-    int m_refreshingMarkers = 0;
+    // A refresh of all markers is under way (isRefreshingMarkers).
+    bool m_refreshingMarkers = false;
     QHash<QString, GraphicsTrackItem *> m_trackItems;
     GraphicsPinItem *m_pinItem = nullptr;
     QHash<QString, GraphicsNodesGroupItem *> m_groupItems;

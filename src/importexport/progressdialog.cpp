@@ -7,7 +7,6 @@
 
 #include "ui_progressdialog.h"
 
-
 ProgressDialog::ProgressDialog(QWidget *parent, ImportThread *thread)
     : QDialog(parent)
     , ui(new Ui::ProgressDialog)

@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 
+#include <ctime>
+
 #include <algorithm>
 #include <limits>
 
@@ -18,4 +20,12 @@ qint64 bestOfRoundsNs(int rounds, Work work)
         best = std::min(best, timer.nsecsElapsed());
     }
     return best;
+}
+
+// The processor time this process has used so far, all its threads together, in nanoseconds.
+inline qint64 processCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }

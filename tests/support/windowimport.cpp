@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QProgressBar>
@@ -67,10 +68,8 @@ WindowImport::WindowImport(std::unique_ptr<Document> document, const QString &ar
     auto *log = named<QDockWidget>(m_window.get(), "dock_log");
     m_window->addDockWidget(Qt::BottomDockWidgetArea, log);
     log->show();
-    if (SubLocation *area = areaNamed(m_document, areaName)) {
-        m_areaUid = area->getUID();
+    if (SubLocation *area = areaNamed(m_document, areaName))
         m_document->getPlaceModel()->setCurrentObject(area);
-    }
     // The plan and the tables fill in from the event loop.
     QTest::qWait(200);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QRect>
@@ -69,5 +68,4 @@ public:
 private:
     std::unique_ptr<MainWindow> m_window;
     Document *m_document = nullptr;
-    QString m_areaUid;
 };

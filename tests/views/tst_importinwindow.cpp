@@ -8,6 +8,7 @@
 #include "document/document.h"
 #include "document/nodesmodel.h"
 #include "importexport/importassociationdialog.h"
+#include "support/benchtiming.h"
 #include "support/dialogdriver.h"
 #include "support/documentbuilder.h"
 #include "support/testenvironment.h"
@@ -21,8 +22,6 @@
 #include <QThread>
 #include <QtTest>
 
-#include <ctime>
-
 namespace {
 
 // The project's live anchors.
@@ -34,13 +33,6 @@ int anchorCount(const Document *document)
             ++count;
     }
     return count;
-}
-
-double processorSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 QPushButton *button(const char *name)
@@ -115,9 +107,9 @@ void TestImportInWindow::largeImportLeavesTheWindowAnswering()
     QVERIFY(log);
     QTRY_VERIFY_WITH_TIMEOUT(log->pendingLines() == 0, 60000);
     constexpr int kWatchMs = 2000;
-    const double start = processorSeconds();
+    const qint64 startNs = processCpuNs();
     QTest::qWait(kWatchMs);
-    const double share = (processorSeconds() - start) * 1000.0 / kWatchMs;
+    const double share = double(processCpuNs() - startNs) / 1e6 / kWatchMs;
     QVERIFY2(share < 0.10, qPrintable(QStringLiteral("%1 % of a processor while idle").arg(share * 100.0, 0, 'f', 0)));
 
     // Closing the project refreshes every marker once more before they go: it once read the
