@@ -1,6 +1,7 @@
 #include "project/autosaveservice.h"
 
 #include "common/log.h"
+#include "common/promptservice.h"
 #include "document/coveragemodel.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
@@ -14,15 +15,36 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
+#include <QLocale>
+#include <QLockFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimerEvent>
+
+#include <algorithm>
 
 namespace {
 const QString kFileBaseName = QStringLiteral("auto-save");
 const QString kFileSuffix = QStringLiteral(".ktv");
 const QString kBackupSuffix = QStringLiteral(".bak");
+const QString kLockSuffix = QStringLiteral(".lock");
 const QString kEntityChanged = QStringLiteral("AutoSaveService::onEntityChanged:");
+// Copies of the application that may run side by side, each with a slot of its own.
+constexpr int kSlots = 100;
+
+// The slot of an auto-save file or backup by its name ("auto-save.ktv" 0, "auto-save-2.bak"
+// 1); -1 for any other name.
+int slotOfFileName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^auto-save(?:-([0-9]{1,3}))?\\.(?:ktv|bak)$"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch())
+        return -1;
+    if (match.capturedLength(1) == 0)
+        return 0;
+    const int number = match.captured(1).toInt();
+    return number >= 2 && number <= kSlots ? number - 1 : -1;
+}
 
 QList<IModel *> modelsOf(Document *document)
 {
@@ -64,6 +86,7 @@ AutoSaveService::~AutoSaveService()
         writer->wait();
         delete writer;
     }
+    // The locks go with the members, once nothing writes any more; the files stay.
 }
 
 void AutoSaveService::init()
@@ -72,6 +95,7 @@ void AutoSaveService::init()
     const QDir dir(m_dir);
     if (!dir.exists())
         dir.mkpath(dir.absolutePath());
+    claimSlot();
 }
 
 QString AutoSaveService::getDir() const
@@ -79,10 +103,81 @@ QString AutoSaveService::getDir() const
     return m_dir;
 }
 
+QString AutoSaveService::slotBaseName(int slot)
+{
+    return slot == 0 ? kFileBaseName : kFileBaseName + QStringLiteral("-%1").arg(slot + 1);
+}
+
+QString AutoSaveService::slotPath(int slot, eFileType type) const
+{
+    const QString name = slotBaseName(slot) + (type == BackupFile ? kBackupSuffix : kFileSuffix);
+    return QFileInfo(QDir(m_dir), name).absoluteFilePath();
+}
+
+QString AutoSaveService::lockPath(int slot) const
+{
+    return QFileInfo(QDir(m_dir), slotBaseName(slot) + kLockSuffix).absoluteFilePath();
+}
+
 QString AutoSaveService::getPath(eFileType type) const
 {
-    const QString name = kFileBaseName + (type == BackupFile ? kBackupSuffix : kFileSuffix);
-    return QFileInfo(QDir(m_dir), name).absoluteFilePath();
+    return slotPath(m_slot.index, type);
+}
+
+bool AutoSaveService::slotHasFiles(int slot) const
+{
+    return QFile::exists(slotPath(slot, AutoSaveFile)) || QFile::exists(slotPath(slot, BackupFile));
+}
+
+bool AutoSaveService::lockSlot(int slot, HeldSlot &held) const
+{
+    held.index = slot;
+    held.lock = std::make_unique<QLockFile>(lockPath(slot));
+    // A running copy may hold its lock for days: only a copy that no longer runs leaves a
+    // stale lock, which the process id in it tells.
+    held.lock->setStaleLockTime(0);
+    if (held.lock->tryLock(0))
+        return true;
+    const bool heldElsewhere = held.lock->error() == QLockFile::LockFailedError;
+    held.lock.reset();
+    if (!heldElsewhere) {
+        // No copy can lock here then: the slot is used as a single copy would use it.
+        Log::warning(QStringLiteral("Auto-save: cannot lock %1").arg(lockPath(slot)));
+    }
+    return !heldElsewhere;
+}
+
+void AutoSaveService::claimSlot()
+{
+    for (int slot = 0; slot < kSlots; ++slot) {
+        HeldSlot held;
+        if (lockSlot(slot, held)) {
+            m_slot = std::move(held);
+            return;
+        }
+    }
+    m_slot = HeldSlot();
+}
+
+std::vector<AutoSaveService::HeldSlot> AutoSaveService::endedSlots() const
+{
+    QList<int> found;
+    const QStringList names = QDir(m_dir).entryList({kFileBaseName + QLatin1Char('*')}, QDir::Files);
+    for (const QString &name : names) {
+        const int slot = slotOfFileName(name);
+        const bool letGo = std::any_of(m_letGo.begin(), m_letGo.end(),
+                                       [slot](const HeldSlot &held) { return held.index == slot; });
+        if (slot >= 0 && slot != m_slot.index && !letGo && !found.contains(slot))
+            found.append(slot);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<HeldSlot> ended;
+    for (int slot : qAsConst(found)) {
+        HeldSlot held;
+        if (lockSlot(slot, held))
+            ended.push_back(std::move(held));
+    }
+    return ended;
 }
 
 bool AutoSaveService::isAutoSaveFile(const Document *document) const
@@ -92,7 +187,21 @@ bool AutoSaveService::isAutoSaveFile(const Document *document) const
     const QString path = document->getFilePath();
     if (path.isEmpty())
         return false;
+    const int slot = slotOfFileName(QFileInfo(path).fileName());
+    return slot >= 0 && (path == slotPath(slot, AutoSaveFile) || path == slotPath(slot, BackupFile));
+}
+
+bool AutoSaveService::isOwnAutoSaveFile(const Document *document) const
+{
+    if (!isAutoSaveFile(document))
+        return false;
+    const QString path = document->getFilePath();
     return path == getPath(AutoSaveFile) || path == getPath(BackupFile);
+}
+
+bool AutoSaveService::hasUnsavedWork(const Document *document) const
+{
+    return document && (isAutoSaveFile(document) || document->hasChanges());
 }
 
 bool AutoSaveService::isAutoSaveKtvExist() const
@@ -207,15 +316,7 @@ void AutoSaveService::onFinishCreateFile()
         return;
     AutoSaveTransfer *writer = m_writer.data();
     Log::debug(QStringLiteral("Finish Creating auto-save.ktv"));
-    m_errors = writer->getErrors();
-    for (const ApiError &error : qAsConst(m_errors))
-        Log::warning(QStringLiteral("Auto-save: %1 %2: %3").arg(error.getObject(), error.getName(), error.getMessage()));
-    // Only a write that replaced the file counts as saved; a failed one leaves the status
-    // the files and its errors give (the previous file, if any, is still there).
-    if (writer->isCommitted() && m_errors.isEmpty())
-        setStatus(Saved);
-    else
-        setStatusFromFiles();
+    takeWriteResult(writer);
     m_writer = nullptr;
     writer->deleteLater();
     emit WriteFinished();
@@ -225,14 +326,62 @@ void AutoSaveService::onFinishCreateFile()
     }
 }
 
+void AutoSaveService::takeWriteResult(AutoSaveTransfer *writer)
+{
+    m_errors = writer->getErrors();
+    for (const ApiError &error : qAsConst(m_errors))
+        Log::warning(QStringLiteral("Auto-save: %1 %2: %3").arg(error.getObject(), error.getName(), error.getMessage()));
+    // Only a write that replaced the file counts as saved; a failed one leaves the status
+    // the files and its errors give (the previous file, if any, is still there).
+    if (writer->isCommitted() && m_errors.isEmpty())
+        setStatus(Saved);
+    else
+        setStatusFromFiles();
+}
+
+bool AutoSaveService::writeNow()
+{
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    if (!document)
+        return false;
+    stopTimer(this, m_softTimer);
+    stopTimer(this, m_hardTimer);
+    m_writePending = false;
+    // The running write took the document as it was when it began: it finishes, then the
+    // document as it is now follows.
+    if (AutoSaveTransfer *running = m_writer.data()) {
+        running->disconnect(this);
+        running->wait();
+        takeWriteResult(running);
+        m_writer = nullptr;
+        delete running;
+    }
+    AutoSaveTransfer writer(document, getPath(AutoSaveFile));
+    setStatus(Saving);
+    writer.start(QThread::InheritPriority);
+    writer.wait();
+    takeWriteResult(&writer);
+    emit WriteFinished();
+    return writer.isCommitted() && m_errors.isEmpty();
+}
+
 void AutoSaveService::checkStatus()
 {
     if (m_status == NotSaved || m_status == Saving)
         return;
-    if (!DocumentsManager::Instance()->getCurrentDocument())
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    if (!document) {
         setStatus(NotSaved);
-    else
-        setStatusFromFiles();
+        return;
+    }
+    setStatusFromFiles();
+    // The crash copy went missing (deleted by hand, or by a copy of an older version): the
+    // work it kept is written again at the next save time, as after a change.
+    if (m_status == NoFile && !m_writer && m_softTimer.load(std::memory_order_acquire) == 0
+        && m_hardTimer.load(std::memory_order_acquire) == 0 && hasUnsavedWork(document)) {
+        Log::debug(QStringLiteral("AutoSaveService::checkStatus: the auto-save file is missing"));
+        m_softTimer.store(startTimer(m_softIntervalMs, Qt::CoarseTimer), std::memory_order_release);
+    }
 }
 
 void AutoSaveService::setStatusFromFiles()
@@ -251,6 +400,16 @@ void AutoSaveService::deleteFile()
     dropWriter();
     QFile::remove(getPath(AutoSaveFile));
     QFile::remove(getPath(BackupFile));
+    deleteLetGo();
+}
+
+void AutoSaveService::deleteLetGo()
+{
+    for (const HeldSlot &held : m_letGo) {
+        QFile::remove(slotPath(held.index, AutoSaveFile));
+        QFile::remove(slotPath(held.index, BackupFile));
+    }
+    m_letGo.clear();
 }
 
 void AutoSaveService::dropWriter()
@@ -278,12 +437,13 @@ void AutoSaveService::onCurrentDocumentChanged(Document *current, Document *prev
             disconnect(model, &IModel::EntityChanged, this, &AutoSaveService::onEntityChanged);
     }
     if (current) {
-        if (isAutoSaveFile(current)) {
+        if (isOwnAutoSaveFile(current)) {
             // A document recovered from the auto-save files is their content: until its
             // next write they are its only copy on disk, so they stay. A write still running
             // for the document before is dropped, as it would replace them.
             dropWriter();
             setStatus(Saved);
+            deleteLetGo();
         } else {
             deleteFile();
         }
@@ -294,23 +454,61 @@ void AutoSaveService::onCurrentDocumentChanged(Document *current, Document *prev
 
 bool AutoSaveService::checkAutoSave(QWidget *parent)
 {
-    const bool ktv = isAutoSaveKtvExist();
-    const bool bak = isAutoSaveBakExist();
-    if (!ktv && !bak)
-        return false;
-    bool yes = false;
-    if (m_promptForTests) {
-        yes = m_promptForTests();
-    } else {
-        const QString text = tr("The previous session ended abnormally.") + QLatin1Char(' ')
-                             + tr("Do you want to view the saved data with the possibility of recovering it later?");
-        yes = QMessageBox::warning(parent, tr("Auto-save"), text, QMessageBox::Yes | QMessageBox::No,
-                                   QMessageBox::NoButton)
-              == QMessageBox::Yes;
+    // This copy's slot first: it has written nothing yet, so its files are an ended copy's.
+    std::vector<HeldSlot> offers;
+    if (slotHasFiles(m_slot.index))
+        offers.push_back(HeldSlot{m_slot.index, nullptr});
+    std::vector<HeldSlot> others = endedSlots();
+    for (HeldSlot &other : others)
+        offers.push_back(std::move(other));
+
+    const int offered = int(offers.size());
+    for (HeldSlot &offer : offers) {
+        // Another copy may have taken them meanwhile.
+        if (!slotHasFiles(offer.index))
+            continue;
+        const QString path = slotPath(offer.index, QFile::exists(slotPath(offer.index, AutoSaveFile)) ? AutoSaveFile
+                                                                                                       : BackupFile);
+        Log::message(QStringLiteral("Auto-save: offering %1 for recovery").arg(path));
+        QString text;
+        if (offered > 1) {
+            const QDateTime saved = QFileInfo(path).lastModified();
+            text = tr("%n sessions ended abnormally; this question is about the one saved on %1.", nullptr, offered)
+                       .arg(QLocale().toString(saved, QLocale::ShortFormat));
+        } else {
+            text = tr("The previous session ended abnormally.");
+        }
+        text += QLatin1Char(' ')
+                + tr("Do you want to view the saved data with the possibility of recovering it later?")
+                + QStringLiteral("\n\n")
+                + tr("If you answer No, the saved data is deleted when you open a project or quit the application.");
+        const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+            QMessageBox::Warning, parent, tr("Auto-save"), text, QMessageBox::Yes | QMessageBox::No,
+            QMessageBox::NoButton);
+        if (answer == QMessageBox::Yes) {
+            adoptSlot(offer);
+            if (!isAutoSaveKtvExist())
+                QFile::rename(getPath(BackupFile), getPath(AutoSaveFile));
+            // The files not asked about yet stay for a later start (their locks go with offers).
+            return true;
+        }
+        if (answer != QMessageBox::No) {
+            // No answer came: the program was told to end while it asked. Nothing is decided.
+            Log::message(QStringLiteral("Auto-save: the recovery question got no answer"));
+            return false;
+        }
+        if (offer.index != m_slot.index)
+            m_letGo.push_back(std::move(offer));
     }
-    if (!yes)
-        return false;
-    if (!ktv)
-        QFile::rename(getPath(BackupFile), getPath(AutoSaveFile));
-    return true;
+    return false;
+}
+
+void AutoSaveService::adoptSlot(HeldSlot &offered)
+{
+    if (offered.index == m_slot.index)
+        return;
+    // This copy's slot holds nothing of its own yet: files there were let go at this start.
+    if (slotHasFiles(m_slot.index))
+        m_letGo.push_back(std::move(m_slot));
+    m_slot = std::move(offered);
 }

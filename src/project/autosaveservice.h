@@ -8,15 +8,23 @@
 #include <QString>
 
 #include <atomic>
-#include <functional>
+#include <memory>
+#include <vector>
 
 class AutoSaveTransfer;
 class Document;
+class QLockFile;
 class QTimerEvent;
 class QWidget;
 
 // Keeps a crash copy of the current project in the per-user application data folder:
 // the auto-save file and the previous copy beside it.
+//
+// Each running copy of the application owns a slot of its own there, held by a lock file
+// for as long as it runs: "auto-save.ktv", ".bak" and ".lock" for the first copy,
+// "auto-save-2.*", "auto-save-3.*"... for copies started while others run. A copy writes,
+// offers and deletes only the files of its own slot and of slots whose copy has ended: a
+// lock left by a copy that was killed is stale (its process is gone) and is taken over.
 //
 // Every model change of the current document (re)arms a soft timer (a write shortly after
 // the last change of a burst) and, when it is not running, a hard timer (a write at the
@@ -55,11 +63,15 @@ public:
 
     // The per-user application data folder, created when missing.
     QString getDir() const;
-    // The absolute path of "auto-save.ktv", or of "auto-save.bak" for the backup.
+    // The absolute path of this copy's auto-save file ("auto-save.ktv" for the first copy
+    // that runs), or of its backup.
     QString getPath(eFileType type) const;
-    // Whether the document is a file project recorded with the auto-save file's path or
-    // its backup's (exact text comparison).
+    // Whether the document is a file project recorded with the path of an auto-save file or
+    // of a backup in the folder, this copy's or another's (exact text comparison).
     bool isAutoSaveFile(const Document *document) const;
+    // Whether the document holds work that only the crash copy keeps: changes not saved to
+    // a file or sent to the server, or the whole project when it was recovered.
+    bool hasUnsavedWork(const Document *document) const;
 
     eStatus getStatus() const { return m_status; }
     QList<ApiError> getErrors() const { return m_errors; }
@@ -68,17 +80,27 @@ public:
 
     // Starts a write of the current document now (or marks one to follow a running write).
     void createFile();
-    // Removes both files; a running write is stopped and leaves nothing behind.
+    // Writes the current document's crash copy now and returns once it is on disk (or has
+    // failed): for a program told to end, which has no time for the timers. A write that is
+    // running is waited for first. False without a document or when the write failed.
+    bool writeNow();
+    // Removes both files, and those the user let go at the recovery question; a running
+    // write is stopped and leaves nothing behind.
     void deleteFile();
+    // Each second while something is auto-saved: the status the files give. A document with
+    // unsaved work whose files went missing is written again at the next save time.
     void checkStatus();
-    // At start-up: when a previous session left auto-save files, asks whether to view
-    // them. True when the user agreed; "auto-save.ktv" then exists (the backup is moved
-    // there when it was the only file left).
+    // At start-up: asks, for the files of each copy that ended without removing them (a
+    // crash, a kill), whether to view them, this copy's slot first. True when the user
+    // agreed to one; its slot becomes this copy's and its "auto-save.ktv" exists (the backup
+    // is moved there when it was the only file left); the files not asked about yet stay for
+    // a later start. The files answered No are deleted when a document becomes current or
+    // the application ends normally. A question left without an answer (the program was
+    // told to end meanwhile) decides nothing: every file stays.
     bool checkAutoSave(QWidget *parent);
 
-    // Test seams: the soft and hard intervals, and the answer of the recovery question.
+    // Test seam: the soft and hard intervals.
     void setIntervals(int softMs, int hardMs);
-    void setPromptForTests(std::function<bool()> prompt) { m_promptForTests = std::move(prompt); }
     bool isWriting() const { return !m_writer.isNull(); }
     // Replaces the failures of the last write, as a write that failed would leave them.
     void setErrorsForTests(const QList<ApiError> &errors) { m_errors = errors; }
@@ -92,9 +114,35 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // A slot of the folder and the lock that makes it this copy's (null where locks cannot
+    // be made, as on a read-only folder).
+    struct HeldSlot
+    {
+        int index = 0;
+        std::unique_ptr<QLockFile> lock;
+    };
+
     AutoSaveService();
     ~AutoSaveService() override;
     void init();
+    static QString slotBaseName(int slot);
+    QString slotPath(int slot, eFileType type) const;
+    QString lockPath(int slot) const;
+    bool slotHasFiles(int slot) const;
+    // Locks the slot for this copy; false when a running copy holds it.
+    bool lockSlot(int slot, HeldSlot &held) const;
+    // The first slot that no running copy holds becomes this copy's.
+    void claimSlot();
+    // The other slots with files whose copy has ended, locked, in slot order.
+    std::vector<HeldSlot> endedSlots() const;
+    // Makes the offered slot this copy's; the slot left keeps its lock while it holds files
+    // let go, to be deleted with them.
+    void adoptSlot(HeldSlot &offered);
+    // Deletes the files the user let go at the recovery question and frees their slots.
+    void deleteLetGo();
+    bool isOwnAutoSaveFile(const Document *document) const;
+    // Takes the errors and the status a finished write leaves.
+    void takeWriteResult(AutoSaveTransfer *writer);
     void setStatus(eStatus status);
     // Saved or SavedWithErrors while "auto-save.ktv" exists (by the last write's errors),
     // else BackupOnly or NoFile.
@@ -112,6 +160,9 @@ private:
 
     static AutoSaveService *m_service;
     QString m_dir;
+    HeldSlot m_slot;
+    // Let go at the recovery question: deleted by the next deleteFile() or document change.
+    std::vector<HeldSlot> m_letGo;
     eStatus m_status = NotSaved;
     QPointer<AutoSaveTransfer> m_writer;
     bool m_writePending = false;
@@ -121,5 +172,4 @@ private:
     int m_softIntervalMs = kDefaultSoftIntervalMs;
     int m_hardIntervalMs = kDefaultHardIntervalMs;
     QList<ApiError> m_errors;
-    std::function<bool()> m_promptForTests;
 };

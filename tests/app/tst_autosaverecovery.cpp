@@ -194,16 +194,14 @@ void endWithoutShutDown()
 // document, now current and owned by the caller, or null.
 std::unique_ptr<Document> startAndRecover(MainWindow &window, int *asked)
 {
-    service()->setPromptForTests([asked] {
-        ++*asked;
-        return true;
-    });
     HomeScreenCloser home;
-    // After the recovery the window says how to keep the work.
     ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Yes);
+    // After the recovery the window says how to keep the work.
     prompts.answerMessage(QMessageBox::Ok);
     window.start();
-    service()->setPromptForTests(nullptr);
+    for (const ScriptedPrompts::Call &call : prompts.calls())
+        *asked += call.title == QLatin1String("Auto-save");
     return std::unique_ptr<Document>(DocumentsManager::Instance()->getCurrentDocument());
 }
 
@@ -456,7 +454,6 @@ void TestAutoSaveRecovery::initTestCase()
 void TestAutoSaveRecovery::cleanup()
 {
     DocumentsManager::Instance()->setCurrentDocument(nullptr);
-    service()->setPromptForTests(nullptr);
     service()->deleteFile();
 }
 

@@ -933,24 +933,22 @@ private slots:
             QVERIFY2(saved.ok, qPrintable(saved.errors.join('\n')));
         }
         AutoSaveService *autoSave = AutoSaveService::GetInstance();
-        int asked = 0;
-        autoSave->setPromptForTests([&] {
-            ++asked;
-            return accepted;
-        });
         MainWindow window;
         CurrentDocumentReset reset;
         HomeScreenCloser home;
         ScriptedPrompts prompts;
+        prompts.answerMessage(accepted ? QMessageBox::Yes : QMessageBox::No);
         if (accepted)
             prompts.answerMessage(QMessageBox::Ok);
         window.start();
-        autoSave->setPromptForTests(nullptr);
 
-        QCOMPARE(asked, 1);
+        QVERIFY(!prompts.calls().isEmpty());
+        const ScriptedPrompts::Call offer = prompts.calls().first();
+        QCOMPARE(offer.title, QStringLiteral("Auto-save"));
+        QCOMPARE(offer.parent, &window);
         Document *current = DocumentsManager::Instance()->getCurrentDocument();
         if (!accepted) {
-            QCOMPARE(prompts.calls().size(), 0);
+            QCOMPARE(prompts.calls().size(), 1);
             QCOMPARE(current, nullptr);
             QVERIFY(QFile::exists(autoSavePath()));
             autoSave->deleteFile();
@@ -964,8 +962,8 @@ private slots:
                                                 + QFileInfo(autoSavePath()).fileName()));
         QCOMPARE(home.shown(), 0);
         // The window says how to keep the recovered work.
-        QCOMPARE(prompts.calls().size(), 1);
-        const ScriptedPrompts::Call told = prompts.calls().first();
+        QCOMPARE(prompts.calls().size(), 2);
+        const ScriptedPrompts::Call told = prompts.calls().at(1);
         QCOMPARE(told.parent, &window);
         QCOMPARE(told.icon, QMessageBox::Information);
         QCOMPARE(told.title, QStringLiteral("Recovered project"));
@@ -983,9 +981,9 @@ private slots:
         file.close();
 
         AutoSaveService *autoSave = AutoSaveService::GetInstance();
-        autoSave->setPromptForTests([] { return true; });
         ScriptedPrompts prompts;
         QString shownState;
+        prompts.answerMessage(QMessageBox::Yes);
         prompts.answerMessage(QMessageBox::No, [&](const ScriptedPrompts::Call &call) {
             if (auto *label = call.parent ? call.parent->findChild<QLabel *>(QStringLiteral("label_state_2")) : nullptr)
                 shownState = label->text();
@@ -994,10 +992,9 @@ private slots:
         CurrentDocumentReset reset;
         HomeScreenCloser home;
         window.start();
-        autoSave->setPromptForTests(nullptr);
 
-        QCOMPARE(prompts.calls().size(), 1);
-        const ScriptedPrompts::Call &report = prompts.calls().first();
+        QCOMPARE(prompts.calls().size(), 2);
+        const ScriptedPrompts::Call &report = prompts.calls().at(1);
         QCOMPARE(report.icon, QMessageBox::Critical);
         QVERIFY2(report.text.startsWith(QStringLiteral("Process aborted due to a critical error!")),
                  qPrintable(report.text));

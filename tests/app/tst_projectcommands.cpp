@@ -628,20 +628,21 @@ private slots:
         QFETCH(QByteArray, content);
         MainWindow window;
         CurrentDocumentOwner owner;
-        m_prompts->answerMessage(QMessageBox::No);
         if (recover) {
             QVERIFY(writeFile(autoSavePath(), content));
-            AutoSaveService::GetInstance()->setPromptForTests([] { return true; });
+            m_prompts->answerMessage(QMessageBox::Yes);
+            m_prompts->answerMessage(QMessageBox::No);
             HomeScreenCloser home;
             window.start();
-            AutoSaveService::GetInstance()->setPromptForTests(nullptr);
         } else {
+            m_prompts->answerMessage(QMessageBox::No);
             const QString path = m_dir + QStringLiteral("/harbour.ktv");
             QVERIFY(writeFile(path, content));
             QVERIFY(!window.openProject(path, false));
         }
-        QCOMPARE(m_prompts->calls().size(), 1);
-        QCOMPARE(failureCause(m_prompts->calls().first().text), QStringLiteral("not a project file (no zip archive)"));
+        // After the recovery question, when the start asked it.
+        QCOMPARE(m_prompts->calls().size(), recover ? 2 : 1);
+        QCOMPARE(failureCause(m_prompts->calls().last().text), QStringLiteral("not a project file (no zip archive)"));
         QCOMPARE(currentDocument(), nullptr);
     }
 

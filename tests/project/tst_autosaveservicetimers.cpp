@@ -4,6 +4,7 @@
 #include "document/placemodel.h"
 #include "project/autosaveservice.h"
 #include "storage/loadfiletransfer.h"
+#include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
 #include "support/transferrun.h"
 
@@ -44,7 +45,6 @@ void TestAutoSaveServiceTimers::init()
 {
     AutoSaveService *service = AutoSaveService::GetInstance();
     service->setIntervals(kSoftMs, kHardMs);
-    service->setPromptForTests(nullptr);
     m_document = new Document;
     DocumentsManager::Instance()->setCurrentDocument(m_document);
 }
@@ -132,7 +132,8 @@ void TestAutoSaveServiceTimers::deleteDuringAWriteLeavesNoFile()
     QTest::qWait(300);
     QVERIFY(!service->isAutoSaveKtvExist());
     QVERIFY(!service->isAutoSaveBakExist());
-    QCOMPARE(QDir(service->getDir()).entryList({"auto-save*"}, QDir::Files), QStringList{});
+    // Nothing but the copy's lock.
+    QCOMPARE(QDir(service->getDir()).entryList({"auto-save*"}, QDir::Files), QStringList{"auto-save.lock"});
     QCOMPARE(service->getStatus(), AutoSaveService::NotSaved);
 }
 
@@ -187,13 +188,11 @@ void TestAutoSaveServiceTimers::recoveryPrompt()
         writeFile(service->getPath(AutoSaveService::AutoSaveFile), "ktv");
     if (bak)
         writeFile(service->getPath(AutoSaveService::BackupFile), "bak");
-    bool wasAsked = false;
-    service->setPromptForTests([&]() {
-        wasAsked = true;
-        return answer;
-    });
+    ScriptedPrompts prompts;
+    if (asked)
+        prompts.answerMessage(answer ? QMessageBox::Yes : QMessageBox::No);
     QCOMPARE(service->checkAutoSave(nullptr), result);
-    QCOMPARE(wasAsked, asked);
+    QCOMPARE(prompts.calls().size(), asked ? 1 : 0);
     QCOMPARE(service->isAutoSaveKtvExist(), ktvAfter);
     QCOMPARE(service->isAutoSaveBakExist(), bakAfter);
 }
@@ -235,7 +234,8 @@ void TestAutoSaveServiceTimers::recoveredProjectKeepsItsFiles()
         AutoSaveService::Shut();
         service = AutoSaveService::GetInstance();
         service->setIntervals(kSoftMs, kHardMs);
-        service->setPromptForTests([] { return true; });
+        ScriptedPrompts prompts;
+        prompts.answerMessage(QMessageBox::Yes);
         QVERIFY(service->checkAutoSave(nullptr));
         recoveredDocuments.push_back(std::make_unique<Document>());
         Document *recovered = recoveredDocuments.back().get();

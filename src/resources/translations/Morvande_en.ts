@@ -735,6 +735,17 @@ Do you want to change association?</translation>
         <source>Auto-save</source>
         <translation>Auto-save</translation>
     </message>
+    <message numerus="yes">
+        <source>%n sessions ended abnormally; this question is about the one saved on %1.</source>
+        <translation>
+            <numerusform>%n session ended abnormally; this question is about the one saved on %1.</numerusform>
+            <numerusform>%n sessions ended abnormally; this question is about the one saved on %1.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>If you answer No, the saved data is deleted when you open a project or quit the application.</source>
+        <translation>If you answer No, the saved data is deleted when you open a project or quit the application.</translation>
+    </message>
 </context>
 <context>
     <name>AutoScheduleDialog</name>
