@@ -81,6 +81,9 @@ void PlaceModel::clear()
     const QList<Location *> sites = m_locations;
     m_locations.clear();
     qDeleteAll(sites);
+    // A view that rebuilt itself from the places at Clear would hold them after they went:
+    // it rebuilds from the empty model now.
+    emit NotifyEvent(Refresh, nullptr);
 }
 
 void PlaceModel::setCurrentObject(IProperties *item)

@@ -24,7 +24,8 @@ public:
     ~PlaceModel() override;
 
     // Announces Select(null) when something was current and Clear while the places still
-    // exist, then destroys every site. The file-changes flag keeps its value.
+    // exist, then destroys every site and announces Refresh, so that a view that rebuilt
+    // itself at Clear rebuilds from the empty model. The file-changes flag keeps its value.
     void clear();
 
     // Announces Select also when the object is already current.

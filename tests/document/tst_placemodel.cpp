@@ -203,9 +203,12 @@ private slots:
         QCOMPARE(model.getCurrentPlace(), kept);
     }
 
-    void clearAnnouncesBeforeDestroying()
+    // A view reads the places while they are announced cleared, and finds none once they are
+    // gone: one that rebuilt itself at Clear keeps no pointer to a destroyed place.
+    void clearAnnouncesBeforeDestroyingAndRefreshesAfter()
     {
         QString nameSeenAtClear;
+        int placesAtLastAnnouncement = -1;
         PlaceModel model;
         Location *site = model.insertLocation();
         model.setCurrentObject(site);
@@ -216,16 +219,18 @@ private slots:
         connect(&model, &PlaceModel::NotifyEvent, &model, [&](eNotify code, IProperties *) {
             if (code == Clear)
                 nameSeenAtClear = model.getLocations().value(0) ? model.getLocations().first()->getName() : "gone";
+            placesAtLastAnnouncement = model.getLocations().size();
         });
         model.clear();
-        QCOMPARE(notify.seen, (QStringList{"0:null", "4:null"}));
+        QCOMPARE(notify.seen, (QStringList{"0:null", "4:null", "5:null"}));
         QCOMPARE(nameSeenAtClear, QString("New site"));
+        QCOMPARE(placesAtLastAnnouncement, 0);
         QVERIFY(model.getLocations().isEmpty());
         QVERIFY(model.hasFileChanges());
 
         notify.clear();
         model.clear();
-        QCOMPARE(notify.seen, QStringList{"4:null"});
+        QCOMPARE(notify.seen, (QStringList{"4:null", "5:null"}));
     }
 
     void currentPlaceAndPlan()
