@@ -32,6 +32,8 @@ int main(int argc, char *argv[])
     std::unique_ptr<MainFrame> frame;
     std::unique_ptr<QPalette> palette;
     int exitCode = 0;
+    // Told to end by a signal: the auto-save files keep the unsaved work for the next start.
+    bool terminated = false;
 
     const bool ran = StartUp::runGuarded([&] {
         app = std::make_unique<QApplication>(argc, argv);
@@ -48,7 +50,6 @@ int main(int argc, char *argv[])
         QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 
         frame = std::make_unique<MainFrame>();
-        termination->setWindow(frame.get());
         MainWindow *window = frame->getMainWindow();
 
         palette = std::make_unique<QPalette>(StartUp::withInactiveHighlight(QApplication::palette()));
@@ -71,7 +72,12 @@ int main(int argc, char *argv[])
         QTimer::singleShot(0, window, &MainWindow::start);
         exitCode = app->exec();
 
-        // The user has normally confirmed already, so this passes without a question.
+        // Every dialog's loop has returned and its job has stopped. A run told to end asks
+        // nothing and keeps the unsaved work; otherwise the user has normally confirmed
+        // already, so this passes without a question.
+        terminated = termination->isEnding();
+        if (terminated)
+            frame->closeForTermination();
         frame->close();
         ImageManager::destroy();
         RecentDataManager::Shut();
@@ -86,8 +92,9 @@ int main(int argc, char *argv[])
     qtTranslator.reset();
     settings.reset();
     termination.reset();
-    // After a failed run the auto-save files stay, so that the next start offers recovery.
-    if (ran)
+    // After a failed run, or one told to end, the auto-save files stay, so that the next
+    // start offers recovery.
+    if (ran && !terminated)
         StartUp::runGuarded([] { AutoSaveService::GetInstance()->deleteFile(); });
     StartUp::runGuarded([] { AutoSaveService::Shut(); });
     StartUp::runGuarded([] { NeighborsHandler::Shut(); });

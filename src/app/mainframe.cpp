@@ -148,6 +148,15 @@ void MainFrame::mouseReleaseEvent(QMouseEvent *event)
         move(x(), bottom - kBottomMarginPx);
 }
 
+void MainFrame::closeForTermination()
+{
+    // A close the user confirmed before the signal came has let the work go already.
+    if (!g_closeConfirmed)
+        m_mainWindow->closeForTermination();
+    g_closeConfirmed = true;
+    close();
+}
+
 void MainFrame::closeEvent(QCloseEvent *event)
 {
     if (g_closeConfirmed) {

@@ -15,6 +15,10 @@ public:
 
     MainWindow *getMainWindow() const { return m_mainWindow; }
 
+    // Ends the run told to end from outside (MainWindow::closeForTermination) and closes
+    // without a question; the auto-save files stay for the next start.
+    void closeForTermination();
+
     // Restores the saved geometry; true when one was stored.
     bool readSettings();
     void writeSettings();

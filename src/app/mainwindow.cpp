@@ -14,6 +14,7 @@
 #include "common/log.h"
 #include "common/logfilewidget.h"
 #include "common/promptservice.h"
+#include "common/runningjobs.h"
 #include "common/utils.h"
 #include "console/testdialog.h"
 #include "coverage/coveragedialog.h"
@@ -609,14 +610,10 @@ bool MainWindow::confirmCloseDocument()
 
     Document *document = DocumentsManager::Instance()->getCurrentDocument();
     if (!document)
-        return true;
+        return stopRunningJobs();
 
-    // A project recovered from the auto-save file is held nowhere else until it is saved to a
-    // file of the user's or to a server: it is unsaved whatever its change flags say, and
-    // closing it removes the auto-save file.
-    const bool recovered = AutoSaveService::GetInstance()->isAutoSaveFile(document);
-    WinLocModule *winloc = WinLocModule::GetInstance();
-    if (recovered || document->hasChanges() || (winloc && winloc->hasChanged())) {
+    // Closing removes the auto-save files too: the question comes first.
+    if (hasUnsavedWork(document)) {
         const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
             QMessageBox::Question, this, tr("Close Confirmation"),
             tr("Current project has unsaved changes. Continue anyway?"), QMessageBox::Yes | QMessageBox::No,
@@ -624,10 +621,28 @@ bool MainWindow::confirmCloseDocument()
         if (answer != QMessageBox::Yes)
             return false;
     }
+    if (!stopRunningJobs())
+        return false;
 
     if (!m_winlocState.isEmpty())
         restoreState(m_winlocState, 0);
     return true;
+}
+
+bool MainWindow::hasUnsavedWork(const Document *document) const
+{
+    // A project recovered from the auto-save file is held nowhere else until it is saved to
+    // a file of the user's or to a server: it is unsaved whatever its change flags say.
+    const WinLocModule *winloc = WinLocModule::GetInstance();
+    return AutoSaveService::GetInstance()->hasUnsavedWork(document) || (winloc && winloc->hasChanged());
+}
+
+bool MainWindow::stopRunningJobs()
+{
+    if (RunningJobs::stopAll(RunningJobs::kStopWaitMs))
+        return true;
+    Log::warning(QStringLiteral("A running job did not stop within %1 s").arg(RunningJobs::kStopWaitMs / 1000));
+    return false;
 }
 
 void MainWindow::closeCurrentDocument()
@@ -636,6 +651,27 @@ void MainWindow::closeCurrentDocument()
         document->close();
         AutoSaveService::GetInstance()->deleteFile();
     }
+}
+
+void MainWindow::closeForTermination()
+{
+    stopRunningJobs();
+    // A close the user confirmed before has let the work go already.
+    if (m_closeConfirmed)
+        return;
+    m_closeConfirmed = true;
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    if (!document)
+        return;
+    AutoSaveService *autoSave = AutoSaveService::GetInstance();
+    if (hasUnsavedWork(document)) {
+        if (autoSave->writeNow())
+            Log::message(QStringLiteral("The unsaved work is kept in %1").arg(autoSave->getPath(AutoSaveService::AutoSaveFile)));
+        else
+            Log::error(QStringLiteral("The unsaved work could not be written to %1")
+                           .arg(autoSave->getPath(AutoSaveService::AutoSaveFile)));
+    }
+    document->close();
 }
 
 bool MainWindow::newProject()

@@ -48,11 +48,17 @@ public:
 
     // Makes the document (or none) current; record adds it to the recent history.
     void setCurrentDocument(Document *document, bool record);
-    // True when the current project may be dropped.
+    // True when the current project may be dropped: a project with unsaved work asks first.
+    // Once it may, the jobs still running (an import, a transfer, a range collection) are
+    // stopped and waited for, so that none touches the project that goes.
     bool confirmCloseDocument();
     // Closes the current document before the application exits and removes the auto-save
     // files.
     void closeCurrentDocument();
+    // Ends a run told to end from outside: asks nothing, stops the running jobs, writes the
+    // current project's unsaved work to the auto-save files, which stay for the next start's
+    // recovery, and closes the project. A later close of the window asks nothing either.
+    void closeForTermination();
 
     // The project commands. Each returns true when it did what the user asked; false when a
     // question, a chooser, a wizard or the transfer was declined or failed, which leaves the
@@ -210,6 +216,11 @@ private:
     // Loads the project left by a run that did not end normally, when the user wants it;
     // true when it became current.
     bool recoverAutoSave();
+    // Whether closing the project loses work: unsaved changes, a recovered project, WIN
+    // results not yet applied.
+    bool hasUnsavedWork(const Document *document) const;
+    // Stops every running job and waits for them; false (logged) when one did not stop.
+    bool stopRunningJobs();
     // Makes a document that a command created current and deletes the one it replaces:
     // the window owns the projects its commands open.
     void replaceCurrentDocument(Document *document, bool record);

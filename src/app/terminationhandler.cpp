@@ -1,7 +1,10 @@
 #include "app/terminationhandler.h"
 
+#include "common/log.h"
+#include "common/runningjobs.h"
+
+#include <QCoreApplication>
 #include <QSocketNotifier>
-#include <QWidget>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -12,10 +15,10 @@ namespace {
 int g_pipe[2] = {-1, -1};
 const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-extern "C" void onTerminationSignal(int)
+extern "C" void onTerminationSignal(int signal)
 {
-    const char byte = 1;
-    // Only async-signal-safe calls here; a full pipe just means a close is pending.
+    const char byte = char(signal);
+    // Only async-signal-safe calls here; a full pipe just means an end is pending.
     ssize_t written = ::write(g_pipe[0], &byte, 1);
     (void)written;
 }
@@ -54,6 +57,14 @@ void TerminationHandler::onSignalReceived()
     char byte = 0;
     ssize_t received = ::read(g_pipe[1], &byte, 1);
     (void)received;
-    if (m_window)
-        m_window->close();
+    // A second signal while ending changes nothing.
+    if (m_ending)
+        return;
+    m_ending = true;
+    const char *name = byte == SIGINT ? "SIGINT" : byte == SIGHUP ? "SIGHUP" : "SIGTERM";
+    Log::message(QStringLiteral("The program was told to end (%1)").arg(QLatin1String(name)));
+    RunningJobs::requestStop();
+    // Every event loop returns, the open dialogs' ones first; their owners wait for the jobs
+    // they run to stop.
+    QCoreApplication::exit(0);
 }

@@ -1,19 +1,20 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 
 class QSocketNotifier;
-class QWidget;
 
-// Turns SIGTERM, SIGINT and SIGHUP (a session that ends, a terminal that closes, the
-// run script that stops) into an ordinary close request of the application window, so
-// that the usual confirmation and the orderly shut-down take place instead of an
-// abrupt end that would leave the auto-save files behind.
+// Turns SIGTERM, SIGINT and SIGHUP (a session that ends, a terminal that closes, a service
+// manager or the run script that stops the program) into an end that asks nothing and
+// loses nothing: the running jobs are asked to stop at the row or step at hand and every
+// event loop returns, a question that was open included, which then counts as unanswered.
+// main then ends the run as one told to end (MainFrame::closeForTermination): the unsaved
+// work goes to the auto-save files, which stay for the next start's recovery.
 //
-// The signal handler only writes one byte into a socket pair; the close happens on the
-// GUI thread when the event loop sees that byte. One instance at a time; it restores
-// the default dispositions when destroyed.
+// The signal handler only writes one byte into a socket pair; the rest happens on the GUI
+// thread when an event loop sees that byte (a signal that comes before the event loop runs
+// is acted on once it runs). One instance at a time; it restores the default dispositions
+// when destroyed.
 class TerminationHandler : public QObject
 {
     Q_OBJECT
@@ -21,16 +22,15 @@ public:
     explicit TerminationHandler(QObject *parent = nullptr);
     ~TerminationHandler() override;
 
-    // The window to close. A signal that arrives before there is one, or before the event
-    // loop runs, is acted on once the loop runs.
-    void setWindow(QWidget *window) { m_window = window; }
-
     bool isInstalled() const { return m_notifier != nullptr; }
+    // Whether a termination signal has come: the run is ending, and the program is to end
+    // as told, not as closed by the user.
+    bool isEnding() const { return m_ending; }
 
 private slots:
     void onSignalReceived();
 
 private:
-    QPointer<QWidget> m_window;
     QSocketNotifier *m_notifier = nullptr;
+    bool m_ending = false;
 };

@@ -2,6 +2,7 @@
 
 #include "common/log.h"
 #include "common/promptservice.h"
+#include "common/runningjobs.h"
 #include "importexport/importerrorsdialog.h"
 #include "importexport/importthread.h"
 
@@ -31,8 +32,9 @@ ProgressDialog::~ProgressDialog()
 {
     if (m_thread) {
         // The dialog closes on Finish, the job's last act, so this wait is at most the
-        // return from run; destroying a running QThread would abort the program.
-        m_thread->wait();
+        // return from run; destroying a running QThread would abort the program. The job
+        // may still be at a row it hands to this thread: the wait serves it.
+        RunningJobs::waitFor(m_thread);
         m_thread->deleteLater();
         m_thread = nullptr;
     }
@@ -69,8 +71,23 @@ int ProgressDialog::exec()
     }
     const QPair<int, int> range = m_thread->getRange();
     ui->progress_bar->setRange(range.first, range.second);
+    const QPointer<ProgressDialog> self(this);
+    RunningJobs::Registration running(m_thread, [self] {
+        if (self) {
+            self->m_closing = true;
+            self->stopJob();
+        }
+    });
     m_thread->start();
-    return QDialog::exec();
+    const int result = QDialog::exec();
+    // The loop ended before the job reported its end: the program is ending. The job stops at
+    // the row at hand, and what it applied stays applied.
+    if (self && !m_finished && m_thread && m_thread->isRunning()) {
+        m_closing = true;
+        stopJob();
+        RunningJobs::waitFor(m_thread);
+    }
+    return self && m_closing ? int(QDialog::Rejected) : result;
 }
 
 void ProgressDialog::reject()
@@ -97,7 +114,11 @@ void ProgressDialog::onStep(int value, int maximum)
 
 void ProgressDialog::onFinish()
 {
-    accept();
+    m_finished = true;
+    if (m_closing)
+        done(QDialog::Rejected);
+    else
+        accept();
 }
 
 void ProgressDialog::on_button_abort_clicked()
@@ -117,7 +138,14 @@ void ProgressDialog::on_button_confirm_clicked()
 {
     if (!m_thread)
         return;
+    stopJob();
+    ui->label_question->setText(tr("Stopping the import after the row at hand…"));
+}
+
+void ProgressDialog::stopJob()
+{
+    if (!m_thread)
+        return;
     m_bAborted.store(true, std::memory_order_release);
     m_thread->requestBreak();
-    ui->label_question->setText(tr("Stopping the import after the row at hand…"));
 }

@@ -19,6 +19,12 @@ class ProgressDialog;
 // A running import is stopped in two steps: Abort (also Escape or the window's close button)
 // offers Confirm and Continue; Confirm asks the job to stop before its next row.
 //
+// The job is registered with RunningJobs while it runs: closing the project or the program
+// stops it before the row at hand, as a confirmed Abort does, but the dialog then closes
+// rejected, as the project goes. When exec's loop ends before the job has finished (the
+// program is ending), the job is stopped the same way and exec returns once its thread has
+// ended.
+//
 // Destroying the dialog waits for a started job's thread to return and schedules the job's
 // deletion, so the caller may still read the job's counters right after exec.
 class ProgressDialog : public QDialog
@@ -28,8 +34,8 @@ public:
     ProgressDialog(QWidget *parent, ImportThread *thread);
     ~ProgressDialog() override;
 
-    // 0 when nothing was imported (no job, rows in error, forecast declined), else the result
-    // of the modal loop, which is always Accepted.
+    // 0 when nothing was imported (no job, rows in error, forecast declined) or the import was
+    // stopped by closing the project or the program, else Accepted.
     int exec() override;
 
 public slots:
@@ -45,8 +51,14 @@ private slots:
     void on_button_confirm_clicked();
 
 private:
+    // Asks the job to stop before its next row; the bar then keeps where it is.
+    void stopJob();
+
     Ui::ProgressDialog *ui;
     QPointer<ImportThread> m_thread;
     // Set once the stop is confirmed; the bar then ignores the steps still on their way.
     std::atomic<bool> m_bAborted{false};
+    // Stopped because the project or the program closes: the import is over for the user.
+    bool m_closing = false;
+    bool m_finished = false; // the job reported its end
 };

@@ -87,14 +87,12 @@ OTAAutoForm::OTAAutoForm(QWidget *parent, const QList<DataNode *> &nodes, const 
 
 OTAAutoForm::~OTAAutoForm()
 {
+    m_running.reset();
     if (OTAAutoProcess *process = m_process) {
+        abortProcess();
         m_process = nullptr;
-        process->disconnect(this);
-        if (process->isRunning()) {
-            // Abort ends the request in flight at once, so this wait is short.
-            process->setAction(OTA::Abort);
-            process->wait();
-        }
+        // Abort ends the request in flight at once, so this wait is short.
+        process->wait();
         delete process;
     }
     Log::log(LogDebug, QStringLiteral("<<< FINISH AUTO OTA >>>"), QStringLiteral("~OTAAutoForm"));
@@ -103,8 +101,17 @@ OTAAutoForm::~OTAAutoForm()
     delete ui;
 }
 
+void OTAAutoForm::abortProcess()
+{
+    m_process->disconnect(this);
+    if (m_process->isRunning())
+        m_process->setAction(OTA::Abort);
+}
+
 void OTAAutoForm::start()
 {
+    if (!m_running)
+        m_running = std::make_unique<RunningJobs::Registration>(m_process, [this] { abortProcess(); });
     m_process->start();
     updateButtons(Running);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/runningjobs.h"
 #include "ota/otaautotypes.h"
 
 #include <QDialog>
@@ -10,6 +11,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class DataNode;
 class OTAAutoProcess;
@@ -24,7 +26,8 @@ class OTAAutoForm;
 // the run ends opens the run report, whose Retry runs the same process again. It builds the
 // run record the report shows: the firmware file record plus "start", "finish", "sites" and
 // "user". It is destroyed when it closes; destroying it while the process runs aborts the
-// process and waits for it.
+// process and waits for it. The process is a running job (RunningJobs): the program told to
+// end aborts it the same way, and no report follows.
 class OTAAutoForm : public QDialog
 {
     Q_OBJECT
@@ -69,8 +72,12 @@ private slots:
 private:
     int runReport(OTA::eAction action);
 
+    // Aborts the running process; what it still reports reaches the form no more.
+    void abortProcess();
+
     Ui::OTAAutoForm *ui;
     OTAAutoProcess *m_process = nullptr;
+    std::unique_ptr<RunningJobs::Registration> m_running;
     eButtonState m_buttonState = Ready;
     QVariantMap m_record;
 };

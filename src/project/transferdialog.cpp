@@ -1,13 +1,13 @@
 #include "project/transferdialog.h"
 
 #include "common/promptservice.h"
+#include "common/runningjobs.h"
 #include "common/windowgeometry.h"
 #include "network/apierror.h"
 #include "storage/itransfer.h"
 
 #include "ui_transferdialog.h"
 
-#include <QEventLoop>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QShowEvent>
@@ -64,9 +64,31 @@ void TransferDialog::showEvent(QShowEvent *event)
 int TransferDialog::exec()
 {
     show();
-    if (m_transfer)
-        m_transfer->start(QThread::InheritPriority);
-    return QDialog::exec();
+    if (!m_transfer)
+        return QDialog::exec();
+    // Closing the project or the program breaks the job as a confirmed Cancel does.
+    const QPointer<TransferDialog> self(this);
+    RunningJobs::Registration running(m_transfer, [self] {
+        if (self)
+            self->breakJob();
+    });
+    m_transfer->start(QThread::InheritPriority);
+    const int result = QDialog::exec();
+    // The loop ended before the job did: the program is ending. Its outcome counts for
+    // nothing, as after a break.
+    if (self && m_transfer && m_transfer->isRunning()) {
+        breakJob();
+        return QDialog::Rejected;
+    }
+    return result;
+}
+
+void TransferDialog::breakJob()
+{
+    m_ignoreJob = true;
+    m_transfer->stop();
+    waitForTransfer();
+    QDialog::reject();
 }
 
 void TransferDialog::reject()
@@ -88,10 +110,7 @@ void TransferDialog::reject()
     m_asking = false;
 
     if (answer == QMessageBox::Yes) {
-        m_ignoreJob = true;
-        m_transfer->stop();
-        waitForTransfer();
-        QDialog::reject();
+        breakJob();
     } else if (m_pendingFinish >= 0) {
         const bool ok = m_pendingFinish;
         m_pendingFinish = -1;
@@ -253,10 +272,6 @@ void TransferDialog::showDetails()
 
 void TransferDialog::waitForTransfer()
 {
-    if (!m_transfer)
-        return;
-    QEventLoop loop;
-    connect(m_transfer, &QThread::finished, &loop, &QEventLoop::quit);
-    if (m_transfer->isRunning())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (m_transfer)
+        RunningJobs::waitFor(m_transfer);
 }

@@ -22,6 +22,10 @@ class TransferDialog;
 // in QThread::wait(): where it must wait for the job's thread it serves the GUI thread's
 // events (user input excluded) until the thread has ended.
 //
+// While the job runs it is registered with RunningJobs: closing the project or the program
+// breaks it as a confirmed Cancel does, and so does the end of exec's loop before the job's
+// (the program is ending).
+//
 // A step reports a line per item, tens of thousands in a large project: the job's thread
 // leaves only the latest of them, and the first line holds what it said last each time the
 // dialog comes to show it. Steps, errors and the end arrive one by one.
@@ -61,6 +65,9 @@ private:
     void keepMessage1(const QString &text, int current, int total);
     void showKeptMessage1();
     void finish(bool ok);
+    // Stops the job without a question, waits for its thread and rejects the dialog: what
+    // the job still sends changes nothing.
+    void breakJob();
     void showDetails();
     // Serves events until the job's thread has ended; at once when it does not run.
     void waitForTransfer();

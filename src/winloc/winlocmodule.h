@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/runningjobs.h"
 #include "document/enotify.h"
 
 #include <QHash>
@@ -13,6 +14,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class Anchor;
 class ClusterItem;
@@ -331,6 +333,8 @@ private:
     QMap<QString, QJsonObject> m_rangeReports;
     int m_responseCount = 0;
     NodeRangesLoader *m_rangesLoader = nullptr;
+    // The collection as a running job: closing the project or the program stops it.
+    std::unique_ptr<RunningJobs::Registration> m_rangesJob;
     WinLocCalculatorBase *m_calculator = nullptr;
     std::function<WinLocCalculatorBase *()> m_calculatorFactory;
     QList<ClusterItem *> m_retiredRoots;

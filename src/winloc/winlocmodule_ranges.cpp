@@ -36,6 +36,7 @@ void WinLocModule::loadRanges(const QStringList &macs)
     connect(m_rangesLoader, &QThread::started, this, &WinLocModule::onLoadRangesStart);
     connect(m_rangesLoader, &QThread::finished, this, &WinLocModule::onLoadRangesFinish);
     connect(m_rangesLoader, &NodeRangesLoader::ResponseRangeReport, this, &WinLocModule::onLoadRangesResponse);
+    m_rangesJob = std::make_unique<RunningJobs::Registration>(m_rangesLoader, [this] { stopRangesLoader(); });
     m_rangesLoader->start();
 }
 
@@ -64,8 +65,10 @@ void WinLocModule::onLoadRangesFinish()
         return;
     const QStringList macs = loader->getNodeMacs();
     loader->deleteLater();
-    if (loader == m_rangesLoader)
+    if (loader == m_rangesLoader) {
         m_rangesLoader = nullptr;
+        m_rangesJob.reset();
+    }
     updateClusterItems(macs, true);
     emit FinishProgress();
     updateCalculateActionsState();

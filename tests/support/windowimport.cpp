@@ -109,13 +109,7 @@ WindowImport::Run WindowImport::importRows(const QList<Row> &rows, int pauseMs,
     QVector<qint64> tenths(11, -1);
     QPointer<ImportThread> job;
     const int total = rows.size();
-    CsvImportRun::setWizardFactory([&rows](QWidget *, const CsvImportRun::Fields &) {
-        CsvWizardChoice choice;
-        choice.result = QDialog::Accepted;
-        choice.path = QStringLiteral("/data/anchors.csv");
-        choice.rows = rows;
-        return choice;
-    });
+    answerWizardWith(rows);
     CsvImportRun::setJobFactory([&](QObject *parent, const QString &areaUid, const QString &path,
                                     const CsvImportRun::Fields &given) {
         auto *made = new AnchorImport(parent, areaUid, path, given);
@@ -179,6 +173,17 @@ WindowImport::Run WindowImport::importRows(const QList<Row> &rows, int pauseMs,
     run.finishNs = finishNs;
     run.tenthsNs = tenths.toList();
     return run;
+}
+
+void WindowImport::answerWizardWith(const QList<Row> &rows)
+{
+    CsvImportRun::setWizardFactory([rows](QWidget *, const CsvImportRun::Fields &) {
+        CsvWizardChoice choice;
+        choice.result = QDialog::Accepted;
+        choice.path = QStringLiteral("/data/anchors.csv");
+        choice.rows = rows;
+        return choice;
+    });
 }
 
 QList<WindowImport::Row> WindowImport::anchorRows(int count, const QRect &spread)

@@ -61,6 +61,10 @@ public:
     Run importRows(const QList<Row> &rows, int pauseMs = -1,
                    const std::function<void(QProgressBar *bar, int done, int total)> &whileRunning = {});
 
+    // Makes the panels' CSV wizard answer with these rows from "/data/anchors.csv", until
+    // CsvImportRun::setWizardFactory({}).
+    static void answerWizardWith(const QList<Row> &rows);
+
     // New anchors' rows: each its own name and MAC, a type, and a place in spread (in mm,
     // y up), 100 across and 80 down; the default spread lies on the demo's "Ground floor".
     static QList<Row> anchorRows(int count, const QRect &spread = QRect(1000, 1000, 40000, 24000));

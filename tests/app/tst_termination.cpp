@@ -1,0 +1,531 @@
+#include "app/mainframe.h"
+#include "app/mainwindow.h"
+#include "app/terminationhandler.h"
+#include "document/anchor.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "document/nodesmodel.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
+#include "importexport/anchorimport.h"
+#include "project/autosaveservice.h"
+#include "support/currentdocumentreset.h"
+#include "support/documentbuilder.h"
+#include "support/homescreencloser.h"
+#include "support/logfiles.h"
+#include "support/screenchecks.h"
+#include "support/scriptedprompts.h"
+#include "support/testenvironment.h"
+#include "support/windowimport.h"
+#include "views/anchorsviewwidget.h"
+#include "views/csvimportrun.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <memory>
+
+// Copies of the application side by side in one auto-save folder, and the program told to
+// end by a signal: each copy a process of its own (children of this program, or the
+// application itself), killed or signalled for real.
+
+namespace {
+// The environment variable that gives every child the parent's data folder: one auto-save
+// folder for all the copies.
+const char kDataVariable[] = "MORVANDE_TEST_DATA";
+// Rows of the import that a signal or a close interrupts; at the pause below it would take
+// at least 30 s to the end.
+constexpr int kImportRows = 3000;
+constexpr int kRowPauseMs = 10;
+constexpr int kInterruptAtRow = 100;
+// How soon a program told to end, or closed during an import, must have ended; generous for
+// a busy machine, far below what running the job to its end would take.
+constexpr int kEndWithinMs = 15000;
+
+QString autoSaveFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+QStringList autoSaveFiles()
+{
+    return QDir(autoSaveFolder()).entryList({"auto-save*.ktv", "auto-save*.bak"}, QDir::Files, QDir::Name);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A line of a child's report, straight to the descriptor so that the parent sees it at once.
+void report(const QString &line)
+{
+    QFile out;
+    if (out.open(1, QIODevice::WriteOnly | QIODevice::Unbuffered))
+        out.write(QStringLiteral("@%1\n").arg(line).toUtf8());
+}
+
+QString anchorNames(const Document *document)
+{
+    QStringList names;
+    for (const Anchor *anchor : document->getNodesModel()->getAnchors())
+        names << anchor->getName();
+    names.sort();
+    return names.join(QLatin1Char(','));
+}
+
+// A new anchor in the area "Hall", as a click on the plan adds one: an unsaved change.
+void addAnchor(Document *document, const QString &name)
+{
+    auto *anchor = new Anchor();
+    anchor->insert(QStringLiteral("name"), name);
+    anchor->insert(QStringLiteral("sublocation_uid"), DocumentBuilder::area(document, "Hall")->getUID());
+    document->getNodesModel()->insertAnchor(anchor, true);
+}
+
+// A child of this program in a process of its own: one check of TerminationChecks.
+class Copy
+{
+public:
+    explicit Copy(const QString &check)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MORVANDE_TEST_CHILD"), check);
+        environment.insert(QLatin1String(kDataVariable), TestEnvironment::rootPath() + QStringLiteral("/data"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QCoreApplication::applicationFilePath(), QStringList());
+    }
+    ~Copy()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(30000);
+        }
+    }
+
+    qint64 pid() const { return m_process.processId(); }
+    void signal(int number) const { ::kill(pid_t(m_process.processId()), number); }
+
+    // The text after "@<word> " of the first report line of that word, waiting for it;
+    // a null text when it did not come.
+    QString waitForReport(const QString &word, int timeoutMs = 120000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            const QString found = reported(word);
+            if (!found.isNull())
+                return found;
+            if (m_process.state() == QProcess::NotRunning || clock.elapsed() > timeoutMs)
+                return QString();
+            m_process.waitForReadyRead(200);
+            m_output += m_process.readAll();
+        }
+    }
+    QString reported(const QString &word) const
+    {
+        const QString prefix = QLatin1Char('@') + word;
+        for (const QString &line : QString::fromUtf8(m_output).split(QLatin1Char('\n'))) {
+            if (line == prefix)
+                return QStringLiteral("");
+            if (line.startsWith(prefix + QLatin1Char(' ')))
+                return line.mid(prefix.size() + 1);
+        }
+        return QString();
+    }
+
+    // Whether the child ended within the time, with exit code 0 and its check passed.
+    bool endsWithin(int timeoutMs)
+    {
+        const bool ended = m_process.waitForFinished(timeoutMs);
+        m_output += m_process.readAll();
+        return ended && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(30000);
+    }
+    QString output() const { return QString::fromUtf8(m_output); }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+// The checks the children run: each a copy of the application doing one thing.
+class TerminationChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    // A copy with a project holding an unsaved anchor (named by the argument) and its crash
+    // copy written, that runs until it is killed.
+    void holdCrashCopy()
+    {
+        const QString name = screenCheckArguments().value(0);
+        AutoSaveService *service = AutoSaveService::GetInstance();
+        service->setIntervals(600000, 600000);
+        std::unique_ptr<Document> document = DocumentBuilder::build();
+        CurrentDocumentReset reset;
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+        addAnchor(document.get(), name);
+        QSignalSpy written(service, &AutoSaveService::WriteFinished);
+        service->createFile();
+        QVERIFY(written.wait(30000));
+        QCOMPARE(service->getStatus(), AutoSaveService::Saved);
+        report(QStringLiteral("saved ") + service->getPath(AutoSaveService::AutoSaveFile));
+        QTest::qWait(10 * 60 * 1000);
+    }
+
+    // A copy that starts as the application does, answering the recovery questions as the
+    // arguments say ("yes", "no"), then edits its project, auto-saves it and ends normally.
+    // It reports how often it was asked, what it recovered, where it auto-saved.
+    void startAndEndNormally()
+    {
+        ScriptedPrompts prompts;
+        for (const QString &answer : screenCheckArguments()) {
+            prompts.answerMessage(answer == QLatin1String("yes") ? QMessageBox::Yes : QMessageBox::No);
+            if (answer == QLatin1String("yes"))
+                prompts.answerMessage(QMessageBox::Ok); // how to keep the recovered work
+        }
+        AutoSaveService *service = AutoSaveService::GetInstance();
+        service->setIntervals(600000, 600000);
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        {
+            HomeScreenCloser home;
+            window.start();
+        }
+        const int asked = int(std::count_if(prompts.calls().begin(), prompts.calls().end(),
+                                            [](const ScriptedPrompts::Call &call) { return call.title == "Auto-save"; }));
+        report(QStringLiteral("asked %1").arg(asked));
+        Document *current = DocumentsManager::Instance()->getCurrentDocument();
+        if (current) {
+            report(QStringLiteral("recovered ") + anchorNames(current));
+            report(QStringLiteral("anchors %1").arg(current->getNodesModel()->getAnchors().size()));
+        } else {
+            window.setCurrentDocument(DocumentBuilder::build().release(), false);
+            current = DocumentsManager::Instance()->getCurrentDocument();
+        }
+        addAnchor(current, QStringLiteral("Later"));
+        QSignalSpy written(service, &AutoSaveService::WriteFinished);
+        service->createFile();
+        QVERIFY(written.wait(30000));
+        report(QStringLiteral("wrote ") + service->getPath(AutoSaveService::AutoSaveFile));
+        // The normal end: the project closed, the crash copy removed.
+        window.closeCurrentDocument();
+        service->deleteFile();
+        AutoSaveService::Shut();
+    }
+
+    // The application's run as main runs it, told to end or closed meanwhile: "edit" adds an
+    // unsaved anchor "Unsaved"; "import" imports rows into "Hall"; "import-close" closes the
+    // window at a row of the import, answering Yes to the question about unsaved changes.
+    // Any other question fails the check.
+    void runAsTheApplication()
+    {
+        const QString scenario = screenCheckArguments().value(0);
+        TerminationHandler termination;
+        QVERIFY(termination.isInstalled());
+        AutoSaveService::GetInstance()->setIntervals(600000, 600000);
+        MainFrame frame;
+        MainWindow *window = frame.getMainWindow();
+        ScriptedPrompts prompts;
+        std::unique_ptr<Document> document = DocumentBuilder::build();
+        Document *project = document.get();
+        window->setCurrentDocument(document.release(), false);
+        project->getPlaceModel()->setCurrentObject(DocumentBuilder::area(project, "Hall"));
+        frame.show();
+
+        std::atomic<bool> interrupted{false};
+        if (scenario == QLatin1String("edit")) {
+            addAnchor(project, QStringLiteral("Unsaved"));
+            QTimer::singleShot(0, [] { report(QStringLiteral("ready")); });
+        } else {
+            prompts.answerMessage(QMessageBox::Yes); // the import's forecast: Continue
+            if (scenario == QLatin1String("import-close"))
+                prompts.answerMessage(QMessageBox::Yes); // unsaved changes: close anyway
+            WindowImport::answerWizardWith(WindowImport::anchorRows(kImportRows));
+            CsvImportRun::setJobFactory([&](QObject *parent, const QString &areaUid, const QString &path,
+                                            const CsvImportRun::Fields &given) -> ImportThread * {
+                auto *job = new AnchorImport(parent, areaUid, path, given);
+                job->setRowPauseMs(kRowPauseMs);
+                QObject::connect(job, &ImportThread::Step, job, [&, scenario](int done, int) {
+                    if (done < kInterruptAtRow || interrupted.exchange(true))
+                        return;
+                    report(QStringLiteral("rows %1").arg(done));
+                    if (scenario == QLatin1String("import-close"))
+                        QMetaObject::invokeMethod(&frame, [&frame] { frame.close(); }, Qt::QueuedConnection);
+                }, Qt::DirectConnection);
+                return job;
+            });
+            auto *panel = window->findChild<AnchorsViewWidget *>(QStringLiteral("anchors_view"));
+            QVERIFY(panel);
+            QTimer::singleShot(0, panel, &AnchorsViewWidget::onImportCSV);
+        }
+
+        qApp->exec();
+        // As main ends the run.
+        const bool terminated = termination.isEnding();
+        if (terminated)
+            frame.closeForTermination();
+        frame.close();
+        CsvImportRun::setWizardFactory({});
+        CsvImportRun::setJobFactory({});
+        DocumentsManager::Instance()->setCurrentDocument(nullptr);
+        delete project;
+        if (!terminated)
+            AutoSaveService::GetInstance()->deleteFile();
+        AutoSaveService::Shut();
+        report(QStringLiteral("ended"));
+    }
+};
+
+int childMain(const QString &arguments)
+{
+    const QString data = qEnvironmentVariable(kDataVariable);
+    if (!data.isEmpty())
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    TerminationChecks checks;
+    return runScreenChecks(checks, arguments);
+}
+
+// The application itself, with its own home and settings, sharing this program's data
+// folder, its log written to files there.
+class Application
+{
+public:
+    Application()
+        : m_root(TestEnvironment::makeTempDir(QStringLiteral("application")))
+    {
+        for (const char *folder : {"home", "config", "cache", "runtime"})
+            QDir(m_root).mkpath(QLatin1String(folder));
+        QFile::setPermissions(m_root + QStringLiteral("/runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_root + QStringLiteral("/home"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), TestEnvironment::rootPath() + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_root + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(m_root + QStringLiteral("/home"));
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/morvande"),
+                        {QStringLiteral("-log")});
+    }
+    ~Application()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(30000);
+        }
+    }
+
+    // Waits until the log has a line ending with text.
+    bool waitForLog(const QString &text, int timeoutMs = 120000)
+    {
+        return QTest::qWaitFor([&] {
+            return m_process.state() != QProcess::NotRunning
+                   && LogFiles::anyLineEndsWith(LogFiles::lines(autoSaveFolder() + QStringLiteral("/Log")), text);
+        }, timeoutMs);
+    }
+    void signal(int number) const { ::kill(pid_t(m_process.processId()), number); }
+    bool endsWithin(int timeoutMs)
+    {
+        return m_process.waitForFinished(timeoutMs) && m_process.exitStatus() == QProcess::NormalExit
+               && m_process.exitCode() == 0;
+    }
+
+private:
+    QString m_root;
+    QProcess m_process;
+};
+} // namespace
+
+class TestTermination : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void copiesShareOneAutoSaveFolder_data();
+    void copiesShareOneAutoSaveFolder();
+    void signalAtTheRecoveryQuestionKeepsTheFiles_data();
+    void signalAtTheRecoveryQuestionKeepsTheFiles();
+    void signalKeepsTheUnsavedWork_data();
+    void signalKeepsTheUnsavedWork();
+    void importInterruptedEndsWithinSeconds_data();
+    void importInterruptedEndsWithinSeconds();
+};
+
+void TestTermination::cleanup()
+{
+    // This program never holds a slot itself: its children are the copies.
+    QDir(autoSaveFolder()).removeRecursively();
+}
+
+void TestTermination::copiesShareOneAutoSaveFolder_data()
+{
+    QTest::addColumn<QStringList>("holders");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QString>("recovered");
+    QTest::newRow("one copy runs, then is killed") << QStringList{"GateA"} << QStringList{"yes"} << "GateA";
+    // Each killed copy's files are asked about in turn; the first is let go.
+    QTest::newRow("two copies run, then are killed")
+        << QStringList{"GateA", "GateB"} << QStringList{"no", "yes"} << "GateB";
+}
+
+// Copies run with their crash copies written; another copy starts and ends normally: it
+// offers none of them, writes its own beside them and removes only its own. The running
+// copies are then killed (-9): the next start offers their files and recovers one, which
+// becomes its own crash copy until its normal end removes it with those it let go.
+void TestTermination::copiesShareOneAutoSaveFolder()
+{
+    QFETCH(QStringList, holders);
+    QFETCH(QStringList, answers);
+    QFETCH(QString, recovered);
+
+    std::vector<std::unique_ptr<Copy>> running;
+    QStringList held;
+    for (const QString &name : holders) {
+        running.push_back(std::make_unique<Copy>(QStringLiteral("holdCrashCopy ") + name));
+        const QString path = running.back()->waitForReport(QStringLiteral("saved"));
+        QVERIFY2(!path.isEmpty(), qPrintable(running.back()->output()));
+        QVERIFY(!held.contains(path));
+        held << path;
+    }
+    QCOMPARE(QFileInfo(held.first()).fileName(), QStringLiteral("auto-save.ktv"));
+    QHash<QString, QByteArray> copies;
+    for (const QString &path : held)
+        copies.insert(path, readFile(path));
+
+    {
+        Copy second(QStringLiteral("startAndEndNormally"));
+        QVERIFY2(second.endsWithin(120000), qPrintable(second.output()));
+        QCOMPARE(second.reported(QStringLiteral("asked")), QStringLiteral("0"));
+        const QString own = second.reported(QStringLiteral("wrote"));
+        QVERIFY2(!held.contains(own), qPrintable(own));
+        QVERIFY(!QFile::exists(own));
+        for (const QString &path : held)
+            QCOMPARE(readFile(path), copies.value(path));
+    }
+
+    for (const std::unique_ptr<Copy> &copy : running)
+        copy->kill();
+    {
+        Copy next(QStringLiteral("startAndEndNormally ") + answers.join(QLatin1Char(' ')));
+        QVERIFY2(next.endsWithin(120000), qPrintable(next.output()));
+        QCOMPARE(next.reported(QStringLiteral("asked")), QString::number(answers.size()));
+        QCOMPARE(next.reported(QStringLiteral("recovered")), recovered);
+        // The recovered crash copy is the one it writes now.
+        QCOMPARE(next.reported(QStringLiteral("wrote")), held.at(holders.indexOf(recovered)));
+    }
+    QCOMPARE(autoSaveFiles(), QStringList{});
+}
+
+void TestTermination::signalAtTheRecoveryQuestionKeepsTheFiles_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// The application starts after a crash and asks whether to recover; told to end before the
+// answer, it ends and keeps both files for the next start.
+void TestTermination::signalAtTheRecoveryQuestionKeepsTheFiles()
+{
+    QFETCH(int, signalNumber);
+    QDir().mkpath(autoSaveFolder());
+    const QString ktv = QDir(autoSaveFolder()).filePath(QStringLiteral("auto-save.ktv"));
+    const QString bak = QDir(autoSaveFolder()).filePath(QStringLiteral("auto-save.bak"));
+    for (const QString &path : {ktv, bak}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QFileInfo(path).fileName().toUtf8() + " of the session that crashed");
+    }
+
+    Application application;
+    QVERIFY(application.waitForLog(QStringLiteral("Auto-save: offering ") + ktv + QStringLiteral(" for recovery")));
+    application.signal(signalNumber);
+    QVERIFY(application.endsWithin(60000));
+    QCOMPARE(readFile(ktv), QByteArray("auto-save.ktv of the session that crashed"));
+    QCOMPARE(readFile(bak), QByteArray("auto-save.bak of the session that crashed"));
+}
+
+void TestTermination::signalKeepsTheUnsavedWork_data()
+{
+    signalAtTheRecoveryQuestionKeepsTheFiles_data();
+}
+
+// A project with an unsaved change and no auto-save yet; a signal ends the program at once,
+// without a question, and the next start recovers the change.
+void TestTermination::signalKeepsTheUnsavedWork()
+{
+    QFETCH(int, signalNumber);
+    {
+        Copy application(QStringLiteral("runAsTheApplication edit"));
+        QVERIFY2(!application.waitForReport(QStringLiteral("ready")).isNull(), qPrintable(application.output()));
+        QVERIFY(autoSaveFiles().isEmpty());
+        application.signal(signalNumber);
+        QVERIFY2(application.endsWithin(kEndWithinMs), qPrintable(application.output()));
+        QVERIFY(!application.reported(QStringLiteral("ended")).isNull());
+    }
+    QCOMPARE(autoSaveFiles(), QStringList{"auto-save.ktv"});
+    Copy next(QStringLiteral("startAndEndNormally yes"));
+    QVERIFY2(next.endsWithin(120000), qPrintable(next.output()));
+    QVERIFY2(next.reported(QStringLiteral("recovered")).split(QLatin1Char(',')).contains(QStringLiteral("Unsaved")),
+             qPrintable(next.output()));
+}
+
+void TestTermination::importInterruptedEndsWithinSeconds_data()
+{
+    QTest::addColumn<int>("signalNumber"); // 0: the window is closed instead
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("window closed, unsaved changes let go") << 0;
+}
+
+// An import of thousands of rows runs; the program is told to end, or the user closes the
+// window and lets the changes go: the import stops at the row at hand and the program ends
+// within seconds. Told to end, it keeps what was imported for the next start; closed, it
+// leaves no crash copy.
+void TestTermination::importInterruptedEndsWithinSeconds()
+{
+    QFETCH(int, signalNumber);
+    int interruptedAt = 0;
+    {
+        Copy application(QStringLiteral("runAsTheApplication ") + (signalNumber ? "import" : "import-close"));
+        const QString rows = application.waitForReport(QStringLiteral("rows"));
+        QVERIFY2(!rows.isEmpty(), qPrintable(application.output()));
+        interruptedAt = rows.toInt();
+        if (signalNumber)
+            application.signal(signalNumber);
+        QVERIFY2(application.endsWithin(kEndWithinMs), qPrintable(application.output()));
+        QVERIFY(!application.reported(QStringLiteral("ended")).isNull());
+    }
+    if (!signalNumber) {
+        QCOMPARE(autoSaveFiles(), QStringList{});
+        return;
+    }
+    QCOMPARE(autoSaveFiles(), QStringList{"auto-save.ktv"});
+    Copy next(QStringLiteral("startAndEndNormally yes"));
+    QVERIFY2(next.endsWithin(120000), qPrintable(next.output()));
+    // The rows imported by then: at least those before the row at hand, far fewer than all.
+    const int anchors = next.reported(QStringLiteral("anchors")).toInt();
+    QVERIFY2(anchors >= interruptedAt && anchors < kImportRows, qPrintable(next.output()));
+}
+
+MORVANDE_TEST_MAIN_WITH_CHILD(TestTermination, childMain)
+#include "tst_termination.moc"
