@@ -70,7 +70,7 @@ int TransferDialog::exec()
     const QPointer<TransferDialog> self(this);
     RunningJobs::Registration running(m_transfer, [self] {
         if (self)
-            self->breakJob();
+            self->stopJob();
     });
     m_transfer->start(QThread::InheritPriority);
     const int result = QDialog::exec();
@@ -83,12 +83,17 @@ int TransferDialog::exec()
     return result;
 }
 
-void TransferDialog::breakJob()
+void TransferDialog::stopJob()
 {
     m_ignoreJob = true;
     m_transfer->stop();
-    waitForTransfer();
     QDialog::reject();
+}
+
+void TransferDialog::breakJob()
+{
+    stopJob();
+    waitForTransfer();
 }
 
 void TransferDialog::reject()

@@ -65,8 +65,9 @@ private:
     void keepMessage1(const QString &text, int current, int total);
     void showKeptMessage1();
     void finish(bool ok);
-    // Stops the job without a question, waits for its thread and rejects the dialog: what
-    // the job still sends changes nothing.
+    // Stops the job without a question and rejects the dialog: what the job still sends
+    // changes nothing. breakJob also waits for the job's thread.
+    void stopJob();
     void breakJob();
     void showDetails();
     // Serves events until the job's thread has ended; at once when it does not run.

@@ -15,10 +15,13 @@
 #include "support/logfiles.h"
 #include "support/screenchecks.h"
 #include "support/scriptedprompts.h"
+#include "support/simfixture.h"
 #include "support/testenvironment.h"
 #include "support/windowimport.h"
 #include "views/anchorsviewwidget.h"
 #include "views/csvimportrun.h"
+
+#include "simserver/simfault.h"
 
 #include <QApplication>
 #include <QDir>
@@ -228,10 +231,12 @@ private slots:
         AutoSaveService::Shut();
     }
 
-    // The application's run as main runs it, told to end or closed meanwhile: "edit" adds an
-    // unsaved anchor "Unsaved"; "import" imports rows into "Hall"; "import-close" closes the
-    // window at a row of the import, answering Yes to the question about unsaved changes.
-    // Any other question fails the check.
+    // The application's run as main runs it, told to end or closed meanwhile, on the project
+    // "Depot": "edit" adds an unsaved anchor "Unsaved"; "import" imports rows into "Hall";
+    // "import-close" closes the window at a row of the import, answering Yes to the question
+    // about unsaved changes; "download" downloads the demo from a server that never answers
+    // for its anchors. Any other question fails the check. The child reports "busy <rows>"
+    // once the job is under way, and the project current at the end.
     void runAsTheApplication()
     {
         const QString scenario = screenCheckArguments().value(0);
@@ -241,16 +246,29 @@ private slots:
         MainFrame frame;
         MainWindow *window = frame.getMainWindow();
         ScriptedPrompts prompts;
+        SimFixture server;
         std::unique_ptr<Document> document = DocumentBuilder::build();
+        document->setProjectName(QStringLiteral("Depot"));
         Document *project = document.get();
         window->setCurrentDocument(document.release(), false);
         project->getPlaceModel()->setCurrentObject(DocumentBuilder::area(project, "Hall"));
         frame.show();
 
         std::atomic<bool> interrupted{false};
+        Document demo;
         if (scenario == QLatin1String("edit")) {
             addAnchor(project, QStringLiteral("Unsaved"));
-            QTimer::singleShot(0, [] { report(QStringLiteral("ready")); });
+            QTimer::singleShot(0, [] { report(QStringLiteral("busy 0")); });
+        } else if (scenario == QLatin1String("download")) {
+            QVERIFY(server.start());
+            server.bindDemoDocument(&demo, server.server().seedDemo());
+            const QString anchors = QStringLiteral("api/anchors/");
+            server.server().addFault(SimFault::silence(QStringLiteral("GET"), anchors));
+            connect(&server.server(), &SimServer::requestReceived, &frame, [anchors](const SimRequest &request) {
+                if (request.path.endsWith(QLatin1Char('/') + anchors))
+                    report(QStringLiteral("busy 0"));
+            });
+            QTimer::singleShot(0, window, [window, &demo] { window->downloadProject(demo.getProperties(), false); });
         } else {
             prompts.answerMessage(QMessageBox::Yes); // the import's forecast: Continue
             if (scenario == QLatin1String("import-close"))
@@ -263,7 +281,7 @@ private slots:
                 QObject::connect(job, &ImportThread::Step, job, [&, scenario](int done, int) {
                     if (done < kInterruptAtRow || interrupted.exchange(true))
                         return;
-                    report(QStringLiteral("rows %1").arg(done));
+                    report(QStringLiteral("busy %1").arg(done));
                     if (scenario == QLatin1String("import-close"))
                         QMetaObject::invokeMethod(&frame, [&frame] { frame.close(); }, Qt::QueuedConnection);
                 }, Qt::DirectConnection);
@@ -275,6 +293,8 @@ private slots:
         }
 
         qApp->exec();
+        if (Document *current = DocumentsManager::Instance()->getCurrentDocument())
+            report(QStringLiteral("current ") + current->getProjectName());
         // As main ends the run.
         const bool terminated = termination.isEnding();
         if (terminated)
@@ -365,8 +385,8 @@ private slots:
     void signalAtTheRecoveryQuestionKeepsTheFiles();
     void signalKeepsTheUnsavedWork_data();
     void signalKeepsTheUnsavedWork();
-    void importInterruptedEndsWithinSeconds_data();
-    void importInterruptedEndsWithinSeconds();
+    void jobInterruptedEndsWithinSeconds_data();
+    void jobInterruptedEndsWithinSeconds();
 };
 
 void TestTermination::cleanup()
@@ -476,7 +496,7 @@ void TestTermination::signalKeepsTheUnsavedWork()
     QFETCH(int, signalNumber);
     {
         Copy application(QStringLiteral("runAsTheApplication edit"));
-        QVERIFY2(!application.waitForReport(QStringLiteral("ready")).isNull(), qPrintable(application.output()));
+        QVERIFY2(!application.waitForReport(QStringLiteral("busy")).isNull(), qPrintable(application.output()));
         QVERIFY(autoSaveFiles().isEmpty());
         application.signal(signalNumber);
         QVERIFY2(application.endsWithin(kEndWithinMs), qPrintable(application.output()));
@@ -489,33 +509,38 @@ void TestTermination::signalKeepsTheUnsavedWork()
              qPrintable(next.output()));
 }
 
-void TestTermination::importInterruptedEndsWithinSeconds_data()
+void TestTermination::jobInterruptedEndsWithinSeconds_data()
 {
+    QTest::addColumn<QString>("scenario");
     QTest::addColumn<int>("signalNumber"); // 0: the window is closed instead
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
-    QTest::newRow("window closed, unsaved changes let go") << 0;
+    QTest::newRow("import, SIGTERM") << "import" << int(SIGTERM);
+    QTest::newRow("import, SIGHUP") << "import" << int(SIGHUP);
+    QTest::newRow("import, window closed and its changes let go") << "import-close" << 0;
+    QTest::newRow("download from a server that does not answer, SIGTERM") << "download" << int(SIGTERM);
 }
 
-// An import of thousands of rows runs; the program is told to end, or the user closes the
-// window and lets the changes go: the import stops at the row at hand and the program ends
-// within seconds. Told to end, it keeps what was imported for the next start; closed, it
-// leaves no crash copy.
-void TestTermination::importInterruptedEndsWithinSeconds()
+// A long job runs: an import of thousands of rows, or a download the server keeps waiting.
+// The program is told to end, or the user closes the window and lets the changes go: the job
+// stops at the row or step at hand and the program ends within seconds. Told to end during an
+// import, it keeps what was imported for the next start; closed, it leaves no crash copy; a
+// download stopped leaves the project that was open as it was.
+void TestTermination::jobInterruptedEndsWithinSeconds()
 {
+    QFETCH(QString, scenario);
     QFETCH(int, signalNumber);
     int interruptedAt = 0;
     {
-        Copy application(QStringLiteral("runAsTheApplication ") + (signalNumber ? "import" : "import-close"));
-        const QString rows = application.waitForReport(QStringLiteral("rows"));
-        QVERIFY2(!rows.isEmpty(), qPrintable(application.output()));
-        interruptedAt = rows.toInt();
+        Copy application(QStringLiteral("runAsTheApplication ") + scenario);
+        const QString busy = application.waitForReport(QStringLiteral("busy"));
+        QVERIFY2(!busy.isNull(), qPrintable(application.output()));
+        interruptedAt = busy.toInt();
         if (signalNumber)
             application.signal(signalNumber);
         QVERIFY2(application.endsWithin(kEndWithinMs), qPrintable(application.output()));
         QVERIFY(!application.reported(QStringLiteral("ended")).isNull());
+        QCOMPARE(application.reported(QStringLiteral("current")), QStringLiteral("Depot"));
     }
-    if (!signalNumber) {
+    if (scenario != QLatin1String("import")) {
         QCOMPARE(autoSaveFiles(), QStringList{});
         return;
     }
