@@ -5,6 +5,7 @@
 #include "common/log.h"
 #include "common/promptservice.h"
 #include "common/utils.h"
+#include "common/windowgeometry.h"
 #include "document/datanode.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
@@ -220,7 +221,7 @@ void OTAWindow::readSettings()
     // The header's layout belongs to the window's: without a stored window neither is restored.
     if (geometry.isEmpty())
         return;
-    restoreGeometry(geometry);
+    WindowGeometry::restoreSaved(this, geometry);
     if (!headerGeometry.isEmpty())
         ui->table_nodes->horizontalHeader()->restoreGeometry(headerGeometry);
     if (!headerState.isEmpty()) {

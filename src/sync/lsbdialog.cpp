@@ -3,6 +3,7 @@
 
 #include "common/log.h"
 #include "common/promptservice.h"
+#include "common/windowgeometry.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/document.h"
@@ -1223,7 +1224,7 @@ void LsbDialog::loadUiSettings()
     const bool currentPlace = settings.value(kFilterPlace, false).toBool();
     settings.endGroup();
 
-    m_defaultSize = !restoreGeometry(geometry);
+    m_defaultSize = !WindowGeometry::restoreSaved(this, geometry);
     QHeaderView *header = ui->table_view->horizontalHeader();
     header->restoreGeometry(headerGeometry);
     header->restoreState(headerState);

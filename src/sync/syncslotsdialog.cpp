@@ -3,6 +3,7 @@
 #include "ui_syncslotsdialog.h"
 
 #include "common/promptservice.h"
+#include "common/windowgeometry.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/nodesmodel.h"
@@ -268,7 +269,7 @@ void SyncSlotsDialog::loadSettings()
     settings.beginGroup(SettingsGroup);
     const QByteArray geometry = settings.value(KeyGeometry).toByteArray();
     if (!geometry.isEmpty())
-        restoreGeometry(geometry);
+        WindowGeometry::restoreSaved(this, geometry);
 }
 
 void SyncSlotsDialog::saveSettings()
