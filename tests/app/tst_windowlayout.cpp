@@ -196,8 +196,19 @@ private slots:
         CurrentDocumentReset reset;
         QVERIFY(startShown(window));
         verifyStyleShown(window, true);
-        window.setCurrentDocument(project.get(), false);
         auto *tabs = child<QTabWidget>(&window, "toolbar_tab");
+        auto warm = [](const QColor &c) { return c.red() - c.blue() > 40 && c.green() > 120; };
+        const QWidget *locked = child<QToolButton>(&window, "button_network_lock_schedule_edges");
+
+        // Without a project "Lock connectors" is checked but disabled: it reads as disabled,
+        // without the warm gradient of a checked command.
+        tabs->setCurrentWidget(child<QWidget>(&window, "tab_network"));
+        QCoreApplication::processEvents();
+        QVERIFY(!locked->isEnabled());
+        QVERIFY(qobject_cast<const QToolButton *>(locked)->isChecked());
+        QVERIFY(pixelShare(window.grab().toImage(), rectIn(locked, &window).adjusted(2, 2, -2, -2), warm) < 0.05);
+
+        window.setCurrentDocument(project.get(), false);
 
         for (const char *pageName : {"tab_setup", "tab_network"}) {
             QWidget *page = child<QWidget>(&window, pageName);
@@ -221,8 +232,6 @@ private slots:
         // Network page: "Lock connectors" starts checked and shows the warm gradient,
         // "New schedule" next to it does not; the plus icon is drawn in green.
         const QImage shot = window.grab().toImage();
-        auto warm = [](const QColor &c) { return c.red() - c.blue() > 40 && c.green() > 120; };
-        const QWidget *locked = child<QToolButton>(&window, "button_network_lock_schedule_edges");
         const QWidget *plain = child<QToolButton>(&window, "button_network_append_schedule");
         QVERIFY(pixelShare(shot, rectIn(locked, &window).adjusted(2, 2, -2, -2), warm) > 0.5);
         QVERIFY(pixelShare(shot, rectIn(plain, &window).adjusted(2, 2, -2, -2), warm) < 0.05);

@@ -1,3 +1,4 @@
+#include "common/windowgeometry.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/document.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
 #include <QtTest>
@@ -54,8 +56,8 @@ std::unique_ptr<Document> makeProject(const QJsonArray &anchors, const QJsonArra
     return document;
 }
 
-// Anchors A1..An in the hall, each on its own node heard a minute ago.
-std::unique_ptr<Document> makeAnchors(int count, int tdoaVersion = 2)
+// Anchors A1..An in the hall, each on its own node heard a minute ago (or as long ago as given).
+std::unique_ptr<Document> makeAnchors(int count, int tdoaVersion = 2, int heardSecondsAgo = 60)
 {
     QJsonArray anchors;
     QJsonArray nodes;
@@ -63,7 +65,7 @@ std::unique_ptr<Document> makeAnchors(int count, int tdoaVersion = 2)
         anchors.append(QJsonObject{{"name", QStringLiteral("A%1").arg(n, 2, 10, QLatin1Char('0'))},
                                    {"area", "Hall"},
                                    {"mac", macOf(n)}});
-        nodes.append(QJsonObject{{"mac", macOf(n)}, {"heard", 60}});
+        nodes.append(QJsonObject{{"mac", macOf(n)}, {"heard", heardSecondsAgo}});
     }
     return makeProject(anchors, nodes, tdoaVersion);
 }
@@ -391,17 +393,30 @@ void TestInactiveAnchorsDialog::changedReportsTakeRowsOff()
 
 void TestInactiveAnchorsDialog::anchorReloadClosesItAndItReopensAsLeft()
 {
-    const auto document = makeAnchors(3);
+    // Not heard for ten minutes: "Unresponsive", the widest text of the last column.
+    const auto document = makeAnchors(3, 2, 600);
     DocumentsManager::Instance()->setCurrentDocument(document.get());
     CurrentDocumentReset reset;
+    // A screen as small as the user's (the test platform's is narrower than the columns).
+    WindowGeometry::setScreenAreaForTests(QRect(0, 0, 1366, 728));
+    const auto screenBack = qScopeGuard([] { WindowGeometry::setScreenAreaForTests(QRect()); });
     Dock dock;
     QPointer<InactiveAnchorsDialog> dialog = new InactiveAnchorsDialog(&dock);
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    // Never saved: the columns fit their contents.
+    // Never saved: the columns fit their contents, and the dialog opens as wide as they are:
+    // the last one shows its text whole, without scrolling.
     QHeaderView *header = tableOf(dialog)->horizontalHeader();
     QVERIFY(header->sectionSize(InactiveAnchorsModel::ColumnMac) > header->defaultSectionSize());
     QVERIFY(header->sectionSize(InactiveAnchorsModel::ColumnType) < header->defaultSectionSize());
+    const QTableView *table = tableOf(dialog);
+    const QAbstractItemView *view = table;
+    const int last = InactiveAnchorsModel::ColumnStatus;
+    QCOMPARE(table->model()->index(0, last).data().toString(), QStringLiteral("Unresponsive"));
+    QVERIFY(header->sectionSize(last) >= view->sizeHintForColumn(last));
+    QCOMPARE(header->offset(), 0);
+    QVERIFY(header->sectionViewportPosition(last) + header->sectionSize(last) <= table->viewport()->width());
+    QVERIFY(!table->horizontalScrollBar()->isVisible());
     dialog->resize(640, 420);
     header->resizeSection(1, 233);
     header->moveSection(0, 2);
