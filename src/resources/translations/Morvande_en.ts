@@ -1597,6 +1597,10 @@ The log is saved in the file: </translation>
         <source>member &apos;%1&apos; uses a compression method this application does not read: %2</source>
         <translation>member &apos;%1&apos; uses a compression method this application does not read: %2</translation>
     </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>the file is empty</translation>
+    </message>
 </context>
 <context>
     <name>FloorplanUploadImageHandler</name>
@@ -8653,6 +8657,10 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     <message>
         <source>Would you like to send the schedule to the nodes?</source>
         <translation>Would you like to send the schedule to the nodes?</translation>
+    </message>
+    <message>
+        <source>Open a project to see its TDOA schedules.</source>
+        <translation>Open a project to see its TDOA schedules.</translation>
     </message>
 </context>
 <context>
