@@ -101,10 +101,11 @@ void SyncSlotsDialog::updateMessage(bool incomplete)
         text = incomplete ? tr("Would you like to recalculate slot numbers for all distributors using this information?")
                           : tr("Would you like to recalculate slot numbers for all distributors?");
     } else {
+        const int count = m_anchors.size();
         text = incomplete
-            ? tr("Would you like to calculate slot numbers for %1 selected distributor(s) using this information?")
-            : tr("Would you like to calculate slot numbers for %1 selected distributor(s)?");
-        text = text.arg(m_anchors.size());
+            ? tr("Would you like to calculate slot numbers for %n selected distributor(s) using this information?",
+                 nullptr, count)
+            : tr("Would you like to calculate slot numbers for %n selected distributor(s)?", nullptr, count);
     }
     ui->label_question->setText(text);
 }

@@ -27,7 +27,7 @@
 namespace {
 const char kLowResolutionTitle[] = "Low display resolution";
 const char kLowResolutionText[] = "We recommend the standard toolbar view for your display resolution. Would you "
-                                  "like change toolbar style to Ribbon?";
+                                  "like to switch to the standard toolbar view?";
 
 QStringList openDocks(const MainWindow &window)
 {
@@ -147,8 +147,9 @@ private slots:
         QVERIFY(prompts.calls().isEmpty());
 
         QAction *ribbonStyle = child<QAction>(&window, "action_style_ribbon");
+        // Yes takes the standard style the question recommends.
         if (asks)
-            prompts.answerMessage(QMessageBox::No);
+            prompts.answerMessage(QMessageBox::Yes);
         ribbonStyle->trigger();
         if (!asks) {
             QVERIFY(prompts.calls().isEmpty());
@@ -164,7 +165,7 @@ private slots:
         QCOMPARE(question.defaultButton, QMessageBox::NoButton);
         verifyStyleShown(window, false);
 
-        prompts.answerMessage(QMessageBox::Yes);
+        prompts.answerMessage(QMessageBox::No);
         ribbonStyle->trigger();
         QCOMPARE(prompts.calls().size(), 2);
         verifyStyleShown(window, true);
@@ -175,7 +176,7 @@ private slots:
         QSettings().setValue(QStringLiteral("MainWindow/style"), true);
         {
             ScriptedPrompts prompts;
-            prompts.answerMessage(QMessageBox::No);
+            prompts.answerMessage(QMessageBox::Yes);
             MainWindow window;
             QVERIFY(startShown(window));
             QCOMPARE(prompts.calls().size(), 1);
