@@ -13,11 +13,16 @@
 #include "support/contextmenu.h"
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
+#include "support/screenchecks.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
 
 #include <QAction>
+#include <QDir>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
@@ -122,6 +127,52 @@ void clickRow(InactiveAnchorsDialog *dialog, int row, Qt::KeyboardModifiers modi
 }
 } // namespace
 
+// Run in a child process on a virtual screen where a window manager frames the windows.
+class FramedChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Arguments: the folder for the picture. Twenty anchors of the demo's size that have not
+    // reported, over a window as large as the screen: the dialog opens on the screen, its last
+    // column whole, and the screen is saved as a picture.
+    void lastColumnWholeOnASmallScreen()
+    {
+        const QDir folder(screenCheckArguments().value(0));
+        QSettings().remove(QStringLiteral("InactiveAnchorsDialog"));
+        const auto document = makeAnchors(20, 2, 600);
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+        CurrentDocumentReset reset;
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        Dock dock;
+        dock.setGeometry(available.adjusted(20, 40, -20, -20));
+        dock.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dock));
+        QPointer<InactiveAnchorsDialog> dialog = new InactiveAnchorsDialog(&dock);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->frameGeometry().top() < dialog->geometry().top(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(available.contains(dialog->frameGeometry()), 30000);
+
+        const QTableView *table = tableOf(dialog);
+        const QHeaderView *header = table->horizontalHeader();
+        const int last = InactiveAnchorsModel::ColumnStatus;
+        QCOMPARE(table->model()->index(0, last).data().toString(), QStringLiteral("Unresponsive"));
+        QVERIFY(header->sectionSize(last) >= static_cast<const QAbstractItemView *>(table)->sizeHintForColumn(last));
+        QVERIFY(header->sectionViewportPosition(last) + header->sectionSize(last) <= table->viewport()->width());
+        QTest::qWait(500);
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        QVERIFY(screen.save(folder.filePath(QStringLiteral("unreplied_anchors.png"))));
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+    }
+};
+
+int runFramedCheck(const QString &arguments)
+{
+    FramedChecks checks;
+    return runScreenChecks(checks, arguments);
+}
+
 class TestInactiveAnchorsDialog : public QObject
 {
     Q_OBJECT
@@ -142,6 +193,7 @@ private slots:
     void changedReportsTakeRowsOff();
     void anchorReloadClosesItAndItReopensAsLeft();
     void withoutProjectItListsNothing();
+    void lastColumnWholeOnASmallScreen();
 
 private:
     SimFixture m_sim;
@@ -456,5 +508,16 @@ void TestInactiveAnchorsDialog::withoutProjectItListsNothing()
     delete dialog;
 }
 
-MORVANDE_TEST_MAIN(TestInactiveAnchorsDialog)
+// 1366 x 768 with a window manager, as on a small desktop.
+void TestInactiveAnchorsDialog::lastColumnWholeOnASmallScreen()
+{
+    bool skipped = false;
+    const QString failure = runScreenCheck(QSize(1366, 768), QStringLiteral("lastColumnWholeOnASmallScreen"),
+                                           shotsFolder(), &skipped, true);
+    if (skipped)
+        QSKIP(qPrintable(failure));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+MORVANDE_TEST_MAIN_WITH_CHILD(TestInactiveAnchorsDialog, runFramedCheck)
 #include "tst_inactiveanchorsdialog.moc"
