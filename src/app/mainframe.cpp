@@ -53,10 +53,11 @@ bool MainFrame::readSettings()
         return false;
 
     // A geometry saved on a screen that is no longer connected would open the frame
-    // where nobody can see it: keep the current one in that case.
+    // where nobody can see it, and one saved on a screen of another size would not fit the
+    // screen there: the frame is then placed as at a first start.
     const QRect previous = geometry();
-    restoreGeometry(saved);
-    m_geometryRestored = WindowGeometry::isOnAScreen(geometry().topLeft());
+    m_geometryRestored =
+        WindowGeometry::restoreSaved(this, saved) && WindowGeometry::isOnAScreen(geometry().topLeft());
     if (!m_geometryRestored)
         setGeometry(previous);
     return true;

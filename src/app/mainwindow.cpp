@@ -471,7 +471,7 @@ QString MainWindow::documentsFolder() const
 QString MainWindow::proposedFileName(const Document *document)
 {
     QString name = document->getProjectName().trimmed();
-    if (!document->isConnected() || name.isEmpty())
+    if (name.isEmpty())
         return document->getDefaultName();
     // Characters that no file name may hold on one of the desktops become "_".
     static const QRegularExpression forbidden(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));

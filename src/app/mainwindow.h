@@ -230,8 +230,8 @@ private:
     bool runTransfer(ITransfer *job);
     // The folder the file choosers start in: the last one used, else the user's documents.
     QString documentsFolder() const;
-    // The file name "Save as" proposes for a project that has no file yet: a server
-    // project's name, else the document's default name.
+    // The file name "Save as" proposes for a project that has no file yet (a new, recovered or
+    // downloaded one): the project's name, else the document's default name.
     static QString proposedFileName(const Document *document);
 
     Ui::MainWindow *ui;

@@ -152,11 +152,12 @@ void MainWindow::onStyleChanged()
         if (!ui->action_style_standard->isChecked())
             ui->action_style_standard->setChecked(true);
     } else if (sender == ui->action_style_ribbon && !m_constructing && isLowResulitionScreen()) {
+        // Yes takes the style recommended, No keeps the ribbon chosen.
         const QString text = tr("We recommend the standard toolbar view for your display resolution.")
-                             + QLatin1Char(' ') + tr("Would you like change toolbar style to Ribbon?");
+                             + QLatin1Char(' ') + tr("Would you like to switch to the standard toolbar view?");
         ribbon = PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Low display resolution"),
                                                       text, QMessageBox::Yes | QMessageBox::No)
-                 == QMessageBox::Yes;
+                 != QMessageBox::Yes;
         ui->action_style_ribbon->setChecked(ribbon);
         ui->action_style_standard->setChecked(!ribbon);
     } else if (sender == ui->action_style_ribbon) {

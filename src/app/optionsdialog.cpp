@@ -1,6 +1,8 @@
 #include "app/optionsdialog.h"
 #include "ui_optionsdialog.h"
 
+#include "common/windowgeometry.h"
+
 #include <QPushButton>
 #include <QSettings>
 
@@ -53,7 +55,7 @@ void OptionsDialog::readSettings()
     settings.beginGroup(objectName());
     const QByteArray geometry = settings.value(kGeometryKey).toByteArray();
     if (!geometry.isEmpty())
-        restoreGeometry(geometry);
+        WindowGeometry::restoreSaved(this, geometry);
     const QByteArray splitterGeometry = settings.value(kSplitterGeometryKey).toByteArray();
     if (!splitterGeometry.isEmpty())
         ui->splitter->restoreGeometry(splitterGeometry);

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -72,9 +73,57 @@ QString PromptService::openFile(QWidget *parent, const QString &title, const QSt
 QString PromptService::saveFile(QWidget *parent, const QString &title, const QString &startPath, const QString &filter,
                                 SaveMode mode)
 {
-    const QFileDialog::Options options =
-        mode == SaveMode::Append ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options();
-    return QFileDialog::getSaveFileName(parent, title, chooserStart(startPath, true), filter, nullptr, options);
+    return withFilterSuffix(chooseSaveFile(parent, title, startPath, filter, mode), filter);
+}
+
+QString PromptService::chooseSaveFile(QWidget *parent, const QString &title, const QString &startPath,
+                                      const QString &filter, SaveMode mode)
+{
+    // Built as QFileDialog::getSaveFileName builds its own, with the suffix added inside the
+    // chooser, so that it asks before replacing the file the suffixed name stands for.
+    QFileDialog dialog(parent, title, chooserStart(startPath, true), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(filterSuffix(filter));
+    if (mode == SaveMode::Append)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
+QString PromptService::filterSuffix(const QString &filter)
+{
+    static const QRegularExpression patterns(QStringLiteral("\\(([^)]*)\\)"));
+    QStringList suffixes;
+    const QStringList kinds = filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    for (const QString &kind : kinds) {
+        const QRegularExpressionMatch inBrackets = patterns.match(kind);
+        const QString list = inBrackets.hasMatch() ? inBrackets.captured(1) : kind;
+        for (const QString &pattern : list.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (!pattern.startsWith(QLatin1String("*.")))
+                continue;
+            const QString suffix = pattern.mid(2);
+            // "*.*" and the like name every kind of file.
+            if (suffix.isEmpty() || suffix.contains(QLatin1Char('*')) || suffix.contains(QLatin1Char('?'))
+                || suffix.contains(QLatin1Char('[')))
+                continue;
+            if (!suffixes.contains(suffix, Qt::CaseInsensitive))
+                suffixes.append(suffix);
+        }
+    }
+    return suffixes.size() == 1 ? suffixes.first() : QString();
+}
+
+QString PromptService::withFilterSuffix(const QString &path, const QString &filter)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return path;
+    const QString suffix = filterSuffix(filter);
+    const QString name = QFileInfo(path).fileName();
+    // A name with a suffix of its own keeps it, as in Qt's own chooser.
+    if (suffix.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('.')))
+        return path;
+    return path + QLatin1Char('.') + suffix;
 }
 
 QString PromptService::folder(QWidget *parent, const QString &title, const QString &startPath)

@@ -53,8 +53,10 @@ public:
     // (*.*)"). Return the chosen path, empty when cancelled.
     virtual QString openFile(QWidget *parent, const QString &title, const QString &startPath,
                              const QString &filter = QString());
-    virtual QString saveFile(QWidget *parent, const QString &title, const QString &startPath,
-                             const QString &filter = QString(), SaveMode mode = SaveMode::Replace);
+    // A name chosen without a suffix ("report1") gets the one of the kind of file the filter
+    // names ("report1.csv"; see filterSuffix).
+    QString saveFile(QWidget *parent, const QString &title, const QString &startPath,
+                     const QString &filter = QString(), SaveMode mode = SaveMode::Replace);
     // An existing folder; empty when cancelled.
     virtual QString folder(QWidget *parent, const QString &title, const QString &startPath);
 
@@ -66,10 +68,21 @@ public:
     // home folder, which stands in for it. What is left of a path that does not exist is a
     // name the save chooser proposes (forSaving), while the others start in its folder.
     static QString chooserStart(const QString &startPath, bool forSaving);
+    // The suffix of the one kind of file a filter names, without its dot: "csv" for "CSV
+    // (*.csv);;All files (*.*)"; empty when it names none ("All files (*)") or several
+    // ("Images (*.png *.jpg)").
+    static QString filterSuffix(const QString &filter);
+    // The path as chosen, with the filter's suffix added when its file name has none.
+    static QString withFilterSuffix(const QString &path, const QString &filter);
 
     // A colour, starting at initial; alphaAllowed offers the alpha channel too. Returns an
     // invalid colour (QColor::isValid() false) when cancelled.
     virtual QColor colour(QWidget *parent, const QString &title, const QColor &initial, bool alphaAllowed = false);
+
+protected:
+    // The save chooser itself, as saveFile describes it, before the suffix is added.
+    virtual QString chooseSaveFile(QWidget *parent, const QString &title, const QString &startPath,
+                                   const QString &filter, SaveMode mode);
 
 private:
     Q_DISABLE_COPY(PromptService)

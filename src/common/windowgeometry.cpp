@@ -1,5 +1,6 @@
 #include "common/windowgeometry.h"
 
+#include <QDataStream>
 #include <QEvent>
 #include <QMargins>
 #include <QGuiApplication>
@@ -15,6 +16,61 @@ const QString kGeometry = QStringLiteral("geometry");
 const QString kWatcherName = QStringLiteral("decoration_watcher");
 
 QRect g_screenAreaForTests;
+
+// What QWidget::saveGeometry records of the screen the window was on, beside the geometry.
+struct SavedScreen
+{
+    bool valid = false;
+    int screenNumber = 0;
+    int screenWidth = 0; // 0: not recorded (saved by a Qt before 5.4)
+    Qt::WindowStates states;
+};
+
+SavedScreen readSavedScreen(const QByteArray &saved)
+{
+    // The layout QWidget::saveGeometry writes: a magic number, the format's version, the
+    // frame and normal geometries, the screen's number, the maximised and full-screen flags
+    // and, from version 2, the screen's width.
+    constexpr quint32 kMagic = 0x1D9D0CB;
+    QDataStream stream(saved);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    stream >> magic >> major >> minor;
+    if (magic != kMagic || major < 1)
+        return {};
+    QRect frame;
+    QRect normal;
+    qint32 screenNumber = 0;
+    quint8 maximized = 0;
+    quint8 fullScreen = 0;
+    qint32 screenWidth = 0;
+    stream >> frame >> normal >> screenNumber >> maximized >> fullScreen;
+    if (major > 1)
+        stream >> screenWidth;
+    if (stream.status() != QDataStream::Ok)
+        return {};
+    SavedScreen screen;
+    screen.valid = true;
+    screen.screenNumber = screenNumber;
+    screen.screenWidth = screenWidth;
+    if (maximized)
+        screen.states |= Qt::WindowMaximized;
+    if (fullScreen)
+        screen.states |= Qt::WindowFullScreen;
+    return screen;
+}
+
+// The width of the screen that a geometry saved on the screen of that number comes back to,
+// as QWidget::restoreGeometry picks it: that screen, or the primary one when it is gone.
+int screenWidthFor(int screenNumber)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QScreen *screen = screenNumber >= 0 && screenNumber < screens.size() ? screens.at(screenNumber)
+                                                                         : QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().width() : 0;
+}
 
 bool hasDecoration(const QWidget *window)
 {
@@ -49,6 +105,11 @@ void fitFramed(QWidget *window)
 //
 // A window manager that frames the window where it asked to be, the inside unmoved, sends it
 // no move: the window's first exposure on the screen is then the first sign of the frame.
+//
+// While the manager frames a window, the place the window learns may for a moment be the
+// inside's place in the frame (its corner at the screen's corner, the title bar above the
+// screen) until the manager's own report follows: the fit waits for the place to hold still
+// for a moment, so that it never acts on such a place.
 class DecorationWatcher : public QObject
 {
 public:
@@ -58,6 +119,9 @@ public:
         , m_handle(window->windowHandle())
     {
         setObjectName(kWatcherName);
+        m_fit.setSingleShot(true);
+        m_fit.setInterval(kStillMs);
+        connect(&m_fit, &QTimer::timeout, this, [this] { fitFramed(m_window); });
         window->installEventFilter(this);
         if (m_handle)
             m_handle->installEventFilter(this);
@@ -83,23 +147,19 @@ protected:
                 deleteLater();
             });
         }
-        // Not inside the platform's own geometry change; one fit for a run of changes.
-        if (!m_fitPending) {
-            m_fitPending = true;
-            QTimer::singleShot(0, this, [this] {
-                m_fitPending = false;
-                fitFramed(m_window);
-            });
-        }
+        // Not inside the platform's own geometry change; one fit for a run of changes, once
+        // the place holds still.
+        m_fit.start();
         return false;
     }
 
 private:
     static constexpr int kSettleMs = 5000;
+    static constexpr int kStillMs = 250;
     QWidget *m_window;
     QPointer<QWindow> m_handle;
+    QTimer m_fit;
     bool m_settling = false;
-    bool m_fitPending = false;
 };
 } // namespace
 
@@ -107,8 +167,21 @@ void WindowGeometry::restore(QWidget *window)
 {
     QSettings settings;
     settings.beginGroup(window->objectName());
-    window->restoreGeometry(settings.value(kGeometry).toByteArray());
+    restoreSaved(window, settings.value(kGeometry).toByteArray());
     settings.endGroup();
+}
+
+bool WindowGeometry::restoreSaved(QWidget *window, const QByteArray &saved)
+{
+    if (!window || saved.isEmpty())
+        return false;
+    const SavedScreen screen = readSavedScreen(saved);
+    if (screen.valid && screen.screenWidth > 0 && screen.screenWidth != screenWidthFor(screen.screenNumber)) {
+        if (screen.states)
+            window->setWindowState(window->windowState() | screen.states);
+        return false;
+    }
+    return window->restoreGeometry(saved);
 }
 
 void WindowGeometry::save(const QWidget *window)

@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QRect>
 
+class QByteArray;
 class QWidget;
 
 // A window's size and place: kept in the settings store under the group named by the
@@ -13,6 +14,12 @@ class WindowGeometry
 public:
     static void restore(QWidget *window);
     static void save(const QWidget *window);
+    // Restores a geometry that the window's saveGeometry gave. Saved on a screen as wide as the
+    // one it comes back to, the window gets its size and place back; saved on a screen of
+    // another size they would not fit the screen there, and the window keeps the size and place
+    // it has (those of a first start), only a maximised or full-screen state coming back.
+    // Returns whether the saved size and place were restored.
+    static bool restoreSaved(QWidget *window, const QByteArray &saved);
 
     // Keeps a top-level window, its decoration (frame and title bar) included, inside the
     // available area of its screen. The decoration is known only once the platform has

@@ -2,6 +2,8 @@
 
 #include "ui_apiendpointsdialog.h"
 
+#include "common/windowgeometry.h"
+
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QPushButton>
@@ -121,7 +123,7 @@ bool ApiEndPointsDialog::readSettings()
     const QByteArray headerState = settings.value(kHeaderState).toByteArray();
     QHeaderView *header = ui->table->horizontalHeader();
     // Values that cannot be restored are ignored by the restore calls themselves.
-    restoreGeometry(geometry);
+    WindowGeometry::restoreSaved(this, geometry);
     header->restoreGeometry(headerGeometry);
     header->restoreState(headerState);
     return !headerGeometry.isEmpty() || !headerState.isEmpty();

@@ -290,7 +290,7 @@ void TestDialog::loadSettings()
     settings.beginGroup(kGroup);
     const QByteArray geometry = settings.value(kGeometry).toByteArray();
     if (!geometry.isEmpty())
-        restoreGeometry(geometry);
+        WindowGeometry::restoreSaved(this, geometry);
     ui->field_image->setText(settings.value(kImage).toString());
 }
 

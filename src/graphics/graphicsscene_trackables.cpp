@@ -441,7 +441,7 @@ void GraphicsScene::onRemoveSelectedTrackables()
         return;
     const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
         QMessageBox::Warning, dialogParent(), tr("Deleting..."),
-        tr("Do you want to delete %1 selected trackable(s)?").arg(trackables.size()),
+        tr("Do you want to delete %n selected trackable(s)?", nullptr, trackables.size()),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes || !m_document)
         return;

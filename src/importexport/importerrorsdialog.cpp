@@ -4,6 +4,8 @@
 
 #include "ui_importerrorsdialog.h"
 
+#include "common/windowgeometry.h"
+
 #include <QAction>
 #include <QHeaderView>
 #include <QLayout>
@@ -53,7 +55,7 @@ bool ImportErrorsDialog::loadSettings()
     const QByteArray geometry = settings.value(kGeometry).toByteArray();
     const QByteArray headerGeometry = settings.value(kHeaderGeometry).toByteArray();
     const QByteArray headerState = settings.value(kHeaderState).toByteArray();
-    const bool sized = !geometry.isEmpty() && restoreGeometry(geometry);
+    const bool sized = !geometry.isEmpty() && WindowGeometry::restoreSaved(this, geometry);
     QHeaderView *header = ui->table->horizontalHeader();
     if (!headerGeometry.isEmpty() && !headerState.isEmpty()) {
         header->restoreGeometry(headerGeometry);

@@ -60,8 +60,9 @@ int ProgressDialog::exec()
                                      .arg(toAdd)
                                      .arg(toUpdate)
                                      .arg(m_thread->getLabel(true).toLower());
+        // Asked before this dialog shows: over the window the import started from.
         const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
-                QMessageBox::Information, this, m_thread->getTitle(), text,
+                QMessageBox::Information, parentWidget(), m_thread->getTitle(), text,
                 QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::NoButton, Qt::PlainText,
                 {{QMessageBox::Yes, tr("Continue")}});
         if (answer != QMessageBox::Yes) {

@@ -308,16 +308,24 @@ QList<QHash<QString, QVariant>> TransferCSV::getRows() const
 
 QString TransferCSV::filePath()
 {
+    // Without a start of the caller's, the folder of the last CSV file read or written.
     QString start = ui->input_file->text();
+    if (start.isEmpty())
+        start = ModelReport::GetDir();
     if (start.isEmpty()) {
         const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
         if (!documents.isEmpty())
             start = documents.first();
     }
-    const QString path = PromptService::getInstance()->openFile(this, tr("Import CSV"), start,
+    // The wizard shows only once a file is chosen: until then the chooser opens over the
+    // window the import started from.
+    QWidget *parent = isVisible() ? this : parentWidget();
+    const QString path = PromptService::getInstance()->openFile(parent, tr("Import CSV"), start,
                                                                 QStringLiteral("CSV file (*.csv);;All files (*.*)"));
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
         ui->input_file->setText(path);
+        ModelReport::SetDir(QFileInfo(path).absolutePath());
+    }
     return path;
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/log.h"
 #include "common/promptservice.h"
+#include "common/windowgeometry.h"
 #include "itdiagram/itdiagramverifyprobes.h"
 #include "itdiagram/itdiagramverifythread.h"
 
@@ -73,7 +74,7 @@ void ITDiagramVerifyDialog::loadSettings()
     settings.beginGroup(kGroup);
     const QByteArray geometry = settings.value(kGeometry).toByteArray();
     if (!geometry.isEmpty())
-        restoreGeometry(geometry);
+        WindowGeometry::restoreSaved(this, geometry);
     ui->combo_box_address->clear();
     ui->combo_box_address->addItems(settings.value(kValues).toStringList());
 }

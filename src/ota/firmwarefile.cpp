@@ -107,13 +107,37 @@ bool FirmwareFile::loadFile(const QString &path)
     // mistake) must leave the firmware loaded before it as it was.
     QVariantMap previous;
     previous.swap(m_record);
-    const bool loaded = path.toUpper().endsWith(QLatin1String(".FW")) ? loadPackage(path) : loadImage(path);
+    const bool loaded = hasFirmwareSize(path)
+                        && (path.toUpper().endsWith(QLatin1String(".FW")) ? loadPackage(path) : loadImage(path));
     m_recentFiles.removeAll(path);
     if (loaded)
         m_recentFiles.prepend(path);
     else
         m_record.swap(previous);
     return loaded;
+}
+
+bool FirmwareFile::hasFirmwareSize(const QString &path) const
+{
+    // Said before the file is looked into, whatever its name: a package named ".fw" that is
+    // empty or huge is no more a package than an image.
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return true; // the readers say why it cannot be read
+    if (info.size() == 0) {
+        warn(QCoreApplication::translate("OTAWindow", "Load file..."),
+             QCoreApplication::translate("OTAWindow", "File '%1' is empty!").arg(path));
+        return false;
+    }
+    // A firmware file is held in memory whole, so one above the cap is refused.
+    if (info.size() > kMaxPackageMemberBytes) {
+        warn(QCoreApplication::translate("OTAWindow", "Load file..."),
+             QCoreApplication::translate("OTAWindow", "The file %1 is larger than %2 MiB and cannot be a firmware file.")
+                 .arg(path)
+                 .arg(kMaxPackageMemberBytes / (1024 * 1024)));
+        return false;
+    }
+    return true;
 }
 
 bool FirmwareFile::loadPackage(const QString &path)
@@ -196,14 +220,6 @@ bool FirmwareFile::loadImage(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         warn(QCoreApplication::translate("OTAWindow", "Load file..."), QCoreApplication::translate("OTAWindow", "Error of reading file (%1)!").arg(path));
-        return false;
-    }
-    // An image is held in memory whole, so one above the package member cap is refused.
-    if (file.size() > kMaxPackageMemberBytes) {
-        warn(QCoreApplication::translate("OTAWindow", "Load file..."),
-             QCoreApplication::translate("OTAWindow", "The file %1 is larger than %2 MiB and cannot be a firmware file.")
-                 .arg(path)
-                 .arg(kMaxPackageMemberBytes / (1024 * 1024)));
         return false;
     }
     const QByteArray content = file.readAll();

@@ -70,6 +70,8 @@ public:
     QString detailsText() const;
 
 private:
+    // Warns and returns false for an empty file and for one above the size cap.
+    bool hasFirmwareSize(const QString &path) const;
     bool loadPackage(const QString &path);
     bool loadImage(const QString &path);
     void warn(const QString &title, const QString &text) const;

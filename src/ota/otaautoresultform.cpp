@@ -2,6 +2,7 @@
 
 #include "ui_otaautoresultform.h"
 
+#include "common/windowgeometry.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/nodeparameters.h"
@@ -322,7 +323,7 @@ void OTAAutoResultForm::readSettings()
     settings.endGroup();
     if (geometry.isEmpty())
         return;
-    restoreGeometry(geometry);
+    WindowGeometry::restoreSaved(this, geometry);
     if (!headerGeometry.isEmpty())
         ui->table->horizontalHeader()->restoreGeometry(headerGeometry);
     if (!headerState.isEmpty())

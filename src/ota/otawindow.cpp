@@ -5,6 +5,7 @@
 #include "common/log.h"
 #include "common/promptservice.h"
 #include "common/utils.h"
+#include "common/windowgeometry.h"
 #include "document/datanode.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
@@ -220,7 +221,7 @@ void OTAWindow::readSettings()
     // The header's layout belongs to the window's: without a stored window neither is restored.
     if (geometry.isEmpty())
         return;
-    restoreGeometry(geometry);
+    WindowGeometry::restoreSaved(this, geometry);
     if (!headerGeometry.isEmpty())
         ui->table_nodes->horizontalHeader()->restoreGeometry(headerGeometry);
     if (!headerState.isEmpty()) {
@@ -834,11 +835,11 @@ bool OTAWindow::checkFeasibility(const QList<DataNode *> &nodes)
     QString text = tr("The firmware update will not be applied to %1 out of %2 devices.").arg(unready).arg(nodes.size());
     const QString item = QStringLiteral("\n     - ");
     if (notInOtaMode > 0)
-        text += item + tr("Not in OTA mode - %1 device(s).").arg(notInOtaMode);
+        text += item + tr("Not in OTA mode - %n device(s).", nullptr, notInOtaMode);
     if (loading > 0)
-        text += item + tr("Firmware did not finish loading - %1 device(s).").arg(loading);
+        text += item + tr("Firmware did not finish loading - %n device(s).", nullptr, loading);
     if (incompatible > 0)
-        text += item + tr("Incompatible firmware - %1 device(s).").arg(incompatible);
+        text += item + tr("Incompatible firmware - %n device(s).", nullptr, incompatible);
     text += QStringLiteral("\n\n") + tr("Would you like to continue?");
     return PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Apply"), text,
                                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
@@ -958,7 +959,7 @@ void OTAWindow::on_button_ota_start_clicked()
                                                [this](DataNode *node) { return !m_model->isCompatible(node); }));
     if (incompatible > 0) {
         const QString text =
-            tr("The selected firmware will not be applied to %1 device(s).\nDo you want to continue?").arg(incompatible);
+            tr("The selected firmware will not be applied to %n device(s).\nDo you want to continue?", nullptr, incompatible);
         if (PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Firmware Update"), text,
                                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
             != QMessageBox::Yes)

@@ -427,6 +427,12 @@ void ParamsViewWidget::applyDefaultColumnWidths()
         const int width = qMax(kDefaultColumnWidths[column], qMax(content[column], header->sectionSizeHint(column)));
         table->setColumnWidth(column, width);
     }
+
+    // The parameter list: its number and its name ("tdoa_schedule") whole, the description
+    // taking what is left.
+    QTableWidget *parameters = ui->table_parameters;
+    for (int column = 0; column < 2; ++column)
+        parameters->resizeColumnToContents(column);
 }
 
 void ParamsViewWidget::connectNodesModel(NodesModel *model)

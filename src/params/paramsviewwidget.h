@@ -103,7 +103,7 @@ private slots:
 private:
     // The node table's first widths: each fixed column shows its header whole, the MAC column
     // a 16-digit MAC (in bold, as a changed node's) beside its check box, the type column
-    // every type's name.
+    // every type's name; the parameter list's number and name columns their contents.
     void applyDefaultColumnWidths();
     void connectNodesModel(NodesModel *model);
     // Tells the current loader to stop and forgets it; it ends by itself.

@@ -1,6 +1,7 @@
 #include "schedule/inactiveanchorsdialog.h"
 #include "ui_inactiveanchorsdialog.h"
 
+#include "common/windowgeometry.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/document.h"
@@ -10,7 +11,9 @@
 
 #include <QHeaderView>
 #include <QItemSelection>
+#include <QLayout>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QThread>
@@ -47,6 +50,8 @@ InactiveAnchorsDialog::InactiveAnchorsDialog(QWidget *parent)
     selectItems();
     if (!readSettings())
         ui->table->resizeColumnsToContents();
+    if (!m_sizeRestored)
+        widenToShowColumns();
 
     if (!m_document)
         return;
@@ -74,13 +79,40 @@ bool InactiveAnchorsDialog::readSettings()
 {
     QSettings settings;
     settings.beginGroup(kSettingsGroup);
-    restoreGeometry(settings.value(kGeometry).toByteArray());
+    m_sizeRestored = WindowGeometry::restoreSaved(this, settings.value(kGeometry).toByteArray());
     const QByteArray headerGeometry = settings.value(kHeaderGeometry).toByteArray();
     const QByteArray headerState = settings.value(kHeaderState).toByteArray();
     QHeaderView *header = ui->table->horizontalHeader();
     header->restoreGeometry(headerGeometry);
     header->restoreState(headerState);
     return !headerGeometry.isEmpty() || !headerState.isEmpty();
+}
+
+void InactiveAnchorsDialog::widenToShowColumns()
+{
+    const QTableView *table = ui->table;
+    // Public in the base class only.
+    const QAbstractItemView *view = table;
+    const QHeaderView *header = table->horizontalHeader();
+    int columns = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        // The stretched last column is as wide as the table leaves it, not as its contents.
+        const bool stretched = header->stretchLastSection() && column == header->count() - 1;
+        columns += stretched ? qMax(header->sectionSizeHint(column), view->sizeHintForColumn(column))
+                             : header->sectionSize(column);
+    }
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int verticalHeader = !table->verticalHeader()->isHidden() ? table->verticalHeader()->sizeHint().width() : 0;
+    // Room for the vertical scroll bar too, which a long list shows.
+    const int wanted = margins.left() + margins.right() + 2 * table->frameWidth() + verticalHeader + columns
+                       + table->verticalScrollBar()->sizeHint().width();
+    const QRect area = WindowGeometry::availableArea(parentWidget() ? parentWidget()->window()->geometry().center()
+                                                                    : QPoint());
+    const int widest = area.isEmpty() ? wanted : area.width();
+    if (width() < wanted)
+        resize(qMin(wanted, widest), height());
 }
 
 void InactiveAnchorsDialog::writeSettings() const

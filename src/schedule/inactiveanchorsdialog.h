@@ -52,9 +52,14 @@ public slots:
 private:
     // The anchors of the selected rows, in the selection model's order.
     QList<Anchor *> selectedAnchors() const;
+    // Makes the dialog wide enough for every column, its last one too, as far as the screen
+    // allows: for a dialog that opens without a size of the user's.
+    void widenToShowColumns();
 
     Ui::InactiveAnchorsDialog *ui = nullptr;
     QSortFilterProxyModel *m_proxy = nullptr;
     InactiveAnchorsModel *m_model = nullptr;
     QPointer<Document> m_document;
+    // The size and place the user left the dialog with were restored.
+    bool m_sizeRestored = false;
 };

@@ -714,7 +714,7 @@ void ScheduleItemTableView::onImport()
         QString listed = quoted.join(QStringLiteral(", "));
         if (duplicated.size() > kListedDuplicates)
             listed += QStringLiteral(", ...");
-        const QString question = tr("The project has %1 anchor(s) with names that are not unique.").arg(duplicated.size())
+        const QString question = tr("The project has %n anchor(s) with names that are not unique.", nullptr, duplicated.size())
                 + QLatin1Char(' ') + tr("The schedule items with the anchor names:") + QLatin1Char(' ') + listed
                 + QLatin1Char(' ') + tr("will not be used in the import process.") + QLatin1Char('\n')
                 + tr("Would you like to continue import?");
@@ -774,6 +774,6 @@ void ScheduleItemTableView::onImport()
                              .arg(inserted)
                              .arg(updated);
     if (skipped > 0)
-        result += tr("\n%1 item(s) skipped because of wrong values (see log).").arg(skipped);
+        result += tr("\n%n item(s) skipped because of wrong values (see log).", nullptr, skipped);
     prompts->message(QMessageBox::Information, this, title, result, QMessageBox::Ok);
 }

@@ -165,8 +165,9 @@ void ScheduleViewWidget::onCurrentDocumentChanged(Document *document)
     connectActions();
     onShowLiveSchedule();
 
-    const int version = document ? document->getTDOAModel()->getTDOAVersion() : 2;
-    ui->label_version->setText(tr("TDOA version %1").arg(version));
+    // Without a project the panel says what it needs, where the project's version shows.
+    ui->label_version->setText(document ? tr("TDOA version %1").arg(document->getTDOAModel()->getTDOAVersion())
+                                        : tr("Open a project to see its TDOA schedules."));
     updateActionStates();
 }
 

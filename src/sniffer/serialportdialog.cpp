@@ -123,9 +123,10 @@ SerialPortDialog::SerialPortDialog(QWidget *parent, bool logWanted, const QStrin
     ui->field_port->setCompleter(nullptr);
     connect(ui->field_port, &QComboBox::editTextChanged, this, &SerialPortDialog::refreshOk);
     refresh(portName);
-    // A port the system does not list (a pseudo-terminal) was typed in last time; while it
-    // is there, it is offered again as typed.
-    if (!portName.isEmpty() && ui->field_port->findData(portName) < 0 && QFileInfo::exists(portName))
+    // A port the system does not list (a pseudo-terminal) was typed in last time: it is
+    // offered again as typed, also when it failed to open, so that a typo is mended rather
+    // than typed again.
+    if (!portName.isEmpty() && ui->field_port->findData(portName) < 0)
         ui->field_port->setEditText(portName);
     updateFile();
 }

@@ -89,7 +89,7 @@ void AutoUploadTransfer::sendMessagesStart(const QString &text, int count)
 
 void AutoUploadTransfer::sendMessagesFinish(const QString &text, int count)
 {
-    sendMessage1(QStringLiteral("complited"), count, count);
+    sendMessage1(tr("complited"), count, count);
     sendMessage2(text, false);
 }
 

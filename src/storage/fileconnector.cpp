@@ -494,6 +494,8 @@ void FileConnector::openReader(const QString &path)
         m_reader->status = FileReadError;
         if (m_reader->file.error() != QFileDevice::NoError)
             m_reader->cause = tr("the file cannot be read (%1)").arg(m_reader->file.errorString());
+        else if (m_reader->file.size() == 0)
+            m_reader->cause = tr("the file is empty");
         else if (startsAsZip(m_reader->file))
             // A zip archive whose directory at the end is missing or broken: most often a copy
             // or a download that stopped early.

@@ -3,6 +3,7 @@
 
 #include "common/log.h"
 #include "common/promptservice.h"
+#include "common/windowgeometry.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/document.h"
@@ -372,14 +373,14 @@ bool LsbDialog::checkSettings(const TDOASettings &settings, bool start)
 
     if (mastersWithoutNode > 0 || distributorsWithoutNode > 0 || wrongSlots > 0 || wrongRates > 0) {
         QString text = tr("Some selected anchors have errors in LSB configuration:") + QLatin1Char('\n');
-        auto line = [&text](int count, const QString &format) {
+        auto line = [&text](int count, const char *format) {
             if (count > 0)
-                text += QLatin1Char('\t') + format.arg(count) + QLatin1Char('\n');
+                text += QLatin1Char('\t') + tr(format, nullptr, count) + QLatin1Char('\n');
         };
-        line(mastersWithoutNode, tr("- %1 master(s) without association"));
-        line(distributorsWithoutNode, tr("- %1 distributor(s) without association"));
-        line(wrongSlots, tr("- %1 wrong slot number(s)"));
-        line(wrongRates, tr("- %1 wrong SFD value(s)"));
+        line(mastersWithoutNode, QT_TR_N_NOOP("- %n master(s) without association"));
+        line(distributorsWithoutNode, QT_TR_N_NOOP("- %n distributor(s) without association"));
+        line(wrongSlots, QT_TR_N_NOOP("- %n wrong slot number(s)"));
+        line(wrongRates, QT_TR_N_NOOP("- %n wrong SFD value(s)"));
         text += tr("Would you like to continue operation?");
         if (ask(QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
             return false;
@@ -582,11 +583,12 @@ void LsbDialog::on_button_clear_clicked()
     QSet<QString> areas;
     for (const Anchor *anchor : anchors)
         areas.insert(anchor->getSubLocationUID());
+    // One count to a text: the areas are counted apart, each count with its own plural.
     const QString question =
-        tr("Clear the TDOA schedule running on %n anchor(s) of the project, in %1 area(s)?\n"
+        tr("Clear the TDOA schedule running on %n anchor(s) of the project, in %1?\n"
            "Every anchor is cleared, also those the table does not show.",
            nullptr, anchors.size())
-            .arg(areas.size());
+            .arg(tr("%n area(s)", nullptr, areas.size()));
     if (ask(QMessageBox::Warning, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes
         || !self || m_closeRequested)
         return;
@@ -1223,7 +1225,7 @@ void LsbDialog::loadUiSettings()
     const bool currentPlace = settings.value(kFilterPlace, false).toBool();
     settings.endGroup();
 
-    m_defaultSize = !restoreGeometry(geometry);
+    m_defaultSize = !WindowGeometry::restoreSaved(this, geometry);
     QHeaderView *header = ui->table_view->horizontalHeader();
     header->restoreGeometry(headerGeometry);
     header->restoreState(headerState);

@@ -3,6 +3,7 @@
 #include "ui_syncslotsdialog.h"
 
 #include "common/promptservice.h"
+#include "common/windowgeometry.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/nodesmodel.h"
@@ -100,10 +101,11 @@ void SyncSlotsDialog::updateMessage(bool incomplete)
         text = incomplete ? tr("Would you like to recalculate slot numbers for all distributors using this information?")
                           : tr("Would you like to recalculate slot numbers for all distributors?");
     } else {
+        const int count = m_anchors.size();
         text = incomplete
-            ? tr("Would you like to calculate slot numbers for %1 selected distributor(s) using this information?")
-            : tr("Would you like to calculate slot numbers for %1 selected distributor(s)?");
-        text = text.arg(m_anchors.size());
+            ? tr("Would you like to calculate slot numbers for %n selected distributor(s) using this information?",
+                 nullptr, count)
+            : tr("Would you like to calculate slot numbers for %n selected distributor(s)?", nullptr, count);
     }
     ui->label_question->setText(text);
 }
@@ -268,7 +270,7 @@ void SyncSlotsDialog::loadSettings()
     settings.beginGroup(SettingsGroup);
     const QByteArray geometry = settings.value(KeyGeometry).toByteArray();
     if (!geometry.isEmpty())
-        restoreGeometry(geometry);
+        WindowGeometry::restoreSaved(this, geometry);
 }
 
 void SyncSlotsDialog::saveSettings()

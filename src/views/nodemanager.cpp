@@ -100,10 +100,14 @@ bool NodeManager::deleteAnchors(QWidget *parent, const QList<Anchor *> &anchors)
         prompts->message(QMessageBox::Warning, parent, title, syncRefusalText(), QMessageBox::Ok);
         return false;
     }
+    // One anchor is named, so that the user sees which one goes; its name is shown as typed.
+    const QString question =
+        anchors.size() == 1
+            ? tr("Would you like to delete the anchor '%1'?").arg(anchors.first()->getName())
+            : tr("Would you like to delete %n selected item(s)?", nullptr, anchors.size());
     const QMessageBox::StandardButton answer =
-        prompts->message(QMessageBox::Warning, parent, title,
-                         tr("Would you like to delete %1 selected item(s)?").arg(anchors.size()),
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        prompts->message(QMessageBox::Warning, parent, title, question, QMessageBox::Yes | QMessageBox::No,
+                         QMessageBox::No, Qt::PlainText);
     if (answer != QMessageBox::Yes)
         return false;
     NodesModel *nodes = document->getNodesModel();
@@ -127,7 +131,7 @@ bool NodeManager::unassociate(QWidget *parent, const QList<DataNode *> &nodes)
 
     PromptService *prompts = PromptService::getInstance();
     const QString title = tr("Closing association(s)...");
-    const QString question = tr("Would you like to close association for %1 selected item(s)?").arg(nodes.size());
+    const QString question = tr("Would you like to close association for %n selected item(s)?", nullptr, nodes.size());
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
     if (!inSync) {
         answer = prompts->message(QMessageBox::Warning, parent, title, question, QMessageBox::Yes | QMessageBox::No,

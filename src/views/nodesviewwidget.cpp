@@ -326,9 +326,9 @@ void NodesViewWidget::onDelete()
     }
     const QString question =
             associated == 0
-                    ? tr("Do you want to delete %1 selected item(s)?").arg(free.size())
-                    : tr("Do you want to delete %1 not associated item(s)?").arg(free.size()) + QLatin1Char('\n')
-                            + tr("(%2 item(s) are associated and cannot be deleted)").arg(associated);
+                    ? tr("Do you want to delete %n selected item(s)?", nullptr, free.size())
+                    : tr("Do you want to delete %n not associated item(s)?", nullptr, free.size()) + QLatin1Char('\n')
+                            + tr("(%n item(s) are associated and cannot be deleted)", nullptr, associated);
     if (prompts->message(QMessageBox::Warning, this, title, question, QMessageBox::Yes | QMessageBox::No,
                          QMessageBox::No)
         != QMessageBox::Yes)

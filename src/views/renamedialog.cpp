@@ -3,6 +3,7 @@
 #include "ui_renamedialog.h"
 
 #include "common/promptservice.h"
+#include "common/windowgeometry.h"
 #include "document/anchor.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
@@ -268,7 +269,7 @@ void RenameDialog::readSettings()
 {
     QSettings settings;
     settings.beginGroup(objectName());
-    restoreGeometry(settings.value(kGeometry).toByteArray());
+    WindowGeometry::restoreSaved(this, settings.value(kGeometry).toByteArray());
     ui->templateLineEdit->setText(settings.value(kTemplate).toString());
     QHeaderView *header = ui->previewTable->horizontalHeader();
     const QByteArray headerState = settings.value(kHeaderState).toByteArray();

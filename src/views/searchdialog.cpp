@@ -2,6 +2,7 @@
 #include "ui_searchdialog.h"
 
 #include "app/vornsetting.h"
+#include "common/windowgeometry.h"
 
 #include <QPushButton>
 #include <QSettings>
@@ -101,7 +102,7 @@ void SearchDialog::loadSettings()
     const QByteArray geometry = settings.value(QLatin1String(GeometryKey)).toByteArray();
     settings.endGroup();
     if (!geometry.isEmpty())
-        restoreGeometry(geometry);
+        WindowGeometry::restoreSaved(this, geometry);
 
     // The stored hash comes back from the preferences blob as JSON types; anything of
     // another shape is ignored rather than half read.

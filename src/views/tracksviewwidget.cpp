@@ -394,7 +394,7 @@ void TracksViewWidget::onDeleteTrackable()
         return;
     const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
         QMessageBox::Warning, this, tr("Deleting..."),
-        tr("Do you want to delete %1 selected item(s)?").arg(trackables.size()), QMessageBox::Yes | QMessageBox::No,
+        tr("Do you want to delete %n selected item(s)?", nullptr, trackables.size()), QMessageBox::Yes | QMessageBox::No,
         QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
@@ -414,7 +414,7 @@ void TracksViewWidget::onCloseAssociation()
         return;
     const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
         QMessageBox::Warning, this, tr("Closing association(s)..."),
-        tr("Do you want to close association for %1 selected item(s)?").arg(associated.size()),
+        tr("Do you want to close association for %n selected item(s)?", nullptr, associated.size()),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;

@@ -3,6 +3,7 @@
 #include "ui_verifynodesdialog.h"
 
 #include "common/utils.h"
+#include "common/windowgeometry.h"
 #include "document/datanode.h"
 #include "document/document.h"
 #include "document/nodesmodel.h"
@@ -142,7 +143,7 @@ bool VerifyNodesDialog::loadSettings()
 {
     QSettings settings;
     settings.beginGroup(objectName());
-    restoreGeometry(settings.value(kGeometry).toByteArray());
+    WindowGeometry::restoreSaved(this, settings.value(kGeometry).toByteArray());
     const QByteArray headerGeometry = settings.value(kHeaderGeometry).toByteArray();
     const QByteArray headerState = settings.value(kHeaderState).toByteArray();
     QHeaderView *header = ui->tree->header();

@@ -51,9 +51,11 @@ ZonesViewWidget::ZonesViewWidget(QWidget *parent)
     ui->tableView->setItemDelegateForColumn(ZoneViewModel::ColumnArea, m_areaDelegate);
 
     if (!readSettings()) {
+        // Each at least as wide as its title ("Severity" is wider than 50 pixels).
         const int widths[] = {150, 70, 50, 50};
+        const QHeaderView *header = ui->tableView->horizontalHeader();
         for (int column = 0; column < 4; ++column)
-            ui->tableView->setColumnWidth(column, widths[column]);
+            ui->tableView->setColumnWidth(column, qMax(widths[column], header->sectionSizeHint(column)));
     }
     ui->tableView->horizontalHeader()->setSectionsMovable(true);
 

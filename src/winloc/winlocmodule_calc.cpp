@@ -336,7 +336,7 @@ void WinLocModule::onActionRequestRanges()
         return;
     }
     const QString question =
-        tr("You have requested ranges for %1 anchor(s). This may take several minutes.").arg(macs.size())
+        tr("You have requested ranges for %n anchor(s). This may take several minutes.", nullptr, macs.size())
         + QStringLiteral("\n\n") + tr("Would you like to continue?");
     if (prompts->message(QMessageBox::Warning, mainWindow(), title, question, QMessageBox::Yes | QMessageBox::No,
                          QMessageBox::No)

@@ -13,10 +13,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
@@ -97,8 +100,11 @@ class FramedChecks : public QObject
     static constexpr int kStillMs = 1500;
 
     // Records the first start's geometry in the file, or compares with the one recorded.
+    // alsoOnTheWay: a restart's places on its way are checked too; a start placed as a first
+    // start (on a screen of another size than the one it was closed on) may take one before
+    // its fit, as the first start did.
     static void checkStaysWhereTheFirstStartWas(const MainFrame &frame, const FramedPlaces &places,
-                                                const QString &record)
+                                                const QString &record, bool alsoOnTheWay)
     {
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         QTRY_VERIFY_WITH_TIMEOUT(frame.frameGeometry().top() < frame.geometry().top(), 30000);
@@ -112,7 +118,10 @@ class FramedChecks : public QObject
         QStringList placesOnTheWay;
         if (first.open(QIODevice::ReadOnly)) {
             firstGeometry = QString::fromUtf8(first.readAll());
-            placesOnTheWay = places.places();
+            if (alsoOnTheWay)
+                placesOnTheWay = places.places();
+            else
+                QTRY_COMPARE_WITH_TIMEOUT(describe(frame.geometry()), firstGeometry, 30000);
         } else {
             firstGeometry = describe(frame.geometry());
             QVERIFY(first.open(QIODevice::WriteOnly));
@@ -165,12 +174,24 @@ private slots:
         const auto framed = [&dialog] { return dialog.windowHandle()->frameGeometry(); };
         QTRY_VERIFY_WITH_TIMEOUT(framed().top() < dialog.geometry().top(), 30000);
         QTRY_VERIFY2_WITH_TIMEOUT(available.contains(framed()), qPrintable(describe(framed())), 30000);
-        QRect centred(QPoint(), framed().size());
-        centred.moveCenter(outer.center());
-        const QPoint offCentre = framed().center() - WindowGeometry::fitInside(centred, available).center();
-        // Not a title bar too high, as Qt's own placement puts it.
-        QVERIFY2(qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1,
-                 qPrintable(describe(framed()) + QStringLiteral(" over ") + describe(outer)));
+        // Centred, not a title bar too high as Qt's own placement puts it. On a busy machine the
+        // manager's report of the place may come late: the check waits for the place, then
+        // watches that the dialog stays in it (a fit made on the place the dialog learns for a
+        // moment while it is framed once moved it to the screen's corner).
+        const auto centred = [&] {
+            QRect wanted(QPoint(), framed().size());
+            wanted.moveCenter(outer.center());
+            const QPoint offCentre = framed().center() - WindowGeometry::fitInside(wanted, available).center();
+            return qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1;
+        };
+        const auto where = [&] { return describe(framed()) + QStringLiteral(" over ") + describe(outer); };
+        QTRY_VERIFY2_WITH_TIMEOUT(centred(), qPrintable(where()), 30000);
+        QElapsedTimer watching;
+        watching.start();
+        while (watching.elapsed() < kStillMs) {
+            QVERIFY2(centred(), qPrintable(where()));
+            QTest::qWait(20);
+        }
     }
 
     // First start, and a stored geometry that filled the screen without its frame: the frame
@@ -197,22 +218,28 @@ private slots:
                                       qPrintable(describe(frame.frameGeometry())), 30000);
         }
         // As large as the screen allows with the frame: shrunk, not only moved.
-        const QSize decoration = frame.frameGeometry().size() - frame.size();
-        QCOMPARE(frame.height() + decoration.height(), available.height());
+        QTRY_COMPARE_WITH_TIMEOUT(frame.frameGeometry().height(), available.height(), 30000);
     }
 
     // One start of a run of starts, each a process of its own sharing the settings in the
     // folder given: it comes back where the first start was, the frame and title bar on the
-    // screen, stays there while the home screen is up, and is then closed normally.
+    // screen, stays there while the home screen is up, and is then closed normally. A second
+    // argument "placed" checks a start that is placed as a first start, not restored; a third,
+    // "asks", that the start first asks whether to take the standard style (the ribbon chosen
+    // on a larger screen), and takes it as a first start on this screen does.
     void startKeepsTheGeometry()
     {
         const QDir folder(screenCheckArguments().value(0));
+        const bool restored = screenCheckArguments().value(1) != QLatin1String("placed");
+        const bool asks = screenCheckArguments().value(2) == QLatin1String("asks");
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.absolutePath());
         MainFrame frame;
         const FramedPlaces places(&frame);
         ModalScript script;
+        if (asks)
+            script.on<QMessageBox>([](QMessageBox *question) { question->button(QMessageBox::Yes)->click(); });
         script.on<HomeDialog>([&](HomeDialog *home) {
-            checkStaysWhereTheFirstStartWas(frame, places, folder.filePath(QStringLiteral("first-start")));
+            checkStaysWhereTheFirstStartWas(frame, places, folder.filePath(QStringLiteral("first-start")), restored);
             home->reject();
         });
         // As main starts it: shown, and started from the event loop before the window manager
@@ -243,6 +270,25 @@ private:
             settings.remove(QStringLiteral("MainFrame/geometry"));
         else
             settings.setValue(QStringLiteral("MainFrame/geometry"), geometry);
+    }
+
+    // The saved geometry as saved on a screen of that width: QWidget::saveGeometry records
+    // the screen's width after the geometries, the screen's number and two state flags.
+    static QByteArray savedOnScreenOfWidth(QByteArray saved, int width)
+    {
+        QDataStream stream(&saved, QIODevice::ReadWrite);
+        stream.setVersion(QDataStream::Qt_4_0);
+        quint32 magic = 0;
+        quint16 major = 0;
+        quint16 minor = 0;
+        QRect frame, normal;
+        qint32 screen = 0;
+        quint8 maximised = 0, fullScreen = 0;
+        stream >> magic >> major >> minor >> frame >> normal >> screen >> maximised >> fullScreen;
+        if (major < 2)
+            return saved;
+        stream << qint32(width);
+        return saved;
     }
 
     static QByteArray geometryAt(const QRect &rect)
@@ -367,6 +413,48 @@ private slots:
         QVERIFY2(available.contains(frame.frameGeometry()), qPrintable(describe(frame.frameGeometry())));
     }
 
+    // A geometry saved on a screen of another width gives the size and place of a first start
+    // on this one; a maximised window stays maximised.
+    void geometryFromAScreenOfAnotherSize_data()
+    {
+        QTest::addColumn<int>("savedOnWidth");
+        QTest::addColumn<bool>("maximised");
+        QTest::addColumn<bool>("restored");
+        const int here = QGuiApplication::primaryScreen()->geometry().width();
+        QTest::newRow("same width") << here << false << true;
+        QTest::newRow("wider screen") << 1920 << false << false;
+        QTest::newRow("narrower screen") << here / 2 << false << false;
+        QTest::newRow("wider screen, maximised") << 1920 << true << false;
+    }
+
+    void geometryFromAScreenOfAnotherSize()
+    {
+        QFETCH(int, savedOnWidth);
+        QFETCH(bool, maximised);
+        QFETCH(bool, restored);
+        QRect firstStart;
+        {
+            MainFrame fresh;
+            firstStart = fresh.geometry();
+        }
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect stored(available.left() + 10, available.top() + 10, 300, 200);
+        QVERIFY(stored.size() != firstStart.size());
+        QWidget probe;
+        probe.setGeometry(stored);
+        if (maximised)
+            probe.setWindowState(Qt::WindowMaximized);
+        storeGeometry(savedOnScreenOfWidth(probe.saveGeometry(), savedOnWidth));
+
+        MainFrame frame;
+        QVERIFY(frame.readSettings());
+        QCOMPARE(frame.isMaximized(), maximised);
+        if (restored)
+            QCOMPARE(frame.size(), stored.size());
+        else if (!maximised)
+            QCOMPARE(frame.geometry(), firstStart);
+    }
+
     void releaseKeepsTheTopEdgeOnScreen_data()
     {
         QTest::addColumn<int>("top");
@@ -472,6 +560,47 @@ private slots:
                 QSKIP(qPrintable(failure));
             QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("start %1: ").arg(start) + failure));
         }
+    }
+
+    void restartsAfterAScreenChange_data()
+    {
+        QTest::addColumn<QSize>("closedOn");
+        QTest::addColumn<QSize>("startedOn");
+        QTest::addColumn<QString>("start"); // how the start on the new screen goes
+        QTest::newRow("1366x768, then 1920x1080") << QSize(1366, 768) << QSize(1920, 1080) << "placed";
+        // The ribbon kept from the large screen: the small one asks for the standard style first.
+        QTest::newRow("1920x1080, then 1366x768") << QSize(1920, 1080) << QSize(1366, 768) << "placed asks";
+    }
+
+    // Closed on one screen and started on a screen of another size: the window comes back as
+    // a first start puts it on that screen, not at the size it had on the other one.
+    void restartsAfterAScreenChange()
+    {
+        QFETCH(QSize, closedOn);
+        QFETCH(QSize, startedOn);
+        QFETCH(QString, start);
+        const QString firstStart = TestEnvironment::makeTempDir(QStringLiteral("first-start"));
+        const QString changed = TestEnvironment::makeTempDir(QStringLiteral("screen-change"));
+        const auto runStart = [](const QSize &size, const QString &arguments) {
+            bool skipped = false;
+            const QString failure =
+                runScreenCheck(size, QStringLiteral("startKeepsTheGeometry"), arguments, &skipped, true);
+            return skipped ? QStringLiteral("skipped: ") + failure : failure;
+        };
+        // Where a first start puts it on the new screen.
+        QString failure = runStart(startedOn, firstStart);
+        if (failure.startsWith(QLatin1String("skipped: ")))
+            QSKIP(qPrintable(failure));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        // Closed on the other screen...
+        failure = runStart(closedOn, changed);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        // ... and started on the new one.
+        const QString record = QStringLiteral("/first-start");
+        QVERIFY(QFile::remove(changed + record));
+        QVERIFY(QFile::copy(firstStart + record, changed + record));
+        failure = runStart(startedOn, changed + QLatin1Char(' ') + start);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void dialogsUnderAWindowManager_data()

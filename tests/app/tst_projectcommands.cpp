@@ -310,7 +310,8 @@ private slots:
         QCOMPARE(chooser.parent, &window);
         QCOMPARE(chooser.title, QStringLiteral("Save file"));
         QCOMPARE(chooser.filter, kSaveFilter);
-        QCOMPARE(chooser.path, QStringLiteral("%1/New Document (%2)").arg(m_dir).arg(document->getNumber()));
+        // The project's name is proposed for its file.
+        QCOMPARE(chooser.path, m_dir + QStringLiteral("/Quay.ktv"));
 
         QCOMPARE(projectNameInFile(path), QStringLiteral("Quay"));
         QCOMPARE(document->getFilePath(), path);
@@ -338,7 +339,8 @@ private slots:
         QTest::newRow("server project") << "Harbour depot" << true << "Harbour depot.ktv";
         QTest::newRow("server project, name no file takes") << " Hall 3/4: north? " << true << "Hall 3_4_ north_.ktv";
         QTest::newRow("server project without a name") << "" << true << "";
-        QTest::newRow("new project") << "Harbour depot" << false << "";
+        QTest::newRow("new project") << "Harbour depot" << false << "Harbour depot.ktv";
+        QTest::newRow("new project without a name") << "" << false << "";
     }
 
     void saveAsProposesTheProjectsName()
@@ -485,8 +487,7 @@ private slots:
 
         QCOMPARE(m_prompts->calls().size(), 1);
         QCOMPARE(m_prompts->calls().first().title, QStringLiteral("Save file"));
-        QCOMPARE(m_prompts->calls().first().path,
-                 QStringLiteral("%1/New Document (%2)").arg(m_dir).arg(document->getNumber()));
+        QCOMPARE(m_prompts->calls().first().path, m_dir + QStringLiteral("/Small depot.ktv"));
         QCOMPARE(projectNameInFile(path), QStringLiteral("Small depot"));
         QCOMPARE(document->getFilePath(), path);
         QCOMPARE(readFile(autoSavePath()), crashCopy);

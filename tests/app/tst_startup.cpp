@@ -209,6 +209,48 @@ private slots:
         QTest::newRow("import log association")
                 << QByteArray("ObjectImport") << QByteArray("[association opened] (item had no assaciation)")
                 << "[association opened] (item had no association)";
+        QTest::newRow("upload log step") << QByteArray("AutoUploadTransfer") << QByteArray("complited") << "completed";
+        QTest::newRow("upload log end") << QByteArray("UploadTransfer") << QByteArray("Upload sites comlete...")
+                                        << "Upload sites complete...";
+        QTest::newRow("test harness label, two runs of blanks")
+                << QByteArray("TestDialog") << QByteArray("Read  TO  associations") << "Read TO associations";
+        QTest::newRow("test harness label, one run of blanks")
+                << QByteArray("TestDialog") << QByteArray("Close TO  association") << "Close TO association";
+    }
+
+    // Texts that count say "1 anchor" and "2 anchors", not "anchor(s)".
+    void englishCatalogueCountsInPlurals_data()
+    {
+        QTest::addColumn<QByteArray>("context");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("shown");
+        const QByteArray notReported("%n anchor(s) did not report the cleared schedule:");
+        QTest::newRow("1 anchor") << QByteArray("LsbDialog") << notReported << 1
+                                  << "1 anchor did not report the cleared schedule:";
+        QTest::newRow("20 anchors") << QByteArray("LsbDialog") << notReported << 20
+                                    << "20 anchors did not report the cleared schedule:";
+        QTest::newRow("1 area") << QByteArray("LsbDialog") << QByteArray("%n area(s)") << 1 << "1 area";
+        QTest::newRow("2 areas") << QByteArray("LsbDialog") << QByteArray("%n area(s)") << 2 << "2 areas";
+        QTest::newRow("the verb too") << QByteArray("NodesViewWidget")
+                                      << QByteArray("(%n item(s) are associated and cannot be deleted)") << 1
+                                      << "(1 item is associated and cannot be deleted)";
+        QTest::newRow("anchors to delete") << QByteArray("NodeManager")
+                                           << QByteArray("Would you like to delete %n selected item(s)?") << 2
+                                           << "Would you like to delete 2 selected items?";
+        QTest::newRow("one device") << QByteArray("OTAWindow") << QByteArray("Incompatible firmware - %n device(s).")
+                                    << 1 << "Incompatible firmware - 1 device.";
+    }
+
+    void englishCatalogueCountsInPlurals()
+    {
+        QFETCH(QByteArray, context);
+        QFETCH(QByteArray, source);
+        QFETCH(int, count);
+        QFETCH(QString, shown);
+        QTranslator qt, qtBase, application;
+        QVERIFY(StartUp::installTranslators(qt, qtBase, application, QStringLiteral("en_US")));
+        QCOMPARE(QCoreApplication::translate(context.constData(), source.constData(), nullptr, count), shown);
     }
 
     void englishCatalogueMendsWindowTexts()

@@ -27,7 +27,7 @@
 namespace {
 const char kLowResolutionTitle[] = "Low display resolution";
 const char kLowResolutionText[] = "We recommend the standard toolbar view for your display resolution. Would you "
-                                  "like change toolbar style to Ribbon?";
+                                  "like to switch to the standard toolbar view?";
 
 QStringList openDocks(const MainWindow &window)
 {
@@ -147,8 +147,9 @@ private slots:
         QVERIFY(prompts.calls().isEmpty());
 
         QAction *ribbonStyle = child<QAction>(&window, "action_style_ribbon");
+        // Yes takes the standard style the question recommends.
         if (asks)
-            prompts.answerMessage(QMessageBox::No);
+            prompts.answerMessage(QMessageBox::Yes);
         ribbonStyle->trigger();
         if (!asks) {
             QVERIFY(prompts.calls().isEmpty());
@@ -164,7 +165,7 @@ private slots:
         QCOMPARE(question.defaultButton, QMessageBox::NoButton);
         verifyStyleShown(window, false);
 
-        prompts.answerMessage(QMessageBox::Yes);
+        prompts.answerMessage(QMessageBox::No);
         ribbonStyle->trigger();
         QCOMPARE(prompts.calls().size(), 2);
         verifyStyleShown(window, true);
@@ -175,7 +176,7 @@ private slots:
         QSettings().setValue(QStringLiteral("MainWindow/style"), true);
         {
             ScriptedPrompts prompts;
-            prompts.answerMessage(QMessageBox::No);
+            prompts.answerMessage(QMessageBox::Yes);
             MainWindow window;
             QVERIFY(startShown(window));
             QCOMPARE(prompts.calls().size(), 1);
@@ -196,8 +197,19 @@ private slots:
         CurrentDocumentReset reset;
         QVERIFY(startShown(window));
         verifyStyleShown(window, true);
-        window.setCurrentDocument(project.get(), false);
         auto *tabs = child<QTabWidget>(&window, "toolbar_tab");
+        auto warm = [](const QColor &c) { return c.red() - c.blue() > 40 && c.green() > 120; };
+        const QWidget *locked = child<QToolButton>(&window, "button_network_lock_schedule_edges");
+
+        // Without a project "Lock connectors" is checked but disabled: it reads as disabled,
+        // without the warm gradient of a checked command.
+        tabs->setCurrentWidget(child<QWidget>(&window, "tab_network"));
+        QCoreApplication::processEvents();
+        QVERIFY(!locked->isEnabled());
+        QVERIFY(qobject_cast<const QToolButton *>(locked)->isChecked());
+        QVERIFY(pixelShare(window.grab().toImage(), rectIn(locked, &window).adjusted(2, 2, -2, -2), warm) < 0.05);
+
+        window.setCurrentDocument(project.get(), false);
 
         for (const char *pageName : {"tab_setup", "tab_network"}) {
             QWidget *page = child<QWidget>(&window, pageName);
@@ -221,8 +233,6 @@ private slots:
         // Network page: "Lock connectors" starts checked and shows the warm gradient,
         // "New schedule" next to it does not; the plus icon is drawn in green.
         const QImage shot = window.grab().toImage();
-        auto warm = [](const QColor &c) { return c.red() - c.blue() > 40 && c.green() > 120; };
-        const QWidget *locked = child<QToolButton>(&window, "button_network_lock_schedule_edges");
         const QWidget *plain = child<QToolButton>(&window, "button_network_append_schedule");
         QVERIFY(pixelShare(shot, rectIn(locked, &window).adjusted(2, 2, -2, -2), warm) > 0.5);
         QVERIFY(pixelShare(shot, rectIn(plain, &window).adjusted(2, 2, -2, -2), warm) < 0.05);

@@ -324,13 +324,18 @@ private slots:
     void saveChooserAsksBeforeReplacingOnly_data()
     {
         QTest::addColumn<bool>("append");
-        QTest::newRow("replace") << false;
-        QTest::newRow("append") << true;
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("replace") << false << "capture.txt";
+        QTest::newRow("append") << true << "capture.txt";
+        // The suffix is added inside the chooser: it asks about the file the name stands for.
+        QTest::newRow("replace, a bare name") << false << "capture";
+        QTest::newRow("append, a bare name") << true << "capture";
     }
 
     void saveChooserAsksBeforeReplacingOnly()
     {
         QFETCH(bool, append);
+        QFETCH(QString, typed);
         const QString folder = TestEnvironment::makeTempDir(QStringLiteral("replace"));
         const QString existing = touch(folder, QStringLiteral("capture.txt"));
         QStringList questions;
@@ -345,7 +350,7 @@ private slots:
         });
         questionWatch.start();
         whenShown<QFileDialog>([&](QFileDialog *dialog) {
-            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("capture.txt"));
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(typed);
             static_cast<QDialog *>(dialog)->accept();
         });
         const QString answer = PromptService::getInstance()->saveFile(
@@ -355,6 +360,39 @@ private slots:
         QCOMPARE(questions.size(), append ? 0 : 1);
         if (!append)
             QVERIFY2(questions.first().contains(QStringLiteral("already exists")), qPrintable(questions.first()));
+    }
+
+    // A save chooser whose filter names one kind of file gives a bare name that kind's suffix,
+    // whoever answers it: the person at the chooser, or a test's scripted answer.
+    void bareNameGetsTheFiltersSuffix_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("expected");
+        const QString csv = QStringLiteral("CSV (*.csv);;All files (*.*)");
+        QTest::newRow("report export") << "/d/report1" << csv << "/d/report1.csv";
+        QTest::newRow("nodes export") << "/d/nodes1" << csv << "/d/nodes1.csv";
+        QTest::newRow("stream") << "/d/stream1" << "Text files (*.txt);;All files (*.*)" << "/d/stream1.txt";
+        QTest::newRow("project") << "/d/Quay" << "Data Model (*.ktv);;All files (*.*)" << "/d/Quay.ktv";
+        QTest::newRow("plan picture") << "/d/plan" << "PNG (*.png);;" << "/d/plan.png";
+        QTest::newRow("the kind named twice") << "/d/a" << "CSV (*.csv);;CSV (*.CSV)" << "/d/a.csv";
+        QTest::newRow("a dot in the folder only") << "/d/v1.2/report" << csv << "/d/v1.2/report.csv";
+        QTest::newRow("a suffix of its own") << "/d/report1.txt" << csv << "/d/report1.txt";
+        QTest::newRow("the kind's suffix") << "/d/report1.csv" << csv << "/d/report1.csv";
+        QTest::newRow("two kinds") << "/d/plan" << "Images (*.png *.jpg)" << "/d/plan";
+        QTest::newRow("every file") << "/d/plan" << "All files (*)" << "/d/plan";
+        QTest::newRow("no filter") << "/d/plan" << "" << "/d/plan";
+        QTest::newRow("cancelled") << "" << csv << "";
+    }
+
+    void bareNameGetsTheFiltersSuffix()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, filter);
+        QFETCH(QString, expected);
+        ScriptedPrompts prompts;
+        prompts.answerSaveFile(chosen);
+        QCOMPARE(PromptService::getInstance()->saveFile(nullptr, QStringLiteral("Export"), QString(), filter), expected);
     }
 
     void colourChooserReturnsTheChoiceOrInvalid_data()

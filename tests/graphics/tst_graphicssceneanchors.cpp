@@ -508,7 +508,7 @@ void TestGraphicsSceneAnchors::menuCommands()
     ScriptedPrompts prompts;
     prompts.answerMessage(QMessageBox::Yes);
     entry->trigger();
-    QCOMPARE(prompts.calls().first().text, QStringLiteral("Would you like to delete 1 selected item(s)?"));
+    QCOMPARE(prompts.calls().first().text, QStringLiteral("Would you like to delete the anchor 'Renamed'?"));
     QVERIFY(a1->isDeleted());
     QVERIFY(!fixture.scene.graphicsAnchorGet(QStringLiteral("A1")));
 
@@ -525,7 +525,7 @@ void TestGraphicsSceneAnchors::menuCommands()
     fixture.nodes()->setSelectedAnchors(nullptr, {fixture.anchor("A2")});
     prompts.answerMessage(QMessageBox::Yes);
     action("action_remove_anchor")->trigger();
-    QCOMPARE(prompts.calls().last().text, QStringLiteral("Would you like to delete 1 selected item(s)?"));
+    QCOMPARE(prompts.calls().last().text, QStringLiteral("Would you like to delete the anchor 'A2'?"));
     QVERIFY(fixture.anchor("A2")->isDeleted());
     prompts.answerMessage(QMessageBox::Ok);
     fixture.scene.onRemoveSelectedAnchors();

@@ -1103,7 +1103,8 @@ void TestAnalyticsManager::exportUnderAnotherName_data()
     QTest::addColumn<int>("replace"); // the answer about an existing file; 0: there is none
     QTest::newRow("csv") << "bom.csv" << "bom.csv" << false << 0;
     QTest::newRow("CSV in capitals") << "bom.CSV" << "bom.CSV" << false << 0;
-    QTest::newRow("no extension") << "bom" << "bom" << false << 0;
+    // The chooser gives a bare name the suffix of the kind of file it saves.
+    QTest::newRow("no extension") << "bom" << "bom.csv" << false << 0;
     QTest::newRow("pdf") << "bom.pdf" << "bom.pdf.csv" << true << 0;
     QTest::newRow("pdf, its csv replaced") << "bom.pdf" << "bom.pdf.csv" << true << int(QMessageBox::Yes);
     QTest::newRow("pdf, its csv kept") << "bom.pdf" << "" << false << int(QMessageBox::No);

@@ -182,8 +182,10 @@ void TestProgressDialog::forecastDeclined()
     ScriptedPrompts prompts;
     prompts.answerMessage(QMessageBox::Cancel);
     CapturedLog log;
+    QWidget window;
+    window.show();
     {
-        ProgressDialog dialog(nullptr, job);
+        ProgressDialog dialog(&window, job);
         QCOMPARE(dialog.exec(), 0);
     }
     QCOMPARE(log.messages.size(), 2);
@@ -193,6 +195,8 @@ void TestProgressDialog::forecastDeclined()
     const ScriptedPrompts::Call &asked = prompts.calls().at(0);
     QCOMPARE(asked.text, QStringLiteral("The import will add 2 and update 1 anchors."));
     QCOMPARE(asked.title, QStringLiteral("Importing Anchors"));
+    // Asked before the progress shows: over the window the import started from.
+    QCOMPARE(asked.parent, &window);
     QCOMPARE(asked.icon, QMessageBox::Information);
     QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::Cancel);
     QCOMPARE(asked.buttonTexts, (QMap<QMessageBox::StandardButton, QString>{{QMessageBox::Yes, "Continue"}}));

@@ -1,4 +1,5 @@
 #include "importexport/transfercsv.h"
+#include "importexport/modelreport.h"
 #include "support/capturedlog.h"
 #include "support/dialogdriver.h"
 #include "support/screenchecks.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -164,6 +166,33 @@ class TestTransferCSV : public QObject
 {
     Q_OBJECT
 private slots:
+    // Every test starts without a CSV folder of the last run.
+    void init() { ModelReport::SetDir(QString()); }
+
+    // The wizard shows only once a file is chosen: the chooser opens over the window the import
+    // starts from. The next import starts in the folder of the file just read.
+    void chooserOverTheCallerInTheLastCsvFolder()
+    {
+        QWidget window;
+        window.show();
+        const QString path = hallFixture();
+        ScriptedPrompts prompts;
+        prompts.answerOpenFile(path);
+        prompts.answerOpenFile(QString());
+        {
+            TransferCSV wizard(&window, anchorFields(), QString());
+            whenShown(&wizard, [&] { wizard.reject(); });
+            QCOMPARE(wizard.exec(), 0);
+        }
+        TransferCSV again(&window, anchorFields(), QString());
+        QCOMPARE(again.exec(), 0);
+        QCOMPARE(prompts.calls().size(), 2);
+        QCOMPARE(prompts.calls().at(0).parent, &window);
+        QCOMPARE(prompts.calls().at(1).parent, &window);
+        QCOMPARE(prompts.calls().at(1).path, QFileInfo(path).absolutePath());
+        QCOMPARE(ModelReport::GetDir(), QFileInfo(path).absolutePath());
+    }
+
     void importsTheHallFixture()
     {
         const QString path = hallFixture();

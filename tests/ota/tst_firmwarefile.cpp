@@ -152,6 +152,7 @@ private slots:
     void packagePathInAnyCase();
     void unreadableFiles_data();
     void unreadableFiles();
+    void imageOverTheSizeLimit_data();
     void imageOverTheSizeLimit();
     void panelTexts_data();
     void panelTexts();
@@ -433,6 +434,8 @@ void TestFirmwareFile::unreadableFiles_data()
         return QString("Loading file: %1 / The firmware package cannot be read!").arg(name);
     };
     QTest::newRow("empty image") << "empty.bin" << QByteArray("") << "Load file... / File '%1' is empty!";
+    // Whatever its name says it is.
+    QTest::newRow("empty package") << "empty.fw" << QByteArray("") << "Load file... / File '%1' is empty!";
     QTest::newRow("missing image") << "missing.bin" << QByteArray() << "Load file... / Error of reading file (%1)!";
     QTest::newRow("missing package") << "missing.fw" << QByteArray() << unreadable("missing.fw");
     QTest::newRow("text named .fw") << "text.fw" << QByteArray("{\"boardId\": \"0712\"}\n")
@@ -491,10 +494,20 @@ void TestFirmwareFile::unreadableFiles()
     QVERIFY2(logged.filter("Project file").isEmpty(), qPrintable(logged.join('\n')));
 }
 
+void TestFirmwareFile::imageOverTheSizeLimit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("image") << "huge.bin";
+    // A package is held whole too: it is refused for its size, not taken for something else.
+    QTest::newRow("package") << "huge.fw";
+    QTest::newRow("package in capitals") << "HUGE.FW";
+}
+
 void TestFirmwareFile::imageOverTheSizeLimit()
 {
+    QFETCH(QString, name);
     // Sparse: the file takes no room on the disk.
-    const QString path = folder() + QStringLiteral("/huge.bin");
+    const QString path = folder() + QLatin1Char('/') + name;
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QVERIFY(file.resize(FirmwareFile::kMaxPackageMemberBytes + 1));

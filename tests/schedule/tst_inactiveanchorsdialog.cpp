@@ -1,3 +1,4 @@
+#include "common/windowgeometry.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/document.h"
@@ -12,13 +13,19 @@
 #include "support/contextmenu.h"
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
+#include "support/screenchecks.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
 
 #include <QAction>
+#include <QDir>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
 #include <QtTest>
@@ -54,8 +61,8 @@ std::unique_ptr<Document> makeProject(const QJsonArray &anchors, const QJsonArra
     return document;
 }
 
-// Anchors A1..An in the hall, each on its own node heard a minute ago.
-std::unique_ptr<Document> makeAnchors(int count, int tdoaVersion = 2)
+// Anchors A1..An in the hall, each on its own node heard a minute ago (or as long ago as given).
+std::unique_ptr<Document> makeAnchors(int count, int tdoaVersion = 2, int heardSecondsAgo = 60)
 {
     QJsonArray anchors;
     QJsonArray nodes;
@@ -63,7 +70,7 @@ std::unique_ptr<Document> makeAnchors(int count, int tdoaVersion = 2)
         anchors.append(QJsonObject{{"name", QStringLiteral("A%1").arg(n, 2, 10, QLatin1Char('0'))},
                                    {"area", "Hall"},
                                    {"mac", macOf(n)}});
-        nodes.append(QJsonObject{{"mac", macOf(n)}, {"heard", 60}});
+        nodes.append(QJsonObject{{"mac", macOf(n)}, {"heard", heardSecondsAgo}});
     }
     return makeProject(anchors, nodes, tdoaVersion);
 }
@@ -120,6 +127,52 @@ void clickRow(InactiveAnchorsDialog *dialog, int row, Qt::KeyboardModifiers modi
 }
 } // namespace
 
+// Run in a child process on a virtual screen where a window manager frames the windows.
+class FramedChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Arguments: the folder for the picture. Twenty anchors of the demo's size that have not
+    // reported, over a window as large as the screen: the dialog opens on the screen, its last
+    // column whole, and the screen is saved as a picture.
+    void lastColumnWholeOnASmallScreen()
+    {
+        const QDir folder(screenCheckArguments().value(0));
+        QSettings().remove(QStringLiteral("InactiveAnchorsDialog"));
+        const auto document = makeAnchors(20, 2, 600);
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+        CurrentDocumentReset reset;
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        Dock dock;
+        dock.setGeometry(available.adjusted(20, 40, -20, -20));
+        dock.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dock));
+        QPointer<InactiveAnchorsDialog> dialog = new InactiveAnchorsDialog(&dock);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->frameGeometry().top() < dialog->geometry().top(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(available.contains(dialog->frameGeometry()), 30000);
+
+        const QTableView *table = tableOf(dialog);
+        const QHeaderView *header = table->horizontalHeader();
+        const int last = InactiveAnchorsModel::ColumnStatus;
+        QCOMPARE(table->model()->index(0, last).data().toString(), QStringLiteral("Unresponsive"));
+        QVERIFY(header->sectionSize(last) >= static_cast<const QAbstractItemView *>(table)->sizeHintForColumn(last));
+        QVERIFY(header->sectionViewportPosition(last) + header->sectionSize(last) <= table->viewport()->width());
+        QTest::qWait(500);
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        QVERIFY(screen.save(folder.filePath(QStringLiteral("unreplied_anchors.png"))));
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+    }
+};
+
+int runFramedCheck(const QString &arguments)
+{
+    FramedChecks checks;
+    return runScreenChecks(checks, arguments);
+}
+
 class TestInactiveAnchorsDialog : public QObject
 {
     Q_OBJECT
@@ -140,6 +193,7 @@ private slots:
     void changedReportsTakeRowsOff();
     void anchorReloadClosesItAndItReopensAsLeft();
     void withoutProjectItListsNothing();
+    void lastColumnWholeOnASmallScreen();
 
 private:
     SimFixture m_sim;
@@ -391,17 +445,30 @@ void TestInactiveAnchorsDialog::changedReportsTakeRowsOff()
 
 void TestInactiveAnchorsDialog::anchorReloadClosesItAndItReopensAsLeft()
 {
-    const auto document = makeAnchors(3);
+    // Not heard for ten minutes: "Unresponsive", the widest text of the last column.
+    const auto document = makeAnchors(3, 2, 600);
     DocumentsManager::Instance()->setCurrentDocument(document.get());
     CurrentDocumentReset reset;
+    // A screen as small as the user's (the test platform's is narrower than the columns).
+    WindowGeometry::setScreenAreaForTests(QRect(0, 0, 1366, 728));
+    const auto screenBack = qScopeGuard([] { WindowGeometry::setScreenAreaForTests(QRect()); });
     Dock dock;
     QPointer<InactiveAnchorsDialog> dialog = new InactiveAnchorsDialog(&dock);
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    // Never saved: the columns fit their contents.
+    // Never saved: the columns fit their contents, and the dialog opens as wide as they are:
+    // the last one shows its text whole, without scrolling.
     QHeaderView *header = tableOf(dialog)->horizontalHeader();
     QVERIFY(header->sectionSize(InactiveAnchorsModel::ColumnMac) > header->defaultSectionSize());
     QVERIFY(header->sectionSize(InactiveAnchorsModel::ColumnType) < header->defaultSectionSize());
+    const QTableView *table = tableOf(dialog);
+    const QAbstractItemView *view = table;
+    const int last = InactiveAnchorsModel::ColumnStatus;
+    QCOMPARE(table->model()->index(0, last).data().toString(), QStringLiteral("Unresponsive"));
+    QVERIFY(header->sectionSize(last) >= view->sizeHintForColumn(last));
+    QCOMPARE(header->offset(), 0);
+    QVERIFY(header->sectionViewportPosition(last) + header->sectionSize(last) <= table->viewport()->width());
+    QVERIFY(!table->horizontalScrollBar()->isVisible());
     dialog->resize(640, 420);
     header->resizeSection(1, 233);
     header->moveSection(0, 2);
@@ -441,5 +508,16 @@ void TestInactiveAnchorsDialog::withoutProjectItListsNothing()
     delete dialog;
 }
 
-MORVANDE_TEST_MAIN(TestInactiveAnchorsDialog)
+// 1366 x 768 with a window manager, as on a small desktop.
+void TestInactiveAnchorsDialog::lastColumnWholeOnASmallScreen()
+{
+    bool skipped = false;
+    const QString failure = runScreenCheck(QSize(1366, 768), QStringLiteral("lastColumnWholeOnASmallScreen"),
+                                           shotsFolder(), &skipped, true);
+    if (skipped)
+        QSKIP(qPrintable(failure));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+MORVANDE_TEST_MAIN_WITH_CHILD(TestInactiveAnchorsDialog, runFramedCheck)
 #include "tst_inactiveanchorsdialog.moc"

@@ -236,7 +236,9 @@ void TestScheduleViewWidget::withoutDocument()
 {
     Actions actions;
     const auto dock = makeDock();
-    QCOMPARE(child<QLabel>(dock.get(), "label_version")->text(), QStringLiteral("TDOA version 2"));
+    // It says what to open.
+    QCOMPARE(child<QLabel>(dock.get(), "label_version")->text(),
+             QStringLiteral("Open a project to see its TDOA schedules."));
     QVERIFY(child<QWidget>(dock.get(), "widget")->isHidden());
     // Nothing to act on: the project's commands wait for one, the lock keeps the user's state.
     actions[kLock]->setChecked(true);
@@ -273,6 +275,8 @@ void TestScheduleViewWidget::withoutDocument()
     for (const QString &name : commands)
         QVERIFY2(!actions[name]->isEnabled(), qPrintable(name));
     QVERIFY(actions[kLock]->isChecked());
+    QCOMPARE(child<QLabel>(dock.get(), "label_version")->text(),
+             QStringLiteral("Open a project to see its TDOA schedules."));
 }
 
 void TestScheduleViewWidget::selectedScheduleNamesTheItemsAndEnablesItsActions()

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -369,6 +370,27 @@ private slots:
         QCOMPARE(typed.received(), QByteArray("stat"));
         QCOMPARE(again.portName(), keptByFilter ? typed.slavePath() : QString());
         QCOMPARE(okButton(again)->isEnabled(), keptByFilter);
+    }
+
+    // A typed port that is not there (a typo, so it failed to open) comes back as typed, to be
+    // mended rather than typed again.
+    void keepsATypedPortThatFailed()
+    {
+        const auto listed = makeSniffers(1);
+        listPorts(listed);
+        const QString typo = QStringLiteral("/tmp/morvande-sniffer-no-such-port");
+        QVERIFY(!QFileInfo::exists(typo));
+        {
+            SerialPortDialog dialog(nullptr, false, QDir::tempPath(), QString());
+            QLineEdit *edit = child<QComboBox>(&dialog, "field_port")->lineEdit();
+            edit->selectAll();
+            QTest::keyClicks(edit, typo);
+            okButton(dialog)->click();
+        }
+        SerialPortDialog again(nullptr, false, QDir::tempPath(), QString());
+        QCOMPARE(child<QComboBox>(&again, "field_port")->currentText(), typo);
+        QCOMPARE(again.portName(), typo);
+        QVERIFY(okButton(again)->isEnabled());
     }
 
     // A log wanted without a file yet (the last capture's went with its Stop) gets a new file

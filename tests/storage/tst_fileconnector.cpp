@@ -128,7 +128,7 @@ private slots:
         QTest::addColumn<bool>("create");
         QTest::addColumn<QString>("expected");
         QTest::newRow("missing file") << QByteArray() << false << "the file cannot be opened (No such file or directory)";
-        QTest::newRow("empty file") << QByteArray() << true << "not a project file (no zip archive)";
+        QTest::newRow("empty file") << QByteArray() << true << "the file is empty";
         QTest::newRow("not a zip") << QByteArray("{\"locations\": []}") << true << "not a project file (no zip archive)";
         QByteArray noDirectory = sampleProject(false).bytes();
         noDirectory.chop(30);

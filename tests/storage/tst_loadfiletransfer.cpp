@@ -308,6 +308,7 @@ private slots:
         QTest::newRow("a picture") << picture << false << "3 Read Sites: not a project file (no zip archive)";
         QTest::newRow("a text file") << QByteArray("Harbour depot\nanchors: 12\n") << false
                                      << "3 Read Sites: not a project file (no zip archive)";
+        QTest::newRow("an empty file") << QByteArray("") << false << "3 Read Sites: the file is empty";
         QByteArray cutShort = demoProject().bytes();
         cutShort.truncate(cutShort.size() * 2 / 3);
         QTest::newRow("a project cut short")

@@ -131,8 +131,8 @@ QString ScriptedPrompts::openFile(QWidget *parent, const QString &title, const Q
     return take(call).toString();
 }
 
-QString ScriptedPrompts::saveFile(QWidget *parent, const QString &title, const QString &startPath,
-                                  const QString &filter, SaveMode mode)
+QString ScriptedPrompts::chooseSaveFile(QWidget *parent, const QString &title, const QString &startPath,
+                                        const QString &filter, SaveMode mode)
 {
     Call call;
     call.kind = Kind::SaveFile;

@@ -75,12 +75,15 @@ public:
                                         Qt::TextFormat textFormat = Qt::AutoText,
                                         const QMap<QMessageBox::StandardButton, QString> &buttonTexts = {}) override;
     QString openFile(QWidget *parent, const QString &title, const QString &startPath, const QString &filter) override;
-    QString saveFile(QWidget *parent, const QString &title, const QString &startPath, const QString &filter,
-                     SaveMode mode = SaveMode::Replace) override;
     QString folder(QWidget *parent, const QString &title, const QString &startPath) override;
     QColor colour(QWidget *parent, const QString &title, const QColor &initial, bool alphaAllowed) override;
 
     static QString kindName(Kind kind);
+
+protected:
+    // The answer as queued; the service adds the filter's suffix to it as to a person's choice.
+    QString chooseSaveFile(QWidget *parent, const QString &title, const QString &startPath, const QString &filter,
+                           SaveMode mode) override;
 
 private:
     struct Answer

@@ -10,6 +10,7 @@
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
 
+#include "app/startup.h"
 #include "common/log.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
@@ -60,6 +61,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <memory>
 
@@ -922,9 +924,9 @@ void TestLsbDialog::clearAsksAndReports_data()
 
     QTest::newRow("No sends nothing") << false << QString() << QString();
     QTest::newRow("Yes clears every anchor and says so")
-        << true << QString() << "The TDOA schedule of 3 anchor(s) is cleared.";
+        << true << QString() << "The TDOA schedule of 3 anchors is cleared.";
     QTest::newRow("Yes names the anchor that did not take it")
-        << true << kC << "1 anchor(s) did not report the cleared schedule:\nC";
+        << true << kC << "1 anchor did not report the cleared schedule:\nC";
 }
 
 void TestLsbDialog::clearAsksAndReports()
@@ -932,6 +934,9 @@ void TestLsbDialog::clearAsksAndReports()
     QFETCH(bool, answerYes);
     QFETCH(QString, deafMac);
     QFETCH(QString, report);
+    // As the application shows them, with the English catalogue's plurals.
+    QTranslator qt, qtBase, application;
+    QVERIFY(StartUp::installTranslators(qt, qtBase, application, QStringLiteral("en_US")));
 
     // M0 and M3 in the hall, C in the annex; the table shows the hall only.
     Document *document = load(masters({}, {}, true), 2, true);
@@ -960,8 +965,8 @@ void TestLsbDialog::clearAsksAndReports()
     const ScriptedPrompts::Call question = m_prompts->calls().at(0);
     QCOMPARE(question.title, QStringLiteral("Location Service"));
     QCOMPARE(question.icon, QMessageBox::Warning);
-    QCOMPARE(question.text, QStringLiteral("Clear the TDOA schedule running on 3 anchor(s) of the project, in 2 "
-                                           "area(s)?\nEvery anchor is cleared, also those the table does not show."));
+    QCOMPARE(question.text, QStringLiteral("Clear the TDOA schedule running on 3 anchors of the project, in 2 "
+                                           "areas?\nEvery anchor is cleared, also those the table does not show."));
     QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(question.defaultButton, QMessageBox::No);
     QVERIFY(!pressedWhileAsked);

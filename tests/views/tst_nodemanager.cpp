@@ -155,6 +155,9 @@ void TestNodeManager::deleteAnchors_data()
                         << "Would you like to delete 2 selected item(s)?" << false;
     QTest::newRow("Yes") << QStringList{"A1", "A2"} << 0 << int(QMessageBox::Yes)
                          << "Would you like to delete 2 selected item(s)?" << true;
+    // One anchor is named, as typed.
+    QTest::newRow("one, named") << QStringList{"A2"} << 0 << int(QMessageBox::Yes)
+                                << "Would you like to delete the anchor 'A2'?" << true;
 }
 
 void TestNodeManager::deleteAnchors()
@@ -184,6 +187,8 @@ void TestNodeManager::deleteAnchors()
     if (answer) {
         QCOMPARE(call.buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(call.defaultButton, QMessageBox::No);
+        // A name is shown as typed, never read as markup.
+        QCOMPARE(call.textFormat, Qt::PlainText);
     } else {
         QCOMPARE(call.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }

@@ -82,9 +82,14 @@ private slots:
             ZonesViewWidget widget;
             auto *table = widget.findChild<QTableView *>("tableView");
             QCOMPARE(widget.objectName(), QStringLiteral("ZonesViewWidget"));
-            const QList<int> widths{table->columnWidth(0), table->columnWidth(1), table->columnWidth(2),
-                                    table->columnWidth(3)};
-            QCOMPARE(widths, (QList<int>{150, 70, 50, 50}));
+            // The first widths, each widened to show its whole title ("Severity").
+            const QHeaderView *titles = table->horizontalHeader();
+            const int firstWidths[] = {150, 70, 50, 50};
+            for (int column = 0; column < 4; ++column) {
+                QCOMPARE(table->columnWidth(column), qMax(firstWidths[column], titles->sectionSizeHint(column)));
+                const QString title = table->model()->headerData(column, Qt::Horizontal).toString();
+                QVERIFY2(titles->fontMetrics().horizontalAdvance(title) < table->columnWidth(column), qPrintable(title));
+            }
             QVERIFY(table->horizontalHeader()->sectionsMovable());
             table->setColumnWidth(0, 210);
             table->horizontalHeader()->moveSection(3, 0);

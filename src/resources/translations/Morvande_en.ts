@@ -936,8 +936,8 @@ The log is saved in the file: </translation>
     <message numerus="yes">
         <source>The changes of %n zone(s) were not uploaded</source>
         <translation>
-            <numerusform>The changes of %n zone(s) were not uploaded</numerusform>
-            <numerusform>The changes of %n zone(s) were not uploaded</numerusform>
+            <numerusform>The changes of %n zone were not uploaded</numerusform>
+            <numerusform>The changes of %n zones were not uploaded</numerusform>
         </translation>
     </message>
     <message>
@@ -975,6 +975,10 @@ The log is saved in the file: </translation>
     <message>
         <source>Upload TDOA settings...</source>
         <translation>Upload TDOA settings...</translation>
+    </message>
+    <message>
+        <source>complited</source>
+        <translation>completed</translation>
     </message>
 </context>
 <context>
@@ -1608,6 +1612,10 @@ The log is saved in the file: </translation>
         <source>member &apos;%1&apos; uses a compression method this application does not read: %2</source>
         <translation>member &apos;%1&apos; uses a compression method this application does not read: %2</translation>
     </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>the file is empty</translation>
+    </message>
 </context>
 <context>
     <name>FloorplanUploadImageHandler</name>
@@ -1881,10 +1889,6 @@ to
         <translation>Deleting...</translation>
     </message>
     <message>
-        <source>Do you want to delete (%1) selected connector(s)?</source>
-        <translation>Do you want to delete (%1) selected connector(s)?</translation>
-    </message>
-    <message>
         <source>New anchor</source>
         <translation>New anchor</translation>
     </message>
@@ -2037,10 +2041,6 @@ to
         <translation>Swap</translation>
     </message>
     <message>
-        <source>Do you want to delete %1 selected trackable(s)?</source>
-        <translation>Do you want to delete %1 selected trackable(s)?</translation>
-    </message>
-    <message>
         <source>Export Floor Plan</source>
         <translation>Export Floor Plan</translation>
     </message>
@@ -2067,6 +2067,20 @@ to
     <message>
         <source>New zone</source>
         <translation>New zone</translation>
+    </message>
+    <message numerus="yes">
+        <source>Do you want to delete (%n) selected connector(s)?</source>
+        <translation>
+            <numerusform>Do you want to delete (%n) selected connector?</numerusform>
+            <numerusform>Do you want to delete (%n) selected connectors?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Do you want to delete %n selected trackable(s)?</source>
+        <translation>
+            <numerusform>Do you want to delete %n selected trackable?</numerusform>
+            <numerusform>Do you want to delete %n selected trackables?</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -2871,10 +2885,6 @@ from &amp;Server</translation>
         <translation>Count of vertices less then 3</translation>
     </message>
     <message>
-        <source>%1 node(s) without Node ID</source>
-        <translation>%1 node(s) without Node ID</translation>
-    </message>
-    <message>
         <source>Read nodes</source>
         <translation>Read nodes</translation>
     </message>
@@ -2897,6 +2907,13 @@ from &amp;Server</translation>
     <message>
         <source>Parent (Trackable) for node (mac: %1) is not found</source>
         <translation>Parent (Trackable) for node (mac: %1) is not found</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n node(s) without Node ID</source>
+        <translation>
+            <numerusform>%n node without Node ID</numerusform>
+            <numerusform>%n nodes without Node ID</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -3495,22 +3512,6 @@ schedule</translation>
         <translation>Some selected anchors have errors in LSB configuration:</translation>
     </message>
     <message>
-        <source>- %1 master(s) without association</source>
-        <translation>- %1 master(s) without association</translation>
-    </message>
-    <message>
-        <source>- %1 distributor(s) without association</source>
-        <translation>- %1 distributor(s) without association</translation>
-    </message>
-    <message>
-        <source>- %1 wrong slot number(s)</source>
-        <translation>- %1 wrong slot number(s)</translation>
-    </message>
-    <message>
-        <source>- %1 wrong SFD value(s)</source>
-        <translation>- %1 wrong SFD value(s)</translation>
-    </message>
-    <message>
         <source>Would you like to continue operation?</source>
         <translation>Would you like to continue operation?</translation>
     </message>
@@ -3607,27 +3608,62 @@ schedule</translation>
         <translation>No anchor of the project is on a radio node: there is no schedule to clear.</translation>
     </message>
     <message numerus="yes">
-        <source>Clear the TDOA schedule running on %n anchor(s) of the project, in %1 area(s)?
-Every anchor is cleared, also those the table does not show.</source>
-        <translation>
-            <numerusform>Clear the TDOA schedule running on %n anchor(s) of the project, in %1 area(s)?
-Every anchor is cleared, also those the table does not show.</numerusform>
-            <numerusform>Clear the TDOA schedule running on %n anchor(s) of the project, in %1 area(s)?
-Every anchor is cleared, also those the table does not show.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>The TDOA schedule of %n anchor(s) is cleared.</source>
         <translation>
-            <numerusform>The TDOA schedule of %n anchor(s) is cleared.</numerusform>
-            <numerusform>The TDOA schedule of %n anchor(s) is cleared.</numerusform>
+            <numerusform>The TDOA schedule of %n anchor is cleared.</numerusform>
+            <numerusform>The TDOA schedule of %n anchors is cleared.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n anchor(s) did not report the cleared schedule:</source>
         <translation>
-            <numerusform>%n anchor(s) did not report the cleared schedule:</numerusform>
-            <numerusform>%n anchor(s) did not report the cleared schedule:</numerusform>
+            <numerusform>%n anchor did not report the cleared schedule:</numerusform>
+            <numerusform>%n anchors did not report the cleared schedule:</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>- %n master(s) without association</source>
+        <translation>
+            <numerusform>- %n master without association</numerusform>
+            <numerusform>- %n masters without association</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>- %n distributor(s) without association</source>
+        <translation>
+            <numerusform>- %n distributor without association</numerusform>
+            <numerusform>- %n distributors without association</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>- %n wrong slot number(s)</source>
+        <translation>
+            <numerusform>- %n wrong slot number</numerusform>
+            <numerusform>- %n wrong slot numbers</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>- %n wrong SFD value(s)</source>
+        <translation>
+            <numerusform>- %n wrong SFD value</numerusform>
+            <numerusform>- %n wrong SFD values</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Clear the TDOA schedule running on %n anchor(s) of the project, in %1?
+Every anchor is cleared, also those the table does not show.</source>
+        <translation>
+            <numerusform>Clear the TDOA schedule running on %n anchor of the project, in %1?
+Every anchor is cleared, also those the table does not show.</numerusform>
+            <numerusform>Clear the TDOA schedule running on %n anchors of the project, in %1?
+Every anchor is cleared, also those the table does not show.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n area(s)</source>
+        <translation>
+            <numerusform>%n area</numerusform>
+            <numerusform>%n areas</numerusform>
         </translation>
     </message>
 </context>
@@ -5058,10 +5094,6 @@ log</translation>
         <translation>We recommend the standard toolbar view for your display resolution.</translation>
     </message>
     <message>
-        <source>Would you like change toolbar style to Ribbon?</source>
-        <translation>Would you like change toolbar style to Ribbon?</translation>
-    </message>
-    <message>
         <source>Low display resolution</source>
         <translation>Low display resolution</translation>
     </message>
@@ -5148,6 +5180,10 @@ log</translation>
     <message>
         <source>The recovered project is kept only in the auto-save file, which is removed when the project or the application is closed. To keep the work, save it to a file with &quot;Save as&quot; or send it to a server project with &quot;Save to server&quot; (both in the &quot;File&quot; menu). Until then, closing the project or the application asks first.</source>
         <translation>The recovered project is kept only in the auto-save file, which is removed when the project or the application is closed. To keep the work, save it to a file with &quot;Save as&quot; or send it to a server project with &quot;Save to server&quot; (both in the &quot;File&quot; menu). Until then, closing the project or the application asks first.</translation>
+    </message>
+    <message>
+        <source>Would you like to switch to the standard toolbar view?</source>
+        <translation>Would you like to switch to the standard toolbar view?</translation>
     </message>
 </context>
 <context>
@@ -5513,16 +5549,8 @@ Do you want to replace it?</translation>
         <translation>No item selected.</translation>
     </message>
     <message>
-        <source>Would you like to delete %1 selected item(s)?</source>
-        <translation>Would you like to delete %1 selected item(s)?</translation>
-    </message>
-    <message>
         <source>Closing association(s)...</source>
         <translation>Closing association(s)...</translation>
-    </message>
-    <message>
-        <source>Would you like to close association for %1 selected item(s)?</source>
-        <translation>Would you like to close association for %1 selected item(s)?</translation>
     </message>
     <message>
         <source>You cannot close association for all selected items, as some of them are included in the list of autorun devices (LSB).</source>
@@ -5555,6 +5583,24 @@ Do you want to replace it?</translation>
     <message>
         <source>No area is selected!</source>
         <translation>No area is selected!</translation>
+    </message>
+    <message>
+        <source>Would you like to delete the anchor &apos;%1&apos;?</source>
+        <translation>Would you like to delete the anchor &apos;%1&apos;?</translation>
+    </message>
+    <message numerus="yes">
+        <source>Would you like to delete %n selected item(s)?</source>
+        <translation>
+            <numerusform>Would you like to delete %n selected item?</numerusform>
+            <numerusform>Would you like to delete %n selected items?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Would you like to close association for %n selected item(s)?</source>
+        <translation>
+            <numerusform>Would you like to close association for %n selected item?</numerusform>
+            <numerusform>Would you like to close association for %n selected items?</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -5839,18 +5885,6 @@ Do you want to replace it?</translation>
         <translation>Associated item(s) cannot be deleted!</translation>
     </message>
     <message>
-        <source>Do you want to delete %1 selected item(s)?</source>
-        <translation>Do you want to delete %1 selected item(s)?</translation>
-    </message>
-    <message>
-        <source>Do you want to delete %1 not associated item(s)?</source>
-        <translation>Do you want to delete %1 not associated item(s)?</translation>
-    </message>
-    <message>
-        <source>(%2 item(s) are associated and cannot be deleted)</source>
-        <translation>(%2 item(s) are associated and cannot be deleted)</translation>
-    </message>
-    <message>
         <source>Check MAC addresses...</source>
         <translation>Check MAC addresses...</translation>
     </message>
@@ -5873,6 +5907,27 @@ Do you want to replace it?</translation>
     <message>
         <source>&amp;Refresh (F5)</source>
         <translation>&amp;Refresh (F5)</translation>
+    </message>
+    <message numerus="yes">
+        <source>Do you want to delete %n selected item(s)?</source>
+        <translation>
+            <numerusform>Do you want to delete %n selected item?</numerusform>
+            <numerusform>Do you want to delete %n selected items?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Do you want to delete %n not associated item(s)?</source>
+        <translation>
+            <numerusform>Do you want to delete %n not associated item?</numerusform>
+            <numerusform>Do you want to delete %n not associated items?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>(%n item(s) are associated and cannot be deleted)</source>
+        <translation>
+            <numerusform>(%n item is associated and cannot be deleted)</numerusform>
+            <numerusform>(%n items are associated and cannot be deleted)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -5980,9 +6035,12 @@ Do you want to replace it?</translation>
         <source>The automatic firmware update was aborted.</source>
         <translation>The automatic firmware update was aborted.</translation>
     </message>
-    <message>
-        <source>%1 of %2 node(s) had been updated before it stopped.</source>
-        <translation>%1 of %2 node(s) had been updated before it stopped.</translation>
+    <message numerus="yes">
+        <source>%1 of %n node(s) had been updated before it stopped.</source>
+        <translation>
+            <numerusform>%1 of %n node had been updated before it stopped.</numerusform>
+            <numerusform>%1 of %n nodes had been updated before it stopped.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -6539,18 +6597,6 @@ Do you want to replace it?</translation>
         <translation>The firmware update will not be applied to %1 out of %2 devices.</translation>
     </message>
     <message>
-        <source>Not in OTA mode - %1 device(s).</source>
-        <translation>Not in OTA mode - %1 device(s).</translation>
-    </message>
-    <message>
-        <source>Firmware did not finish loading - %1 device(s).</source>
-        <translation>Firmware did not finish loading - %1 device(s).</translation>
-    </message>
-    <message>
-        <source>Incompatible firmware - %1 device(s).</source>
-        <translation>Incompatible firmware - %1 device(s).</translation>
-    </message>
-    <message>
         <source>Would you like to continue?</source>
         <translation>Would you like to continue?</translation>
     </message>
@@ -6583,12 +6629,6 @@ Do you want to continue?</translation>
     <message>
         <source>Select one or more node(s) to continue the automatic OTA process.</source>
         <translation>Select one or more node(s) to continue the automatic OTA process.</translation>
-    </message>
-    <message>
-        <source>The selected firmware will not be applied to %1 device(s).
-Do you want to continue?</source>
-        <translation>The selected firmware will not be applied to %1 device(s).
-Do you want to continue?</translation>
     </message>
     <message>
         <source>Details of the firmware file</source>
@@ -6633,6 +6673,37 @@ Do you want to continue?</translation>
     <message>
         <source>The file %1 is larger than %2 MiB and cannot be a firmware file.</source>
         <translation>The file %1 is larger than %2 MiB and cannot be a firmware file.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Not in OTA mode - %n device(s).</source>
+        <translation>
+            <numerusform>Not in OTA mode - %n device.</numerusform>
+            <numerusform>Not in OTA mode - %n devices.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Firmware did not finish loading - %n device(s).</source>
+        <translation>
+            <numerusform>Firmware did not finish loading - %n device.</numerusform>
+            <numerusform>Firmware did not finish loading - %n devices.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Incompatible firmware - %n device(s).</source>
+        <translation>
+            <numerusform>Incompatible firmware - %n device.</numerusform>
+            <numerusform>Incompatible firmware - %n devices.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The selected firmware will not be applied to %n device(s).
+Do you want to continue?</source>
+        <translation>
+            <numerusform>The selected firmware will not be applied to %n device.
+Do you want to continue?</numerusform>
+            <numerusform>The selected firmware will not be applied to %n devices.
+Do you want to continue?</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -8476,10 +8547,6 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
         <translation>    &gt;&gt; %1 anchors have duplicate name (name: &apos;%2&apos;)</translation>
     </message>
     <message>
-        <source>The project has %1 anchor(s) with names that are not unique.</source>
-        <translation>The project has %1 anchor(s) with names that are not unique.</translation>
-    </message>
-    <message>
         <source>The schedule items with the anchor names:</source>
         <translation>The schedule items with the anchor names:</translation>
     </message>
@@ -8501,11 +8568,22 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
         <translation>As a result of importing the selected file:
 %1 item(s) inserted and %2 item(s) updated.</translation>
     </message>
-    <message>
-        <source>
-%1 item(s) skipped because of wrong values (see log).</source>
+    <message numerus="yes">
+        <source>The project has %n anchor(s) with names that are not unique.</source>
         <translation>
-%1 item(s) skipped because of wrong values (see log).</translation>
+            <numerusform>The project has %n anchor with a name that is not unique.</numerusform>
+            <numerusform>The project has %n anchors with names that are not unique.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>
+%n item(s) skipped because of wrong values (see log).</source>
+        <translation>
+            <numerusform>
+%n item skipped because of wrong values (see log).</numerusform>
+            <numerusform>
+%n items skipped because of wrong values (see log).</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -8664,6 +8742,10 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     <message>
         <source>Would you like to send the schedule to the nodes?</source>
         <translation>Would you like to send the schedule to the nodes?</translation>
+    </message>
+    <message>
+        <source>Open a project to see its TDOA schedules.</source>
+        <translation>Open a project to see its TDOA schedules.</translation>
     </message>
 </context>
 <context>
@@ -9027,20 +9109,26 @@ Error: %2</translation>
         <translation>Would you like to recalculate slot numbers for all distributors?</translation>
     </message>
     <message>
-        <source>Would you like to calculate slot numbers for %1 selected distributor(s) using this information?</source>
-        <translation>Would you like to calculate slot numbers for %1 selected distributor(s) using this information?</translation>
-    </message>
-    <message>
-        <source>Would you like to calculate slot numbers for %1 selected distributor(s)?</source>
-        <translation>Would you like to calculate slot numbers for %1 selected distributor(s)?</translation>
-    </message>
-    <message>
         <source>At the moment, the numbering with the maximum value %1 was found, do you want to use it?</source>
         <translation>At the moment, the numbering with the maximum value %1 was found, do you want to use it?</translation>
     </message>
     <message>
         <source>The calculation needs more than 254 sync slots; no slot was changed.</source>
         <translation>The calculation needs more than 254 sync slots; no slot was changed.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Would you like to calculate slot numbers for %n selected distributor(s) using this information?</source>
+        <translation>
+            <numerusform>Would you like to calculate slot numbers for %n selected distributor using this information?</numerusform>
+            <numerusform>Would you like to calculate slot numbers for %n selected distributors using this information?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Would you like to calculate slot numbers for %n selected distributor(s)?</source>
+        <translation>
+            <numerusform>Would you like to calculate slot numbers for %n selected distributor?</numerusform>
+            <numerusform>Would you like to calculate slot numbers for %n selected distributors?</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -9325,19 +9413,19 @@ Error: %2</translation>
     </message>
     <message>
         <source>Read  WIN associations</source>
-        <translation>Read  WIN associations</translation>
+        <translation>Read WIN associations</translation>
     </message>
     <message>
         <source>Read  TO  associations</source>
-        <translation>Read  TO  associations</translation>
+        <translation>Read TO associations</translation>
     </message>
     <message>
         <source>Open  WIN association</source>
-        <translation>Open  WIN association</translation>
+        <translation>Open WIN association</translation>
     </message>
     <message>
         <source>Open  TO  association</source>
-        <translation>Open  TO  association</translation>
+        <translation>Open TO association</translation>
     </message>
     <message>
         <source>Close WIN association</source>
@@ -9345,7 +9433,7 @@ Error: %2</translation>
     </message>
     <message>
         <source>Close TO  association</source>
-        <translation>Close TO  association</translation>
+        <translation>Close TO association</translation>
     </message>
     <message>
         <source>Read all zones</source>
@@ -9800,16 +9888,8 @@ Error: %2</translation>
         <translation>Deleting...</translation>
     </message>
     <message>
-        <source>Do you want to delete %1 selected item(s)?</source>
-        <translation>Do you want to delete %1 selected item(s)?</translation>
-    </message>
-    <message>
         <source>Closing association(s)...</source>
         <translation>Closing association(s)...</translation>
-    </message>
-    <message>
-        <source>Do you want to close association for %1 selected item(s)?</source>
-        <translation>Do you want to close association for %1 selected item(s)?</translation>
     </message>
     <message>
         <source>Def.height (mm)</source>
@@ -9834,6 +9914,20 @@ Error: %2</translation>
     <message>
         <source>Unset installer &amp;badge</source>
         <translation>Unset installer &amp;badge</translation>
+    </message>
+    <message numerus="yes">
+        <source>Do you want to delete %n selected item(s)?</source>
+        <translation>
+            <numerusform>Do you want to delete %n selected item?</numerusform>
+            <numerusform>Do you want to delete %n selected items?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Do you want to close association for %n selected item(s)?</source>
+        <translation>
+            <numerusform>Do you want to close association for %n selected item?</numerusform>
+            <numerusform>Do you want to close association for %n selected items?</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -10041,7 +10135,7 @@ Error: %2</translation>
     </message>
     <message>
         <source>Upload sites comlete...</source>
-        <translation>Upload sites comlete...</translation>
+        <translation>Upload sites complete...</translation>
     </message>
     <message>
         <source>Upload areas...</source>
@@ -10065,7 +10159,7 @@ Error: %2</translation>
     </message>
     <message>
         <source>Upload areas comlete...</source>
-        <translation>Upload areas comlete...</translation>
+        <translation>Upload areas complete...</translation>
     </message>
     <message>
         <source>Upload floorplans...</source>
@@ -10089,7 +10183,7 @@ Error: %2</translation>
     </message>
     <message>
         <source>Upload floorplans comlete...</source>
-        <translation>Upload floorplans comlete...</translation>
+        <translation>Upload floorplans complete...</translation>
     </message>
     <message>
         <source>Upload anchors...</source>
@@ -10113,7 +10207,7 @@ Error: %2</translation>
     </message>
     <message>
         <source>Upload anchors comlete...</source>
-        <translation>Upload anchors comlete...</translation>
+        <translation>Upload anchors complete...</translation>
     </message>
     <message>
         <source>Upload trackables...</source>
@@ -10137,7 +10231,7 @@ Error: %2</translation>
     </message>
     <message>
         <source>Upload trackables comlete...</source>
-        <translation>Upload trackables comlete...</translation>
+        <translation>Upload trackables complete...</translation>
     </message>
     <message>
         <source>Upload nodes...</source>
@@ -10161,7 +10255,7 @@ Error: %2</translation>
     </message>
     <message>
         <source>Upload nodes comlete...</source>
-        <translation>Upload nodes comlete...</translation>
+        <translation>Upload nodes complete...</translation>
     </message>
     <message>
         <source>Upload associations...</source>
@@ -10169,7 +10263,7 @@ Error: %2</translation>
     </message>
     <message>
         <source>Upload associations comlete...</source>
-        <translation>Upload associations comlete...</translation>
+        <translation>Upload associations complete...</translation>
     </message>
     <message>
         <source>Read associations...</source>
@@ -10205,7 +10299,7 @@ Error: %2</translation>
     </message>
     <message>
         <source>Upload zones comlete...</source>
-        <translation>Upload zones comlete...</translation>
+        <translation>Upload zones complete...</translation>
     </message>
     <message>
         <source>Upload TDOA schedules...</source>
@@ -10229,7 +10323,7 @@ Error: %2</translation>
     </message>
     <message>
         <source>Upload TDOA schedules comlete...</source>
-        <translation>Upload TDOA schedules comlete...</translation>
+        <translation>Upload TDOA schedules complete...</translation>
     </message>
     <message>
         <source>Read TDOA settings...</source>
@@ -10241,7 +10335,7 @@ Error: %2</translation>
     </message>
     <message>
         <source>Upload TDOA settings comlete...</source>
-        <translation>Upload TDOA settings comlete...</translation>
+        <translation>Upload TDOA settings complete...</translation>
     </message>
 </context>
 <context>
@@ -10652,10 +10746,6 @@ Error: %2</translation>
         <translation>Please, select the range measurements you would like to update.</translation>
     </message>
     <message>
-        <source>You have requested ranges for %1 anchor(s). This may take several minutes.</source>
-        <translation>You have requested ranges for %1 anchor(s). This may take several minutes.</translation>
-    </message>
-    <message>
         <source>Flip cluster</source>
         <translation>Flip cluster</translation>
     </message>
@@ -10666,6 +10756,13 @@ Error: %2</translation>
     <message>
         <source>The cluster cannot be flipped if there are more than two locked anchors.</source>
         <translation>The cluster cannot be flipped if there are more than two locked anchors.</translation>
+    </message>
+    <message numerus="yes">
+        <source>You have requested ranges for %n anchor(s). This may take several minutes.</source>
+        <translation>
+            <numerusform>You have requested ranges for %n anchor. This may take several minutes.</numerusform>
+            <numerusform>You have requested ranges for %n anchors. This may take several minutes.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
