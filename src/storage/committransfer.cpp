@@ -410,7 +410,8 @@ bool CommitTransfer::readAssociations()
 }
 
 template <class T>
-bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items, const QString &ownerKey)
+bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items, const QString &ownerKey,
+                                  const std::function<bool(const T *)> &placeGone)
 {
     sendMessage2(title, true);
     const bool heard = itemLinesHeard();
@@ -426,11 +427,13 @@ bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items,
         ++index;
         if (isBreak())
             return false;
-        if (item->getChangedFlags() == 0) {
+        // An item cannot stay on the server without its place: it goes as if flagged deleted.
+        const bool gone = placeGone && placeGone(item);
+        if (item->getChangedFlags() == 0 && !gone) {
             itemLine(verbs.skip, item);
             continue;
         }
-        if (item->isDeleted()) {
+        if (gone || item->isDeleted()) {
             itemLine(verbs.remove, item);
             if (!deleteItem(item))
                 return false;
@@ -467,12 +470,20 @@ bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items,
 
 bool CommitTransfer::commitAnchors()
 {
-    return commitOwners(tr("Commit win anchors..."), getDocument()->getNodesModel()->getAnchors(), kWinUid);
+    // The anchors of a deleted area go with it, as its coverage and diagram items do.
+    auto areas = std::make_shared<AreaCheck>(getDocument()->getPlaceModel());
+    const std::function<bool(const Anchor *)> areaGone = [areas](const Anchor *anchor) {
+        const QString areaUid = anchor->getSubLocationUID();
+        return !areaUid.isEmpty() && areas->gone(areaUid);
+    };
+    return commitOwners(tr("Commit win anchors..."), getDocument()->getNodesModel()->getAnchors(), kWinUid,
+                        areaGone);
 }
 
 bool CommitTransfer::commitTrackableObjects()
 {
-    return commitOwners(tr("Commit trackables..."), getDocument()->getNodesModel()->getAllTracks(), kObjUid);
+    return commitOwners<TrackableObject>(tr("Commit trackables..."), getDocument()->getNodesModel()->getAllTracks(),
+                                         kObjUid, {});
 }
 
 bool CommitTransfer::openAssociations()
@@ -564,6 +575,14 @@ bool CommitTransfer::updateWith(IProperties *item, const std::function<ApiError(
 
 bool CommitTransfer::deleteItem(Location *item)
 {
+    // Its areas cannot stay on the server without it: they go first, each with what it holds.
+    for (SubLocation *area : item->getSubLocations()) {
+        if (!deleteItem(area))
+            return false;
+    }
+    // An area the server has not confirmed gone keeps the site, flagged, for the next commit.
+    if (!item->getSubLocations().isEmpty())
+        return true;
     PlaceModel *places = getDocument()->getPlaceModel();
     return deleteWith(item, [=] { return getApi()->deleteLocation(item); }, [=] { places->deleteLocation(item); });
 }
@@ -582,6 +601,20 @@ bool CommitTransfer::updateItem(Location *item)
 
 bool CommitTransfer::deleteItem(SubLocation *item)
 {
+    // Its floor plans cannot stay on the server without it: they go first (the empty plan an
+    // area holds without any was never sent). The anchors, coverage and diagram items in it
+    // follow in their own steps.
+    QList<FloorPlan *> plans;
+    item->getRealFloorPlanItems(plans);
+    for (FloorPlan *plan : qAsConst(plans)) {
+        if (!deleteItem(plan))
+            return false;
+    }
+    // A plan the server has not confirmed gone keeps the area, flagged, for the next commit.
+    plans.clear();
+    item->getRealFloorPlanItems(plans);
+    if (!plans.isEmpty())
+        return true;
     PlaceModel *places = getDocument()->getPlaceModel();
     return deleteWith(item, [=] { return getApi()->deleteSubLocation(item); },
                       [=] { places->deleteSubLocation(item); });

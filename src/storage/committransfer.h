@@ -26,6 +26,10 @@ class Zone;
 // DELETEd, and the node associations of the changed anchors and trackables are closed and
 // opened to match the document. Items without flags are passed over.
 //
+// A deleted site or area takes along what cannot stay on the server without it: the
+// areas of a site and the floor plans of an area are deleted before it, and the anchors,
+// coverage layers and diagram items of a deleted or missing area in their own steps.
+//
 // An accepted insert or update clears the item's flags (an insert of a site, area, anchor,
 // node, schedule or diagram item also re-points every reference to the server's uid). A
 // DELETE removes the item from its model and destroys it only when the server confirmed it
@@ -114,9 +118,11 @@ private:
     template <class T>
     bool commitItems(const QString &title, const QList<T *> &items, const ItemStep<T> &step);
     // Anchors and trackables: the item by its flags, then its association compared with
-    // the server's.
+    // the server's. An item for which placeGone (may be empty) holds is deleted whatever its
+    // flags.
     template <class T>
-    bool commitOwners(const QString &title, const QList<T *> &items, const QString &ownerKey);
+    bool commitOwners(const QString &title, const QList<T *> &items, const QString &ownerKey,
+                      const std::function<bool(const T *)> &placeGone);
 
     // The shared road of the item operations. removeLocally runs on the document's thread
     // once the item is no longer on the server; reindex (may be empty) after an accepted

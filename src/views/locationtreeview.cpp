@@ -2,8 +2,14 @@
 
 #include "app/actionmanager.h"
 #include "common/promptservice.h"
+#include "document/anchor.h"
+#include "document/coveragemodel.h"
+#include "document/document.h"
 #include "document/floorplan.h"
 #include "document/iplaceitem.h"
+#include "document/itdiagrammodel.h"
+#include "document/location.h"
+#include "document/nodesmodel.h"
 #include "document/sublocation.h"
 #include "graphics/floorplanuploadimagehandler.h"
 #include "graphics/imagemanager.h"
@@ -15,6 +21,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSet>
 
 namespace {
 // Finds the action once it exists and wires it to the slot.
@@ -229,13 +236,75 @@ void LocationTreeView::onDelete()
         return;
     }
     emit PlanItemChanged();
-    const QString text = tr("Do you want to delete selected item ('%1')?").arg(current.data(Qt::DisplayRole).toString());
+    QString text = tr("Do you want to delete selected item ('%1')?").arg(current.data(Qt::DisplayRole).toString());
+    const QString contents = deletedWithItText(item);
+    if (!contents.isEmpty())
+        text += QLatin1Char('\n') + contents;
     const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
         QMessageBox::Warning, this, tr("Deleting..."), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     item->setDeleteFlag(true);
     m_model->setData(current, false, Qt::CheckStateRole);
+}
+
+QString LocationTreeView::deletedWithItText(const IProperties *item) const
+{
+    const Document *document = m_model->getDocument();
+    if (!document)
+        return QString();
+    QList<const IPlaceItem *> places;
+    int areas = 0;
+    if (const auto *site = dynamic_cast<const Location *>(item)) {
+        places.append(site);
+        for (const SubLocation *area : site->getSubLocations()) {
+            if (area->isDeleted())
+                continue;
+            places.append(area);
+            ++areas;
+        }
+    } else if (const auto *area = dynamic_cast<const SubLocation *>(item)) {
+        places.append(area);
+    } else {
+        return QString();
+    }
+
+    QSet<QString> areaUids;
+    int plans = 0;
+    int layers = 0;
+    int diagramItems = 0;
+    for (const IPlaceItem *place : qAsConst(places)) {
+        for (const FloorPlan *plan : place->getFloorPlans()) {
+            if (!plan->isDeleted() && !plan->getDisplayName().isEmpty())
+                ++plans;
+        }
+        if (!dynamic_cast<const SubLocation *>(place))
+            continue;
+        const QString uid = place->getUID();
+        areaUids.insert(uid);
+        layers += document->getCoverageModel()->getSublocationLayers(uid).size();
+        diagramItems += document->getITDiagramModel()->getItemsByAreaUID(uid).size();
+    }
+    int anchors = 0;
+    for (const Anchor *anchor : document->getNodesModel()->getAnchors()) {
+        if (!anchor->isDeleted() && areaUids.contains(anchor->getSubLocationUID()))
+            ++anchors;
+    }
+
+    QStringList parts;
+    if (areas > 0)
+        parts.append(tr("%n area(s)", "", areas));
+    if (anchors > 0)
+        parts.append(tr("%n anchor(s)", "", anchors));
+    if (plans > 0)
+        parts.append(tr("%n floor plan(s)", "", plans));
+    if (layers > 0)
+        parts.append(tr("%n coverage shape(s)", "", layers));
+    if (diagramItems > 0)
+        parts.append(tr("%n IT diagram item(s)", "", diagramItems));
+    if (parts.isEmpty())
+        return QString();
+    return tr("Deleted with it: %1.").arg(parts.join(QStringLiteral(", ")));
 }
 
 // --- events ----------------------------------------------------------------------------------

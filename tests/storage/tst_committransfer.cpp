@@ -382,27 +382,137 @@ private slots:
         QCOMPARE(document.getITDiagramModel()->getAllItems().size(), 1);
     }
 
-    // A deleted area takes the coverage layers and diagram items in it off the server, while
-    // its zones are skipped and keep their flags for later.
+    // A deleted area takes its floor plan (before it), its anchors, coverage layers and
+    // diagram items off the server, while its zones are skipped and keep their flags for
+    // later. A deleted site takes its areas first, each with what it holds.
+    void itemsOfADeletedArea_data()
+    {
+        QTest::addColumn<bool>("site");
+        QTest::newRow("area deleted") << false;
+        QTest::newRow("site deleted") << true;
+    }
+
     void itemsOfADeletedArea()
     {
+        QFETCH(bool, site);
         ServerProject project;
-        QVERIFY(project.start());
-        project.area()->setDeleteFlag(true);
+        QVERIFY(project.start([](SimState::Project &p) {
+            p.collections["floorplans"].append(QJsonObject{{"uid", "P1"}, {"display_name", "Ground"},
+                                                           {"sublocation_uid", "A1"}});
+        }));
+        PlaceModel *places = project.document.getPlaceModel();
+        QVERIFY(places->findFloorPlanByUID("P1"));
+        if (site)
+            places->getLocations().first()->setDeleteFlag(true);
+        else
+            project.area()->setDeleteFlag(true);
         project.document.getZoneModel()->updateZone(project.zone());
 
         const TransferRun run = project.commit();
         QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+        QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors.join('\n')));
         const QStringList writes = project.requests().filter(QRegularExpression("^(POST|PUT|DELETE) "));
-        QVERIFY(writes.contains("DELETE /api/sublocations/A1"));
-        QVERIFY(writes.contains("DELETE /api/location_service_coverage/L1"));
-        QVERIFY(writes.contains("DELETE /api/it_diagram_items/D1"));
+        QStringList deletes = writes.filter(QRegularExpression("^DELETE /api/(floorplans|sublocations|locations)/"));
+        QStringList expected{"DELETE /api/floorplans/P1", "DELETE /api/sublocations/A1"};
+        if (site)
+            expected << "DELETE /api/locations/S1";
+        QCOMPARE(deletes, expected);
+        for (const char *gone : {"DELETE /api/anchors/W1", "DELETE /api/anchors/W2",
+                                 "DELETE /api/location_service_coverage/L1", "DELETE /api/it_diagram_items/D1"})
+            QVERIFY2(writes.contains(gone), gone);
+        QVERIFY(run.lines.contains("Delete: a1"));
         QVERIFY(project.requestsMatching("/api/zones/").isEmpty());
         QVERIFY(run.lines.contains("Skip deleted area / personal: Dock"));
         QVERIFY(!project.area());
+        QVERIFY(!places->findFloorPlanByUID("P1"));
+        QCOMPARE(places->getLocations().isEmpty(), site);
+        QVERIFY(project.document.getNodesModel()->getAnchors().isEmpty());
+        QVERIFY(project.server().state().project(project.sim.projectUid())->collections.value("win_anchors").isEmpty());
         QVERIFY(project.zone()->isChanged());
         QVERIFY(!project.layer());
         QVERIFY(!project.device());
+    }
+
+    // A plan of a deleted area that the server does not confirm gone keeps the area, still
+    // flagged deleted, for the next commit: nothing is left on the server without its area.
+    void areaWaitsForItsPlan()
+    {
+        ServerProject project;
+        QVERIFY(project.start([](SimState::Project &p) {
+            p.collections["floorplans"].append(QJsonObject{{"uid", "P1"}, {"display_name", "Ground"},
+                                                           {"sublocation_uid", "A1"}});
+        }));
+        project.area()->setDeleteFlag(true);
+        project.server().addFault(SimFault::withStatus("DELETE", "api/floorplans/P1", 503));
+
+        const TransferRun run = project.commit();
+        QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+        QVERIFY(project.requestsMatching("DELETE /api/sublocations/").isEmpty());
+        QVERIFY(project.area());
+        QVERIFY(project.area()->isDeleted());
+        QVERIFY(project.document.getPlaceModel()->findFloorPlanByUID("P1"));
+
+        project.server().clearFaults();
+        project.server().clearRequestLog();
+        const TransferRun again = project.commit();
+        QVERIFY2(again.ok, qPrintable(again.errors.join('\n')));
+        QCOMPARE(project.requestsMatching("DELETE /api/").filter(QRegularExpression("floorplans|sublocations")),
+                 (QStringList{"DELETE /api/floorplans/P1", "DELETE /api/sublocations/A1"}));
+        QVERIFY(!project.area());
+    }
+
+    // The demo's "Mezzanine", deleted with its anchors and committed: the next download of
+    // the project reports nothing that lost its place, and none of its anchors is left.
+    void demoAreaDeletedDownloadsCleanly()
+    {
+        SimFixture sim;
+        QVERIFY(sim.start());
+        const QString demo = sim.server().seedDemo();
+        Document document;
+        sim.bindDemoDocument(&document, demo);
+        DownloadTransfer download(&document);
+        QVERIFY(runTransfer(&download).ok);
+        document.setLoadFromServer();
+        SubLocation *mezzanine = nullptr;
+        for (SubLocation *area : document.getPlaceModel()->getSubLocations()) {
+            if (area->getName() == "Mezzanine")
+                mezzanine = area;
+        }
+        QVERIFY(mezzanine);
+        const QString areaUid = mezzanine->getUID();
+        QSet<QString> anchorUids;
+        for (const Anchor *anchor : document.getNodesModel()->getAnchors()) {
+            if (anchor->getSubLocationUID() == areaUid)
+                anchorUids.insert(anchor->getUID());
+        }
+        QVERIFY(!anchorUids.isEmpty());
+        const int anchorsBefore = document.getNodesModel()->getAnchors().size();
+        mezzanine->setDeleteFlag(true);
+        document.getPlaceModel()->updateSubLocation(mezzanine);
+
+        CommitTransfer commit(&document);
+        const TransferRun run = runTransfer(&commit);
+        QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+        QCOMPARE(document.getNodesModel()->getAnchors().size(), anchorsBefore - anchorUids.size());
+
+        const SimState::Project &server = *sim.server().state().project(demo);
+        for (const QJsonObject &anchor : server.collections.value("win_anchors"))
+            QVERIFY(!anchorUids.contains(anchor.value("uid").toString()));
+        for (const SimState::Association &association : server.anchorAssociations)
+            QVERIFY(!association.open || !anchorUids.contains(association.ownerUid));
+        for (const QString &key : {"floorplans", "location_service_coverage", "it_diagram_items", "zones"}) {
+            for (const QJsonObject &item : server.collections.value(key))
+                QVERIFY2(item.value("sublocation_uid").toString() != areaUid, qPrintable(key));
+        }
+
+        Document again;
+        sim.bindDemoDocument(&again, demo);
+        DownloadTransfer second(&again);
+        const TransferRun downloaded = runTransfer(&second);
+        QVERIFY(downloaded.ok);
+        QVERIFY2(downloaded.errors.isEmpty(), qPrintable(downloaded.errors.join('\n')));
+        QCOMPARE(again.getNodesModel()->getAnchors().size(), anchorsBefore - anchorUids.size());
+        QCOMPARE(again.getPlaceModel()->getSubLocations().size(), 1);
     }
 
     // Cables go after the devices they join, carrying the uid the server gave the device.
