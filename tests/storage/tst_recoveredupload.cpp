@@ -23,6 +23,7 @@
 #include "storage/autouploadtransfer.h"
 #include "storage/committransfer.h"
 #include "storage/downloadtransfer.h"
+#include "storage/itransfer.h"
 #include "storage/loadfiletransfer.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
@@ -86,7 +87,8 @@ QMap<QString, QStringList> documentItems(Document *document)
 }
 
 // What the server holds of the project: per collection the items' uids, sorted; the open
-// associations as "MAC@owner"; the TDOA settings as JSON text.
+// associations as "MAC@owner"; the TDOA settings and the dragged anchor's position as JSON
+// text.
 QMap<QString, QStringList> serverItems(const SimState::Project &project)
 {
     QMap<QString, QStringList> items;
@@ -106,6 +108,10 @@ QMap<QString, QStringList> serverItems(const SimState::Project &project)
     associations.sort();
     items["settings"] = QStringList{
         QString::fromUtf8(QJsonDocument(project.tdoaSettings).toJson(QJsonDocument::Compact))};
+    for (const QJsonObject &anchor : project.collections.value("win_anchors")) {
+        if (anchor.value("name").toString() == kDraggedAnchor)
+            items["dragged anchor"] << QJsonDocument(anchor.value("position").toObject()).toJson(QJsonDocument::Compact);
+    }
     return items;
 }
 
@@ -131,6 +137,9 @@ private:
     // The demo as downloaded, with one anchor dragged and one coverage shape widened.
     std::unique_ptr<Document> downloadAndEdit();
     static void addCollectionRows();
+    // Runs the job that sends the document to the server; what the server holds then (nothing
+    // when the job failed).
+    QMap<QString, QStringList> sendToServer(ITransfer *job);
 
     SimFixture m_sim;
     QString m_project;
@@ -140,8 +149,6 @@ private:
     QMap<QString, QStringList> m_serverSeeded;
     QMap<QString, QStringList> m_serverAfterCommit;
     QMap<QString, QStringList> m_serverAfterRecovery;
-    int m_draggedXAfterCommit = 0;
-    int m_draggedXAfterRecovery = 0;
 };
 
 void TestRecoveredUpload::initTestCase()
@@ -164,14 +171,7 @@ void TestRecoveredUpload::initTestCase()
         std::unique_ptr<Document> document = downloadAndEdit();
         QVERIFY(document);
         CommitTransfer commit(document.get());
-        const TransferRun run = runTransfer(&commit);
-        QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
-        const SimState::Project &after = *m_sim.server().state().project(m_project);
-        m_serverAfterCommit = serverItems(after);
-        for (const QJsonObject &anchor : after.collections.value("win_anchors")) {
-            if (anchor.value("name").toString() == kDraggedAnchor)
-                m_draggedXAfterCommit = anchor.value("position").toObject().value("x").toInt();
-        }
+        m_serverAfterCommit = sendToServer(&commit);
     }
 
     // The same edit auto-saved, the program killed, the auto-save file recovered at the next
@@ -198,16 +198,17 @@ void TestRecoveredUpload::initTestCase()
 
         m_sim.bindDemoDocument(recovered.get(), m_project);
         AutoUploadTransfer upload(recovered.get());
-        const TransferRun run = runTransfer(&upload);
-        QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
-        const SimState::Project &after = *m_sim.server().state().project(m_project);
-        m_serverAfterRecovery = serverItems(after);
-        for (const QJsonObject &anchor : after.collections.value("win_anchors")) {
-            if (anchor.value("name").toString() == kDraggedAnchor)
-                m_draggedXAfterRecovery = anchor.value("position").toObject().value("x").toInt();
-        }
+        m_serverAfterRecovery = sendToServer(&upload);
         QFile::remove(path);
     }
+}
+
+QMap<QString, QStringList> TestRecoveredUpload::sendToServer(ITransfer *job)
+{
+    const TransferRun run = runTransfer(job);
+    if (!run.ok)
+        qWarning() << run.errors;
+    return run.ok ? serverItems(*m_sim.server().state().project(m_project)) : QMap<QString, QStringList>();
 }
 
 std::unique_ptr<Document> TestRecoveredUpload::downloadAndEdit()
@@ -262,16 +263,20 @@ void TestRecoveredUpload::recoveredUploadLeavesTheServerAsACommit_data()
 {
     addCollectionRows();
     QTest::newRow("settings") << QStringLiteral("settings");
+    QTest::newRow("dragged anchor") << QStringLiteral("dragged anchor");
 }
 
 void TestRecoveredUpload::recoveredUploadLeavesTheServerAsACommit()
 {
     QFETCH(QString, collection);
-    if (collection != "settings")
+    QVERIFY(!m_serverAfterCommit.value(collection).isEmpty());
+    // The commit adds and drops nothing: the dragged anchor moves (and the settings are
+    // written anew).
+    if (collection == "dragged anchor")
+        QVERIFY(m_serverAfterCommit.value(collection) != m_serverSeeded.value(collection));
+    else if (collection != "settings")
         QCOMPARE(m_serverAfterCommit.value(collection), m_serverSeeded.value(collection));
     QCOMPARE(m_serverAfterRecovery.value(collection), m_serverAfterCommit.value(collection));
-    QCOMPARE(m_draggedXAfterRecovery, m_draggedXAfterCommit);
-    QVERIFY(m_draggedXAfterCommit != 0);
 }
 
 MORVANDE_TEST_MAIN(TestRecoveredUpload)
