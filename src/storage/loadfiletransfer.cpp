@@ -355,9 +355,9 @@ bool LoadFileTransfer::loadCoverage()
     CoverageModel *model = getDocument()->getCoverageModel();
     model->setMaxConnectorLength1D(coverage.maxConnectorLength1DMm);
     model->setMaxConnectorLength2D(coverage.maxConnectorLength2DMm);
-    // The model takes every layer as a new one. An auto-saved layer is the server's layer
-    // it was before the crash: it keeps its flags, or the next upload would send it again
-    // as a copy under a new uid.
+    // The model takes every layer as a new one. An auto-saved layer keeps the flags it had
+    // before the crash: one the server already holds would otherwise be sent again, as a
+    // copy under a new uid.
     const bool autoSaved = AutoSaveService::GetInstance()->isAutoSaveFile(getDocument());
     for (CoverageLayer *layer : coverage.layers) {
         const int flags = restoreChangedFlags(layer);
