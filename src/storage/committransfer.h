@@ -10,6 +10,7 @@
 #include <functional>
 
 class Anchor;
+struct AreaContents;
 class CoverageLayer;
 class DataNode;
 class FloorPlan;
@@ -26,9 +27,12 @@ class Zone;
 // DELETEd, and the node associations of the changed anchors and trackables are closed and
 // opened to match the document. Items without flags are passed over.
 //
-// A deleted site or area takes along what cannot stay on the server without it: the
-// areas of a site and the floor plans of an area are deleted before it, and the anchors,
-// coverage layers and diagram items of a deleted or missing area in their own steps.
+// A deleted site or area takes along what cannot stay on the server without it, deleted
+// before it: the areas of a site, and the floor plans, zones, anchors, coverage layers and
+// diagram items of an area (AreaContents). Anything the server does not confirm gone keeps
+// its site or area, still flagged deleted, for the next commit. The anchors, coverage layers
+// and diagram items of an area missing from the document are deleted in their own steps;
+// its zones (personal zones have no area) are passed over.
 //
 // An accepted insert or update clears the item's flags (an insert of a site, area, anchor,
 // node, schedule or diagram item also re-points every reference to the server's uid). A
@@ -96,6 +100,8 @@ private:
     bool deleteItem(ITDiagramItem *item);
     bool insertItem(ITDiagramItem *item);
     bool updateItem(ITDiagramItem *item);
+    // Deletes each item of an area about to be deleted; false when the commit must stop.
+    bool deleteContents(const AreaContents &contents);
 
     // What an item step does with one item before its change flags are looked at.
     enum class ItemRule {

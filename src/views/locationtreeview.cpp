@@ -3,14 +3,15 @@
 #include "app/actionmanager.h"
 #include "common/promptservice.h"
 #include "document/anchor.h"
-#include "document/coveragemodel.h"
+#include "document/areacontents.h"
+#include "document/coveragelayer.h"
 #include "document/document.h"
 #include "document/floorplan.h"
 #include "document/iplaceitem.h"
-#include "document/itdiagrammodel.h"
+#include "document/itdiagramitem.h"
 #include "document/location.h"
-#include "document/nodesmodel.h"
 #include "document/sublocation.h"
+#include "document/zone.h"
 #include "graphics/floorplanuploadimagehandler.h"
 #include "graphics/imagemanager.h"
 #include "views/locationtreemodel.h"
@@ -21,7 +22,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
-#include <QSet>
+
+#include <algorithm>
 
 namespace {
 // Finds the action once it exists and wires it to the slot.
@@ -253,51 +255,49 @@ QString LocationTreeView::deletedWithItText(const IProperties *item) const
     const Document *document = m_model->getDocument();
     if (!document)
         return QString();
-    QList<const IPlaceItem *> places;
-    int areas = 0;
+    QList<const SubLocation *> areas;
+    int plans = 0;
     if (const auto *site = dynamic_cast<const Location *>(item)) {
-        places.append(site);
+        for (const FloorPlan *plan : site->getFloorPlans()) {
+            if (!plan->isDeleted() && !plan->getDisplayName().isEmpty())
+                ++plans;
+        }
         for (const SubLocation *area : site->getSubLocations()) {
-            if (area->isDeleted())
-                continue;
-            places.append(area);
-            ++areas;
+            if (!area->isDeleted())
+                areas.append(area);
         }
     } else if (const auto *area = dynamic_cast<const SubLocation *>(item)) {
-        places.append(area);
+        areas.append(area);
     } else {
         return QString();
     }
 
-    QSet<QString> areaUids;
-    int plans = 0;
+    // What an area holds flagged deleted already is not counted again.
+    const auto live = [](const auto &items) {
+        return int(std::count_if(items.cbegin(), items.cend(), [](const auto *one) { return !one->isDeleted(); }));
+    };
+    int anchors = 0;
+    int zones = 0;
     int layers = 0;
     int diagramItems = 0;
-    for (const IPlaceItem *place : qAsConst(places)) {
-        for (const FloorPlan *plan : place->getFloorPlans()) {
-            if (!plan->isDeleted() && !plan->getDisplayName().isEmpty())
-                ++plans;
-        }
-        if (!dynamic_cast<const SubLocation *>(place))
-            continue;
-        const QString uid = place->getUID();
-        areaUids.insert(uid);
-        layers += document->getCoverageModel()->getSublocationLayers(uid).size();
-        diagramItems += document->getITDiagramModel()->getItemsByAreaUID(uid).size();
-    }
-    int anchors = 0;
-    for (const Anchor *anchor : document->getNodesModel()->getAnchors()) {
-        if (!anchor->isDeleted() && areaUids.contains(anchor->getSubLocationUID()))
-            ++anchors;
+    for (const SubLocation *area : qAsConst(areas)) {
+        const AreaContents contents = AreaContents::of(document, area);
+        plans += live(contents.plans);
+        zones += live(contents.zones);
+        anchors += live(contents.anchors);
+        layers += live(contents.layers);
+        diagramItems += live(contents.diagramItems);
     }
 
     QStringList parts;
-    if (areas > 0)
-        parts.append(tr("%n area(s)", "", areas));
+    if (dynamic_cast<const Location *>(item) && !areas.isEmpty())
+        parts.append(tr("%n area(s)", "", areas.size()));
     if (anchors > 0)
         parts.append(tr("%n anchor(s)", "", anchors));
     if (plans > 0)
         parts.append(tr("%n floor plan(s)", "", plans));
+    if (zones > 0)
+        parts.append(tr("%n zone(s)", "", zones));
     if (layers > 0)
         parts.append(tr("%n coverage shape(s)", "", layers));
     if (diagramItems > 0)

@@ -212,10 +212,11 @@ private slots:
     {
         QTest::addColumn<QString>("place");
         QTest::addColumn<QString>("withIt");
-        QTest::newRow("area with anchors, coverage and a diagram item")
-            << "Hall" << "\nDeleted with it: 2 anchor(s), 1 floor plan(s), 1 coverage shape(s), 1 IT diagram item(s).";
+        QTest::newRow("area with anchors, zones, coverage and a diagram item")
+            << "Hall" << "\nDeleted with it: 2 anchor(s), 1 floor plan(s), 2 zone(s), 1 coverage shape(s), "
+                         "1 IT diagram item(s).";
         QTest::newRow("area with one anchor") << "Annex" << "\nDeleted with it: 1 anchor(s).";
-        QTest::newRow("site") << "" << "\nDeleted with it: 2 area(s), 3 anchor(s), 1 floor plan(s), "
+        QTest::newRow("site") << "" << "\nDeleted with it: 2 area(s), 3 anchor(s), 1 floor plan(s), 2 zone(s), "
                                        "1 coverage shape(s), 1 IT diagram item(s).";
         QTest::newRow("floor plan") << "Hall plan" << "";
     }
@@ -227,7 +228,9 @@ private slots:
         ShownTree tree(R"({"plans": {"Annex": []},
                            "anchors": [{"name": "A1", "area": "Hall"}, {"name": "A2", "area": "Hall"},
                                        {"name": "A3", "area": "Hall", "deleted": true},
-                                       {"name": "N1", "area": "Annex"}]})");
+                                       {"name": "N1", "area": "Annex"}],
+                           "zones": [{"name": "Z1", "area": "Hall"}, {"name": "Z2", "area": "Hall"},
+                                     {"name": "Z3", "area": "Hall", "deleted": true}, {"name": "Roaming"}]})");
         SubLocation *hall = tree.area("Hall");
         Document *document = tree.document.get();
         document->getCoverageModel()->insertLayer(nullptr, makeCoverageLayer("2D", squareAt(0, 0, 1000), hall->getUID()),

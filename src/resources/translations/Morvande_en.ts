@@ -3289,6 +3289,13 @@ from &amp;Server</translation>
         <source>Deleted with it: %1.</source>
         <translation>Deleted with it: %1.</translation>
     </message>
+    <message numerus="yes">
+        <source>%n zone(s)</source>
+        <translation>
+            <numerusform>%n zone</numerusform>
+            <numerusform>%n zones</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>LocationView</name>
