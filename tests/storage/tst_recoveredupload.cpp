@@ -37,13 +37,21 @@
 
 // Work recovered after a crash and saved to the server: the server ends up as it does when
 // the same edit is committed without the crash. Every item keeps its uid and its change
-// flags through the auto-save file, so nothing is sent twice under a new uid.
+// flags through the auto-save file, so nothing is sent twice under a new uid, and an area
+// deleted with what it holds leaves nothing of it behind.
 
 namespace {
 
 const QString kDraggedAnchor = QStringLiteral("A06");
 constexpr int kDragMm = 1500;
 constexpr int kCoverageMarginMm = 4000;
+const QString kGroundFloor = QStringLiteral("Ground floor");
+const QString kMezzanine = QStringLiteral("Mezzanine");
+
+// The edits tried: the drag and the widened coverage shape alone, and with the mezzanine
+// deleted as well.
+const QString kDrag = QStringLiteral("drag");
+const QString kAreaDeleted = QStringLiteral("area deleted");
 
 // Every item of the document as "uid flags", sorted, by the server's collection key.
 QMap<QString, QStringList> documentItems(Document *document)
@@ -86,22 +94,39 @@ QMap<QString, QStringList> documentItems(Document *document)
     return items;
 }
 
+// The uid of the area an item of a server collection lies in: its own for an area, its
+// position's for an anchor.
+QString areaOf(const QString &collection, const QJsonObject &item)
+{
+    if (collection == "sublocations")
+        return item.value("uid").toString();
+    if (collection == "win_anchors")
+        return item.value("position").toObject().value("sl_uid").toString();
+    return item.value("sublocation_uid").toString();
+}
+
 // What the server holds of the project: per collection the items' uids, sorted; the open
 // associations as "MAC@owner"; the TDOA settings and the dragged anchor's position as JSON
-// text.
-QMap<QString, QStringList> serverItems(const SimState::Project &project)
+// text. Everything of the area leftOut (with its anchors' associations) is left out.
+QMap<QString, QStringList> serverItems(const SimState::Project &project, const QString &leftOut = QString())
 {
     QMap<QString, QStringList> items;
+    QSet<QString> leftOutAnchors;
     for (auto it = project.collections.cbegin(); it != project.collections.cend(); ++it) {
         QStringList &uids = items[it.key()];
-        for (const QJsonObject &item : it.value())
+        for (const QJsonObject &item : it.value()) {
+            if (!leftOut.isEmpty() && areaOf(it.key(), item) == leftOut) {
+                leftOutAnchors.insert(item.value("uid").toString());
+                continue;
+            }
             uids << item.value("uid").toString();
+        }
         uids.sort();
     }
     QStringList &associations = items["associations"];
     for (const QVector<SimState::Association> *list : {&project.anchorAssociations, &project.trackableAssociations}) {
         for (const SimState::Association &association : *list) {
-            if (association.open)
+            if (association.open && !leftOutAnchors.contains(association.ownerUid))
                 associations << association.macAddress.toUpper() + "@" + association.ownerUid;
         }
     }
@@ -121,6 +146,28 @@ Anchor *anchorNamed(Document *document, const QString &name)
     return found.isEmpty() ? nullptr : found.first();
 }
 
+SubLocation *areaNamed(Document *document, const QString &name)
+{
+    for (SubLocation *area : document->getPlaceModel()->getSubLocations()) {
+        if (area->getName() == name)
+            return area;
+    }
+    return nullptr;
+}
+
+// What one edit left: the documents before and after the auto-save, the server after its
+// commit and after the recovered upload, and the download that followed the upload.
+struct Outcome
+{
+    QMap<QString, QStringList> editedItems;
+    QMap<QString, QStringList> recoveredItems;
+    QMap<QString, QStringList> serverAfterCommit;
+    QMap<QString, QStringList> serverAfterRecovery;
+    QStringList downloadErrors;
+    // "collection uid" of every item the server still holds in the deleted area.
+    QStringList leftInDeletedArea;
+};
+
 } // namespace
 
 class TestRecoveredUpload : public QObject
@@ -132,10 +179,14 @@ private slots:
     void recoveryKeepsEveryItemAndItsFlags();
     void recoveredUploadLeavesTheServerAsACommit_data();
     void recoveredUploadLeavesTheServerAsACommit();
+    void recoveredUploadThenDownloadIsClean_data();
+    void recoveredUploadThenDownloadIsClean();
 
 private:
-    // The demo as downloaded, with one anchor dragged and one coverage shape widened.
-    std::unique_ptr<Document> downloadAndEdit();
+    // The demo as downloaded, with one anchor dragged and one coverage shape widened, and for
+    // kAreaDeleted the mezzanine deleted too.
+    std::unique_ptr<Document> downloadAndEdit(const QString &edit);
+    Outcome tryEdit(const QString &edit);
     static void addCollectionRows();
     // Runs the job that sends the document to the server; what the server holds then (nothing
     // when the job failed).
@@ -143,12 +194,9 @@ private:
 
     SimFixture m_sim;
     QString m_project;
+    QString m_mezzanine;
     SimState::Project m_seeded;
-    QMap<QString, QStringList> m_editedItems;
-    QMap<QString, QStringList> m_recoveredItems;
-    QMap<QString, QStringList> m_serverSeeded;
-    QMap<QString, QStringList> m_serverAfterCommit;
-    QMap<QString, QStringList> m_serverAfterRecovery;
+    QMap<QString, Outcome> m_outcomes;
 };
 
 void TestRecoveredUpload::initTestCase()
@@ -157,50 +205,88 @@ void TestRecoveredUpload::initTestCase()
     NetworkManager::GetInstance();
     QVERIFY(m_sim.start());
     m_project = m_sim.server().seedDemo();
-    // A diagram item as well: every collection then holds something to keep.
+    // A diagram item as well, and the mezzanine holding one of every kind: every collection
+    // then holds something to keep, and the mezzanine something of each kind to delete.
     const SimState::Project &demo = *m_sim.server().state().project(m_project);
-    const QString groundFloor = demo.collections.value("sublocations").first().value("uid").toString();
-    m_sim.server().addItem(m_project, "it_diagram_items",
-                           {{"type", "SWITCH"}, {"name", "Core"}, {"sublocation_uid", groundFloor},
-                            {"position", QJsonObject{{"x", 1000}, {"y", 1000}}}});
+    QString groundFloor;
+    for (const QJsonObject &area : demo.collections.value("sublocations")) {
+        (area.value("name").toString() == kMezzanine ? m_mezzanine : groundFloor) = area.value("uid").toString();
+    }
+    QVERIFY(!m_mezzanine.isEmpty() && !groundFloor.isEmpty());
+    const QJsonArray square{QJsonObject{{"x", 1000}, {"y", 1000}}, QJsonObject{{"x", 5000}, {"y", 1000}},
+                            QJsonObject{{"x", 5000}, {"y", 5000}}, QJsonObject{{"x", 1000}, {"y", 5000}}};
+    for (const QString &area : {groundFloor, m_mezzanine}) {
+        m_sim.server().addItem(m_project, "it_diagram_items",
+                               {{"type", "SWITCH"}, {"name", "Core"}, {"sublocation_uid", area},
+                                {"position", QJsonObject{{"x", 1000}, {"y", 1000}}}});
+    }
+    m_sim.server().addItem(m_project, "zones",
+                           {{"name", "Stairs"}, {"sublocation_uid", m_mezzanine}, {"zone_type_name", "keep_out"},
+                            {"zone_geometry", QJsonObject{{"positions", square}}}});
+    m_sim.server().addItem(m_project, "location_service_coverage",
+                           {{"sublocation_uid", m_mezzanine}, {"type", "2D"}, {"exclusion", false},
+                            {"geometry", QJsonObject{{"shape", "POLYGON"}, {"points", square}, {"margin", 1000}}}});
     m_seeded = *m_sim.server().state().project(m_project);
-    m_serverSeeded = serverItems(m_seeded);
 
+    for (const QString &edit : {kDrag, kAreaDeleted})
+        m_outcomes.insert(edit, tryEdit(edit));
+}
+
+Outcome TestRecoveredUpload::tryEdit(const QString &edit)
+{
+    Outcome outcome;
     // The edit committed as it is, no crash.
+    *m_sim.server().state().project(m_project) = m_seeded;
     {
-        std::unique_ptr<Document> document = downloadAndEdit();
-        QVERIFY(document);
+        std::unique_ptr<Document> document = downloadAndEdit(edit);
+        if (!document)
+            return outcome;
         CommitTransfer commit(document.get());
-        m_serverAfterCommit = sendToServer(&commit);
+        outcome.serverAfterCommit = sendToServer(&commit);
     }
 
     // The same edit auto-saved, the program killed, the auto-save file recovered at the next
-    // start and saved to the server.
+    // start and saved to the server, then downloaded again as the upload command does.
     *m_sim.server().state().project(m_project) = m_seeded;
-    {
-        std::unique_ptr<Document> document = downloadAndEdit();
-        QVERIFY(document);
-        m_editedItems = documentItems(document.get());
-        const QString path = AutoSaveService::GetInstance()->getPath(AutoSaveService::AutoSaveFile);
-        AutoSaveTransfer save(document.get(), path);
-        save.start();
-        QVERIFY(save.wait(30000));
-        QVERIFY(save.isCommitted());
-        document.reset();
+    std::unique_ptr<Document> document = downloadAndEdit(edit);
+    if (!document)
+        return outcome;
+    outcome.editedItems = documentItems(document.get());
+    const QString path = AutoSaveService::GetInstance()->getPath(AutoSaveService::AutoSaveFile);
+    AutoSaveTransfer save(document.get(), path);
+    save.start();
+    if (!save.wait(30000) || !save.isCommitted())
+        return outcome;
+    document.reset();
 
-        auto recovered = std::make_unique<Document>();
-        recovered->setFilePath(path);
-        LoadFileTransfer load(recovered.get());
-        const TransferRun loaded = runTransfer(&load);
-        QVERIFY2(loaded.ok, qPrintable(loaded.errors.join('\n')));
-        QVERIFY(AutoSaveService::GetInstance()->isAutoSaveFile(recovered.get()));
-        m_recoveredItems = documentItems(recovered.get());
-
-        m_sim.bindDemoDocument(recovered.get(), m_project);
-        AutoUploadTransfer upload(recovered.get());
-        m_serverAfterRecovery = sendToServer(&upload);
-        QFile::remove(path);
+    auto recovered = std::make_unique<Document>();
+    recovered->setFilePath(path);
+    LoadFileTransfer load(recovered.get());
+    const TransferRun loaded = runTransfer(&load);
+    if (!loaded.ok || !AutoSaveService::GetInstance()->isAutoSaveFile(recovered.get())) {
+        qWarning() << loaded.errors;
+        return outcome;
     }
+    outcome.recoveredItems = documentItems(recovered.get());
+
+    m_sim.bindDemoDocument(recovered.get(), m_project);
+    AutoUploadTransfer upload(recovered.get());
+    outcome.serverAfterRecovery = sendToServer(&upload);
+    QFile::remove(path);
+
+    Document again;
+    m_sim.bindDemoDocument(&again, m_project);
+    DownloadTransfer download(&again);
+    const TransferRun downloaded = runTransfer(&download);
+    outcome.downloadErrors = downloaded.ok ? downloaded.errors : QStringList{"download failed"};
+    const SimState::Project &server = *m_sim.server().state().project(m_project);
+    for (auto it = server.collections.cbegin(); it != server.collections.cend(); ++it) {
+        for (const QJsonObject &item : it.value()) {
+            if (areaOf(it.key(), item) == m_mezzanine)
+                outcome.leftInDeletedArea << it.key() + " " + item.value("uid").toString();
+        }
+    }
+    return outcome;
 }
 
 QMap<QString, QStringList> TestRecoveredUpload::sendToServer(ITransfer *job)
@@ -211,7 +297,7 @@ QMap<QString, QStringList> TestRecoveredUpload::sendToServer(ITransfer *job)
     return run.ok ? serverItems(*m_sim.server().state().project(m_project)) : QMap<QString, QStringList>();
 }
 
-std::unique_ptr<Document> TestRecoveredUpload::downloadAndEdit()
+std::unique_ptr<Document> TestRecoveredUpload::downloadAndEdit(const QString &edit)
 {
     auto document = std::make_unique<Document>();
     m_sim.bindDemoDocument(document.get(), m_project);
@@ -223,24 +309,33 @@ std::unique_ptr<Document> TestRecoveredUpload::downloadAndEdit()
     }
     document->setLoadFromServer();
     Anchor *dragged = anchorNamed(document.get(), kDraggedAnchor);
+    SubLocation *groundFloor = areaNamed(document.get(), kGroundFloor);
+    SubLocation *mezzanine = areaNamed(document.get(), kMezzanine);
     CoverageModel *coverage = document->getCoverageModel();
-    if (!dragged || coverage->getAllLayers().size() != 2)
+    if (!dragged || !groundFloor || !mezzanine || coverage->getSublocationLayers(groundFloor->getUID()).size() != 2)
         return nullptr;
     dragged->insert("loc_x", dragged->getInt("loc_x") + kDragMm);
     document->getNodesModel()->updateAnchor(dragged, true);
-    CoverageLayer *layer = coverage->getAllLayers().first();
+    CoverageLayer *layer = coverage->getSublocationLayers(groundFloor->getUID()).first();
     layer->setMargin(kCoverageMarginMm);
     coverage->updateLayer(nullptr, layer, true);
+    if (edit == kAreaDeleted) {
+        mezzanine->setDeleteFlag(true);
+        document->getPlaceModel()->updateSubLocation(mezzanine);
+    }
     return document;
 }
 
 void TestRecoveredUpload::addCollectionRows()
 {
+    QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("collection");
-    for (const char *key : {"locations", "sublocations", "floorplans", "win_anchors", "trackable_objects", "nodes",
-                            "associations", "zones", "tdoa_schedules", "location_service_coverage",
-                            "it_diagram_items"})
-        QTest::newRow(key) << QString::fromLatin1(key);
+    for (const QString &edit : {kDrag, kAreaDeleted}) {
+        for (const char *key : {"locations", "sublocations", "floorplans", "win_anchors", "trackable_objects",
+                                "nodes", "associations", "zones", "tdoa_schedules", "location_service_coverage",
+                                "it_diagram_items"})
+            QTest::newRow(qPrintable(edit + "/" + key)) << edit << QString::fromLatin1(key);
+    }
 }
 
 // The recovered document holds every item the edited one held, under the same uid and with
@@ -252,31 +347,59 @@ void TestRecoveredUpload::recoveryKeepsEveryItemAndItsFlags_data()
 
 void TestRecoveredUpload::recoveryKeepsEveryItemAndItsFlags()
 {
+    QFETCH(QString, edit);
     QFETCH(QString, collection);
-    QVERIFY(!m_editedItems.value(collection).isEmpty());
-    QCOMPARE(m_recoveredItems.value(collection), m_editedItems.value(collection));
+    const Outcome &outcome = m_outcomes[edit];
+    QVERIFY(!outcome.editedItems.value(collection).isEmpty());
+    QCOMPARE(outcome.recoveredItems.value(collection), outcome.editedItems.value(collection));
 }
 
 // Saved to the server, the recovered work leaves every collection as the commit of the same
-// edit does: the same items under the same uids, none twice.
+// edit does: the same items under the same uids, none twice. The commit adds and drops
+// nothing but what the deleted area held, whose anchors' associations are closed.
 void TestRecoveredUpload::recoveredUploadLeavesTheServerAsACommit_data()
 {
     addCollectionRows();
-    QTest::newRow("settings") << QStringLiteral("settings");
-    QTest::newRow("dragged anchor") << QStringLiteral("dragged anchor");
+    for (const QString &edit : {kDrag, kAreaDeleted}) {
+        for (const char *key : {"settings", "dragged anchor"})
+            QTest::newRow(qPrintable(edit + "/" + key)) << edit << QString::fromLatin1(key);
+    }
 }
 
 void TestRecoveredUpload::recoveredUploadLeavesTheServerAsACommit()
 {
+    QFETCH(QString, edit);
     QFETCH(QString, collection);
-    QVERIFY(!m_serverAfterCommit.value(collection).isEmpty());
-    // The commit adds and drops nothing: the dragged anchor moves (and the settings are
-    // written anew).
+    const Outcome &outcome = m_outcomes[edit];
+    QVERIFY(!outcome.serverAfterCommit.value(collection).isEmpty());
+    const QMap<QString, QStringList> expected = serverItems(m_seeded, edit == kAreaDeleted ? m_mezzanine : QString());
+    // The dragged anchor moves, and the settings are written anew.
     if (collection == "dragged anchor")
-        QVERIFY(m_serverAfterCommit.value(collection) != m_serverSeeded.value(collection));
+        QVERIFY(outcome.serverAfterCommit.value(collection) != expected.value(collection));
     else if (collection != "settings")
-        QCOMPARE(m_serverAfterCommit.value(collection), m_serverSeeded.value(collection));
-    QCOMPARE(m_serverAfterRecovery.value(collection), m_serverAfterCommit.value(collection));
+        QCOMPARE(outcome.serverAfterCommit.value(collection), expected.value(collection));
+    QCOMPARE(outcome.serverAfterRecovery.value(collection), outcome.serverAfterCommit.value(collection));
+}
+
+// The project downloaded after the recovered upload is whole: nothing on the server lost
+// its place, and nothing is left of a deleted area.
+void TestRecoveredUpload::recoveredUploadThenDownloadIsClean_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("drag") << kDrag;
+    QTest::newRow("area deleted") << kAreaDeleted;
+}
+
+void TestRecoveredUpload::recoveredUploadThenDownloadIsClean()
+{
+    QFETCH(QString, edit);
+    const Outcome &outcome = m_outcomes[edit];
+    QVERIFY(!outcome.serverAfterRecovery.isEmpty());
+    QCOMPARE(outcome.downloadErrors, QStringList());
+    if (edit == kAreaDeleted)
+        QCOMPARE(outcome.leftInDeletedArea, QStringList());
+    else
+        QVERIFY(!outcome.leftInDeletedArea.isEmpty());
 }
 
 MORVANDE_TEST_MAIN(TestRecoveredUpload)
