@@ -478,6 +478,10 @@ void CoverageModel::restoreCopy()
 
     // Views dropped their pointers on code 4 and reloaded from the new list on code 5.
     qDeleteAll(replaced);
+    // Every layer was replaced: a change of the project like any edit of a layer, which the
+    // auto-save must follow, or a crash would bring the discarded layers back.
+    m_fileChanges = true;
+    emit EntityChanged(CoverageLayer::TypeName);
 }
 
 void CoverageModel::onDataSaved()

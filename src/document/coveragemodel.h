@@ -76,6 +76,7 @@ public:
     void createCopy();
     void destroyCopy();
     bool isDataChanged() const;
+    // Puts the backup in place of every layer: announced as one change of the layers.
     void restoreCopy();
 
     // Join and subtract (message texts empty on success).

@@ -198,6 +198,36 @@ void NodesModel::refreshNodes()
     emit NotifyNodeEvent(Refresh, nullptr);
 }
 
+void NodesModel::beginBulkChange()
+{
+    if (m_bulkDepth++ == 0) {
+        m_heldChanges.clear();
+        m_blockedBeforeBulk = blockSignals(true);
+    }
+}
+
+void NodesModel::endBulkChange()
+{
+    if (m_bulkDepth == 0 || --m_bulkDepth > 0)
+        return;
+    blockSignals(m_blockedBeforeBulk);
+    const QStringList changes = m_heldChanges;
+    m_heldChanges.clear();
+    for (const QString &typeName : changes)
+        emit EntityChanged(typeName);
+}
+
+void NodesModel::announceEntityChanged(const QString &typeName)
+{
+    if (m_bulkDepth == 0) {
+        emit EntityChanged(typeName);
+        return;
+    }
+    // A few kinds at most: the list is searched, not hashed, once per edit.
+    if (!m_heldChanges.contains(typeName))
+        m_heldChanges.append(typeName);
+}
+
 bool NodesModel::hasFileChanges() const
 {
     return m_fileChanges;
@@ -407,7 +437,7 @@ void NodesModel::deleteAssociation(Anchor *anchor)
     if (DataNode *node = m_nodes.getAssociation(anchor)) {
         m_nodes.deleteAssociation(node);
         emit NotifyNodeEvent(Update, node);
-        emit EntityChanged(kAssociationType);
+        announceEntityChanged(kAssociationType);
     }
     if (anchor->contains(QStringLiteral("mac_address"))) {
         anchor->remove(QStringLiteral("mac_address"));
@@ -425,7 +455,7 @@ void NodesModel::notifyAnchorEvent(eNotify code, Anchor *anchor, bool mark)
         return;
     m_fileChanges |= mark;
     if (mark)
-        emit EntityChanged(kAnchorType);
+        announceEntityChanged(kAnchorType);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -699,7 +729,7 @@ void NodesModel::notifyTrackEvent(eNotify code, TrackableObject *trackable, bool
         return;
     m_fileChanges |= mark;
     if (mark)
-        emit EntityChanged(kTrackableType);
+        announceEntityChanged(kTrackableType);
 }
 
 void NodesModel::insertTrack(TrackableObject *trackable, bool mark)
@@ -768,7 +798,7 @@ void NodesModel::deleteAssociation(TrackableObject *trackable)
     if (DataNode *node = m_nodes.getAssociation(trackable)) {
         m_nodes.deleteAssociation(node);
         emit NotifyNodeEvent(Update, node);
-        emit EntityChanged(kAssociationType);
+        announceEntityChanged(kAssociationType);
     }
     if (trackable->contains(QStringLiteral("mac_address"))) {
         trackable->remove(QStringLiteral("mac_address"));
@@ -892,7 +922,7 @@ void NodesModel::notifyNodeEvent(eNotify code, DataNode *node, bool changed)
         return;
     m_fileChanges |= changed;
     if (changed)
-        emit EntityChanged(kNodeType);
+        announceEntityChanged(kNodeType);
 }
 
 void NodesModel::insertNode(DataNode *node, bool changed)
@@ -1063,7 +1093,7 @@ void NodesModel::createAssociation(Anchor *anchor, const QString &mac)
         emit NotifyNodeEvent(Update, node);
     }
     emit NotifyAnchorEvent(Update, anchor);
-    emit EntityChanged(kAssociationType);
+    announceEntityChanged(kAssociationType);
 }
 
 void NodesModel::createAssociation(TrackableObject *trackable, const QString &mac)
@@ -1081,7 +1111,7 @@ void NodesModel::createAssociation(TrackableObject *trackable, const QString &ma
     if (DataNode *node = m_nodes.createAssociation(trackable, mac))
         emit NotifyNodeEvent(Update, node);
     emit NotifyTrackEvent(Update, trackable);
-    emit EntityChanged(kAssociationType);
+    announceEntityChanged(kAssociationType);
 }
 
 void NodesModel::createAssociation(Anchor *anchor, DataNode *node)
@@ -1101,7 +1131,7 @@ void NodesModel::deleteAssociation(DataNode *node)
     IProperties *former = node->parent();
     m_nodes.deleteAssociation(node);
     emit NotifyNodeEvent(Update, node);
-    emit EntityChanged(kAssociationType);
+    announceEntityChanged(kAssociationType);
     former->setUpdateFlag(true);
     if (dynamic_cast<Anchor *>(former) || dynamic_cast<TrackableObject *>(former)) {
         former->remove(QStringLiteral("mac_address"));

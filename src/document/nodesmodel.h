@@ -59,6 +59,12 @@ public:
     void moveContent(const QString &areaUid, const QString &offsetKey, int deltaMm);
     void moveContentAnchors(const QString &areaUid, const QString &offsetKey, int deltaMm);
     void moveContentTrackables(const QString &areaUid, const QString &offsetKey, int deltaMm);
+    // A change in bulk (an import): from beginBulkChange to endBulkChange the model's signals
+    // are held, so that no view follows it row by row, and its edits are only noted;
+    // endBulkChange then announces them with one EntityChanged per kind of item edited, as
+    // one edit of each kind would. The views are left to reload (a Refresh of each list).
+    void beginBulkChange();
+    void endBulkChange();
 
     // Anchors.
     void setAnchors(const QList<Anchor *> &anchors);
@@ -200,6 +206,8 @@ private:
     void releaseAnchors(const QList<Anchor *> &kept);
     void releaseTrackables(const QList<TrackableObject *> &kept);
     void announceItem(IProperties *item);
+    // EntityChanged with the type name; during a bulk change only noted for its end.
+    void announceEntityChanged(const QString &typeName);
     // The uid index of the anchors is rebuilt at the next look-up.
     void invalidateAnchorIndex();
     // Gives anchorsRevision its next value.
@@ -211,6 +219,9 @@ private:
     NameIndex &trackableNames(const TrackableObject *about);
 
     bool m_fileChanges = false;
+    int m_bulkDepth = 0;
+    bool m_blockedBeforeBulk = false;
+    QStringList m_heldChanges;
     QList<Anchor *> m_anchors;
     // Every anchor of m_anchors under its uid, in list order, deleted ones included; rebuilt
     // lazily, and read by the commit's worker too, hence the lock.

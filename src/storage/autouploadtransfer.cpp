@@ -1,6 +1,7 @@
 #include "storage/autouploadtransfer.h"
 
 #include "document/anchor.h"
+#include "document/areacontents.h"
 #include "document/coveragelayer.h"
 #include "document/coveragemodel.h"
 #include "document/datanode.h"
@@ -60,6 +61,7 @@ void AutoUploadTransfer::run()
 {
     m_failed = false;
     serverAssociations.clear();
+    m_removedAreas.clear();
     onStarted();
 
     const QSet<QString> siteUids = uploadLocations();
@@ -121,18 +123,60 @@ AutoUploadTransfer::Request AutoUploadTransfer::send(Item *item, ApiError (ApiPr
         error = (getApi()->*update)(item);
         break;
     case Delete:
-        error = (getApi()->*remove)(item);
-        if (error.getLevel() >= ApiError::Warning && isAlreadyGone(error))
-            error = ApiError(error, error.getObject(), error.getName(), ApiError::Warning, ApiError::Delete,
-                             error.getDoc());
+        error = deleted((getApi()->*remove)(item));
         break;
     }
-    const int reported = sendError(error);
-    if (reported >= ApiError::Error)
-        m_failed = true;
+    const int reported = report(error);
     if (level)
         *level = reported;
     return request;
+}
+
+ApiError AutoUploadTransfer::deleted(const ApiError &error)
+{
+    if (error.getLevel() < ApiError::Warning || !isAlreadyGone(error))
+        return error;
+    return ApiError(error, error.getObject(), error.getName(), ApiError::Warning, ApiError::Delete, error.getDoc());
+}
+
+int AutoUploadTransfer::report(const ApiError &error)
+{
+    const int reported = sendError(error);
+    if (reported >= ApiError::Error)
+        m_failed = true;
+    return reported;
+}
+
+template <class Item>
+bool AutoUploadTransfer::removeFromServer(Item *item, ApiError (ApiProject::*remove)(Item *))
+{
+    // An item still flagged inserted never reached the server.
+    if (item->isInserted())
+        return true;
+    return report(deleted((getApi()->*remove)(item))) < ApiError::Error;
+}
+
+bool AutoUploadTransfer::removeArea(SubLocation *area)
+{
+    // Its later steps pass the area's items over: they are dealt with here.
+    m_removedAreas.insert(area->getUID());
+    const Document *document = getDocument();
+    AreaContents contents;
+    runOnDocumentThread([&] { contents = AreaContents::of(document, area); });
+    const auto removeAll = [this](const auto &items, auto remove) {
+        bool gone = true;
+        for (auto *item : items)
+            gone = removeFromServer(item, remove) && gone;
+        return gone;
+    };
+    // What the area holds cannot stay on the server without it: it goes first, and anything
+    // the server does not confirm gone keeps the area there.
+    bool gone = removeAll(contents.plans, &ApiProject::deleteFloorPlan);
+    gone = removeAll(contents.zones, &ApiProject::deleteZone) && gone;
+    gone = removeAll(contents.anchors, &ApiProject::deleteAnchor) && gone;
+    gone = removeAll(contents.layers, &ApiProject::deleteCoverageLayer) && gone;
+    gone = removeAll(contents.diagramItems, &ApiProject::deleteITDiagramItem) && gone;
+    return gone && removeFromServer(area, &ApiProject::deleteSubLocation);
 }
 
 template <class Item>
@@ -160,6 +204,15 @@ QSet<QString> AutoUploadTransfer::uploadLocations()
     for (int i = 0; i < count && !isBreak(); ++i) {
         Location *site = sites.at(i);
         sendMessage1(site->getString(kName), i, count);
+        if (site->isDeleted()) {
+            // Its areas go first, each with what it holds; one still on the server keeps the
+            // site there too.
+            bool areasGone = true;
+            for (SubLocation *area : site->getSubLocations())
+                areasGone = removeArea(area) && areasGone;
+            if (!areasGone)
+                continue;
+        }
         if (sendReindexed(site, &ApiProject::insertLocation, &ApiProject::updateLocation, &ApiProject::deleteLocation))
             uids.insert(site->getUID());
     }
@@ -177,9 +230,15 @@ QSet<QString> AutoUploadTransfer::uploadSubLocations(const QSet<QString> &siteUi
     for (int i = 0; i < count && !isBreak(); ++i) {
         SubLocation *area = areas.at(i);
         sendMessage1(area->getString(kName), i, count);
+        if (m_removedAreas.contains(area->getUID()))
+            continue;
         if (!siteUids.contains(area->getLocationUID())) {
             qDebug() << "AutoUploadTransfer::uploadSubLocations: Area site not found"
                      << ", Area:" << area->getString(kName) << ", Site UID:" << area->getLocationUID();
+            continue;
+        }
+        if (area->isDeleted()) {
+            removeArea(area);
             continue;
         }
         if (sendReindexed(area, &ApiProject::insertSubLocation, &ApiProject::updateSubLocation,
@@ -208,8 +267,9 @@ void AutoUploadTransfer::uploadFloorPlans(const QSet<QString> &areaUids)
         sendMessage1(name, i, count);
         const QString areaUid = plan->getString(QStringLiteral("sublocation_uid"));
         if (!areaUids.contains(areaUid)) {
-            qDebug() << "AutoUploadTransfer::uploadFloorPlans: Floor plan area not found,"
-                     << "Floor plan:" << name << ", Area UID:" << areaUid;
+            if (!m_removedAreas.contains(areaUid))
+                qDebug() << "AutoUploadTransfer::uploadFloorPlans: Floor plan area not found,"
+                         << "Floor plan:" << name << ", Area UID:" << areaUid;
             continue;
         }
         send(plan, &ApiProject::insertFloorPlan, &ApiProject::updateFloorPlan, &ApiProject::deleteFloorPlan);
@@ -223,7 +283,8 @@ void AutoUploadTransfer::reportUnsentZones()
     // taken for sent, or the download that follows a successful upload would drop them.
     QStringList names;
     for (const Zone *zone : getDocument()->getZoneModel()->getZones()) {
-        if (requestFor(zone) != NoRequest)
+        // The zones of a deleted area went with it.
+        if (requestFor(zone) != NoRequest && !m_removedAreas.contains(zone->getSubLocationUID()))
             names << zone->getName();
     }
     if (names.isEmpty())
@@ -287,8 +348,9 @@ QList<QMap<QString, QVariant>> AutoUploadTransfer::uploadAnchors(const QSet<QStr
         if (anchor->getChangedFlags() == 0)
             continue;
         if (!areaUids.contains(anchor->getSubLocationUID())) {
-            qDebug() << "AutoUploadTransfer::uploadAnchors: Anchor area not found"
-                     << ", Anchor:" << anchor->getString(kName) << ", Area UID:" << anchor->getSubLocationUID();
+            if (!m_removedAreas.contains(anchor->getSubLocationUID()))
+                qDebug() << "AutoUploadTransfer::uploadAnchors: Anchor area not found"
+                         << ", Anchor:" << anchor->getString(kName) << ", Area UID:" << anchor->getSubLocationUID();
             continue;
         }
         sendReindexed(anchor, &ApiProject::insertAnchor, &ApiProject::updateAnchor, &ApiProject::deleteAnchor);
@@ -375,8 +437,9 @@ void AutoUploadTransfer::uploadCoverage(const QSet<QString> &areaUids)
         CoverageLayer *layer = layers.at(i);
         sendMessage1(layer->getType(), i, count);
         if (!areaUids.contains(layer->getAreaUID())) {
-            qDebug() << "AutoUploadTransfer::uploadCoverage: Coverage area not found"
-                     << ", Coverage:" << layer->getType() << ", Area UID:" << layer->getAreaUID();
+            if (!m_removedAreas.contains(layer->getAreaUID()))
+                qDebug() << "AutoUploadTransfer::uploadCoverage: Coverage area not found"
+                         << ", Coverage:" << layer->getType() << ", Area UID:" << layer->getAreaUID();
             continue;
         }
         send(layer, &ApiProject::insertCoverageLayer, &ApiProject::updateCoverageLayer,
@@ -396,8 +459,9 @@ void AutoUploadTransfer::uploadITDiagram(const QSet<QString> &areaUids)
         ITDiagramItem *item = it.value();
         sendMessage1(item->getName(), i, count);
         if (!areaUids.contains(item->getAreaUID())) {
-            qDebug() << "AutoUploadTransfer::uploadITDiagram: IT Diagram area not found"
-                     << ", Item:" << item->getName() << ", Area UID:" << item->getAreaUID();
+            if (!m_removedAreas.contains(item->getAreaUID()))
+                qDebug() << "AutoUploadTransfer::uploadITDiagram: IT Diagram area not found"
+                         << ", Item:" << item->getName() << ", Area UID:" << item->getAreaUID();
             continue;
         }
         sendReindexed(item, &ApiProject::insertITDiagramItem, &ApiProject::updateITDiagramItem,

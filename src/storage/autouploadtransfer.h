@@ -9,15 +9,23 @@
 #include <QString>
 #include <QVariant>
 
+class ApiError;
 class ApiProject;
 class DataNode;
 class IProperties;
+class SubLocation;
 
 // Sends to the server what a project reopened from the auto-save file still owes it, item by
 // item from the restored change flags, without comparing with the server's lists: an item
 // flagged deleted (and not also inserted) is deleted, an inserted one is posted, an updated
-// one is put, an item without flags is left alone. Children of a site or area that is not on
-// the server after its step are passed over (a debug message says so). Zones are not sent.
+// one is put, an item without flags is left alone. Zones are not sent.
+//
+// A deleted site or area takes along what cannot stay on the server without it, deleted
+// before it whatever its flags (an item still flagged inserted was never sent): the areas of
+// a site, and the floor plans, zones, anchors, coverage layers and diagram items of an area
+// (AreaContents). Anything the server does not confirm gone keeps its area or site on the
+// server. Children of a site or area that is otherwise not on the server after its step (one
+// whose insert was refused, or missing from the document) are passed over with a debug message.
 //
 // Every failure is reported and the next item or step follows. The run ends with
 // Finished(false) when an insert, update, delete or association open failed, when zones
@@ -75,6 +83,18 @@ private:
     template <class Item>
     bool sendReindexed(Item *item, ApiError (ApiProject::*insert)(Item *), ApiError (ApiProject::*update)(Item *),
                        ApiError (ApiProject::*remove)(Item *));
+    // An already-gone answer (404, 410) to a DELETE made a warning: the deletion is done.
+    static ApiError deleted(const ApiError &error);
+    // Reports the record; level 2 or more fails the run. Returns the reported level.
+    int report(const ApiError &error);
+    // Deletes an item that goes with its area or site, whatever its flags; true when it is
+    // not on the server afterwards.
+    template <class Item>
+    bool removeFromServer(Item *item, ApiError (ApiProject::*remove)(Item *));
+    // Deletes what the area holds, then the area when all of it is gone; true when the area is
+    // not on the server afterwards.
+    bool removeArea(SubLocation *area);
+
     // Closes the owner's association on the server when its node differs from the server's
     // (or it has none while the server still has one); returns the entry to open, if any.
     QMap<QString, QVariant> closeChangedAssociation(const QString &ownerUid, const DataNode *node, bool anchor);
@@ -83,5 +103,7 @@ private:
 
     // Server associations read before the anchors: anchor or trackable uid to node MAC.
     QHash<QString, QString> serverAssociations;
+    // The areas deleted with their contents (or tried): the later steps pass their items over.
+    QSet<QString> m_removedAreas;
     bool m_failed = false;
 };

@@ -2,6 +2,7 @@
 
 #include "common/log.h"
 #include "document/anchor.h"
+#include "document/areacontents.h"
 #include "document/coveragelayer.h"
 #include "document/coveragemodel.h"
 #include "document/datanode.h"
@@ -53,24 +54,27 @@ QString uidOf(const IProperties *item)
 class AreaCheck
 {
 public:
+    enum State { Live, Deleted, Missing };
+
     explicit AreaCheck(const PlaceModel *places)
         : m_places(places)
     {
     }
-    bool gone(const QString &areaUid)
+    State state(const QString &areaUid)
     {
-        const auto known = m_gone.constFind(areaUid);
-        if (known != m_gone.cend())
+        const auto known = m_states.constFind(areaUid);
+        if (known != m_states.cend())
             return known.value();
         const SubLocation *area = m_places->findSubLocationByUID(areaUid);
-        const bool isGone = !area || area->isDeleted();
-        m_gone.insert(areaUid, isGone);
-        return isGone;
+        const State found = !area ? Missing : area->isDeleted() ? Deleted : Live;
+        m_states.insert(areaUid, found);
+        return found;
     }
+    bool gone(const QString &areaUid) { return state(areaUid) != Live; }
 
 private:
     const PlaceModel *m_places;
-    QHash<QString, bool> m_gone;
+    QHash<QString, State> m_states;
 };
 
 // The verbs that open the item lines, translated once per step.
@@ -272,10 +276,15 @@ bool CommitTransfer::commitZones()
     auto areas = std::make_shared<AreaCheck>(getDocument()->getPlaceModel());
     ItemStep<Zone> step;
     step.label = [](const Zone *zone) { return zone->getName(); };
-    // A zone without a live area (personal zones have none) is not sent and keeps its flags.
+    // A zone of a deleted area goes with it (its area keeps it here only when the server did
+    // not confirm it gone). A zone without an area (personal zones have none) is not sent and
+    // keeps its flags.
     step.rule = [areas](const Zone *zone, QString *line) {
-        if (!areas->gone(zone->getSubLocationUID()))
+        const AreaCheck::State area = areas->state(zone->getSubLocationUID());
+        if (area == AreaCheck::Live)
             return ItemRule::ByFlags;
+        if (area == AreaCheck::Deleted)
+            return ItemRule::Delete;
         if (line)
             *line = tr("Skip deleted area / personal: ") + zone->getName();
         return ItemRule::Skip;
@@ -410,7 +419,8 @@ bool CommitTransfer::readAssociations()
 }
 
 template <class T>
-bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items, const QString &ownerKey)
+bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items, const QString &ownerKey,
+                                  const std::function<bool(const T *)> &placeGone)
 {
     sendMessage2(title, true);
     const bool heard = itemLinesHeard();
@@ -426,11 +436,13 @@ bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items,
         ++index;
         if (isBreak())
             return false;
-        if (item->getChangedFlags() == 0) {
+        // An item cannot stay on the server without its place: it goes as if flagged deleted.
+        const bool gone = placeGone && placeGone(item);
+        if (item->getChangedFlags() == 0 && !gone) {
             itemLine(verbs.skip, item);
             continue;
         }
-        if (item->isDeleted()) {
+        if (gone || item->isDeleted()) {
             itemLine(verbs.remove, item);
             if (!deleteItem(item))
                 return false;
@@ -467,12 +479,21 @@ bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items,
 
 bool CommitTransfer::commitAnchors()
 {
-    return commitOwners(tr("Commit win anchors..."), getDocument()->getNodesModel()->getAnchors(), kWinUid);
+    // The anchors of a deleted area went with it; those of an area missing from the document
+    // go now, as its coverage and diagram items do.
+    auto areas = std::make_shared<AreaCheck>(getDocument()->getPlaceModel());
+    const std::function<bool(const Anchor *)> areaGone = [areas](const Anchor *anchor) {
+        const QString areaUid = anchor->getSubLocationUID();
+        return !areaUid.isEmpty() && areas->gone(areaUid);
+    };
+    return commitOwners(tr("Commit win anchors..."), getDocument()->getNodesModel()->getAnchors(), kWinUid,
+                        areaGone);
 }
 
 bool CommitTransfer::commitTrackableObjects()
 {
-    return commitOwners(tr("Commit trackables..."), getDocument()->getNodesModel()->getAllTracks(), kObjUid);
+    return commitOwners<TrackableObject>(tr("Commit trackables..."), getDocument()->getNodesModel()->getAllTracks(),
+                                         kObjUid, {});
 }
 
 bool CommitTransfer::openAssociations()
@@ -564,6 +585,14 @@ bool CommitTransfer::updateWith(IProperties *item, const std::function<ApiError(
 
 bool CommitTransfer::deleteItem(Location *item)
 {
+    // Its areas cannot stay on the server without it: they go first, each with what it holds.
+    for (SubLocation *area : item->getSubLocations()) {
+        if (!deleteItem(area))
+            return false;
+    }
+    // An area the server has not confirmed gone keeps the site, flagged, for the next commit.
+    if (!item->getSubLocations().isEmpty())
+        return true;
     PlaceModel *places = getDocument()->getPlaceModel();
     return deleteWith(item, [=] { return getApi()->deleteLocation(item); }, [=] { places->deleteLocation(item); });
 }
@@ -582,9 +611,35 @@ bool CommitTransfer::updateItem(Location *item)
 
 bool CommitTransfer::deleteItem(SubLocation *item)
 {
+    // What the area holds cannot stay on the server without it: it goes first.
+    const Document *document = getDocument();
+    AreaContents contents;
+    runOnDocumentThread([&] { contents = AreaContents::of(document, item); });
+    if (!deleteContents(contents))
+        return false;
+    // Anything the server has not confirmed gone keeps the area, flagged, for the next commit.
+    runOnDocumentThread([&] { contents = AreaContents::of(document, item); });
+    if (!contents.isEmpty())
+        return true;
     PlaceModel *places = getDocument()->getPlaceModel();
     return deleteWith(item, [=] { return getApi()->deleteSubLocation(item); },
                       [=] { places->deleteSubLocation(item); });
+}
+
+bool CommitTransfer::deleteContents(const AreaContents &contents)
+{
+    const auto deleteAll = [this](const auto &items) {
+        for (auto *item : items) {
+            // A diagram device taken away destroys the cables with it that were never sent.
+            if (m_destroyed.contains(item))
+                continue;
+            if (!deleteItem(item))
+                return false;
+        }
+        return true;
+    };
+    return deleteAll(contents.plans) && deleteAll(contents.zones) && deleteAll(contents.anchors)
+           && deleteAll(contents.layers) && deleteAll(contents.diagramItems);
 }
 
 bool CommitTransfer::insertItem(SubLocation *item)

@@ -10,6 +10,7 @@
 #include <functional>
 
 class Anchor;
+struct AreaContents;
 class CoverageLayer;
 class DataNode;
 class FloorPlan;
@@ -25,6 +26,13 @@ class Zone;
 // after the other: every item flagged inserted, updated or deleted is POSTed, PUT or
 // DELETEd, and the node associations of the changed anchors and trackables are closed and
 // opened to match the document. Items without flags are passed over.
+//
+// A deleted site or area takes along what cannot stay on the server without it, deleted
+// before it: the areas of a site, and the floor plans, zones, anchors, coverage layers and
+// diagram items of an area (AreaContents). Anything the server does not confirm gone keeps
+// its site or area, still flagged deleted, for the next commit. The anchors, coverage layers
+// and diagram items of an area missing from the document are deleted in their own steps;
+// its zones (personal zones have no area) are passed over.
 //
 // An accepted insert or update clears the item's flags (an insert of a site, area, anchor,
 // node, schedule or diagram item also re-points every reference to the server's uid). A
@@ -92,6 +100,8 @@ private:
     bool deleteItem(ITDiagramItem *item);
     bool insertItem(ITDiagramItem *item);
     bool updateItem(ITDiagramItem *item);
+    // Deletes each item of an area about to be deleted; false when the commit must stop.
+    bool deleteContents(const AreaContents &contents);
 
     // What an item step does with one item before its change flags are looked at.
     enum class ItemRule {
@@ -114,9 +124,11 @@ private:
     template <class T>
     bool commitItems(const QString &title, const QList<T *> &items, const ItemStep<T> &step);
     // Anchors and trackables: the item by its flags, then its association compared with
-    // the server's.
+    // the server's. An item for which placeGone (may be empty) holds is deleted whatever its
+    // flags.
     template <class T>
-    bool commitOwners(const QString &title, const QList<T *> &items, const QString &ownerKey);
+    bool commitOwners(const QString &title, const QList<T *> &items, const QString &ownerKey,
+                      const std::function<bool(const T *)> &placeGone);
 
     // The shared road of the item operations. removeLocally runs on the document's thread
     // once the item is no longer on the server; reindex (may be empty) after an accepted

@@ -34,12 +34,13 @@ namespace {
 const QString kChangedFlags = QStringLiteral("changed_flags");
 
 // An auto-saved project keeps each item's change flags in its bag; they go back to the
-// item and the entry never stays behind.
-void restoreChangedFlags(IProperties *item)
+// item and the entry never stays behind. Returns the flags found (0 without any).
+int restoreChangedFlags(IProperties *item)
 {
     const int flags = item->take(kChangedFlags).toInt();
     if (flags != 0)
         item->setChangedFlags(flags);
+    return flags;
 }
 
 template <class Item>
@@ -354,13 +355,19 @@ bool LoadFileTransfer::loadCoverage()
     CoverageModel *model = getDocument()->getCoverageModel();
     model->setMaxConnectorLength1D(coverage.maxConnectorLength1DMm);
     model->setMaxConnectorLength2D(coverage.maxConnectorLength2DMm);
+    // The model takes every layer as a new one. An auto-saved layer keeps the flags it had
+    // before the crash: one the server already holds would otherwise be sent again, as a
+    // copy under a new uid.
+    const bool autoSaved = AutoSaveService::GetInstance()->isAutoSaveFile(getDocument());
     for (CoverageLayer *layer : coverage.layers) {
-        restoreChangedFlags(layer);
+        const int flags = restoreChangedFlags(layer);
         if (!m_subLocations.contains(layer->getString(QStringLiteral("sublocation_uid")))) {
             dropItem(layer, tr("Parent (area) is not found"), layer->getString(QStringLiteral("type")));
             continue;
         }
         model->insertLayer(this, layer, false);
+        if (autoSaved)
+            layer->setChangedFlags(flags);
     }
     model->clearFileChanges();
     sendMessages(title, false);

@@ -413,6 +413,16 @@ void AnchorsViewWidget::onImportCSV()
                                               QMessageBox::Ok);
         return;
     }
+    // A deleted area (or one of a deleted site) leaves the server with its anchors at the
+    // next commit: nothing is imported into it.
+    const IProperties *site = area->parent();
+    if (area->isDeleted() || (site && site->isDeleted())) {
+        PromptService::getInstance()->message(
+                QMessageBox::Warning, this, title,
+                tr("The current area '%1' is deleted: restore it to import anchors into it.").arg(area->getName()),
+                QMessageBox::Ok);
+        return;
+    }
     const auto header = [this](int column) { return m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole); };
     const auto field = [](const char *name, const QVariant &column, const QVariant &display, bool required) {
         QHash<QString, QVariant> hash;

@@ -55,8 +55,9 @@ ImportThread *CsvImportRun::createTestJob(QObject *parent, const QString &areaUi
 int CsvImportRun::runJob(QWidget *parent, ImportThread *job, ImportAssociationDialog::eImportType kind,
                          NodesModel *nodes)
 {
+    // The views reload once the job is done; the project's change is announced then, once.
     if (nodes)
-        nodes->blockSignals(true);
+        nodes->beginBulkChange();
     // The job waits on its own thread until the question has been answered here.
     QObject::connect(
             job, &ImportThread::AssociationAction, parent,
@@ -71,6 +72,6 @@ int CsvImportRun::runJob(QWidget *parent, ImportThread *job, ImportAssociationDi
         result = progress.exec();
     }
     if (nodes)
-        nodes->blockSignals(false);
+        nodes->endBulkChange();
     return result;
 }

@@ -24,7 +24,7 @@ struct CsvWizardChoice
 };
 
 // The steps the site panels share when they import a CSV file: running the wizard, and
-// running a job in the progress dialog with the nodes model silenced and association
+// running a job in the progress dialog as one bulk change of the nodes model, with association
 // questions answered on the GUI thread. Tests replace the wizard and the job.
 class CsvImportRun
 {
@@ -44,9 +44,10 @@ public:
     // The test's job, or null when the panel is to create its own.
     static ImportThread *createTestJob(QObject *parent, const QString &areaUid, const QString &path,
                                        const Fields &rows);
-    // Blocks the nodes model's signals, runs the job in ProgressDialog (each association
-    // question of the job runs ImportAssociationDialog over parent, answering 0 unless it is
-    // accepted) and unblocks the signals whatever the outcome. Returns the dialog's result.
+    // Runs the job in ProgressDialog as one bulk change of the nodes model (its signals held,
+    // its edits announced at the end whatever the outcome; each association question of the
+    // job runs ImportAssociationDialog over parent, answering 0 unless it is accepted).
+    // Returns the dialog's result.
     static int runJob(QWidget *parent, ImportThread *job, ImportAssociationDialog::eImportType kind,
                       NodesModel *nodes);
 };

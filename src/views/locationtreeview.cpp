@@ -2,9 +2,16 @@
 
 #include "app/actionmanager.h"
 #include "common/promptservice.h"
+#include "document/anchor.h"
+#include "document/areacontents.h"
+#include "document/coveragelayer.h"
+#include "document/document.h"
 #include "document/floorplan.h"
 #include "document/iplaceitem.h"
+#include "document/itdiagramitem.h"
+#include "document/location.h"
 #include "document/sublocation.h"
+#include "document/zone.h"
 #include "graphics/floorplanuploadimagehandler.h"
 #include "graphics/imagemanager.h"
 #include "views/locationtreemodel.h"
@@ -15,6 +22,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace {
 // Finds the action once it exists and wires it to the slot.
@@ -229,13 +238,73 @@ void LocationTreeView::onDelete()
         return;
     }
     emit PlanItemChanged();
-    const QString text = tr("Do you want to delete selected item ('%1')?").arg(current.data(Qt::DisplayRole).toString());
+    QString text = tr("Do you want to delete selected item ('%1')?").arg(current.data(Qt::DisplayRole).toString());
+    const QString contents = deletedWithItText(item);
+    if (!contents.isEmpty())
+        text += QLatin1Char('\n') + contents;
     const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
         QMessageBox::Warning, this, tr("Deleting..."), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     item->setDeleteFlag(true);
     m_model->setData(current, false, Qt::CheckStateRole);
+}
+
+QString LocationTreeView::deletedWithItText(const IProperties *item) const
+{
+    const Document *document = m_model->getDocument();
+    if (!document)
+        return QString();
+    QList<const SubLocation *> areas;
+    int plans = 0;
+    if (const auto *site = dynamic_cast<const Location *>(item)) {
+        for (const FloorPlan *plan : site->getFloorPlans()) {
+            if (!plan->isDeleted() && !plan->getDisplayName().isEmpty())
+                ++plans;
+        }
+        for (const SubLocation *area : site->getSubLocations()) {
+            if (!area->isDeleted())
+                areas.append(area);
+        }
+    } else if (const auto *area = dynamic_cast<const SubLocation *>(item)) {
+        areas.append(area);
+    } else {
+        return QString();
+    }
+
+    // What an area holds flagged deleted already is not counted again.
+    const auto live = [](const auto &items) {
+        return int(std::count_if(items.cbegin(), items.cend(), [](const auto *one) { return !one->isDeleted(); }));
+    };
+    int anchors = 0;
+    int zones = 0;
+    int layers = 0;
+    int diagramItems = 0;
+    for (const SubLocation *area : qAsConst(areas)) {
+        const AreaContents contents = AreaContents::of(document, area);
+        plans += live(contents.plans);
+        zones += live(contents.zones);
+        anchors += live(contents.anchors);
+        layers += live(contents.layers);
+        diagramItems += live(contents.diagramItems);
+    }
+
+    QStringList parts;
+    if (dynamic_cast<const Location *>(item) && !areas.isEmpty())
+        parts.append(tr("%n area(s)", "", areas.size()));
+    if (anchors > 0)
+        parts.append(tr("%n anchor(s)", "", anchors));
+    if (plans > 0)
+        parts.append(tr("%n floor plan(s)", "", plans));
+    if (zones > 0)
+        parts.append(tr("%n zone(s)", "", zones));
+    if (layers > 0)
+        parts.append(tr("%n coverage shape(s)", "", layers));
+    if (diagramItems > 0)
+        parts.append(tr("%n IT diagram item(s)", "", diagramItems));
+    if (parts.isEmpty())
+        return QString();
+    return tr("Deleted with it: %1.").arg(parts.join(QStringLiteral(", ")));
 }
 
 // --- events ----------------------------------------------------------------------------------

@@ -63,6 +63,9 @@ protected:
 
 private:
     void makeCurrentAndExpand(const QModelIndex &index);
+    // For a site or an area, the line that says what is deleted with it ("Deleted with it:
+    // 8 anchors, 1 floor plan."); empty for other items and for a place that holds nothing.
+    QString deletedWithItText(const IProperties *item) const;
 
     LocationTreeModel *m_model = nullptr;
     QAction *m_addLocationAction = nullptr;

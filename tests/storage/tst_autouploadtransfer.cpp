@@ -206,7 +206,8 @@ private slots:
 
     void recoveryRoadSendsWhatTheFlagsMark();
     void unflaggedProjectSendsOnlyReadsAndSettings();
-    void deletedSitePassesOverItsChildren();
+    void deletedPlaceTakesWhatItHoldsFirst_data();
+    void deletedPlaceTakesWhatItHoldsFirst();
     void failedSiteInsertPassesOverItsChildren();
     void associationsFollowTheFlaggedItems_data();
     void associationsFollowTheFlaggedItems();
@@ -349,39 +350,76 @@ void TestAutoUploadTransfer::unflaggedProjectSendsOnlyReadsAndSettings()
                                      "Upload TDOA schedules...", "Upload TDOA settings..."}));
 }
 
-// A deleted site is deleted; nothing inside it is sent, whatever its flags, and each
-// child passed over leaves a debug message.
-void TestAutoUploadTransfer::deletedSitePassesOverItsChildren()
+// A deleted site or area takes what it holds off the server first, whatever its flags (an
+// item never sent needs nothing): the floor plan, zone, anchors, coverage layer and diagram
+// item of the area, then the area, then the site. Nothing of it is sent again by the later
+// steps, none of it is reported missing or unsent, and the flags stay. Something the server
+// does not confirm gone keeps its area and site there, and the upload fails.
+void TestAutoUploadTransfer::deletedPlaceTakesWhatItHoldsFirst_data()
 {
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QStringList>("parents");
+    QTest::newRow("site deleted") << "site" << ""
+                                  << QStringList{"DELETE /api/sublocations/A1", "DELETE /api/locations/S1"};
+    QTest::newRow("area deleted") << "area" << "" << QStringList{"DELETE /api/sublocations/A1"};
+    QTest::newRow("anchor not confirmed gone") << "area" << "anchors/W1" << QStringList{};
+    QTest::newRow("zone of a deleted site not confirmed gone") << "site" << "zones/Z1" << QStringList{};
+}
+
+void TestAutoUploadTransfer::deletedPlaceTakesWhatItHoldsFirst()
+{
+    QFETCH(QString, deleted);
+    QFETCH(QString, refused);
+    QFETCH(QStringList, parents);
     RecoveredProject p;
     QVERIFY(p.start());
     p.addPlan("P1", "Ground");
+    SimServer &server = p.sim.server();
+    const QJsonArray triangle{QJsonObject{{"x", 0}, {"y", 0}}, QJsonObject{{"x", 1000}, {"y", 0}},
+                              QJsonObject{{"x", 0}, {"y", 1000}}};
+    server.addItem(p.sim.projectUid(), "zones",
+                   {{"uid", "Z1"}, {"name", "Dock"}, {"sublocation_uid", "A1"}, {"zone_geometry", triangle}});
+    server.addItem(p.sim.projectUid(), "location_service_coverage",
+                   {{"uid", "L1"}, {"type", "2D"}, {"sublocation_uid", "A1"},
+                    {"geometry", QJsonObject{{"shape", "POLYGON"}, {"points", triangle}}}});
+    server.addItem(p.sim.projectUid(), "it_diagram_items",
+                   {{"uid", "D1"}, {"type", "SWITCH"}, {"sublocation_uid", "A1"}});
     QVERIFY(p.download());
-    p.places()->getLocations().first()->setChangedFlags(kDeleted);
-    p.hall()->setChangedFlags(kDeleted);
+    if (deleted == "site")
+        p.places()->getLocations().first()->setChangedFlags(kDeleted);
+    else
+        p.hall()->setChangedFlags(kDeleted);
     FloorPlan *plan = p.places()->findFloorPlanByUID("P1");
     plan->setImageData("PNG");
     plan->setChangedFlags(kUpdated);
+    p.document->getZoneModel()->getZones().first()->setChangedFlags(kUpdated);
     p.anchor("W1")->setChangedFlags(kUpdated);
-    CoverageLayer *layer = makeCoverageLayer("2D", squareAt(0, 0, 1000), "A1");
-    p.document->getCoverageModel()->insertLayer(nullptr, layer, false);
-    ITDiagramItem *device = makeDevice("SWITCH", "D1", 0, 0, 0, "sw");
-    device->setAreaUID("A1");
-    p.document->getITDiagramModel()->insertItem(nullptr, device, false);
-    device->setChangedFlags(kDeleted);
+    p.insertAnchor("a4");
+    p.document->getITDiagramModel()->findItemByUID("D1")->setChangedFlags(kDeleted);
+    if (!refused.isEmpty())
+        server.addFault(SimFault::withStatus("DELETE", "api/" + refused, 503));
 
     DebugCapture capture;
     const Run run = p.upload();
-    QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
-    QCOMPARE(changeRequests(p.sim.server()), QStringList{"DELETE /api/locations/S1"});
-    QCOMPARE(capture.uploadMessages(),
-             (QStringList{
-                 R"(AutoUploadTransfer::uploadSubLocations: Area site not found , Area: "Hall" , Site UID: "S1")",
-                 R"(AutoUploadTransfer::uploadFloorPlans: Floor plan area not found, Floor plan: "Ground" , Area UID: "A1")",
-                 R"(AutoUploadTransfer::uploadAnchors: Anchor area not found , Anchor: "a1" , Area UID: "A1")",
-                 R"(AutoUploadTransfer::uploadCoverage: Coverage area not found , Coverage: "2D" , Area UID: "A1")",
-                 R"(AutoUploadTransfer::uploadITDiagram: IT Diagram area not found , Item: "sw" , Area UID: "A1")"}));
+    QVERIFY(run.finished);
+    QCOMPARE(run.ok, refused.isEmpty());
+    QStringList sent;
+    for (const SimRequest &request : server.requestLog()) {
+        if (request.method != "GET" && !request.path.startsWith("/api/tdoa/settings"))
+            sent << request.method + " " + request.path;
+    }
+    QStringList contents = sent.mid(0, 6);
+    contents.sort();
+    QCOMPARE(contents, (QStringList{"DELETE /api/anchors/W1", "DELETE /api/anchors/W2", "DELETE /api/floorplans/P1",
+                                    "DELETE /api/it_diagram_items/D1", "DELETE /api/location_service_coverage/L1",
+                                    "DELETE /api/zones/Z1"}));
+    QCOMPARE(sent.mid(6), parents);
+    QCOMPARE(capture.uploadMessages(), QStringList());
+    QVERIFY2(run.errors.filter("not uploaded").isEmpty(), qPrintable(run.errors.join('\n')));
     QCOMPARE(plan->getChangedFlags(), kUpdated);
+    QCOMPARE(p.anchor("W1")->getChangedFlags(), kUpdated);
+    QCOMPARE(p.hall()->isDeleted(), deleted == "area");
 }
 
 // A new site the server refuses keeps its local uid, and its new area and anchor are not

@@ -382,27 +382,161 @@ private slots:
         QCOMPARE(document.getITDiagramModel()->getAllItems().size(), 1);
     }
 
-    // A deleted area takes the coverage layers and diagram items in it off the server, while
-    // its zones are skipped and keep their flags for later.
+    // A deleted area takes what it holds off the server before it: its floor plan, zone,
+    // anchors, coverage layer and diagram item. A deleted site takes its areas first, each
+    // with what it holds. A zone without an area (a personal zone) is passed over and keeps
+    // its flags.
+    void itemsOfADeletedArea_data()
+    {
+        QTest::addColumn<QString>("deleted");
+        QTest::newRow("area deleted") << "area";
+        QTest::newRow("site deleted") << "site";
+        QTest::newRow("zone without an area") << "";
+    }
+
     void itemsOfADeletedArea()
     {
+        QFETCH(QString, deleted);
         ServerProject project;
-        QVERIFY(project.start());
-        project.area()->setDeleteFlag(true);
+        QVERIFY(project.start([](SimState::Project &p) {
+            p.collections["floorplans"].append(QJsonObject{{"uid", "P1"}, {"display_name", "Ground"},
+                                                           {"sublocation_uid", "A1"}});
+        }));
+        PlaceModel *places = project.document.getPlaceModel();
+        QVERIFY(places->findFloorPlanByUID("P1"));
+        if (deleted == "site")
+            places->getLocations().first()->setDeleteFlag(true);
+        else if (deleted == "area")
+            project.area()->setDeleteFlag(true);
+        else
+            project.zone()->setAreaUID(QString());
         project.document.getZoneModel()->updateZone(project.zone());
 
         const TransferRun run = project.commit();
         QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
-        const QStringList writes = project.requests().filter(QRegularExpression("^(POST|PUT|DELETE) "));
-        QVERIFY(writes.contains("DELETE /api/sublocations/A1"));
-        QVERIFY(writes.contains("DELETE /api/location_service_coverage/L1"));
-        QVERIFY(writes.contains("DELETE /api/it_diagram_items/D1"));
-        QVERIFY(project.requestsMatching("/api/zones/").isEmpty());
-        QVERIFY(run.lines.contains("Skip deleted area / personal: Dock"));
+        QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors.join('\n')));
+        const QStringList deletes = project.requestsMatching(QStringLiteral("DELETE "));
+        if (deleted.isEmpty()) {
+            QVERIFY(project.requestsMatching("/api/zones/").isEmpty());
+            QVERIFY(run.lines.contains("Skip deleted area / personal: Dock"));
+            QVERIFY(project.zone()->isChanged());
+            QCOMPARE(deletes, QStringList());
+            return;
+        }
+        QStringList contents = deletes.mid(0, 6);
+        contents.sort();
+        QCOMPARE(contents, (QStringList{"DELETE /api/anchors/W1", "DELETE /api/anchors/W2",
+                                        "DELETE /api/floorplans/P1", "DELETE /api/it_diagram_items/D1",
+                                        "DELETE /api/location_service_coverage/L1", "DELETE /api/zones/Z1"}));
+        QStringList parents{"DELETE /api/sublocations/A1"};
+        if (deleted == "site")
+            parents << "DELETE /api/locations/S1";
+        QCOMPARE(deletes.mid(6), parents);
         QVERIFY(!project.area());
-        QVERIFY(project.zone()->isChanged());
+        QVERIFY(!places->findFloorPlanByUID("P1"));
+        QCOMPARE(places->getLocations().isEmpty(), deleted == "site");
+        QVERIFY(project.document.getNodesModel()->getAnchors().isEmpty());
+        QVERIFY(project.document.getZoneModel()->getZones().isEmpty());
         QVERIFY(!project.layer());
         QVERIFY(!project.device());
+        const SimState::Project &server = *project.server().state().project(project.sim.projectUid());
+        for (const char *key : {"win_anchors", "zones", "floorplans", "location_service_coverage", "it_diagram_items"})
+            QVERIFY2(server.collections.value(key).isEmpty(), key);
+    }
+
+    // Something of a deleted area that the server does not confirm gone keeps the area,
+    // still flagged deleted, for the next commit: nothing is left on the server without its
+    // area. The next commit deletes the rest, then the area.
+    void areaWaitsForWhatItHolds_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("floor plan") << "floorplans/P1";
+        QTest::newRow("zone") << "zones/Z1";
+        QTest::newRow("anchor") << "anchors/W1";
+        QTest::newRow("coverage layer") << "location_service_coverage/L1";
+        QTest::newRow("diagram item") << "it_diagram_items/D1";
+    }
+
+    void areaWaitsForWhatItHolds()
+    {
+        QFETCH(QString, refused);
+        ServerProject project;
+        QVERIFY(project.start([](SimState::Project &p) {
+            p.collections["floorplans"].append(QJsonObject{{"uid", "P1"}, {"display_name", "Ground"},
+                                                           {"sublocation_uid", "A1"}});
+        }));
+        project.area()->setDeleteFlag(true);
+        project.server().addFault(SimFault::withStatus("DELETE", "api/" + refused, 503));
+
+        const TransferRun run = project.commit();
+        QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+        QVERIFY(project.requestsMatching("DELETE /api/sublocations/").isEmpty());
+        QVERIFY(project.area());
+        QVERIFY(project.area()->isDeleted());
+        QVERIFY(!project.server().state().project(project.sim.projectUid())->collections.value(
+                     "sublocations").isEmpty());
+
+        project.server().clearFaults();
+        project.server().clearRequestLog();
+        const TransferRun again = project.commit();
+        QVERIFY2(again.ok, qPrintable(again.errors.join('\n')));
+        QCOMPARE(project.requestsMatching("DELETE /api/"),
+                 (QStringList{"DELETE /api/" + refused, "DELETE /api/sublocations/A1"}));
+        QVERIFY(!project.area());
+    }
+
+    // The demo's "Mezzanine", deleted with its anchors and committed: the next download of
+    // the project reports nothing that lost its place, and none of its anchors is left.
+    void demoAreaDeletedDownloadsCleanly()
+    {
+        SimFixture sim;
+        QVERIFY(sim.start());
+        const QString demo = sim.server().seedDemo();
+        Document document;
+        sim.bindDemoDocument(&document, demo);
+        DownloadTransfer download(&document);
+        QVERIFY(runTransfer(&download).ok);
+        document.setLoadFromServer();
+        SubLocation *mezzanine = nullptr;
+        for (SubLocation *area : document.getPlaceModel()->getSubLocations()) {
+            if (area->getName() == "Mezzanine")
+                mezzanine = area;
+        }
+        QVERIFY(mezzanine);
+        const QString areaUid = mezzanine->getUID();
+        QSet<QString> anchorUids;
+        for (const Anchor *anchor : document.getNodesModel()->getAnchors()) {
+            if (anchor->getSubLocationUID() == areaUid)
+                anchorUids.insert(anchor->getUID());
+        }
+        QVERIFY(!anchorUids.isEmpty());
+        const int anchorsBefore = document.getNodesModel()->getAnchors().size();
+        mezzanine->setDeleteFlag(true);
+        document.getPlaceModel()->updateSubLocation(mezzanine);
+
+        CommitTransfer commit(&document);
+        const TransferRun run = runTransfer(&commit);
+        QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+        QCOMPARE(document.getNodesModel()->getAnchors().size(), anchorsBefore - anchorUids.size());
+
+        const SimState::Project &server = *sim.server().state().project(demo);
+        for (const QJsonObject &anchor : server.collections.value("win_anchors"))
+            QVERIFY(!anchorUids.contains(anchor.value("uid").toString()));
+        for (const SimState::Association &association : server.anchorAssociations)
+            QVERIFY(!association.open || !anchorUids.contains(association.ownerUid));
+        for (const char *key : {"floorplans", "location_service_coverage", "it_diagram_items", "zones"}) {
+            for (const QJsonObject &item : server.collections.value(key))
+                QVERIFY2(item.value("sublocation_uid").toString() != areaUid, key);
+        }
+
+        Document again;
+        sim.bindDemoDocument(&again, demo);
+        DownloadTransfer second(&again);
+        const TransferRun downloaded = runTransfer(&second);
+        QVERIFY(downloaded.ok);
+        QVERIFY2(downloaded.errors.isEmpty(), qPrintable(downloaded.errors.join('\n')));
+        QCOMPARE(again.getNodesModel()->getAnchors().size(), anchorsBefore - anchorUids.size());
+        QCOMPARE(again.getPlaceModel()->getSubLocations().size(), 1);
     }
 
     // Cables go after the devices they join, carrying the uid the server gave the device.
@@ -439,7 +573,7 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("heard");
         QTest::newRow("area deleted") << "area"
-                                      << "Skip deleted area / personal: Dock 1/1";
+                                      << "Delete: Hall 1/1";
         QTest::newRow("new switch and cable") << "diagram"
                                               << "Insert:  - a1 9/9";
         // Nothing of the diagram is sent, yet a reader still hears every item skipped.

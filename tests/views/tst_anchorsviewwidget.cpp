@@ -142,7 +142,8 @@ private slots:
     void deleteKey_data();
     void deleteKey();
     void closeAssociation();
-    void importWithSiteShown();
+    void importRefusedWithoutALiveArea_data();
+    void importRefusedWithoutALiveArea();
     void importCancelledWizard();
     void importOutcomes_data();
     void importOutcomes();
@@ -432,9 +433,30 @@ void TestAnchorsViewWidget::closeAssociation()
     QVERIFY(panel.cell("H1", AnchorsViewModel::ColumnMac).data().toString().isEmpty());
 }
 
-void TestAnchorsViewWidget::importWithSiteShown()
+// Anchors are imported into a live area only: with the site shown, or an area struck
+// through in the site tree (or under a site struck through), nothing is asked but why.
+void TestAnchorsViewWidget::importRefusedWithoutALiveArea_data()
 {
-    Panel panel("");
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("site shown") << "" << "" << "Currnet area is not selected.";
+    QTest::newRow("area deleted") << "Hall" << "Hall"
+                                  << "The current area 'Hall' is deleted: restore it to import anchors into it.";
+    QTest::newRow("site of the area deleted")
+        << "Hall" << "site" << "The current area 'Hall' is deleted: restore it to import anchors into it.";
+}
+
+void TestAnchorsViewWidget::importRefusedWithoutALiveArea()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, deleted);
+    QFETCH(QString, text);
+    Panel panel(place);
+    if (deleted == "site")
+        DocumentBuilder::site(panel.document.get())->setDeleteFlag(true);
+    else if (!deleted.isEmpty())
+        DocumentBuilder::area(panel.document.get(), deleted)->setDeleteFlag(true);
     JobScript script;
     ImportSeams seams(1, &script, panel.nodes());
     ScriptedPrompts prompts;
@@ -443,7 +465,7 @@ void TestAnchorsViewWidget::importWithSiteShown()
     QCOMPARE(prompts.calls().size(), 1);
     QCOMPARE(prompts.calls().at(0).icon, QMessageBox::Warning);
     QCOMPARE(prompts.calls().at(0).title, QStringLiteral("Importing Anchors"));
-    QCOMPARE(prompts.calls().at(0).text, QStringLiteral("Currnet area is not selected."));
+    QCOMPARE(prompts.calls().at(0).text, text);
     QCOMPARE(seams.wizardRuns, 0);
     QCOMPARE(seams.jobs, 0);
 }

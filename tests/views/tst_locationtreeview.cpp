@@ -1,12 +1,17 @@
 #include "app/actionmanager.h"
+#include "document/coveragemodel.h"
 #include "document/document.h"
 #include "document/floorplan.h"
+#include "document/itdiagramitem.h"
+#include "document/itdiagrammodel.h"
 #include "document/location.h"
 #include "document/placemodel.h"
 #include "document/sublocation.h"
 #include "graphics/imagemanager.h"
 #include "support/contextmenu.h"
+#include "support/coveragetesting.h"
 #include "support/documentbuilder.h"
+#include "support/itdiagramtesting.h"
 #include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
 #include "views/locationtreemodel.h"
@@ -177,7 +182,8 @@ private slots:
         QCOMPARE(prompts.calls().size(), 1);
         const ScriptedPrompts::Call question = prompts.calls().first();
         QCOMPARE(question.title, QStringLiteral("Deleting..."));
-        QCOMPARE(question.text, QStringLiteral("Do you want to delete selected item ('Hall (3, 0)')?"));
+        QCOMPARE(question.text, QStringLiteral("Do you want to delete selected item ('Hall (3, 0)')?\n"
+                                               "Deleted with it: 3 anchor(s), 1 floor plan(s)."));
         QCOMPARE(question.icon, QMessageBox::Warning);
         QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(question.defaultButton, QMessageBox::No);
@@ -198,6 +204,58 @@ private slots:
         QCOMPARE(prompts.calls().size(), 2);
         QVERIFY(!hall->isDeleted());
         QCOMPARE(tree.contextMenuTexts().value(3), QStringLiteral("Delete"));
+    }
+
+    // The question names what goes with a site or an area; items flagged deleted already and
+    // the empty plan of an area without any are not counted.
+    void deleteQuestionCountsWhatGoesWithThePlace_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("withIt");
+        QTest::newRow("area with anchors, zones, coverage and a diagram item")
+            << "Hall" << "\nDeleted with it: 2 anchor(s), 1 floor plan(s), 2 zone(s), 1 coverage shape(s), "
+                         "1 IT diagram item(s).";
+        QTest::newRow("area with one anchor") << "Annex" << "\nDeleted with it: 1 anchor(s).";
+        QTest::newRow("site") << "" << "\nDeleted with it: 2 area(s), 3 anchor(s), 1 floor plan(s), 2 zone(s), "
+                                       "1 coverage shape(s), 1 IT diagram item(s).";
+        QTest::newRow("floor plan") << "Hall plan" << "";
+    }
+
+    void deleteQuestionCountsWhatGoesWithThePlace()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, withIt);
+        ShownTree tree(R"({"plans": {"Annex": []},
+                           "anchors": [{"name": "A1", "area": "Hall"}, {"name": "A2", "area": "Hall"},
+                                       {"name": "A3", "area": "Hall", "deleted": true},
+                                       {"name": "N1", "area": "Annex"}],
+                           "zones": [{"name": "Z1", "area": "Hall"}, {"name": "Z2", "area": "Hall"},
+                                     {"name": "Z3", "area": "Hall", "deleted": true}, {"name": "Roaming"}]})");
+        SubLocation *hall = tree.area("Hall");
+        Document *document = tree.document.get();
+        document->getCoverageModel()->insertLayer(nullptr, makeCoverageLayer("2D", squareAt(0, 0, 1000), hall->getUID()),
+                                                  false);
+        CoverageLayer *gone = makeCoverageLayer("0D", {{0, 0}}, hall->getUID());
+        document->getCoverageModel()->insertLayer(nullptr, gone, false);
+        gone->setDeleteFlag(true);
+        ITDiagramItem *device = makeDevice("SWITCH", "D1", 0, 0, 0, "sw");
+        device->setAreaUID(hall->getUID());
+        document->getITDiagramModel()->insertItem(nullptr, device, false);
+
+        IProperties *item = DocumentBuilder::site(document);
+        if (place == "Hall plan")
+            item = DocumentBuilder::plan(document, "Hall");
+        else if (!place.isEmpty())
+            item = tree.area(place);
+        tree.view.setCurrentItem(item);
+        const QString shown = tree.view.currentIndex().data(Qt::DisplayRole).toString();
+        ScriptedPrompts prompts;
+        prompts.answerMessage(QMessageBox::No);
+        m_remove->trigger();
+        QCOMPARE(prompts.calls().size(), 1);
+        QCOMPARE(prompts.calls().first().text,
+                 QStringLiteral("Do you want to delete selected item ('%1')?").arg(shown) + withIt);
+        QVERIFY(!item->isDeleted());
     }
 
     void backspaceGoesUpOneLevel()

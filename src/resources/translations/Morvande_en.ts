@@ -488,6 +488,10 @@ Do you want to change association?</translation>
         <source>&amp;Import CSV</source>
         <translation>&amp;Import CSV</translation>
     </message>
+    <message>
+        <source>The current area &apos;%1&apos; is deleted: restore it to import anchors into it.</source>
+        <translation>The current area &apos;%1&apos; is deleted: restore it to import anchors into it.</translation>
+    </message>
 </context>
 <context>
     <name>ApiBase</name>
@@ -3273,6 +3277,52 @@ from &amp;Server</translation>
     <message>
         <source>&amp;Refresh</source>
         <translation>&amp;Refresh</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n area(s)</source>
+        <translation>
+            <numerusform>%n area</numerusform>
+            <numerusform>%n areas</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n anchor(s)</source>
+        <translation>
+            <numerusform>%n anchor</numerusform>
+            <numerusform>%n anchors</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n floor plan(s)</source>
+        <translation>
+            <numerusform>%n floor plan</numerusform>
+            <numerusform>%n floor plans</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n coverage shape(s)</source>
+        <translation>
+            <numerusform>%n coverage shape</numerusform>
+            <numerusform>%n coverage shapes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n IT diagram item(s)</source>
+        <translation>
+            <numerusform>%n IT diagram item</numerusform>
+            <numerusform>%n IT diagram items</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Deleted with it: %1.</source>
+        <translation>Deleted with it: %1.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n zone(s)</source>
+        <translation>
+            <numerusform>%n zone</numerusform>
+            <numerusform>%n zones</numerusform>
+        </translation>
     </message>
 </context>
 <context>
