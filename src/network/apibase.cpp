@@ -413,7 +413,9 @@ IError ApiBase::refreshUserToken()
     if (headers.contains(QStringLiteral("X-User-Token")))
         headers.insert(QStringLiteral("X-User-Token"), QStringLiteral("***"));
     qDebug().noquote() << "ApiBase::refreshUserToken:" << maskSecrets(QString::fromUtf8(data));
-    qDebug().noquote() << "headers:" << QJsonDocument(QJsonObject::fromVariantHash(headers)).toJson(QJsonDocument::Compact);
+    qDebug().noquote() << "headers:"
+                       << maskSecrets(QString::fromUtf8(
+                              QJsonDocument(QJsonObject::fromVariantHash(headers)).toJson(QJsonDocument::Compact)));
 
     IError error;
     const QJsonDocument answer =

@@ -143,7 +143,7 @@ bool WebSocket::open()
     if (!m_urlConfirmed)
         chooseStreamUrl();
 
-    Log::log(LogMessage, tr("Open websocket: %1").arg(m_streamUrl.toString()), QStringLiteral("open"), __LINE__);
+    Log::log(LogMessage, tr("Open websocket: %1").arg(ApiBase::maskSecrets(m_streamUrl.toString())), QStringLiteral("open"), __LINE__);
 
     if (!m_socket) {
         m_socket = new QWebSocket(QString(), QWebSocketProtocol::Version13, nullptr);
