@@ -138,71 +138,82 @@ QString ApiBase::maskSecrets(const QString &text)
             cuts.append({start, length, replacement});
     };
 
-    // JSON members, in any nesting: "name": "value" or a number. An empty value shows that
-    // nothing was given and stays.
-    static const QRegularExpression jsonMember(
-        QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.){1,200})\"\\s*:\\s*(\"(?:[^\"\\\\]|\\\\.)*\"|-?\\d[0-9.eE+-]*)"));
-    for (auto it = jsonMember.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        if (isSecretName(match.capturedRef(1), true) && match.capturedRef(2) != QLatin1String("\"\""))
-            mask(match.capturedStart(2), match.capturedLength(2), QStringLiteral("\"***\""));
-    }
-
-    // Header fields, "Name: value", at the start of a line or inside one. A field of its own
-    // line masks the rest of the line (a password may hold blanks); one inside a line masks a
-    // word, so the fields after it stay readable. A bare "token" inside a line is prose
-    // ("Refresh user token: ..."), not a field.
-    static const QRegularExpression headerField(
-        QStringLiteral("(?<![\\w-])([A-Za-z][A-Za-z0-9_-]*)[ \\t]*:[ \\t]*(?=[^\\s])"));
-    static const QRegularExpression authScheme(
-        QStringLiteral("^(?:Bearer|Basic|Digest|Token|Negotiate|NTLM)[ \\t]+(?=\\S)"),
+    // Most texts name no secret at all, and a large answer is then handed back without the
+    // passes below. The stems cover every name isSecretName() takes.
+    static const QRegularExpression secretStem(
+        QStringLiteral("pass|secret|token|pwd|key|authorization|cookie|session"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression word(QStringLiteral("^[^\\s,;)\\]}]+"));
-    // Whether only blanks stand between the start of the line and the field, followed along
-    // the text once however long its lines are.
-    int scanned = 0;
-    bool blankSoFar = true;
-    for (auto it = headerField.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        const QStringRef name = match.capturedRef(1);
-        for (const int nameStart = match.capturedStart(1); scanned < nameStart; ++scanned) {
-            const QChar c = text.at(scanned);
-            if (c == QLatin1Char('\n'))
-                blankSoFar = true;
-            else if (!c.isSpace())
-                blankSoFar = false;
-        }
-        const bool ownLine = blankSoFar;
-        if (!isSecretName(name, ownLine))
-            continue;
-        int valueStart = match.capturedEnd(0);
-        int lineEnd = text.indexOf(QLatin1Char('\n'), valueStart);
-        if (lineEnd < 0)
-            lineEnd = text.size();
-        if (lineEnd > valueStart && text.at(lineEnd - 1) == QLatin1Char('\r'))
-            --lineEnd;
-        QStringRef value = text.midRef(valueStart, lineEnd - valueStart);
-        if (name.endsWith(QLatin1String("authorization"), Qt::CaseInsensitive)) {
-            const QRegularExpressionMatch scheme = authScheme.match(value);
-            if (scheme.hasMatch()) {
-                valueStart += scheme.capturedLength();
-                value = value.mid(scheme.capturedLength());
-            }
-        }
-        int length = value.size();
-        if (!ownLine && !name.endsWith(QLatin1String("cookie"), Qt::CaseInsensitive))
-            length = word.match(value).capturedLength();
-        if (text.midRef(valueStart, length) != QLatin1String("***"))
-            mask(valueStart, length, QStringLiteral("***"));
-    }
+    const bool namesSecrets = secretStem.match(text).hasMatch();
+    if (!namesSecrets && !text.contains(QLatin1String("://")))
+        return text;
 
-    // Query strings and form bodies: name=value after "?", "&", ";" or a blank.
-    static const QRegularExpression formField(
-        QStringLiteral("(?:^|(?<=[?&;\\s]))([A-Za-z][A-Za-z0-9_.\\[\\]-]*)=([^&\\s#;\"',)}\\]]+)"));
-    for (auto it = formField.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        if (isSecretName(match.capturedRef(1), true) && match.capturedRef(2) != QLatin1String("***"))
-            mask(match.capturedStart(2), match.capturedLength(2), QStringLiteral("***"));
+    if (namesSecrets) {
+        // JSON members, in any nesting: "name": "value" or a number. An empty value shows that
+        // nothing was given and stays.
+        static const QRegularExpression jsonMember(
+            QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.){1,200})\"\\s*:\\s*(\"(?:[^\"\\\\]|\\\\.)*\"|-?\\d[0-9.eE+-]*)"));
+        for (auto it = jsonMember.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            if (isSecretName(match.capturedRef(1), true) && match.capturedRef(2) != QLatin1String("\"\""))
+                mask(match.capturedStart(2), match.capturedLength(2), QStringLiteral("\"***\""));
+        }
+
+        // Header fields, "Name: value", at the start of a line or inside one. A field of its own
+        // line masks the rest of the line (a password may hold blanks); one inside a line masks a
+        // word, so the fields after it stay readable. A bare "token" inside a line is prose
+        // ("Refresh user token: ..."), not a field.
+        static const QRegularExpression headerField(
+            QStringLiteral("(?<![\\w-])([A-Za-z][A-Za-z0-9_-]*)[ \\t]*:[ \\t]*(?=[^\\s])"));
+        static const QRegularExpression authScheme(
+            QStringLiteral("^(?:Bearer|Basic|Digest|Token|Negotiate|NTLM)[ \\t]+(?=\\S)"),
+            QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression word(QStringLiteral("^[^\\s,;)\\]}]+"));
+        // Whether only blanks stand between the start of the line and the field, followed along
+        // the text once however long its lines are.
+        int scanned = 0;
+        bool blankSoFar = true;
+        for (auto it = headerField.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            const QStringRef name = match.capturedRef(1);
+            for (const int nameStart = match.capturedStart(1); scanned < nameStart; ++scanned) {
+                const QChar c = text.at(scanned);
+                if (c == QLatin1Char('\n'))
+                    blankSoFar = true;
+                else if (!c.isSpace())
+                    blankSoFar = false;
+            }
+            const bool ownLine = blankSoFar;
+            if (!isSecretName(name, ownLine))
+                continue;
+            int valueStart = match.capturedEnd(0);
+            int lineEnd = text.indexOf(QLatin1Char('\n'), valueStart);
+            if (lineEnd < 0)
+                lineEnd = text.size();
+            if (lineEnd > valueStart && text.at(lineEnd - 1) == QLatin1Char('\r'))
+                --lineEnd;
+            QStringRef value = text.midRef(valueStart, lineEnd - valueStart);
+            if (name.endsWith(QLatin1String("authorization"), Qt::CaseInsensitive)) {
+                const QRegularExpressionMatch scheme = authScheme.match(value);
+                if (scheme.hasMatch()) {
+                    valueStart += scheme.capturedLength();
+                    value = value.mid(scheme.capturedLength());
+                }
+            }
+            int length = value.size();
+            if (!ownLine && !name.endsWith(QLatin1String("cookie"), Qt::CaseInsensitive))
+                length = word.match(value).capturedLength();
+            if (text.midRef(valueStart, length) != QLatin1String("***"))
+                mask(valueStart, length, QStringLiteral("***"));
+        }
+
+        // Query strings and form bodies: name=value after "?", "&", ";" or a blank.
+        static const QRegularExpression formField(
+            QStringLiteral("(?:^|(?<=[?&;\\s]))([A-Za-z][A-Za-z0-9_.\\[\\]-]*)=([^&\\s#;\"',)}\\]]+)"));
+        for (auto it = formField.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            if (isSecretName(match.capturedRef(1), true) && match.capturedRef(2) != QLatin1String("***"))
+                mask(match.capturedStart(2), match.capturedLength(2), QStringLiteral("***"));
+        }
     }
 
     // The password of a URL's user information: scheme://user:password@host.
