@@ -256,6 +256,13 @@ void SimServer::expireAllTokens()
         token.expiresMs = past;
 }
 
+void SimServer::endSessions()
+{
+    m_state.tokens.clear();
+    markChanged();
+    m_stream->closeAll();
+}
+
 // --- accounts and projects ---------------------------------------------------------------
 
 QString SimServer::addCompany(const QString &name)
@@ -364,6 +371,8 @@ SimAccount SimServer::seedTestAccount(const QString &email)
 
 QString SimServer::seedDemo()
 {
+    // The same uids on every run, as a server that is restarted keeps its projects.
+    const SimState::StableUids stableUids(0xDE30u);
     const QString uid = SimDemo::seed(*this);
     markChanged();
     return uid;

@@ -76,6 +76,11 @@ public:
     void setTokenLifetimeMs(qint64 ms) { m_tokenLifetimeMs = ms; }
     // Makes every issued token expired (still known to the refresh endpoint).
     void expireAllTokens();
+    // Ends every session, as a restart of a server that keeps its sessions in memory does:
+    // the tokens it issued are forgotten (requests answer 401, the refresh refuses them) and
+    // the stream connections drop; a stream client that comes back is answered -32001
+    // "Unauthorized" until it logs in again. Accounts and projects stay.
+    void endSessions();
     // New stream connections complete the handshake and then stay silent: no pong, no
     // answer, no notification. Connections made before are not affected.
     void setStreamSilent(bool on) { m_streamSilent = on; }

@@ -35,10 +35,36 @@ qint64 SimState::nowMs() const
     return QDateTime::currentMSecsSinceEpoch() + clockOffsetMs;
 }
 
+namespace {
+thread_local QRandomGenerator *t_stableUids = nullptr;
+}
+
+SimState::StableUids::StableUids(quint32 seed)
+    : m_generator(seed)
+    , m_previous(t_stableUids)
+{
+    t_stableUids = &m_generator;
+}
+
+SimState::StableUids::~StableUids()
+{
+    t_stableUids = m_previous;
+}
+
 // 22 characters of URL-safe base64 of a random UUID, the form the client makes too.
 QString SimState::createUid()
 {
-    const QByteArray raw = QUuid::createUuid().toRfc4122();
+    QByteArray raw;
+    if (t_stableUids) {
+        raw.resize(16);
+        for (char &c : raw)
+            c = char(t_stableUids->bounded(256));
+        // A version 4 UUID, as QUuid::createUuid() makes.
+        raw[6] = char((raw.at(6) & 0x0f) | 0x40);
+        raw[8] = char((raw.at(8) & 0x3f) | 0x80);
+    } else {
+        raw = QUuid::createUuid().toRfc4122();
+    }
     return QString::fromLatin1(
         raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -108,6 +109,20 @@ public:
     qint64 clockOffsetMs = 0;
 
     static QString createUid();
+    // While one exists on a thread, createUid() there hands out the same sequence for the
+    // same seed: the demo, seeded again after a restart, names every item as before.
+    class StableUids
+    {
+    public:
+        explicit StableUids(quint32 seed);
+        ~StableUids();
+        StableUids(const StableUids &) = delete;
+        StableUids &operator=(const StableUids &) = delete;
+
+    private:
+        QRandomGenerator m_generator;
+        QRandomGenerator *m_previous = nullptr;
+    };
     static QString createToken();
 
     // Accounts.

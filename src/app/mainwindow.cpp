@@ -1,6 +1,7 @@
 // The main window: construction, the shared actions and the ribbon's buttons, the document's
 // life (new, open, save, download, upload) and the commands of the menus. The view options and
-// the layout and style live in mainwindow_viewoptions.cpp and mainwindow_layout.cpp.
+// the layout and style live in mainwindow_viewoptions.cpp and mainwindow_layout.cpp, the server
+// session of the current project in mainwindow_session.cpp.
 
 #include "app/mainwindow.h"
 #include "app/mainwindow_p.h"
@@ -511,6 +512,8 @@ void MainWindow::setTitle(Document *document)
     const WebSocket *socket = document->getWebSocket();
     if (socket && socket->getStatus() == 0)
         title += QLatin1Char('[') + tr("DISCONNECTED") + QStringLiteral("] ");
+    if (document->isSessionEnded())
+        title += QLatin1Char('[') + tr("SESSION EXPIRED") + QStringLiteral("] ");
     const QString url = document->getProjectProperty(QStringLiteral("url"));
     title += fullHttpUrl(hostFromUrl(url), isSecureUrl(url));
 
@@ -809,6 +812,8 @@ bool MainWindow::commitProject(Document *document)
         return false;
     if (!runTransfer(new CommitTransfer(document)))
         return false;
+    // The commit logged in and found the project on the server.
+    document->resumeSession();
     document->getNodesModel()->refresh();
     return true;
 }
@@ -851,6 +856,7 @@ void MainWindow::onCurrentDocumentChanged(Document *current, Document *previous)
             disconnect(socket, &WebSocket::StatusChanged, this, &MainWindow::onSocketStatusChanged);
     }
     ui->widget->setDocument(current);
+    bindSession(current, previous);
     if (current) {
         if (WebSocket *socket = current->getWebSocket())
             connect(socket, &WebSocket::StatusChanged, this, &MainWindow::onSocketStatusChanged,
@@ -981,10 +987,8 @@ void MainWindow::on_action_diagram_verify_triggered()
 
 void MainWindow::on_action_login_triggered()
 {
-    if (Document *document = DocumentsManager::Instance()->getCurrentDocument()) {
-        ProjectTokenDialog login(this, document, true);
-        login.exec();
-    }
+    if (Document *document = DocumentsManager::Instance()->getCurrentDocument())
+        logInAgain(document);
 }
 
 void MainWindow::on_action_home_triggered()

@@ -73,6 +73,10 @@ public:
     bool uploadProject(Document *document);
     // Sends a server project's changes.
     bool commitProject(Document *document);
+    // Opens the server login with the document's server and login filled in; once the log-in
+    // is accepted and the server still has the project, a session the server had ended is
+    // open again (stream and server commands). True when the document's session is open.
+    bool logInAgain(Document *document);
 
     // Window layout: restores geometry, state and style (true when both a geometry and a
     // state were stored), saves them, and lays out the default docks.
@@ -107,6 +111,10 @@ signals:
 public slots:
     void onCurrentDocumentChanged(Document *current, Document *previous);
     void onSocketStatusChanged(int status);
+    // The server ended the current project's session: the title says so and the user is
+    // asked, once, whether to log in again.
+    void onSessionEnded();
+    void onSessionResumed();
     // Switches between the ribbon and the menu bar; run by both style commands.
     void onStyleChanged();
     // A screen went away or another became primary: every saved window geometry is
@@ -226,6 +234,10 @@ private:
     void replaceCurrentDocument(Document *document, bool record);
     // The download without the question about the current project.
     bool fetchServerProject(const IProperties &properties, bool ask);
+    // Follows the server session of the current document only.
+    void bindSession(Document *current, Document *previous);
+    // The question after the server ended the session: log in again, or stay offline.
+    void askToLogInAgain(Document *document);
     // Runs the job in the transfer dialog; true when it succeeded.
     bool runTransfer(ITransfer *job);
     // The folder the file choosers start in: the last one used, else the user's documents.
@@ -246,4 +258,6 @@ private:
     QByteArray m_winlocState;
     bool m_constructing = true;
     bool m_closeConfirmed = false;
+    // The question about an ended session is open.
+    bool m_askingSession = false;
 };

@@ -86,7 +86,8 @@ void ApiWidget::sendRequest()
     IProperties record;
     record.insert(QStringLiteral("url"), document->getProperties().getString(QStringLiteral("url"), QString()));
     record.insert(QStringLiteral("path"), path);
-    const QString url = NetworkManager::requestUrl(record);
+    // The address and the answer are shown as the log shows them: without secrets.
+    const QString url = ApiBase::maskSecrets(NetworkManager::requestUrl(record));
     ui->field_result->setPlainText(url);
 
     m_pending = true;
@@ -106,9 +107,9 @@ void ApiWidget::sendRequest()
     // and a large answer is laid out once instead of paragraph by paragraph.
     QString shown = url;
     if (!error.getMessage().isEmpty())
-        shown += QLatin1Char('\n') + tr("Error: ") + error.getMessage();
+        shown += QLatin1Char('\n') + tr("Error: ") + ApiBase::maskSecrets(error.getMessage());
     const QString json = answer.isNull() ? QString() : QString::fromUtf8(answer.toJson(QJsonDocument::Indented));
-    shown += QLatin1Char('\n') + json;
+    shown += QLatin1Char('\n') + ApiBase::maskSecrets(json);
     ui->field_result->setPlainText(shown);
     showSize(static_cast<unsigned int>(json.size()));
     updateRequestsList(path);

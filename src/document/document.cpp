@@ -15,6 +15,7 @@
 #include "document/tdoaschedule.h"
 #include "document/zonemodel.h"
 #include "graphics/imagemanager.h"
+#include "network/apibase.h"
 #include "network/ierror.h"
 #include "network/networkmanager.h"
 #include "network/websocket.h"
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 int Document::m_global_number = 0;
@@ -426,6 +428,10 @@ WebSocket *Document::openWebSocket()
         return nullptr;
     if (!m_webSocket)
         m_webSocket = new WebSocket();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_sessionLive = true;
+    }
     WebSocket *socket = m_webSocket;
     socket->appendSubscriber(QStringLiteral("param_p"));
     socket->appendSubscriber(QStringLiteral("pos"));
@@ -436,6 +442,7 @@ WebSocket *Document::openWebSocket()
     connect(socket, &WebSocket::ReceivePos, m_nodesModel, &NodesModel::onReceivePos, Qt::UniqueConnection);
     connect(socket, &WebSocket::ReceiveNotify, m_nodesModel, &NodesModel::onReceiveNotify, Qt::UniqueConnection);
     connect(socket, &WebSocket::ReceiveNotify, this, &Document::onReceiveNotify, Qt::UniqueConnection);
+    connect(socket, &WebSocket::AccessRefused, this, &Document::onStreamAccessRefused, Qt::UniqueConnection);
     socket->open(properties);
     emit WebSoketOpened(socket);
     return socket;
@@ -450,6 +457,11 @@ void Document::closeWebSocket()
 {
     if (!m_webSocket)
         return;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_sessionLive = false;
+        m_sessionEnded = false;
+    }
     WebSocket *socket = m_webSocket;
     m_webSocket = nullptr;
     socket->close();
@@ -458,6 +470,81 @@ void Document::closeWebSocket()
     disconnect(socket, nullptr, this, nullptr);
     socket->deleteLater();
 }
+
+// --- server session --------------------------------------------------------------------------
+
+bool Document::isSessionEnded() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_sessionEnded;
+}
+
+void Document::endSession(const QString &reason)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        // Only the session of an open stream ends: a project being downloaded or uploaded, or
+        // one kept in a file, has none the user could lose.
+        if (m_sessionEnded || !m_sessionLive)
+            return;
+        m_sessionEnded = true;
+    }
+    Log::log(LogWarning, tr("The server ended the session of project \"%1\": %2").arg(getProjectName(), reason),
+             QStringLiteral("endSession"), __LINE__);
+    // Receivers on the document's thread hear of it there, also when a worker ended it.
+    QMetaObject::invokeMethod(this, [this, reason]() { emit SessionEnded(reason); }, Qt::AutoConnection);
+}
+
+void Document::resumeSession()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_sessionEnded)
+            return;
+        m_sessionEnded = false;
+    }
+    m_streamRepairToken.clear();
+    Log::log(LogMessage, tr("The session of project \"%1\" is open again").arg(getProjectName()),
+             QStringLiteral("resumeSession"), __LINE__);
+    // The stream's subscriptions were refused with the old credentials.
+    if (m_webSocket)
+        m_webSocket->renewSubscriptions();
+    emit SessionResumed();
+}
+
+void Document::onStreamAccessRefused(const QString &message)
+{
+    if (isSessionEnded() || m_streamRepairing)
+        return;
+    const QString token = getProperties().value(KeyAccessToken).toString();
+    if (token.isEmpty() || token == m_streamRepairToken) {
+        endSession(tr("the stream refused its credentials (%1)").arg(message));
+        return;
+    }
+    // Out of the stream's signal: the refresh waits for its answer.
+    m_streamRepairing = true;
+    QTimer::singleShot(0, this, [this, message]() { repairStreamAccess(message); });
+}
+
+void Document::repairStreamAccess(const QString &message)
+{
+    const QPointer<Document> self(this);
+    ApiBase api(this);
+    const IError refreshed = api.renewAccessToken();
+    if (!self)
+        return;
+    m_streamRepairing = false;
+    if (!refreshed.getMessage().isEmpty()) {
+        endSession(tr("the stream refused its credentials (%1), and the token refresh failed: %2")
+                       .arg(message, refreshed.getMessage()));
+        return;
+    }
+    m_streamRepairToken = getProperties().value(KeyAccessToken).toString();
+    if (m_webSocket)
+        m_webSocket->renewSubscriptions();
+}
+
+// --- stream notifications ---------------------------------------------------------------------
 
 void Document::onReceiveNotify(const QJsonObject &message)
 {

@@ -105,6 +105,15 @@ public:
     void open();
     void close();
 
+    // The server's session of the project, while its stream is open. It ends when the server
+    // refuses the project's credentials for good: a 401 that a token refresh did not mend, or
+    // the stream's "Unauthorized" (a stream that refuses a token once has it refreshed first).
+    // It resumes when a new log-in has given working credentials. endSession may be called
+    // from any thread; SessionEnded comes once per ending, on the document's thread.
+    bool isSessionEnded() const;
+    void endSession(const QString &reason);
+    void resumeSession();
+
     // The project's stream: null unless "url" and "project_token" are both set.
     WebSocket *openWebSocket();
     void closeWebSocket();
@@ -120,6 +129,8 @@ signals:
     void WebSoketOpened(WebSocket *socket);
     void WebSoketClosed(WebSocket *socket);
     void ReceiveNotify(QJsonObject message);
+    void SessionEnded(QString reason);
+    void SessionResumed();
 
 public slots:
     void onNotifyPlaceEvent(eNotify code, IProperties *item);
@@ -130,6 +141,8 @@ public slots:
 private:
     void clearNodeSelections();
     void passCredentialsToStream();
+    void onStreamAccessRefused(const QString &message);
+    void repairStreamAccess(const QString &message);
     void addNeighborsLocked(const QJsonDocument &document);
 
     static int m_global_number;
@@ -146,5 +159,11 @@ private:
     QHash<QString, QVariant> m_headers;
     bool m_loadFromFile = true;
     QPointer<WebSocket> m_webSocket;
+    bool m_sessionLive = false;
+    bool m_sessionEnded = false;
+    // The stream's refusal is mended by one token refresh: the token it gave, and whether a
+    // refresh is on its way.
+    QString m_streamRepairToken;
+    bool m_streamRepairing = false;
     QHash<QString, QJsonObject> m_neighbors;
 };

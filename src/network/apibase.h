@@ -16,7 +16,8 @@ class Document;
 // headers) and sends either fire-and-forget or blocking: the calling thread waits in a local
 // event loop until its reply, a time-out or a cancel. A blocking send repairs an expired login
 // once: on 401 it refreshes the access token and repeats the request (not for the log-in and
-// token-refresh requests themselves, whose 401 is passed on as it came).
+// token-refresh requests themselves, whose 401 is passed on as it came). A 401 that the repair
+// does not mend ends the document's server session (Document::endSession).
 class ApiBase : public QObject
 {
     Q_OBJECT
@@ -53,6 +54,9 @@ public:
     QByteArray awaitGetResource(const QString &path, Network::eCustomer customer, IError *error);
 
     IError refreshUserToken();
+    // The repair of an expired token: a refresh, after which a document the server gave no
+    // new token forgets the one it holds, so that later 401 answers are passed on as they come.
+    IError renewAccessToken();
 
     // Ends a blocking wait in progress (from any thread) with status 409.
     void cancelRequest();
@@ -64,8 +68,10 @@ public:
     // Test seam: blocking waits last getTimeOut() / divisor. The table itself never changes.
     static void setTimeOutDivisorForTests(int divisor);
 
-    // Texts shown or logged never show secrets: values of password and token keys become
-    // "***", in JSON ("token": "…") and in header lines ("X-User-Token: …").
+    // Texts shown or logged never show secrets: the values of secret names (passwords,
+    // secrets, tokens, API keys, authorization and cookies, in any letter case) become "***"
+    // in JSON members, header fields (at the start of a line or inside one; an authorization
+    // keeps its scheme, "Bearer ***"), query strings and form bodies, and a URL's password.
     static QString maskSecrets(const QString &text);
 
 signals:

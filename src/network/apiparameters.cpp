@@ -276,7 +276,7 @@ int ApiParameters::asyncRequestParameters(const QString &mac, const QStringList 
 int ApiParameters::asyncSendParameter(const QString &mac, const QString &name, const QJsonValue &value)
 {
     const QJsonDocument body = getSendParameterDocument(mac, name, value);
-    Log::log(LogDebug, QStringLiteral("asyncSendParameter:\n") + QString::fromUtf8(body.toJson(QJsonDocument::Compact)),
+    Log::log(LogDebug, QStringLiteral("asyncSendParameter:\n") + maskSecrets(QString::fromUtf8(body.toJson(QJsonDocument::Compact))),
              QStringLiteral("asyncSendParameter"), __LINE__);
     return postMessage(body);
 }

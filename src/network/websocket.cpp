@@ -34,7 +34,17 @@ const QLatin1String KeyParams("params");
 const QLatin1String KeySubscription("subscription");
 const QLatin1String KeyId("id");
 const QLatin1String KeyResult("result");
+const QLatin1String KeyError("error");
 const QLatin1String MethodNotify("notify");
+
+// An answer to one of the client's requests, at debug level.
+void logAnswer(const QJsonObject &message)
+{
+    Log::log(LogDebug,
+             QStringLiteral("WebSocket::onTextMessageReceived:\n")
+                 + ApiBase::maskSecrets(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Indented))),
+             QStringLiteral("onTextMessageReceived"), __LINE__);
+}
 
 // Copies text into bytes when every character is ASCII (then the bytes are its UTF-8 form
 // as they stand) and says whether it was; bytes keeps its capacity from call to call.
@@ -133,7 +143,7 @@ bool WebSocket::open()
     if (!m_urlConfirmed)
         chooseStreamUrl();
 
-    Log::log(LogMessage, tr("Open websocket: %1").arg(m_streamUrl.toString()), QStringLiteral("open"), __LINE__);
+    Log::log(LogMessage, tr("Open websocket: %1").arg(ApiBase::maskSecrets(m_streamUrl.toString())), QStringLiteral("open"), __LINE__);
 
     if (!m_socket) {
         m_socket = new QWebSocket(QString(), QWebSocketProtocol::Version13, nullptr);
@@ -238,6 +248,12 @@ void WebSocket::sendSubscribers(const QStringList &names, bool add)
 void WebSocket::requestChannels()
 {
     m_channelRequestId = sendMessage(QStringLiteral("get"), QStringLiteral("channels"));
+}
+
+void WebSocket::renewSubscriptions()
+{
+    requestChannels();
+    sendSubscribers(m_subscribers, true);
 }
 
 int WebSocket::takeMessageId()
@@ -368,8 +384,7 @@ void WebSocket::onConnected()
         open();
         return;
     }
-    requestChannels();
-    sendSubscribers(m_subscribers, true);
+    renewSubscriptions();
     m_urlConfirmed = true;
 }
 
@@ -428,6 +443,10 @@ void WebSocket::dispatch(const QJsonObject &message)
     const QCborMap fields = QCborMap::fromJsonObject(message);
     if (fields.value(KeyMethod) != notifyMethod) {
         const int id = message.value(KeyId).toInt();
+        if (fields.contains(KeyError)) {
+            answerFailed(id, message);
+            return;
+        }
         if (id == 0)
             return;
         const bool channels = id == m_channelRequestId;
@@ -445,10 +464,7 @@ void WebSocket::dispatch(const QJsonObject &message)
             m_subscriptionRequestId = 0;
             emit ChannelsSubscribered(m_subscribers);
         }
-        Log::log(LogDebug,
-                 QStringLiteral("WebSocket::onTextMessageReceived:\n")
-                     + QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Indented)),
-                 QStringLiteral("onTextMessageReceived"), __LINE__);
+        logAnswer(message);
         return;
     }
 
@@ -494,4 +510,18 @@ void WebSocket::dispatch(const QJsonObject &message)
     default:
         break;
     }
+}
+
+// An error answer ends the request it answers but brings no channel list: it is not taken for
+// an empty one.
+void WebSocket::answerFailed(int id, const QJsonObject &message)
+{
+    if (id != 0 && id == m_channelRequestId)
+        m_channelRequestId = 0;
+    else if (id != 0 && id == m_subscriptionRequestId)
+        m_subscriptionRequestId = 0;
+    logAnswer(message);
+    const QJsonObject error = message.value(KeyError).toObject();
+    if (error.value(QLatin1String("code")).toInt() == UnauthorizedCode)
+        emit AccessRefused(error.value(QLatin1String("message")).toString());
 }

@@ -37,6 +37,8 @@ public:
     // notification is a few hundred bytes, a node list a few hundred kilobytes.
     static constexpr qint64 MaxIncomingMessageBytes = 8 * 1024 * 1024;
     static constexpr int DefaultPingIntervalMs = 2000;
+    // The JSON-RPC error code of a request whose credentials the server does not accept.
+    static constexpr int UnauthorizedCode = -32001;
 
     WebSocket();
     ~WebSocket() override;
@@ -62,6 +64,9 @@ public:
     void removeSubscribers(const QStringList &names);
     void sendSubscribers(const QStringList &names, bool add);
     void requestChannels();
+    // Asks for the channel list and subscribes the whole set again: on every connection, and
+    // when new credentials replace ones the server refused.
+    void renewSubscriptions();
     // 0 without sending when there is no connected socket.
     int sendMessage(const QString &method, const QString &entity, const QJsonValue &data = QJsonValue());
 
@@ -86,6 +91,9 @@ signals:
     void ReceiveOta(QJsonObject message);
     void ReceiveNotify(QJsonObject message);
     void ReceiveRaw(QJsonObject message);
+    // The server answered a request with "Unauthorized" (UnauthorizedCode): it does not
+    // accept the credentials the stream carries.
+    void AccessRefused(QString message);
 
 public slots:
     void onConnected();
@@ -104,6 +112,7 @@ private:
     void onSignOfLife();
     void reopenIfInvalid();
     void dispatch(const QJsonObject &message);
+    void answerFailed(int id, const QJsonObject &message);
     static int takeMessageId();
 
     QUrl m_streamUrl;

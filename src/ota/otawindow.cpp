@@ -20,6 +20,7 @@
 #include "ota/otaautoform.h"
 #include "ota/otanodesmodel.h"
 #include "ota/otapageservice.h"
+#include "project/sessionbanner.h"
 #include "sync/lsbactions.h"
 
 #include <QAction>
@@ -79,6 +80,7 @@ OTAWindow::OTAWindow(QWidget *parent)
           [this](const QString &title, const QString &text) { warn(title, text); }))
 {
     ui->setupUi(this);
+    SessionBanner::addTo(this);
     ui->search_box->setView(ui->table_nodes);
     ui->progress_widget->hide();
     // Return in the table must not press one of the window's buttons.

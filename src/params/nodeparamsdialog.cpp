@@ -13,6 +13,7 @@
 #include "params/mergedvalue.h"
 #include "params/parameterdelegate.h"
 #include "params/paramsconfig.h"
+#include "project/sessionbanner.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -110,6 +111,7 @@ NodeParamsDialog::NodeParamsDialog(QWidget *parent, const QList<DataNode *> &nod
     for (const QString &checked : checkedKeys)
         m_checked.insert(checked);
     ui->setupUi(this);
+    SessionBanner::addTo(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowMinimizeButtonHint);

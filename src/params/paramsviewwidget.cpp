@@ -16,6 +16,7 @@
 #include "params/nodeparamsmodel.h"
 #include "params/paramsconfigmanager.h"
 #include "params/sortfilterproxymodel.h"
+#include "project/sessionbanner.h"
 
 #include <QApplication>
 #include <QDesktopWidget>
@@ -64,6 +65,7 @@ ParamsViewWidget::ParamsViewWidget(QWidget *parent)
     , ui(new Ui::ParametersViewWidget)
 {
     ui->setupUi(this);
+    SessionBanner::addTo(this);
     ui->search_box_nodes->setView(ui->table_node);
     ui->search_box_params->setView(ui->table_parameters);
     // Hidden between reads, the bar keeps its room: the search box and the buttons stay put.

@@ -102,9 +102,14 @@ void ProjectTokenDialog::init()
     {
         const QSignalBlocker blocker(ui->field_login);
         initLoginCombobox(ui->field_login, recent->getCredentials(), credential);
+        if (m_proposeLogin && ui->field_login->currentIndex() < 0)
+            ui->field_login->setEditText(properties.getString(kLogin, QString()));
     }
     ui->field_password->setText(credential.password);
     ui->field_save->setChecked(!credential.password.isEmpty());
+    // With the login given, what is left to type is the password.
+    if (m_proposeLogin && !ui->field_login->currentText().isEmpty() && credential.password.isEmpty())
+        ui->field_password->setFocus();
 }
 
 bool ProjectTokenDialog::refreshAccessToken()

@@ -31,6 +31,9 @@ public:
     // Builds the form (once) and fills it from the document, the last error and the
     // remembered credentials.
     void init();
+    // The form shows the document's login also when no remembered credential names it: the
+    // log-in again after the server ended the session.
+    void proposeDocumentLogin() { m_proposeLogin = true; }
 
     // Refreshes the document's access token; true when the server gave a new one.
     bool refreshAccessToken();
@@ -62,5 +65,6 @@ private:
     Document *m_document = nullptr;
     ApiProject *m_api = nullptr;
     bool m_showForm = false;
+    bool m_proposeLogin = false;
     ApiError m_error;
 };

@@ -2,6 +2,8 @@
 
 #include "ui_transferreportwidget.h"
 
+#include "network/apibase.h"
+
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -164,6 +166,7 @@ void TransferReportWidget::showDetails(const QVariant &doc, const QString &messa
         text = doc.toString();
     }
     text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+    text = ApiBase::maskSecrets(text);
     if (!message.isEmpty())
         text = text.isEmpty() ? message : message + QStringLiteral("\n\n") + text;
     // Plain text: a server reply is shown as it came and can never bring markup in.

@@ -7,6 +7,7 @@
 #include "document/document.h"
 #include "document/nodesmodel.h"
 #include "network/apiparameters.h"
+#include "project/sessionbanner.h"
 #include "schedule/inactiveanchorsmodel.h"
 
 #include <QHeaderView>
@@ -35,6 +36,7 @@ InactiveAnchorsDialog::InactiveAnchorsDialog(QWidget *parent)
     , ui(new Ui::InactiveAnchorsDialog)
 {
     ui->setupUi(this);
+    SessionBanner::addTo(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     ui->search_box->setView(ui->table);

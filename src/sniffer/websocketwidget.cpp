@@ -8,6 +8,7 @@
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "network/websocket.h"
+#include "project/sessionbanner.h"
 #include "sniffer/websocketfilewriter.h"
 #include "sniffer/websocketmodel.h"
 #include "sniffer/websocketrowdelegate.h"
@@ -97,6 +98,7 @@ WebSocketWidget::WebSocketWidget(QWidget *parent)
     , m_defaultChannels{QStringLiteral("alarm"), QStringLiteral("notify"), QStringLiteral("pos"), QStringLiteral("zone_event")}
 {
     ui->setupUi(this);
+    SessionBanner::addTo(this);
     // The row header and the delegate keep the cost of a batch and of a repaint independent
     // of how many rows the filter hides (the form leaves the colours to the delegate).
     QHeaderView *designed = ui->table->verticalHeader();

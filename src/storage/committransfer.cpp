@@ -158,7 +158,7 @@ bool CommitTransfer::checkProject()
     sendMessage1(tr("Read projects"), 0, 0);
     ApiError readError;
     const QJsonDocument answer = getApi()->readProjects(&readError);
-    Log::log(LogType(0), QStringLiteral("Check project (projects): ") + QString::fromUtf8(answer.toJson()),
+    Log::log(LogType(0), QStringLiteral("Check project (projects): ") + ApiBase::maskSecrets(QString::fromUtf8(answer.toJson())),
              QStringLiteral("checkProject"), __LINE__, false);
 
     bool found = false;

@@ -498,7 +498,7 @@ void LsbActions::refreshAnchors()
             return;
         if (!error.getMessage().isEmpty()) {
             Log::log(LogError, error.getMessage(), QStringLiteral("refreshAnchors"), __LINE__);
-            Log::log(LogDebug, QString::fromUtf8(answer.toJson(QJsonDocument::Indented)),
+            Log::log(LogDebug, ApiBase::maskSecrets(QString::fromUtf8(answer.toJson(QJsonDocument::Indented))),
                      QStringLiteral("refreshAnchors"), __LINE__);
         }
     }

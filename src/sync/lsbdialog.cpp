@@ -17,6 +17,7 @@
 #include "importexport/modelreport.h"
 #include "network/apierror.h"
 #include "document/nodeparameters.h"
+#include "project/sessionbanner.h"
 #include "sync/autosyncdialog.h"
 #include "sync/lsb.h"
 #include "sync/lsbactions.h"
@@ -128,6 +129,7 @@ LsbDialog::LsbDialog(QWidget *parent, Document *document)
     , m_document(document)
 {
     ui->setupUi(this);
+    SessionBanner::addTo(this);
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("LsbDialog"));
     ui->progress->hide();

@@ -34,6 +34,7 @@
 #include "support/homescreencloser.h"
 #include "support/liveobjects.h"
 #include "support/scriptedprompts.h"
+#include "support/simfixture.h"
 #include "support/testenvironment.h"
 #include "support/tokenwizarddriver.h"
 #include "support/transferrun.h"
@@ -181,17 +182,7 @@ class TestProjectCommands : public QObject
 private:
     // The login properties a recent server item of the demo project carries, with working
     // access: the login wizard steps over its form for them.
-    IProperties demoServerItem()
-    {
-        const QString token = m_server.issueToken(kAdmin);
-        return IProperties{{"url", m_server.baseUrl()},
-                           {"login", kAdmin},
-                           {"user_token", token},
-                           {"access_login", kAdmin},
-                           {"access_token", token},
-                           {"project_token", m_demoProject},
-                           {"project", QString::fromLatin1(SimDemo::ProjectName)}};
-    }
+    IProperties demoServerItem() { return ::demoServerItem(m_server, m_demoProject); }
 
     // The demo project read from the simulator and saved as a file; without an active
     // schedule named in its settings when asked.

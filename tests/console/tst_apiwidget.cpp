@@ -190,6 +190,7 @@ private slots:
     void sendFollowsTheCurrentDocument();
     void sendsThePathAndShowsTheAnswer();
     void queryReachesTheServer();
+    void secretsAreShownMasked();
     void urlLine_data();
     void urlLine();
     void blankPathsAndInnerBlanks();
@@ -298,6 +299,28 @@ void TestApiWidget::queryReachesTheServer()
     QCOMPARE(log.first().apiPath(), QStringLiteral("api/nodes"));
     QCOMPARE(log.first().query, QStringLiteral("node_type=WIN"));
     QVERIFY(console.paragraphs().first().endsWith(QStringLiteral("/api/nodes?node_type=WIN")));
+}
+
+// The request goes as typed; the pane shows it and the answer as the log does, without secrets.
+void TestApiWidget::secretsAreShownMasked()
+{
+    m_sim.server().addItem(m_sim.projectUid(), QStringLiteral("zones"),
+                           QJsonObject{{"name", "Gate"}, {"access_token", "zone-secret"}});
+    Console console;
+    DocumentsManager::Instance()->setCurrentDocument(m_document.get());
+
+    console.sendPath(QStringLiteral("api/zones/"));
+    QString shown = console.result->toPlainText();
+    QVERIFY2(shown.contains(QStringLiteral("\"access_token\": \"***\"")), qPrintable(shown));
+    QVERIFY(shown.contains(QStringLiteral("\"name\": \"Gate\"")));
+    QVERIFY(!shown.contains(QStringLiteral("zone-secret")));
+
+    console.sendPath(QStringLiteral("api/nodes?node_type=WIN&api_key=typed-secret"));
+    QCOMPARE(m_sim.server().requestLog().last().query, QStringLiteral("node_type=WIN&api_key=typed-secret"));
+    shown = console.result->toPlainText();
+    QVERIFY2(console.paragraphs().first().endsWith(QStringLiteral("/api/nodes?node_type=WIN&api_key=***")),
+             qPrintable(shown));
+    QVERIFY(!shown.contains(QStringLiteral("typed-secret")));
 }
 
 void TestApiWidget::urlLine_data()

@@ -283,6 +283,74 @@ private slots:
         QVERIFY(masked.contains(QStringLiteral("\"email\":\"a@b\"")));
     }
 
+    // Secrets by any of their common names, wherever a request or a reply shows them; the
+    // rest stays readable.
+    void secretsAreMaskedByAnyName_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("masked");
+
+        QTest::newRow("JSON key in another case")
+            << "{\"email\":\"a@b.example\",\"Password\":\"hunter2\"}" << "{\"email\":\"a@b.example\",\"Password\":\"***\"}";
+        QTest::newRow("JSON access token, its type and lifetime stay")
+            << "{\"access_token\":\"eyJ0.e30\",\"token_type\":\"bearer\",\"expires_in\":3600}"
+            << "{\"access_token\":\"***\",\"token_type\":\"bearer\",\"expires_in\":3600}";
+        QTest::newRow("JSON refresh token with blanks")
+            << "{ \"refresh_token\" : \"r-1\" }" << "{ \"refresh_token\" : \"***\" }";
+        QTest::newRow("JSON user token nested")
+            << "{\"data\":{\"user_token\":\"u1\",\"company\":{\"name\":\"Quay\"}}}"
+            << "{\"data\":{\"user_token\":\"***\",\"company\":{\"name\":\"Quay\"}}}";
+        QTest::newRow("JSON upper-case key, indented")
+            << "{\n    \"TOKEN\": \"T\",\n    \"uid\": \"U\"\n}" << "{\n    \"TOKEN\": \"***\",\n    \"uid\": \"U\"\n}";
+        QTest::newRow("stream credentials, the e-mail stays")
+            << "{\"params\":{\"entity\":\"channels\",\"userEmail\":\"a@b\",\"authToken\":\"T2\"}}"
+            << "{\"params\":{\"entity\":\"channels\",\"userEmail\":\"a@b\",\"authToken\":\"***\"}}";
+        QTest::newRow("JSON value with an escaped quote")
+            << "{\"password\":\"p\\\"w\",\"x\":1}" << "{\"password\":\"***\",\"x\":1}";
+        QTest::newRow("JSON secrets and API keys, a number too")
+            << "{\"client_secret\":\"s\",\"api_key\":\"k1\",\"apiKey\":\"k2\",\"X-Api-Key\":123456}"
+            << "{\"client_secret\":\"***\",\"api_key\":\"***\",\"apiKey\":\"***\",\"X-Api-Key\":\"***\"}";
+        QTest::newRow("JSON empty password shows it was empty")
+            << "{\"password\":\"\",\"token\":null}" << "{\"password\":\"\",\"token\":null}";
+        QTest::newRow("header at the start of its line")
+            << "X-User-Token: Zq9-x\r\nX-User-Email: a@b" << "X-User-Token: ***\r\nX-User-Email: a@b";
+        QTest::newRow("header inside a line")
+            << "Headers: X-User-Token: Zq9-x, X-User-Email: a@b" << "Headers: X-User-Token: ***, X-User-Email: a@b";
+        QTest::newRow("headers of a one-line dump")
+            << "{X-User-Email: a@b; x-user-token: Zq9}" << "{X-User-Email: a@b; x-user-token: ***}";
+        QTest::newRow("bearer authorization keeps its scheme")
+            << "Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.e30.c2ln" << "Authorization: Bearer ***";
+        QTest::newRow("basic authorization inside a line")
+            << "sent with authorization: Basic dXNlcjpwYXNz==, retry 1" << "sent with authorization: Basic ***, retry 1";
+        QTest::newRow("cookie") << "Cookie: sessionid=abc; csrftoken=def" << "Cookie: ***";
+        QTest::newRow("set-cookie inside a line")
+            << "answer 200 Set-Cookie: session=abc; Path=/; HttpOnly" << "answer 200 Set-Cookie: ***";
+        QTest::newRow("token in a URL query")
+            << "GET http://h:8765/api/wsstream/?token=abc&page=2" << "GET http://h:8765/api/wsstream/?token=***&page=2";
+        QTest::newRow("query names in any case")
+            << "https://h/x?Access_Token=a1&user=bob&API_KEY=k" << "https://h/x?Access_Token=***&user=bob&API_KEY=***";
+        QTest::newRow("form body")
+            << "email=a%40b.example&password=hunter2&remember=1" << "email=a%40b.example&password=***&remember=1";
+        QTest::newRow("form body inside a JSON string")
+            << "{\"data\":\"email=a&passwd=x\"}" << "{\"data\":\"email=a&passwd=***\"}";
+        QTest::newRow("password of a URL")
+            << "ws://admin:s3cret@h:8765/api/wsstream/" << "ws://admin:***@h:8765/api/wsstream/";
+        QTest::newRow("prose naming a token stays")
+            << "Refresh user token: success is false" << "Refresh user token: success is false";
+        QTest::newRow("readable names stay")
+            << "X-User-Email: a@b\nX-User-Project: P1\n{\"token_type\":\"bearer\",\"tokens\":3,\"uid\":\"x\"}\n?page=2&sort=name"
+            << "X-User-Email: a@b\nX-User-Project: P1\n{\"token_type\":\"bearer\",\"tokens\":3,\"uid\":\"x\"}\n?page=2&sort=name";
+    }
+
+    void secretsAreMaskedByAnyName()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, masked);
+        QCOMPARE(ApiBase::maskSecrets(text), masked);
+        // Masking what is masked changes nothing.
+        QCOMPARE(ApiBase::maskSecrets(masked), masked);
+    }
+
 private:
     SimFixture m_sim;
     Document *m_document = nullptr;

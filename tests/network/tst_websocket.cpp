@@ -81,6 +81,7 @@ private slots:
     void oversizedMessageIsRefused();
     void messagesAreReadWhateverTheirCharacters();
     void answersFeedOnlyTheirRequests();
+    void refusedCredentialsAreReportedNotAnswered();
     void subscriberSetChanges();
     void silentPeerShowsStatusOneWithoutReconnect();
     void droppedConnectionIsReopened();
@@ -327,6 +328,35 @@ void TestWebSocket::answersFeedOnlyTheirRequests()
     QVERIFY(raw.wait(5000));
     QCOMPARE(supported.count(), 1);
     QCOMPARE(subscribed.count(), 1);
+}
+
+void TestWebSocket::refusedCredentialsAreReportedNotAnswered()
+{
+    SimServer server;
+    QVERIFY(server.listen());
+    const SimAccount account = server.seedTestAccount();
+    WebSocket socket;
+    QSignalSpy supported(&socket, &WebSocket::ChannelsSupported);
+    QSignalSpy subscribed(&socket, &WebSocket::ChannelsSubscribered);
+    QSignalSpy refused(&socket, &WebSocket::AccessRefused);
+    socket.appendSubscriber(QStringLiteral("pos"));
+    // A token the server never issued: both requests of the connection are refused.
+    socket.open(streamProperties(server.baseUrl(), account.projectUid));
+    QTRY_COMPARE(refused.count(), 2);
+    QCOMPARE(refused.first().first().toString(), QStringLiteral("Unauthorized"));
+    QVERIFY(server.stream()->subscriptions(account.projectUid).isEmpty());
+    // An error is no channel list, empty or not.
+    QCOMPARE(supported.count(), 0);
+    QCOMPARE(subscribed.count(), 0);
+
+    // With credentials the server takes, the same set is asked for again.
+    socket.setAccessLogin(account.email);
+    socket.setAccessToken(account.token);
+    socket.renewSubscriptions();
+    QVERIFY(supported.wait(5000));
+    QTRY_COMPARE(subscribed.count(), 1);
+    QCOMPARE(server.stream()->subscriptions(account.projectUid), QStringList({"pos"}));
+    QCOMPARE(refused.count(), 2);
 }
 
 void TestWebSocket::subscriberSetChanges()

@@ -10,6 +10,19 @@
 #include <QJsonObject>
 #include <QTest>
 
+IProperties demoServerItem(SimServer &server, const QString &demoProjectUid)
+{
+    const QString email = QString::fromLatin1(SimDemo::AdminEmail);
+    const QString token = server.issueToken(email);
+    return IProperties{{"url", server.baseUrl()},
+                       {"login", email},
+                       {"user_token", token},
+                       {"access_login", email},
+                       {"access_token", token},
+                       {"project_token", demoProjectUid},
+                       {"project", QString::fromLatin1(SimDemo::ProjectName)}};
+}
+
 SimFixture::SimFixture() = default;
 SimFixture::~SimFixture() = default;
 

@@ -3,9 +3,15 @@
 #include "simserver/simaccount.h"
 #include "simserver/simserver.h"
 
+#include "document/iproperties.h"
+
 #include <QString>
 
 class Document;
+
+// The login properties a recent server item of the demo project carries, with working access
+// (a fresh token of the demo's administrator): the login wizard steps over its form for them.
+IProperties demoServerItem(SimServer &server, const QString &demoProjectUid);
 
 // An in-process simulated location server on a loopback port with one company, one user
 // and one project, and the login state a document has after the login screens.

@@ -515,6 +515,10 @@ Do you want to change association?</translation>
         <source>Refresh user token: token is empty</source>
         <translation>Refresh user token: token is empty</translation>
     </message>
+    <message>
+        <source>%1 refused: %2</source>
+        <translation>%1 refused: %2</translation>
+    </message>
 </context>
 <context>
     <name>ApiEndPointsDialog</name>
@@ -1450,6 +1454,22 @@ The log is saved in the file: </translation>
     <message>
         <source>empty reply</source>
         <translation>empty reply</translation>
+    </message>
+    <message>
+        <source>The server ended the session of project &quot;%1&quot;: %2</source>
+        <translation>The server ended the session of project &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>The session of project &quot;%1&quot; is open again</source>
+        <translation>The session of project &quot;%1&quot; is open again</translation>
+    </message>
+    <message>
+        <source>the stream refused its credentials (%1)</source>
+        <translation>the stream refused its credentials (%1)</translation>
+    </message>
+    <message>
+        <source>the stream refused its credentials (%1), and the token refresh failed: %2</source>
+        <translation>the stream refused its credentials (%1), and the token refresh failed: %2</translation>
     </message>
 </context>
 <context>
@@ -5234,6 +5254,30 @@ log</translation>
     <message>
         <source>Would you like to switch to the standard toolbar view?</source>
         <translation>Would you like to switch to the standard toolbar view?</translation>
+    </message>
+    <message>
+        <source>SESSION EXPIRED</source>
+        <translation>SESSION EXPIRED</translation>
+    </message>
+    <message>
+        <source>Server session ended</source>
+        <translation>Server session ended</translation>
+    </message>
+    <message>
+        <source>The server %1 has ended the session of project &quot;%2&quot;: the live data of its windows have stopped, and the server refuses the project&apos;s commands.
+
+Log in again? Yes opens the login with the server and your login filled in. No leaves the project offline; &quot;Login&quot; in the &quot;File&quot; menu logs in later. Either way the project and its unsaved changes stay as they are.</source>
+        <translation>The server %1 has ended the session of project &quot;%2&quot;: the live data of its windows have stopped, and the server refuses the project&apos;s commands.
+
+Log in again? Yes opens the login with the server and your login filled in. No leaves the project offline; &quot;Login&quot; in the &quot;File&quot; menu logs in later. Either way the project and its unsaved changes stay as they are.</translation>
+    </message>
+    <message>
+        <source>Project &quot;%1&quot; stays offline: &quot;Login&quot; in the &quot;File&quot; menu logs in to the server again.</source>
+        <translation>Project &quot;%1&quot; stays offline: &quot;Login&quot; in the &quot;File&quot; menu logs in to the server again.</translation>
+    </message>
+    <message>
+        <source>You are logged in again, but the server %1 no longer has the project &quot;%2&quot; for this account. The project stays open here as it is, without live data; &quot;Save as&quot; keeps it in a file.</source>
+        <translation>You are logged in again, but the server %1 no longer has the project &quot;%2&quot; for this account. The project stays open here as it is, without live data; &quot;Save as&quot; keeps it in a file.</translation>
     </message>
 </context>
 <context>
@@ -9138,6 +9182,17 @@ Error: %2</translation>
     <message>
         <source>No found server selected!</source>
         <translation>No found server selected!</translation>
+    </message>
+</context>
+<context>
+    <name>SessionBanner</name>
+    <message>
+        <source>Live data have stopped: the server has ended the session of this project.</source>
+        <translation>Live data have stopped: the server has ended the session of this project.</translation>
+    </message>
+    <message>
+        <source>Log in again</source>
+        <translation>Log in again</translation>
     </message>
 </context>
 <context>

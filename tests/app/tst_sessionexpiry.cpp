@@ -1,0 +1,215 @@
+#include "app/mainwindow.h"
+#include "document/anchor.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "document/metatypes.h"
+#include "document/nodesmodel.h"
+#include "network/apibase.h"
+#include "network/networkmanager.h"
+#include "network/websocket.h"
+#include "ota/otawindow.h"
+#include "project/logincombobox.h"
+#include "project/projecttokendialog.h"
+#include "project/recentdatamanager.h"
+#include "project/sessionbanner.h"
+#include "simserver/simdemo.h"
+#include "simserver/simserver.h"
+#include "simserver/simstream.h"
+#include "support/capturedlog.h"
+#include "support/currentdocumentreset.h"
+#include "support/dialogdriver.h"
+#include "support/scriptedprompts.h"
+#include "support/simfixture.h"
+#include "support/testenvironment.h"
+#include "support/widgetlookup.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+const QString kAdmin = QString::fromLatin1(SimDemo::AdminEmail);
+const QString kDemoPassword = QString::fromLatin1(SimDemo::Password);
+const QString kExpired = QStringLiteral("[SESSION EXPIRED]");
+
+Document *currentDocument()
+{
+    return DocumentsManager::Instance()->getCurrentDocument();
+}
+
+// What the user reads in the login form, and the log-in with the demo's password.
+struct LoginForm
+{
+    QString server;
+    QString login;
+};
+
+LoginForm logInAtTheForm(ProjectTokenDialog *dialog)
+{
+    LoginForm form{child<QLineEdit>(dialog, "field_server")->text(),
+                   child<LoginComboBox>(dialog, "field_login")->currentText()};
+    auto *password = child<QLineEdit>(dialog, "field_password");
+    password->clear();
+    QTest::keyClicks(password, kDemoPassword);
+    QTest::mouseClick(child<QDialogButtonBox>(dialog, "buttons")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    return form;
+}
+} // namespace
+
+// The demo project downloaded in the main window with the firmware window open and an unsaved
+// change, when the server forgets its sessions (as a restart does).
+class TestSessionExpiry : public QObject
+{
+    Q_OBJECT
+private:
+    void openDemo(MainWindow &window)
+    {
+        QVERIFY(window.downloadProject(demoServerItem(m_server, m_demoProject), false));
+        Document *document = currentDocument();
+        QVERIFY(document);
+        QTRY_VERIFY(document->getWebSocket() && document->getWebSocket()->getStatus() == 2);
+
+        child<QAction>(&window, "action_ota")->trigger();
+        m_firmware = window.findChild<OTAWindow *>();
+        QVERIFY(m_firmware);
+        QTRY_VERIFY(m_server.stream()->subscriptions(m_demoProject).contains(QStringLiteral("ota")));
+
+        m_anchor = document->getNodesModel()->getAnchors().first();
+        m_anchor->insert(QStringLiteral("z"), m_anchor->getInt(QStringLiteral("z")) + 250);
+        document->getNodesModel()->updateAnchor(m_anchor, true);
+        m_editedZ = m_anchor->getInt(QStringLiteral("z"));
+        QVERIFY(document->hasChanges());
+    }
+
+    QWidget *firmwareBanner() const { return m_firmware->findChild<QLabel *>(SessionBanner::ObjectName); }
+
+    // The session is open: the stream has its channels again, the server takes the project's
+    // requests, and the project is as the user left it.
+    void checkSessionOpen(MainWindow &window)
+    {
+        Document *document = currentDocument();
+        QTRY_VERIFY2(!window.windowTitle().contains(kExpired), qPrintable(window.windowTitle()));
+        QVERIFY(!document->isSessionEnded());
+        QVERIFY(!firmwareBanner()->isVisible());
+        QTRY_VERIFY(m_server.stream()->subscriptions(m_demoProject).contains(QStringLiteral("ota")));
+        QVERIFY(m_server.stream()->subscriptions(m_demoProject).contains(QStringLiteral("pos")));
+        IError error;
+        ApiBase(document).awaitGetJson(QStringLiteral("api/locations/"), Network::Project, &error);
+        QVERIFY2(error.getMessage().isEmpty(), qPrintable(error.getMessage()));
+        QVERIFY(document->hasChanges());
+        QCOMPARE(document->getNodesModel()->getAnchors().first(), m_anchor);
+        QCOMPARE(m_anchor->getInt(QStringLiteral("z")), m_editedZ);
+    }
+
+    SimServer m_server;
+    QString m_demoProject;
+    ScriptedPrompts *m_prompts = nullptr;
+    QPointer<OTAWindow> m_firmware;
+    Anchor *m_anchor = nullptr;
+    int m_editedZ = 0;
+
+private slots:
+    void initTestCase()
+    {
+        registerDocumentMetaTypes();
+        NetworkManager::GetInstance();
+        QVERIFY(m_server.listen());
+        m_demoProject = m_server.seedDemo();
+        // A dropped stream comes back within a fraction of a second.
+        WebSocket::setPingIntervalForTests(50);
+    }
+
+    void init()
+    {
+        RecentDataManager::Shut();
+        QSettings().remove(QStringLiteral("RecentManager"));
+        m_prompts = new ScriptedPrompts;
+    }
+
+    void cleanup()
+    {
+        delete m_prompts;
+        m_prompts = nullptr;
+    }
+
+    void endedSessionIsSaidAndALogInResumesIt()
+    {
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        openDemo(window);
+        QVERIFY(window.windowTitle().startsWith(QStringLiteral("Morvande 2.8.6 | Server connection: http")));
+
+        QString titleAsked;
+        bool bannerAsked = false;
+        m_prompts->answerMessage(QMessageBox::Yes, [&](const ScriptedPrompts::Call &) {
+            titleAsked = window.windowTitle();
+            bannerAsked = firmwareBanner()->isVisible();
+        });
+        LoginForm form;
+        ModalScript script;
+        script.on<ProjectTokenDialog>([&form](ProjectTokenDialog *dialog) { form = logInAtTheForm(dialog); });
+
+        m_server.endSessions();
+
+        QTRY_COMPARE_WITH_TIMEOUT(script.pending(), 0, 15000);
+        QCOMPARE(m_prompts->calls().size(), 1);
+        const ScriptedPrompts::Call question = m_prompts->calls().first();
+        QCOMPARE(question.title, QStringLiteral("Server session ended"));
+        QVERIFY2(question.text.contains(m_server.baseUrl()) && question.text.contains("\"Harbour depot\""),
+                 qPrintable(question.text));
+        QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+        QVERIFY2(titleAsked.contains(kExpired), qPrintable(titleAsked));
+        QVERIFY(bannerAsked);
+        // The form comes with the server and the login filled in.
+        QCOMPARE(form.server, m_server.baseUrl());
+        QCOMPARE(form.login, kAdmin);
+
+        checkSessionOpen(window);
+        QCOMPARE(m_prompts->calls().size(), 1);
+    }
+
+    void declinedSessionStaysOfflineUntilALogIn()
+    {
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        openDemo(window);
+        Document *document = currentDocument();
+        CapturedLog log;
+        m_prompts->answerMessage(QMessageBox::No);
+        {
+            ModalWatch noWindow;
+            m_server.endSessions();
+            QTRY_COMPARE_WITH_TIMEOUT(m_prompts->calls().size(), 1, 15000);
+            QVERIFY(noWindow.opened().isEmpty());
+        }
+        QVERIFY(window.windowTitle().contains(kExpired));
+        QVERIFY(firmwareBanner()->isVisible());
+        QVERIFY2(log.messages.filter(QStringLiteral("\"Login\" in the \"File\" menu")).size() == 1,
+                 qPrintable(log.messages.join('\n')));
+        // Every later refusal is the same ended session: nothing more is asked.
+        for (int i = 0; i < 2; ++i) {
+            IError error;
+            ApiBase(document).awaitGetJson(QStringLiteral("api/locations/"), Network::Project, &error);
+            QCOMPARE(error.getStatusCode(), 401);
+        }
+        document->getWebSocket()->renewSubscriptions();
+        QTest::qWait(300);
+        QCOMPARE(m_prompts->calls().size(), 1);
+        QVERIFY(document->hasChanges());
+
+        // The log-in of later: "Login" in the "File" menu.
+        ModalScript script;
+        script.on<ProjectTokenDialog>([](ProjectTokenDialog *dialog) { logInAtTheForm(dialog); });
+        child<QAction>(&window, "action_login")->trigger();
+        QCOMPARE(script.pending(), 0);
+        checkSessionOpen(window);
+        QCOMPARE(m_prompts->calls().size(), 1);
+    }
+};
+
+MORVANDE_TEST_MAIN(TestSessionExpiry)
+#include "tst_sessionexpiry.moc"
