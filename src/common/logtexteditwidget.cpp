@@ -190,7 +190,7 @@ void LogTextEditWidget::showPending()
     // Chunk by chunk until the slice's time is up, whatever the lines' length. Trimming a
     // full log moves every line kept, so it starts a slice and may end it.
     for (;;) {
-        if (document()->blockCount() + 1 > MaximumLines) {
+        if (document()->blockCount() + 1 > MaximumLines || document()->characterCount() > MaximumChars) {
             {
                 QMutexLocker locker(&m_mutex);
                 if (m_pending.empty())
@@ -306,9 +306,14 @@ QString LogTextEditWidget::asDocumentText(QString line)
 void LogTextEditWidget::dropOldestLines()
 {
     QTextDocument *doc = document();
-    // Every line left moves up, whatever number of lines goes: once per tenth of the log
-    // rather than once per slice.
-    const int dropped = std::min(int(TrimLines), doc->blockCount());
+    // Every line left moves up, whatever number of lines goes: once per quarter of the log
+    // (in lines or in text, whichever is full) rather than once per slice.
+    int dropped = 0;
+    if (doc->blockCount() + 1 > MaximumLines)
+        dropped = TrimLines;
+    if (doc->characterCount() > MaximumChars)
+        dropped = std::max(dropped, doc->findBlock(doc->characterCount() / 4).blockNumber() + 1);
+    dropped = std::min(dropped, doc->blockCount());
     QScrollBar *bar = verticalScrollBar();
     const bool followEnd = bar->value() == bar->maximum();
     QTextCursor cut(doc);

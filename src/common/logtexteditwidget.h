@@ -13,7 +13,8 @@
 
 class QTimer;
 
-// The on-screen log: coloured, time-stamped lines, at most MaximumLines of them. Entries
+// The on-screen log: coloured, time-stamped lines, at most MaximumLines of them and
+// MaximumChars characters. Entries
 // from any thread are queued and shown by the GUI thread in slices that never hold it much
 // longer than a frame, however long the lines, so a flood of entries leaves the window
 // answering input. The same entry arriving again at once is shown once, with the number of
@@ -25,15 +26,20 @@ public:
     static constexpr int MaximumLines = 10000;
     // When full, the log drops this many of its oldest lines at once.
     static constexpr int TrimLines = MaximumLines / 4;
+    // The text shown is kept under this many characters too: the document keeps its text in
+    // one buffer that it copies whole when it grows, which a log of long lines would make a
+    // copy of many megabytes. Past it, the log drops its oldest quarter of text at once.
+    static constexpr int MaximumChars = 2 * 1024 * 1024;
     // Entries of the same kind and text that follow each other closer than this are one
     // line of the log with a count.
     static constexpr qint64 RepeatWindowMs = 1000;
-    // The text waiting to be shown is kept under this many characters, and under
-    // MaximumLines entries. Past the characters, the oldest waiting entries are left out
-    // (down to half of it, so that a flood leaves few gaps) and the log says how many in
+    // The text waiting to be shown is kept under this many characters (half of what the log
+    // shows, so that what waits never pushes out the line saying what was left out), and
+    // under MaximumLines entries. Past the characters, the oldest waiting entries are left
+    // out (down to half of it, so that a flood leaves few gaps) and the log says how many in
     // their place; past the entries, the oldest go without a word, since as many newer
     // lines would push them out of the log at once.
-    static constexpr int MaximumPendingChars = 4 * 1024 * 1024;
+    static constexpr int MaximumPendingChars = MaximumChars / 2;
 
     explicit LogTextEditWidget(QWidget *parent = nullptr);
     ~LogTextEditWidget() override;

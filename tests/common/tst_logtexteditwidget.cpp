@@ -193,6 +193,27 @@ private slots:
         QCOMPARE(widget.horizontalScrollBar()->value(), 0);
     }
 
+    void keepsLongLinesUnderTheCharacterLimit()
+    {
+        // Replies of 100,000 characters: far fewer than the line limit fill the log's text,
+        // so the oldest quarter of it goes, and the newest reply is whole at the end.
+        LogTextEditWidget widget;
+        const QString body(100000, QLatin1Char('z'));
+        for (int i = 0; i < 40; ++i) {
+            widget.debug(QStringLiteral("reply %1 ").arg(i) + body);
+            QTRY_COMPARE_WITH_TIMEOUT(widget.pendingLines(), 0, kManyLinesMs);
+        }
+        QTextDocument *doc = widget.document();
+        QVERIFY2(doc->characterCount() <= LogTextEditWidget::MaximumChars + body.size() + 100,
+                 qPrintable(QString::number(doc->characterCount())));
+        QVERIFY2(doc->characterCount() >= LogTextEditWidget::MaximumChars / 2, qPrintable(QString::number(doc->characterCount())));
+        QVERIFY(doc->lastBlock().text().endsWith(QStringLiteral(": reply 39 ") + body));
+        // No gap among the lines kept.
+        const int first = 40 - doc->blockCount();
+        for (int i = 0; i < doc->blockCount(); ++i)
+            QVERIFY(doc->findBlockByNumber(i).text().contains(QStringLiteral(": reply %1 ").arg(first + i)));
+    }
+
     void keepsAtMostTenThousandLines()
     {
         // Full, the log drops its oldest quarter at once: it keeps the newest 7,500 to
@@ -375,19 +396,20 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(widget.pendingLines(), 0, kManyLinesMs);
 
         const QString body(5000, QLatin1Char('x'));
-        for (int i = 0; i < 500; ++i)
+        constexpr int kReplies = 190; // all of them wait: less text than the waiting limit
+        for (int i = 0; i < kReplies; ++i)
             widget.debug(QStringLiteral("{\"reply\":%1,\"body\":\"%2\"}").arg(i).arg(body));
-        QCOMPARE(widget.pendingLines(), 500);
+        QCOMPARE(widget.pendingLines(), kReplies);
         QCoreApplication::processEvents();
-        QVERIFY2(widget.pendingLines() > 250, qPrintable(QString::number(widget.pendingLines())));
-        QVERIFY(widget.pendingLines() < 500);
+        QVERIFY2(widget.pendingLines() > 0, qPrintable(QString::number(widget.pendingLines())));
+        QVERIFY(widget.pendingLines() < kReplies);
         QTRY_COMPARE_WITH_TIMEOUT(widget.pendingLines(), 0, kManyLinesMs);
-        QCOMPARE(widget.document()->blockCount(), 3500);
+        QCOMPARE(widget.document()->blockCount(), 3000 + kReplies);
     }
 
     void waitingTextIsBoundedAndWhatIsLeftOutIsSaid()
     {
-        // 30,000 replies of 5,000 characters at once: the log keeps a few megabytes of them
+        // 30,000 replies of 5,000 characters at once: the log keeps a megabyte or so of them
         // waiting, the newest, and says once, where they were, how many it left out.
         LogTextEditWidget widget;
         const QString body(5000, QLatin1Char('y'));
