@@ -59,6 +59,28 @@ QString urx(const QByteArray &bytes, int lqi)
     return QStringLiteral("#URX r=%1 l=%2 lqi=%3").arg(QString::fromLatin1(bytes.toHex())).arg(bytes.size()).arg(lqi);
 }
 
+// A range exchange as two lines: the first frame, from node <site, node>, and the answer.
+QStringList exchange(int sequence, char site, char node)
+{
+    QByteArray first(29, '\0');
+    first[0] = 0x07;
+    first[1] = 0x11;
+    first[2] = char(sequence & 0xff);
+    first[3] = char(0xa0);
+    first[4] = 0x01;
+    first[5] = site;
+    first[6] = node;
+    first[7] = 0x36;
+    first[28] = 6;
+    QByteArray answer(27, '\0');
+    answer[0] = 0x07;
+    answer[1] = 0x12;
+    answer[2] = char((sequence + 1) & 0xff);
+    answer[3] = site;
+    answer[4] = node;
+    return {urx(first, 200), urx(answer, 200)};
+}
+
 QStringList makeLines(int count)
 {
     std::mt19937 random(2026);
@@ -74,27 +96,9 @@ QStringList makeLines(int count)
             lines << urx(bytes, int(random() % 255));
             break;
         }
-        case 1: {
-            QByteArray first(29, '\0');
-            first[0] = 0x07;
-            first[1] = 0x11;
-            first[2] = char(i & 0xff);
-            first[3] = char(0xa0);
-            first[4] = 0x01;
-            first[5] = char(0xb0);
-            first[6] = 0x02;
-            first[7] = 0x36;
-            first[28] = 6;
-            lines << urx(first, 200);
-            QByteArray answer(27, '\0');
-            answer[0] = 0x07;
-            answer[1] = 0x12;
-            answer[2] = char((i + 1) & 0xff);
-            answer[3] = char(0xb0);
-            answer[4] = 0x02;
-            lines << urx(answer, 200);
+        case 1:
+            lines << exchange(i, char(0xb0), 0x02);
             break;
-        }
         default:
             lines << QStringLiteral("@dw3000 stat: rx=%1 tx=%2 err=0 temp=31.5").arg(i * 7).arg(i * 3);
             break;
@@ -125,23 +129,8 @@ QByteArray makeUnknownExchanges(int count)
     QByteArray burst;
     burst.reserve(count * 200);
     for (int i = 0; i < count; ++i) {
-        QByteArray first(29, '\0');
-        first[0] = 0x07;
-        first[1] = 0x11;
-        first[2] = char(i & 0xff);
-        first[3] = char(0xa0);
-        first[4] = 0x01;
-        first[5] = char(0xc0);
-        first[6] = char(i % 64);
-        first[7] = 0x36;
-        first[28] = 6;
-        QByteArray answer(27, '\0');
-        answer[0] = 0x07;
-        answer[1] = 0x12;
-        answer[2] = char((i + 1) & 0xff);
-        answer[3] = char(0xc0);
-        answer[4] = char(i % 64);
-        burst += urx(first, 200).toLatin1() + '\n' + urx(answer, 200).toLatin1() + '\n';
+        const QStringList lines = exchange(i, char(0xc0), char(i % 64));
+        burst += lines.at(0).toLatin1() + '\n' + lines.at(1).toLatin1() + '\n';
     }
     return burst;
 }
