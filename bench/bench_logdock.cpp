@@ -11,20 +11,35 @@
 // colour through a QTextCursor to a bare QTextDocument with the same line limit. Goals: within
 // 3x the floor, and the 1,000,000 round within 1.5x the 10,000 round per line (the cost of a
 // line does not grow as the log fills).
+//
+// The long-line rounds: 2,000 and 20,000 lines of debug JSON of 5,000 characters, each built
+// and logged by a worker thread as fast as it can (a transfer's replies), with the Log dock
+// shown and the hourly log file on, against the same work with the debug log off. Each prints
+// the longest time the GUI thread went without a turn until the dock had caught up (goal: at
+// most 100 ms) and the worker's lines per second; the log's time against no log's is the
+// ratio (goal: at most 2).
+//
+// "bench_logdock N" runs the rounds of N short lines only, "bench_logdock long" the long-line
+// rounds only.
 
 #include "app/mainwindow.h"
 #include "common/log.h"
 #include "common/logtexteditwidget.h"
 #include "support/benchtiming.h"
+#include "support/guiholdprobe.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextStream>
 #include <QThread>
 
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <random>
@@ -33,6 +48,7 @@ namespace {
 
 constexpr int kLinesPerBurst = 100;
 constexpr int kLinesPerTurn = 1000;
+constexpr int kLongRounds = 3;
 
 QStringList makeLines(int count)
 {
@@ -110,6 +126,96 @@ qint64 fromAWorkerThread(const QStringList &lines)
     });
 }
 
+// A reply of about 5,000 characters as the debug log shows it, different for every index.
+QString debugJson(int index)
+{
+    QJsonObject reply;
+    for (int field = 0; field < 56; ++field)
+        reply.insert(QStringLiteral("field_%1").arg(field, 2, 10, QLatin1Char('0')),
+                     QStringLiteral("value %1 of reply %2, as long as a node's parameter text tends to be")
+                         .arg(field)
+                         .arg(index));
+    return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+}
+
+struct LongRun {
+    qint64 workerNs = 0;
+    qint64 workerCpuNs = 0;
+    qint64 caughtUpNs = 0;
+    qint64 longestHoldNs = 0;
+};
+
+LongRun longLines(int count, bool logOn)
+{
+    Window window = openWindow();
+    window.main->setDebugFile(logOn);
+    Log::setDebug(logOn);
+    QApplication::processEvents();
+
+    LongRun run;
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> workerNs{0};
+    std::atomic<qint64> workerCpuNs{0};
+    std::unique_ptr<QThread> worker(QThread::create([count, &clock, &workerNs, &workerCpuNs] {
+        timespec cpu{};
+        for (int i = 0; i < count; ++i)
+            Log::log(LogDebug, debugJson(i), QStringLiteral("bench"), __LINE__, false);
+        workerNs.store(clock.nsecsElapsed());
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        workerCpuNs.store(qint64(cpu.tv_sec) * 1000000000 + cpu.tv_nsec);
+    }));
+    QEventLoop loop;
+    GuiHoldProbe probe;
+    probe.start([&] {
+        if (worker->isFinished() && window.log->pendingLines() == 0)
+            loop.quit();
+    });
+    worker->start();
+    loop.exec();
+    probe.stop();
+    run.workerNs = workerNs.load();
+    run.workerCpuNs = workerCpuNs.load();
+    run.caughtUpNs = clock.nsecsElapsed();
+    run.longestHoldNs = probe.longestHoldNs();
+    window.main->setDebugFile(false);
+    return run;
+}
+
+// The best worker time of a few rounds, and the longest hold of any of them.
+LongRun bestOfLongLines(int count, bool logOn)
+{
+    LongRun best;
+    for (int round = 0; round < kLongRounds; ++round) {
+        const LongRun run = longLines(count, logOn);
+        const qint64 longestHoldNs = std::max(best.longestHoldNs, run.longestHoldNs);
+        if (round == 0 || run.workerNs < best.workerNs)
+            best = run;
+        best.longestHoldNs = longestHoldNs;
+    }
+    return best;
+}
+
+void runLongLines(QTextStream &out)
+{
+    out << "Lines of 5,000 characters of debug JSON from a worker thread, dock and hourly file on, against the "
+           "debug log off (best of "
+        << kLongRounds << " rounds, longest hold of any)\n";
+    for (const int count : {2000, 20000}) {
+        const LongRun logged = bestOfLongLines(count, true);
+        const LongRun quiet = bestOfLongLines(count, false);
+        const auto perSecond = [count](qint64 ns) { return double(count) * 1e9 / double(ns); };
+        out << "  " << count << " lines: log on " << QString::number(perSecond(logged.workerNs), 'f', 0)
+            << " lines/s, dock caught up " << QString::number((logged.caughtUpNs - logged.workerNs) / 1e6, 'f', 0)
+            << " ms later, longest hold " << QString::number(logged.longestHoldNs / 1e6, 'f', 1)
+            << " ms (goal <= 100); log off " << QString::number(perSecond(quiet.workerNs), 'f', 0)
+            << " lines/s, longest hold " << QString::number(quiet.longestHoldNs / 1e6, 'f', 1) << " ms; ratio "
+            << QString::number(double(logged.workerNs) / double(quiet.workerNs), 'f', 2)
+            << " (goal <= 2.00); the worker's processor time "
+            << QString::number(double(logged.workerCpuNs) / double(quiet.workerCpuNs), 'f', 2) << "x" << Qt::endl;
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -119,10 +225,14 @@ int main(int argc, char *argv[])
     TestEnvironment::setApplicationIdentity();
     QTextStream out(stdout);
 
+    const QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     QList<int> counts{10000, 100000, 1000000};
-    if (argc > 1)
-        counts = {QString::fromLocal8Bit(argv[1]).toInt()};
-    out << "Log dock (main window shown, lines logged through the logger) against a bare QTextDocument\n";
+    if (argument == QLatin1String("long"))
+        counts.clear();
+    else if (!argument.isEmpty())
+        counts = {argument.toInt()};
+    if (!counts.isEmpty())
+        out << "Log dock (main window shown, lines logged through the logger) against a bare QTextDocument\n";
     using Delivery = qint64 (*)(const QStringList &);
     const QList<QPair<QString, Delivery>> deliveries{{QStringLiteral("GUI thread"), &fromTheGuiThread},
                                                      {QStringLiteral("worker thread"), &fromAWorkerThread}};
@@ -162,5 +272,7 @@ int main(int argc, char *argv[])
                 << "x the first round per line (goal <= 1.50)" << Qt::endl;
         }
     }
+    if (argument.isEmpty() || argument == QLatin1String("long"))
+        runLongLines(out);
     return 0;
 }

@@ -8,8 +8,23 @@
 // within 1.5x the 10,000 round per line (the cost does not grow with the view, which keeps
 // the newest lines up to its default limit). The console's time runs until the view has
 // caught up with every line.
+//
+// The burst rounds write 100,000 and 300,000 range exchanges of nodes the project does not
+// know (a neighbouring site's network, 64 nodes in turn: each exchange logs a warning) to the
+// sniffer's port in one go, as a sniffer on USB delivers them, while the event loop runs:
+// once with the debug log on, a log dock and the hourly log file registered, once with no
+// log at all. Each prints the longest time the GUI thread went without a turn (goal: at most
+// 100 ms) and the lines per second until the console has taken every line and its view has
+// caught up (and how much later the log dock had caught up too); the log's against no log's is
+// the ratio (goal: at most 2).
+//
+// "bench_sniffer_console N" runs the display round of N lines only, "bench_sniffer_console
+// burst" the burst rounds only.
 
 #include "app/vornsetting.h"
+#include "common/log.h"
+#include "common/logfilewidget.h"
+#include "common/logtexteditwidget.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "simserver/simsniffer.h"
@@ -18,10 +33,12 @@
 #include "sniffer/serialportwidget.h"
 #include "support/benchtiming.h"
 #include "support/documentbuilder.h"
+#include "support/guiholdprobe.h"
 #include "support/testenvironment.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextStream>
@@ -29,15 +46,39 @@
 #include <memory>
 #include <limits>
 #include <random>
+#include <thread>
 
 namespace {
 
 constexpr int kLinesPerRead = 100;
 constexpr int kLinesPerRedraw = 1000;
+constexpr int kBurstRounds = 3;
 
 QString urx(const QByteArray &bytes, int lqi)
 {
     return QStringLiteral("#URX r=%1 l=%2 lqi=%3").arg(QString::fromLatin1(bytes.toHex())).arg(bytes.size()).arg(lqi);
+}
+
+// A range exchange as two lines: the first frame, from node <site, node>, and the answer.
+QStringList exchange(int sequence, char site, char node)
+{
+    QByteArray first(29, '\0');
+    first[0] = 0x07;
+    first[1] = 0x11;
+    first[2] = char(sequence & 0xff);
+    first[3] = char(0xa0);
+    first[4] = 0x01;
+    first[5] = site;
+    first[6] = node;
+    first[7] = 0x36;
+    first[28] = 6;
+    QByteArray answer(27, '\0');
+    answer[0] = 0x07;
+    answer[1] = 0x12;
+    answer[2] = char((sequence + 1) & 0xff);
+    answer[3] = site;
+    answer[4] = node;
+    return {urx(first, 200), urx(answer, 200)};
 }
 
 QStringList makeLines(int count)
@@ -55,27 +96,9 @@ QStringList makeLines(int count)
             lines << urx(bytes, int(random() % 255));
             break;
         }
-        case 1: {
-            QByteArray first(29, '\0');
-            first[0] = 0x07;
-            first[1] = 0x11;
-            first[2] = char(i & 0xff);
-            first[3] = char(0xa0);
-            first[4] = 0x01;
-            first[5] = char(0xb0);
-            first[6] = 0x02;
-            first[7] = 0x36;
-            first[28] = 6;
-            lines << urx(first, 200);
-            QByteArray answer(27, '\0');
-            answer[0] = 0x07;
-            answer[1] = 0x12;
-            answer[2] = char((i + 1) & 0xff);
-            answer[3] = char(0xb0);
-            answer[4] = 0x02;
-            lines << urx(answer, 200);
+        case 1:
+            lines << exchange(i, char(0xb0), 0x02);
             break;
-        }
         default:
             lines << QStringLiteral("@dw3000 stat: rx=%1 tx=%2 err=0 temp=31.5").arg(i * 7).arg(i * 3);
             break;
@@ -97,6 +120,124 @@ QStringList makeReads(const QStringList &lines)
 double usPerLine(qint64 ns, int lines)
 {
     return double(ns) / lines / 1000.0;
+}
+
+// Each exchange is two lines: its first frame, from one of 64 nodes of a site the project
+// does not know, and the answer.
+QByteArray makeUnknownExchanges(int count)
+{
+    QByteArray burst;
+    burst.reserve(count * 200);
+    for (int i = 0; i < count; ++i) {
+        const QStringList lines = exchange(i, char(0xc0), char(i % 64));
+        burst += lines.at(0).toLatin1() + '\n' + lines.at(1).toLatin1() + '\n';
+    }
+    return burst;
+}
+
+struct BurstRun {
+    qint64 ns = 0;          // until the console had taken every line and its view had caught up
+    qint64 dockLaterNs = 0; // the log dock's catching up after that
+    qint64 longestHoldNs = 0;
+    bool complete = false;
+};
+
+// Writes the burst to the port from a thread of its own while the event loop runs, until the
+// console has taken every line and the view and the log dock have caught up.
+BurstRun feedBurst(SimSniffer &sniffer, const QByteArray &burst, int lines, bool logOn, const QString &folder)
+{
+    std::unique_ptr<LogTextEditWidget> dock;
+    LogFileWidget *file = nullptr;
+    if (logOn) {
+        Log::setDebug(true);
+        dock = std::make_unique<LogTextEditWidget>();
+        dock->setLineWrapMode(QTextEdit::NoWrap);
+        dock->setTimeTemplate(QStringLiteral("hh:mm:ss.zzz"));
+        dock->resize(1366, 200);
+        dock->show();
+        Log::appendLogWidget(dock.get());
+        file = new LogFileWidget(folder);
+        Log::appendLogWidget(file);
+    }
+
+    BurstRun run;
+    {
+        SerialPortWidget console;
+        console.resize(1366, 500);
+        console.show();
+        console.findChild<QAbstractButton *>(QStringLiteral("button_start"))->click();
+        int taken = 0;
+        QObject::connect(console.parser(), &SerialPortParser::PackRaw, [&taken] { ++taken; });
+        QApplication::processEvents();
+
+        QEventLoop loop;
+        GuiHoldProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        probe.start([&] {
+            if (run.ns == 0 && taken >= lines && console.pendingViewLines() == 0)
+                run.ns = clock.nsecsElapsed();
+            if ((run.ns > 0 && (!dock || dock->pendingLines() == 0)) || clock.elapsed() > 300 * 1000)
+                loop.quit();
+        });
+        std::thread writer([&sniffer, &burst] { sniffer.write(burst); });
+        loop.exec();
+        run.dockLaterNs = clock.nsecsElapsed() - run.ns;
+        run.longestHoldNs = probe.longestHoldNs();
+        run.complete = taken >= lines;
+        probe.stop();
+        writer.join();
+        console.findChild<QAbstractButton *>(QStringLiteral("button_stop"))->click();
+    }
+
+    if (logOn) {
+        Log::removeLogWidget(file);
+        delete file;
+        Log::removeLogWidget(dock.get());
+        Log::setDebug(false);
+    }
+    return run;
+}
+
+// The best time of a few rounds, and the longest hold of any of them.
+BurstRun bestOfBursts(SimSniffer &sniffer, const QByteArray &burst, int lines, bool logOn, const QString &folder)
+{
+    BurstRun best;
+    for (int round = 0; round < kBurstRounds; ++round) {
+        const BurstRun run = feedBurst(sniffer, burst, lines, logOn, folder);
+        if (!run.complete)
+            return run;
+        const qint64 longestHoldNs = std::max(best.longestHoldNs, run.longestHoldNs);
+        if (round == 0 || run.ns < best.ns)
+            best = run;
+        best.longestHoldNs = longestHoldNs;
+    }
+    return best;
+}
+
+void runBursts(SimSniffer &sniffer, const QString &folder, QTextStream &out)
+{
+    out << "bursts of unknown-node exchanges written to the port at once: debug log, dock and hourly file on, "
+           "against no log (best of "
+        << kBurstRounds << " rounds, longest hold of any)\n";
+    for (const int exchanges : {100000, 300000}) {
+        const QByteArray burst = makeUnknownExchanges(exchanges);
+        const int lines = 2 * exchanges;
+        const BurstRun logged = bestOfBursts(sniffer, burst, lines, true, folder + QStringLiteral("/burst-log"));
+        const BurstRun quiet = bestOfBursts(sniffer, burst, lines, false, QString());
+        if (!logged.complete || !quiet.complete) {
+            out << "  " << exchanges << " exchanges: the console did not take every line\n";
+            continue;
+        }
+        const auto perSecond = [lines](const BurstRun &run) { return double(lines) * 1e9 / double(run.ns); };
+        out << "  " << exchanges << " exchanges (" << lines << " lines): log on "
+            << QString::number(perSecond(logged), 'f', 0) << " lines/s, the dock "
+            << QString::number(logged.dockLaterNs / 1e6, 'f', 0) << " ms later, longest hold "
+            << QString::number(logged.longestHoldNs / 1e6, 'f', 1) << " ms (goal <= 100); no log "
+            << QString::number(perSecond(quiet), 'f', 0) << " lines/s, longest hold "
+            << QString::number(quiet.longestHoldNs / 1e6, 'f', 1) << " ms; ratio "
+            << QString::number(double(logged.ns) / double(quiet.ns), 'f', 2) << " (goal <= 2.00)" << Qt::endl;
+    }
 }
 
 } // namespace
@@ -128,11 +269,15 @@ int main(int argc, char *argv[])
                     {"name": "B", "area": "Hall", "mac": "00AA00000000B002"}]})"));
     DocumentsManager::Instance()->setCurrentDocument(document.get());
 
-    out << "display path (parser, view with raw display, log) against a bare QTextDocument\n";
-    double firstPerLine = 0;
+    const QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     QList<int> counts{10000, 100000, 1000000};
-    if (argc > 1)
-        counts = {QString::fromLocal8Bit(argv[1]).toInt()};
+    if (argument == QLatin1String("burst"))
+        counts.clear();
+    else if (!argument.isEmpty())
+        counts = {argument.toInt()};
+    if (!counts.isEmpty())
+        out << "display path (parser, view with raw display, log) against a bare QTextDocument\n";
+    double firstPerLine = 0;
     for (const int count : counts) {
         const QStringList lines = makeLines(count);
         const QStringList reads = makeReads(lines);
@@ -184,6 +329,8 @@ int main(int argc, char *argv[])
             << QString::number(double(consoleNs) / double(floorNs), 'f', 2) << " (goal <= 3.00); "
             << QString::number(perLine / firstPerLine, 'f', 2) << "x the 10,000 round per line (goal <= 1.50)" << Qt::endl;
     }
+    if (argument.isEmpty() || argument == QLatin1String("burst"))
+        runBursts(sniffer, folder, out);
     DocumentsManager::Instance()->setCurrentDocument(nullptr);
     SerialPortWidget::setPortDialogRunner({});
     return 0;

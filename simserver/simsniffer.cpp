@@ -40,7 +40,9 @@ bool SimSniffer::write(const QByteArray &bytes)
     timer.start();
     qint64 done = 0;
     while (done < bytes.size()) {
-        const qint64 written = writeSome(bytes.mid(int(done)));
+        // The rest as it stands: a copy of it for every piece the terminal takes would make a
+        // long burst cost the square of its length.
+        const qint64 written = writeSome(QByteArray::fromRawData(bytes.constData() + done, int(bytes.size() - done)));
         if (written < 0)
             return false;
         done += written;

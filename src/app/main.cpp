@@ -55,11 +55,6 @@ int main(int argc, char *argv[])
         palette = std::make_unique<QPalette>(StartUp::withInactiveHighlight(QApplication::palette()));
         QApplication::setPalette(*palette);
 
-        // Only in first position: "-log" anywhere else is an ordinary argument.
-        const QStringList arguments = QCoreApplication::arguments();
-        if (arguments.size() > 1 && arguments.at(1) == QLatin1String("-log"))
-            window->setDebugFile(true);
-
         Log::log(LogDebug, QStringLiteral("SSL: ") + QSslSocket::sslLibraryVersionString(),
                  QStringLiteral("main"), __LINE__, false);
         Log::log(LogMessage, QStringLiteral("Auto-save: ") + StartUp::autoSaveFolder(),

@@ -84,6 +84,14 @@ QString userDataFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
+// File logging asked for on the command line: "-log" in first position only; anywhere else
+// it is an ordinary argument.
+bool logArgumentGiven()
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    return arguments.size() > 1 && arguments.at(1) == QLatin1String("-log");
+}
+
 // The schedule the project's location-service settings name as the active one; none when
 // they name none.
 void selectActiveSchedule(Document *document)
@@ -112,6 +120,9 @@ MainWindow::MainWindow(QWidget *parent)
     Log::appendLogWidget(m_logView);
     SearchManager::GetInstance()->appendEditor(ui->logTextEdit);
     qInstallMessageHandler(Log::msgHandler);
+    // A run that logs to files from the start has its file begin with the run's first line.
+    if (logArgumentGiven() || preference(kDebugFileKey, false))
+        openLogFile();
 
     Log::log(LogMessage, tr("Start Morvande %1").arg(QCoreApplication::applicationVersion()),
              QStringLiteral("MainWindow"), __LINE__, false);
@@ -396,7 +407,7 @@ void MainWindow::applyStartStates()
         ui->action_debug_log->setChecked(debugLog);
     }
     ActionManager::getInstance()->updateButtons(ui->action_debug_log);
-    setDebugFile(preference(kDebugFileKey, false));
+    setDebugFile(logArgumentGiven() || preference(kDebugFileKey, false));
 }
 
 void MainWindow::start()
@@ -1170,17 +1181,22 @@ void MainWindow::on_action_debug_file_toggled(bool on)
 {
     storePreference(QLatin1String(kDebugFileKey), on);
     if (on) {
-        const QString folder = userDataFolder();
-        Log::log(LogMessage, QStringLiteral("Log file output = ") + folder,
+        // The sink first, so that the file has the line saying where the files go.
+        openLogFile();
+        Log::log(LogMessage, QStringLiteral("Log file output = ") + userDataFolder(),
                  QStringLiteral("on_action_debug_file_toggled"), __LINE__, false);
-        if (!m_logFile) {
-            m_logFile = new LogFileWidget(folder);
-            Log::appendLogWidget(m_logFile);
-        }
     } else if (m_logFile) {
         Log::removeLogWidget(m_logFile);
         delete m_logFile;
     }
+}
+
+void MainWindow::openLogFile()
+{
+    if (m_logFile)
+        return;
+    m_logFile = new LogFileWidget(userDataFolder());
+    Log::appendLogWidget(m_logFile);
 }
 
 void MainWindow::on_action_debug_log_toggled(bool on)

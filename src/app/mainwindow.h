@@ -217,6 +217,8 @@ private:
     void initNeighbors();
     void connectDocks();
     void applyStartStates();
+    // Creates and registers the hourly log file's sink, unless there is one.
+    void openLogFile();
     // The window's own commands on a project: enabled exactly while one is current.
     void updateProjectCommands(const Document *current);
     void wrapRibbonPages();

@@ -13,4 +13,7 @@ public:
     virtual void warning(const QString &text) = 0;
     virtual void message(const QString &text) = 0;
     virtual void debug(const QString &text) = 0;
+    // Qt's own diagnostics (a window system's complaint, a font without a feature), at debug
+    // level: kept for whoever reads the log later, left out of what a person watches live.
+    virtual void diagnostic(const QString &text) { debug(text); }
 };

@@ -22,8 +22,17 @@ const QLatin1String kIgnoredPrefix("DirectWrite: CreateFontFaceFromHDC");
 
 const char *levelName(int level)
 {
-    static const char *const names[] = {"Debug", "Message", "Warning", "Error"};
+    static const char *const names[] = {"Debug", "Message", "Warning", "Error", "Debug"};
     return names[level];
+}
+
+// Qt's categories are named "qt.*"; a plain qWarning() from Qt's libraries carries no source
+// file, since they are built without the message context that the application records.
+bool isQtDiagnostic(const QMessageLogContext &context)
+{
+    if (context.category && qstrncmp(context.category, "qt.", 3) == 0)
+        return true;
+    return !context.file;
 }
 }
 
@@ -75,15 +84,16 @@ void Log::dispatch(Level level, const QString &text)
     if ((level == Level::Warning || level == Level::Error) && text.startsWith(kIgnoredPrefix))
         return;
 
+    const bool debugLevel = level == Level::Debug || level == Level::Diagnostic;
     if (t_insideSink) {
         // This thread holds the lock already, so reading m_debug is safe.
-        if (level != Level::Debug || m_debug)
+        if (!debugLevel || m_debug)
             std::fprintf(stderr, "%s: %s\n", levelName(int(level)), text.toLocal8Bit().constData());
         return;
     }
 
     QMutexLocker locker(&m_mutex);
-    if (level == Level::Debug && !m_debug)
+    if (debugLevel && !m_debug)
         return;
 
     struct SinkScope {
@@ -106,26 +116,30 @@ void Log::dispatch(Level level, const QString &text)
         case Level::Error:
             sink->error(text);
             break;
+        case Level::Diagnostic:
+            sink->diagnostic(text);
+            break;
         }
     }
 }
 
 void Log::msgHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    Q_UNUSED(context)
+    // A critical or fatal message is an error whoever raised it: the program is in trouble.
+    const bool qtOwn = isQtDiagnostic(context);
     switch (type) {
     case QtDebugMsg:
-        debug(text);
+        dispatch(qtOwn ? Level::Diagnostic : Level::Debug, text);
         break;
     case QtWarningMsg:
-        warning(text);
+        dispatch(qtOwn ? Level::Diagnostic : Level::Warning, text);
         break;
     case QtCriticalMsg:
     case QtFatalMsg:
         error(text);
         break;
     case QtInfoMsg:
-        message(text);
+        dispatch(qtOwn ? Level::Diagnostic : Level::Message, text);
         break;
     default:
         break;

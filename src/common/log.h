@@ -33,7 +33,9 @@ public:
     static void error(const QString &text);
 
     // Qt message handler: debug to debug, warning to warning, critical and fatal to error,
-    // info to message.
+    // info to message. Qt's own debug, info and warning messages (those of its logging
+    // categories, and those of code built without the message context that the application
+    // is built with) go to the sinks' diagnostic() instead, at debug level.
     static void msgHandler(QtMsgType type, const QMessageLogContext &context, const QString &text);
 
     // The caller keeps ownership until clearLogWidgets, which destroys every sink still
@@ -47,7 +49,7 @@ public:
     static bool isDebug();
 
 private:
-    enum class Level { Debug, Message, Warning, Error };
+    enum class Level { Debug, Message, Warning, Error, Diagnostic };
     static void dispatch(Level level, const QString &text);
 
     static QList<ILog *> m_log;

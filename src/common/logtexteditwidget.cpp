@@ -19,10 +19,17 @@
 #include <algorithm>
 
 namespace {
-// The time one slice of queued lines may take on the GUI thread, laying out included; the
-// number of lines in a slice follows from the time the last lines took.
-constexpr qint64 kSliceBudgetNs = 12 * 1000 * 1000;
-constexpr int kMinimumLinesPerSlice = 16;
+// The time one slice of queued lines may take on the GUI thread, laying out included: half a
+// frame, or less while the rest of the application has work (it spent more than the busy
+// time on the GUI thread since the last slice, painting the log aside), so that the log takes
+// a modest share of the thread in a flood.
+constexpr qint64 kSliceBudgetNs = 8 * 1000 * 1000;
+constexpr qint64 kBusySliceBudgetNs = 3 * 1000 * 1000;
+constexpr qint64 kBusyNs = 4 * 1000 * 1000;
+// A slice goes in chunks, the clock read after each: a chunk of short lines costs about
+// what one of long lines does.
+constexpr int kChunkLines = 256;
+constexpr int kChunkChars = 4 * 1024;
 
 QTextCharFormat lineFormat(int weight, QRgb color)
 {
@@ -35,6 +42,9 @@ QTextCharFormat lineFormat(int weight, QRgb color)
 
 bool LogTextEditWidget::Entry::absorb(const Entry &next)
 {
+    // An empty line is a gap someone left on purpose: two of them are two lines.
+    if (text.isEmpty())
+        return false;
     if (next.weight != weight || next.color != color || qAbs(next.firstMs - lastMs) > RepeatWindowMs
         || next.text != text)
         return false;
@@ -59,6 +69,7 @@ LogTextEditWidget::LogTextEditWidget(QWidget *parent)
     option.setTextDirection(Qt::LeftToRight);
     document()->setDefaultTextOption(option);
     preferUnshapedText();
+    m_clock.start();
     m_showTimer->setSingleShot(true);
     m_showTimer->setInterval(0);
     connect(m_showTimer, &QTimer::timeout, this, &LogTextEditWidget::showPending);
@@ -86,6 +97,11 @@ void LogTextEditWidget::debug(const QString &text)
     onOutput(text, QFont::Normal, QColor(Qt::black));
 }
 
+void LogTextEditWidget::diagnostic(const QString &text)
+{
+    Q_UNUSED(text)
+}
+
 void LogTextEditWidget::setTimeTemplate(const QString &timeTemplate)
 {
     QMutexLocker locker(&m_mutex);
@@ -109,64 +125,99 @@ void LogTextEditWidget::onOutput(const QString &msg, int weight, const QColor &t
     QMutexLocker locker(&m_mutex);
     if (!m_pending.empty() && m_pending.back().absorb(entry))
         return;
+    m_pendingChars += entry.text.size();
     m_pending.push_back(std::move(entry));
     // Lines that the newer ones would push out of the log at once are never shown.
-    if (m_pending.size() > size_t(MaximumLines))
+    if (m_pending.size() > size_t(MaximumLines)) {
+        m_pendingChars -= m_pending.front().text.size();
         m_pending.pop_front();
+    }
+    if (m_pendingChars > MaximumPendingChars)
+        dropOldestPending();
     if (!m_showScheduled) {
         m_showScheduled = true;
         QMetaObject::invokeMethod(this, &LogTextEditWidget::showPending, Qt::QueuedConnection);
     }
 }
 
-std::vector<LogTextEditWidget::Entry> LogTextEditWidget::takePending(int maximum)
+void LogTextEditWidget::dropOldestPending()
 {
-    const auto end = m_pending.begin() + std::min<ptrdiff_t>(maximum, ptrdiff_t(m_pending.size()));
-    std::vector<Entry> taken(std::make_move_iterator(m_pending.begin()), std::make_move_iterator(end));
-    m_pending.erase(m_pending.begin(), end);
+    if (m_leftOut == 0 && !m_pending.empty())
+        m_leftOutSinceMs = m_pending.front().firstMs;
+    while (!m_pending.empty() && m_pendingChars > MaximumPendingChars / 2) {
+        m_pendingChars -= m_pending.front().text.size();
+        m_leftOut += m_pending.front().count;
+        m_pending.pop_front();
+    }
+}
+
+std::vector<LogTextEditWidget::Entry> LogTextEditWidget::takeChunk(int maximumLines)
+{
+    std::vector<Entry> taken;
+    QMutexLocker locker(&m_mutex);
+    if (m_leftOut > 0 && !m_pending.empty()) {
+        Entry notice;
+        notice.text = tr("(%1 lines not shown here: they came faster than the log could show them)")
+                          .arg(QLocale().toString(m_leftOut));
+        notice.color = QColor(Qt::blue).rgba();
+        notice.weight = QFont::Normal;
+        notice.firstMs = notice.lastMs = m_leftOutSinceMs;
+        taken.push_back(std::move(notice));
+        m_leftOut = 0;
+    }
+    int chars = 0;
+    while (!m_pending.empty() && int(taken.size()) < std::min(maximumLines, kChunkLines)
+           && (taken.empty() || chars < kChunkChars)) {
+        chars += m_pending.front().text.size();
+        m_pendingChars -= m_pending.front().text.size();
+        taken.push_back(std::move(m_pending.front()));
+        m_pending.pop_front();
+    }
     return taken;
 }
 
 void LogTextEditWidget::showPending()
 {
-    QElapsedTimer clock;
-    clock.start();
-    int wanted = linesWithin(kSliceBudgetNs);
-    {
-        QMutexLocker locker(&m_mutex);
-        wanted = std::min(wanted, int(m_pending.size()));
-    }
-    if (wanted > 0 && document()->blockCount() + wanted > MaximumLines) {
-        dropOldestLines(wanted);
-        wanted = std::min(wanted, linesWithin(kSliceBudgetNs - clock.nsecsElapsed()));
-    }
-
-    std::vector<Entry> entries;
+    const qint64 startNs = m_clock.nsecsElapsed();
+    const bool busy = m_lastSliceEndNs > 0 && startNs - m_lastSliceEndNs - m_paintedNs > kBusyNs;
+    const qint64 budgetNs = busy ? kBusySliceBudgetNs : kSliceBudgetNs;
+    const auto spent = [this, startNs] { return m_clock.nsecsElapsed() - startNs; };
     QString timeTemplate;
     {
         QMutexLocker locker(&m_mutex);
-        entries = takePending(wanted);
         timeTemplate = m_timeTemplate;
     }
-    if (!entries.empty()) {
-        QElapsedTimer appending;
-        appending.start();
-        appendLines(entries, timeTemplate);
-        const qint64 lineNs = std::max<qint64>(appending.nsecsElapsed() / qint64(entries.size()), 1);
-        m_lineCostNs = (3 * m_lineCostNs + lineNs) / 4;
+    // Chunk by chunk until the slice's time is up, whatever the lines' length. Trimming a
+    // full log moves every line kept, so it starts a slice and may end it.
+    for (;;) {
+        if (document()->blockCount() + 1 > MaximumLines || document()->characterCount() > MaximumChars) {
+            {
+                QMutexLocker locker(&m_mutex);
+                if (m_pending.empty())
+                    break;
+            }
+            dropOldestLines();
+            if (spent() >= budgetNs)
+                break;
+        }
+        const std::vector<Entry> chunk = takeChunk(MaximumLines - document()->blockCount());
+        if (chunk.empty())
+            break;
+        appendLines(chunk, timeTemplate);
+        if (spent() >= budgetNs)
+            break;
     }
 
     // The rest waits for the next turn of the event loop, after the input that came meanwhile.
+    m_paintedNs = 0;
     QMutexLocker locker(&m_mutex);
-    if (m_pending.empty())
+    if (m_pending.empty()) {
         m_showScheduled = false;
-    else
+        m_lastSliceEndNs = 0;
+    } else {
+        m_lastSliceEndNs = m_clock.nsecsElapsed();
         m_showTimer->start();
-}
-
-int LogTextEditWidget::linesWithin(qint64 budgetNs) const
-{
-    return int(std::clamp<qint64>(budgetNs / m_lineCostNs, kMinimumLinesPerSlice, MaximumLines));
+    }
 }
 
 void LogTextEditWidget::appendLines(const std::vector<Entry> &entries, const QString &timeTemplate)
@@ -252,15 +303,17 @@ QString LogTextEditWidget::asDocumentText(QString line)
     return line;
 }
 
-void LogTextEditWidget::dropOldestLines(int incoming)
+void LogTextEditWidget::dropOldestLines()
 {
     QTextDocument *doc = document();
-    const int excess = doc->blockCount() + incoming - MaximumLines;
-    if (excess <= 0)
-        return;
-    // Every line left moves up and is placed again, whatever number of lines goes: once per
-    // tenth of the log rather than once per slice.
-    const int dropped = std::max(excess, int(TrimLines));
+    // Every line left moves up, whatever number of lines goes: once per quarter of the log
+    // (in lines or in text, whichever is full) rather than once per slice.
+    int dropped = 0;
+    if (doc->blockCount() + 1 > MaximumLines)
+        dropped = TrimLines;
+    if (doc->characterCount() > MaximumChars)
+        dropped = std::max(dropped, doc->findBlock(doc->characterCount() / 4).blockNumber() + 1);
+    dropped = std::min(dropped, doc->blockCount());
     QScrollBar *bar = verticalScrollBar();
     const bool followEnd = bar->value() == bar->maximum();
     QTextCursor cut(doc);
@@ -295,6 +348,13 @@ QString LogTextEditWidget::timeStamp(qint64 msecsSinceEpoch, const QString &time
 QString LogTextEditWidget::repeatSuffix(qint64 count) const
 {
     return tr("(repeated %1 times)").arg(QLocale().toString(count));
+}
+
+void LogTextEditWidget::paintEvent(QPaintEvent *event)
+{
+    const qint64 startNs = m_clock.nsecsElapsed();
+    QTextEdit::paintEvent(event);
+    m_paintedNs += m_clock.nsecsElapsed() - startNs;
 }
 
 void LogTextEditWidget::changeEvent(QEvent *event)

@@ -3,6 +3,7 @@
 #include "common/ilog.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QString>
 #include <QTextEdit>
@@ -12,20 +13,33 @@
 
 class QTimer;
 
-// The on-screen log: coloured, time-stamped lines, at most MaximumLines of them. Entries
+// The on-screen log: coloured, time-stamped lines, at most MaximumLines of them and
+// MaximumChars characters. Entries
 // from any thread are queued and shown by the GUI thread in slices that never hold it much
-// longer than a frame, so a flood of entries leaves the window answering input. The same
-// entry arriving again at once is shown once, with the number of times it came.
+// longer than a frame, however long the lines, so a flood of entries leaves the window
+// answering input. The same entry arriving again at once is shown once, with the number of
+// times it came. Qt's own diagnostics are left out: they are noise to someone watching.
 class LogTextEditWidget : public QTextEdit, public ILog
 {
     Q_OBJECT
 public:
     static constexpr int MaximumLines = 10000;
     // When full, the log drops this many of its oldest lines at once.
-    static constexpr int TrimLines = MaximumLines / 10;
+    static constexpr int TrimLines = MaximumLines / 4;
+    // The text shown is kept under this many characters too: the document keeps its text in
+    // one buffer that it copies whole when it grows, which a log of long lines would make a
+    // copy of many megabytes. Past it, the log drops its oldest quarter of text at once.
+    static constexpr int MaximumChars = 2 * 1024 * 1024;
     // Entries of the same kind and text that follow each other closer than this are one
     // line of the log with a count.
     static constexpr qint64 RepeatWindowMs = 1000;
+    // The text waiting to be shown is kept under this many characters (half of what the log
+    // shows, so that what waits never pushes out the line saying what was left out), and
+    // under MaximumLines entries. Past the characters, the oldest waiting entries are left
+    // out (down to half of it, so that a flood leaves few gaps) and the log says how many in
+    // their place; past the entries, the oldest go without a word, since as many newer
+    // lines would push them out of the log at once.
+    static constexpr int MaximumPendingChars = MaximumChars / 2;
 
     explicit LogTextEditWidget(QWidget *parent = nullptr);
     ~LogTextEditWidget() override;
@@ -34,6 +48,7 @@ public:
     void warning(const QString &text) override;
     void message(const QString &text) override;
     void debug(const QString &text) override;
+    void diagnostic(const QString &text) override;
 
     // QDateTime format of the time shown before each line ("hh:mm:ss" by default).
     void setTimeTemplate(const QString &timeTemplate);
@@ -43,6 +58,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private slots:
@@ -62,9 +78,9 @@ private:
 
     void preferUnshapedText();
     void showPending();
-    int linesWithin(qint64 budgetNs) const;
-    std::vector<Entry> takePending(int maximum);
-    void dropOldestLines(int incoming);
+    std::vector<Entry> takeChunk(int maximumLines);
+    void dropOldestPending();
+    void dropOldestLines();
     void appendLines(const std::vector<Entry> &entries, const QString &timeTemplate);
     static QString asDocumentText(QString line);
     QString timeStamp(qint64 msecsSinceEpoch, const QString &timeTemplate);
@@ -77,14 +93,22 @@ private:
     mutable QMutex m_mutex;
     QString m_timeTemplate;
     std::deque<Entry> m_pending;
+    qint64 m_pendingChars = 0;
+    // Entries left out for the size of the queue since the last line shown, and when the
+    // first of them was logged.
+    qint64 m_leftOut = 0;
+    qint64 m_leftOutSinceMs = 0;
     bool m_showScheduled = false;
 
-    // GUI thread only: the newest line shown (to count its repeats in place), what showing a
-    // line has cost lately and the last time stamp formatted.
+    // GUI thread only: when the last slice that left lines waiting ended and the time spent
+    // painting the log since (both 0 when nothing waits), on m_clock; the newest line shown
+    // (to count its repeats in place) and the last time stamp formatted.
+    QElapsedTimer m_clock;
+    qint64 m_lastSliceEndNs = 0;
+    qint64 m_paintedNs = 0;
     Entry m_lastShown;
     QString m_lastShownStamp;
     QString m_lastShownText; // as the document holds it
-    qint64 m_lineCostNs = 20 * 1000;
     qint64 m_stampMs = -1;
     QString m_stampTemplate;
     QString m_stampText;

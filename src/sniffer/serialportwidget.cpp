@@ -108,6 +108,10 @@ SerialPortWidget::SerialPortWidget(QWidget *parent)
     m_viewTimer->setSingleShot(true);
     m_viewTimer->setInterval(0);
     connect(m_viewTimer, &QTimer::timeout, this, [this] { flushView(false); });
+    m_parseTimer = new QTimer(this);
+    m_parseTimer->setSingleShot(true);
+    m_parseTimer->setInterval(0);
+    connect(m_parseTimer, &QTimer::timeout, this, &SerialPortWidget::parseTraffic);
     m_logFlushTimer = new QTimer(this);
     m_logFlushTimer->setSingleShot(true);
     m_logFlushTimer->setInterval(LogFlushMs);
@@ -293,10 +297,11 @@ void SerialPortWidget::on_button_start_clicked()
     document->getTDOAModel()->setViewMode(TDOAScheduleView::Sniffer);
 
     m_handler = new SerialPortHandler(this, {});
-    connect(m_handler, &SerialPortHandler::DataIn, &m_parser, &SerialPortParser::onIncomingData, Qt::QueuedConnection);
-    connect(m_handler, &SerialPortHandler::DataOut, &m_parser, &SerialPortParser::onOutcomingData, Qt::QueuedConnection);
+    connect(m_handler, &SerialPortHandler::DataIn, this, &SerialPortWidget::onDataIn);
+    connect(m_handler, &SerialPortHandler::DataOut, this, &SerialPortWidget::onDataOut);
     connect(m_handler, &SerialPortHandler::Error, this, &SerialPortWidget::onError, Qt::QueuedConnection);
     m_parser.clear();
+    m_traffic.clear();
 
     const PortChoice choice = runPortDialog(this, ui->button_file->isChecked(), m_logFolder, m_logFilePath);
     if (!choice.accepted) {
@@ -530,6 +535,40 @@ void SerialPortWidget::flushView(bool whole)
         bar->setValue(bar->maximum());
     if (!m_pendingLines.isEmpty())
         m_viewTimer->start();
+}
+
+void SerialPortWidget::onDataIn(const QString &text)
+{
+    m_traffic.push_back({text, true});
+    if (!m_parseTimer->isActive())
+        m_parseTimer->start();
+}
+
+void SerialPortWidget::onDataOut(const QString &text)
+{
+    m_traffic.push_back({text, false});
+    if (!m_parseTimer->isActive())
+        m_parseTimer->start();
+}
+
+void SerialPortWidget::parseTraffic()
+{
+    QElapsedTimer clock;
+    clock.start();
+    // One read at a time (a few kilobytes): the clock decides when the rest waits for the
+    // next turn of the event loop.
+    while (!m_traffic.empty()) {
+        const Traffic traffic = std::move(m_traffic.front());
+        m_traffic.pop_front();
+        if (traffic.incoming)
+            m_parser.onIncomingData(traffic.text);
+        else
+            m_parser.onOutcomingData(traffic.text);
+        if (clock.elapsed() >= ViewBatchMs)
+            break;
+    }
+    if (!m_traffic.empty())
+        m_parseTimer->start();
 }
 
 void SerialPortWidget::onPackRaw(const QString &text, bool received, bool parsed)

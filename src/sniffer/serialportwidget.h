@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 
 class DataNode;
@@ -108,8 +109,18 @@ private slots:
     void on_button_clear_clicked();
     void on_button_file_clicked();
     void on_limit_spinbox_valueChanged(int thousands);
+    // What the port read or wrote waits here for the parser, which takes it a batch's time at
+    // a time: a burst on the port never holds the GUI thread for long.
+    void onDataIn(const QString &text);
+    void onDataOut(const QString &text);
 
 private:
+    struct Traffic {
+        QString text;
+        bool incoming = true;
+    };
+    // Hands the waiting traffic to the parser, in order, for a batch's time.
+    void parseTraffic();
     // Puts pending lines into the view: for a batch's time, or all of them when whole.
     void flushView(bool whole);
     // Drops the oldest lines of the view beyond its limit.
@@ -140,6 +151,8 @@ private:
     bool m_viewEmpty = true;
     int m_viewLimit = DefaultViewLimit;
     QTimer *m_viewTimer = nullptr;
+    std::deque<Traffic> m_traffic;
+    QTimer *m_parseTimer = nullptr;
     QTimer *m_logFlushTimer = nullptr;
     // Port errors already in the application log during this capture.
     QSet<int> m_loggedErrors;

@@ -112,6 +112,11 @@ private slots:
         const QStringList lines = desk.logLines();
         QVERIFY2(LogFiles::anyLineEndsWith(lines, QStringLiteral("Message\t:\tAuto-save: ") + desk.dataFolder()),
                  qPrintable(lines.join(QLatin1Char('\n'))));
+        // The file starts with the run's first lines, as the Log dock does: the start, then,
+        // after what the window logs while it is built, where the files go.
+        QVERIFY2(lines.first().endsWith(QStringLiteral(" - Message\t:\tStart Morvande 2.8.6")), qPrintable(lines.first()));
+        const QString whereFilesGo = QStringLiteral(" - Message\t:\tLog file output = ") + desk.dataFolder();
+        QVERIFY2(LogFiles::anyLineEndsWith(lines.mid(0, 5), whereFilesGo), qPrintable(lines.mid(0, 5).join(QLatin1Char('\n'))));
         // Debug logging is on by default, so the SSL library's version is there too.
         bool ssl = false;
         for (const QString &line : lines)

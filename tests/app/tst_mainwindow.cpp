@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "app/vornsetting.h"
 #include "common/log.h"
+#include "common/logtexteditwidget.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/nodesmodel.h"
@@ -319,28 +320,51 @@ private slots:
         QCOMPARE(VornSetting::getInstance()->getBool(QStringLiteral("debug_file"), false), true);
 
         Log::log(LogMessage, QStringLiteral("first entry"), QStringLiteral("test"), __LINE__, false);
-        // Turned on twice, still one writer: the entry is in the file once.
-        QCOMPARE(countLinesEndingWith(QStringLiteral("\tfirst entry")), 1);
+        QTRY_COMPARE(countLinesEndingWith(QStringLiteral("\tfirst entry")), 1);
 
+        // Turning off writes what was queued: turned on twice, still one writer, so the entry
+        // is in the file once.
         window.setDebugFile(false);
         QCOMPARE(VornSetting::getInstance()->getBool(QStringLiteral("debug_file"), true), false);
+        QCOMPARE(countLinesEndingWith(QStringLiteral("\tfirst entry")), 1);
         Log::log(LogMessage, QStringLiteral("while off"), QStringLiteral("test"), __LINE__, false);
         QCOMPARE(countLinesEndingWith(QStringLiteral("\twhile off")), 0);
 
         window.setDebugFile(true);
         Log::log(LogMessage, QStringLiteral("on again"), QStringLiteral("test"), __LINE__, false);
-        QCOMPARE(countLinesEndingWith(QStringLiteral("\ton again")), 1);
+        QTRY_COMPARE(countLinesEndingWith(QStringLiteral("\ton again")), 1);
     }
 
     void storedLogFileSwitchIsAppliedAtConstruction()
     {
         VornSetting::getInstance()->insert(QStringLiteral("debug_file"), true);
+        QStringList shown;
         {
             MainWindow window;
+            auto *dock = window.findChild<LogTextEditWidget *>(QStringLiteral("logTextEdit"));
+            QTRY_COMPARE(dock->pendingLines(), 0);
+            shown = dock->toPlainText().split(QLatin1Char('\n'));
             Log::log(LogMessage, QStringLiteral("from a stored switch"), QStringLiteral("test"),
                      __LINE__, false);
         }
         QCOMPARE(countLinesEndingWith(QStringLiteral("\tfrom a stored switch")), 1);
+
+        // The file starts with what the Log dock shows, from the run's first line to the one
+        // that says where the files go.
+        const QString whereFilesGo = QStringLiteral("Log file output = ")
+                                     + QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        QVERIFY2(shown.first().endsWith(QStringLiteral(": Start Morvande 2.8.6")), qPrintable(shown.first()));
+        int first = 0;
+        while (first < shown.size() && !shown.at(first).endsWith(QStringLiteral(": ") + whereFilesGo))
+            ++first;
+        QVERIFY2(first < shown.size(), qPrintable(shown.join(QLatin1Char('\n'))));
+        const QStringList lines = LogFiles::lines(logFolder());
+        QVERIFY(lines.size() > first);
+        for (int i = 0; i <= first; ++i) {
+            const QString text = shown.at(i).section(QStringLiteral(": "), 1);
+            QVERIFY2(lines.at(i).endsWith(QStringLiteral("\t:\t") + text),
+                     qPrintable(QStringLiteral("%1 / %2").arg(lines.at(i), shown.at(i))));
+        }
 
         // The window took its sinks with it: later entries reach no file and nothing crashes.
         Log::log(LogMessage, QStringLiteral("after the window"), QStringLiteral("test"), __LINE__,
@@ -374,6 +398,7 @@ private slots:
 
         window.setDebugFile(true);
         Log::log(LogDebug, QStringLiteral("debug probe"), QStringLiteral("test"), __LINE__, false);
+        window.setDebugFile(false); // writes what the file's writer still holds
         QCOMPARE(countLinesEndingWith(QStringLiteral("\tdebug probe")), expected ? 1 : 0);
         setting->remove(QStringLiteral("debug_log"));
     }

@@ -40,7 +40,7 @@ public:
     void message(const QString &text) override
     {
         RecordingSink::message(text);
-        qWarning("nested warning from a sink");
+        QMessageLogger(__FILE__, __LINE__, Q_FUNC_INFO).warning("nested warning from a sink");
         Log::error(QStringLiteral("nested error from a sink"));
     }
 };
@@ -101,17 +101,67 @@ private slots:
         QCOMPARE(second->entries, received);
     }
 
+    void qtMessagesAreTakenOver_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("fromQtLibrary"); // raised where no source file is recorded
+        QTest::addColumn<QByteArray>("category");
+        QTest::addColumn<bool>("debugOn");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("received");
+        const QByteArray plain("default");
+        QTest::newRow("application debug") << int(QtDebugMsg) << false << plain << true << "d" << QStringList{"debug:d"};
+        QTest::newRow("application debug, debug off") << int(QtDebugMsg) << false << plain << false << "d" << QStringList{};
+        QTest::newRow("application info") << int(QtInfoMsg) << false << plain << false << "i" << QStringList{"message:i"};
+        QTest::newRow("application warning")
+            << int(QtWarningMsg) << false << plain << false << "Master M1 has no association"
+            << QStringList{"warning:Master M1 has no association"};
+        QTest::newRow("application critical") << int(QtCriticalMsg) << false << plain << false << "c" << QStringList{"error:c"};
+
+        // Qt's own diagnostics are debug entries that a sink may leave out (the dock does).
+        const QString xcb = QStringLiteral("QXcbConnection: XCB error: 3 (BadWindow), sequence: 1913, resource id: "
+                                           "10485781, major code: 40 (TranslateCoords), minor code: 0");
+        QTest::newRow("Qt category warning") << int(QtWarningMsg) << false << QByteArray("qt.qpa.xcb") << true << xcb
+                                             << QStringList{"debug:" + xcb};
+        QTest::newRow("Qt category warning, debug off")
+            << int(QtWarningMsg) << false << QByteArray("qt.qpa.xcb") << false << xcb << QStringList{};
+        const QString font = QStringLiteral("  OpenType support missing for \"Nimbus Sans\", script 11");
+        QTest::newRow("Qt library warning") << int(QtWarningMsg) << true << plain << true << font
+                                            << QStringList{"debug:" + font};
+        QTest::newRow("Qt library info") << int(QtInfoMsg) << true << plain << true << "i" << QStringList{"debug:i"};
+        QTest::newRow("Qt library debug") << int(QtDebugMsg) << true << plain << true << "d" << QStringList{"debug:d"};
+        // A critical message means trouble, whoever raises it.
+        QTest::newRow("Qt library critical") << int(QtCriticalMsg) << true << plain << false << "c" << QStringList{"error:c"};
+    }
+
     void qtMessagesAreTakenOver()
     {
+        QFETCH(int, type);
+        QFETCH(bool, fromQtLibrary);
+        QFETCH(QByteArray, category);
+        QFETCH(bool, debugOn);
+        QFETCH(QString, text);
+        QFETCH(QStringList, received);
         auto *sink = new RecordingSink;
         Log::appendLogWidget(sink);
-        Log::setDebug(true);
-        qDebug("qt debug");
-        qInfo("qt info");
-        qWarning("qt warning");
-        qCritical("qt critical");
-        QCOMPARE(sink->entries, (QStringList{"debug:qt debug", "message:qt info", "warning:qt warning",
-                                             "error:qt critical"}));
+        Log::setDebug(debugOn);
+        QMessageLogger logger(fromQtLibrary ? nullptr : __FILE__, fromQtLibrary ? 0 : __LINE__,
+                              fromQtLibrary ? nullptr : Q_FUNC_INFO, category.constData());
+        switch (QtMsgType(type)) {
+        case QtDebugMsg:
+            logger.debug("%s", qPrintable(text));
+            break;
+        case QtInfoMsg:
+            logger.info("%s", qPrintable(text));
+            break;
+        case QtWarningMsg:
+            logger.warning("%s", qPrintable(text));
+            break;
+        default:
+            logger.critical("%s", qPrintable(text));
+            break;
+        }
+        QCOMPARE(sink->entries, received);
     }
 
     void sinkRegisteredTwice()

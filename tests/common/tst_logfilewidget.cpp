@@ -1,7 +1,7 @@
 #include "common/clock.h"
 #include "common/log.h"
 #include "common/logfilewidget.h"
-#include "support/stderrcapture.h"
+#include "support/capturedlog.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
@@ -27,6 +27,20 @@ QString expectedPath(const QString &folder, const QDateTime &when)
 {
     return folder + QStringLiteral("/Log/") + when.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("/")
            + when.toString(QStringLiteral("hh")) + QStringLiteral(".log");
+}
+
+// Pins the clock at a local time of today, in milliseconds since midnight.
+void setTimeOfDay(qint64 msOfDay)
+{
+    Clock::reset();
+    Clock::setOffsetMs(msOfDay - QTime::currentTime().msecsSinceStartOfDay());
+}
+
+// The time of a file line ("hh:mm:ss:zzz - ..."), in milliseconds since midnight.
+int lineTime(const QString &line)
+{
+    const QTime time = QTime::fromString(line.left(12), QStringLiteral("hh:mm:ss:zzz"));
+    return time.isValid() ? time.msecsSinceStartOfDay() : -1;
 }
 }
 
@@ -58,6 +72,7 @@ private slots:
         Log::log(LogDebug, QStringLiteral("shown"));
         Log::log(LogWarning, QStringLiteral("w"));
         Log::log(LogMessage, QStringLiteral("m é"));
+        sink->flush();
 
         const QStringList lines = readLines(path);
         QCOMPARE(lines.size(), 4);
@@ -86,6 +101,7 @@ private slots:
         Clock::advanceMs(24 * 3600 * 1000);
         const QDateTime nextDay = Clock::currentDateTime();
         Log::message(QStringLiteral("next day"));
+        sink->flush();
 
         // The hour may have ticked over between the first two entries on a slow machine.
         QStringList startHour = readLines(expectedPath(folder, start));
@@ -134,6 +150,7 @@ private slots:
             QVERIFY(thread->wait(60000));
             delete thread;
         }
+        sink->flush();
         const QStringList lines = readLines(sink->getCurrentLogFileName());
         QCOMPARE(lines.size(), 4000);
         const QRegularExpression form(
@@ -152,20 +169,108 @@ private slots:
 
         const QtMessageHandler previous = qInstallMessageHandler(Log::msgHandler);
         Log::setDebug(true);
+        CapturedLog captured(true);
         auto *sink = new LogFileWidget(folder);
         Log::appendLogWidget(sink);
-        StderrCapture capture;
-        Log::error(QStringLiteral("lost"));
-        Clock::advanceMs(3600 * 1000); // a new hour tries again, from inside a logging call
-        Log::error(QStringLiteral("lost too"));
-        const QString stderrText = capture.text();
-        qInstallMessageHandler(previous);
+        const QString complaint = QStringLiteral("Can't open Log file. Path is: ");
+        const auto complaints = [&] {
+            return captured.debugEntries().filter(complaint).size();
+        };
+        QCOMPARE(complaints(), 1);
 
-        // The complaint raised inside the logging call cannot go back into the logger.
-        QVERIFY2(stderrText.contains(QStringLiteral("Can't open Log file. Path is: ")), qPrintable(stderrText));
+        Log::error(QStringLiteral("lost"));
+        sink->flush();
+        QCOMPARE(complaints(), 1); // not tried again within the hour
+        Clock::advanceMs(3600 * 1000);
+        Log::error(QStringLiteral("lost too"));
+        sink->flush();
+        // The writer's complaint about the new hour reaches the logger like any entry.
+        QTRY_COMPARE(complaints(), 2);
+        qInstallMessageHandler(previous);
 
         QCOMPARE(QFileInfo(blocker.fileName()).isFile(), true);
         QVERIFY(!QFileInfo::exists(sink->getCurrentLogFileName()));
+    }
+
+    void aBurstReachesItsHoursInOrderWithTheTimeItWasLogged()
+    {
+        // 100,000 entries in a second and a half that crosses ten o'clock, logged faster than
+        // they are written.
+        const QString folder = TestEnvironment::makeTempDir(QStringLiteral("log-burst"));
+        constexpr int kEntries = 100000;
+        constexpr qint64 kStartMs = (9 * 3600 + 59 * 60 + 59) * 1000;
+        setTimeOfDay(kStartMs);
+        const QDateTime start = Clock::currentDateTime();
+        auto *sink = new LogFileWidget(folder);
+        Log::appendLogWidget(sink);
+        // Since midnight, without asking for the time zone at every entry.
+        const qint64 zoneOffsetMs = qint64(start.offsetFromUtc()) * 1000;
+        const auto timeOfDayNow = [zoneOffsetMs] {
+            return (Clock::currentMSecsSinceEpoch() + zoneOffsetMs) % (24 * 3600 * 1000);
+        };
+        QVector<qint64> loggedAfter(kEntries); // the clock just after each entry
+        for (int i = 0; i < kEntries; ++i) {
+            Log::message(QStringLiteral("entry %1").arg(i));
+            loggedAfter[i] = timeOfDayNow();
+            if (i % 100 == 99)
+                Clock::advanceMs(1);
+        }
+        // Written later, still stamped when it was logged.
+        Log::message(QStringLiteral("before the jump"));
+        const qint64 beforeJump = timeOfDayNow();
+        Clock::advanceMs(20 * 60 * 1000);
+        sink->flush();
+
+        const QStringList nine = readLines(expectedPath(folder, start));
+        const QStringList ten = readLines(expectedPath(folder, start.addSecs(3600)));
+        QVERIFY2(nine.size() > 0 && ten.size() > 0, qPrintable(QStringLiteral("%1 %2").arg(nine.size()).arg(ten.size())));
+        const QStringList lines = nine + ten;
+        QCOMPARE(lines.size(), kEntries + 1);
+        int previousMs = 0;
+        for (int i = 0; i < kEntries; ++i) {
+            const QString &line = lines.at(i);
+            if (!line.endsWith(QStringLiteral("Message\t:\tentry %1").arg(i)))
+                QFAIL(qPrintable(QStringLiteral("line %1 reads: %2").arg(i).arg(line)));
+            const int ms = lineTime(line);
+            const qint64 earliest = i == 0 ? kStartMs : loggedAfter[i - 1];
+            if (ms < earliest || ms > loggedAfter[i] || ms < previousMs)
+                QFAIL(qPrintable(QStringLiteral("line %1 stamped %2, logged between %3 and %4")
+                                     .arg(i).arg(ms).arg(earliest).arg(loggedAfter[i])));
+            // Each line is in the file of its own hour.
+            if ((ms < 10 * 3600 * 1000) != (i < nine.size()))
+                QFAIL(qPrintable(QStringLiteral("line %1 (%2) in the wrong hour's file").arg(i).arg(line)));
+            previousMs = ms;
+        }
+        QVERIFY(lines.last().endsWith(QStringLiteral("\tbefore the jump")));
+        QVERIFY(lineTime(lines.last()) <= beforeJump);
+    }
+
+    void linesReachTheFileWithoutBeingFlushed()
+    {
+        // A process that is killed keeps what was logged a moment before: the writer does not
+        // wait for the sink to go.
+        const QString folder = TestEnvironment::makeTempDir(QStringLiteral("log-unflushed"));
+        setTimeOfDay(10 * 3600 * 1000);
+        auto *sink = new LogFileWidget(folder);
+        Log::appendLogWidget(sink);
+        Log::warning(QStringLiteral("on its own"));
+        QTRY_COMPARE(readLines(sink->getCurrentLogFileName()).size(), 1);
+        QVERIFY(readLines(sink->getCurrentLogFileName()).first().endsWith(QStringLiteral("Warning\t:\ton its own")));
+    }
+
+    void destroyingTheSinkWritesEveryLine()
+    {
+        const QString folder = TestEnvironment::makeTempDir(QStringLiteral("log-destroyed"));
+        setTimeOfDay(10 * 3600 * 1000);
+        auto *sink = new LogFileWidget(folder);
+        const QString path = sink->getCurrentLogFileName();
+        Log::appendLogWidget(sink);
+        for (int i = 0; i < 20000; ++i)
+            Log::error(QStringLiteral("queued %1").arg(i));
+        Log::clearLogWidgets();
+        const QStringList lines = readLines(path);
+        QCOMPARE(lines.size(), 20000);
+        QVERIFY(lines.last().endsWith(QStringLiteral("\tqueued 19999")));
     }
 };
 

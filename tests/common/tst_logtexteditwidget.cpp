@@ -193,16 +193,42 @@ private slots:
         QCOMPARE(widget.horizontalScrollBar()->value(), 0);
     }
 
+    void keepsLongLinesUnderTheCharacterLimit()
+    {
+        // Replies of 100,000 characters: far fewer than the line limit fill the log's text,
+        // so the oldest quarter of it goes, and the newest reply is whole at the end.
+        LogTextEditWidget widget;
+        const QString body(100000, QLatin1Char('z'));
+        for (int i = 0; i < 40; ++i) {
+            widget.debug(QStringLiteral("reply %1 ").arg(i) + body);
+            QTRY_COMPARE_WITH_TIMEOUT(widget.pendingLines(), 0, kManyLinesMs);
+        }
+        QTextDocument *doc = widget.document();
+        QVERIFY2(doc->characterCount() <= LogTextEditWidget::MaximumChars + body.size() + 100,
+                 qPrintable(QString::number(doc->characterCount())));
+        QVERIFY2(doc->characterCount() >= LogTextEditWidget::MaximumChars / 2, qPrintable(QString::number(doc->characterCount())));
+        QVERIFY(doc->lastBlock().text().endsWith(QStringLiteral(": reply 39 ") + body));
+        // No gap among the lines kept.
+        const int first = 40 - doc->blockCount();
+        for (int i = 0; i < doc->blockCount(); ++i)
+            QVERIFY(doc->findBlockByNumber(i).text().contains(QStringLiteral(": reply %1 ").arg(first + i)));
+    }
+
     void keepsAtMostTenThousandLines()
     {
-        // Full, the log drops its oldest thousand lines at once: it keeps the newest
-        // 9,000 to 10,000, never a gap among them.
+        // Full, the log drops its oldest quarter at once: it keeps the newest 7,500 to
+        // 10,000, never a gap among them.
         LogTextEditWidget widget;
-        for (int i = 0; i < 10050; ++i)
+        for (int i = 0; i < 5000; ++i)
+            widget.debug(QString::number(i));
+        QTRY_COMPARE_WITH_TIMEOUT(widget.pendingLines(), 0, kManyLinesMs);
+        for (int i = 5000; i < 10050; ++i)
             widget.debug(QString::number(i));
         QTRY_VERIFY_WITH_TIMEOUT(widget.toPlainText().endsWith(QStringLiteral(": 10049")), kManyLinesMs);
         const int kept = widget.document()->blockCount();
-        QVERIFY2(kept <= 10000 && kept >= 9000, qPrintable(QString::number(kept)));
+        QVERIFY2(kept <= LogTextEditWidget::MaximumLines
+                     && kept >= LogTextEditWidget::MaximumLines - LogTextEditWidget::TrimLines,
+                 qPrintable(QString::number(kept)));
         QVERIFY(widget.document()->firstBlock().text().endsWith(QStringLiteral(": %1").arg(10050 - kept)));
         QCOMPARE(widget.document()->maximumBlockCount(), 10000);
     }
@@ -259,6 +285,9 @@ private slots:
         QTest::newRow("a repeat after a pause is a line of its own")
             << Bursts{{LogMessage, QStringLiteral("tick"), 2, 0}, {LogMessage, QStringLiteral("tick"), 1, 5000}}
             << QStringList{QStringLiteral("tick (repeated 2 times)"), QStringLiteral("tick")};
+        QTest::newRow("empty lines are not folded")
+            << Bursts{{LogMessage, QString(), 2, 0}, {LogMessage, QStringLiteral("after"), 1, 0}}
+            << QStringList{QString(), QString(), QStringLiteral("after")};
         QTest::newRow("an entry of two lines")
             << Bursts{{LogError, QStringLiteral("reply:\n{}"), 3, 0}, {LogError, QStringLiteral("reply:\n{}"), 2, 0, true}}
             << QStringList{QStringLiteral("reply:"), QStringLiteral("{} (repeated 5 times)")};
@@ -273,7 +302,8 @@ private slots:
         Clock::setOffsetMs(-QTime::currentTime().msecsSinceStartOfDay() + 9 * 3600 * 1000);
         auto *widget = new LogTextEditWidget;
         Log::appendLogWidget(widget);
-        Log::appendLogWidget(new LogFileWidget(folder));
+        auto *file = new LogFileWidget(folder);
+        Log::appendLogWidget(file);
         QHash<QString, int> logged;
         for (const Burst &burst : bursts) {
             if (burst.afterShown)
@@ -287,6 +317,7 @@ private slots:
         QCOMPARE(linesWithoutTime(*widget), shown);
 
         // The hourly file keeps every entry.
+        file->flush();
         const QStringList fileLines = LogFiles::lines(folder);
         for (auto it = logged.cbegin(); it != logged.cend(); ++it)
             QCOMPARE(LogFiles::countLinesEndingWith(fileLines, it.key()), it.value());
@@ -317,6 +348,88 @@ private slots:
         widget.error(QStringLiteral("lost"));
         QTRY_COMPARE(linesWithoutTime(widget).size(), 3);
         QCOMPARE(linesWithoutTime(widget).last(), QStringLiteral("lost"));
+    }
+
+    void qtDiagnosticsStayOutButReachTheFile()
+    {
+        const QString folder = TestEnvironment::makeTempDir(QStringLiteral("log-diagnostics"));
+        Clock::setOffsetMs(-QTime::currentTime().msecsSinceStartOfDay() + 9 * 3600 * 1000);
+        auto *widget = new LogTextEditWidget;
+        Log::appendLogWidget(widget);
+        auto *file = new LogFileWidget(folder);
+        Log::appendLogWidget(file);
+        Log::setDebug(true);
+        const QtMessageHandler previous = qInstallMessageHandler(Log::msgHandler);
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+
+        // After a question closes, the window system complains about a window that is gone;
+        // a font lacks a feature. Neither tells the user anything.
+        const QString xcb = QStringLiteral("QXcbConnection: XCB error: 3 (BadWindow), sequence: 1913, resource id: "
+                                           "10485781, major code: 40 (TranslateCoords), minor code: 0");
+        QMessageLogger(nullptr, 0, nullptr, "qt.qpa.xcb").warning("%s", qPrintable(xcb));
+        const QString font = QStringLiteral("OpenType support missing for \"Nimbus Sans\", script 11");
+        QMessageLogger().warning("%s", qPrintable(font));
+        // The application's own warning stays what it is.
+        QMessageLogger(__FILE__, __LINE__, Q_FUNC_INFO).warning("Master M1 has no association");
+
+        QTRY_COMPARE(linesWithoutTime(*widget), QStringList{QStringLiteral("Master M1 has no association")});
+        QCOMPARE(formatOfBlock(widget->document(), 0).foreground().color(), QColor(QStringLiteral("#9B0000")));
+        file->flush();
+        const QStringList fileLines = LogFiles::lines(folder);
+        QCOMPARE(fileLines.size(), 3);
+        QVERIFY2(fileLines.at(0).endsWith(QStringLiteral(" - Debug\t:\t") + xcb), qPrintable(fileLines.at(0)));
+        QVERIFY2(fileLines.at(1).endsWith(QStringLiteral(" - Debug\t:\t") + font), qPrintable(fileLines.at(1)));
+        QVERIFY(fileLines.at(2).endsWith(QStringLiteral(" - Warning\t:\tMaster M1 has no association")));
+    }
+
+    void slicesAreBoundByTimeWhateverTheLength()
+    {
+        // Short lines first, as a session starts, then debug replies of 5,000 characters: a
+        // turn of the event loop shows a slice of them, not as many as it would short lines.
+        LogTextEditWidget widget;
+        widget.setLineWrapMode(QTextEdit::NoWrap);
+        widget.resize(800, 300);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        for (int i = 0; i < 3000; ++i)
+            widget.debug(QString::number(i));
+        QTRY_COMPARE_WITH_TIMEOUT(widget.pendingLines(), 0, kManyLinesMs);
+
+        const QString body(5000, QLatin1Char('x'));
+        constexpr int kReplies = 190; // all of them wait: less text than the waiting limit
+        for (int i = 0; i < kReplies; ++i)
+            widget.debug(QStringLiteral("{\"reply\":%1,\"body\":\"%2\"}").arg(i).arg(body));
+        QCOMPARE(widget.pendingLines(), kReplies);
+        QCoreApplication::processEvents();
+        QVERIFY2(widget.pendingLines() > 0, qPrintable(QString::number(widget.pendingLines())));
+        QVERIFY(widget.pendingLines() < kReplies);
+        QTRY_COMPARE_WITH_TIMEOUT(widget.pendingLines(), 0, kManyLinesMs);
+        QCOMPARE(widget.document()->blockCount(), 3000 + kReplies);
+    }
+
+    void waitingTextIsBoundedAndWhatIsLeftOutIsSaid()
+    {
+        // 30,000 replies of 5,000 characters at once: the log keeps a megabyte or so of them
+        // waiting, the newest, and says once, where they were, how many it left out.
+        LogTextEditWidget widget;
+        const QString body(5000, QLatin1Char('y'));
+        constexpr int kReplies = 30000;
+        for (int i = 0; i < kReplies; ++i)
+            widget.debug(QStringLiteral("reply %1 ").arg(i) + body);
+        const int waiting = widget.pendingLines();
+        QVERIFY2(qint64(waiting) * 5000 <= LogTextEditWidget::MaximumPendingChars, qPrintable(QString::number(waiting)));
+        QVERIFY(waiting > 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(widget.pendingLines(), 0, kManyLinesMs);
+        const QStringList lines = linesWithoutTime(widget);
+        QCOMPARE(lines.size(), waiting + 1);
+        const QRegularExpression notice(QStringLiteral("^\\(([0-9,]+) lines not shown here: they came faster than the "
+                                                       "log could show them\\)$"));
+        const QRegularExpressionMatch said = notice.match(lines.first());
+        QVERIFY2(said.hasMatch(), qPrintable(lines.first()));
+        QCOMPARE(QLocale().toInt(said.captured(1)), kReplies - waiting);
+        QVERIFY(lines.at(1).startsWith(QStringLiteral("reply %1 ").arg(kReplies - waiting)));
+        QVERIFY(lines.last().startsWith(QStringLiteral("reply %1 ").arg(kReplies - 1)));
     }
 
     void answersInputDuringAFlood()

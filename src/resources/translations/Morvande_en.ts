@@ -3397,6 +3397,10 @@ from &amp;Server</translation>
         <source>(repeated %1 times)</source>
         <translation>(repeated %1 times)</translation>
     </message>
+    <message>
+        <source>(%1 lines not shown here: they came faster than the log could show them)</source>
+        <translation>(%1 lines not shown here: they came faster than the log could show them)</translation>
+    </message>
 </context>
 <context>
     <name>LsbAnchorsModel</name>
