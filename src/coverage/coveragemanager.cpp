@@ -448,7 +448,7 @@ void CoverageManager::createNewShape(const QAction *action)
     if (!document || !m_map)
         return;
     const auto *area = dynamic_cast<const SubLocation *>(document->getPlaceModel()->getCurrentPlace());
-    if (!area)
+    if (!area || refusesNewItemsIn(area, tr("Add new shape")))
         return;
 
     const QString type = CoverageLayer::GetDefaultType();
@@ -1120,10 +1120,13 @@ void CoverageManager::onPaste()
     CoverageModel *coverage = model();
     if (!coverage)
         return;
+    const QString title = tr("Paste shape(s)");
     if (coverage->getPasteLayers().isEmpty()) {
-        warn(tr("Paste shape(s)"), tr("No shape is copied!"));
+        warn(title, tr("No shape is copied!"));
         return;
     }
+    if (refusesDeletedArea(coverage->getPlaceModel()->getCurrentPlace(), title))
+        return;
     // Only a menu entry gives a place; keys call this directly, without a sender.
     QPointF point;
     if (m_map && qobject_cast<QAction *>(sender()) && actionPoint(sender(), &point))

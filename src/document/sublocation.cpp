@@ -125,6 +125,12 @@ QString SubLocation::getLocationUID() const
     return getString(QStringLiteral("location_uid"), QString());
 }
 
+bool SubLocation::isDeletedOrSiteDeleted() const
+{
+    const IProperties *site = parent();
+    return isDeleted() || (site && site->isDeleted());
+}
+
 void SubLocation::setCurFloorPlan(FloorPlan *plan)
 {
     m_curFloorPlan = plan;

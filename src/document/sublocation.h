@@ -35,6 +35,9 @@ public:
     QString getName() const override;
     QString getUID() const override;
     QString getLocationUID() const;
+    // Flagged deleted, or an area of a site flagged deleted: it leaves the server with all it
+    // holds at the next commit, so nothing new is put into it.
+    bool isDeletedOrSiteDeleted() const;
     void setCurFloorPlan(FloorPlan *plan) override;
 
     void getFloorPlanItems(QList<FloorPlan *> &plans) const;

@@ -27,6 +27,7 @@
 #include "itdiagram/itdiagramwidget.h"
 #include "network/apiparameters.h"
 #include "views/anchoreditdialog.h"
+#include "views/deletedarea.h"
 #include "views/nodemanager.h"
 #include "views/zoneeditdialog.h"
 
@@ -180,7 +181,7 @@ Anchor *GraphicsScene::senderAnchor() const
 void GraphicsScene::onAppendAnchor()
 {
     auto *area = dynamic_cast<SubLocation *>(floorPlanParent());
-    if (!m_document || !area)
+    if (!m_document || !area || DeletedArea::refuses(dialogParent(), tr("New anchor"), area))
         return;
     NodesModel *nodes = m_document->getNodesModel();
 
@@ -668,6 +669,8 @@ GraphicsZoneItem *GraphicsScene::senderZoneItem() const
 
 void GraphicsScene::onAppendZone()
 {
+    if (DeletedArea::refuses(dialogParent(), tr("New zone"), floorPlanParent()))
+        return;
     setNewObjectType(ZoneItemType);
 }
 

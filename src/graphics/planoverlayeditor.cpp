@@ -5,6 +5,7 @@
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "graphics/graphicsscenemap.h"
+#include "views/deletedarea.h"
 
 #include <QAction>
 #include <QGraphicsScene>
@@ -201,6 +202,20 @@ void PlanOverlayEditor::warn(const QString &title, const QString &text) const
 {
     PromptService::getInstance()->message(QMessageBox::Warning, dialogParent(m_scene), title, text,
                                           QMessageBox::Cancel, QMessageBox::NoButton);
+}
+
+bool PlanOverlayEditor::refusesDeletedArea(const IProperties *place, const QString &title) const
+{
+    return DeletedArea::refuses(dialogParent(m_scene), title, place);
+}
+
+bool PlanOverlayEditor::refusesNewItemsIn(const IProperties *place, const QString &title)
+{
+    if (!refusesDeletedArea(place, title))
+        return false;
+    if (QAction *create = createAction())
+        create->setChecked(false);
+    return true;
 }
 
 bool PlanOverlayEditor::question(const QString &title, const QString &text, QMessageBox::Icon icon) const

@@ -16,6 +16,7 @@
 
 class Document;
 class FloorPlan;
+class IProperties;
 class QAction;
 class QEvent;
 class QGraphicsSceneMouseEvent;
@@ -127,6 +128,10 @@ protected:
     // the prompt service over the scene's first view.
     void warn(const QString &title, const QString &text) const;
     bool question(const QString &title, const QString &text, QMessageBox::Icon icon = QMessageBox::Question) const;
+    // True, after a warning that says why, when the place new items would go into is a
+    // deleted area; refusesNewItemsIn unchecks the creation action too.
+    bool refusesDeletedArea(const IProperties *place, const QString &title) const;
+    bool refusesNewItemsIn(const IProperties *place, const QString &title);
     // Warns with nothingText when there is nothing to delete, else asks the question.
     bool confirmDeletion(const QString &title, bool nothing, const QString &nothingText, const QString &text,
                          QMessageBox::Icon icon = QMessageBox::Question) const;

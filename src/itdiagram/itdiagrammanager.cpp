@@ -356,7 +356,7 @@ void ITDiagramManager::createNewItem(const QString &type, const QAction *action)
     ITDiagramModel *diagram = document->getITDiagramModel();
     diagram->setSelectedItems(this, {});
     const auto *area = dynamic_cast<const SubLocation *>(document->getPlaceModel()->getCurrentPlace());
-    if (!area)
+    if (!area || refusesNewItemsIn(area, tr("Add new item")))
         return;
 
     auto *data = new ITDiagramItem();

@@ -280,7 +280,8 @@ Qt::ItemFlags AnchorsViewModel::flags(const QModelIndex &index) const
     const int column = index.column();
     const Anchor *anchor = anchorAt(index.row());
     if (!anchor) {
-        if (column == ColumnName)
+        // The entry row of a deleted area takes no new anchor.
+        if (column == ColumnName && m_area && !m_area->isDeletedOrSiteDeleted())
             return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
         return Qt::NoItemFlags;
     }

@@ -413,10 +413,7 @@ void AnchorsViewWidget::onImportCSV()
                                               QMessageBox::Ok);
         return;
     }
-    // A deleted area (or one of a deleted site) leaves the server with its anchors at the
-    // next commit: nothing is imported into it.
-    const IProperties *site = area->parent();
-    if (area->isDeleted() || (site && site->isDeleted())) {
+    if (area->isDeletedOrSiteDeleted()) {
         PromptService::getInstance()->message(
                 QMessageBox::Warning, this, title,
                 tr("The current area '%1' is deleted: restore it to import anchors into it.").arg(area->getName()),

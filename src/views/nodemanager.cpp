@@ -12,6 +12,7 @@
 #include "document/tdoamodel.h"
 #include "document/tdoasettings.h"
 #include "graphics/graphicsscene.h"
+#include "views/deletedarea.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -252,6 +253,8 @@ void NodeManager::onAnchorPaste()
         warn(title, tr("No area is selected!"));
         return;
     }
+    if (DeletedArea::refuses(m_dialogParent, title, area))
+        return;
     const QString target = area->getString(kUid);
     const int count = m_pasteCounts.value(target, 0);
 

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModel>
 #include <QComboBox>
+#include <QStandardItemModel>
 
 SubLocationDelegate::SubLocationDelegate(QObject *parent)
     : QItemDelegate(parent)
@@ -36,8 +37,13 @@ QWidget *SubLocationDelegate::createEditor(QWidget *parent, const QStyleOptionVi
         return nullptr;
     auto *combo = new QComboBox(parent);
     const QList<SubLocation *> areas = m_site->getSubLocations();
-    for (const SubLocation *area : areas)
+    auto *entries = qobject_cast<QStandardItemModel *>(combo->model());
+    for (const SubLocation *area : areas) {
         combo->addItem(area->getName(), area->getUID());
+        // A deleted area is shown, since a cell may still hold it, but nothing moves into it.
+        if (entries && area->isDeletedOrSiteDeleted())
+            entries->item(combo->count() - 1)->setEnabled(false);
+    }
     return combo;
 }
 

@@ -5,8 +5,8 @@
 class IPlaceItem;
 class Location;
 
-// The editor of an Area cell: the areas of one site by name, in the site's order; the
-// cell's value is the area's uid. Without a site the cell has no editor at all. The
+// The editor of an Area cell: the areas of one site by name, in the site's order, a deleted
+// one disabled; the cell's value is the area's uid. Without a site the cell has no editor at all. The
 // owning panel sets the site whenever the place it shows changes.
 class SubLocationDelegate : public QItemDelegate
 {

@@ -1371,6 +1371,10 @@ The log is saved in the file: </translation>
         <source>Error joining layers</source>
         <translation>Error joining layers</translation>
     </message>
+    <message>
+        <source>Add new shape</source>
+        <translation>Add new shape</translation>
+    </message>
 </context>
 <context>
     <name>CoverageModel</name>
@@ -1432,6 +1436,13 @@ The log is saved in the file: </translation>
     <message>
         <source>Y:</source>
         <translation>Y:</translation>
+    </message>
+</context>
+<context>
+    <name>DeletedArea</name>
+    <message>
+        <source>The current area &apos;%1&apos; is deleted: restore it to add anything to it.</source>
+        <translation>The current area &apos;%1&apos; is deleted: restore it to add anything to it.</translation>
     </message>
 </context>
 <context>
@@ -2528,6 +2539,10 @@ from &amp;Server</translation>
     <message>
         <source>Would you like to remove %1 selected vertices?</source>
         <translation>Would you like to remove %1 selected vertices?</translation>
+    </message>
+    <message>
+        <source>Add new item</source>
+        <translation>Add new item</translation>
     </message>
 </context>
 <context>
