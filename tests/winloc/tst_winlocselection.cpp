@@ -117,7 +117,9 @@ void TestWinLocSelection::initTestCase()
 {
     registerDocumentMetaTypes();
     qRegisterMetaType<ClusterItem *>();
-    NodeRangesLoader::setWaitDivisorForTests(100);
+    // A request group ends as soon as its nodes have answered: the wait only bounds how late
+    // an answer may come, which on a busy machine under the sanitizers is far beyond 100 ms.
+    NodeRangesLoader::setWaitDivisorForTests(10);
     // The mode's registered commands, as the main window has them.
     for (const char *name : {"action_winloc_lock", "action_winloc_unlock", "action_winloc_ranges",
                              "action_winloc_calc_potentials", "action_winloc_positions"}) {
