@@ -171,7 +171,7 @@ private slots:
         dialog.setWindowTitle(QStringLiteral("Saving project: corner.ktv"));
         dialog.show();
         // As the window manager has framed it (the widget learns of the frame only once it moves).
-        const auto framed = [&dialog] { return dialog.windowHandle()->frameGeometry(); };
+        const auto framed = [&dialog] { return framedGeometry(&dialog); };
         QTRY_VERIFY_WITH_TIMEOUT(framed().top() < dialog.geometry().top(), 30000);
         QTRY_VERIFY2_WITH_TIMEOUT(available.contains(framed()), qPrintable(describe(framed())), 30000);
         // Centred, not a title bar too high as Qt's own placement puts it. On a busy machine the
