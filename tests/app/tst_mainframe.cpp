@@ -153,8 +153,8 @@ private slots:
         QWidget window;
         window.resize(240, 120);
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(window.frameGeometry().top() < window.geometry().top(), 30000);
-        QRect outer = window.frameGeometry();
+        QTRY_VERIFY_WITH_TIMEOUT(framedGeometry(&window).top() < window.geometry().top(), 30000);
+        QRect outer = framedGeometry(&window);
         const QMargins decoration(window.geometry().left() - outer.left(), window.geometry().top() - outer.top(),
                                   outer.right() - window.geometry().right(),
                                   outer.bottom() - window.geometry().bottom());
