@@ -153,8 +153,8 @@ private slots:
         QWidget window;
         window.resize(240, 120);
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(window.frameGeometry().top() < window.geometry().top(), 30000);
-        QRect outer = window.frameGeometry();
+        QTRY_VERIFY_WITH_TIMEOUT(framedGeometry(&window).top() < window.geometry().top(), 30000);
+        QRect outer = framedGeometry(&window);
         const QMargins decoration(window.geometry().left() - outer.left(), window.geometry().top() - outer.top(),
                                   outer.right() - window.geometry().right(),
                                   outer.bottom() - window.geometry().bottom());
@@ -171,7 +171,7 @@ private slots:
         dialog.setWindowTitle(QStringLiteral("Saving project: corner.ktv"));
         dialog.show();
         // As the window manager has framed it (the widget learns of the frame only once it moves).
-        const auto framed = [&dialog] { return dialog.windowHandle()->frameGeometry(); };
+        const auto framed = [&dialog] { return framedGeometry(&dialog); };
         QTRY_VERIFY_WITH_TIMEOUT(framed().top() < dialog.geometry().top(), 30000);
         QTRY_VERIFY2_WITH_TIMEOUT(available.contains(framed()), qPrintable(describe(framed())), 30000);
         // Centred, not a title bar too high as Qt's own placement puts it. On a busy machine the

@@ -328,14 +328,14 @@ private slots:
             TestDialog dialog(&parent, &document);
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-            QTRY_VERIFY_WITH_TIMEOUT(dialog.frameGeometry().top() < dialog.geometry().top(), 30000);
-            QTRY_VERIFY2_WITH_TIMEOUT(available.contains(dialog.frameGeometry()),
+            QTRY_VERIFY_WITH_TIMEOUT(framedGeometry(&dialog).top() < dialog.geometry().top(), 30000);
+            QTRY_VERIFY2_WITH_TIMEOUT(available.contains(framedGeometry(&dialog)),
                                       qPrintable(QStringLiteral("opening %1: %2,%3 %4x%5")
                                                      .arg(opening)
-                                                     .arg(dialog.frameGeometry().x())
-                                                     .arg(dialog.frameGeometry().y())
-                                                     .arg(dialog.frameGeometry().width())
-                                                     .arg(dialog.frameGeometry().height())),
+                                                     .arg(framedGeometry(&dialog).x())
+                                                     .arg(framedGeometry(&dialog).y())
+                                                     .arg(framedGeometry(&dialog).width())
+                                                     .arg(framedGeometry(&dialog).height())),
                                       30000);
             dialog.reject();
         }

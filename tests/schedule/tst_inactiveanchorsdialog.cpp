@@ -150,8 +150,8 @@ private slots:
         QPointer<InactiveAnchorsDialog> dialog = new InactiveAnchorsDialog(&dock);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->frameGeometry().top() < dialog->geometry().top(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(available.contains(dialog->frameGeometry()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(framedGeometry(dialog).top() < dialog->geometry().top(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(available.contains(framedGeometry(dialog)), 30000);
 
         const QTableView *table = tableOf(dialog);
         const QHeaderView *header = table->horizontalHeader();

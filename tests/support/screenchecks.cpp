@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -44,6 +45,12 @@ QString runScreenCheck(const QSize &size, const QString &check, const QString &f
     *skipped = false;
     const XvfbScreen::Run run = screen.runChild(check + QLatin1Char(' ') + folder);
     return run.exitCode == 0 ? QString() : run.output;
+}
+
+QRect framedGeometry(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return handle ? handle->frameGeometry() : window->frameGeometry();
 }
 
 QRect rectIn(const QWidget *widget, const QWidget *ancestor)

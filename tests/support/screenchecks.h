@@ -51,6 +51,10 @@ double pixelShare(const QImage &image, const QRect &rect, Test test)
     return all ? double(hits) / all : 0;
 }
 
+// A shown window with the frame and title bar a window manager gave it, as the platform
+// reports them. QWidget::frameGeometry may lag: a window framed where it asked to be, its
+// inside unmoved, gets no move, and the widget learns of its frame only at its next move.
+QRect framedGeometry(const QWidget *window);
 // The widget's rectangle in the coordinates of one of its ancestors (the grabbed window).
 QRect rectIn(const QWidget *widget, const QWidget *ancestor);
 // The inside of a check box's indicator square, where its tick is drawn, in the ancestor's
