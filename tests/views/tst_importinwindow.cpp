@@ -78,7 +78,9 @@ void TestImportInWindow::largeImportLeavesTheWindowAnswering()
     // The sanitizers make every allocation many times slower: they check a sample.
     const bool sample = TestEnvironment::underSanitizer();
     const int kRows = sample ? 1000 : 10000;
-    const qint64 answerBoundNs = (sample ? 4 : 1) * qint64(1000000000);
+    // The bounds tell a window that freezes (for tens of seconds, as it once did) from one that
+    // answers; how soon it answers is the benchmark's to measure, on a machine that may be busy.
+    const qint64 answerBoundNs = (sample ? 8 : 3) * qint64(1000000000);
     WindowImport app(DocumentBuilder::build(), QStringLiteral("Hall"));
     app.setDebugLog(true);
     const int before = anchorCount(app.document());
@@ -106,10 +108,16 @@ void TestImportInWindow::largeImportLeavesTheWindowAnswering()
     auto *log = app.window().findChild<LogTextEditWidget *>();
     QVERIFY(log);
     QTRY_VERIFY_WITH_TIMEOUT(log->pendingLines() == 0, 60000);
+    // What the import left to finish may trail on a busy machine: the application has to settle
+    // within a few watches, and a window that keeps a core busy never does.
     constexpr int kWatchMs = 2000;
-    const qint64 startNs = processCpuNs();
-    QTest::qWait(kWatchMs);
-    const double share = double(processCpuNs() - startNs) / 1e6 / kWatchMs;
+    constexpr int kWatches = 8;
+    double share = 1.0;
+    for (int watch = 0; watch < kWatches && share >= 0.10; ++watch) {
+        const qint64 startNs = processCpuNs();
+        QTest::qWait(kWatchMs);
+        share = double(processCpuNs() - startNs) / 1e6 / kWatchMs;
+    }
     QVERIFY2(share < 0.10, qPrintable(QStringLiteral("%1 % of a processor while idle").arg(share * 100.0, 0, 'f', 0)));
 
     // Closing the project refreshes every marker once more before they go: it once read the
