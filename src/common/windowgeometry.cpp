@@ -72,18 +72,34 @@ int screenWidthFor(int screenNumber)
     return screen ? screen->geometry().width() : 0;
 }
 
-bool hasDecoration(const QWidget *window)
-{
-    return window->frameGeometry() != window->geometry();
-}
-
-// The platform's frame and title bar around the window, as far as they are known.
+// The platform's frame and title bar around the window, as far as they are known. Asked of
+// the platform window each time: the widget keeps the frame it first learnt until its own next
+// move or resize, and a window that the manager frames where it asked to be gets neither. That
+// first frame may be one the manager reported while still framing the window (the title bar
+// not yet above the inside), which would put the frame's corner at the inside's.
 QMargins decorationOf(const QWidget *window)
 {
+    if (const QWindow *handle = window->windowHandle())
+        return handle->frameMargins();
     const QRect outer = window->frameGeometry();
     const QRect inner = window->geometry();
     return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                     outer.bottom() - inner.bottom());
+}
+
+// Whether the decoration is known: while the manager builds the frame, the platform may report
+// one smaller than the window (negative margins) for a moment.
+bool hasDecoration(const QWidget *window)
+{
+    const QMargins decoration = decorationOf(window);
+    return !decoration.isNull() && decoration.left() >= 0 && decoration.top() >= 0 && decoration.right() >= 0
+           && decoration.bottom() >= 0;
+}
+
+// The window with its decoration.
+QRect framedGeometryOf(const QWidget *window)
+{
+    return window->geometry().marginsAdded(decorationOf(window));
 }
 
 // Brings a shown window whose decoration is known wholly inside its screen's area.
@@ -91,7 +107,7 @@ void fitFramed(QWidget *window)
 {
     if (!window->isVisible() || window->isMaximized() || window->isFullScreen() || !hasDecoration(window))
         return;
-    const QRect outer = window->frameGeometry();
+    const QRect outer = framedGeometryOf(window);
     const QRect area = WindowGeometry::availableArea(outer.center());
     if (area.isEmpty() || area.contains(outer))
         return;
@@ -103,8 +119,9 @@ void fitFramed(QWidget *window)
 // is slow to answer may still place the window where it first was, after the fit. Later moves
 // are the user's.
 //
-// A window manager that frames the window where it asked to be, the inside unmoved, sends it
-// no move: the window's first exposure on the screen is then the first sign of the frame.
+// A window manager that frames the window where it asked to be, the inside unmoved, sends the
+// widget no move: the platform window's own moves and its first exposure on the screen are
+// then the signs of the frame.
 //
 // While the manager frames a window, the place the window learns may for a moment be the
 // inside's place in the frame (its corner at the screen's corner, the title bar above the
@@ -133,8 +150,10 @@ protected:
         const QEvent::Type type = event->type();
         const bool ofWindow = watched == m_window
                               && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize);
-        const bool exposed = watched == m_handle && type == QEvent::Expose;
-        if (!ofWindow && !exposed)
+        // The platform window moves and resizes as the manager frames it, the widget not always.
+        const bool ofHandle = watched == m_handle
+                              && (type == QEvent::Expose || type == QEvent::Move || type == QEvent::Resize);
+        if (!ofWindow && !ofHandle)
             return false;
         if (!m_window->isVisible() || !hasDecoration(m_window))
             return false;
@@ -213,10 +232,12 @@ void WindowGeometry::centreOnParent(QWidget *dialog)
         parent = nullptr;
     // Qt's own placement takes the title bar's height off a place that it then gives as the
     // inside's: the dialog comes out a title bar too high, above the screen at its top edge.
-    QMargins decoration = decorationOf(dialog);
-    if (decoration.isNull() && parent)
+    QMargins decoration;
+    if (hasDecoration(dialog))
+        decoration = decorationOf(dialog);
+    else if (parent && hasDecoration(parent))
         decoration = decorationOf(parent);
-    const QPoint centre = parent ? parent->frameGeometry().center() : availableArea(QPoint()).center();
+    const QPoint centre = parent ? framedGeometryOf(parent).center() : availableArea(QPoint()).center();
     const QRect area = availableArea(centre);
     if (area.isEmpty())
         return;

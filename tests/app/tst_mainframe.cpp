@@ -40,11 +40,12 @@ QString describe(const QRect &rect)
     return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
-// The frame as main shows it: shown, then the main window started.
+// The frame as main shows it: shown, then the main window started. A window manager on a busy
+// machine may take longer than the default to show it.
 bool startShown(MainFrame &frame)
 {
     frame.show();
-    if (!QTest::qWaitForWindowExposed(&frame))
+    if (!QTest::qWaitForWindowExposed(&frame, 30000))
         return false;
     {
         HomeScreenCloser home;

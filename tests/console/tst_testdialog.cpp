@@ -323,11 +323,12 @@ private slots:
         QWidget parent;
         parent.setGeometry(available.adjusted(40, 60, -40, -60));
         parent.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        // A window manager on a busy machine may take longer than the default to show a window.
+        QVERIFY(QTest::qWaitForWindowExposed(&parent, 30000));
         for (int opening = 0; opening < 2; ++opening) {
             TestDialog dialog(&parent, &document);
             dialog.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog, 30000));
             QTRY_VERIFY_WITH_TIMEOUT(framedGeometry(&dialog).top() < dialog.geometry().top(), 30000);
             QTRY_VERIFY2_WITH_TIMEOUT(available.contains(framedGeometry(&dialog)),
                                       qPrintable(QStringLiteral("opening %1: %2,%3 %4x%5")

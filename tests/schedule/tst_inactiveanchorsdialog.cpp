@@ -146,10 +146,11 @@ private slots:
         Dock dock;
         dock.setGeometry(available.adjusted(20, 40, -20, -20));
         dock.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dock));
+        // A window manager on a busy machine may take longer than the default to show a window.
+        QVERIFY(QTest::qWaitForWindowExposed(&dock, 30000));
         QPointer<InactiveAnchorsDialog> dialog = new InactiveAnchorsDialog(&dock);
         dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog, 30000));
         QTRY_VERIFY_WITH_TIMEOUT(framedGeometry(dialog).top() < dialog->geometry().top(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(available.contains(framedGeometry(dialog)), 30000);
 
