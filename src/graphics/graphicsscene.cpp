@@ -41,6 +41,7 @@
 #include <QGraphicsView>
 #include <QScopedValueRollback>
 #include <QSet>
+#include <QVarLengthArray>
 #include <QVector>
 
 #include <algorithm>
@@ -99,6 +100,13 @@ GraphicsScene::GraphicsScene(QObject *parent)
 {
     load(nullptr);
 
+    // The markers, labels, slot numbers and handles keep their size on screen (they ignore the
+    // view's zoom), and Qt's tree index hands every such item to every lookup and repaint,
+    // sorted afresh each time and, for those that are children, matched against the list one
+    // by one: on a plan of thousands of labelled markers a repaint of a few pixels took tens of
+    // milliseconds. A plain list, kept in stacking order between changes, costs a look at each
+    // item.
+    setItemIndexMethod(QGraphicsScene::NoIndex);
     setSceneRect(-500, -500, 1000, 1000);
     setBackgroundBrush(QBrush(Qt::darkGray, Qt::SolidPattern));
 
@@ -609,7 +617,7 @@ void GraphicsScene::refreshParentItems()
 {
     QList<GraphicsAnchorItem *> anchorItems;
     QList<QGraphicsItem *> links;
-    for (QGraphicsItem *item : items()) {
+    for (QGraphicsItem *item : stackedItems()) {
         if (item->type() == ConnectorItemType)
             links.append(item);
         else if (item->type() == AnchorItemType)
@@ -694,7 +702,7 @@ void GraphicsScene::deleteAllItemsOfType(ItemType type)
         // order settles. Deleted one at a time: an item's children may be of the kind too.
         if (!hasItemOfType(type))
             break;
-        while (QGraphicsItem *item = getFirstItemOfType(type))
+        while (QGraphicsItem *item = anyItemOfType(type))
             deleteSceneItem(item);
         break;
     }
@@ -733,7 +741,7 @@ QList<QGraphicsItem *> GraphicsScene::getItemsOfType(ItemType type) const
     QList<QGraphicsItem *> found;
     if (type == AnchorItemType || type == TrackItemType || type == NodesGroupItemType)
         return found;
-    for (QGraphicsItem *item : items()) {
+    for (QGraphicsItem *item : stackedItems()) {
         if (item->type() == type)
             found.append(item);
     }
@@ -746,15 +754,68 @@ QList<QGraphicsItem *> GraphicsScene::unorderedItems() const
     return items(Qt::SortOrder(-1));
 }
 
+QList<QGraphicsItem *> GraphicsScene::stackedItems() const
+{
+    QList<QGraphicsItem *> all = unorderedItems();
+    // Each item's place among its siblings from the bottom: a parent lists its children in
+    // stacking order; top-level items in the order they were added, their z value first.
+    QHash<const QGraphicsItem *, int> place;
+    place.reserve(all.size());
+    int added = 0;
+    for (const QGraphicsItem *item : qAsConst(all)) {
+        if (!item->parentItem())
+            place.insert(item, added++);
+        const QList<QGraphicsItem *> children = item->childItems();
+        for (int i = 0; i < children.size(); ++i)
+            place.insert(children.at(i), i);
+    }
+    const auto chain = [](const QGraphicsItem *item) {
+        QVarLengthArray<const QGraphicsItem *, 8> up;
+        for (; item; item = item->parentItem())
+            up.append(item);
+        std::reverse(up.begin(), up.end());
+        return up;
+    };
+    // Whether a is drawn over b.
+    const auto above = [&](const QGraphicsItem *a, const QGraphicsItem *b) {
+        const auto fromA = chain(a);
+        const auto fromB = chain(b);
+        int i = 0;
+        while (i < fromA.size() && i < fromB.size() && fromA.at(i) == fromB.at(i))
+            ++i;
+        if (i == fromA.size() || i == fromB.size()) {
+            // One holds the other: a child is drawn over its parent unless it stacks behind it.
+            if (i == fromA.size() && i == fromB.size())
+                return false;
+            if (i == fromB.size())
+                return !(fromA.at(i)->flags() & QGraphicsItem::ItemStacksBehindParent);
+            return bool(fromB.at(i)->flags() & QGraphicsItem::ItemStacksBehindParent);
+        }
+        const QGraphicsItem *x = fromA.at(i);
+        const QGraphicsItem *y = fromB.at(i);
+        if (i == 0 && x->zValue() != y->zValue())
+            return x->zValue() > y->zValue();
+        return place.value(x) > place.value(y);
+    };
+    std::stable_sort(all.begin(), all.end(), above);
+    return all;
+}
+
 bool GraphicsScene::hasItemOfType(ItemType type) const
 {
+    return anyItemOfType(type);
+}
+
+QGraphicsItem *GraphicsScene::anyItemOfType(ItemType type) const
+{
     const QList<QGraphicsItem *> all = unorderedItems();
-    return std::any_of(all.cbegin(), all.cend(), [type](const QGraphicsItem *item) { return item->type() == type; });
+    const auto found = std::find_if(all.cbegin(), all.cend(), [type](const QGraphicsItem *item) { return item->type() == type; });
+    return found == all.cend() ? nullptr : *found;
 }
 
 QGraphicsItem *GraphicsScene::getFirstItemOfType(ItemType type) const
 {
-    for (QGraphicsItem *item : items()) {
+    for (QGraphicsItem *item : stackedItems()) {
         if (item->type() == type)
             return item;
     }
@@ -868,6 +929,21 @@ void GraphicsScene::repaintTook(qint64 ms)
     const int interval = int(qBound<qint64>(kRepaintIntervalMs, ms * kShare, 60 * kRepaintIntervalMs));
     if (interval != m_repaintTimer.interval())
         m_repaintTimer.setInterval(interval);
+}
+
+void GraphicsScene::partRepaintTook(qint64 ms)
+{
+    m_partRepaintMs = (3 * m_partRepaintMs + double(ms)) / 4;
+}
+
+int GraphicsScene::glideStepMs() const
+{
+    // A display's frame: a repaint within it keeps up with every step of a glide.
+    constexpr double kFrameMs = 16;
+    constexpr int kLongestStepMs = 125;
+    if (m_partRepaintMs <= kFrameMs)
+        return 0;
+    return qMin(kLongestStepMs, qRound(2 * m_partRepaintMs));
 }
 
 QWidget *GraphicsScene::dialogParent() const
