@@ -100,13 +100,6 @@ GraphicsScene::GraphicsScene(QObject *parent)
 {
     load(nullptr);
 
-    // The markers, labels, slot numbers and handles keep their size on screen (they ignore the
-    // view's zoom), and Qt's tree index hands every such item to every lookup and repaint,
-    // sorted afresh each time and, for those that are children, matched against the list one
-    // by one: on a plan of thousands of labelled markers a repaint of a few pixels took tens of
-    // milliseconds. A plain list, kept in stacking order between changes, costs a look at each
-    // item.
-    setItemIndexMethod(QGraphicsScene::NoIndex);
     setSceneRect(-500, -500, 1000, 1000);
     setBackgroundBrush(QBrush(Qt::darkGray, Qt::SolidPattern));
 
