@@ -65,6 +65,9 @@ struct Pictures
     GraphicsNodeLabel *oldest = nullptr;
     qint64 bytes = 0;
     qint64 budget = GraphicsNodeLabel::kPicturesBudget;
+    // Within a view's repaint: the pictures it may make still.
+    bool repainting = false;
+    int toMake = 0;
 };
 
 Pictures &pictures()
@@ -165,6 +168,7 @@ void GraphicsNodeLabel::setDefaultTextColor(const QColor &color)
 {
     m_color = color;
     dropPicture();
+    m_drawnScale = 0;
     fillDocument();
     update();
 }
@@ -204,6 +208,7 @@ void GraphicsNodeLabel::fillDocument() const
 void GraphicsNodeLabel::layOut()
 {
     dropPicture();
+    m_drawnScale = 0;
     m_lines.clear();
     if (!breaksOnlyAtLineFeeds(m_text)) {
         const QTextDocument *text = laidOut(m_text, m_font);
@@ -336,6 +341,13 @@ bool GraphicsNodeLabel::paintPicture(QPainter *painter)
     if (m_picture.isNull() || m_pictureScale != scale || m_pictureHints != hints || m_picturePen != m_pen
         || m_pictureBrush != m_brush) {
         dropPicture();
+        // Drawn directly the first time at this scale, and while the repaint has made its
+        // share of pictures.
+        if (m_drawnScale != scale || m_drawnHints != hints || (all.repainting && all.toMake <= 0)) {
+            m_drawnScale = scale;
+            m_drawnHints = hints;
+            return false;
+        }
         // The box's size as drawBox rounds it, with its margin.
         const QSize size(int(std::round(bounds.width() * scale)) + 2 * MarkerImage::kBoxMargin,
                          int(std::round(bounds.height() * scale)) + 2 * MarkerImage::kBoxMargin);
@@ -357,6 +369,7 @@ bool GraphicsNodeLabel::paintPicture(QPainter *painter)
         }
         if (all.bytes + bytes > all.budget)
             return false;
+        --all.toMake;
         QImage picture(size, QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
         QPainter onto(&picture);
@@ -413,4 +426,15 @@ qint64 GraphicsNodeLabel::picturesBudget()
 void GraphicsNodeLabel::setPicturesBudget(qint64 bytes)
 {
     pictures().budget = qMax<qint64>(0, bytes);
+}
+
+void GraphicsNodeLabel::startRepaint()
+{
+    pictures().repainting = true;
+    pictures().toMake = kPicturesPerRepaint;
+}
+
+void GraphicsNodeLabel::finishRepaint()
+{
+    pictures().repainting = false;
 }

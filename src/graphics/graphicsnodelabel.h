@@ -27,7 +27,10 @@ class QTextDocument;
 // On a raster device without rotation the label is a picture of its box and text, made at
 // the device's scale (at the nearest device pixel, so it stays crisp at every zoom and pixel
 // ratio) and blitted while nothing of the label changes: a busy plan repaints thousands of
-// labels that rarely change. Pictures of all labels together keep within a memory budget, the
+// labels that rarely change. A label is drawn directly the first time and makes its picture
+// when it is painted again unchanged at that scale, and a view's repaint makes a limited
+// number of pictures: making one costs several direct paints, so a plan shown for the first
+// time, or repainted whole, would otherwise stand still while thousands are made. Pictures of all labels together keep within a memory budget, the
 // labels painted least recently giving theirs up first; a label without one draws its box from
 // an image shared by every label of its size and its text from the kept glyphs.
 class GraphicsNodeLabel : public QGraphicsTextItem
@@ -76,6 +79,11 @@ public:
     static constexpr qint64 kKeepPictureMs = 2000;
     // A label painted again within this time is painted again and again.
     static constexpr qint64 kHotMs = 500;
+    // Pictures one repaint of a view makes at most, between startRepaint and finishRepaint
+    // (painted outside them, labels make theirs without a limit).
+    static constexpr int kPicturesPerRepaint = 100;
+    static void startRepaint();
+    static void finishRepaint();
     // What the pictures take now, and whether this label has one.
     static qint64 picturesBytes();
     bool hasPicture() const { return !m_picture.isNull(); }
@@ -122,6 +130,10 @@ private:
     int m_pictureHints = 0;
     QPen m_picturePen;
     QBrush m_pictureBrush;
+    // The scale and hints of the label's last direct paint on a raster device; 0 for none
+    // since its text, font or colour changed.
+    double m_drawnScale = 0;
+    int m_drawnHints = 0;
     // When the label was last painted on a raster device (ms of a process-wide clock, -1 for
     // never), and whether that paint came soon after the one before.
     qint64 m_paintedMs = -1;

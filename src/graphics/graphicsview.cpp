@@ -11,6 +11,7 @@
 #include "document/tdoascheduleitem.h"
 #include "document/trackableobject.h"
 #include "graphics/graphicsanchoritem.h"
+#include "graphics/graphicsnodelabel.h"
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicsscheduleitem.h"
 #include "graphics/graphicstrackitem.h"
@@ -801,7 +802,9 @@ void GraphicsView::paintEvent(QPaintEvent *event)
     QElapsedTimer clock;
     clock.start();
     m_paintRegion = event->region();
+    GraphicsNodeLabel::startRepaint();
     QGraphicsView::paintEvent(event);
+    GraphicsNodeLabel::finishRepaint();
     m_paintRegion = QRegion();
     // Only a repaint of the whole view tells what the once-a-second repaint costs: the small
     // ones of a moving tag in between would otherwise bring it back every second.

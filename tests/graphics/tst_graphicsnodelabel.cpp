@@ -21,6 +21,7 @@
 #include <QTextLayout>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -61,24 +62,26 @@ void paintOnce(GraphicsNodeLabel *label, double pixelRatio = 1)
 }
 
 // A budget with room for the pictures of three labels of one size, and labels of that size,
-// each painted once, until one finds no room for its picture. The budget is the default again
-// afterwards.
+// each painted once, and then, no longer soon after, again (when it makes its picture) until
+// one finds no room for its picture. The budget is the default again afterwards.
 struct FullBudget
 {
     explicit FullBudget(QGraphicsObject *holder)
     {
-        const auto label = [holder](int i) {
-            auto *made = new GraphicsNodeLabel(holder);
-            made->setText(QStringLiteral("A%1\n001122FFFE00000%1").arg(i % 10), false);
-            return made;
-        };
+        QList<GraphicsNodeLabel *> labels;
+        for (int i = 0; i < 10; ++i) {
+            labels.append(new GraphicsNodeLabel(holder));
+            labels.last()->setText(QStringLiteral("A%1\n001122FFFE00000%1").arg(i), false);
+            paintOnce(labels.last());
+        }
+        QTest::qWait(int(GraphicsNodeLabel::kHotMs) + 100);
         const qint64 before = GraphicsNodeLabel::picturesBytes();
-        pictured.append(label(0));
+        pictured.append(labels.first());
         paintOnce(pictured.first());
         const qint64 one = GraphicsNodeLabel::picturesBytes() - before;
         GraphicsNodeLabel::setPicturesBudget(before + 3 * one + one / 2);
-        while (!without && pictured.size() < 10) {
-            GraphicsNodeLabel *made = label(pictured.size());
+        for (int i = 1; !without && i < labels.size(); ++i) {
+            GraphicsNodeLabel *made = labels.at(i);
             paintOnce(made);
             if (made->hasPicture())
                 pictured.append(made);
@@ -124,6 +127,7 @@ private slots:
 
     void unchangedLabelIsBlittedFromItsPicture();
     void pictureFollowsTheDevicesPixelRatio();
+    void aRepaintMakesFewPictures();
     void vectorDevicesTakeNoPicture();
     void picturesKeepWithinTheirBudget();
     void labelPaintedAgainAndAgainTakesTheRoom();
@@ -188,8 +192,9 @@ void TestGraphicsNodeLabel::boxAndLinesAreATextItemsInEveryFont()
     QCOMPARE(label->lineRects(), documentLines(item));
 }
 
-// A repaint of a label whose text has not changed blits the picture its first paint made; a
-// change of text, font or colour gives the picture up, and so does the label's end.
+// A label is drawn directly the first time; painted again unchanged, it makes a picture, and
+// blits it from then on. A change of text, font or colour gives the picture up (the next paint
+// draws directly again), and so does the label's end.
 void TestGraphicsNodeLabel::unchangedLabelIsBlittedFromItsPicture()
 {
     const qint64 before = GraphicsNodeLabel::picturesBytes();
@@ -197,6 +202,9 @@ void TestGraphicsNodeLabel::unchangedLabelIsBlittedFromItsPicture()
     auto *label = new GraphicsNodeLabel(&holder);
     label->setText(QStringLiteral("A1\n001122FFFE000001"), false);
     QVERIFY(!label->hasPicture());
+    paintOnce(label);
+    QVERIFY(!label->hasPicture());
+    QCOMPARE(GraphicsNodeLabel::picturesBytes(), before);
     paintOnce(label);
     QVERIFY(label->hasPicture());
     const qint64 one = GraphicsNodeLabel::picturesBytes() - before;
@@ -216,6 +224,8 @@ void TestGraphicsNodeLabel::unchangedLabelIsBlittedFromItsPicture()
         QVERIFY(!label->hasPicture());
         QCOMPARE(GraphicsNodeLabel::picturesBytes(), before);
         paintOnce(label);
+        QVERIFY(!label->hasPicture());
+        paintOnce(label);
         QVERIFY(label->hasPicture());
     }
     delete label;
@@ -223,7 +233,7 @@ void TestGraphicsNodeLabel::unchangedLabelIsBlittedFromItsPicture()
 }
 
 // The picture is made in device pixels: on a screen of twice the pixels it has four times as
-// many, so the label stays as crisp as drawn directly.
+// many, so the label stays as crisp as drawn directly. A new scale draws directly once more.
 void TestGraphicsNodeLabel::pictureFollowsTheDevicesPixelRatio()
 {
     const qint64 before = GraphicsNodeLabel::picturesBytes();
@@ -231,7 +241,10 @@ void TestGraphicsNodeLabel::pictureFollowsTheDevicesPixelRatio()
     auto *label = new GraphicsNodeLabel(&holder);
     label->setText(QStringLiteral("A1\n001122FFFE000001"), false);
     paintOnce(label, 1);
+    paintOnce(label, 1);
     const qint64 single = GraphicsNodeLabel::picturesBytes() - before;
+    paintOnce(label, 2);
+    QVERIFY(!label->hasPicture());
     paintOnce(label, 2);
     const qint64 doubled = GraphicsNodeLabel::picturesBytes() - before;
     const QSizeF box = label->boundingRect().size();
@@ -240,6 +253,36 @@ void TestGraphicsNodeLabel::pictureFollowsTheDevicesPixelRatio()
     };
     QCOMPARE(single, bytesAt(1));
     QCOMPARE(doubled, bytesAt(2));
+}
+
+// A view's repaint makes a limited number of pictures, however many labels it paints the
+// second time; the labels left without draw directly and make theirs in later repaints.
+// Painted outside a view's repaint, labels are not held to that.
+void TestGraphicsNodeLabel::aRepaintMakesFewPictures()
+{
+    Holder holder;
+    QList<GraphicsNodeLabel *> labels;
+    for (int i = 0; i < GraphicsNodeLabel::kPicturesPerRepaint + 10; ++i) {
+        labels.append(new GraphicsNodeLabel(&holder));
+        labels.last()->setText(QStringLiteral("A%1\n001122FFFE%2").arg(i).arg(i, 6, 10, QLatin1Char('0')), false);
+    }
+    const auto repaint = [&labels](bool inView) {
+        if (inView)
+            GraphicsNodeLabel::startRepaint();
+        for (GraphicsNodeLabel *label : qAsConst(labels))
+            paintOnce(label);
+        if (inView)
+            GraphicsNodeLabel::finishRepaint();
+        return int(std::count_if(labels.cbegin(), labels.cend(), [](const GraphicsNodeLabel *l) { return l->hasPicture(); }));
+    };
+    QCOMPARE(repaint(true), 0);
+    QCOMPARE(repaint(true), GraphicsNodeLabel::kPicturesPerRepaint);
+    QCOMPARE(repaint(true), labels.size());
+
+    for (GraphicsNodeLabel *label : qAsConst(labels))
+        label->setDefaultTextColor(Qt::darkGray);
+    QCOMPARE(repaint(false), 0);
+    QCOMPARE(repaint(false), labels.size());
 }
 
 // Printing and exports draw the label as shapes: a picture would print as pixels.
