@@ -41,7 +41,6 @@
 #include <QGraphicsView>
 #include <QScopedValueRollback>
 #include <QSet>
-#include <QVarLengthArray>
 #include <QVector>
 
 #include <algorithm>
@@ -610,7 +609,7 @@ void GraphicsScene::refreshParentItems()
 {
     QList<GraphicsAnchorItem *> anchorItems;
     QList<QGraphicsItem *> links;
-    for (QGraphicsItem *item : stackedItems()) {
+    for (QGraphicsItem *item : items()) {
         if (item->type() == ConnectorItemType)
             links.append(item);
         else if (item->type() == AnchorItemType)
@@ -734,7 +733,7 @@ QList<QGraphicsItem *> GraphicsScene::getItemsOfType(ItemType type) const
     QList<QGraphicsItem *> found;
     if (type == AnchorItemType || type == TrackItemType || type == NodesGroupItemType)
         return found;
-    for (QGraphicsItem *item : stackedItems()) {
+    for (QGraphicsItem *item : items()) {
         if (item->type() == type)
             found.append(item);
     }
@@ -745,53 +744,6 @@ QList<QGraphicsItem *> GraphicsScene::unorderedItems() const
 {
     // Qt leaves the list unsorted for this order value.
     return items(Qt::SortOrder(-1));
-}
-
-QList<QGraphicsItem *> GraphicsScene::stackedItems() const
-{
-    QList<QGraphicsItem *> all = unorderedItems();
-    // Each item's place among its siblings from the bottom: a parent lists its children in
-    // stacking order; top-level items in the order they were added, their z value first.
-    QHash<const QGraphicsItem *, int> place;
-    place.reserve(all.size());
-    int added = 0;
-    for (const QGraphicsItem *item : qAsConst(all)) {
-        if (!item->parentItem())
-            place.insert(item, added++);
-        const QList<QGraphicsItem *> children = item->childItems();
-        for (int i = 0; i < children.size(); ++i)
-            place.insert(children.at(i), i);
-    }
-    const auto chain = [](const QGraphicsItem *item) {
-        QVarLengthArray<const QGraphicsItem *, 8> up;
-        for (; item; item = item->parentItem())
-            up.append(item);
-        std::reverse(up.begin(), up.end());
-        return up;
-    };
-    // Whether a is drawn over b.
-    const auto above = [&](const QGraphicsItem *a, const QGraphicsItem *b) {
-        const auto fromA = chain(a);
-        const auto fromB = chain(b);
-        int i = 0;
-        while (i < fromA.size() && i < fromB.size() && fromA.at(i) == fromB.at(i))
-            ++i;
-        if (i == fromA.size() || i == fromB.size()) {
-            // One holds the other: a child is drawn over its parent unless it stacks behind it.
-            if (i == fromA.size() && i == fromB.size())
-                return false;
-            if (i == fromB.size())
-                return !(fromA.at(i)->flags() & QGraphicsItem::ItemStacksBehindParent);
-            return bool(fromB.at(i)->flags() & QGraphicsItem::ItemStacksBehindParent);
-        }
-        const QGraphicsItem *x = fromA.at(i);
-        const QGraphicsItem *y = fromB.at(i);
-        if (i == 0 && x->zValue() != y->zValue())
-            return x->zValue() > y->zValue();
-        return place.value(x) > place.value(y);
-    };
-    std::stable_sort(all.begin(), all.end(), above);
-    return all;
 }
 
 bool GraphicsScene::hasItemOfType(ItemType type) const
@@ -808,7 +760,7 @@ QGraphicsItem *GraphicsScene::anyItemOfType(ItemType type) const
 
 QGraphicsItem *GraphicsScene::getFirstItemOfType(ItemType type) const
 {
-    for (QGraphicsItem *item : stackedItems()) {
+    for (QGraphicsItem *item : items()) {
         if (item->type() == type)
             return item;
     }

@@ -530,9 +530,6 @@ protected:
     // Every item of the scene in no particular order: a small part of the cost of items(),
     // whose sort by stacking order is the dearest step of a refresh of a large plan.
     QList<QGraphicsItem *> unorderedItems() const;
-    // Every item of the scene, topmost first. The scene keeps no index, and without one Qt's
-    // items() gives the order the items were added in, whatever order is asked for.
-    QList<QGraphicsItem *> stackedItems() const;
     bool hasItemOfType(ItemType type) const;
     // An item of the kind, whichever; null for none.
     QGraphicsItem *anyItemOfType(ItemType type) const;

@@ -474,7 +474,7 @@ void GraphicsScene::deleteWinlocRangeItem(GraphicsClusterRangeItem *line, Cluste
 
 GraphicsClusterItem *GraphicsScene::findClusterItemByID(int id) const
 {
-    return findTopmost<GraphicsClusterItem>(stackedItems(), [id](const GraphicsClusterItem *outline) {
+    return findTopmost<GraphicsClusterItem>(items(), [id](const GraphicsClusterItem *outline) {
         return outline->getId() == id;
     });
 }
@@ -486,7 +486,7 @@ GraphicsClusterItem *GraphicsScene::findClusterItemByID(ClusterItem *cluster) co
 
 GraphicsClusterNodeItem *GraphicsScene::findWinlocNodeByUID(const QString &uid) const
 {
-    return findTopmost<GraphicsClusterNodeItem>(stackedItems(), [&uid](const GraphicsClusterNodeItem *node) {
+    return findTopmost<GraphicsClusterNodeItem>(items(), [&uid](const GraphicsClusterNodeItem *node) {
         return node->getUID() == uid;
     });
 }
@@ -498,14 +498,14 @@ GraphicsClusterNodeItem *GraphicsScene::findWinlocNodeByUID(ClusterItem *item) c
 
 GraphicsClusterNodeItem *GraphicsScene::findWinlocNodeByMac(const QString &mac) const
 {
-    return findTopmost<GraphicsClusterNodeItem>(stackedItems(), [&mac](const GraphicsClusterNodeItem *node) {
+    return findTopmost<GraphicsClusterNodeItem>(items(), [&mac](const GraphicsClusterNodeItem *node) {
         return node->getMac() == mac;
     });
 }
 
 GraphicsClusterRangeItem *GraphicsScene::findWinlocRange(const QString &mac1, const QString &mac2) const
 {
-    return findTopmost<GraphicsClusterRangeItem>(stackedItems(), [&](const GraphicsClusterRangeItem *line) {
+    return findTopmost<GraphicsClusterRangeItem>(items(), [&](const GraphicsClusterRangeItem *line) {
         return (line->getNode1Mac() == mac1 && line->getNode2Mac() == mac2)
                || (line->getNode1Mac() == mac2 && line->getNode2Mac() == mac1);
     });
