@@ -29,7 +29,9 @@
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QStyle>
+#include <QStaticText>
 #include <QStyleOptionGraphicsItem>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -105,18 +107,73 @@ QVariantHash nodeParameter(const Anchor *anchor, const QString &key)
     return node ? node->getParameters()->value(key).toHash() : QVariantHash();
 }
 
-// The parameter letters: the system's title font in bold. Looked up once, since every
-// marker asks for it at every paint.
-QFont paramsFont(double pointSize)
+// The parameter letters: the system's title font in bold. Kept per size, since every marker
+// asks for it at every paint and a font made anew is looked up anew.
+const QFont &paramsFont(double pointSize)
 {
     static const QFont title = [] {
         QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
         font.setWeight(QFont::Bold);
         return font;
     }();
-    QFont font = title;
-    font.setPointSizeF(pointSize);
-    return font;
+    static QHash<double, QFont> sizes;
+    auto found = sizes.find(pointSize);
+    if (found == sizes.end()) {
+        QFont font = title;
+        font.setPointSizeF(pointSize);
+        found = sizes.insert(pointSize, font);
+    }
+    return found.value();
+}
+
+// A parameter text laid out once in its size, with its advance, which places it as drawText
+// would: every marker draws its letters at every paint, and laying a text out costs more than
+// drawing it.
+struct ParamsText
+{
+    QStaticText text;
+    double advance = 0;
+};
+
+const ParamsText &paramsText(const QString &text, double pointSize)
+{
+    static QHash<QPair<QString, double>, ParamsText> laidOut;
+    const QPair<QString, double> key(text, pointSize);
+    auto found = laidOut.find(key);
+    if (found == laidOut.end()) {
+        const QFont &font = paramsFont(pointSize);
+        ParamsText prepared;
+        prepared.text.setText(text);
+        prepared.text.setTextFormat(Qt::PlainText);
+        prepared.text.prepare(QTransform(), font);
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        prepared.advance = line.horizontalAdvance();
+        found = laidOut.insert(key, prepared);
+    }
+    return found.value();
+}
+
+// Draws text in the parameter font of the size at the top of rect, aligned as given.
+void drawParamsText(QPainter *painter, const QRectF &rect, Qt::Alignment alignment, const QString &text,
+                    double pointSize)
+{
+    painter->setFont(paramsFont(pointSize));
+    // Other devices (printing) lay text out for their own resolution.
+    if (!painter->paintEngine() || painter->paintEngine()->type() != QPaintEngine::Raster) {
+        painter->drawText(rect, alignment | Qt::AlignTop, text);
+        return;
+    }
+    const ParamsText &prepared = paramsText(text, pointSize);
+    double x = rect.left();
+    if (alignment & Qt::AlignRight)
+        x = rect.right() - prepared.advance;
+    else if (alignment & Qt::AlignHCenter)
+        x = rect.left() + (rect.width() - prepared.advance) / 2;
+    painter->drawStaticText(QPointF(x, rect.top()), prepared.text);
 }
 
 QPen sectorPen(const QColor &fill)
@@ -583,9 +640,13 @@ int GraphicsAnchorItem::syncState(Anchor *anchor, int role, int slot) const
     if (!node)
         return 0;
     const NodeParameters *parameters = node->getParameters();
+    const QVariantHash actual = parameters->value(kSyncSlot).toHash();
+    const QVariantHash sf = parameters->value(kSf).toHash();
+    // A node that has reported neither (most, in a large plan): every marker asks at every paint.
+    if (actual.isEmpty() && sf.isEmpty())
+        return 0;
     const QString hex = node->getHexAddress();
 
-    const QVariantHash actual = parameters->value(kSyncSlot).toHash();
     if (!actual.isEmpty()) {
         if (actual.value(kSlot, kNone).toInt() != slot)
             return 1;
@@ -596,7 +657,6 @@ int GraphicsAnchorItem::syncState(Anchor *anchor, int role, int slot) const
             return 1;
     }
 
-    const QVariantHash sf = parameters->value(kSf).toHash();
     const int superFrame = NodeParameters::superFrame(hex, sf);
     if (superFrame == 0)
         return 0;
@@ -618,10 +678,9 @@ void GraphicsAnchorItem::drawParams(QPainter *painter, Anchor *anchor, int lsbVe
 
     const double r = getRadius();
     const QRectF rect = calcParamRect();
-    painter->setFont(paramsFont(r / 1.5));
     if (router) {
         painter->setPen(m_paramsColor);
-        painter->drawText(rect, Qt::AlignRight | Qt::AlignTop, QStringLiteral("R"));
+        drawParamsText(painter, rect, Qt::AlignRight, QStringLiteral("R"), r / 1.5);
     }
 
     QString letter;
@@ -640,11 +699,9 @@ void GraphicsAnchorItem::drawParams(QPainter *painter, Anchor *anchor, int lsbVe
     }
     const QColor pen = state == 0 ? QColor(Qt::darkGray) : (state == 1 ? QColor(Qt::red) : m_paramsColor);
     painter->setPen(pen);
-    painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop, letter);
-    if (lsbVersion >= 2 && slot >= 0 && slot <= 254) {
-        painter->setFont(paramsFont(slot <= 99 ? r * 0.5 : r / 2.5));
-        painter->drawText(rect, Qt::AlignHCenter | Qt::AlignTop, QString::number(slot));
-    }
+    drawParamsText(painter, rect, Qt::AlignLeft, letter, r / 1.5);
+    if (lsbVersion >= 2 && slot >= 0 && slot <= 254)
+        drawParamsText(painter, rect, Qt::AlignHCenter, QString::number(slot), slot <= 99 ? r * 0.5 : r / 2.5);
 }
 
 void GraphicsAnchorItem::drawHopValue(QPainter *painter, int hop, const QPen &pen)

@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -14,6 +15,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTransform>
+
+#include <cmath>
 
 QPen GraphicsNodeLabel::m_pen(QBrush(Qt::darkGray), 1.0, Qt::SolidLine);
 QBrush GraphicsNodeLabel::m_brush(QColor(255, 255, 255, 200), Qt::SolidPattern);
@@ -55,6 +58,38 @@ bool breaksOnlyAtLineFeeds(const QString &text)
     return true;
 }
 
+// The labels holding a picture, the most recently painted first, and the bytes they hold.
+struct Pictures
+{
+    GraphicsNodeLabel *newest = nullptr;
+    GraphicsNodeLabel *oldest = nullptr;
+    qint64 bytes = 0;
+    qint64 budget = GraphicsNodeLabel::kPicturesBudget;
+    // Within a view's repaint: the pictures it may make still.
+    bool repainting = false;
+    int toMake = 0;
+};
+
+Pictures &pictures()
+{
+    static Pictures all;
+    return all;
+}
+
+// Milliseconds of a clock that runs for the whole process.
+qint64 nowMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
+
+// Pictures looked at from the least recently painted one for room to give a new one.
+constexpr int kEvictLookahead = 64;
+
 } // namespace
 
 GraphicsNodeLabel::GraphicsNodeLabel(QGraphicsObject *parent)
@@ -64,6 +99,11 @@ GraphicsNodeLabel::GraphicsNodeLabel(QGraphicsObject *parent)
     const auto *track = dynamic_cast<const GraphicsTrackItem *>(parent);
     m_placedLow = !(track && track->isStationary());
     setAcceptHoverEvents(false);
+}
+
+GraphicsNodeLabel::~GraphicsNodeLabel()
+{
+    dropPicture();
 }
 
 QString GraphicsNodeLabel::toPlainText() const
@@ -127,6 +167,8 @@ void GraphicsNodeLabel::showText(const QString &text, const QFont &font)
 void GraphicsNodeLabel::setDefaultTextColor(const QColor &color)
 {
     m_color = color;
+    dropPicture();
+    m_drawnScale = 0;
     fillDocument();
     update();
 }
@@ -165,6 +207,8 @@ void GraphicsNodeLabel::fillDocument() const
 
 void GraphicsNodeLabel::layOut()
 {
+    dropPicture();
+    m_drawnScale = 0;
     m_lines.clear();
     if (!breaksOnlyAtLineFeeds(m_text)) {
         const QTextDocument *text = laidOut(m_text, m_font);
@@ -173,13 +217,17 @@ void GraphicsNodeLabel::layOut()
         for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
             const QPointF blockAt = layout->blockBoundingRect(block).topLeft();
             const QTextLayout *lines = block.layout();
-            for (int i = 0; i < lines->lineCount(); ++i)
-                m_lines.append({blockAt, lines->lineAt(i).glyphRuns()});
+            for (int i = 0; i < lines->lineCount(); ++i) {
+                const QTextLine line = lines->lineAt(i);
+                m_lines.append({blockAt, line.naturalTextRect().translated(blockAt), line.glyphRuns()});
+            }
         }
         return;
     }
     // A text document makes a block of each line, lays it out unwrapped and stacks the blocks
-    // at their lines' heights inside its margin; laid out so here, the text is shaped once.
+    // at their lines' heights inside its margin, a line's height counting the font's leading
+    // (the document includes it; a bare layout would not); laid out so here, the text is
+    // shaped once.
     qreal y = kDocumentMargin;
     qreal width = 0;
     for (const QStringRef &part : m_text.splitRef(QLatin1Char('\n'))) {
@@ -191,16 +239,27 @@ void GraphicsNodeLabel::layOut()
         layout.beginLayout();
         const QPointF at(kDocumentMargin, y);
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
             line.setLineWidth(kUnbounded);
             line.setPosition(QPointF(0, y - at.y()));
             y += line.height();
             width = qMax(width, line.naturalTextWidth());
         }
         layout.endLayout();
-        for (int i = 0; i < layout.lineCount(); ++i)
-            m_lines.append({at, layout.lineAt(i).glyphRuns()});
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            m_lines.append({at, line.naturalTextRect().translated(at), line.glyphRuns()});
+        }
     }
     m_bounds = QRectF(0, 0, width + 2 * kDocumentMargin, y + kDocumentMargin);
+}
+
+QList<QRectF> GraphicsNodeLabel::lineRects() const
+{
+    QList<QRectF> rects;
+    for (const Line &line : m_lines)
+        rects.append(line.rect);
+    return rects;
 }
 
 QRectF GraphicsNodeLabel::boundingRect() const
@@ -239,12 +298,20 @@ void GraphicsNodeLabel::paintLabel(QPainter *painter, const QStyleOptionGraphics
 void GraphicsNodeLabel::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
 {
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = boundingRect();
     // Vector devices (printing, export) and rotated or sheared painters get the shapes themselves.
-    if (!MarkerImage::drawBox(painter, bounds, 3, m_pen, m_brush)) {
+    if (!MarkerImage::isImageable(painter)) {
         paintLabel(painter, option);
         return;
     }
+    if (!paintPicture(painter))
+        paintGlyphs(painter);
+}
+
+bool GraphicsNodeLabel::paintGlyphs(QPainter *painter)
+{
+    const QRectF bounds = boundingRect();
+    if (!MarkerImage::drawBox(painter, bounds, 3, m_pen, m_brush))
+        return false;
     // Only what the text changes is put back: a full save of the painter's state costs more
     // than the text on a plan of thousands of labels.
     const QTransform world = painter->worldTransform();
@@ -252,10 +319,122 @@ void GraphicsNodeLabel::paint(QPainter *painter, const QStyleOptionGraphicsItem 
     painter->setWorldTransform(MarkerImage::snappedTransform(painter, bounds.topLeft()));
     painter->translate(1, 0);
     painter->setPen(m_color);
-    for (const Line &line : m_lines) {
+    for (const Line &line : qAsConst(m_lines)) {
         for (const QGlyphRun &run : line.runs)
             painter->drawGlyphRun(line.at, run);
     }
     painter->setPen(previousPen);
     painter->setWorldTransform(world);
+    return true;
+}
+
+bool GraphicsNodeLabel::paintPicture(QPainter *painter)
+{
+    const QTransform device = painter->deviceTransform();
+    const double scale = device.m11();
+    const int hints = int(painter->renderHints());
+    const QRectF bounds = boundingRect();
+    const qint64 now = nowMs();
+    m_hot = m_paintedMs >= 0 && now - m_paintedMs < kHotMs;
+    m_paintedMs = now;
+    Pictures &all = pictures();
+    if (m_picture.isNull() || m_pictureScale != scale || m_pictureHints != hints || m_picturePen != m_pen
+        || m_pictureBrush != m_brush) {
+        dropPicture();
+        // Drawn directly the first time at this scale, and while the repaint has made its
+        // share of pictures.
+        if (m_drawnScale != scale || m_drawnHints != hints || (all.repainting && all.toMake <= 0)) {
+            m_drawnScale = scale;
+            m_drawnHints = hints;
+            return false;
+        }
+        // The box's size as drawBox rounds it, with its margin.
+        const QSize size(int(std::round(bounds.width() * scale)) + 2 * MarkerImage::kBoxMargin,
+                         int(std::round(bounds.height() * scale)) + 2 * MarkerImage::kBoxMargin);
+        const qint64 bytes = qint64(size.width()) * size.height() * 4;
+        if (size.isEmpty() || bytes > all.budget)
+            return false;
+        // Room is taken from pictures not painted for a while (off the screen), and, for a label
+        // painted again and again, from those painted once in a while (by repaints of the whole
+        // plan): never from the labels a repaint of the whole plan has just drawn for another of
+        // them, which would make every picture anew at every such repaint.
+        GraphicsNodeLabel *candidate = all.oldest;
+        for (int looked = 0; candidate && all.bytes + bytes > all.budget && looked < kEvictLookahead; ++looked) {
+            GraphicsNodeLabel *newer = candidate->m_newerPicture;
+            if (now - candidate->m_paintedMs >= kKeepPictureMs || (m_hot && !candidate->m_hot))
+                candidate->dropPicture();
+            else if (!m_hot)
+                break;
+            candidate = newer;
+        }
+        if (all.bytes + bytes > all.budget)
+            return false;
+        --all.toMake;
+        QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter onto(&picture);
+        onto.setRenderHints(painter->renderHints());
+        onto.translate(MarkerImage::kBoxMargin, MarkerImage::kBoxMargin);
+        onto.scale(scale, scale);
+        paintGlyphs(&onto);
+        onto.end();
+        m_picture = picture;
+        m_pictureScale = scale;
+        m_pictureHints = hints;
+        m_picturePen = m_pen;
+        m_pictureBrush = m_brush;
+        all.bytes += m_picture.sizeInBytes();
+    } else if (all.newest != this) {
+        // Unlinked here, linked again as the newest below.
+        m_newerPicture->m_olderPicture = m_olderPicture;
+        (m_olderPicture ? m_olderPicture->m_newerPicture : all.oldest) = m_newerPicture;
+    }
+    if (all.newest != this) {
+        m_olderPicture = all.newest;
+        m_newerPicture = nullptr;
+        (all.newest ? all.newest->m_newerPicture : all.oldest) = this;
+        all.newest = this;
+    }
+    MarkerImage::blit(painter, m_picture,
+                      device.map(bounds.topLeft()) - QPointF(MarkerImage::kBoxMargin, MarkerImage::kBoxMargin));
+    return true;
+}
+
+void GraphicsNodeLabel::dropPicture()
+{
+    if (m_picture.isNull())
+        return;
+    Pictures &all = pictures();
+    all.bytes -= m_picture.sizeInBytes();
+    (m_newerPicture ? m_newerPicture->m_olderPicture : all.newest) = m_olderPicture;
+    (m_olderPicture ? m_olderPicture->m_newerPicture : all.oldest) = m_newerPicture;
+    m_newerPicture = nullptr;
+    m_olderPicture = nullptr;
+    m_picture = QImage();
+}
+
+qint64 GraphicsNodeLabel::picturesBytes()
+{
+    return pictures().bytes;
+}
+
+qint64 GraphicsNodeLabel::picturesBudget()
+{
+    return pictures().budget;
+}
+
+void GraphicsNodeLabel::setPicturesBudget(qint64 bytes)
+{
+    pictures().budget = qMax<qint64>(0, bytes);
+}
+
+void GraphicsNodeLabel::startRepaint()
+{
+    pictures().repainting = true;
+    pictures().toMake = kPicturesPerRepaint;
+}
+
+void GraphicsNodeLabel::finishRepaint()
+{
+    pictures().repainting = false;
 }

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QGraphicsTextItem>
+#include <QImage>
 #include <QPen>
 #include <QPointF>
 #include <QRectF>
@@ -23,14 +24,21 @@ class QTextDocument;
 // only when something asks for it (document()), and follows the label from then on; the text
 // interface below (which hides the item's own) reads and sets the label's text.
 //
-// On a raster device without rotation the box comes from an image shared by every label of
-// its size and the text from the kept glyphs, both at the nearest device pixel: a busy plan
-// repaints thousands of labels that rarely change.
+// On a raster device without rotation the label is a picture of its box and text, made at
+// the device's scale (at the nearest device pixel, so it stays crisp at every zoom and pixel
+// ratio) and blitted while nothing of the label changes: a busy plan repaints thousands of
+// labels that rarely change. A label is drawn directly the first time and makes its picture
+// when it is painted again unchanged at that scale, and a view's repaint makes a limited
+// number of pictures: making one costs several direct paints, so a plan shown for the first
+// time, or repainted whole, would otherwise stand still while thousands are made. Pictures of all labels together keep within a memory budget, the
+// labels painted least recently giving theirs up first; a label without one draws its box from
+// an image shared by every label of its size and its text from the kept glyphs.
 class GraphicsNodeLabel : public QGraphicsTextItem
 {
     Q_OBJECT
 public:
     explicit GraphicsNodeLabel(QGraphicsObject *parent);
+    ~GraphicsNodeLabel() override;
 
     // Does nothing when both the text and the bold state are those shown already.
     void setText(const QString &text, bool bold);
@@ -47,6 +55,10 @@ public:
     // an edit of its text is the label's from then on.
     QTextDocument *document() const;
 
+    // Each line's box in item coordinates, where a text item's document puts it: the line's
+    // glyphs are drawn there, one pixel to the right as the text item's are.
+    QList<QRectF> lineRects() const;
+
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
@@ -55,11 +67,33 @@ public:
     static QPen m_pen;
     static QBrush m_brush;
 
+    // Bytes all labels' pictures may take together, by default; setPicturesBudget changes it
+    // (the pictures made already stay until their room is needed).
+    static constexpr qint64 kPicturesBudget = 128 * 1024 * 1024;
+    static qint64 picturesBudget();
+    static void setPicturesBudget(qint64 bytes);
+    // A picture painted this recently is not given up for another's, unless the other label
+    // is painted again and again (under a moving tag) and this one was not: a repaint of
+    // more labels than the budget holds keeps the pictures it made and draws the rest
+    // without, instead of making every picture anew at each repaint.
+    static constexpr qint64 kKeepPictureMs = 2000;
+    // A label painted again within this time is painted again and again.
+    static constexpr qint64 kHotMs = 500;
+    // Pictures one repaint of a view makes at most, between startRepaint and finishRepaint
+    // (painted outside them, labels make theirs without a limit).
+    static constexpr int kPicturesPerRepaint = 100;
+    static void startRepaint();
+    static void finishRepaint();
+    // What the pictures take now, and whether this label has one.
+    static qint64 picturesBytes();
+    bool hasPicture() const { return !m_picture.isNull(); }
+
 private:
     // The glyphs of one line, placed where a text item draws it.
     struct Line
     {
         QPointF at;
+        QRectF rect; // in item coordinates
         QList<QGlyphRun> runs;
     };
 
@@ -69,6 +103,14 @@ private:
     void layOut();
     // The box and text as shapes, for any device.
     void paintLabel(QPainter *painter, const QStyleOptionGraphicsItem *option);
+    // The box from the shared image and the text from the kept glyphs, at the nearest device
+    // pixel; false, drawing nothing, when the painter's device must take shapes.
+    bool paintGlyphs(QPainter *painter);
+    // Blits the label's picture, made first when the painter's scale or hints differ from
+    // the picture's; false, drawing nothing, when no picture fits within the budget.
+    bool paintPicture(QPainter *painter);
+    // Gives the picture up (the text, font or colour changed, or its room is needed).
+    void dropPicture();
     // Puts the label's text, font and colour into the item's document once it is filled.
     void fillDocument() const;
 
@@ -81,6 +123,24 @@ private:
     bool m_placedLow = true;
     QRectF m_bounds;
     QVector<Line> m_lines;
+    // The picture: the box and text in device pixels at m_pictureScale, with the box's
+    // outline margin round it; null without one.
+    QImage m_picture;
+    double m_pictureScale = 0;
+    int m_pictureHints = 0;
+    QPen m_picturePen;
+    QBrush m_pictureBrush;
+    // The scale and hints of the label's last direct paint on a raster device; 0 for none
+    // since its text, font or colour changed.
+    double m_drawnScale = 0;
+    int m_drawnHints = 0;
+    // When the label was last painted on a raster device (ms of a process-wide clock, -1 for
+    // never), and whether that paint came soon after the one before.
+    qint64 m_paintedMs = -1;
+    bool m_hot = false;
+    // The labels holding a picture painted just after and just before this one.
+    GraphicsNodeLabel *m_newerPicture = nullptr;
+    GraphicsNodeLabel *m_olderPicture = nullptr;
     // The item's document has been asked for and follows the label.
     mutable bool m_documentFilled = false;
     // The label is writing into the item's document (its change is not an edit to take back).

@@ -694,7 +694,7 @@ void GraphicsScene::deleteAllItemsOfType(ItemType type)
         // order settles. Deleted one at a time: an item's children may be of the kind too.
         if (!hasItemOfType(type))
             break;
-        while (QGraphicsItem *item = getFirstItemOfType(type))
+        while (QGraphicsItem *item = anyItemOfType(type))
             deleteSceneItem(item);
         break;
     }
@@ -748,8 +748,14 @@ QList<QGraphicsItem *> GraphicsScene::unorderedItems() const
 
 bool GraphicsScene::hasItemOfType(ItemType type) const
 {
+    return anyItemOfType(type);
+}
+
+QGraphicsItem *GraphicsScene::anyItemOfType(ItemType type) const
+{
     const QList<QGraphicsItem *> all = unorderedItems();
-    return std::any_of(all.cbegin(), all.cend(), [type](const QGraphicsItem *item) { return item->type() == type; });
+    const auto found = std::find_if(all.cbegin(), all.cend(), [type](const QGraphicsItem *item) { return item->type() == type; });
+    return found == all.cend() ? nullptr : *found;
 }
 
 QGraphicsItem *GraphicsScene::getFirstItemOfType(ItemType type) const
@@ -868,6 +874,21 @@ void GraphicsScene::repaintTook(qint64 ms)
     const int interval = int(qBound<qint64>(kRepaintIntervalMs, ms * kShare, 60 * kRepaintIntervalMs));
     if (interval != m_repaintTimer.interval())
         m_repaintTimer.setInterval(interval);
+}
+
+void GraphicsScene::partRepaintTook(qint64 ms)
+{
+    m_partRepaintMs = (3 * m_partRepaintMs + double(ms)) / 4;
+}
+
+int GraphicsScene::glideStepMs() const
+{
+    // A display's frame: a repaint within it keeps up with every step of a glide.
+    constexpr double kFrameMs = 16;
+    constexpr int kLongestStepMs = 125;
+    if (m_partRepaintMs <= kFrameMs)
+        return 0;
+    return qMin(kLongestStepMs, qRound(2 * m_partRepaintMs));
 }
 
 QWidget *GraphicsScene::dialogParent() const

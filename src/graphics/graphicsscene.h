@@ -134,6 +134,13 @@ public:
     // less often while repainting takes more than a twentieth of that time, so that a plan of
     // thousands of markers does not keep a processor busy while nothing changes.
     void repaintTook(qint64 ms);
+    // A view's repaint of part of the scene (a tag's glide, a hover) took ms milliseconds.
+    void partRepaintTook(qint64 ms);
+    // How often a tag's glide may move its marker: 0 (at every animation frame) while a
+    // repaint fits in a display frame; otherwise every two repaint times, at most every half
+    // glide, so that a plan of thousands of labelled markers spends about half of the glides
+    // repainting instead of all of them (the glide still ends on its target).
+    int glideStepMs() const;
     // Draws the link from each anchor to the anchor of its radio node's parent while
     // "Show parents" is on; deletes every link otherwise.
     void refreshParentItems();
@@ -524,6 +531,8 @@ protected:
     // whose sort by stacking order is the dearest step of a refresh of a large plan.
     QList<QGraphicsItem *> unorderedItems() const;
     bool hasItemOfType(ItemType type) const;
+    // An item of the kind, whichever; null for none.
+    QGraphicsItem *anyItemOfType(ItemType type) const;
 
     // --- Plan picture, grid table, axes, border and export ----------------------------------
     void drawBackground(QPainter *painter, const QRectF &rect) override;
@@ -597,6 +606,8 @@ protected:
     // The whole scene repaints once a second (repaintTook may space it out).
     static constexpr int kRepaintIntervalMs = 1000;
     QTimer m_repaintTimer;
+    // A running mean of what a repaint of part of the scene takes, in milliseconds.
+    double m_partRepaintMs = 0;
     eAppMode m_mode = eNormalMode;
     bool m_imageEditMode = false;
     // While the plan is rendered for export, no canvas colour is painted under it.

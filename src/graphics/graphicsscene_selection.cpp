@@ -218,7 +218,7 @@ void GraphicsScene::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
         clearScheduleEdges();
         deleteNewObject();
         graphicsAnchorDeleteAll();
-        while (QGraphicsItem *link = getFirstItemOfType(ConnectorItemType))
+        while (QGraphicsItem *link = anyItemOfType(ConnectorItemType))
             deleteSceneItem(link);
         updateAnchorActions();
         break;

@@ -35,6 +35,20 @@ QColor blend(const QColor &start, const QColor &end, int i, int n)
                   channel(start.blue(), end.blue()));
 }
 
+// The points' bounds; a point alone gives an empty rectangle at it (not QRectF's null one,
+// which a union would drop).
+QRectF reachOf(const QList<QPointF> &points)
+{
+    return QPolygonF(points.toVector()).boundingRect();
+}
+
+// Whether the point lies in the bounds, edges included; unlike QRectF::contains, also for
+// bounds of no width or height (a trace along a straight aisle).
+bool within(const QRectF &reach, const QPointF &p)
+{
+    return p.x() >= reach.left() && p.x() <= reach.right() && p.y() >= reach.top() && p.y() <= reach.bottom();
+}
+
 } // namespace
 
 GraphicsTraceItem::GraphicsTraceItem()
@@ -55,6 +69,7 @@ void GraphicsTraceItem::addPos(const QPointF &p)
     prepareGeometryChange();
     if (_CAPACITY <= 0) {
         m_positions.clear();
+        m_reach = QRectF();
         return;
     }
     // At least, not exactly: a scene made later can lower the class-wide capacity without
@@ -62,14 +77,31 @@ void GraphicsTraceItem::addPos(const QPointF &p)
     while (!m_positions.isEmpty() && m_positions.size() >= _CAPACITY)
         m_positions.removeLast();
     m_positions.prepend(p);
+    m_reach = reachOf(m_positions);
 }
 
 void GraphicsTraceItem::updateHeadPos(const QPointF &p)
 {
     if (m_positions.size() < 2)
         return;
-    prepareGeometryChange();
+    if (!within(m_reach, p)) {
+        prepareGeometryChange();
+        m_positions.first() = p;
+        m_reach = reachOf({m_reach.topLeft(), m_reach.bottomRight(), p});
+        return;
+    }
+    // The bounds stay: what changes is the newest segment, where it was and where it is.
+    const QRectF before = headSegmentRect();
     m_positions.first() = p;
+    update(before.united(headSegmentRect()));
+}
+
+void GraphicsTraceItem::setHeadTarget(const QPointF &target)
+{
+    if (m_positions.size() < 2 || within(m_reach, target))
+        return;
+    prepareGeometryChange();
+    m_reach = reachOf({m_reach.topLeft(), m_reach.bottomRight(), target});
 }
 
 void GraphicsTraceItem::onCapacityChanged()
@@ -80,6 +112,7 @@ void GraphicsTraceItem::onCapacityChanged()
     prepareGeometryChange();
     while (m_positions.size() > capacity)
         m_positions.removeLast();
+    m_reach = reachOf(m_positions);
 }
 
 double GraphicsTraceItem::viewScale() const
@@ -89,12 +122,23 @@ double GraphicsTraceItem::viewScale() const
     return (std::isfinite(s) && s > 0) ? s : 1.0;
 }
 
+double GraphicsTraceItem::margin() const
+{
+    return _RADIUS_MAX / viewScale();
+}
+
 QRectF GraphicsTraceItem::boundingRect() const
 {
     if (m_positions.isEmpty())
         return QRectF();
-    const double margin = _RADIUS_MAX / viewScale();
-    return QPolygonF(m_positions.toVector()).boundingRect().adjusted(-margin, -margin, margin, margin);
+    const double m = margin();
+    return m_reach.adjusted(-m, -m, m, m);
+}
+
+QRectF GraphicsTraceItem::headSegmentRect() const
+{
+    const double m = margin();
+    return reachOf({m_positions.at(0), m_positions.at(1)}).adjusted(-m, -m, m, m);
 }
 
 void GraphicsTraceItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)

@@ -42,8 +42,13 @@ public:
     // A new head; the oldest position goes once the capacity is reached.
     void addPos(const QPointF &p);
     // Moves the head along with the marker; ignored while fewer than two positions are kept,
-    // so that the point a first move started from stays put.
+    // so that the point a first move started from stays put. Within the bounds the trace has
+    // (see setHeadTarget), only the newest segment is repainted.
     void updateHeadPos(const QPointF &p);
+    // The head is about to glide straight to target: the bounds take target in at once, so
+    // that each step of the glide repaints the newest segment alone instead of the whole
+    // trace (a trace may span much of the plan, and the glide moves it every frame).
+    void setHeadTarget(const QPointF &target);
     // The capacity changed: drops the oldest positions beyond it at once.
     void onCapacityChanged();
 
@@ -61,8 +66,14 @@ private:
     static void drawBand(QPainter *painter, const QPolygonF &band);
     // The view zoom of the scene, 1 outside a GraphicsScene.
     double viewScale() const;
+    // The band's half-width at its widest, in scene units.
+    double margin() const;
+    // What the newest segment covers, its round end and half-width included.
+    QRectF headSegmentRect() const;
 
     QList<QPointF> m_positions;
+    // The positions' bounds, grown to a glide's target (boundingRect adds the half-width).
+    QRectF m_reach;
     QColor m_colorStart;
     QColor m_colorEnd = Qt::white;
     // The marker that owns the trace; told when a scene clear deletes the trace first.

@@ -35,6 +35,39 @@ NodesModel *currentNodes()
     return document ? document->getNodesModel() : nullptr;
 }
 
+// The marker's glide: a move of its "pos" that, while the plan's repaints take long, moves the
+// marker only every GraphicsScene::glideStepMs (and onto its target at the end): each step
+// repaints every label the marker passes under.
+class Glide : public QPropertyAnimation
+{
+public:
+    explicit Glide(GraphicsTrackItem *marker)
+        : QPropertyAnimation(marker, "pos")
+        , m_marker(marker)
+    {
+    }
+
+protected:
+    void updateCurrentValue(const QVariant &value) override
+    {
+        const int time = currentTime();
+        // A glide started anew counts its steps anew.
+        if (time < m_steppedAt)
+            m_steppedAt = -1;
+        const auto *plan = qobject_cast<const GraphicsScene *>(m_marker->scene());
+        const int stepMs = plan ? plan->glideStepMs() : 0;
+        if (stepMs > 0 && time < duration() && m_steppedAt >= 0 && time - m_steppedAt < stepMs)
+            return;
+        m_steppedAt = time;
+        QPropertyAnimation::updateCurrentValue(value);
+    }
+
+private:
+    GraphicsTrackItem *m_marker;
+    // The glide's time (ms) at which the marker last moved; -1 before its first step.
+    int m_steppedAt = -1;
+};
+
 } // namespace
 
 QImage GraphicsTrackItem::_userImage;
@@ -320,7 +353,7 @@ void GraphicsTrackItem::startAnimation(QPointF target)
     if (!m_animation) {
         // One move object for the marker's life: every report of the stream starts a move,
         // and a new object with its connection each time would cost more than the move.
-        m_animation = new QPropertyAnimation(this, "pos");
+        m_animation = new Glide(this);
         m_animation->setDuration(kMoveMs);
         connect(m_animation.data(), &QPropertyAnimation::finished, this, &GraphicsTrackItem::animationFinished);
     } else if (stopMove()) {
@@ -331,8 +364,10 @@ void GraphicsTrackItem::startAnimation(QPointF target)
     m_animation->setEndValue(target);
     const QPointF start = pos();
     m_animation->start();
-    if (m_trace)
+    if (m_trace) {
         m_trace->addPos(start);
+        m_trace->setHeadTarget(target);
+    }
 }
 
 void GraphicsTrackItem::jumpTo(QPointF target)

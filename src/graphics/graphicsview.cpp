@@ -11,6 +11,7 @@
 #include "document/tdoascheduleitem.h"
 #include "document/trackableobject.h"
 #include "graphics/graphicsanchoritem.h"
+#include "graphics/graphicsnodelabel.h"
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicsscheduleitem.h"
 #include "graphics/graphicstrackitem.h"
@@ -25,11 +26,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -798,9 +801,19 @@ void GraphicsView::paintEvent(QPaintEvent *event)
 {
     QElapsedTimer clock;
     clock.start();
+    m_paintRegion = event->region();
+    GraphicsNodeLabel::startRepaint();
     QGraphicsView::paintEvent(event);
-    if (m_scene)
+    GraphicsNodeLabel::finishRepaint();
+    m_paintRegion = QRegion();
+    // Only a repaint of the whole view tells what the once-a-second repaint costs: the small
+    // ones of a moving tag in between would otherwise bring it back every second.
+    if (!m_scene)
+        return;
+    if (QRegion(viewport()->rect()).subtracted(event->region()).isEmpty())
         m_scene->repaintTook(clock.elapsed());
+    else
+        m_scene->partRepaintTook(clock.elapsed());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -814,7 +827,7 @@ void GraphicsView::drawBackground(QPainter *painter, const QRectF &)
     m_scene->drawImage(painter);
     m_scene->drawAxes(painter);
     m_scene->drawBord(painter);
-    drawGrid(painter);
+    drawGrid(painter, m_paintRegion);
 }
 
 void GraphicsView::drawForeground(QPainter *painter, const QRectF &rect)
@@ -823,12 +836,17 @@ void GraphicsView::drawForeground(QPainter *painter, const QRectF &rect)
     if (m_scene->getEditMode()) {
         m_scene->drawAxes(painter);
         m_scene->drawBord(painter);
-        drawGrid(painter);
+        drawGrid(painter, m_paintRegion);
     }
     QGraphicsView::drawForeground(painter, rect);
 }
 
 void GraphicsView::drawGrid(QPainter *painter)
+{
+    drawGrid(painter, QRegion());
+}
+
+void GraphicsView::drawGrid(QPainter *painter, const QRegion &exposed)
 {
     if (!m_floorPlan)
         return;
@@ -929,15 +947,46 @@ void GraphicsView::drawGrid(QPainter *painter)
         }
     }
 
-    painter->setPen(m_minorPen);
-    for (const QLineF &line : qAsConst(minor))
-        painter->drawLine(line);
-    painter->setPen(m_labelledPen);
-    for (const QLineF &line : qAsConst(labelled))
-        painter->drawLine(line);
-    painter->setPen(m_majorPen);
-    for (const QLineF &line : qAsConst(major))
-        painter->drawLine(line);
+    // A line is drawn only across the parts of the view being repainted (a tag's move repaints
+    // a few small patches): a cosmetic line costs its whole length, whatever the clip.
+    QVector<QRectF> patches;
+    for (const QRect &rect : exposed) {
+        // The widest pen's half-width and its smoothing beyond the patch.
+        patches.append(QRectF(rect).translated(-current.dx(), -current.dy()).adjusted(-3, -3, 3, 3));
+    }
+    QVector<QPair<double, double>> spans;
+    const auto drawLines = [&](const QVector<QLineF> &lines, const QPen &pen) {
+        painter->setPen(pen);
+        for (const QLineF &line : lines) {
+            if (patches.isEmpty()) {
+                painter->drawLine(line);
+                continue;
+            }
+            // The stretches of the line that cross a patch, joined where they meet: a
+            // translucent line drawn twice over the same pixels would show darker there.
+            const bool vertical = line.x1() == line.x2();
+            spans.clear();
+            for (const QRectF &patch : qAsConst(patches)) {
+                if (vertical && line.x1() >= patch.left() && line.x1() <= patch.right())
+                    spans.append({qMax(line.y1(), patch.top()), qMin(line.y2(), patch.bottom())});
+                else if (!vertical && line.y1() >= patch.top() && line.y1() <= patch.bottom())
+                    spans.append({qMax(line.x1(), patch.left()), qMin(line.x2(), patch.right())});
+            }
+            std::sort(spans.begin(), spans.end());
+            for (int i = 0; i < spans.size();) {
+                double from = spans.at(i).first;
+                double to = spans.at(i).second;
+                for (++i; i < spans.size() && spans.at(i).first <= to; ++i)
+                    to = qMax(to, spans.at(i).second);
+                if (from > to)
+                    continue;
+                painter->drawLine(vertical ? QLineF(line.x1(), from, line.x1(), to) : QLineF(from, line.y1(), to, line.y1()));
+            }
+        }
+    };
+    drawLines(minor, m_minorPen);
+    drawLines(labelled, m_labelledPen);
+    drawLines(major, m_majorPen);
     painter->restore();
 
     const QTransform bottomRuler(1, 0, pixels.m13(), 0, 1, pixels.m23(), pixels.dx(), 0, 1);

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QPen>
 #include <QPointF>
+#include <QRegion>
 #include <QString>
 #include <QTransform>
 #include <QVector>
@@ -130,12 +131,16 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    // Tells the scene how long the repaint took (GraphicsScene::repaintTook).
+    // Tells the scene how long a repaint of the whole view took (GraphicsScene::repaintTook).
     void paintEvent(QPaintEvent *event) override;
     void drawBackground(QPainter *painter, const QRectF &rect) override;
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    // The grid, its lines drawn only across the parts of the viewport in exposed (viewport
+    // pixels; an empty region stands for the whole viewport). The labels cover the whole
+    // viewport either way.
+    void drawGrid(QPainter *painter, const QRegion &exposed);
     // Looks the action up once, unchecks and disables it and connects its toggled signal.
     QAction *bindPlanAction(QAction *known, const char *name, void (GraphicsView::*slot)(bool));
     void setDragModeButtons();
@@ -176,4 +181,6 @@ private:
     QPointF m_winlocEntryCentre;
     QWidget *m_horizontalSideBar = nullptr;
     QWidget *m_verticalSideBar = nullptr;
+    // What the paint event in progress repaints, in viewport pixels; empty outside one.
+    QRegion m_paintRegion;
 };

@@ -79,8 +79,6 @@ QHash<BoxKey, QImage> &boxes()
 
 // Box sizes kept at most: labels differ in width by their text.
 constexpr int kMaxBoxes = 1024;
-// Device pixels around a box in its image: the outline's smoothing reaches half a pixel out.
-constexpr int kBoxMargin = 1;
 
 // Device pixels from the centre to the image's edge: the outline's half width and a pixel for
 // the smoothing.
@@ -108,10 +106,12 @@ bool MarkerImage::isImageable(const QPainter *painter)
 
 void MarkerImage::blit(QPainter *painter, const QImage &image, const QPointF &deviceTopLeft)
 {
-    painter->save();
+    // Only the transformation changes: a full save of the painter's state costs more than a
+    // small image.
+    const QTransform world = painter->worldTransform();
     painter->setWorldTransform(pixelWorldTransform(painter));
     painter->drawImage(QPointF(std::round(deviceTopLeft.x()), std::round(deviceTopLeft.y())), image);
-    painter->restore();
+    painter->setWorldTransform(world);
 }
 
 void MarkerImage::paintShapes(QPainter *painter, const Look &look)

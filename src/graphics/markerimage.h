@@ -57,4 +57,7 @@ public:
 
     // Looks kept at most (with their sub-pixel places); the cache starts afresh beyond it.
     static constexpr int kMaxImages = 4096;
+    // Device pixels round a box in its image (drawBox): the outline's smoothing reaches half
+    // a pixel out.
+    static constexpr int kBoxMargin = 1;
 };

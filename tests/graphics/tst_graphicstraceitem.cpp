@@ -3,7 +3,9 @@
 #include "support/recordingpaintdevice.h"
 #include "support/testenvironment.h"
 
+#include <QGraphicsView>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QtTest>
 
@@ -63,6 +65,7 @@ private slots:
     void keepsTheNewestPositionsUpToTheCapacity();
     void loweringTheCapacityDropsTheOldestAtOnce();
     void headFollowsTheMarkerFromTheSecondPosition();
+    void glidingHeadRepaintsOnlyItsSegment();
     void nothingIsDrawnBelowTwoPositions_data();
     void nothingIsDrawnBelowTwoPositions();
     void bandTapersAndFadesFromTheHead_data();
@@ -153,6 +156,55 @@ void TestGraphicsTraceItem::headFollowsTheMarkerFromTheSecondPosition()
     trace.addPos(QPointF(2, 2));
     trace.updateHeadPos(QPointF(3, 3));
     QCOMPARE(trace.positions(), Points({QPointF(3, 3), QPointF(1, 1)}));
+}
+
+// The view repaints, in its viewport's pixels.
+class Repaints : public QObject
+{
+public:
+    explicit Repaints(QWidget *viewport) { viewport->installEventFilter(this); }
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
+// A marker's glide moves the trace's head every frame: with the glide's target taken into the
+// bounds beforehand, each frame repaints the newest segment, not the whole trace, which may
+// span much of a busy plan.
+void TestGraphicsTraceItem::glidingHeadRepaintsOnlyItsSegment()
+{
+    QGraphicsScene scene(0, 0, 600, 400);
+    auto *trace = new GraphicsTraceItem();
+    scene.addItem(trace);
+    for (const QPointF &p : {QPointF(20, 20), QPointF(300, 20), QPointF(500, 100)})
+        trace->addPos(p);
+    QGraphicsView view(&scene);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setFixedSize(640, 440);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QPoint far = view.mapFromScene(QPointF(20, 20));
+
+    trace->setHeadTarget(QPointF(500, 300));
+    QVERIFY(trace->boundingRect().contains(QPointF(500, 300)));
+    const QRectF bounds = trace->boundingRect();
+    QTest::qWait(50);
+    Repaints repaints(view.viewport());
+    for (double y = 120; y <= 300; y += 60) {
+        trace->updateHeadPos(QPointF(500, y));
+        QTRY_VERIFY(!repaints.regions.isEmpty());
+        QCOMPARE(trace->boundingRect(), bounds);
+        for (const QRegion &region : qAsConst(repaints.regions))
+            QVERIFY2(!region.contains(far), qPrintable(QStringLiteral("frame at y %1 repaints the far end").arg(y)));
+        repaints.regions.clear();
+    }
 }
 
 void TestGraphicsTraceItem::nothingIsDrawnBelowTwoPositions_data()

@@ -157,6 +157,8 @@ private slots:
     void moveGlidesAndAddsItsStartToTheTrace();
     void moveDuringAMoveStopsTheFirst();
     void destroyingAMovingMarkerLeavesNothing();
+    void glideStepsLessOftenWhileRepaintsTakeLong_data();
+    void glideStepsLessOftenWhileRepaintsTakeLong();
 };
 
 void TestGraphicsTrackItem::init()
@@ -581,6 +583,48 @@ void TestGraphicsTrackItem::destroyingAMovingMarkerLeavesNothing()
     delete item;
     QVERIFY(!running);
     QVERIFY(f.scene.items().isEmpty());
+}
+
+void TestGraphicsTrackItem::glideStepsLessOftenWhileRepaintsTakeLong_data()
+{
+    QTest::addColumn<int>("repaintMs");
+    QTest::addColumn<int>("stepMs");
+    QTest::newRow("nothing repainted yet") << 0 << 0;
+    QTest::newRow("repaints within a display frame") << 12 << 0;
+    QTest::newRow("slow repaints") << 50 << 100;
+    QTest::newRow("very slow repaints") << 400 << 125;
+}
+
+// While a repaint of part of the plan takes longer than a display frame (a plan of thousands
+// of labelled anchors, where every step repaints all the labels the tag passes under), a glide
+// moves its marker once every two repaint times instead of at every animation frame, and still
+// ends on its target.
+void TestGraphicsTrackItem::glideStepsLessOftenWhileRepaintsTakeLong()
+{
+    QFETCH(int, repaintMs);
+    QFETCH(int, stepMs);
+    Fixture f;
+    // A steady run of repaints of that length (the scene keeps their running mean).
+    for (int i = 0; i < 40 && repaintMs > 0; ++i)
+        f.scene.partRepaintTook(repaintMs);
+    QCOMPARE(f.scene.glideStepMs(), stepMs);
+
+    GraphicsTrackItem *item = f.marker("T");
+    item->setPos(0, 0);
+    QSignalSpy finished(item, &GraphicsTrackItem::animationFinished);
+    item->startAnimation(QPointF(250, 0));
+    QList<QPointF> places{item->pos()};
+    while (item->getAnimation()) {
+        QTest::qWait(1);
+        if (item->pos() != places.last())
+            places.append(item->pos());
+    }
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(item->pos(), QPointF(250, 0));
+    if (stepMs > 0) {
+        // At most one step per stepMs of the 250 ms glide, and the last onto the target.
+        QVERIFY2(places.size() - 1 <= 250 / stepMs + 1, qPrintable(QString::number(places.size())));
+    }
 }
 
 MORVANDE_TEST_MAIN(TestGraphicsTrackItem)

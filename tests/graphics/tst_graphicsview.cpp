@@ -21,6 +21,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -206,6 +207,7 @@ private slots:
     void fitNeedsSomethingToFitAndRoomToFitIt();
     void gridAtPlanScaleTenthOfAMetre();
     void gridIsPaintedWithEveryCanvasPaint();
+    void onlyAWholeRepaintSpacesTheTimedRepaint();
     void gridFollowsTheZoomInPowersOfTen_data();
     void gridFollowsTheZoomInPowersOfTen();
     void unusableScaleDrawsNoGrid_data();
@@ -622,6 +624,24 @@ void TestGraphicsView::gridIsPaintedWithEveryCanvasPaint()
     QCOMPARE(painted.count(), 2);
     QCOMPARE(painted.at(0).at(2).toInt(), 0);
     QCOMPARE(painted.at(1).at(2).toInt(), 1);
+}
+
+// The once-a-second repaint of the whole plan comes less often while it takes long; a moving
+// tag's small repaints in between say nothing of what it costs.
+void TestGraphicsView::onlyAWholeRepaintSpacesTheTimedRepaint()
+{
+    PlanView fixture;
+    QVERIFY(fixture.show());
+    const QTimer *timer = child<QTimer>(fixture.scene(), "repaintTimer");
+    QVERIFY(timer);
+    fixture.scene()->repaintTook(1000);
+    QCOMPARE(timer->interval(), 20000);
+
+    fixture.view.viewport()->repaint(QRect(10, 10, 40, 30));
+    QCOMPARE(timer->interval(), 20000);
+    // A whole repaint of this small plan takes far less than a second.
+    fixture.paint();
+    QVERIFY2(timer->interval() < 20000, qPrintable(QString::number(timer->interval())));
 }
 
 void TestGraphicsView::gridFollowsTheZoomInPowersOfTen_data()

@@ -96,9 +96,11 @@ bool SimFixture::waitForOwnStream(Document *document)
     WebSocket *socket = document->getWebSocket();
     if (!socket)
         return false;
-    return QTest::qWaitFor([this, socket] {
+    // The fixture's project, or the demo's when the document was bound to it.
+    const QString project = document->getProjectToken();
+    return QTest::qWaitFor([this, socket, project] {
         const SimStream *stream = m_server.stream();
         return socket->getStatus() == 2 && stream->clientCount() == 1
-               && stream->subscriptions(m_account.projectUid).size() == 3;
+               && stream->subscriptions(project).size() == 3;
     });
 }
