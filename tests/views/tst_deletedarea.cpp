@@ -124,8 +124,10 @@ private slots:
             document->getNodesModel()->setSelectedAnchors(nullptr, {DocumentBuilder::anchor(document, "A1")});
             action("action_anchor_copy")->trigger();
         } else if (command == "shape paste") {
-            document->getCoverageModel()->setPasteLayers(
-                {makeCoverageLayer("2D", squareAt(0, 0, 1000), DocumentBuilder::area(document, "Annex")->getUID())});
+            // The model copies what it is given to paste.
+            const std::unique_ptr<CoverageLayer> copied(
+                    makeCoverageLayer("2D", squareAt(0, 0, 1000), DocumentBuilder::area(document, "Annex")->getUID()));
+            document->getCoverageModel()->setPasteLayers({copied.get()});
         }
         if (siteDeleted)
             DocumentBuilder::site(document)->setDeleteFlag(true);
