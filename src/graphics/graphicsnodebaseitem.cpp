@@ -25,8 +25,7 @@ GraphicsScene *graphicsScene(const QGraphicsItem *item)
 GraphicsNodeBaseItem::GraphicsNodeBaseItem()
 {
     setCacheMode(QGraphicsItem::NoCache);
-    setFlags(QGraphicsItem::ItemIsSelectable | QGraphicsItem::ItemIgnoresTransformations
-             | QGraphicsItem::ItemSendsGeometryChanges);
+    setFlags(QGraphicsItem::ItemIsSelectable | QGraphicsItem::ItemSendsGeometryChanges);
     setCursor(Qt::PointingHandCursor);
     setAcceptDrops(true);
     setAcceptHoverEvents(true);
@@ -94,8 +93,12 @@ QVariant GraphicsNodeBaseItem::itemChange(GraphicsItemChange change, const QVari
             emit scene->RegroupNodes();
         updateGraphicsItem();
         break;
-    case ItemVisibleHasChanged:
     case ItemSceneHasChanged:
+        if (const GraphicsScene *scene = graphicsScene(this))
+            setMarkerScale(scene->markerScale());
+        updateGraphicsItem();
+        break;
+    case ItemVisibleHasChanged:
         updateGraphicsItem();
         break;
     default:
@@ -171,6 +174,13 @@ void GraphicsNodeBaseItem::updateLabel(const QString &text)
     }
     delete m_label;
     m_label = nullptr;
+}
+
+void GraphicsNodeBaseItem::setMarkerScale(double factor)
+{
+    const QTransform scaled = QTransform::fromScale(factor, factor);
+    if (transform() != scaled)
+        setTransform(scaled);
 }
 
 void GraphicsNodeBaseItem::setRadiusType(eRadiusType type)

@@ -9,7 +9,9 @@
 class GraphicsNodeLabel;
 
 // The marker of a radio node on the floor plan: a circle (or hexagon) of fixed screen size,
-// whatever the zoom (radii are device pixels, the item ignores view transformations), that
+// whatever the zoom (radii are device pixels: the item is scaled by the inverse of the plan's
+// zoom, see GraphicsScene::markerScale, so that the scene's index places it and a repaint of
+// part of a plan of thousands of markers looks at the markers there only), that
 // grows while hovered or selected, carries an HTML tool tip and an optional label under it,
 // reports its moves in model millimetres and asks the scene to regroup overlapping markers
 // when its selection changes.
@@ -77,6 +79,10 @@ public:
     // Creates, updates or removes the label: shown only for a non-empty text on a visible
     // marker, in bold while the marker is selected.
     virtual void updateLabel(const QString &text);
+
+    // Scales the marker (and so its label and other children) by the given factor, the
+    // inverse of the zoom it is shown at.
+    void setMarkerScale(double factor);
 
     // Does nothing when the type is already set.
     void setRadiusType(eRadiusType type);

@@ -428,10 +428,10 @@ void GraphicsNodeLabel::setPicturesBudget(qint64 bytes)
     pictures().budget = qMax<qint64>(0, bytes);
 }
 
-void GraphicsNodeLabel::startRepaint()
+void GraphicsNodeLabel::startRepaint(int pictures)
 {
-    pictures().repainting = true;
-    pictures().toMake = kPicturesPerRepaint;
+    ::pictures().repainting = true;
+    ::pictures().toMake = pictures;
 }
 
 void GraphicsNodeLabel::finishRepaint()

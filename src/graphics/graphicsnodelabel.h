@@ -80,9 +80,13 @@ public:
     // A label painted again within this time is painted again and again.
     static constexpr qint64 kHotMs = 500;
     // Pictures one repaint of a view makes at most, between startRepaint and finishRepaint
-    // (painted outside them, labels make theirs without a limit).
+    // (painted outside them, labels make theirs without a limit): a repaint of the whole view
+    // keeps to the smaller number, so that the first plan of thousands of labels shows without
+    // a pause; a repaint of part of it (under moving tags, where the same labels are painted
+    // again and again) may make more.
     static constexpr int kPicturesPerRepaint = 100;
-    static void startRepaint();
+    static constexpr int kPicturesPerPartRepaint = 1000;
+    static void startRepaint(int pictures = kPicturesPerRepaint);
     static void finishRepaint();
     // What the pictures take now, and whether this label has one.
     static qint64 picturesBytes();

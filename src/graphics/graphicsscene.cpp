@@ -269,8 +269,33 @@ void GraphicsScene::setFloorPlan(FloorPlan *plan)
 void GraphicsScene::setScale(double scale)
 {
     m_viewScale = scale;
+    scaleMarkers(markerScale());
     emit RegroupNodes();
     emit viewScaleChanged(scale);
+}
+
+double GraphicsScene::markerScaleFor(double zoom)
+{
+    if (!std::isfinite(zoom) || zoom <= 0)
+        return 1.0;
+    const double inverse = 1.0 / zoom;
+    if (!std::isfinite(inverse))
+        return 1.0;
+    for (const double candidate : {inverse, std::nextafter(inverse, 0.0), std::nextafter(inverse, HUGE_VAL)}) {
+        if (candidate * zoom == 1.0)
+            return candidate;
+    }
+    return inverse;
+}
+
+void GraphicsScene::scaleMarkers(double factor)
+{
+    for (QGraphicsItem *item : items(Qt::SortOrder(-1))) {
+        if (item->parentItem())
+            continue;
+        if (auto *marker = dynamic_cast<GraphicsNodeBaseItem *>(item))
+            marker->setMarkerScale(factor);
+    }
 }
 
 QRectF GraphicsScene::calcSceneRect() const
@@ -885,10 +910,12 @@ int GraphicsScene::glideStepMs() const
 {
     // A display's frame: a repaint within it keeps up with every step of a glide.
     constexpr double kFrameMs = 16;
-    constexpr int kLongestStepMs = 125;
+    // A glide's length: a step as long moves the marker onto its target at once.
+    constexpr int kLongestStepMs = 250;
+    constexpr double kRepaintsPerStep = 4;
     if (m_partRepaintMs <= kFrameMs)
         return 0;
-    return qMin(kLongestStepMs, qRound(2 * m_partRepaintMs));
+    return qMin(kLongestStepMs, qRound(kRepaintsPerStep * m_partRepaintMs));
 }
 
 QWidget *GraphicsScene::dialogParent() const

@@ -95,8 +95,16 @@ public:
     eAppMode getMode() const { return m_mode; }
     // The view's zoom factor, 1.0 at start.
     double scale() const { return m_viewScale; }
-    // Stores the zoom, emits RegroupNodes() and then viewScaleChanged(scale).
+    // Stores the zoom, scales the node markers to it (markerScale), emits RegroupNodes() and
+    // then viewScaleChanged(scale).
     void setScale(double scale);
+    // What a node marker is scaled by to keep its size on the screen at the view's zoom: the
+    // inverse of the zoom (1 for a zoom that is no number above 0), see markerScaleFor.
+    double markerScale() const { return markerScaleFor(m_viewScale); }
+    // The inverse of the zoom, picked among the doubles nearest to it so that the two
+    // multiply to exactly 1 where one does: a marker's pixels then map to device pixels one
+    // to one, as the cached marker images and label pictures expect.
+    static double markerScaleFor(double zoom);
     // The items' extent grown by a tenth of its width and height on each side.
     QRectF calcSceneRect() const;
     void setContextPoint(const QPointF &point) { m_contextPoint = point; }
@@ -137,9 +145,10 @@ public:
     // A view's repaint of part of the scene (a tag's glide, a hover) took ms milliseconds.
     void partRepaintTook(qint64 ms);
     // How often a tag's glide may move its marker: 0 (at every animation frame) while a
-    // repaint fits in a display frame; otherwise every two repaint times, at most every half
-    // glide, so that a plan of thousands of labelled markers spends about half of the glides
-    // repainting instead of all of them (the glide still ends on its target).
+    // repaint fits in a display frame; otherwise every four repaint times, at most once a
+    // glide, so that a plan of thousands of labelled markers spends at most a quarter of the
+    // glides repainting and the window answers in between (the glide still ends on its
+    // target).
     int glideStepMs() const;
     // Draws the link from each anchor to the anchor of its radio node's parent while
     // "Show parents" is on; deletes every link otherwise.
@@ -598,6 +607,8 @@ protected:
     TrackableObject *senderTrackable() const;
     // The trackables of the selected trackable markers and node groups.
     QList<TrackableObject *> selectedTrackables() const;
+    // Every node marker scaled by the factor (GraphicsNodeBaseItem::setMarkerScale).
+    void scaleMarkers(double factor);
 
     FloorPlan *m_floorPlan = nullptr;
     Document *m_document = nullptr;

@@ -588,9 +588,13 @@ QImage GraphicsScene::renderExportImage()
     image.fill(Qt::transparent);
     {
         const QScopedValueRollback<bool> exporting(m_exporting, true);
+        // The markers keep their size on the screen at the scale the picture is drawn at,
+        // which the rounding of its size moves a little off the view's zoom.
+        scaleMarkers(markerScaleFor(qMin(width / area.width(), height / area.height())));
         QPainter painter(&image);
         render(&painter, QRectF(), area, Qt::KeepAspectRatio);
         painter.end();
+        scaleMarkers(markerScale());
     }
     image.setDevicePixelRatio(s);
     return image;

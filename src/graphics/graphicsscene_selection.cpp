@@ -24,6 +24,7 @@
 #include "winloc/winlocmodule.h"
 
 #include <QGraphicsView>
+#include <QScopedValueRollback>
 #include <QSet>
 
 // ---------------------------------------------------------------------------------------
@@ -201,7 +202,12 @@ void GraphicsScene::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
         const QPointF previous = before ? mapToModel(before->pos()) : QPointF();
         // No rename question while the user is dragging the marker.
         const bool dragged = before && mouseGrabberItem() == before;
-        handleAnchorItem(anchor);
+        {
+            // The overlap list of the marker's tool tip reads the whole plan: on a plan of
+            // thousands of markers, updates from the stream leave it to the pointer's entry.
+            const QScopedValueRollback<bool> refreshing(m_refreshingMarkers, true);
+            handleAnchorItem(anchor);
+        }
         if (before) {
             if (!dragged)
                 updateGridCell(anchor, previous);

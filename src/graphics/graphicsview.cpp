@@ -26,7 +26,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPaintEngine>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -801,19 +803,88 @@ void GraphicsView::paintEvent(QPaintEvent *event)
 {
     QElapsedTimer clock;
     clock.start();
-    m_paintRegion = event->region();
-    GraphicsNodeLabel::startRepaint();
-    QGraphicsView::paintEvent(event);
+    const bool whole = QRegion(viewport()->rect()).subtracted(event->region()).isEmpty();
+    GraphicsNodeLabel::startRepaint(whole ? GraphicsNodeLabel::kPicturesPerRepaint
+                                          : GraphicsNodeLabel::kPicturesPerPartRepaint);
+    if (whole || !paintInPatches(event->region())) {
+        m_paintRegion = event->region();
+        QGraphicsView::paintEvent(event);
+    }
     GraphicsNodeLabel::finishRepaint();
     m_paintRegion = QRegion();
     // Only a repaint of the whole view tells what the once-a-second repaint costs: the small
     // ones of a moving tag in between would otherwise bring it back every second.
     if (!m_scene)
         return;
-    if (QRegion(viewport()->rect()).subtracted(event->region()).isEmpty())
+    if (whole)
         m_scene->repaintTook(clock.elapsed());
     else
         m_scene->partRepaintTook(clock.elapsed());
+}
+
+QVector<QRegion> GraphicsView::patchesOf(const QRegion &region)
+{
+    // Rectangles near each other go into one patch: each patch is one look-up in the scene.
+    constexpr int kNear = 48;
+    QVector<QRect> reach;
+    QVector<QRegion> patches;
+    for (const QRect &rect : region) {
+        QRect grown = rect.adjusted(-kNear, -kNear, kNear, kNear);
+        QRegion patch(rect);
+        for (int i = 0; i < reach.size();) {
+            if (reach.at(i).intersects(grown)) {
+                grown |= reach.at(i);
+                patch += patches.at(i);
+                reach.remove(i);
+                patches.remove(i);
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+        reach.append(grown);
+        patches.append(patch);
+    }
+    return patches;
+}
+
+bool GraphicsView::paintInPatches(const QRegion &region)
+{
+    const QVector<QRegion> patches = patchesOf(region);
+    if (patches.size() < 2)
+        return false;
+    const auto area = [](const QRect &rect) { return qint64(rect.width()) * rect.height(); };
+    qint64 patchesArea = 0;
+    for (const QRegion &patch : patches)
+        patchesArea += area(patch.boundingRect());
+    if (2 * patchesArea > area(region.boundingRect()))
+        return false;
+
+    // The painters of the view are clipped to the patch at hand through their engine's own
+    // clip, which is what the window's system gave this repaint, in device pixels. Where that
+    // is not the repaint's region moved to the device (a shared or scaled device), the view
+    // repaints at once.
+    QPaintEngine *engine = nullptr;
+    QPoint offset;
+    {
+        QPainter probe(viewport());
+        engine = probe.paintEngine();
+        const QTransform device = probe.deviceTransform();
+        if (!engine || device.type() > QTransform::TxTranslate)
+            return false;
+        offset = QPoint(qRound(device.dx()), qRound(device.dy()));
+        if (QPointF(device.dx(), device.dy()) != QPointF(offset) || engine->systemClip() != region.translated(offset))
+            return false;
+    }
+    const QRegion systemClip = engine->systemClip();
+    for (const QRegion &patch : patches) {
+        engine->setSystemClip(patch.translated(offset));
+        m_paintRegion = patch;
+        QPaintEvent part(patch);
+        QGraphicsView::paintEvent(&part);
+    }
+    engine->setSystemClip(systemClip);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -132,11 +132,19 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     // Tells the scene how long a repaint of the whole view took (GraphicsScene::repaintTook).
+    // A repaint of parts of the view far apart (tags moving across the plan) is done patch by
+    // patch, so that the scene looks up the items of each patch rather than those of the whole
+    // rectangle round them all.
     void paintEvent(QPaintEvent *event) override;
     void drawBackground(QPainter *painter, const QRectF &rect) override;
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    // The region's rectangles gathered into patches of those near each other.
+    static QVector<QRegion> patchesOf(const QRegion &region);
+    // Repaints the region patch by patch; false (nothing painted) where patches would not
+    // pay or the painters cannot be clipped to them.
+    bool paintInPatches(const QRegion &region);
     // The grid, its lines drawn only across the parts of the viewport in exposed (viewport
     // pixels; an empty region stands for the whole viewport). The labels cover the whole
     // viewport either way.

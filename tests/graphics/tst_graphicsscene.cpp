@@ -159,6 +159,8 @@ private slots:
     void modelSelectionShowsAHiddenTrackable();
     void modelSelectionScrollsToAnOffScreenAnchor();
     void lookupsByKind();
+    void markersKeepTheirSizeOnTheScreenAtEveryZoom_data();
+    void markersKeepTheirSizeOnTheScreenAtEveryZoom();
     void parentLinks_data();
     void parentLinks();
     void winRefreshLeavesNoZoneOrConnector_data();
@@ -669,6 +671,41 @@ void TestGraphicsScene::lookupsByKind()
     QCOMPARE(scene.findFirstItemOfType(AnchorItemType), upper);
     QCOMPARE(scene.getItemsOfType(ConnectorItemType), QList<QGraphicsItem *>{link});
     QVERIFY(!scene.getFirstItemOfType(ZoneItemType));
+}
+
+void TestGraphicsScene::markersKeepTheirSizeOnTheScreenAtEveryZoom_data()
+{
+    QTest::addColumn<double>("zoom");
+    for (const double zoom : {0.01, 0.1, 0.3, 0.7, 1.0, 3.0, 49.0, 1234.5678})
+        QTest::newRow(qPrintable(QString::number(zoom))) << zoom;
+}
+
+// A marker is scaled against the zoom (so that the scene's index places it): on the screen it
+// keeps its size in pixels, its pixels map to device pixels one to one, and a look-up of the scene
+// round its place finds it, one well away does not.
+void TestGraphicsScene::markersKeepTheirSizeOnTheScreenAtEveryZoom()
+{
+    QFETCH(double, zoom);
+    auto document = DocumentBuilder::build(kTwoAnchors);
+    GraphicsScene scene;
+    scene.setDocument(document.get());
+    GraphicsAnchorItem *before = scene.insertAnchorItem(DocumentBuilder::anchor(document.get(), "A1"));
+    scene.setScale(zoom);
+    GraphicsAnchorItem *after = scene.insertAnchorItem(DocumentBuilder::anchor(document.get(), "A2"));
+    const QTransform view = QTransform::fromScale(zoom, zoom);
+    for (GraphicsAnchorItem *marker : {before, after}) {
+        const QTransform device = marker->sceneTransform() * view;
+        QCOMPARE(device.m11(), 1.0);
+        QCOMPARE(device.m22(), 1.0);
+        QCOMPARE(device.mapRect(marker->boundingRect()).size(), marker->boundingRect().size());
+        const QPointF at = marker->scenePos();
+        QVERIFY(scene.items(QRectF(at, QSizeF(1, 1))).contains(marker));
+        const QPointF away = at + QPointF(40, 40) / zoom;
+        QVERIFY(!scene.items(QRectF(away, QSizeF(1, 1))).contains(marker));
+    }
+    // A zoom that is no number keeps the markers at one pixel a unit.
+    QCOMPARE(GraphicsScene::markerScaleFor(0.0), 1.0);
+    QCOMPARE(GraphicsScene::markerScaleFor(qQNaN()), 1.0);
 }
 
 void TestGraphicsScene::parentLinks_data()

@@ -591,14 +591,15 @@ void TestGraphicsTrackItem::glideStepsLessOftenWhileRepaintsTakeLong_data()
     QTest::addColumn<int>("stepMs");
     QTest::newRow("nothing repainted yet") << 0 << 0;
     QTest::newRow("repaints within a display frame") << 12 << 0;
-    QTest::newRow("slow repaints") << 50 << 100;
-    QTest::newRow("very slow repaints") << 400 << 125;
+    QTest::newRow("repaints just over a frame") << 20 << 80;
+    QTest::newRow("slow repaints") << 50 << 200;
+    QTest::newRow("very slow repaints") << 400 << 250;
 }
 
 // While a repaint of part of the plan takes longer than a display frame (a plan of thousands
 // of labelled anchors, where every step repaints all the labels the tag passes under), a glide
-// moves its marker once every two repaint times instead of at every animation frame, and still
-// ends on its target.
+// moves its marker once every four repaint times (at most once a glide) instead of at every
+// animation frame, and still ends on its target.
 void TestGraphicsTrackItem::glideStepsLessOftenWhileRepaintsTakeLong()
 {
     QFETCH(int, repaintMs);

@@ -17,12 +17,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsRectItem>
 #include <QLabel>
+#include <QPaintEngine>
+#include <QScreen>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include <cmath>
@@ -130,6 +135,24 @@ QStringList texts(const Labels &labels)
     return result;
 }
 
+// A translucent rectangle that keeps, for every paint, the device pixels the painter may touch.
+class ClipRecordingRect : public QGraphicsRectItem
+{
+public:
+    using QGraphicsRectItem::QGraphicsRectItem;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override
+    {
+        clips.append(painter->paintEngine()->systemClip().boundingRect());
+        QGraphicsRectItem::paint(painter, option, widget);
+    }
+    QList<QRect> clips;
+};
+
+QImage shownImage(const QWidget &window)
+{
+    return window.windowHandle()->screen()->grabWindow(window.winId()).toImage();
+}
+
 // Moves the mouse as a person does; the platform ignores a move to where it already is.
 void moveMouse(QWidget *widget, const QPoint &to)
 {
@@ -208,6 +231,7 @@ private slots:
     void gridAtPlanScaleTenthOfAMetre();
     void gridIsPaintedWithEveryCanvasPaint();
     void onlyAWholeRepaintSpacesTheTimedRepaint();
+    void farApartChangesRepaintInPatches();
     void gridFollowsTheZoomInPowersOfTen_data();
     void gridFollowsTheZoomInPowersOfTen();
     void unusableScaleDrawsNoGrid_data();
@@ -642,6 +666,56 @@ void TestGraphicsView::onlyAWholeRepaintSpacesTheTimedRepaint()
     // A whole repaint of this small plan takes far less than a second.
     fixture.paint();
     QVERIFY2(timer->interval() < 20000, qPrintable(QString::number(timer->interval())));
+}
+
+// Two small changes at opposite corners repaint two patches, each clipped to itself: an item
+// spanning both is painted once per patch within it, and round the patches the view shows what
+// a repaint of the whole view shows.
+void TestGraphicsView::farApartChangesRepaintInPatches()
+{
+    PlanView fixture;
+    QVERIFY(fixture.show());
+    GraphicsView &view = fixture.view;
+    const QRectF visible = view.mapToScene(view.viewport()->rect()).boundingRect();
+    auto *spanning = new ClipRecordingRect(visible.adjusted(10, 10, -10, -10));
+    spanning->setBrush(QColor(0, 120, 255, 90));
+    spanning->setZValue(5);
+    fixture.scene()->addItem(spanning);
+    const auto dot = [&](const QPointF &at) {
+        auto *item = fixture.scene()->addEllipse(QRectF(-3, -3, 6, 6), QPen(Qt::red), QBrush(QColor(255, 0, 0, 160)));
+        item->setPos(at);
+        item->setZValue(10);
+        return item;
+    };
+    const QPointF offset = visible.topLeft();
+    const double w = visible.width();
+    const double h = visible.height();
+    QGraphicsEllipseItem *first = dot(offset + QPointF(0.1 * w, 0.1 * h));
+    QGraphicsEllipseItem *second = dot(offset + QPointF(0.9 * w, 0.9 * h));
+    fixture.paint();
+    QApplication::processEvents();
+
+    spanning->clips.clear();
+    first->moveBy(2, 1);
+    second->moveBy(-2, 1);
+    QTRY_VERIFY(!spanning->clips.isEmpty());
+    QApplication::processEvents();
+    QCOMPARE(spanning->clips.size(), 2);
+    const QRect whole = view.viewport()->rect();
+    for (const QRect &clip : qAsConst(spanning->clips))
+        QVERIFY2(4 * clip.width() < whole.width() && 4 * clip.height() < whole.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(clip.width()).arg(clip.height())));
+    QVERIFY(!spanning->clips.at(0).intersects(spanning->clips.at(1)));
+    const QImage patched = shownImage(view);
+    const QList<QRect> patches = spanning->clips;
+
+    // Round the patches, where a spanning item painted twice over would show.
+    fixture.paint();
+    const QImage full = shownImage(view);
+    for (const QRect &clip : patches) {
+        const QRect around = clip.adjusted(-24, -24, 24, 24);
+        QCOMPARE(full.copy(around), patched.copy(around));
+    }
 }
 
 void TestGraphicsView::gridFollowsTheZoomInPowersOfTen_data()
