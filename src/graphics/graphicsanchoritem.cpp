@@ -190,9 +190,12 @@ GraphicsAnchorItem::GraphicsAnchorItem(GraphicsSceneMap *map, Anchor *anchor)
     : GraphicsNodeItem(map, anchor)
 {
     setZValue(ZValue::Anchor);
+    // Ticks only while debug data shows (see updateGeometry): thousands of markers each with a
+    // running timer would keep the event loop busy filing them.
+    m_debugTimer.setParent(this);
+    m_debugTimer.setObjectName(QStringLiteral("debugTimer"));
     m_debugTimer.setInterval(1000);
     connect(&m_debugTimer, &QTimer::timeout, this, &GraphicsAnchorItem::onDebugTimer);
-    m_debugTimer.start();
 }
 
 GraphicsAnchorItem::~GraphicsAnchorItem()
@@ -285,7 +288,13 @@ void GraphicsAnchorItem::refresh()
 
 void GraphicsAnchorItem::updateGeometry()
 {
-    const bool wide = isLqiVisible() || isDebugVisible();
+    // The debug data's idle time counts on: a tick a second refreshes it while it shows.
+    const bool debug = isDebugVisible();
+    if (debug && !m_debugTimer.isActive())
+        m_debugTimer.start();
+    else if (!debug && m_debugTimer.isActive())
+        m_debugTimer.stop();
+    const bool wide = isLqiVisible() || debug;
     if (wide == m_wide)
         return;
     prepareGeometryChange();
@@ -971,6 +980,7 @@ void GraphicsAnchorItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
         } else {
             if (!m_pressTimer) {
                 m_pressTimer = new QTimer(this);
+                m_pressTimer->setObjectName(QStringLiteral("pressTimer"));
                 m_pressTimer->setInterval(kLongPressMs);
                 m_pressTimer->setSingleShot(true);
                 connect(m_pressTimer, &QTimer::timeout, this, &GraphicsAnchorItem::onPressTimer);

@@ -100,6 +100,11 @@ GraphicsScene::GraphicsScene(QObject *parent)
     load(nullptr);
 
     setSceneRect(-500, -500, 1000, 1000);
+    // The index's cells about a label's size on a plan fitted to a window: the depth the
+    // index picks by itself grows with the number of items, and on a plan of thousands of
+    // labelled markers makes cells of a few pixels, each label filed in dozens of them and met
+    // that many times by every look-up.
+    setBspTreeDepth(kIndexDepth);
     setBackgroundBrush(QBrush(Qt::darkGray, Qt::SolidPattern));
 
     connect(this, &QGraphicsScene::selectionChanged, this, &GraphicsScene::onSelectionChanged);

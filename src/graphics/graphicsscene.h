@@ -614,6 +614,8 @@ protected:
     Document *m_document = nullptr;
     // Taken by the node-group update and by hiding selected trackables.
     QMutex m_mutex;
+    // The depth of the scene's index (2^10 cells).
+    static constexpr int kIndexDepth = 10;
     // The whole scene repaints once a second (repaintTook may space it out).
     static constexpr int kRepaintIntervalMs = 1000;
     QTimer m_repaintTimer;

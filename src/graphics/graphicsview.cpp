@@ -825,7 +825,7 @@ void GraphicsView::paintEvent(QPaintEvent *event)
 QVector<QRegion> GraphicsView::patchesOf(const QRegion &region)
 {
     // Rectangles near each other go into one patch: each patch is one look-up in the scene.
-    constexpr int kNear = 48;
+    constexpr int kNear = 16;
     QVector<QRect> reach;
     QVector<QRegion> patches;
     for (const QRect &rect : region) {
@@ -857,7 +857,7 @@ bool GraphicsView::paintInPatches(const QRegion &region)
     qint64 patchesArea = 0;
     for (const QRegion &patch : patches)
         patchesArea += area(patch.boundingRect());
-    if (2 * patchesArea > area(region.boundingRect()))
+    if (patchesArea >= area(region.boundingRect()))
         return false;
 
     // The painters of the view are clipped to the patch at hand through their engine's own

@@ -101,8 +101,7 @@ void mouse(QGraphicsScene &scene, QEvent::Type type, const QPointF &at)
 
 QTimer *pressTimer(GraphicsAnchorItem *item)
 {
-    const QList<QTimer *> timers = item->findChildren<QTimer *>();
-    return timers.isEmpty() ? nullptr : timers.first();
+    return item->findChild<QTimer *>(QStringLiteral("pressTimer"));
 }
 
 QByteArray randomBytes(int size)

@@ -771,9 +771,15 @@ void TestGraphicsAnchorItem::debugCircleFollowsTheSnifferUntilHidden()
     auto setLqi = [&marker](int lqi) {
         marker.anchor->insert("debug_info", QVariantMap{{"ts", Clock::currentMSecsSinceEpoch()}, {"lqi", lqi}});
     };
+    // A marker without debug data runs no timer of its own.
+    const auto *tick = marker.item->findChild<QTimer *>(QStringLiteral("debugTimer"));
+    QVERIFY(tick);
+    render(*marker.item);
+    QVERIFY(!tick->isActive());
     setLqi(90);
     render(*marker.item);
     QCOMPARE(marker.item->getDebugInfo().value("lqi").toInt(), 90);
+    QVERIFY(tick->isActive());
 
     // The debug timer refreshes a marker that shows debug data.
     setLqi(50);
@@ -788,6 +794,12 @@ void TestGraphicsAnchorItem::debugCircleFollowsTheSnifferUntilHidden()
     marker.anchor->insert("hidden", false);
     marker.item->refresh();
     QCOMPARE(marker.item->getDebugInfo().value("lqi").toInt(), 10);
+
+    // Gone from the anchor, the data and its timer go.
+    marker.anchor->remove("debug_info");
+    marker.item->refresh();
+    QVERIFY(marker.item->getDebugInfo().isEmpty());
+    QVERIFY(!tick->isActive());
 }
 
 void TestGraphicsAnchorItem::viewModeIsSharedAndLogged()
