@@ -28,8 +28,8 @@
 #include <QPainter>
 #include <QPaintEngine>
 #include <QPainterPath>
-#include <QStyle>
 #include <QStaticText>
+#include <QStyle>
 #include <QStyleOptionGraphicsItem>
 #include <QTextLayout>
 

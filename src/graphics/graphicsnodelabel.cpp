@@ -428,10 +428,10 @@ void GraphicsNodeLabel::setPicturesBudget(qint64 bytes)
     pictures().budget = qMax<qint64>(0, bytes);
 }
 
-void GraphicsNodeLabel::startRepaint(int pictures)
+void GraphicsNodeLabel::startRepaint(int toMake)
 {
-    ::pictures().repainting = true;
-    ::pictures().toMake = pictures;
+    pictures().repainting = true;
+    pictures().toMake = toMake;
 }
 
 void GraphicsNodeLabel::finishRepaint()

@@ -30,9 +30,10 @@ class QTextDocument;
 // labels that rarely change. A label is drawn directly the first time and makes its picture
 // when it is painted again unchanged at that scale, and a view's repaint makes a limited
 // number of pictures: making one costs several direct paints, so a plan shown for the first
-// time, or repainted whole, would otherwise stand still while thousands are made. Pictures of all labels together keep within a memory budget, the
-// labels painted least recently giving theirs up first; a label without one draws its box from
-// an image shared by every label of its size and its text from the kept glyphs.
+// time, or repainted whole, would otherwise stand still while thousands are made. Pictures of
+// all labels together keep within a memory budget, the labels painted least recently giving
+// theirs up first; a label without one draws its box from an image shared by every label of
+// its size and its text from the kept glyphs.
 class GraphicsNodeLabel : public QGraphicsTextItem
 {
     Q_OBJECT
@@ -86,7 +87,7 @@ public:
     // again and again) may make more.
     static constexpr int kPicturesPerRepaint = 100;
     static constexpr int kPicturesPerPartRepaint = 1000;
-    static void startRepaint(int pictures = kPicturesPerRepaint);
+    static void startRepaint(int toMake = kPicturesPerRepaint);
     static void finishRepaint();
     // What the pictures take now, and whether this label has one.
     static qint64 picturesBytes();

@@ -295,7 +295,7 @@ double GraphicsScene::markerScaleFor(double zoom)
 
 void GraphicsScene::scaleMarkers(double factor)
 {
-    for (QGraphicsItem *item : items(Qt::SortOrder(-1))) {
+    for (QGraphicsItem *item : unorderedItems()) {
         if (item->parentItem())
             continue;
         if (auto *marker = dynamic_cast<GraphicsNodeBaseItem *>(item))

@@ -249,9 +249,12 @@ void GraphicsScene::onNotifyTrackableEvent(eNotify code, TrackableObject *tracka
         selectGraphicsNodes(trackable);
         break;
     case Insert:
-    case Update:
+    case Update: {
+        // As for anchors: the overlap list of a stationary tag's tool tip waits for the pointer.
+        const QScopedValueRollback<bool> refreshing(m_refreshingMarkers, true);
         handleTrackItem(trackable, false);
         break;
+    }
     case Remove:
         removeTrackItem(trackable);
         break;

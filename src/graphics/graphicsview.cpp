@@ -866,6 +866,7 @@ bool GraphicsView::paintInPatches(const QRegion &region)
     // repaints at once.
     QPaintEngine *engine = nullptr;
     QPoint offset;
+    QRegion systemClip;
     {
         QPainter probe(viewport());
         engine = probe.paintEngine();
@@ -873,10 +874,10 @@ bool GraphicsView::paintInPatches(const QRegion &region)
         if (!engine || device.type() > QTransform::TxTranslate)
             return false;
         offset = QPoint(qRound(device.dx()), qRound(device.dy()));
-        if (QPointF(device.dx(), device.dy()) != QPointF(offset) || engine->systemClip() != region.translated(offset))
+        systemClip = engine->systemClip();
+        if (QPointF(device.dx(), device.dy()) != QPointF(offset) || systemClip != region.translated(offset))
             return false;
     }
-    const QRegion systemClip = engine->systemClip();
     for (const QRegion &patch : patches) {
         engine->setSystemClip(patch.translated(offset));
         m_paintRegion = patch;

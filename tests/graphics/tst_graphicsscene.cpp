@@ -41,6 +41,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGraphicsSceneHoverEvent>
 #include <QGraphicsView>
 #include <QScrollBar>
 #include <QTimer>
@@ -159,6 +160,7 @@ private slots:
     void modelSelectionShowsAHiddenTrackable();
     void modelSelectionScrollsToAnOffScreenAnchor();
     void lookupsByKind();
+    void streamUpdateLeavesTheToolTipToThePointer();
     void markersKeepTheirSizeOnTheScreenAtEveryZoom_data();
     void markersKeepTheirSizeOnTheScreenAtEveryZoom();
     void parentLinks_data();
@@ -671,6 +673,31 @@ void TestGraphicsScene::lookupsByKind()
     QCOMPARE(scene.findFirstItemOfType(AnchorItemType), upper);
     QCOMPARE(scene.getItemsOfType(ConnectorItemType), QList<QGraphicsItem *>{link});
     QVERIFY(!scene.getFirstItemOfType(ZoneItemType));
+}
+
+// An update of an anchor leaves its tool tip, whose overlap list reads the whole plan, to the
+// pointer's entry, which rebuilds it with the update in it.
+void TestGraphicsScene::streamUpdateLeavesTheToolTipToThePointer()
+{
+    auto document = DocumentBuilder::build(kTwoAnchors);
+    GraphicsScene scene;
+    scene.setDocument(document.get());
+    scene.setFloorPlan(DocumentBuilder::plan(document.get(), "Hall"));
+    Anchor *anchor = DocumentBuilder::anchor(document.get(), "A1");
+    GraphicsAnchorItem *marker = scene.graphicsAnchorGet(anchor->getUID());
+    QVERIFY(marker);
+    QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+    QGraphicsSceneHoverEvent leave(QEvent::GraphicsSceneHoverLeave);
+    scene.sendEvent(marker, &enter);
+    scene.sendEvent(marker, &leave);
+    QVERIFY(marker->toolTip().contains("A1"));
+
+    anchor->insert("name", "Renamed");
+    emit document->getNodesModel()->NotifyAnchorEvent(Update, anchor);
+    QCOMPARE(scene.graphicsAnchorGet(anchor->getUID()), marker);
+    QVERIFY(!marker->toolTip().contains("Renamed"));
+    scene.sendEvent(marker, &enter);
+    QVERIFY(marker->toolTip().contains("Renamed"));
 }
 
 void TestGraphicsScene::markersKeepTheirSizeOnTheScreenAtEveryZoom_data()
