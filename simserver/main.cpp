@@ -19,10 +19,16 @@
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t endSessionsRequested = 0;
 
 void requestStop(int)
 {
     stopRequested = 1;
+}
+
+void requestEndSessions(int)
+{
+    endSessionsRequested = 1;
 }
 
 } // namespace
@@ -37,8 +43,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral("2.8.6"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Simulated location server: REST API and stream on one port."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulated location server: REST API and stream on one port.\n"
+        "SIGUSR1 ends every session, as a server that forgets its sessions does: every token it issued\n"
+        "is refused and cannot be refreshed, and the stream connections drop; clients log in again.\n"
+        "For example: pkill -USR1 -f bin/morvande-simserver"));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption listenOption(QStringLiteral("listen"),
@@ -162,6 +171,12 @@ int main(int argc, char *argv[])
         }
     }
 
+    // A signal only sets a flag; the event loop looks at it and ends normally, so the
+    // data file is saved. Set before the server says it listens, so that a
+    // signal sent once it has said so is taken.
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+    std::signal(SIGUSR1, requestEndSessions);
     if (!server.listen(address, quint16(port))) {
         err << "Cannot listen on " << address.toString() << ':' << port << ": "
             << server.errorString() << '\n';
@@ -173,12 +188,14 @@ int main(int argc, char *argv[])
         out << "Demo login: " << SimDemo::AdminEmail << " / " << SimDemo::Password << '\n';
     out.flush();
 
-    // A signal only sets a flag; the event loop looks at it and ends normally, so the
-    // data file is saved.
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
     QTimer stopWatch;
-    QObject::connect(&stopWatch, &QTimer::timeout, &app, []() {
+    QObject::connect(&stopWatch, &QTimer::timeout, &app, [&server, &out]() {
+        if (endSessionsRequested) {
+            endSessionsRequested = 0;
+            server.endSessions();
+            out << "Every session ended\n";
+            out.flush();
+        }
         if (stopRequested)
             QCoreApplication::quit();
     });

@@ -818,7 +818,12 @@ bool MainWindow::uploadProject(Document *document)
 
 bool MainWindow::commitProject(Document *document)
 {
-    ProjectTokenDialog login(this, document, false);
+    // After the server ended the session the user logs in again: the commit never goes on
+    // silently with the credentials the server dropped.
+    const bool sessionEnded = document->isSessionEnded();
+    ProjectTokenDialog login(this, document, sessionEnded);
+    if (sessionEnded)
+        login.proposeDocumentLogin();
     if (login.exec() != QDialog::Accepted)
         return false;
     if (!runTransfer(new CommitTransfer(document)))
@@ -1134,11 +1139,38 @@ void MainWindow::on_action_about_triggered()
     dialog.exec();
 }
 
+QStringList MainWindow::userGuideLocations(const QString &applicationFolder)
+{
+    const QString name = QStringLiteral("UserGuide.pdf");
+    QStringList locations{QDir::current().absoluteFilePath(name)};
+    const QString beside = QDir(applicationFolder).absoluteFilePath(name);
+    if (!locations.contains(beside))
+        locations.append(beside);
+    return locations;
+}
+
 void MainWindow::on_action_help_triggered()
 {
-    // Built from the local path, so that the URL's path is the file's path exactly.
-    const QString path = QDir::current().absoluteFilePath(QStringLiteral("UserGuide.pdf"));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // A guide in the working folder comes first; the one built beside the program is found
+    // from any folder the program is started from.
+    const QStringList locations = userGuideLocations(QCoreApplication::applicationDirPath());
+    for (const QString &path : locations) {
+        if (!QFileInfo(path).isFile())
+            continue;
+        // Built from the local path, so that the URL's path is the file's path exactly.
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+            PromptService::getInstance()->message(
+                QMessageBox::Warning, this, tr("User guide"),
+                tr("The user guide '%1' could not be opened: no program to show PDF files was found.").arg(path),
+                QMessageBox::Ok, QMessageBox::NoButton, Qt::PlainText);
+        }
+        return;
+    }
+    PromptService::getInstance()->message(
+        QMessageBox::Warning, this, tr("User guide"),
+        tr("The user guide \"UserGuide.pdf\" was not found. Morvande looked for it here:\n%1")
+            .arg(locations.join(QLatin1Char('\n'))),
+        QMessageBox::Ok, QMessageBox::NoButton, Qt::PlainText);
 }
 
 void MainWindow::on_action_show_coverage_toggled(bool on)

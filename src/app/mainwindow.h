@@ -45,6 +45,9 @@ public:
     // Turns the hourly log files on or off, as the "Export log" command does.
     void setDebugFile(bool on);
     MyStatusBar *getStatusBar() const;
+    // Where Help, "User guide" looks for "UserGuide.pdf", in order: the working folder, then
+    // the program's folder (the applicationFolder given), where the build puts it.
+    static QStringList userGuideLocations(const QString &applicationFolder);
 
     // Makes the document (or none) current; record adds it to the recent history.
     void setCurrentDocument(Document *document, bool record);

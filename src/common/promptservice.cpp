@@ -73,21 +73,32 @@ QString PromptService::openFile(QWidget *parent, const QString &title, const QSt
 QString PromptService::saveFile(QWidget *parent, const QString &title, const QString &startPath, const QString &filter,
                                 SaveMode mode)
 {
-    return withFilterSuffix(chooseSaveFile(parent, title, startPath, filter, mode), filter);
+    QString selectedFilter;
+    const QString chosen = chooseSaveFile(parent, title, startPath, filter, mode, &selectedFilter);
+    return withFilterSuffix(chosen, filter, selectedFilter);
 }
 
 QString PromptService::chooseSaveFile(QWidget *parent, const QString &title, const QString &startPath,
-                                      const QString &filter, SaveMode mode)
+                                      const QString &filter, SaveMode mode, QString *selectedFilter)
 {
     // Built as QFileDialog::getSaveFileName builds its own, with the suffix added inside the
-    // chooser, so that it asks before replacing the file the suffixed name stands for.
+    // chooser, so that it asks before replacing the file the suffixed name stands for. The
+    // suffix follows the kind of file the user selects.
     QFileDialog dialog(parent, title, chooserStart(startPath, true), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(filterSuffix(filter));
+    const auto suffixFor = [&filter](const QString &selected) {
+        const QString suffix = filterSuffix(selected);
+        return suffix.isEmpty() ? filterSuffix(filter) : suffix;
+    };
+    dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, suffixFor](const QString &selected) { dialog.setDefaultSuffix(suffixFor(selected)); });
     if (mode == SaveMode::Append)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().value(0);
 }
 
@@ -114,11 +125,14 @@ QString PromptService::filterSuffix(const QString &filter)
     return suffixes.size() == 1 ? suffixes.first() : QString();
 }
 
-QString PromptService::withFilterSuffix(const QString &path, const QString &filter)
+QString PromptService::withFilterSuffix(const QString &path, const QString &filter, const QString &selectedFilter)
 {
     if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
         return path;
-    const QString suffix = filterSuffix(filter);
+    // Nothing said of a selection: a chooser starts on the filter's first kind.
+    QString suffix = filterSuffix(selectedFilter.isEmpty() ? filter.section(QStringLiteral(";;"), 0, 0) : selectedFilter);
+    if (suffix.isEmpty())
+        suffix = filterSuffix(filter);
     const QString name = QFileInfo(path).fileName();
     // A name with a suffix of its own keeps it, as in Qt's own chooser.
     if (suffix.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('.')))

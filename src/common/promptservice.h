@@ -54,7 +54,9 @@ public:
     virtual QString openFile(QWidget *parent, const QString &title, const QString &startPath,
                              const QString &filter = QString());
     // A name chosen without a suffix ("report1") gets the one of the kind of file the filter
-    // names ("report1.csv"; see filterSuffix).
+    // the user selected names ("report1.pdf" under "PDF (*.pdf)"), else the one of the kind
+    // the whole filter names ("report1.csv" under "CSV (*.csv);;All files (*.*)"; see
+    // filterSuffix). The caller takes the format from the suffix of the path returned.
     QString saveFile(QWidget *parent, const QString &title, const QString &startPath,
                      const QString &filter = QString(), SaveMode mode = SaveMode::Replace);
     // An existing folder; empty when cancelled.
@@ -72,17 +74,20 @@ public:
     // (*.csv);;All files (*.*)"; empty when it names none ("All files (*)") or several
     // ("Images (*.png *.jpg)").
     static QString filterSuffix(const QString &filter);
-    // The path as chosen, with the filter's suffix added when its file name has none.
-    static QString withFilterSuffix(const QString &path, const QString &filter);
+    // The path as chosen, with a suffix added when its file name has none: the one the
+    // selected filter names, else the whole filter's.
+    static QString withFilterSuffix(const QString &path, const QString &filter,
+                                    const QString &selectedFilter = QString());
 
     // A colour, starting at initial; alphaAllowed offers the alpha channel too. Returns an
     // invalid colour (QColor::isValid() false) when cancelled.
     virtual QColor colour(QWidget *parent, const QString &title, const QColor &initial, bool alphaAllowed = false);
 
 protected:
-    // The save chooser itself, as saveFile describes it, before the suffix is added.
+    // The save chooser itself, as saveFile describes it, before the suffix is added; sets
+    // selectedFilter to the filter the user had selected (one of filter's ";;" parts).
     virtual QString chooseSaveFile(QWidget *parent, const QString &title, const QString &startPath,
-                                   const QString &filter, SaveMode mode);
+                                   const QString &filter, SaveMode mode, QString *selectedFilter);
 
 private:
     Q_DISABLE_COPY(PromptService)

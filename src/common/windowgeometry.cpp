@@ -10,10 +10,12 @@
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 namespace {
 const QString kGeometry = QStringLiteral("geometry");
 const QString kWatcherName = QStringLiteral("decoration_watcher");
+const QString kRestoreWatcherName = QStringLiteral("restore_watcher");
 
 QRect g_screenAreaForTests;
 
@@ -180,6 +182,46 @@ private:
     QTimer m_fit;
     bool m_settling = false;
 };
+
+void watchDecoration(QWidget *window)
+{
+    if (!window->findChild<QObject *>(kWatcherName, Qt::FindDirectChildrenOnly))
+        new DecorationWatcher(window);
+}
+
+// A window that comes back maximised keeps behind it the size and place it had before (a first
+// start's, when the saved ones were for another screen), which the window manager gives back
+// when the user restores it. Given back, the window is fitted to its screen as at a first start.
+class RestoreWatcher : public QObject
+{
+public:
+    explicit RestoreWatcher(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        setObjectName(kRestoreWatcherName);
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window || event->type() != QEvent::WindowStateChange)
+            return false;
+        const Qt::WindowStates before = static_cast<QWindowStateChangeEvent *>(event)->oldState();
+        constexpr Qt::WindowStates kLarge = Qt::WindowMaximized | Qt::WindowFullScreen;
+        if ((before & kLarge) && !(m_window->windowState() & kLarge)) {
+            // The size given back arrives after the state: fitted once it holds still.
+            watchDecoration(m_window);
+            if (m_window->isVisible() && hasDecoration(m_window))
+                QTimer::singleShot(0, m_window, [window = m_window] { fitFramed(window); });
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
 } // namespace
 
 void WindowGeometry::restore(QWidget *window)
@@ -195,6 +237,8 @@ bool WindowGeometry::restoreSaved(QWidget *window, const QByteArray &saved)
     if (!window || saved.isEmpty())
         return false;
     const SavedScreen screen = readSavedScreen(saved);
+    if (screen.states && !window->findChild<QObject *>(kRestoreWatcherName, Qt::FindDirectChildrenOnly))
+        new RestoreWatcher(window);
     if (screen.valid && screen.screenWidth > 0 && screen.screenWidth != screenWidthFor(screen.screenNumber)) {
         if (screen.states)
             window->setWindowState(window->windowState() | screen.states);
@@ -219,8 +263,7 @@ void WindowGeometry::keepOnScreen(QWidget *window)
         fitFramed(window);
         return;
     }
-    if (!window->findChild<QObject *>(kWatcherName, Qt::FindDirectChildrenOnly))
-        new DecorationWatcher(window);
+    watchDecoration(window);
 }
 
 void WindowGeometry::centreOnParent(QWidget *dialog)

@@ -40,6 +40,11 @@ QString AnchorImport::getLabel(bool plural) const
     return plural ? tr("Anchors") : tr("Anchor");
 }
 
+QString AnchorImport::countOf(int count) const
+{
+    return tr("%n anchor(s)", nullptr, count);
+}
+
 QList<ImportThread::Error> AnchorImport::checkFields(int line, Row &row) const
 {
     QList<Error> errors = checkNumberValue(line, row, kX, m_xText);

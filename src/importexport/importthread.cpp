@@ -61,6 +61,11 @@ QString ImportThread::getLabel(bool) const
     return QString();
 }
 
+QString ImportThread::countOf(int count) const
+{
+    return QString::number(count);
+}
+
 const QList<ImportThread::Error> &ImportThread::getErrors() const
 {
     return m_errors;

@@ -45,6 +45,8 @@ public:
     virtual QString getTitle() const;
     // The kind of item imported: plural for true ("Anchors"), singular for false.
     virtual QString getLabel(bool plural) const;
+    // A number of the items imported, as the import's question counts them: "1 anchor".
+    virtual QString countOf(int count) const;
     const QList<Error> &getErrors() const;
     // Minimum and maximum of the progress bar: a step a row.
     virtual QPair<int, int> getRange() const;

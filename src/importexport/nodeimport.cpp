@@ -76,6 +76,11 @@ QString NodeImport::getLabel(bool plural) const
     return plural ? tr("Nodes") : tr("Node");
 }
 
+QString NodeImport::countOf(int count) const
+{
+    return tr("%n node(s)", nullptr, count);
+}
+
 QList<ImportThread::Error> NodeImport::checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const
 {
     QList<Error> errors = checkNameValue(line, row, kName, m_nameColumn, false);

@@ -19,6 +19,7 @@ public:
 
     QString getTitle() const override;
     QString getLabel(bool plural) const override;
+    QString countOf(int count) const override;
     // The summary of the finished import, in a box over parent.
     void showStatistic(QWidget *parent) const;
 

@@ -56,10 +56,8 @@ int ProgressDialog::exec()
         return 0;
     }
     if (toAdd != 0 || toUpdate != 0) {
-        const QString text = tr("The import will add %1 and update %2 %3.")
-                                     .arg(toAdd)
-                                     .arg(toUpdate)
-                                     .arg(m_thread->getLabel(true).toLower());
+        const QString text =
+                tr("The import will add %1 and update %2.").arg(m_thread->countOf(toAdd), m_thread->countOf(toUpdate));
         // Asked before this dialog shows: over the window the import started from.
         const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
                 QMessageBox::Information, parentWidget(), m_thread->getTitle(), text,

@@ -83,6 +83,11 @@ QString TrackableImport::getLabel(bool plural) const
     return plural ? tr("Trackables") : tr("Trackable");
 }
 
+QString TrackableImport::countOf(int count) const
+{
+    return tr("%n trackable(s)", nullptr, count);
+}
+
 QList<ImportThread::Error> TrackableImport::checkFields(int line, Row &row) const
 {
     QList<Error> errors = reinitInterval(line, row, kInterval, m_intervalText);

@@ -14,6 +14,7 @@ public:
 
     QString getTitle() const override;
     QString getLabel(bool plural) const override;
+    QString countOf(int count) const override;
 
 protected:
     QList<Error> checkFields(int line, Row &row) const override;

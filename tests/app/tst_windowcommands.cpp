@@ -29,6 +29,9 @@
 #include <QDir>
 #include <QDialogButtonBox>
 #include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -539,6 +542,7 @@ private slots:
         QCOMPARE(shown, QStringList({"OptionsDialog", "GridProperties", "AboutDialog", "GridProperties"}));
     }
 
+    // A guide in the working folder opens as a local file, whatever its folder's name holds.
     void userGuideIsTheLocalFile_data()
     {
         QTest::addColumn<QString>("folder");
@@ -553,6 +557,11 @@ private slots:
         const QString root = TestEnvironment::makeTempDir(QStringLiteral("help"));
         QVERIFY(QDir(root).mkpath(folder));
         const QString working = QDir(root).filePath(folder);
+        const QString expected = QDir(working).absoluteFilePath(QStringLiteral("UserGuide.pdf"));
+        QFile guide(expected);
+        QVERIFY(guide.open(QIODevice::WriteOnly));
+        guide.write("%PDF-1.4\n");
+        guide.close();
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(working));
         UrlCatcher catcher;
@@ -564,11 +573,59 @@ private slots:
 
         QCOMPARE(catcher.urls.size(), 1);
         const QUrl url = catcher.urls.first();
-        const QString expected = QDir(working).absoluteFilePath(QStringLiteral("UserGuide.pdf"));
         QVERIFY(url.isLocalFile());
         QCOMPARE(url.toLocalFile(), expected);
         QCOMPARE(url.path(), expected);
         QVERIFY(!url.hasFragment());
+    }
+
+    // The build writes the guide beside the program, where it is found from any working folder.
+    void userGuideIsFoundBesideTheProgram()
+    {
+        // Test programs are built beside the program's folder.
+        const QString programFolder = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
+        const QString elsewhere = TestEnvironment::makeTempDir(QStringLiteral("help-elsewhere"));
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(elsewhere));
+        const QStringList locations = MainWindow::userGuideLocations(programFolder);
+        QDir::setCurrent(previous);
+
+        QCOMPARE(locations.first(), QDir(elsewhere).absoluteFilePath(QStringLiteral("UserGuide.pdf")));
+        QVERIFY(!QFileInfo::exists(locations.first()));
+        const QString beside = QDir(programFolder).absoluteFilePath(QStringLiteral("UserGuide.pdf"));
+        QCOMPARE(locations.value(1), beside);
+        QFile guide(beside);
+        QVERIFY2(guide.open(QIODevice::ReadOnly), qPrintable(beside));
+        QVERIFY(guide.read(5) == "%PDF-");
+    }
+
+    // No guide anywhere: the user is told where it was looked for, and nothing is opened.
+    void missingUserGuideSaysWhereItLooked()
+    {
+        const QString working = TestEnvironment::makeTempDir(QStringLiteral("help-missing"));
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(working));
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        ScriptedPrompts prompts;
+        prompts.answerMessage(QMessageBox::Ok);
+        const QStringList locations = MainWindow::userGuideLocations(QCoreApplication::applicationDirPath());
+        {
+            MainWindow window;
+            action(window, "action_help")->trigger();
+        }
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QDir::setCurrent(previous);
+
+        QVERIFY(catcher.urls.isEmpty());
+        QCOMPARE(prompts.calls().size(), 1);
+        const ScriptedPrompts::Call &call = prompts.calls().first();
+        QCOMPARE(call.title, QStringLiteral("User guide"));
+        QCOMPARE(call.icon, QMessageBox::Warning);
+        QVERIFY(call.text.contains(QStringLiteral("\"UserGuide.pdf\" was not found")));
+        for (const QString &location : locations)
+            QVERIFY2(call.text.contains(location), qPrintable(call.text));
+        QVERIFY(call.text.contains(QDir(working).absoluteFilePath(QStringLiteral("UserGuide.pdf"))));
     }
 };
 

@@ -729,25 +729,35 @@ void TestAutoScheduleReport::otherLinksChangeNothing()
 
 void TestAutoScheduleReport::saves_data()
 {
+    // The name as typed, the kind of file selected in the chooser (none: its first) and the file written.
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("written");
     QTest::addColumn<bool>("pdf");
-    QTest::newRow("r.PDF") << "r.PDF" << true;
-    QTest::newRow("r.pdf over an older file") << "old.pdf" << true;
-    QTest::newRow("r.htm") << "r.htm" << false;
-    QTest::newRow("r.html over an older file") << "old.html" << false;
-    QTest::newRow("no suffix") << "report" << false;
+    const QString pdf = QStringLiteral("PDF (*.pdf)");
+    const QString html = QStringLiteral("HTML (*.html)");
+    QTest::newRow("r.PDF") << "r.PDF" << QString() << "r.PDF" << true;
+    QTest::newRow("r.pdf over an older file") << "old.pdf" << QString() << "old.pdf" << true;
+    QTest::newRow("r.htm") << "r.htm" << QString() << "r.htm" << false;
+    QTest::newRow("r.html over an older file") << "old.html" << QString() << "old.html" << false;
+    QTest::newRow("no suffix, first kind") << "report" << QString() << "report.pdf" << true;
+    QTest::newRow("no suffix, PDF selected") << "verif1" << pdf << "verif1.pdf" << true;
+    QTest::newRow("no suffix, HTML selected") << "verif1" << html << "verif1.html" << false;
+    QTest::newRow("typed suffix over the selected kind") << "r.pdf" << html << "r.pdf" << true;
 }
 
 void TestAutoScheduleReport::saves()
 {
     QFETCH(QString, name);
+    QFETCH(QString, selected);
+    QFETCH(QString, written);
     QFETCH(bool, pdf);
 
     AutoScheduleFixture fixture;
     Anchor *anchor = fixture.addAnchor(QStringLiteral("z"), 0, 0);
     anchor->insert(QStringLiteral("name"), QStringLiteral("Zo\u00eb"));
     const QString folder = TestEnvironment::makeTempDir(QStringLiteral("saves-") + name);
-    const QString path = folder + QLatin1Char('/') + name;
+    const QString path = folder + QLatin1Char('/') + written;
     if (name.startsWith(QLatin1String("old"))) {
         QFile older(path);
         QVERIFY(older.open(QIODevice::WriteOnly));
@@ -759,7 +769,7 @@ void TestAutoScheduleReport::saves()
     report->addTable(QStringLiteral("Anchors"), AutoScheduleReport::AnchorTable, {blockOf({}, {}, {itemOf(anchor)})});
     report.show();
     ScriptedPrompts prompts;
-    prompts.answerSaveFile(path);
+    prompts.answerSaveFile(folder + QLatin1Char('/') + name, selected);
     report.click(QDialogButtonBox::Save);
 
     QCOMPARE(prompts.calls().size(), 1);
@@ -774,7 +784,7 @@ void TestAutoScheduleReport::saves()
         QVERIFY(!bytes.contains(QByteArray(100, 'x')));
     }
     // Nothing else is left in the folder.
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{written});
     QCOMPARE(VornSetting::getInstance()->getString(kDocumentsKey), QFileInfo(folder).absoluteFilePath());
     QCOMPARE(changes.size(), 1);
     QCOMPARE(changes.first().at(0).toString(), kDocumentsKey);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -368,31 +369,66 @@ private slots:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("selected"); // the kind selected in the chooser; none: its first
         QTest::addColumn<QString>("expected");
         const QString csv = QStringLiteral("CSV (*.csv);;All files (*.*)");
-        QTest::newRow("report export") << "/d/report1" << csv << "/d/report1.csv";
-        QTest::newRow("nodes export") << "/d/nodes1" << csv << "/d/nodes1.csv";
-        QTest::newRow("stream") << "/d/stream1" << "Text files (*.txt);;All files (*.*)" << "/d/stream1.txt";
-        QTest::newRow("project") << "/d/Quay" << "Data Model (*.ktv);;All files (*.*)" << "/d/Quay.ktv";
-        QTest::newRow("plan picture") << "/d/plan" << "PNG (*.png);;" << "/d/plan.png";
-        QTest::newRow("the kind named twice") << "/d/a" << "CSV (*.csv);;CSV (*.CSV)" << "/d/a.csv";
-        QTest::newRow("a dot in the folder only") << "/d/v1.2/report" << csv << "/d/v1.2/report.csv";
-        QTest::newRow("a suffix of its own") << "/d/report1.txt" << csv << "/d/report1.txt";
-        QTest::newRow("the kind's suffix") << "/d/report1.csv" << csv << "/d/report1.csv";
-        QTest::newRow("two kinds") << "/d/plan" << "Images (*.png *.jpg)" << "/d/plan";
-        QTest::newRow("every file") << "/d/plan" << "All files (*)" << "/d/plan";
-        QTest::newRow("no filter") << "/d/plan" << "" << "/d/plan";
-        QTest::newRow("cancelled") << "" << csv << "";
+        QTest::newRow("report export") << "/d/report1" << csv << QString() << "/d/report1.csv";
+        QTest::newRow("nodes export") << "/d/nodes1" << csv << QString() << "/d/nodes1.csv";
+        QTest::newRow("stream") << "/d/stream1" << "Text files (*.txt);;All files (*.*)" << QString() << "/d/stream1.txt";
+        QTest::newRow("project") << "/d/Quay" << "Data Model (*.ktv);;All files (*.*)" << QString() << "/d/Quay.ktv";
+        QTest::newRow("plan picture") << "/d/plan" << "PNG (*.png);;" << QString() << "/d/plan.png";
+        QTest::newRow("the kind named twice") << "/d/a" << "CSV (*.csv);;CSV (*.CSV)" << QString() << "/d/a.csv";
+        QTest::newRow("a dot in the folder only") << "/d/v1.2/report" << csv << QString() << "/d/v1.2/report.csv";
+        QTest::newRow("a suffix of its own") << "/d/report1.txt" << csv << QString() << "/d/report1.txt";
+        QTest::newRow("the kind's suffix") << "/d/report1.csv" << csv << QString() << "/d/report1.csv";
+        QTest::newRow("two kinds") << "/d/plan" << "Images (*.png *.jpg)" << QString() << "/d/plan";
+        QTest::newRow("every file") << "/d/plan" << "All files (*)" << QString() << "/d/plan";
+        QTest::newRow("no filter") << "/d/plan" << "" << QString() << "/d/plan";
+        QTest::newRow("cancelled") << "" << csv << QString() << "";
+        const QString report = QStringLiteral("PDF (*.pdf);;HTML (*.html)");
+        QTest::newRow("report, first kind") << "/d/Report" << report << QString() << "/d/Report.pdf";
+        QTest::newRow("report, PDF selected") << "/d/verif1" << report << "PDF (*.pdf)" << "/d/verif1.pdf";
+        QTest::newRow("report, HTML selected") << "/d/verif1" << report << "HTML (*.html)" << "/d/verif1.html";
+        QTest::newRow("report, a suffix of its own") << "/d/v.pdf" << report << "HTML (*.html)" << "/d/v.pdf";
+        QTest::newRow("every file selected") << "/d/report1" << csv << "All files (*.*)" << "/d/report1.csv";
     }
 
     void bareNameGetsTheFiltersSuffix()
     {
         QFETCH(QString, chosen);
         QFETCH(QString, filter);
+        QFETCH(QString, selected);
         QFETCH(QString, expected);
         ScriptedPrompts prompts;
-        prompts.answerSaveFile(chosen);
+        prompts.answerSaveFile(chosen, selected);
         QCOMPARE(PromptService::getInstance()->saveFile(nullptr, QStringLiteral("Export"), QString(), filter), expected);
+    }
+
+    // In the chooser itself a bare name gets the suffix of the kind of file the person selects.
+    void chooserAddsTheSelectedKindsSuffix_data()
+    {
+        QTest::addColumn<int>("downs"); // presses of Down in the kind-of-file list
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("first kind") << 0 << "verif1.pdf";
+        QTest::newRow("second kind") << 1 << "verif1.html";
+    }
+
+    void chooserAddsTheSelectedKindsSuffix()
+    {
+        QFETCH(int, downs);
+        QFETCH(QString, expected);
+        const QString folder = TestEnvironment::makeTempDir(QStringLiteral("kinds"));
+        whenShown<QFileDialog>([&](QFileDialog *dialog) {
+            auto *kinds = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(kinds);
+            for (int i = 0; i < downs; ++i)
+                QTest::keyClick(kinds, Qt::Key_Down);
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("verif1"));
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        const QString answer = PromptService::getInstance()->saveFile(nullptr, QStringLiteral("Save report"), folder,
+                                                                      QStringLiteral("PDF (*.pdf);;HTML (*.html)"));
+        QCOMPARE(QFileInfo(answer).fileName(), expected);
     }
 
     void colourChooserReturnsTheChoiceOrInvalid_data()

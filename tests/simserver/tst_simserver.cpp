@@ -1,3 +1,4 @@
+#include "simserver/simdemo.h"
 #include "simserver/simnodes.h"
 #include "simserver/simserver.h"
 #include "simserver/simstream.h"
@@ -8,12 +9,16 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWebSocket>
 #include <QtTest>
 
 #include <memory>
+
+#include <signal.h>
 
 namespace {
 
@@ -53,7 +58,13 @@ private:
     Answer send(const QByteArray &verb, const QString &path, const Headers &headers,
                 const QByteArray &body = QByteArray(), int timeoutMs = 5000)
     {
-        QNetworkRequest request{QUrl(url(path), QUrl::TolerantMode)};
+        return sendTo(url(path), verb, headers, body, timeoutMs);
+    }
+
+    Answer sendTo(const QString &target, const QByteArray &verb, const Headers &headers,
+                  const QByteArray &body = QByteArray(), int timeoutMs = 5000)
+    {
+        QNetworkRequest request{QUrl(target, QUrl::TolerantMode)};
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         for (const auto &header : headers)
             request.setRawHeader(header.first, header.second);
@@ -1239,6 +1250,50 @@ private slots:
         QVERIFY(!error.isEmpty());
         QVERIFY(broken.open(QIODevice::ReadOnly));
         QCOMPARE(broken.readAll(), QByteArray("{ not json"));
+    }
+
+    // The program a person runs ends every session on SIGUSR1, as its --help says: the token
+    // it gave is refused and cannot be refreshed, and a new log-in is served.
+    void programEndsEverySessionOnRequest()
+    {
+        QProcess program;
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/morvande-simserver"),
+                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo")});
+        QVERIFY(program.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), 60000);
+        const QString announced = QString::fromLocal8Bit(program.readLine());
+        const QRegularExpressionMatch base =
+            QRegularExpression(QStringLiteral("^Simulated location server at (http://\\S+) ")).match(announced);
+        QVERIFY2(base.hasMatch(), qPrintable(announced));
+        const auto at = [&base](const QString &path) { return base.captured(1) + QLatin1Char('/') + path; };
+        const QByteArray email = QByteArray(SimDemo::AdminEmail);
+        const auto logIn = [&] {
+            return sendTo(at(QStringLiteral("api/auth/log_in.json")), "POST", {},
+                          QJsonDocument(QJsonObject{{"email", QString::fromUtf8(email)},
+                                                    {"password", QString::fromUtf8(SimDemo::Password)}})
+                              .toJson(QJsonDocument::Compact));
+        };
+        const Answer login = logIn();
+        QCOMPARE(login.status, 200);
+        const QByteArray token = login.json().value("data").toObject().value("token").toString().toUtf8();
+        const Headers headers{{"X-User-Email", email}, {"X-User-Token", token}};
+        QCOMPARE(sendTo(at(QStringLiteral("api/projects/")), "GET", headers).status, 200);
+
+        QCOMPARE(::kill(pid_t(program.processId()), SIGUSR1), 0);
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += program.readAll()).contains("Every session ended"), 10000);
+
+        QCOMPARE(sendTo(at(QStringLiteral("api/projects/")), "GET", headers).status, 401);
+        const QByteArray refresh =
+            QJsonDocument(QJsonObject{{"email", QString::fromUtf8(email)}, {"token", QString::fromUtf8(token)}})
+                .toJson(QJsonDocument::Compact);
+        QCOMPARE(sendTo(at(QStringLiteral("api/auth/refresh_token/")), "POST", {}, refresh).status, 401);
+        QCOMPARE(logIn().status, 200);
+
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
     }
 };
 

@@ -62,7 +62,12 @@ void ScriptedPrompts::answerOpenFile(const QString &path, const OnAsked &onAsked
 
 void ScriptedPrompts::answerSaveFile(const QString &path, const OnAsked &onAsked)
 {
-    queue(Kind::SaveFile, path, onAsked);
+    queue(Kind::SaveFile, QStringList{path}, onAsked);
+}
+
+void ScriptedPrompts::answerSaveFile(const QString &path, const QString &selectedFilter, const OnAsked &onAsked)
+{
+    queue(Kind::SaveFile, QStringList{path, selectedFilter}, onAsked);
 }
 
 void ScriptedPrompts::answerFolder(const QString &path, const OnAsked &onAsked)
@@ -132,7 +137,7 @@ QString ScriptedPrompts::openFile(QWidget *parent, const QString &title, const Q
 }
 
 QString ScriptedPrompts::chooseSaveFile(QWidget *parent, const QString &title, const QString &startPath,
-                                        const QString &filter, SaveMode mode)
+                                        const QString &filter, SaveMode mode, QString *selectedFilter)
 {
     Call call;
     call.kind = Kind::SaveFile;
@@ -142,7 +147,12 @@ QString ScriptedPrompts::chooseSaveFile(QWidget *parent, const QString &title, c
     call.start = chooserStart(startPath, true);
     call.filter = filter;
     call.saveMode = mode;
-    return take(call).toString();
+    const QStringList answer = take(call).toStringList();
+    if (!answer.value(1).isEmpty() && !filter.split(QStringLiteral(";;")).contains(answer.value(1)))
+        fail(QStringLiteral("Selected filter '%1' is not one of the chooser's: %2").arg(answer.value(1), filter));
+    if (selectedFilter)
+        *selectedFilter = answer.value(1);
+    return answer.value(0);
 }
 
 QString ScriptedPrompts::folder(QWidget *parent, const QString &title, const QString &startPath)

@@ -59,6 +59,9 @@ public:
     void answerMessage(QMessageBox::StandardButton button, const OnAsked &onAsked = {});
     void answerOpenFile(const QString &path, const OnAsked &onAsked = {}); // empty: cancelled
     void answerSaveFile(const QString &path, const OnAsked &onAsked = {});
+    // A name chosen with one of the chooser's filters selected ("PDF (*.pdf)"); without one
+    // the chooser's first filter counts as selected, as in a person's chooser.
+    void answerSaveFile(const QString &path, const QString &selectedFilter, const OnAsked &onAsked = {});
     void answerFolder(const QString &path, const OnAsked &onAsked = {});
     void answerColour(const QColor &colour, const OnAsked &onAsked = {}); // invalid: cancelled
 
@@ -83,7 +86,7 @@ public:
 protected:
     // The answer as queued; the service adds the filter's suffix to it as to a person's choice.
     QString chooseSaveFile(QWidget *parent, const QString &title, const QString &startPath, const QString &filter,
-                           SaveMode mode) override;
+                           SaveMode mode, QString *selectedFilter) override;
 
 private:
     struct Answer
