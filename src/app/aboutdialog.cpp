@@ -84,7 +84,7 @@ void AboutDialog::reset()
     ApiProject api(m_document.data());
     ApiError error;
     const QJsonDocument answer = api.readPackages(&error);
-    Log::debug(QStringLiteral("Packeages: ") + ApiBase::maskSecrets(QString::fromUtf8(answer.toJson(QJsonDocument::Indented))));
+    Log::debug(QStringLiteral("Packages: ") + ApiBase::maskSecrets(QString::fromUtf8(answer.toJson(QJsonDocument::Indented))));
 
     QTableWidget *table = ui->table_componetns;
     table->setRowCount(0);

@@ -36,15 +36,15 @@ QString typeOfCode(qlonglong code)
     }
 }
 
-// The node type of a type or of a type's display text ("Tag", "Undef"), upper-cased; empty
-// for anything else.
+// The node type of a type or of a type's display text ("Tag", "Undef", or "PC" as the English
+// catalogue shows "Undef"), upper-cased; empty for anything else.
 QString typeOfText(const QString &upper)
 {
     if (upper == kWin)
         return kWin;
     if (upper == kTo || upper == QLatin1String("TAG"))
         return kTo;
-    if (upper == kCp || upper == QLatin1String("UNDEF"))
+    if (upper == kCp || upper == QLatin1String("UNDEF") || upper == QLatin1String("PC"))
         return kCp;
     return QString();
 }

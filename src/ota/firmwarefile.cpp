@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <algorithm>
@@ -366,8 +367,9 @@ QString FirmwareFile::panelText() const
             .arg(r.value(QStringLiteral("Content")).toByteArray().size())
             .arg(text("GIT"), text("CRC"));
     }
-    QString board = text("CBID") + QLatin1Char(' ') + text("BoardName");
-    if (board.size() == 1)
+    // The board's id and name, whichever the package gives.
+    QString board = QStringList{text("CBID"), text("BoardName")}.filter(QRegularExpression(QStringLiteral("\\S"))).join(QLatin1Char(' '));
+    if (board.isEmpty())
         board = QStringLiteral("-");
     return QStringLiteral("%1 (CBID: %2, Version: %3, Components: %4)")
         .arg(text("FileName"), board, text("Version"))
@@ -383,7 +385,8 @@ QString FirmwareFile::panelToolTip() const
     if (r.value(QStringLiteral("FileType")).toInt() != 0)
         return text("Path");
     QString tip = QStringLiteral("<p>") + text("Path") + QStringLiteral("</p><hr/><table><tr><td>") + QCoreApplication::translate("OTAWindow", "Board")
-        + QStringLiteral(":</td><td>") + text("CBID") + QStringLiteral(" - ") + text("BoardName")
+        + QStringLiteral(":</td><td>")
+        + QStringList{text("CBID"), text("BoardName")}.filter(QRegularExpression(QStringLiteral("\\S"))).join(QStringLiteral(" - "))
         + QStringLiteral("</td></tr><tr><td>") + QCoreApplication::translate("OTAWindow", "Package") + QStringLiteral(":</td><td>") + text("Version")
         + QStringLiteral("</td></tr></table>") + QStringLiteral("<p><span style=\"text-decoration: underline;\">")
         + QCoreApplication::translate("OTAWindow", "Components:") + QStringLiteral("</span></p>");

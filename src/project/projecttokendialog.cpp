@@ -89,6 +89,9 @@ void ProjectTokenDialog::init()
         setWindowFlag(Qt::WindowContextHelpButtonHint, false);
         readSettings();
     }
+    // After the server ended the session the form is a log-in, not a synchronisation.
+    if (m_proposeLogin)
+        setWindowTitle(tr("Log in again"));
     showMessage(m_error);
 
     const IProperties properties = m_document->getProperties();

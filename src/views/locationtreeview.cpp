@@ -238,7 +238,12 @@ void LocationTreeView::onDelete()
         return;
     }
     emit PlanItemChanged();
-    QString text = tr("Do you want to delete selected item ('%1')?").arg(current.data(Qt::DisplayRole).toString());
+    // Named by its name: the tree shows an area's counts after it, which what goes with it says
+    // in words.
+    QString name = current.data(Qt::EditRole).toString();
+    if (name.isEmpty())
+        name = current.data(Qt::DisplayRole).toString();
+    QString text = tr("Do you want to delete selected item ('%1')?").arg(name);
     const QString contents = deletedWithItText(item);
     if (!contents.isEmpty())
         text += QLatin1Char('\n') + contents;

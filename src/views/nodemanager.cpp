@@ -47,8 +47,16 @@ Document *currentDocument()
     return DocumentsManager::Instance()->getCurrentDocument();
 }
 
-QString syncRefusalText()
+// Why the anchors cannot go; one anchor is named.
+QString syncRefusalText(const QList<Anchor *> &anchors, bool cut)
 {
+    if (anchors.size() == 1) {
+        const QString name = anchors.first()->getName();
+        return cut ? NodeManager::tr("You cannot cut the anchor '%1' because it is used in the current (saved) "
+                                     "sync configuration.").arg(name)
+                   : NodeManager::tr("You cannot delete the anchor '%1' because it is used in the current (saved) "
+                                     "sync configuration.").arg(name);
+    }
     return NodeManager::tr("You cannot delete all selected items because some of them are used in the current "
                            "(saved) sync configuration.");
 }
@@ -98,7 +106,8 @@ bool NodeManager::deleteAnchors(QWidget *parent, const QList<Anchor *> &anchors)
     if (!document)
         return false;
     if (hasSyncRole(document, anchors)) {
-        prompts->message(QMessageBox::Warning, parent, title, syncRefusalText(), QMessageBox::Ok);
+        prompts->message(QMessageBox::Warning, parent, title, syncRefusalText(anchors, false), QMessageBox::Ok,
+                         QMessageBox::NoButton, Qt::PlainText);
         return false;
     }
     // One anchor is named, so that the user sees which one goes; its name is shown as typed.
@@ -205,7 +214,7 @@ bool NodeManager::takeSelection(const QString &title, bool cut)
     }
     // A pasted anchor gets a new uid: the sync configuration would go on naming the cut one.
     if (cut && hasSyncRole(document, selection)) {
-        warn(title, syncRefusalText());
+        warn(title, syncRefusalText(selection, true));
         return false;
     }
     if (QAction *paste = findAction("action_anchor_paste"))

@@ -209,6 +209,43 @@ private slots:
         checkSessionOpen(window);
         QCOMPARE(m_prompts->calls().size(), 1);
     }
+
+    // After No, "Save to server" asks for the log-in, as the question said: it never logs in
+    // again behind the user's back with the password it remembers.
+    void saveToServerAfterNoAsksForTheLogIn()
+    {
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        openDemo(window);
+        m_prompts->answerMessage(QMessageBox::No);
+        m_server.endSessions();
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompts->calls().size(), 1, 15000);
+        m_server.clearRequestLog();
+
+        QString title;
+        bool formShown = false;
+        ModalScript script;
+        script.on<ProjectTokenDialog>([&](ProjectTokenDialog *dialog) {
+            title = dialog->windowTitle();
+            formShown = dialog->findChild<QLineEdit *>(QStringLiteral("field_password")) != nullptr;
+            dialog->reject();
+        });
+        child<QAction>(&window, "action_server_commit")->trigger();
+        QCOMPARE(script.pending(), 0);
+        QVERIFY(formShown);
+        QCOMPARE(title, QStringLiteral("Log in again"));
+        QVERIFY(m_server.requests(QStringLiteral("POST"), QStringLiteral("api/auth/log_in.json")).isEmpty());
+        QVERIFY(m_server.requests(QStringLiteral("POST"), QStringLiteral("api/auth/refresh_token/")).isEmpty());
+        QVERIFY(currentDocument()->isSessionEnded());
+        QVERIFY(currentDocument()->hasChanges());
+
+        // Logged in at the form, the save goes on.
+        script.on<ProjectTokenDialog>([](ProjectTokenDialog *dialog) { logInAtTheForm(dialog); });
+        QVERIFY(window.commitProject(currentDocument()));
+        QCOMPARE(script.pending(), 0);
+        QVERIFY(!currentDocument()->isSessionEnded());
+        QCOMPARE(m_server.requests(QStringLiteral("PUT"), QStringLiteral("api/anchors/*")).size(), 1);
+    }
 };
 
 MORVANDE_TEST_MAIN(TestSessionExpiry)

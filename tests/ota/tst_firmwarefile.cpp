@@ -543,8 +543,8 @@ void TestFirmwareFile::panelTexts_data()
                                 "<tr><td>Package:</td><td>3.1.0</td></tr></table>"
                                 + components;
     QTest::newRow("package without board id") << "pkg.fw" << threeComponentPackage(false)
-                                              << "pkg.fw (CBID:  Gateway, Version: 3.1.0, Components: 3)"
-                                              << "<p>%1</p><hr/><table><tr><td>Board:</td><td> - Gateway</td></tr>"
+                                              << "pkg.fw (CBID: Gateway, Version: 3.1.0, Components: 3)"
+                                              << "<p>%1</p><hr/><table><tr><td>Board:</td><td>Gateway</td></tr>"
                                                  "<tr><td>Package:</td><td>3.1.0</td></tr></table>"
                                                  + components;
     QTest::newRow("empty package") << "empty.fw" << FirmwareBuilder::package({}, {})

@@ -182,7 +182,8 @@ private slots:
         QCOMPARE(prompts.calls().size(), 1);
         const ScriptedPrompts::Call question = prompts.calls().first();
         QCOMPARE(question.title, QStringLiteral("Deleting..."));
-        QCOMPARE(question.text, QStringLiteral("Do you want to delete selected item ('Hall (3, 0)')?\n"
+        // Named by its name; the tree's counts after it are no part of it.
+        QCOMPARE(question.text, QStringLiteral("Do you want to delete selected item ('Hall')?\n"
                                                "Deleted with it: 3 anchor(s), 1 floor plan(s)."));
         QCOMPARE(question.icon, QMessageBox::Warning);
         QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
@@ -248,13 +249,13 @@ private slots:
         else if (!place.isEmpty())
             item = tree.area(place);
         tree.view.setCurrentItem(item);
-        const QString shown = tree.view.currentIndex().data(Qt::DisplayRole).toString();
+        const QString name = tree.view.currentIndex().data(Qt::EditRole).toString();
         ScriptedPrompts prompts;
         prompts.answerMessage(QMessageBox::No);
         m_remove->trigger();
         QCOMPARE(prompts.calls().size(), 1);
         QCOMPARE(prompts.calls().first().text,
-                 QStringLiteral("Do you want to delete selected item ('%1')?").arg(shown) + withIt);
+                 QStringLiteral("Do you want to delete selected item ('%1')?").arg(name) + withIt);
         QVERIFY(!item->isDeleted());
     }
 

@@ -147,9 +147,10 @@ void TestNodeManager::deleteAnchors_data()
                               << "You cannot delete all selected items because some of them are used in the "
                                  "current (saved) sync configuration."
                               << false;
+    // One anchor is named, and the text speaks of it alone.
     QTest::newRow("a distributor") << QStringList{"A1"} << 1 << 0
-                                   << "You cannot delete all selected items because some of them are used in the "
-                                      "current (saved) sync configuration."
+                                   << "You cannot delete the anchor 'A1' because it is used in the current (saved) "
+                                      "sync configuration."
                                    << false;
     QTest::newRow("No") << QStringList{"A1", "A2"} << 0 << int(QMessageBox::No)
                         << "Would you like to delete 2 selected item(s)?" << false;

@@ -337,6 +337,13 @@ Do you want to change it to node (&apos;%2&apos;)?</translation>
         <source>Anchor name changed from</source>
         <translation>Anchor name changed from</translation>
     </message>
+    <message numerus="yes">
+        <source>%n anchor(s)</source>
+        <translation>
+            <numerusform>%n anchor</numerusform>
+            <numerusform>%n anchors</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>AnchorTableModel</name>
@@ -438,7 +445,7 @@ Do you want to change association?</translation>
     </message>
     <message>
         <source>Currnet area is not selected.</source>
-        <translation>Currnet area is not selected.</translation>
+        <translation>Current area is not selected.</translation>
     </message>
     <message>
         <source>X (mm)</source>
@@ -879,7 +886,7 @@ Do you want to change association?</translation>
     <name>AutoScheduleReportClass</name>
     <message>
         <source>AutoSchedule: Verification Report</source>
-        <translation>AutoSchedule: Verification Report</translation>
+        <translation>Auto-schedule: verification report</translation>
     </message>
 </context>
 <context>
@@ -3743,9 +3750,9 @@ schedule</translation>
 Every anchor is cleared, also those the table does not show.</source>
         <translation>
             <numerusform>Clear the TDOA schedule running on %n anchor of the project, in %1?
-Every anchor is cleared, also those the table does not show.</numerusform>
+Every anchor is cleared, including those the table does not show.</numerusform>
             <numerusform>Clear the TDOA schedule running on %n anchors of the project, in %1?
-Every anchor is cleared, also those the table does not show.</numerusform>
+Every anchor is cleared, including those the table does not show.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -3776,11 +3783,11 @@ Every anchor is cleared, also those the table does not show.</numerusform>
     </message>
     <message>
         <source>&amp;Export log</source>
-        <translation>&amp;Export log</translation>
+        <translation>Log to &amp;file</translation>
     </message>
     <message>
         <source>Save log into file</source>
-        <translation>Save log into file</translation>
+        <translation>Also write the log to hourly files (on or off)</translation>
     </message>
     <message>
         <source>Start Morvande %1</source>
@@ -4504,7 +4511,7 @@ Every anchor is cleared, also those the table does not show.</numerusform>
     </message>
     <message>
         <source>Add new item of IT ifrastructure</source>
-        <translation>Add new item of IT ifrastructure</translation>
+        <translation>Add new item of IT infrastructure</translation>
     </message>
     <message>
         <source>&amp;Exclusion</source>
@@ -5192,7 +5199,7 @@ log</translation>
     </message>
     <message>
         <source>Current project has unsaved changes. Continue anyway?</source>
-        <translation>Current project has unsaved changes. Continue anyway?</translation>
+        <translation>The current project has unsaved changes. Yes discards them; No keeps the project open.</translation>
     </message>
     <message>
         <source>Data Project (*.ktv);;All files (*.*)</source>
@@ -5298,6 +5305,20 @@ Log in again? Yes opens the login with the server and your login filled in. No l
         <source>You are logged in again, but the server %1 no longer has the project &quot;%2&quot; for this account. The project stays open here as it is, without live data; &quot;Save as&quot; keeps it in a file.</source>
         <translation>You are logged in again, but the server %1 no longer has the project &quot;%2&quot; for this account. The project stays open here as it is, without live data; &quot;Save as&quot; keeps it in a file.</translation>
     </message>
+    <message>
+        <source>User guide</source>
+        <translation>User guide</translation>
+    </message>
+    <message>
+        <source>The user guide &apos;%1&apos; could not be opened: no program to show PDF files was found.</source>
+        <translation>The user guide &apos;%1&apos; could not be opened: no program to show PDF files was found.</translation>
+    </message>
+    <message>
+        <source>The user guide &quot;UserGuide.pdf&quot; was not found. Morvande looked for it here:
+%1</source>
+        <translation>The user guide &quot;UserGuide.pdf&quot; was not found. Morvande looked for it here:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>MergeSchedulesDialog</name>
@@ -5373,7 +5394,7 @@ Log in again? Yes opens the login with the server and your login filled in. No l
     </message>
     <message>
         <source>The selected file does not have requiered column(s): </source>
-        <translation>The selected file does not have requiered column(s): </translation>
+        <translation>The selected file does not have the required columns: </translation>
     </message>
     <message>
         <source>The file &apos;%1&apos; is not UTF-8 text; it is read as Windows-1252.</source>
@@ -5646,6 +5667,13 @@ Do you want to replace it?</translation>
         <source>Reminder: To finalize your import, please save the project to the server. Use &quot;File -&gt; Save to Server&quot; from the main menu.</source>
         <translation>Reminder: To finalize your import, please save the project to the server. Use &quot;File -&gt; Save to Server&quot; from the main menu.</translation>
     </message>
+    <message numerus="yes">
+        <source>%n node(s)</source>
+        <translation>
+            <numerusform>%n node</numerusform>
+            <numerusform>%n nodes</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>NodeManager</name>
@@ -5714,6 +5742,14 @@ Do you want to replace it?</translation>
             <numerusform>Would you like to close association for %n selected item?</numerusform>
             <numerusform>Would you like to close association for %n selected items?</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>You cannot cut the anchor &apos;%1&apos; because it is used in the current (saved) sync configuration.</source>
+        <translation>You cannot cut the anchor &apos;%1&apos; because it is used in the current (saved) sync configuration.</translation>
+    </message>
+    <message>
+        <source>You cannot delete the anchor &apos;%1&apos; because it is used in the current (saved) sync configuration.</source>
+        <translation>You cannot delete the anchor &apos;%1&apos; because it is used in the current (saved) sync configuration.</translation>
     </message>
 </context>
 <context>
@@ -5947,7 +5983,7 @@ Do you want to replace it?</translation>
     </message>
     <message>
         <source>Undef (CP)</source>
-        <translation>Undef (CP)</translation>
+        <translation>PC (CP)</translation>
     </message>
     <message>
         <source>Associated</source>
@@ -5975,7 +6011,7 @@ Do you want to replace it?</translation>
     </message>
     <message>
         <source>TO</source>
-        <translation>TO</translation>
+        <translation>Tag</translation>
     </message>
     <message>
         <source>All nodes: </source>
@@ -7121,10 +7157,6 @@ Do you want to continue?</numerusform>
         <translation>&amp;Continue</translation>
     </message>
     <message>
-        <source>The import will add %1 and update %2 %3.</source>
-        <translation>The import will add %1 and update %2 %3.</translation>
-    </message>
-    <message>
         <source>Continue</source>
         <translation>Continue</translation>
     </message>
@@ -7139,6 +7171,10 @@ Do you want to continue?</numerusform>
     <message>
         <source>The import was cancelled: nothing was changed.</source>
         <translation>The import was cancelled: nothing was changed.</translation>
+    </message>
+    <message>
+        <source>The import will add %1 and update %2.</source>
+        <translation>The import will add %1 and update %2.</translation>
     </message>
 </context>
 <context>
@@ -7321,7 +7357,7 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     </message>
     <message>
         <source>Uknown project token...</source>
-        <translation>Uknown project token...</translation>
+        <translation>Unknown project token...</translation>
     </message>
     <message>
         <source>Access login or token is not initial...</source>
@@ -7530,7 +7566,7 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     </message>
     <message>
         <source>Undef</source>
-        <translation>Undef</translation>
+        <translation>PC</translation>
     </message>
     <message>
         <source>Tag</source>
@@ -8210,7 +8246,7 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     </message>
     <message>
         <source>Get IT diargam of current project</source>
-        <translation>Get IT diargam of current project</translation>
+        <translation>Get IT diagram of current project</translation>
     </message>
     <message>
         <source>%1 cannot be read back (Error: %2)</source>
@@ -8954,7 +8990,7 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     </message>
     <message>
         <source>Bit per second:</source>
-        <translation>Bit per second:</translation>
+        <translation>Bits per second:</translation>
     </message>
     <message>
         <source>Data bits:</source>
@@ -8998,7 +9034,7 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     </message>
     <message>
         <source>No Flow  Control</source>
-        <translation>No Flow  Control</translation>
+        <translation>No flow control</translation>
     </message>
     <message>
         <source>Hardware Control</source>
@@ -9319,7 +9355,7 @@ Error: %2</translation>
     </message>
     <message>
         <source>Neighbor list + Distance (Recomended)</source>
-        <translation>Neighbor list + Distance (Recomended)</translation>
+        <translation>Neighbor list + Distance (Recommended)</translation>
     </message>
     <message>
         <source>Sync distributors interference check (Recommended)</source>
@@ -9833,6 +9869,13 @@ Error: %2</translation>
         <source>Trackable name changed from</source>
         <translation>Trackable name changed from</translation>
     </message>
+    <message numerus="yes">
+        <source>%n trackable(s)</source>
+        <translation>
+            <numerusform>%n trackable</numerusform>
+            <numerusform>%n trackables</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TracksViewModel</name>
@@ -9926,15 +9969,15 @@ Error: %2</translation>
     </message>
     <message>
         <source>MAC of associeted node</source>
-        <translation>MAC of associeted node</translation>
+        <translation>MAC of associated node</translation>
     </message>
     <message>
         <source>Sofware version</source>
-        <translation>Sofware version</translation>
+        <translation>Software version</translation>
     </message>
     <message>
         <source>Harware version</source>
-        <translation>Harware version</translation>
+        <translation>Hardware version</translation>
     </message>
     <message>
         <source>Yes</source>
