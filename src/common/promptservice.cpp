@@ -140,6 +140,16 @@ QString PromptService::withFilterSuffix(const QString &path, const QString &filt
     return path + QLatin1Char('.') + suffix;
 }
 
+QString PromptService::fileNameOf(const QString &title)
+{
+    static const QRegularExpression forbidden(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]+"));
+    QString name = title;
+    name.remove(QStringLiteral("[*]"));
+    name.remove(QLatin1Char('&'));
+    name.replace(forbidden, QStringLiteral(" "));
+    return name.simplified();
+}
+
 QString PromptService::folder(QWidget *parent, const QString &title, const QString &startPath)
 {
     return QFileDialog::getExistingDirectory(parent, title, chooserStart(startPath, false));

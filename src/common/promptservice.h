@@ -74,6 +74,9 @@ public:
     // (*.csv);;All files (*.*)"; empty when it names none ("All files (*)") or several
     // ("Images (*.png *.jpg)").
     static QString filterSuffix(const QString &filter);
+    // A title made fit for a file name that a chooser proposes: mnemonics, the modified mark
+    // and characters no file name may hold dropped ("Anchors", "Harbour depot - Anchor BOM").
+    static QString fileNameOf(const QString &title);
     // The path as chosen, with a suffix added when its file name has none: the one the
     // selected filter names, else the whole filter's.
     static QString withFilterSuffix(const QString &path, const QString &filter,

@@ -18,6 +18,7 @@
 #include "graphics/graphicszoneitem.h"
 #include "winloc/winlocmodule.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QImage>
@@ -607,6 +608,12 @@ void GraphicsScene::onExport()
     if (start.isEmpty())
         start = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
     const QString title = tr("Export Floor Plan");
+    // Named for the plan shown.
+    QString name = m_floorPlan ? PromptService::fileNameOf(m_floorPlan->getDisplayName()) : QString();
+    if (name.isEmpty())
+        name = tr("Floor plan");
+    if (!start.isEmpty())
+        start = QDir(start).filePath(name + QStringLiteral(".png"));
     const QString file = PromptService::getInstance()->saveFile(getView(), title, start, tr("PNG (*.png);;"));
     if (file.isEmpty())
         return;

@@ -969,8 +969,14 @@ void AnalyticsManager::onExport()
         if (!documents.isEmpty())
             folder = documents.first();
     }
-    const QString chosen = PromptService::getInstance()->saveFile(getMainWindow(), tr("Export"), folder,
-                                                                  tr("CSV (*.csv);;All files (*.*)"));
+    // Named for the report and the project, in the folder last used.
+    const Document *document = currentDocument();
+    const QString project = document ? PromptService::fileNameOf(document->getProjectName()) : QString();
+    const QString report = m_reportType == 0 ? tr("Anchor BOM") : tr("IT network BOM");
+    const QString name = (project.isEmpty() ? report : project + QStringLiteral(" - ") + report) + QStringLiteral(".csv");
+    const QString chosen = PromptService::getInstance()->saveFile(
+        getMainWindow(), tr("Export"), folder.isEmpty() ? name : QDir(folder).filePath(name),
+        tr("CSV (*.csv);;All files (*.*)"));
     if (chosen.isEmpty())
         return;
     const QString chosenFolder = QFileInfo(chosen).absolutePath();

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -134,6 +135,19 @@ ModelReport::ModelReport(QAbstractItemView *view, const QString &reportName)
 }
 
 ModelReport::~ModelReport() = default;
+
+QString ModelReport::proposedName() const
+{
+    if (!m_reportName.isEmpty())
+        return m_reportName;
+    QString title;
+    for (const QWidget *widget = qobject_cast<const QWidget *>(parent()); widget && title.isEmpty();
+         widget = widget->parentWidget()) {
+        if (qobject_cast<const QDockWidget *>(widget) || widget->isWindow())
+            title = PromptService::fileNameOf(widget->windowTitle());
+    }
+    return (title.isEmpty() ? tr("Table") : title) + QStringLiteral(".csv");
+}
 
 void ModelReport::initActions(QAbstractItemView *view)
 {
@@ -519,7 +533,7 @@ void ModelReport::onExport()
     auto *view = qobject_cast<QWidget *>(parent());
     QString proposal = exportFolder();
     if (!QFileInfo(proposal).fileName().endsWith(QLatin1String("csv")))
-        proposal += QDir::separator() + m_reportName;
+        proposal += QDir::separator() + proposedName();
     const QString path = PromptService::getInstance()->saveFile(view, exportTitle(), proposal,
                                                                 tr("CSV (*.csv);;All files (*.*)"));
     if (path.isEmpty())

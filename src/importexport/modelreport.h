@@ -31,9 +31,14 @@ public:
     // text; an invalid answer falls back to the display text.
     static constexpr int ExportRole = Qt::UserRole + 5;
 
-    // Becomes a child of the view; reportName is the file name the export proposes.
+    // Becomes a child of the view; reportName is the file name the export proposes (see
+    // proposedName).
     ModelReport(QAbstractItemView *view, const QString &reportName);
     ~ModelReport() override;
+
+    // The file name the export proposes: the report's name, else one made of the title the user
+    // sees the table under (its dock's or its window's), "Anchors.csv".
+    QString proposedName() const;
 
     static void SetDir(const QString &dir);
     static QString GetDir();

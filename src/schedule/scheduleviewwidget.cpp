@@ -268,8 +268,12 @@ void ScheduleViewWidget::onShowLiveSchedule()
         compare->setEnabled(m_document && liveOn);
     if (lock)
         lock->setEnabled(m_document && !liveOn);
+    // The buttons too: before the window registers its actions they are bound to none.
+    ui->button_live->setEnabled(m_document != nullptr);
+    ui->button_compare->setEnabled(m_document && liveOn);
     ui->button_refresh->setEnabled(liveOn);
-    ui->button_commit->setEnabled(!liveOn);
+    ui->button_save->setEnabled(m_document != nullptr);
+    ui->button_commit->setEnabled(m_document && !liveOn);
     setMode();
 }
 

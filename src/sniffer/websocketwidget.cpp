@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDateTime>
+#include <QDir>
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QMenu>
@@ -614,9 +616,12 @@ void WebSocketWidget::on_button_file_toggled(bool checked)
         ui->button_file->setToolTip(tr("Save data into file"));
         return;
     }
+    // The file used last, else a new one named for the time in the documents folder.
     QString start = m_file.fileName();
-    if (start.isEmpty())
-        start = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
+    if (start.isEmpty()) {
+        const QString name = tr("Stream %1.txt").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh_mm")));
+        start = QDir(PromptService::documentsFolder()).filePath(name);
+    }
     const QString chosen = PromptService::getInstance()->saveFile(this, tr("Save stream"), start,
                                                                   tr("Text files (*.txt);;All files (*.*)"));
     if (chosen.isEmpty()) {

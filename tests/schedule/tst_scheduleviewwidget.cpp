@@ -234,8 +234,17 @@ void TestScheduleViewWidget::waitForLoaders(ScheduleViewWidget *dock, int timeou
 
 void TestScheduleViewWidget::withoutDocument()
 {
+    const QStringList projectButtons{"button_live", "button_compare", "button_save", "button_commit"};
+    {
+        // Made before the window registers the commands its buttons stand for.
+        const auto early = makeDock();
+        for (const QString &button : projectButtons)
+            QVERIFY2(!child<QToolButton>(early.get(), button.toLatin1().constData())->isEnabled(), qPrintable(button));
+    }
     Actions actions;
     const auto dock = makeDock();
+    for (const QString &button : projectButtons)
+        QVERIFY2(!child<QToolButton>(dock.get(), button.toLatin1().constData())->isEnabled(), qPrintable(button));
     // It says what to open.
     QCOMPARE(child<QLabel>(dock.get(), "label_version")->text(),
              QStringLiteral("Open a project to see its TDOA schedules."));
