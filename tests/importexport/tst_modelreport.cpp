@@ -402,10 +402,12 @@ private slots:
         ModelReport::SetDir(folder);
         Table unnamed{QString()};
         unnamed.setModel(tableModel({"N"}, {{"a"}}, &unnamed.view));
+        unnamed.view.setWindowTitle(QStringLiteral("&Zones: Hall/1 [*]"));
         prompts.answerSaveFile(QString());
         prompts.clearCalls();
         unnamed.report->onExport();
-        QCOMPARE(prompts.calls().first().path, folder + QDir::separator());
+        // A table without a report name is proposed under the title it is shown with.
+        QCOMPARE(prompts.calls().first().path, folder + QDir::separator() + "Zones Hall 1.csv");
         // No answer: nothing written, nothing remembered.
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"x.csv"});
         QCOMPARE(ModelReport::GetDir(), folder);

@@ -25,12 +25,14 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableView>
@@ -633,8 +635,13 @@ private slots:
         QCOMPARE(prompts.calls().at(0).title, QStringLiteral("Save stream"));
         QCOMPARE(prompts.calls().at(0).filter, QStringLiteral("Text files (*.txt);;All files (*.*)"));
         // No stream file yet and no "Documents" in the test's home: the chooser starts in the
-        // home folder, proposing no name.
-        QCOMPARE(prompts.calls().at(0).start, QDir::homePath());
+        // home folder, proposing a name of the time.
+        const QString start = prompts.calls().at(0).start;
+        QCOMPARE(QFileInfo(start).absolutePath(), QDir::homePath());
+        QVERIFY2(QRegularExpression(QStringLiteral("^Stream \\d{4}-\\d\\d-\\d\\d \\d\\d_\\d\\d\\.txt$"))
+                     .match(QFileInfo(start).fileName())
+                     .hasMatch(),
+                 qPrintable(start));
         QCOMPARE(dock.getFileName(), path);
         QCOMPARE(fileButton(dock)->toolTip(), QStringLiteral("Save data into file: ") + path);
         QCOMPARE(readAll(path), fileLine(1, "AB one"));
