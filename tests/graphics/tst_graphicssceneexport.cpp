@@ -111,9 +111,11 @@ void TestGraphicsSceneExport::exportAsksWhereAndRemembersTheFolder()
     QCOMPARE(call.kind, ScriptedPrompts::Kind::SaveFile);
     QCOMPARE(call.title, QStringLiteral("Export Floor Plan"));
     QCOMPARE(call.filter, QStringLiteral("PNG (*.png);;"));
-    QCOMPARE(call.path, remembered ? earlier
-                                   : QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0));
-    QVERIFY(!call.path.isEmpty());
+    // A plan-less scene's picture is proposed as "Floor plan.png" in the folder.
+    const QString folder =
+        remembered ? earlier : QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
+    QVERIFY(!folder.isEmpty());
+    QCOMPARE(call.path, QDir(folder).filePath(QStringLiteral("Floor plan.png")));
 
     const QImage saved(file);
     QCOMPARE(saved.size(), QSize(2000, 1000));

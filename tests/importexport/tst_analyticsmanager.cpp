@@ -1063,7 +1063,9 @@ void TestAnalyticsManager::exportRoad()
     QCOMPARE(call.kind, ScriptedPrompts::Kind::SaveFile);
     QCOMPARE(call.title, QStringLiteral("Export"));
     QCOMPARE(call.filter, QStringLiteral("CSV (*.csv);;All files (*.*)"));
-    QCOMPARE(call.path, folder);
+    // Proposed in the folder, named for the report (after the project's name when it has one).
+    QCOMPARE(QFileInfo(call.path).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    QVERIFY2(QFileInfo(call.path).fileName().endsWith(QStringLiteral("Anchor BOM.csv")), qPrintable(call.path));
     QCOMPARE(VornSetting::getInstance()->getString("documents_dir"), folder);
 
     // A chosen file: written, its folder remembered and announced.
