@@ -216,6 +216,42 @@ private slots:
                 << QByteArray("TestDialog") << QByteArray("Read  TO  associations") << "Read TO associations";
         QTest::newRow("test harness label, one run of blanks")
                 << QByteArray("TestDialog") << QByteArray("Close TO  association") << "Close TO association";
+        QTest::newRow("no area") << QByteArray("AnchorsViewWidget") << QByteArray("Currnet area is not selected.")
+                                 << "Current area is not selected.";
+        QTest::newRow("trackables' hardware tip")
+                << QByteArray("TracksViewModel") << QByteArray("Harware version") << "Hardware version";
+        QTest::newRow("trackables' software tip")
+                << QByteArray("TracksViewModel") << QByteArray("Sofware version") << "Software version";
+        QTest::newRow("trackables' node tip")
+                << QByteArray("TracksViewModel") << QByteArray("MAC of associeted node") << "MAC of associated node";
+        QTest::newRow("CSV columns") << QByteArray("ModelReport")
+                                     << QByteArray("The selected file does not have requiered column(s): ")
+                                     << "The selected file does not have the required columns: ";
+        QTest::newRow("project token") << QByteArray("ProjectTokenWizard") << QByteArray("Uknown project token...")
+                                       << "Unknown project token...";
+        QTest::newRow("sync slots choice")
+                << QByteArray("SyncSlotsDialogClass") << QByteArray("Neighbor list + Distance (Recomended)")
+                << "Neighbor list + Distance (Recommended)";
+        QTest::newRow("API catalogue") << QByteArray("QObject") << QByteArray("Get IT diargam of current project")
+                                       << "Get IT diagram of current project";
+        QTest::newRow("diagram item tip") << QByteArray("MainWindow") << QByteArray("Add new item of IT ifrastructure")
+                                          << "Add new item of IT infrastructure";
+        QTest::newRow("flow control") << QByteArray("SerialPortDialog") << QByteArray("No Flow  Control")
+                                      << "No flow control";
+        QTest::newRow("baud rate") << QByteArray("SerialPortDialog") << QByteArray("Bit per second:")
+                                   << "Bits per second:";
+        QTest::newRow("report title") << QByteArray("AutoScheduleReportClass")
+                                      << QByteArray("AutoSchedule: Verification Report")
+                                      << "Auto-schedule: verification report";
+        QTest::newRow("log file command") << QByteArray("MainWindow") << QByteArray("&Export log") << "Log to &file";
+        QTest::newRow("unsaved changes") << QByteArray("MainWindow")
+                                         << QByteArray("Current project has unsaved changes. Continue anyway?")
+                                         << "The current project has unsaved changes. Yes discards them; No keeps "
+                                            "the project open.";
+        // The nodes' types read alike in the filter, its menu and the table.
+        QTest::newRow("node type CP") << QByteArray("QObject") << QByteArray("Undef") << "PC";
+        QTest::newRow("filter entry CP") << QByteArray("NodesViewWidget") << QByteArray("Undef (CP)") << "PC (CP)";
+        QTest::newRow("filter's tag") << QByteArray("NodesViewWidget") << QByteArray("TO") << "Tag";
     }
 
     // Texts that count say "1 anchor" and "2 anchors", not "anchor(s)".
@@ -240,6 +276,18 @@ private slots:
                                            << "Would you like to delete 2 selected items?";
         QTest::newRow("one device") << QByteArray("OTAWindow") << QByteArray("Incompatible firmware - %n device(s).")
                                     << 1 << "Incompatible firmware - 1 device.";
+        QTest::newRow("import of one anchor") << QByteArray("AnchorImport") << QByteArray("%n anchor(s)") << 1
+                                              << "1 anchor";
+        QTest::newRow("import of no node") << QByteArray("NodeImport") << QByteArray("%n node(s)") << 0 << "0 nodes";
+        QTest::newRow("import of trackables") << QByteArray("TrackableImport") << QByteArray("%n trackable(s)") << 2
+                                              << "2 trackables";
+        QTest::newRow("schedule clearing")
+            << QByteArray("LsbDialog")
+            << QByteArray("Clear the TDOA schedule running on %n anchor(s) of the project, in %1?\n"
+                          "Every anchor is cleared, also those the table does not show.")
+            << 1
+            << "Clear the TDOA schedule running on 1 anchor of the project, in %1?\n"
+               "Every anchor is cleared, including those the table does not show.";
     }
 
     void englishCatalogueCountsInPlurals()
