@@ -35,7 +35,8 @@ void MyStatusBar::initAutoSave()
     auto *container = new QWidget(this);
     container->setObjectName(QStringLiteral("widget_autosave"));
     auto *layout = new QHBoxLayout(container);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Clear of the window's edge, so that the label is never cut there.
+    layout->setContentsMargins(0, 0, 6, 0);
     m_lamp = new QLabel(container);
     m_lamp->setObjectName(QStringLiteral("label_autosave_lamp"));
     m_lamp->setFixedSize(kLampSize, kLampSize);

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -47,6 +48,24 @@ LocationTreeView::LocationTreeView(QWidget *parent)
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &LocationTreeView::onChangeCurrentTimer);
     connect(this, &LocationTreeView::dataReceived, ImageManager::getInstance(), &ImageManager::onDataReceived);
+
+    // Names are shown whole: a tree narrower than its longest shown name scrolls sideways
+    // rather than cutting them short.
+    m_fitNames.setSingleShot(true);
+    connect(&m_fitNames, &QTimer::timeout, this, &LocationTreeView::fitNamesColumn);
+    const auto fitLater = [this] { m_fitNames.start(0); };
+    connect(m_model, &QAbstractItemModel::modelReset, this, fitLater);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, fitLater);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, fitLater);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, fitLater);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, fitLater);
+    connect(this, &QTreeView::expanded, this, fitLater);
+    connect(this, &QTreeView::collapsed, this, fitLater);
+}
+
+void LocationTreeView::fitNamesColumn()
+{
+    header()->setMinimumSectionSize(qMax(sizeHintForColumn(0), header()->defaultSectionSize() / 4));
 }
 
 void LocationTreeView::setDocument(Document *document)

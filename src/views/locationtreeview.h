@@ -63,6 +63,8 @@ protected:
 
 private:
     void makeCurrentAndExpand(const QModelIndex &index);
+    // The names' column at least as wide as the longest name shown.
+    void fitNamesColumn();
     // For a site or an area, the line that says what is deleted with it ("Deleted with it:
     // 8 anchors, 1 floor plan."); empty for other items and for a place that holds nothing.
     QString deletedWithItText(const IProperties *item) const;
@@ -73,6 +75,7 @@ private:
     QAction *m_addFloorPlanAction = nullptr;
     QAction *m_removeAction = nullptr;
     QTimer m_timer;
+    QTimer m_fitNames;
     // Persistent, so that a tree rebuilt during the pause never leaves a dangling row.
     QPersistentModelIndex m_lastIndex;
     QPersistentModelIndex m_pendingIndex;

@@ -17,6 +17,8 @@
 #include "views/verifynodesdialog.h"
 
 #include <QContextMenuEvent>
+#include <QDateTime>
+#include <QLocale>
 #include <QKeyEvent>
 #include <QHeaderView>
 #include <QMenu>
@@ -65,6 +67,12 @@ NodesViewWidget::NodesViewWidget(QWidget *parent)
     if (!loadSettings()) {
         ui->table->setColumnWidth(NodesViewModel::ColumnMac, 150);
         ui->table->setColumnWidth(NodesViewModel::ColumnType, 70);
+        // The time a node was last heard, whole, as the system's short format writes it.
+        const QString lateTime =
+            QLocale::system().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat);
+        ui->table->setColumnWidth(NodesViewModel::ColumnLastHeard,
+                                  fittingColumnWidth(ui->table, NodesViewModel::ColumnLastHeard, lateTime,
+                                                     ui->table->columnWidth(NodesViewModel::ColumnLastHeard)));
         // The form turns sorting on before the columns exist, which leaves the header's
         // indicator on no column while the rows are sorted by MAC address.
         ui->table->sortByColumn(NodesViewModel::ColumnMac, Qt::AscendingOrder);

@@ -86,6 +86,19 @@ TracksViewWidget::TracksViewWidget(QWidget *parent)
         for (const int column : {TracksViewModel::ColumnX, TracksViewModel::ColumnY, TracksViewModel::ColumnZ})
             ui->table->setColumnWidth(column, fittingColumnWidth(ui->table, column, QStringLiteral("-000.000"),
                                                                  widths[column]));
+        // An area's name, a node's MAC and the versions whole, and every header.
+        const QList<QPair<int, QString>> samples{{TracksViewModel::ColumnArea, QStringLiteral("Ground floor")},
+                                                 {TracksViewModel::ColumnMac, QStringLiteral("70B3D5FFFE0B0001")},
+                                                 {TracksViewModel::ColumnSwVersion, QStringLiteral("10.10.10")},
+                                                 {TracksViewModel::ColumnHwVersion, QStringLiteral("10.10")}};
+        for (const auto &sample : samples)
+            ui->table->setColumnWidth(sample.first, fittingColumnWidth(ui->table, sample.first, sample.second,
+                                                                       widths[sample.first]));
+        for (int column = 0; column < TracksViewModel::ColumnCount; ++column) {
+            if (widths[column] > 0)
+                ui->table->setColumnWidth(column, qMax(ui->table->columnWidth(column),
+                                                       fittingColumnWidth(ui->table, column, QString(), 0)));
+        }
         // The form turns sorting on before the columns exist, which leaves the header's
         // indicator on no column; the trackables are listed by name.
         ui->table->sortByColumn(TracksViewModel::ColumnName, Qt::AscendingOrder);

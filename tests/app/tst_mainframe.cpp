@@ -84,6 +84,25 @@ private:
     QStringList m_places;
 };
 
+// The saved geometry as saved on a screen of that width: QWidget::saveGeometry records
+// the screen's width after the geometries, the screen's number and two state flags.
+QByteArray savedOnScreenOfWidth(QByteArray saved, int width)
+{
+    QDataStream stream(&saved, QIODevice::ReadWrite);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    QRect frame, normal;
+    qint32 screen = 0;
+    quint8 maximised = 0, fullScreen = 0;
+    stream >> magic >> major >> minor >> frame >> normal >> screen >> maximised >> fullScreen;
+    if (major < 2)
+        return saved;
+    stream << qint32(width);
+    return saved;
+}
+
 // The size the main window's form gives it, with the frame's border.
 QSize formSizeInFrame(const MainFrame &frame)
 {
@@ -222,6 +241,26 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(frame.frameGeometry().height(), available.height(), 30000);
     }
 
+    // Closed maximised on a wider screen, the window comes back maximised; restored by the user,
+    // it fits the screen it is on, its title bar and its bottom on the screen.
+    void restoredFromMaximisedFits()
+    {
+        QWidget probe;
+        probe.setGeometry(QRect(0, 0, 1900, 1000));
+        probe.setWindowState(Qt::WindowMaximized);
+        QSettings().setValue(QStringLiteral("MainFrame/geometry"), savedOnScreenOfWidth(probe.saveGeometry(), 1920));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        MainFrame frame;
+        QVERIFY(startShown(frame));
+        QTRY_VERIFY_WITH_TIMEOUT(frame.isMaximized(), 30000);
+        frame.showNormal();
+        QTRY_VERIFY_WITH_TIMEOUT(!frame.isMaximized(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(frame.frameGeometry().top() < frame.geometry().top(), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(available.contains(frame.frameGeometry()),
+                                  qPrintable(describe(frame.frameGeometry()) + QStringLiteral(" on ") + describe(available)),
+                                  30000);
+    }
+
     // One start of a run of starts, each a process of its own sharing the settings in the
     // folder given: it comes back where the first start was, the frame and title bar on the
     // screen, stays there while the home screen is up, and is then closed normally. A second
@@ -271,25 +310,6 @@ private:
             settings.remove(QStringLiteral("MainFrame/geometry"));
         else
             settings.setValue(QStringLiteral("MainFrame/geometry"), geometry);
-    }
-
-    // The saved geometry as saved on a screen of that width: QWidget::saveGeometry records
-    // the screen's width after the geometries, the screen's number and two state flags.
-    static QByteArray savedOnScreenOfWidth(QByteArray saved, int width)
-    {
-        QDataStream stream(&saved, QIODevice::ReadWrite);
-        stream.setVersion(QDataStream::Qt_4_0);
-        quint32 magic = 0;
-        quint16 major = 0;
-        quint16 minor = 0;
-        QRect frame, normal;
-        qint32 screen = 0;
-        quint8 maximised = 0, fullScreen = 0;
-        stream >> magic >> major >> minor >> frame >> normal >> screen >> maximised >> fullScreen;
-        if (major < 2)
-            return saved;
-        stream << qint32(width);
-        return saved;
     }
 
     static QByteArray geometryAt(const QRect &rect)
@@ -601,6 +621,17 @@ private slots:
         QVERIFY(QFile::remove(changed + record));
         QVERIFY(QFile::copy(firstStart + record, changed + record));
         failure = runStart(startedOn, changed + QLatin1Char(' ') + start);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // Maximised at 1920 x 1080, restored on 1366 x 768.
+    void restoredFromMaximisedOnASmallerScreen()
+    {
+        bool skipped = false;
+        const QString failure =
+            runScreenCheck(QSize(1366, 768), QStringLiteral("restoredFromMaximisedFits"), QString(), &skipped, true);
+        if (skipped)
+            QSKIP(qPrintable(failure));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
