@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSettings>
 
 #include <algorithm>
@@ -352,6 +351,17 @@ void FirmwareFile::writeRecentFiles() const
     settings.setValue(kSettingsFiles, QVariant(m_recentFiles.mid(0, kMaxRecentFiles)));
 }
 
+QString FirmwareFile::boardText(const QVariantMap &record, const QString &separator)
+{
+    QStringList parts;
+    for (const char *key : {"CBID", "BoardName"}) {
+        const QString part = record.value(QLatin1String(key)).toString().trimmed();
+        if (!part.isEmpty())
+            parts << part;
+    }
+    return parts.isEmpty() ? QStringLiteral("-") : parts.join(separator);
+}
+
 QString FirmwareFile::panelText() const
 {
     if (!isLoaded())
@@ -367,10 +377,7 @@ QString FirmwareFile::panelText() const
             .arg(r.value(QStringLiteral("Content")).toByteArray().size())
             .arg(text("GIT"), text("CRC"));
     }
-    // The board's id and name, whichever the package gives.
-    QString board = QStringList{text("CBID"), text("BoardName")}.filter(QRegularExpression(QStringLiteral("\\S"))).join(QLatin1Char(' '));
-    if (board.isEmpty())
-        board = QStringLiteral("-");
+    const QString board = boardText(r, QStringLiteral(" "));
     return QStringLiteral("%1 (CBID: %2, Version: %3, Components: %4)")
         .arg(text("FileName"), board, text("Version"))
         .arg(r.value(QStringLiteral("Components")).toList().size());
@@ -386,7 +393,7 @@ QString FirmwareFile::panelToolTip() const
         return text("Path");
     QString tip = QStringLiteral("<p>") + text("Path") + QStringLiteral("</p><hr/><table><tr><td>") + QCoreApplication::translate("OTAWindow", "Board")
         + QStringLiteral(":</td><td>")
-        + QStringList{text("CBID"), text("BoardName")}.filter(QRegularExpression(QStringLiteral("\\S"))).join(QStringLiteral(" - "))
+        + boardText(r, QStringLiteral(" - "))
         + QStringLiteral("</td></tr><tr><td>") + QCoreApplication::translate("OTAWindow", "Package") + QStringLiteral(":</td><td>") + text("Version")
         + QStringLiteral("</td></tr></table>") + QStringLiteral("<p><span style=\"text-decoration: underline;\">")
         + QCoreApplication::translate("OTAWindow", "Components:") + QStringLiteral("</span></p>");
@@ -425,7 +432,7 @@ QString FirmwareFile::detailsText() const
     if (r.value(QStringLiteral("FileType")).toInt() != 0)
         return details + row(QCoreApplication::translate("OTAWindow", "File"), text("FileName")) + imageRows(r)
             + QStringLiteral("</table>");
-    details += row(QCoreApplication::translate("OTAWindow", "Board"), (text("CBID") + QLatin1Char(' ') + text("BoardName")).trimmed())
+    details += row(QCoreApplication::translate("OTAWindow", "Board"), boardText(r, QStringLiteral(" ")))
         + row(QCoreApplication::translate("OTAWindow", "Package"), text("Version")) + QStringLiteral("</table>");
     for (const QVariant &item : r.value(QStringLiteral("Components")).toList()) {
         const QVariantMap component = item.toMap();

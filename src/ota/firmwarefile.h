@@ -64,6 +64,9 @@ public:
     // nothing loaded, the path for an image, a rich-text summary for a package).
     QString panelText() const;
     QString panelToolTip() const;
+    // A package record's board: its id and its name joined by the separator, whichever it
+    // gives, or "-" when it gives neither.
+    static QString boardText(const QVariantMap &record, const QString &separator);
     // Everything the record tells of the file, as rich text: its path, and for an image its
     // hardware, version, size, GIT and CRC, for a package its board and version and those of
     // each component. Empty with nothing loaded.

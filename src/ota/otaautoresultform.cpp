@@ -8,6 +8,7 @@
 #include "document/nodeparameters.h"
 #include "document/trackableobject.h"
 #include "importexport/modelreport.h"
+#include "ota/firmwarefile.h"
 #include "ota/otamatching.h"
 
 #include <QColor>
@@ -111,7 +112,7 @@ void OTAAutoResultForm::updateFirmware()
         return;
     }
     QString tip = QStringLiteral("<p>") + text("Path") + QStringLiteral("</p><hr/><table><tr><td>") + tr("Board")
-                  + QStringLiteral(":</td><td>") + text("CBID") + QStringLiteral(" - ") + text("BoardName")
+                  + QStringLiteral(":</td><td>") + FirmwareFile::boardText(m_file, QStringLiteral(" - "))
                   + QStringLiteral("</td></tr><tr><td>") + tr("Package") + QStringLiteral(":</td><td>")
                   + text("Version") + QStringLiteral("</td></tr></table>")
                   + QStringLiteral("<p><span style=\"text-decoration: underline;\">") + tr("Components:")

@@ -549,7 +549,7 @@ void TestFirmwareFile::panelTexts_data()
                                                  + components;
     QTest::newRow("empty package") << "empty.fw" << FirmwareBuilder::package({}, {})
                                    << "empty.fw (CBID: -, Version: , Components: 0)"
-                                   << "<p>%1</p><hr/><table><tr><td>Board:</td><td> - </td></tr>"
+                                   << "<p>%1</p><hr/><table><tr><td>Board:</td><td>-</td></tr>"
                                       "<tr><td>Package:</td><td></td></tr></table>"
                                       "<p><span style=\"text-decoration: underline;\">Components:</span></p>";
 }

@@ -333,7 +333,7 @@ void TestOtaAutoResultForm::firmwareToolTip_data()
                                   << "module.bin (HW: 7.1, Ver: 1.2, Size: 1000, GIT: 00ABCDEF, CRC: 11223344)";
     QTest::newRow("package")
         << "package"
-        << "<p>/firmware/fleet.fw</p><hr/><table><tr><td>Board:</td><td> - Fleet</td></tr><tr><td>Package:</td><td>2.0"
+        << "<p>/firmware/fleet.fw</p><hr/><table><tr><td>Board:</td><td>Fleet</td></tr><tr><td>Package:</td><td>2.0"
            "</td></tr></table><p><span style=\"text-decoration: underline;\">Components:</span></p>"
            "<p><span style=\"padding-left: 4em;\">Radio<br/>&emsp;&emsp;File: r.bin</span></p>"
            "<p><span style=\"padding-left: 4em;\">Module<br/>&emsp;&emsp;File: m.bin</span></p>";
