@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QPicture>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyleOptionGraphicsItem>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -296,6 +297,7 @@ Events dragANode(bool drop)
 void focusTheLabel(LabelOnPlan &plan, QGraphicsItem::GraphicsItemFlags flags)
 {
     plan.label->setFlags(plan.label->flags() | flags);
+    plan.view.setFocus();
     plan.label->setFocus();
 }
 

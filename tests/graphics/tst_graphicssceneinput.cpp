@@ -401,7 +401,7 @@ void TestGraphicsSceneInput::droppedAnchorStaysWhereReleased()
     Plan plan;
     if (!fitted) {
         plan.view.scaleView(plan.view.transform().m11() * 3);
-        plan.view.centerOn(plan.marker("A3"));
+        plan.view.centerOn(plan.marker("A4"));
     }
     QCoreApplication::processEvents();
     GraphicsAnchorItem *dragged = plan.marker("A4");
