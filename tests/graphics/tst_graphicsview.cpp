@@ -1179,11 +1179,11 @@ void TestGraphicsView::toolTipShowsTheMarkerAsItIs_data()
         dragWithMouse(plan.view.viewport(), from, from + QPoint(-37, 23));
         return positionRow(marker);
     }) << true;
-    QTest::newRow("anchor moved in its dialog") << "A1" << TipEdit([](TipPlan &plan) {
+    QTest::newRow("anchor's height typed in its dialog") << "A1" << TipEdit([](TipPlan &plan) {
         Anchor *anchor = plan.anchor("A1");
-        anchor->insert(QStringLiteral("loc_x"), 1250.0);
+        anchor->insert(QStringLiteral("loc_z"), 2500.0);
         plan.nodes()->updateAnchor(anchor, true);
-        return QStringLiteral("1.250, 1.000, 0.000");
+        return QStringLiteral(", 2.500</td>");
     }) << false;
     QTest::newRow("anchor renamed") << "A1" << TipEdit([](TipPlan &plan) {
         Anchor *anchor = plan.anchor("A1");
