@@ -266,12 +266,28 @@ void GraphicsScene::setSceneRectInPlace(const QRectF &rect)
         shown.append({view, view->mapToScene(QPoint(0, 0))});
     }
     setSceneRect(grown);
-    for (const Shown &before : qAsConst(shown)) {
-        const QPointF drift = before.view->viewportTransform().map(before.origin);
-        QScrollBar *horizontal = before.view->horizontalScrollBar();
-        QScrollBar *vertical = before.view->verticalScrollBar();
+    // Scrolls the view back to show the origin at its top left corner.
+    const auto keep = [](QGraphicsView *view, const QPointF &origin) {
+        const QPointF drift = view->viewportTransform().map(origin);
+        QScrollBar *horizontal = view->horizontalScrollBar();
+        QScrollBar *vertical = view->verticalScrollBar();
         horizontal->setValue(horizontal->value() + qRound(drift.x()));
         vertical->setValue(vertical->value() + qRound(drift.y()));
+    };
+    for (const Shown &before : qAsConst(shown)) {
+        keep(before.view, before.origin);
+        // Scroll bars that the new range brings or takes away come once the event loop runs
+        // (queued by the scroll area, so before this): the narrower or wider viewport is
+        // centred anew by its resize anchor, which moves the plan by half a bar's width.
+        QPointer<QGraphicsView> view(before.view);
+        const QPointF origin = before.origin;
+        QMetaObject::invokeMethod(
+            this,
+            [view, origin, keep] {
+                if (view)
+                    keep(view, origin);
+            },
+            Qt::QueuedConnection);
     }
 }
 

@@ -425,11 +425,6 @@ void TestGraphicsSceneInput::droppedAnchorStaysWhereReleased()
     QTest::qWait(50);
 
     const auto near = [](const QPoint &a, const QPoint &b) { return (a - b).manhattanLength() <= 1; };
-    // Open: where the drop widens the extent past what the view shows, the scroll bars that
-    // come with it still move the plan by about half their width.
-    const QByteArray row(QTest::currentDataTag());
-    if (row.contains("above") || row.contains("fitted, past"))
-        QSKIP("scroll bars arriving after the drop still move the plan (open)");
     QVERIFY2(near(plan.at(dragged), to), qPrintable(QStringLiteral("released at %1, %2; lies at %3, %4")
                                                         .arg(to.x()).arg(to.y())
                                                         .arg(plan.at(dragged).x()).arg(plan.at(dragged).y())));
