@@ -71,11 +71,21 @@ QString GraphicsNodeBaseItem::getToolTip() const
 void GraphicsNodeBaseItem::updateGraphicsItem()
 {
     updateLabel(getLabelText());
-    const GraphicsScene *owner = graphicsScene(this);
+    GraphicsScene *owner = graphicsScene(this);
+    if (owner)
+        owner->toolTipsChanged();
     if (m_deferToolTip || (owner && owner->isRefreshingMarkers())) {
         m_toolTipStale = true;
         return;
     }
+    setToolTip(getToolTip());
+    m_toolTipStale = false;
+}
+
+void GraphicsNodeBaseItem::bringToolTipUpToDate()
+{
+    if (!m_toolTipStale)
+        return;
     setToolTip(getToolTip());
     m_toolTipStale = false;
 }
@@ -109,10 +119,9 @@ QVariant GraphicsNodeBaseItem::itemChange(GraphicsItemChange change, const QVari
 
 void GraphicsNodeBaseItem::hoverEnterEvent(QGraphicsSceneHoverEvent *event)
 {
-    if (!isSelected() || m_toolTipStale) {
-        setToolTip(getToolTip());
-        m_toolTipStale = false;
-    }
+    if (!isSelected())
+        m_toolTipStale = true;
+    bringToolTipUpToDate();
     if (!isSelected()) {
         setRadiusType(RadiusHighlight);
         m_savedZ = zValue();

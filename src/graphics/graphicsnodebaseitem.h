@@ -48,7 +48,8 @@ public:
     virtual QString getToolTip() const;
     // The label from getLabelText, then the tool tip from getToolTip (only marked stale while
     // a visibility or scene change defers it, see m_deferToolTip, or while the scene
-    // refreshes all its markers, see GraphicsScene::isRefreshingMarkers).
+    // refreshes all its markers, see GraphicsScene::isRefreshingMarkers). A tip of the plan
+    // that is open is shown anew (GraphicsScene::toolTipsChanged).
     virtual void updateGraphicsItem();
 
 protected:
@@ -83,6 +84,12 @@ public:
     // Scales the marker (and so its label and other children) by the given factor, the
     // inverse of the zoom it is shown at.
     void setMarkerScale(double factor);
+
+    // A change the marker was not told of in full (a live position) may alter its tool tip.
+    void markToolTipStale() { m_toolTipStale = true; }
+    // Rebuilds the tool tip when a change left it stale: Qt's scene shows an item's tool tip
+    // as it was set, so the plan asks this before it shows a marker's.
+    void bringToolTipUpToDate();
 
     // Does nothing when the type is already set.
     void setRadiusType(eRadiusType type);

@@ -192,6 +192,36 @@ QTextDocument *GraphicsNodeLabel::document() const
     return own;
 }
 
+void GraphicsNodeLabel::setTextInteractionFlags(Qt::TextInteractionFlags flags)
+{
+    document();
+    QGraphicsTextItem::setTextInteractionFlags(flags);
+}
+
+void GraphicsNodeLabel::setHtml(const QString &html)
+{
+    document();
+    QGraphicsTextItem::setHtml(html);
+}
+
+QString GraphicsNodeLabel::toHtml() const
+{
+    document();
+    return QGraphicsTextItem::toHtml();
+}
+
+bool GraphicsNodeLabel::sceneEvent(QEvent *event)
+{
+    document();
+    return QGraphicsTextItem::sceneEvent(event);
+}
+
+QVariant GraphicsNodeLabel::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    document();
+    return QGraphicsTextItem::inputMethodQuery(query);
+}
+
 void GraphicsNodeLabel::fillDocument() const
 {
     if (!m_documentFilled)

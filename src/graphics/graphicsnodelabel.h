@@ -22,7 +22,12 @@ class QTextDocument;
 // hold a document, its layout and its editing control for each of them, and making them is
 // most of the time a large import's plan takes to appear. The item's own document is filled
 // only when something asks for it (document()), and follows the label from then on; the text
-// interface below (which hides the item's own) reads and sets the label's text.
+// interface below (which hides the item's own) reads and sets the label's text. The text
+// item's own event handlers work on its editing control, which comes with the document: every
+// event that reaches the label fills the document first, so the label answers the mouse,
+// keys, focus, drags and input methods as a text item with a document of its own does (it
+// takes none of them while its text is not interactive, and the event goes on to what lies
+// below).
 //
 // On a raster device without rotation the label is a picture of its box and text, made at
 // the device's scale (at the nearest device pixel, so it stays crisp at every zoom and pixel
@@ -55,6 +60,10 @@ public:
     // The item's text document, filled with the label's text, font and colour on first use;
     // an edit of its text is the label's from then on.
     QTextDocument *document() const;
+    // The text item's interface to its document and control, on the filled document.
+    void setTextInteractionFlags(Qt::TextInteractionFlags flags);
+    void setHtml(const QString &html);
+    QString toHtml() const;
 
     // Each line's box in item coordinates, where a text item's document puts it: the line's
     // glyphs are drawn there, one pixel to the right as the text item's are.
@@ -63,6 +72,13 @@ public:
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+protected:
+    // Fill the document before the text item's handlers read its control.
+    bool sceneEvent(QEvent *event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+public:
 
     // The box's outline and fill.
     static QPen m_pen;

@@ -637,9 +637,11 @@ void GraphicsScene::refreshTrackItems(bool strong)
 
 void GraphicsScene::refreshParentItems()
 {
+    // Unordered: the stacking order of every item of a plan with thousands of connectors
+    // costs more than the rest of a refresh; it matters only to markers that share a MAC.
     QList<GraphicsAnchorItem *> anchorItems;
     QList<QGraphicsItem *> links;
-    for (QGraphicsItem *item : items()) {
+    for (QGraphicsItem *item : unorderedItems()) {
         if (item->type() == ConnectorItemType)
             links.append(item);
         else if (item->type() == AnchorItemType)
@@ -649,14 +651,29 @@ void GraphicsScene::refreshParentItems()
     if (!m_showParents)
         return;
 
-    // Topmost first, so that of two markers with one MAC the lower one is kept.
     QHash<QString, GraphicsAnchorItem *> byMac;
-    for (GraphicsAnchorItem *item : qAsConst(anchorItems)) {
-        if (!item->getAnchorData())
-            continue;
-        const QString mac = upperMac(item->getMac());
-        if (!mac.isEmpty())
+    bool shared = false;
+    const auto collect = [&byMac, &shared](const QList<GraphicsAnchorItem *> &markers) {
+        for (GraphicsAnchorItem *item : markers) {
+            if (!item->getAnchorData())
+                continue;
+            const QString mac = upperMac(item->getMac());
+            if (mac.isEmpty())
+                continue;
+            shared = shared || byMac.contains(mac);
             byMac.insert(mac, item);
+        }
+    };
+    collect(anchorItems);
+    if (shared) {
+        // Topmost first, so that of two markers with one MAC the lower one is kept.
+        anchorItems.clear();
+        for (QGraphicsItem *item : items()) {
+            if (item->type() == AnchorItemType)
+                anchorItems.append(static_cast<GraphicsAnchorItem *>(item));
+        }
+        byMac.clear();
+        collect(anchorItems);
     }
 
     for (GraphicsAnchorItem *item : qAsConst(byMac)) {

@@ -11,7 +11,9 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
@@ -37,6 +39,7 @@ class GraphicsZoneItem;
 class IProperties;
 class ITDiagramManager;
 class NodeManager;
+class QGraphicsSceneHelpEvent;
 class QGraphicsSceneMouseEvent;
 class QGraphicsView;
 class QImage;
@@ -44,6 +47,7 @@ class QKeyEvent;
 class QMenu;
 class QPainter;
 class QRect;
+class QTransform;
 class QWidget;
 class TDOAScheduleItem;
 class TrackableObject;
@@ -295,6 +299,10 @@ public:
     void showScaleItem(bool show);
     // The view's rubber band while one is dragged; an invalid rectangle ends it.
     void setRubberBandRect(const QRect &rect);
+    // A marker's texts changed: a tool tip of the plan that is open is shown anew from the
+    // items under the pointer as they are, once the event loop runs again (so a burst of
+    // changes shows it once).
+    void toolTipsChanged();
     // Drops the object being drawn, then starts a schedule connector without schedule item
     // (ScheduleItemType) or a zone (ZoneItemType); NoItemType starts nothing, another kind
     // logs a warning.
@@ -589,6 +597,20 @@ protected:
     // Control+A in the WIN mode selects every cluster node and hands their records to the
     // WIN module; then the standard handling.
     void keyPressEvent(QKeyEvent *event) override;
+    // Sets the scene rectangle to rect grown by what the views show, every view keeping the
+    // plan where it shows it: a rectangle that grows past the shown part (an anchor dropped
+    // outside the floor) would scroll or centre the view anew and make the plan jump under
+    // the pointer. Scroll bars that the larger rectangle brings keep the point under the
+    // pointer (the view's resize anchor).
+    void setSceneRectInPlace(const QRectF &rect);
+    // Shows the tool tip of the topmost item under the pointer that has one, as Qt's scene
+    // does, from the items as they are: Qt reads the tip an item was given, and the plan's
+    // items build theirs late (a marker's tip is left stale by live updates, drags and
+    // refreshes of many markers; a node group's and a connector's are built when the pointer
+    // enters them, and a connector kept by a refresh has none).
+    void helpEvent(QGraphicsSceneHelpEvent *event) override;
+    // The tip shown last, shown anew where it was (toolTipsChanged).
+    void showToolTipAgain();
 
     // --- Context menu -----------------------------------------------------------------------
     // The model item(s) a menu offers for an item under the cursor: an anchor, a trackable,
@@ -609,6 +631,10 @@ protected:
     QList<TrackableObject *> selectedTrackables() const;
     // Every node marker scaled by the factor (GraphicsNodeBaseItem::setMarkerScale).
     void scaleMarkers(double factor);
+    // Where the grouping sees a scene point: in view pixels at the zoom, but without the
+    // view's scroll, so that a group lands among its members however the view scrolls or
+    // centres the plan (a resize, a scroll) between the hand-over and the result.
+    static QPoint groupingPixel(const QTransform &zoom, const QPointF &scenePoint);
 
     FloorPlan *m_floorPlan = nullptr;
     Document *m_document = nullptr;
@@ -654,6 +680,12 @@ protected:
     bool m_showZones = false;
     // Anchors whose rename question is posted, with where each stood before its first move.
     QHash<QString, QPointF> m_pendingGridCells;
+    // Where the plan's tool tip was shown last (the viewport, the pointer on the screen) and
+    // its text; whether it is to be shown anew.
+    QPointer<QWidget> m_toolTipWidget;
+    QPoint m_toolTipScreenPos;
+    QString m_toolTipText;
+    bool m_toolTipChanged = false;
     CoverageManager *m_coverageManager = nullptr;
     ITDiagramManager *m_itDiagramManager = nullptr;
 };

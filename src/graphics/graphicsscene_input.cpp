@@ -1,5 +1,6 @@
 // The floor-plan scene's input: the picture editor and the scale line, the rubber band, mouse
-// and key events, and the drawing of new connectors and zones up to their finishing.
+// and key events, tool tips, and the drawing of new connectors and zones up to their
+// finishing.
 
 #include "graphics/graphicsscene.h"
 
@@ -9,6 +10,9 @@
 #include "document/zone.h"
 #include "document/zonemodel.h"
 #include "graphics/graphicsclusternodeitem.h"
+#include "graphics/graphicsconnectoritem.h"
+#include "graphics/graphicsnodebaseitem.h"
+#include "graphics/graphicsnodesgroupitem.h"
 #include "graphics/graphicsrasterimageitem.h"
 #include "graphics/graphicsscheduleitem.h"
 #include "graphics/graphicssizeitem.h"
@@ -18,10 +22,13 @@
 #include "winloc/clusteritem.h"
 #include "winloc/winlocmodule.h"
 
+#include <QGraphicsSceneHelpEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QToolTip>
 
 namespace {
 
@@ -203,10 +210,7 @@ void GraphicsScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
         emit RegroupNodes();
         if (m_changeCounter != 0) {
             m_changeCounter = 0;
-            const QRectF items = calcItemsBoundRect();
-            const double dx = items.width() / 10;
-            const double dy = items.height() / 10;
-            setSceneRect(items.adjusted(-dx, -dy, dx, dy));
+            setSceneRectInPlace(calcSceneRect());
         }
     } else if (event->button() == Qt::RightButton && view) {
         const QList<QGraphicsItem *> under = view->items(view->mapFromScene(event->scenePos()));
@@ -246,6 +250,94 @@ void GraphicsScene::keyPressEvent(QKeyEvent *event)
             winloc->setSelection(this, records);
     }
     QGraphicsScene::keyPressEvent(event);
+}
+
+void GraphicsScene::setSceneRectInPlace(const QRectF &rect)
+{
+    struct Shown
+    {
+        QGraphicsView *view;
+        QPointF origin; // the scene point at the viewport's top left corner
+    };
+    QVector<Shown> shown;
+    QRectF grown = rect;
+    for (QGraphicsView *view : views()) {
+        grown = grown.united(view->mapToScene(view->viewport()->rect()).boundingRect());
+        shown.append({view, view->mapToScene(QPoint(0, 0))});
+    }
+    setSceneRect(grown);
+    // Scrolls the view back to show the origin at its top left corner.
+    const auto keep = [](QGraphicsView *view, const QPointF &origin) {
+        const QPointF drift = view->viewportTransform().map(origin);
+        QScrollBar *horizontal = view->horizontalScrollBar();
+        QScrollBar *vertical = view->verticalScrollBar();
+        horizontal->setValue(horizontal->value() + qRound(drift.x()));
+        vertical->setValue(vertical->value() + qRound(drift.y()));
+    };
+    for (const Shown &before : qAsConst(shown)) {
+        keep(before.view, before.origin);
+        // Scroll bars that the new range brings or takes away come once the event loop runs
+        // (queued by the scroll area, so before this): the narrower or wider viewport is
+        // centred anew by its resize anchor, which moves the plan by half a bar's width.
+        QPointer<QGraphicsView> view(before.view);
+        const QPointF origin = before.origin;
+        QMetaObject::invokeMethod(
+            this,
+            [view, origin, keep] {
+                if (view)
+                    keep(view, origin);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Tool tips
+
+void GraphicsScene::helpEvent(QGraphicsSceneHelpEvent *event)
+{
+    // The items Qt's handler looks at, in its order (those under the pointer's pixel).
+    QWidget *viewport = event->widget();
+    const auto *view = viewport ? qobject_cast<QGraphicsView *>(viewport->parentWidget()) : nullptr;
+    const QList<QGraphicsItem *> under =
+        view ? view->items(viewport->mapFromGlobal(event->screenPos()))
+             : items(event->scenePos(), Qt::IntersectsItemShape, Qt::DescendingOrder, QTransform());
+    for (QGraphicsItem *item : under) {
+        if (auto *marker = dynamic_cast<GraphicsNodeBaseItem *>(item))
+            marker->bringToolTipUpToDate();
+        else if (item->type() == NodesGroupItemType)
+            item->setToolTip(static_cast<GraphicsNodesGroupItem *>(item)->getToolTip());
+        else if (auto *connector = dynamic_cast<GraphicsConnectorItem *>(item))
+            connector->setToolTip(connector->getToolTip());
+        if (!item->toolTip().isEmpty())
+            break;
+    }
+    QGraphicsScene::helpEvent(event);
+    m_toolTipWidget = viewport;
+    m_toolTipScreenPos = event->screenPos();
+    m_toolTipText = QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+void GraphicsScene::toolTipsChanged()
+{
+    if (m_toolTipChanged || !m_toolTipWidget || !QToolTip::isVisible())
+        return;
+    m_toolTipChanged = true;
+    QMetaObject::invokeMethod(this, &GraphicsScene::showToolTipAgain, Qt::QueuedConnection);
+}
+
+void GraphicsScene::showToolTipAgain()
+{
+    m_toolTipChanged = false;
+    // Only the plan's own tip, still open.
+    if (!m_toolTipWidget || !QToolTip::isVisible() || QToolTip::text() != m_toolTipText)
+        return;
+    QGraphicsSceneHelpEvent help(QEvent::GraphicsSceneHelp);
+    help.setWidget(m_toolTipWidget);
+    help.setScreenPos(m_toolTipScreenPos);
+    if (const auto *view = qobject_cast<QGraphicsView *>(m_toolTipWidget->parentWidget()))
+        help.setScenePos(view->mapToScene(m_toolTipWidget->mapFromGlobal(m_toolTipScreenPos)));
+    helpEvent(&help);
 }
 
 void GraphicsScene::setNewObjectType(ItemType type)

@@ -47,7 +47,10 @@ void GraphicsScene::handleTrackItem(TrackableObject *trackable, bool refresh)
         }
     } else if (item) {
         QPointF point;
-        if (refresh && trackScenePoint(modelPoint, &point))
+        if (!refresh)
+            // An edit of the trackable (its name, type or node) shows on the marker at once.
+            item->updateGraphicsItem();
+        else if (trackScenePoint(modelPoint, &point))
             moveTrackItem(item, point);
     } else if (visible) {
         const int timeout = VornSetting::getInstance()->getInt(QStringLiteral("inactivity_timeout"), 0);
@@ -101,6 +104,8 @@ void GraphicsScene::updateTrackItem(TrackableObject *trackable)
 
 void GraphicsScene::moveTrackItem(GraphicsTrackItem *item, const QPointF &point)
 {
+    // The position in the tip: a live one leaves the tip to be rebuilt when one is asked for.
+    item->markToolTipStale();
     if (item->isVisible()) {
         item->startAnimation(point);
     } else {
@@ -207,12 +212,13 @@ void GraphicsScene::onNodesRegroup()
     m_regroupAbort = false;
     GraphicsGroupManager::Group &singles = groups.first();
     singles.nodes.reserve(m_trackItems.size());
+    const QTransform zoom = view->transform();
     for (const GraphicsTrackItem *item : qAsConst(m_trackItems)) {
         if (m_regroupAbort)
             break;
         GraphicsGroupManager::Node node;
         node.uid = item->getUID();
-        node.pos = view->mapFromScene(item->pos());
+        node.pos = groupingPixel(zoom, item->pos());
         node.selected = item->isSelected();
         singles.nodes.append(node);
     }
@@ -221,16 +227,25 @@ void GraphicsScene::onNodesRegroup()
             break;
         GraphicsGroupManager::Group group;
         group.uid = marker->uid();
-        group.center = view->mapFromScene(marker->pos());
+        group.center = groupingPixel(zoom, marker->pos());
         groups.append(group);
     }
     m_groupManager->updateData(groups);
+}
+
+QPoint GraphicsScene::groupingPixel(const QTransform &zoom, const QPointF &scenePoint)
+{
+    // Far off the screen at a high zoom, a point stays a number of pixels an int holds.
+    constexpr double kFarthest = 1e9;
+    const QPointF pixel = zoom.map(scenePoint);
+    return QPoint(qRound(qBound(-kFarthest, pixel.x(), kFarthest)), qRound(qBound(-kFarthest, pixel.y(), kFarthest)));
 }
 
 void GraphicsScene::onUpdateNodes(GraphicsGroupManager::GroupList groups)
 {
     QGraphicsView *view = getView();
     if (view) {
+        const QTransform back = view->transform().inverted();
         for (GraphicsGroupManager::Group &group : groups) {
             GraphicsNodesGroupItem *marker = group.uid.isEmpty() ? nullptr : m_groupItems.value(group.uid);
             if (!marker)
@@ -241,7 +256,7 @@ void GraphicsScene::onUpdateNodes(GraphicsGroupManager::GroupList groups)
                 for (const GraphicsGroupManager::Node &node : qAsConst(group.nodes))
                     uids.append(node.uid);
                 marker->setNodesUIDs(uids);
-                marker->setPos(view->mapToScene(group.center));
+                marker->setPos(back.map(QPointF(group.center)));
             } else {
                 QMutexLocker locker(&m_mutex);
                 graphicsGroupDelete(group.uid);
@@ -260,7 +275,7 @@ void GraphicsScene::onUpdateNodes(GraphicsGroupManager::GroupList groups)
             if (group.isNew) {
                 auto *marker = new GraphicsNodesGroupItem(group.uid);
                 marker->setNodesUIDs(hidden);
-                marker->setPos(view->mapToScene(group.center));
+                marker->setPos(back.map(QPointF(group.center)));
                 graphicsGroupInsert(marker);
             }
         }

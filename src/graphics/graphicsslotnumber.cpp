@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 
 namespace {
@@ -11,6 +12,23 @@ namespace {
 // Screen pixels: the loop's radius, and the room beside the text.
 constexpr double kLoopLift = 45;
 constexpr double kPadding = 10;
+
+// The size of a slot's text in the font, measured once for all connectors (a schedule of
+// thousands has few slot texts, and measuring one lays it out anew).
+QSize measuredText(const QString &text, const QFont &font)
+{
+    static QFont measuredFont;
+    static QHash<QString, QSize> sizes;
+    constexpr int kKept = 4096;
+    if (font != measuredFont || sizes.size() >= kKept) {
+        sizes.clear();
+        measuredFont = font;
+    }
+    auto found = sizes.constFind(text);
+    if (found == sizes.constEnd())
+        found = sizes.insert(text, QFontMetrics(font).boundingRect(text).size());
+    return *found;
+}
 
 } // namespace
 
@@ -33,7 +51,7 @@ void GraphicsSlotNumber::adjust(TDOAScheduleItem *item, QGraphicsItem *source, Q
     }
     const QFont font;
     if (slot != m_text || !m_measured.isValid() || font != m_measuredFont) {
-        m_measured = QFontMetrics(font).boundingRect(slot).size();
+        m_measured = measuredText(slot, font);
         m_measuredFont = font;
         m_text = slot;
         update();

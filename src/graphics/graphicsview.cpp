@@ -528,8 +528,8 @@ void GraphicsView::leaveEvent(QEvent *event)
 
 void GraphicsView::resizeEvent(QResizeEvent *event)
 {
-    emit m_scene->RegroupNodes();
     QGraphicsView::resizeEvent(event);
+    emit m_scene->RegroupNodes();
 }
 
 void GraphicsView::contextMenuEvent(QContextMenuEvent *event)

@@ -741,7 +741,10 @@ void TestGraphicsScene::parentLinks_data()
     QTest::addColumn<int>("links");
     QTest::newRow("parent MAC in lower case") << "lower case" << 1;
     QTest::newRow("association closed and opened again") << "reassociated" << 1;
+    // Of two markers with the parent's MAC the lower one is kept: the one added first at one
+    // height, else the one below.
     QTest::newRow("two anchors with the parent's MAC") << "duplicate" << 1;
+    QTest::newRow("two anchors with the parent's MAC, the later one below") << "duplicate below" << 1;
     QTest::newRow("show parents switched off") << "off" << 0;
 }
 
@@ -763,8 +766,11 @@ void TestGraphicsScene::parentLinks()
         nodes->deleteAssociation(root);
         nodes->createAssociation(root, QStringLiteral("00AA00000000000A"));
     }
-    if (scenario == QLatin1String("duplicate"))
-        twin->insert("mac_address", "00aa00000000000a");
+    // A second marker over a node with the root's MAC (one project holds one node a MAC).
+    const auto copy = DocumentBuilder::build(R"({"anchors": [
+        {"name": "Twin", "area": "Hall", "mac": "00AA00000000000A", "x": 6000}]})");
+    if (scenario.startsWith(QLatin1String("duplicate")))
+        twin = DocumentBuilder::anchor(copy.get(), "Twin");
 
     action("action_show_parents")->setChecked(true);
     GraphicsScene scene;
@@ -774,6 +780,8 @@ void TestGraphicsScene::parentLinks()
     auto *twinItem = new GraphicsAnchorItem(&scene, twin);
     for (GraphicsAnchorItem *item : {rootItem, leafItem, twinItem})
         scene.addItem(item);
+    if (scenario == QLatin1String("duplicate below"))
+        twinItem->setZValue(rootItem->zValue() - 1);
     scene.refreshParentItems();
     scene.refreshParentItems();
 
@@ -785,7 +793,7 @@ void TestGraphicsScene::parentLinks()
     for (QGraphicsItem *item : drawn) {
         const auto *link = static_cast<GraphicsConnectorItem *>(item);
         QCOMPARE(link->getNodeItem1(), leafItem);
-        QVERIFY(link->getNodeItem2() == rootItem || link->getNodeItem2() == twinItem);
+        QCOMPARE(link->getNodeItem2(), scenario == QLatin1String("duplicate below") ? twinItem : rootItem);
     }
 }
 

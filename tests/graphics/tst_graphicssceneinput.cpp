@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QApplication>
+#include <QGraphicsSceneMouseEvent>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -108,6 +109,8 @@ private slots:
     void rightPressAloneChangesNothing();
     void leftButtonHoldsTheRegroupingUntilReleased();
     void releaseAfterChangesRefitsTheScene();
+    void droppedAnchorStaysWhereReleased_data();
+    void droppedAnchorStaysWhereReleased();
     void controlAInTheWinModeSelectsEveryClusterNode_data();
     void controlAInTheWinModeSelectsEveryClusterNode();
     void rubberBandRebuildsTheWinMarkersWhenItEnds();
@@ -357,9 +360,82 @@ void TestGraphicsSceneInput::releaseAfterChangesRefitsTheScene()
     plan.document->getNodesModel()->notifyAnchorEvent(Update, a4, false);
     plan.click(Qt::LeftButton, empty);
     const QRectF items = scene->calcItemsBoundRect();
-    QCOMPARE(scene->sceneRect(), items.adjusted(-items.width() / 10, -items.height() / 10, items.width() / 10,
-                                                items.height() / 10));
+    const QRectF around =
+        items.adjusted(-items.width() / 10, -items.height() / 10, items.width() / 10, items.height() / 10);
+    // What the view shows stays within reach too (see droppedAnchorStaysWhereReleased).
+    const QRectF shown = plan.view.mapToScene(plan.view.viewport()->rect()).boundingRect();
+    QCOMPARE(scene->sceneRect(), around.united(shown));
     QVERIFY(scene->sceneRect() != fitted);
+
+    // Without a view, the extent alone.
+    GraphicsScene alone;
+    alone.setDocument(plan.document.get());
+    alone.setFloorPlan(DocumentBuilder::plan(plan.document.get(), "Hall"));
+    alone.graphicsAnchorGet(QStringLiteral("A3"))->setPos(-700, 900);
+    QGraphicsSceneMouseEvent release(QEvent::GraphicsSceneMouseRelease);
+    release.setButton(Qt::LeftButton);
+    QCoreApplication::sendEvent(&alone, &release);
+    const QRectF extent = alone.calcItemsBoundRect();
+    QCOMPARE(alone.sceneRect(), extent.adjusted(-extent.width() / 10, -extent.height() / 10, extent.width() / 10,
+                                                extent.height() / 10));
+}
+
+void TestGraphicsSceneInput::droppedAnchorStaysWhereReleased_data()
+{
+    QTest::addColumn<QPoint>("move");
+    QTest::addColumn<bool>("fitted");
+    // The plan fitted: the anchors' line fills the view's width, with room above and below.
+    QTest::newRow("fitted, within the floor") << QPoint(-40, 0) << true;
+    QTest::newRow("fitted, below the floor") << QPoint(-20, 130) << true;
+    QTest::newRow("fitted, above the floor") << QPoint(10, -150) << true;
+    QTest::newRow("fitted, past the right end") << QPoint(30, 20) << true;
+    QTest::newRow("zoomed in, past the right end") << QPoint(60, 40) << false;
+}
+
+// An anchor dragged and released lies where the pointer let it go, and the plan around it stays
+// where it was on the screen, whether the drop widens the plan's extent or not.
+void TestGraphicsSceneInput::droppedAnchorStaysWhereReleased()
+{
+    QFETCH(QPoint, move);
+    QFETCH(bool, fitted);
+    Plan plan;
+    plan.view.onFit();
+    if (!fitted) {
+        plan.view.scaleView(plan.view.transform().m11() * 3);
+        plan.view.centerOn(plan.marker("A4"));
+    }
+    QCoreApplication::processEvents();
+    GraphicsAnchorItem *dragged = plan.marker("A4");
+    const QPoint from = plan.at(dragged);
+    const QPoint to = from + move;
+    QVERIFY2(plan.view.viewport()->rect().contains(to), qPrintable(QStringLiteral("A4 at %1, %2").arg(from.x()).arg(from.y())));
+    QHash<QString, QPoint> before;
+    for (const char *name : {"A1", "A2", "A3"})
+        before.insert(QString::fromLatin1(name), plan.at(plan.marker(name)));
+
+    const auto send = [&plan](QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, plan.view.viewport()->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(plan.view.viewport(), &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 5; ++step)
+        send(QEvent::MouseMove, from + move * step / 5, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    // Scroll bars that a wider extent brings come once the event loop runs.
+    QTest::qWait(50);
+
+    const auto near = [](const QPoint &a, const QPoint &b) { return (a - b).manhattanLength() <= 1; };
+    QVERIFY2(near(plan.at(dragged), to), qPrintable(QStringLiteral("released at %1, %2; lies at %3, %4")
+                                                        .arg(to.x()).arg(to.y())
+                                                        .arg(plan.at(dragged).x()).arg(plan.at(dragged).y())));
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const QPoint now = plan.at(plan.marker(qPrintable(it.key())));
+        QVERIFY2(near(now, it.value()), qPrintable(QStringLiteral("%1 moved from %2, %3 to %4, %5")
+                                                       .arg(it.key()).arg(it.value().x()).arg(it.value().y())
+                                                       .arg(now.x()).arg(now.y())));
+    }
+    // The plan can still be scrolled to every item.
+    QVERIFY(plan.scene()->sceneRect().contains(plan.scene()->calcItemsBoundRect()));
 }
 
 void TestGraphicsSceneInput::controlAInTheWinModeSelectsEveryClusterNode_data()

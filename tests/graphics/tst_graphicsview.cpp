@@ -1,15 +1,23 @@
 #include "app/actionmanager.h"
 #include "app/startup.h"
 #include "app/vornsetting.h"
+#include "document/anchor.h"
 #include "document/document.h"
+#include "document/documentsmanager.h"
+#include "document/nodesmodel.h"
+#include "document/trackableobject.h"
 #include "document/floorplan.h"
 #include "document/location.h"
 #include "document/placemodel.h"
 #include "document/sublocation.h"
+#include "graphics/graphicsanchoritem.h"
+#include "graphics/graphicsnodesgroupitem.h"
 #include "graphics/graphicsrasterimageitem.h"
+#include "graphics/graphicstrackitem.h"
 #include "graphics/imagemanager.h"
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicsview.h"
+#include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
 #include "support/planpicture.h"
 #include "support/recordingpaintdevice.h"
@@ -22,11 +30,13 @@
 #include <QLabel>
 #include <QPaintEngine>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWindow>
 #include <QtTest>
 
@@ -161,6 +171,19 @@ void moveMouse(QWidget *widget, const QPoint &to)
     QTest::mouseMove(widget, to);
 }
 
+// A press, moves in steps and a release of the left button, as a person drags.
+void dragWithMouse(QWidget *widget, const QPoint &from, const QPoint &to, int steps = 6)
+{
+    const auto send = [widget](QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= steps; ++step)
+        send(QEvent::MouseMove, from + (to - from) * step / steps, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
 void sendWheel(GraphicsView &view, QPoint angleDelta)
 {
     const QPointF at = view.viewport()->rect().center();
@@ -205,7 +228,67 @@ double transformScale(const GraphicsView &view)
     return view.transform().m11();
 }
 
+// Two anchors, a tag and two tags at one spot (shown as a group), on the hall's plan in a view
+// that shows it: the project is current.
+struct TipPlan : PlanView
+{
+    TipPlan()
+        : PlanView(QStringLiteral(R"({
+            "anchors": [{"name": "A1", "area": "Hall", "mac": "00AA000000000001", "x": 1000, "y": -1000},
+                        {"name": "A2", "area": "Hall", "mac": "00AA000000000002", "x": 5000, "y": -1000}],
+            "trackables": [{"name": "T1", "area": "Hall", "mac": "00BB000000000001", "x": 1000, "y": -3500},
+                           {"name": "T2", "area": "Hall", "mac": "00BB000000000002", "x": 5000, "y": -3500},
+                           {"name": "T3", "area": "Hall", "mac": "00BB000000000003", "x": 5000, "y": -3500}]})"))
+    {
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+        for (TrackableObject *trackable : document->getNodesModel()->getAllTracks())
+            trackable->insert(QStringLiteral("show"), true);
+        view.setFloorPlan(plan);
+    }
+
+    NodesModel *nodes() const { return document->getNodesModel(); }
+    Anchor *anchor(const char *name) const { return DocumentBuilder::anchor(document.get(), QString::fromLatin1(name)); }
+    TrackableObject *tag(const char *name) const
+    {
+        return DocumentBuilder::trackable(document.get(), QString::fromLatin1(name));
+    }
+    GraphicsAnchorItem *marker(const char *name) const { return scene()->graphicsAnchorGet(QString::fromLatin1(name)); }
+    // Where the tip of A1, T1 or the group is asked for.
+    QPointF pointOf(const QString &target) const
+    {
+        if (target == QLatin1String("group"))
+            return scene()->graphicsGroupGetAll().isEmpty() ? QPointF() : scene()->graphicsGroupGetAll().first()->scenePos();
+        if (GraphicsTrackItem *tag = scene()->graphicsTrackableGet(target))
+            return tag->scenePos();
+        return marker(qPrintable(target))->scenePos();
+    }
+
+    // Rests the pointer on a scene point until the tip comes; its text, empty when none.
+    QString tipAt(const QPointF &scenePoint)
+    {
+        const QPoint at = view.mapFromScene(scenePoint);
+        moveMouse(view.viewport(), at);
+        QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+
+    CurrentDocumentReset reset;
+};
+
+// The position row of a marker's tool tip.
+QString positionRow(const GraphicsNodeBaseItem *item)
+{
+    const QList<double> pos = item->getRealPos();
+    return QStringLiteral("%1, %2, %3").arg(pos.at(0), 0, 'f', 3).arg(pos.at(1), 0, 'f', 3).arg(pos.at(2), 0, 'f', 3);
+}
+
+// An edit made while the plan shows; the text its tip must show then.
+using TipEdit = std::function<QString(TipPlan &)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(TipEdit)
 
 class TestGraphicsView : public QObject
 {
@@ -249,6 +332,10 @@ private slots:
     void f5RebuildsTheCanvasAndResizingRegroups();
     void backspaceGoesUpFromAnAreaToItsSite_data();
     void backspaceGoesUpFromAnAreaToItsSite();
+    void toolTipShowsTheMarkerAsItIs_data();
+    void toolTipShowsTheMarkerAsItIs();
+    void groupStaysAmongItsTagsWhateverTheViewDoes_data();
+    void groupStaysAmongItsTagsWhateverTheViewDoes();
 
 private:
     QList<QAction *> m_actions;
@@ -1077,6 +1164,141 @@ void TestGraphicsView::backspaceGoesUpFromAnAreaToItsSite()
 
     QTest::keyClick(&fixture.view, Qt::Key_Backspace, Qt::KeyboardModifiers(modifiers));
     QCOMPARE(places->getCurrentPlace(), place(expected));
+}
+
+void TestGraphicsView::toolTipShowsTheMarkerAsItIs_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<TipEdit>("edit");
+    // A drag closes an open tip (a press does): then only the next tip counts.
+    QTest::addColumn<bool>("closesTheTip");
+
+    QTest::newRow("anchor dragged") << "A1" << TipEdit([](TipPlan &plan) {
+        GraphicsAnchorItem *marker = plan.marker("A1");
+        const QPoint from = plan.view.mapFromScene(marker->scenePos());
+        dragWithMouse(plan.view.viewport(), from, from + QPoint(-37, 23));
+        return positionRow(marker);
+    }) << true;
+    QTest::newRow("anchor's height typed in its dialog") << "A1" << TipEdit([](TipPlan &plan) {
+        Anchor *anchor = plan.anchor("A1");
+        anchor->insert(QStringLiteral("loc_z"), 2500.0);
+        plan.nodes()->updateAnchor(anchor, true);
+        return QStringLiteral(", 2.500</td>");
+    }) << false;
+    QTest::newRow("anchor renamed") << "A1" << TipEdit([](TipPlan &plan) {
+        Anchor *anchor = plan.anchor("A1");
+        anchor->insert(QStringLiteral("name"), QStringLiteral("Gate east"));
+        plan.nodes()->updateAnchor(anchor, true);
+        return QStringLiteral("Gate east");
+    }) << false;
+    QTest::newRow("anchor's role") << "A1" << TipEdit([](TipPlan &plan) {
+        plan.scene()->changeSyncRole(plan.anchor("A1"), LSB::Master);
+        return QStringLiteral("Master");
+    }) << false;
+    QTest::newRow("anchor locked") << "A1" << TipEdit([](TipPlan &plan) {
+        Anchor *anchor = plan.anchor("A1");
+        anchor->insert(QStringLiteral("locked"), true);
+        plan.nodes()->updateAnchor(anchor, true);
+        return QStringLiteral("Locked:</b></td><td>Yes");
+    }) << false;
+    QTest::newRow("anchor's node changed") << "A1" << TipEdit([](TipPlan &plan) {
+        plan.nodes()->createAssociation(plan.anchor("A1"), QStringLiteral("00AA000000000009"));
+        return QStringLiteral("Not associated");
+    }) << false;
+    QTest::newRow("tag renamed") << "T1" << TipEdit([](TipPlan &plan) {
+        TrackableObject *tag = plan.tag("T1");
+        tag->insert(QStringLiteral("name"), QStringLiteral("Forklift 7"));
+        plan.nodes()->updateTrack(tag, true);
+        return QStringLiteral("Forklift 7");
+    }) << false;
+    QTest::newRow("grouped tag renamed") << "group" << TipEdit([](TipPlan &plan) {
+        TrackableObject *tag = plan.tag("T3");
+        tag->insert(QStringLiteral("name"), QStringLiteral("Pallet 12"));
+        plan.nodes()->updateTrack(tag, true);
+        return QStringLiteral("Pallet 12");
+    }) << false;
+}
+
+// The plan's tool tip shows each marker as it is: an edit shows at once in a tip that is open,
+// and in the next tip, wherever the pointer rested meanwhile.
+void TestGraphicsView::toolTipShowsTheMarkerAsItIs()
+{
+    QFETCH(QString, target);
+    QFETCH(TipEdit, edit);
+    QFETCH(bool, closesTheTip);
+    TipPlan plan;
+    QVERIFY(plan.show());
+    // The tags show once the grouping has placed them: T1 alone, T2 and T3 as a group.
+    QTRY_VERIFY(plan.scene()->graphicsTrackableGet(QStringLiteral("T1"))
+                && plan.scene()->graphicsTrackableGet(QStringLiteral("T1"))->isVisible()
+                && plan.scene()->graphicsGroupGetAll().size() == 1);
+
+    const QString before = plan.tipAt(plan.pointOf(target));
+    QVERIFY2(!before.isEmpty(), "no tip before the edit");
+    const QString expected = edit(plan);
+    QVERIFY2(!before.contains(expected), qPrintable(before));
+    if (!closesTheTip)
+        QTRY_VERIFY2(QToolTip::text().contains(expected), qPrintable(QToolTip::text()));
+
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    const QString next = plan.tipAt(plan.pointOf(target));
+    QVERIFY2(next.contains(expected), qPrintable(next));
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+void TestGraphicsView::groupStaysAmongItsTagsWhateverTheViewDoes_data()
+{
+    QTest::addColumn<QString>("change");
+    // A minimised window hides the rulers beside the view, and its restore shows them again:
+    // the view grows, then shrinks, and the plan is centred anew each time.
+    QTest::newRow("view taller and back") << "resize";
+    QTest::newRow("view scrolled while the tags are grouped") << "scroll";
+}
+
+// The group marker of two tags at one spot stands where they stand, whatever the view did
+// between taking their positions and placing the marker (no position arrives meanwhile).
+void TestGraphicsView::groupStaysAmongItsTagsWhateverTheViewDoes()
+{
+    QFETCH(QString, change);
+    TipPlan plan;
+    QVERIFY(plan.show());
+    QTRY_COMPARE(plan.scene()->graphicsGroupGetAll().size(), 1);
+    auto *grouping = plan.scene()->findChild<GraphicsGroupManager *>();
+    QVERIFY(grouping);
+    QSignalSpy passes(grouping, &GraphicsGroupManager::RepaintNodes);
+    const auto groupOffTags = [&plan] {
+        const GraphicsNodesGroupItem *group = plan.scene()->graphicsGroupGetAll().value(0);
+        const GraphicsTrackItem *tag = plan.scene()->graphicsTrackableGet(QStringLiteral("T2"));
+        return group && tag ? (plan.view.mapFromScene(group->scenePos()) - plan.view.mapFromScene(tag->scenePos()))
+                                  .manhattanLength()
+                            : -1;
+    };
+    // Waits for a pass to be applied (the signal returns once the scene has placed the markers).
+    const auto settled = [&passes] {
+        const int before = passes.count();
+        return QTest::qWaitFor([&] { return passes.count() > before; }) && (QTest::qWait(300), true);
+    };
+
+    if (change == QLatin1String("resize")) {
+        for (const int height : {452, 400}) {
+            plan.view.resize(600, height);
+            QVERIFY(settled());
+            QVERIFY2(groupOffTags() <= 1, qPrintable(QString::number(groupOffTags())));
+        }
+    } else {
+        plan.view.scaleView(plan.view.transform().m11() * 4);
+        plan.view.centerOn(plan.scene()->graphicsGroupGetAll().value(0));
+        QTRY_COMPARE(plan.scene()->graphicsGroupGetAll().size(), 1);
+        QVERIFY(settled() || passes.count() > 0);
+        // Positions handed over, then the view scrolls before the result comes back.
+        emit plan.scene()->RegroupNodes();
+        QScrollBar *bar = plan.view.horizontalScrollBar();
+        bar->setValue(bar->value() + 40);
+        QVERIFY(settled());
+        QVERIFY2(groupOffTags() <= 1, qPrintable(QString::number(groupOffTags())));
+    }
 }
 
 MORVANDE_TEST_MAIN(TestGraphicsView)
