@@ -684,6 +684,10 @@ void MainWindow::closeForTermination()
         else
             Log::error(QStringLiteral("The unsaved work could not be written to %1")
                            .arg(autoSave->getPath(AutoSaveService::AutoSaveFile)));
+    } else if (autoSave->isAutoSaveKtvExist() || autoSave->isAutoSaveBakExist()) {
+        // Written before the work was saved (an upload told to end after its last item):
+        // offered at the next start, it would be sent again.
+        autoSave->deleteFile();
     }
     document->close();
 }
@@ -806,8 +810,11 @@ bool MainWindow::uploadProject(Document *document)
         job = new AutoUploadTransfer(document);
     else
         job = new UploadTransfer(document);
-    if (!runTransfer(job))
+    if (!runTransfer(job)) {
+        // The project is still the unsaved one, with what the upload sent marked.
+        refreshCrashCopy(document);
         return false;
+    }
 
     // The server's copy becomes the project worked on. Nothing is asked about the file
     // project: its content is on the server now, and keeping it would leave a file project
@@ -821,7 +828,14 @@ bool MainWindow::commitProject(Document *document)
     ProjectTokenDialog login(this, document, false);
     if (login.exec() != QDialog::Accepted)
         return false;
-    if (!runTransfer(new CommitTransfer(document)))
+    const bool committed = runTransfer(new CommitTransfer(document));
+    // A commit can end with items the server refused: they are still unsent, and the crash
+    // copy is the only other place that holds them.
+    if (committed && !document->hasChanges())
+        AutoSaveService::GetInstance()->deleteFile();
+    else
+        refreshCrashCopy(document);
+    if (!committed)
         return false;
     // The commit logged in and found the project on the server.
     document->resumeSession();
@@ -948,10 +962,7 @@ void MainWindow::on_action_server_commit_triggered()
         return;
 
     if (document->isConnected()) {
-        // A commit can end with items the server refused: they are still unsent, and the
-        // crash copy is the only other place that holds them.
-        if (commitProject(document) && !document->hasChanges())
-            AutoSaveService::GetInstance()->deleteFile();
+        commitProject(document);
         m_history->insertServer(document);
         m_history->save();
         return;
@@ -969,6 +980,15 @@ void MainWindow::on_action_server_commit_triggered()
     IProperties properties = document->getProperties();
     properties.remove(QLatin1String(kProjectTokenKey));
     document->setProperties(properties);
+}
+
+void MainWindow::refreshCrashCopy(const Document *document)
+{
+    AutoSaveService *autoSave = AutoSaveService::GetInstance();
+    if (hasUnsavedWork(document))
+        autoSave->createFile();
+    else
+        autoSave->deleteFile();
 }
 
 void MainWindow::on_action_server_update_triggered()
