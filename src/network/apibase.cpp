@@ -6,6 +6,7 @@
 #include "network/networkmanager.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -306,15 +307,18 @@ QByteArray ApiBase::exchange(const QString &path, Network::eSendType type, Netwo
         const bool write = type == Network::Put || type == Network::Post || type == Network::Delete;
         if (waiting() && m_stopped.load() && write && graceMs > 0) {
             // A loop of its own: the stop's wake-up may still be queued for the first one.
+            // Another stop wakes it too; it waits on for the answer, a cancel or the end.
             QEventLoop graceLoop;
             QTimer grace;
             grace.setSingleShot(true);
             connect(&grace, &QTimer::timeout, &graceLoop, &QEventLoop::quit);
             connect(&timer, &QTimer::timeout, &graceLoop, &QEventLoop::quit);
             connect(this, &ApiBase::Quit, &graceLoop, &QEventLoop::quit);
-            grace.start(graceMs);
-            if (waiting())
+            const QDeadlineTimer graceEnd(graceMs);
+            while (waiting() && !graceEnd.hasExpired()) {
+                grace.start(int(qMax<qint64>(1, graceEnd.remainingTime())));
                 graceLoop.exec(QEventLoop::ExcludeUserInputEvents);
+            }
         }
         if (m_reply.isEmpty() && m_stopped.load())
             m_cancel.store(true);

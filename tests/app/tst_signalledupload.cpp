@@ -411,8 +411,11 @@ void TestSignalledUpload::signalledSaveIsCompletedOnce()
         QVERIFY2(next.questions().size() == 2, qPrintable(next.output()));
 
     const QMap<QString, QStringList> content = UploadEdits::serverContent(*server.state().project(m_project), m_seededUids);
-    for (const QString &collection : m_clean.keys())
-        QCOMPARE(content.value(collection), m_clean.value(collection));
+    for (const QString &collection : m_clean.keys()) {
+        QVERIFY2(content.value(collection) == m_clean.value(collection),
+                 qPrintable(collection + ": " + content.value(collection).join(", ") + "\nexpected: "
+                            + m_clean.value(collection).join(", ")));
+    }
     QCOMPARE(next.reported(QStringLiteral("anchors")).toInt(), m_clean.value("win_anchors").size());
 }
 

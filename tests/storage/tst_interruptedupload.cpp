@@ -175,12 +175,16 @@ void TestInterruptedUpload::interruptedUploadIsCompletedOnce()
         slow.times = 1;
         server.addFault(slow);
     } else {
-        // Stopped as a signal stops it, while the server takes an insert: its answer
-        // still reaches the job.
+        // Stopped as a signal stops it, while the server takes an insert and answers a
+        // little later: that answer still reaches the job.
+        server.addFault(SimFault::delay("POST", "api/anchors/", 300));
         ITransfer *running = job.get();
         stopper = connect(&server, &SimServer::requestReceived, this, [&inserts, running](const SimRequest &request) {
-            if (request.method == "POST" && request.path.endsWith("/api/anchors/") && ++inserts == kInsertsBeforeFault)
+            // Twice, as the progress dialog stops its job when the program is told to end.
+            if (request.method == "POST" && request.path.endsWith("/api/anchors/") && ++inserts == kInsertsBeforeFault) {
                 running->stop();
+                QTimer::singleShot(50, running, [running] { running->stop(); });
+            }
         });
     }
     const TransferRun first = runTransfer(job.get(), 120000);

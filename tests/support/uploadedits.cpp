@@ -53,7 +53,8 @@ QString nameOf(const QJsonObject &item)
 
 QString newMac(int i)
 {
-    return QStringLiteral("00124B00FFFE9%1").arg(i, 3, 10, QLatin1Char('0'));
+    // Of the demo's maker, with last four digits no demo radio has.
+    return QStringLiteral("70B3D5FFFE0C%1").arg(0x0C00 + i, 4, 16, QLatin1Char('0')).toUpper();
 }
 
 bool apply(Document *document, int newAnchors, bool everyKind)
