@@ -801,9 +801,18 @@ bool MainWindow::fetchServerProject(const IProperties &properties, bool ask)
 
 bool MainWindow::uploadProject(Document *document)
 {
+    // When no upload happens, the project is still the unsaved file project: its auto-save
+    // files are its crash copy and stay. Only the project the wizard chose is forgotten.
+    const auto forgetTarget = [document] {
+        IProperties properties = document->getProperties();
+        properties.remove(QLatin1String(kProjectTokenKey));
+        document->setProperties(properties);
+    };
     ProjectTokenWizard wizard(this, ProjectTokenWizard::Upload, document, true);
-    if (wizard.exec() != QDialog::Accepted)
+    if (wizard.exec() != QDialog::Accepted) {
+        forgetTarget();
         return false;
+    }
 
     ITransfer *job = nullptr;
     if (AutoSaveService::GetInstance()->isAutoSaveFile(document))
@@ -811,7 +820,8 @@ bool MainWindow::uploadProject(Document *document)
     else
         job = new UploadTransfer(document);
     if (!runTransfer(job)) {
-        // The project is still the unsaved one, with what the upload sent marked.
+        forgetTarget();
+        // What the upload sent is marked now: the crash copy must say so too.
         refreshCrashCopy(document);
         return false;
     }
@@ -973,22 +983,13 @@ void MainWindow::on_action_server_commit_triggered()
     if (uploadProject(document)) {
         m_history->insertServer(document);
         m_history->save();
-        return;
     }
-    // The project is still the unsaved file project: its auto-save files are its crash copy
-    // and stay. Only the project the wizard chose is forgotten.
-    IProperties properties = document->getProperties();
-    properties.remove(QLatin1String(kProjectTokenKey));
-    document->setProperties(properties);
 }
 
 void MainWindow::refreshCrashCopy(const Document *document)
 {
-    AutoSaveService *autoSave = AutoSaveService::GetInstance();
     if (hasUnsavedWork(document))
-        autoSave->createFile();
-    else
-        autoSave->deleteFile();
+        AutoSaveService::GetInstance()->createFile();
 }
 
 void MainWindow::on_action_server_update_triggered()
