@@ -27,6 +27,7 @@ struct SimFault
     // (the server refused it); delays, silence and malformed answers normally are.
     bool carryOut = false;
     int times = -1;          // how many matching requests it hits; -1 for all
+    int skip = 0;            // how many matching requests pass untouched before it hits
 
     static SimFault withStatus(const QString &method, const QString &route, int status)
     {
@@ -40,6 +41,15 @@ struct SimFault
     static SimFault unauthorizedOnce(const QString &method, const QString &route)
     {
         SimFault f = withStatus(method, route, 401);
+        f.times = 1;
+        return f;
+    }
+    // The status on the one matching request after the first `passing` ones: an error
+    // that comes part-way through a run of the same requests.
+    static SimFault withStatusAfter(const QString &method, const QString &route, int status, int passing)
+    {
+        SimFault f = withStatus(method, route, status);
+        f.skip = passing;
         f.times = 1;
         return f;
     }

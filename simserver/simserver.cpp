@@ -654,6 +654,10 @@ void SimServer::processBuffer(QTcpSocket *socket)
         for (int i = 0; i < m_faults.size(); ++i) {
             SimFault &candidate = m_faults[i];
             if (candidate.times != 0 && candidate.matches(request.method, routePath(request))) {
+                if (candidate.skip > 0) {
+                    --candidate.skip;
+                    continue;
+                }
                 fault = candidate;
                 faulted = true;
                 if (candidate.times > 0 && --candidate.times == 0)

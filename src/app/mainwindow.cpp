@@ -684,6 +684,10 @@ void MainWindow::closeForTermination()
         else
             Log::error(QStringLiteral("The unsaved work could not be written to %1")
                            .arg(autoSave->getPath(AutoSaveService::AutoSaveFile)));
+    } else if (autoSave->isAutoSaveKtvExist() || autoSave->isAutoSaveBakExist()) {
+        // Written before the work was saved (an upload told to end after its last item):
+        // offered at the next start, it would be sent again.
+        autoSave->deleteFile();
     }
     document->close();
 }
@@ -797,17 +801,30 @@ bool MainWindow::fetchServerProject(const IProperties &properties, bool ask)
 
 bool MainWindow::uploadProject(Document *document)
 {
+    // When no upload happens, the project is still the unsaved file project: its auto-save
+    // files are its crash copy and stay. Only the project the wizard chose is forgotten.
+    const auto forgetTarget = [document] {
+        IProperties properties = document->getProperties();
+        properties.remove(QLatin1String(kProjectTokenKey));
+        document->setProperties(properties);
+    };
     ProjectTokenWizard wizard(this, ProjectTokenWizard::Upload, document, true);
-    if (wizard.exec() != QDialog::Accepted)
+    if (wizard.exec() != QDialog::Accepted) {
+        forgetTarget();
         return false;
+    }
 
     ITransfer *job = nullptr;
     if (AutoSaveService::GetInstance()->isAutoSaveFile(document))
         job = new AutoUploadTransfer(document);
     else
         job = new UploadTransfer(document);
-    if (!runTransfer(job))
+    if (!runTransfer(job)) {
+        forgetTarget();
+        // What the upload sent is marked now: the crash copy must say so too.
+        refreshCrashCopy(document);
         return false;
+    }
 
     // The server's copy becomes the project worked on. Nothing is asked about the file
     // project: its content is on the server now, and keeping it would leave a file project
@@ -826,7 +843,14 @@ bool MainWindow::commitProject(Document *document)
         login.proposeDocumentLogin();
     if (login.exec() != QDialog::Accepted)
         return false;
-    if (!runTransfer(new CommitTransfer(document)))
+    const bool committed = runTransfer(new CommitTransfer(document));
+    // A commit can end with items the server refused: they are still unsent, and the crash
+    // copy is the only other place that holds them.
+    if (committed && !document->hasChanges())
+        AutoSaveService::GetInstance()->deleteFile();
+    else
+        refreshCrashCopy(document);
+    if (!committed)
         return false;
     // The commit logged in and found the project on the server.
     document->resumeSession();
@@ -953,10 +977,7 @@ void MainWindow::on_action_server_commit_triggered()
         return;
 
     if (document->isConnected()) {
-        // A commit can end with items the server refused: they are still unsent, and the
-        // crash copy is the only other place that holds them.
-        if (commitProject(document) && !document->hasChanges())
-            AutoSaveService::GetInstance()->deleteFile();
+        commitProject(document);
         m_history->insertServer(document);
         m_history->save();
         return;
@@ -967,13 +988,13 @@ void MainWindow::on_action_server_commit_triggered()
     if (uploadProject(document)) {
         m_history->insertServer(document);
         m_history->save();
-        return;
     }
-    // The project is still the unsaved file project: its auto-save files are its crash copy
-    // and stay. Only the project the wizard chose is forgotten.
-    IProperties properties = document->getProperties();
-    properties.remove(QLatin1String(kProjectTokenKey));
-    document->setProperties(properties);
+}
+
+void MainWindow::refreshCrashCopy(const Document *document)
+{
+    if (hasUnsavedWork(document))
+        AutoSaveService::GetInstance()->createFile();
 }
 
 void MainWindow::on_action_server_update_triggered()

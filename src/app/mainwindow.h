@@ -234,6 +234,10 @@ private:
     bool hasUnsavedWork(const Document *document) const;
     // Stops every running job and waits for them; false (logged) when one did not stop.
     bool stopRunningJobs();
+    // After an upload or commit that did not send everything: what reached the server is
+    // marked sent in the project, and the crash copy of the work left unsaved must say so
+    // too, or a recovery would send it again.
+    void refreshCrashCopy(const Document *document);
     // Makes a document that a command created current and deletes the one it replaces:
     // the window owns the projects its commands open.
     void replaceCurrentDocument(Document *document, bool record);

@@ -6,6 +6,7 @@
 #include "network/networkmanager.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -298,9 +299,29 @@ QByteArray ApiBase::exchange(const QString &path, Network::eSendType type, Netwo
         connect(this, &ApiBase::Quit, &loop, &QEventLoop::quit);
         timer.start(getTimeOut(type) / g_timeOutDivisor.load());
         emit SendRequest(buildRecord(id, path, type, customer, data, extraHeaders));
-        // A cancel that came in between the flag reset and here must not be lost.
-        if (!m_cancel.load() && m_reply.isEmpty())
+        const auto waiting = [&] { return !m_cancel.load() && m_reply.isEmpty() && timer.isActive(); };
+        // A cancel or stop that came in between the flag reset and here must not be lost.
+        if (waiting() && !m_stopped.load())
             loop.exec(QEventLoop::ExcludeUserInputEvents);
+        const int graceMs = m_writeGraceMs.load();
+        const bool write = type == Network::Put || type == Network::Post || type == Network::Delete;
+        if (waiting() && m_stopped.load() && write && graceMs > 0) {
+            // A loop of its own: the stop's wake-up may still be queued for the first one.
+            // Another stop wakes it too; it waits on for the answer, a cancel or the end.
+            QEventLoop graceLoop;
+            QTimer grace;
+            grace.setSingleShot(true);
+            connect(&grace, &QTimer::timeout, &graceLoop, &QEventLoop::quit);
+            connect(&timer, &QTimer::timeout, &graceLoop, &QEventLoop::quit);
+            connect(this, &ApiBase::Quit, &graceLoop, &QEventLoop::quit);
+            const QDeadlineTimer graceEnd(graceMs);
+            while (waiting() && !graceEnd.hasExpired()) {
+                grace.start(int(qMax<qint64>(1, graceEnd.remainingTime())));
+                graceLoop.exec(QEventLoop::ExcludeUserInputEvents);
+            }
+        }
+        if (m_reply.isEmpty() && m_stopped.load())
+            m_cancel.store(true);
     }
 
     if (!m_reply.isEmpty()) {
@@ -466,10 +487,16 @@ void ApiBase::cancelRequest()
     emit Quit();
 }
 
-void ApiBase::stop()
+void ApiBase::stop(int writeGraceMs)
 {
+    m_writeGraceMs.store(writeGraceMs);
     m_stopped.store(true);
-    cancelRequest();
+    if (writeGraceMs <= 0) {
+        cancelRequest();
+        return;
+    }
+    // The waiting send decides: a read ends at once, a write waits out its grace.
+    emit Quit();
 }
 
 void ApiBase::onRequestReply(const IProperties &reply)

@@ -61,8 +61,11 @@ public:
     // Ends a blocking wait in progress (from any thread) with status 409.
     void cancelRequest();
     // Cancels the wait in progress and refuses every later blocking send with status 409, so a
-    // stop that falls between two requests of a job is not lost.
-    void stop();
+    // stop that falls between two requests of a job is not lost. With writeGraceMs, a PUT,
+    // POST or DELETE under way is given that long more for its answer before it is
+    // cancelled: the answer tells the job what the server did (the uid of a new item), which
+    // a cancel would leave unknown while the server may well have done it.
+    void stop(int writeGraceMs = 0);
     bool isStopped() const { return m_stopped.load(); }
 
     // Test seam: blocking waits last getTimeOut() / divisor. The table itself never changes.
@@ -97,6 +100,7 @@ private:
     Document *m_document = nullptr;
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_stopped{false};
+    std::atomic<int> m_writeGraceMs{0};
     IProperties m_reply;
     std::atomic<int> m_awaitedId{0};
     bool m_refresh = false;

@@ -293,6 +293,13 @@ void AutoSaveService::createFile()
         m_writePending = true;
         return;
     }
+    // A commit or upload changes the items from its thread meanwhile: the copy is taken
+    // after it, with what it sent marked.
+    if (ITransfer::isChangingDocument(document)) {
+        stopTimer(this, m_softTimer);
+        m_softTimer.store(startTimer(m_softIntervalMs, Qt::CoarseTimer), std::memory_order_release);
+        return;
+    }
     auto *writer = new AutoSaveTransfer(document, getPath(AutoSaveFile));
     connect(writer, &QThread::started, this, &AutoSaveService::onStartCreateFile);
     connect(writer, &QThread::finished, this, &AutoSaveService::onFinishCreateFile);

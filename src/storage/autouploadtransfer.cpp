@@ -49,7 +49,7 @@ AutoUploadTransfer::~AutoUploadTransfer()
 {
     stop();
     wait();
-    serverAssociations.clear();
+    m_associations.clear();
 }
 
 QString AutoUploadTransfer::getTitle() const
@@ -60,19 +60,20 @@ QString AutoUploadTransfer::getTitle() const
 void AutoUploadTransfer::run()
 {
     m_failed = false;
-    serverAssociations.clear();
+    m_associations.clear();
     m_removedAreas.clear();
     onStarted();
 
     const QSet<QString> siteUids = uploadLocations();
     const QSet<QString> areaUids = uploadSubLocations(siteUids);
     uploadFloorPlans(areaUids);
+    uploadZones(areaUids);
     reportUnsentZones();
     readAssociations();
-    QList<QMap<QString, QVariant>> entries = uploadAnchors(areaUids);
-    entries += uploadTrackables();
+    uploadAnchors(areaUids);
+    uploadTrackables();
     uploadNodes();
-    openAssociations(entries);
+    openAssociations();
     uploadCoverage(areaUids);
     uploadITDiagram(areaUids);
     uploadTDOASchedules();
@@ -127,9 +128,27 @@ AutoUploadTransfer::Request AutoUploadTransfer::send(Item *item, ApiError (ApiPr
         break;
     }
     const int reported = report(error);
+    if (reported <= ApiError::Warning)
+        markSent(item, request);
     if (level)
         *level = reported;
     return request;
+}
+
+void AutoUploadTransfer::markSent(IProperties *item, Request request)
+{
+    switch (request) {
+    case NoRequest:
+        break;
+    case Post:
+    case Put:
+        item->setChangedFlags(0);
+        break;
+    case Delete:
+        // Gone from the server and from the project: nothing is owed any more.
+        item->setChangedFlags(IProperties::InsertedFlag | IProperties::DeletedFlag);
+        break;
+    }
 }
 
 ApiError AutoUploadTransfer::deleted(const ApiError &error)
@@ -153,7 +172,10 @@ bool AutoUploadTransfer::removeFromServer(Item *item, ApiError (ApiProject::*rem
     // An item still flagged inserted never reached the server.
     if (item->isInserted())
         return true;
-    return report(deleted((getApi()->*remove)(item))) < ApiError::Error;
+    if (report(deleted((getApi()->*remove)(item))) >= ApiError::Error)
+        return false;
+    markSent(item, Delete);
+    return true;
 }
 
 bool AutoUploadTransfer::removeArea(SubLocation *area)
@@ -252,11 +274,14 @@ QSet<QString> AutoUploadTransfer::uploadSubLocations(const QSet<QString> &siteUi
 void AutoUploadTransfer::uploadFloorPlans(const QSet<QString> &areaUids)
 {
     const QString text = tr("Upload floor plans...");
-    // Plans without a name, a file or a picture cannot be sent and take no place in the count.
+    // Plans without a name, a file or a picture take no place in the count, unless they owe
+    // the server a change: the commit sends those as they are (the server keeps the picture
+    // it has), and so does this upload, or the change would be lost.
     QList<FloorPlan *> plans;
     for (FloorPlan *plan : getDocument()->getPlaceModel()->getFloorPlans()) {
-        if (!plan->getString(QStringLiteral("display_name")).isEmpty()
-            && !plan->getString(QStringLiteral("filename")).isEmpty() && !plan->getImageData().isNull())
+        if ((!plan->getString(QStringLiteral("display_name")).isEmpty()
+             && !plan->getString(QStringLiteral("filename")).isEmpty() && !plan->getImageData().isNull())
+            || requestFor(plan) != NoRequest)
             plans.append(plan);
     }
     const int count = plans.size();
@@ -277,10 +302,33 @@ void AutoUploadTransfer::uploadFloorPlans(const QSet<QString> &areaUids)
     sendMessagesFinish(text, count);
 }
 
+void AutoUploadTransfer::uploadZones(const QSet<QString> &areaUids)
+{
+    const QString text = tr("Upload zones...");
+    const QList<Zone *> zones = getDocument()->getZoneModel()->getZones();
+    const int count = zones.size();
+    sendMessagesStart(text, 0);
+    for (int i = 0; i < count && !isBreak(); ++i) {
+        Zone *zone = zones.at(i);
+        sendMessage1(zone->getName(), i, count);
+        const QString areaUid = zone->getSubLocationUID();
+        // A personal zone has no area; the commit leaves it alone too.
+        if (!areaUids.contains(areaUid)) {
+            if (!m_removedAreas.contains(areaUid))
+                qDebug() << "AutoUploadTransfer::uploadZones: Zone area not found"
+                         << ", Zone:" << zone->getName() << ", Area UID:" << areaUid;
+            continue;
+        }
+        send(zone, &ApiProject::insertZone, &ApiProject::updateZone, &ApiProject::deleteZone);
+    }
+    sendMessagesFinish(text, count);
+}
+
 void AutoUploadTransfer::reportUnsentZones()
 {
-    // Zones are not uploaded from a recovered project; their pending changes must not be
-    // taken for sent, or the download that follows a successful upload would drop them.
+    // Zones still owing the server a change (refused, or their area is not on the server)
+    // must not be taken for sent, or the download that follows a successful upload would
+    // drop them.
     QStringList names;
     for (const Zone *zone : getDocument()->getZoneModel()->getZones()) {
         // The zones of a deleted area went with it.
@@ -305,42 +353,32 @@ void AutoUploadTransfer::readAssociations()
     for (auto it = records.cbegin(); it != records.cend() && !isBreak(); ++it) {
         const NodeAssociation *record = it.value();
         const QString mac = record->getString(kMac);
-        const QString anchorUid = record->getString(kWinUid);
-        const QString trackableUid = record->getString(kObjUid);
-        if (!anchorUid.isEmpty())
-            serverAssociations.insert(anchorUid, mac);
-        if (!trackableUid.isEmpty())
-            serverAssociations.insert(trackableUid, mac);
+        m_associations.addServerAssociation(record->getString(kWinUid), mac);
+        m_associations.addServerAssociation(record->getString(kObjUid), mac);
     }
     qDeleteAll(records);
 }
 
-QMap<QString, QVariant> AutoUploadTransfer::closeChangedAssociation(const QString &ownerUid, const DataNode *node,
-                                                                    bool anchor)
+void AutoUploadTransfer::closeChangedAssociation(IProperties *owner, AssociationSync::OwnerKind kind,
+                                                 const DataNode *node)
 {
-    const auto close = [&] {
-        // A close the server cannot do is reported but never fails the run: it may have
-        // closed the association already.
-        sendError(anchor ? getApi()->closeWinAssociation(ownerUid) : getApi()->closeToAssociation(ownerUid));
-    };
-    if (!node) {
-        if (serverAssociations.contains(ownerUid))
-            close();
-        return {};
-    }
-    const QString nodeMac = node->getMac();
-    if (serverAssociations.value(ownerUid) == nodeMac)
-        return {};
-    close();
-    return {{anchor ? kWinUid : kObjUid, ownerUid}, {kMac, nodeMac}};
+    const QString ownerUid = owner->getString(QStringLiteral("uid"));
+    bool close = false;
+    if (!m_associations.compare(owner, kind, ownerUid, node, &close) || !close)
+        return;
+    // A close the server cannot do is reported but never fails the run: it may have closed
+    // the association already.
+    const ApiError answer = kind == AssociationSync::AnchorOwner ? getApi()->closeWinAssociation(ownerUid)
+                                                                 : getApi()->closeToAssociation(ownerUid);
+    sendError(answer);
+    AssociationSync::closed(owner, node != nullptr, answer);
 }
 
-QList<QMap<QString, QVariant>> AutoUploadTransfer::uploadAnchors(const QSet<QString> &areaUids)
+void AutoUploadTransfer::uploadAnchors(const QSet<QString> &areaUids)
 {
     const QString text = tr("Upload anchors...");
     const QList<Anchor *> anchors = getDocument()->getNodesModel()->getAnchors();
     const int count = anchors.size();
-    QList<QMap<QString, QVariant>> entries;
     sendMessagesStart(text, 0);
     for (int i = 0; i < count && !isBreak(); ++i) {
         Anchor *anchor = anchors.at(i);
@@ -353,39 +391,32 @@ QList<QMap<QString, QVariant>> AutoUploadTransfer::uploadAnchors(const QSet<QStr
                          << ", Anchor:" << anchor->getString(kName) << ", Area UID:" << anchor->getSubLocationUID();
             continue;
         }
-        sendReindexed(anchor, &ApiProject::insertAnchor, &ApiProject::updateAnchor, &ApiProject::deleteAnchor);
-        if (anchor->isDeleted())
-            continue;
-        const QMap<QString, QVariant> entry = closeChangedAssociation(anchor->getUID(), anchor->getChildNode(), true);
-        if (!entry.isEmpty())
-            entries.append(entry);
+        if (sendReindexed(anchor, &ApiProject::insertAnchor, &ApiProject::updateAnchor, &ApiProject::deleteAnchor))
+            closeChangedAssociation(anchor, AssociationSync::AnchorOwner, anchor->getChildNode());
     }
     sendMessagesFinish(text, count);
-    return entries;
 }
 
-QList<QMap<QString, QVariant>> AutoUploadTransfer::uploadTrackables()
+void AutoUploadTransfer::uploadTrackables()
 {
     const QString text = tr("Upload trackables...");
     const QList<TrackableObject *> trackables = getDocument()->getNodesModel()->getAllTracks();
     const int count = trackables.size();
-    QList<QMap<QString, QVariant>> entries;
     sendMessagesStart(text, 0);
     for (int i = 0; i < count && !isBreak(); ++i) {
         TrackableObject *trackable = trackables.at(i);
         sendMessage1(trackable->getString(kName), i, count);
         if (trackable->getChangedFlags() == 0)
             continue;
-        send(trackable, &ApiProject::insertTrackable, &ApiProject::updateTrackable, &ApiProject::deleteTrackable);
-        if (trackable->isDeleted())
+        int level = 0;
+        const Request request = send(trackable, &ApiProject::insertTrackable, &ApiProject::updateTrackable,
+                                     &ApiProject::deleteTrackable, &level);
+        // A trackable the server refused is not there to carry an association.
+        if (trackable->isDeleted() || (request == Post && level >= ApiError::Critical))
             continue;
-        const QMap<QString, QVariant> entry =
-            closeChangedAssociation(trackable->getUID(), trackable->getChildNode(), false);
-        if (!entry.isEmpty())
-            entries.append(entry);
+        closeChangedAssociation(trackable, AssociationSync::TrackableOwner, trackable->getChildNode());
     }
     sendMessagesFinish(text, count);
-    return entries;
 }
 
 void AutoUploadTransfer::uploadNodes()
@@ -402,29 +433,23 @@ void AutoUploadTransfer::uploadNodes()
     sendMessagesFinish(text, count);
 }
 
-void AutoUploadTransfer::openAssociations(const QList<QMap<QString, QVariant>> &entries)
+void AutoUploadTransfer::openAssociations()
 {
     const QString text = tr("Upload associations...");
-    const int count = entries.size();
+    const QList<AssociationSync::Open> &opens = m_associations.opens();
+    const int count = opens.size();
     sendMessagesStart(text, 0);
     for (int i = 0; i < count && !isBreak(); ++i) {
-        const QMap<QString, QVariant> &entry = entries.at(i);
-        const QString mac = entry.value(kMac).toString();
-        sendMessage1(mac, i, count);
-        const QString anchorUid = entry.value(kWinUid).toString();
-        const QString trackableUid = entry.value(kObjUid).toString();
-        if (!anchorUid.isEmpty())
-            reportOpen(getApi()->openWinAssociation(anchorUid, mac));
-        if (!trackableUid.isEmpty())
-            reportOpen(getApi()->openToAssociation(trackableUid, mac));
+        const AssociationSync::Open &open = opens.at(i);
+        sendMessage1(open.mac, i, count);
+        const ApiError answer = open.kind == AssociationSync::AnchorOwner
+                                    ? getApi()->openWinAssociation(open.ownerUid, open.mac)
+                                    : getApi()->openToAssociation(open.ownerUid, open.mac);
+        // An open that failed leaves the node unassociated on the server: the run has failed.
+        report(answer);
+        AssociationSync::opened(open, answer);
     }
     sendMessagesFinish(text, count);
-}
-
-void AutoUploadTransfer::reportOpen(const ApiError &error)
-{
-    if (sendError(error) >= ApiError::Error)
-        m_failed = true;
 }
 
 void AutoUploadTransfer::uploadCoverage(const QSet<QString> &areaUids)

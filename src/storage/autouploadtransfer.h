@@ -1,10 +1,10 @@
 #pragma once
 
+#include "storage/associationsync.h"
 #include "storage/itransfer.h"
 
 #include <QHash>
 #include <QList>
-#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -18,7 +18,7 @@ class SubLocation;
 // Sends to the server what a project reopened from the auto-save file still owes it, item by
 // item from the restored change flags, without comparing with the server's lists: an item
 // flagged deleted (and not also inserted) is deleted, an inserted one is posted, an updated
-// one is put, an item without flags is left alone. Zones are not sent.
+// one is put, an item without flags is left alone. Every kind the commit sends is sent.
 //
 // A deleted site or area takes along what cannot stay on the server without it, deleted
 // before it whatever its flags (an item still flagged inserted was never sent): the areas of
@@ -29,10 +29,16 @@ class SubLocation;
 //
 // Every failure is reported and the next item or step follows. The run ends with
 // Finished(false) when an insert, update, delete or association open failed, when zones
-// had changes that were not sent, or when the job was broken off, so that the recovered
+// had changes that could not be sent, or when the job was broken off, so that the recovered
 // document is never replaced by the server's copy while it still holds unsent work.
-// Closing an association never counts: the server may have closed it already. The change
-// flags are left as they are.
+// Closing an association never counts: the server may have closed it already.
+//
+// Whatever the server accepts is marked sent at once, so that an upload that ends half-way
+// sends nothing twice the next time: an accepted insert or update clears the item's flags
+// (an insert also gives it the server's uid), an item the server confirmed deleted is
+// flagged inserted and deleted (nothing of it is left on the server), and an anchor or
+// trackable keeps AssociationSync::PendingFlag until its association is the document's
+// (AssociationSync).
 class AutoUploadTransfer : public ITransfer
 {
     Q_OBJECT
@@ -45,18 +51,19 @@ public:
 protected:
     void run() override;
 
-    // Each step returns what the next ones need: the uids of the sites, then of the areas,
-    // that exist on the server afterwards, and the associations to open ("win_uid" or
-    // "obj_uid", with "mac_address").
+    // The sites and areas steps return the uids of the sites, then of the areas, that exist
+    // on the server afterwards; the anchors and trackables steps queue the associations to
+    // open in m_associations.
     QSet<QString> uploadLocations();
     QSet<QString> uploadSubLocations(const QSet<QString> &siteUids);
     void uploadFloorPlans(const QSet<QString> &areaUids);
+    void uploadZones(const QSet<QString> &areaUids);
     void reportUnsentZones();
     void readAssociations();
-    QList<QMap<QString, QVariant>> uploadAnchors(const QSet<QString> &areaUids);
-    QList<QMap<QString, QVariant>> uploadTrackables();
+    void uploadAnchors(const QSet<QString> &areaUids);
+    void uploadTrackables();
     void uploadNodes();
-    void openAssociations(const QList<QMap<QString, QVariant>> &entries);
+    void openAssociations();
     void uploadCoverage(const QSet<QString> &areaUids);
     void uploadITDiagram(const QSet<QString> &areaUids);
     void uploadTDOASchedules();
@@ -70,10 +77,10 @@ private:
     enum Request { NoRequest, Post, Put, Delete };
     static Request requestFor(const IProperties *item);
 
-    // Sends the request the item's flags ask for and reports its record. A DELETE answered
-    // 404 or 410 is done (the item is gone) and reported as a warning. Any other record of
-    // level 2 or more marks the run as failed. Returns the request sent and, through
-    // level, the reported level.
+    // Sends the request the item's flags ask for, reports its record and marks the item sent
+    // when the server accepted it. A DELETE answered 404 or 410 is done (the item is gone)
+    // and reported as a warning. Any other record of level 2 or more marks the run as
+    // failed. Returns the request sent and, through level, the reported level.
     template <class Item>
     Request send(Item *item, ApiError (ApiProject::*insert)(Item *), ApiError (ApiProject::*update)(Item *),
                  ApiError (ApiProject::*remove)(Item *), int *level = nullptr);
@@ -95,14 +102,14 @@ private:
     // not on the server afterwards.
     bool removeArea(SubLocation *area);
 
-    // Closes the owner's association on the server when its node differs from the server's
-    // (or it has none while the server still has one); returns the entry to open, if any.
-    QMap<QString, QVariant> closeChangedAssociation(const QString &ownerUid, const DataNode *node, bool anchor);
-    // An open that failed leaves the node unassociated on the server: the run has failed.
-    void reportOpen(const ApiError &error);
+    // Marks the item as the server now has it, after a request the server accepted.
+    static void markSent(IProperties *item, Request request);
+    // Closes the owner's association on the server when it differs from the owner's node
+    // (none included); the open of that node is queued.
+    void closeChangedAssociation(IProperties *owner, AssociationSync::OwnerKind kind, const DataNode *node);
 
-    // Server associations read before the anchors: anchor or trackable uid to node MAC.
-    QHash<QString, QString> serverAssociations;
+    // The server's associations, read before the anchors, and those to open after the nodes.
+    AssociationSync m_associations;
     // The areas deleted with their contents (or tried): the later steps pass their items over.
     QSet<QString> m_removedAreas;
     bool m_failed = false;

@@ -86,11 +86,6 @@ struct ItemVerbs
     QString update = CommitTransfer::tr("Update: ");
 };
 
-QString macOf(const DataNode *node)
-{
-    return node ? node->getMac() : QString();
-}
-
 } // namespace
 
 CommitTransfer::CommitTransfer(Document *document)
@@ -140,8 +135,7 @@ void CommitTransfer::run()
     step(&CommitTransfer::commitCoverage);
     step(&CommitTransfer::commitITDiagram);
 
-    m_serverAssociations.clear();
-    m_pendingOpen.clear();
+    m_associations.clear();
     m_destroyed.clear();
     sendFinished(ok);
     onFinished();
@@ -405,11 +399,7 @@ bool CommitTransfer::readAssociations()
             sendMessage1(readVerb + mac, index, total);
         ++index;
         const QString winUid = association->getString(kWinUid);
-        const QString objUid = association->getString(kObjUid);
-        if (!winUid.isEmpty())
-            m_serverAssociations.insert(winUid, mac);
-        else if (!objUid.isEmpty())
-            m_serverAssociations.insert(objUid, mac);
+        m_associations.addServerAssociation(winUid.isEmpty() ? association->getString(kObjUid) : winUid, mac);
     }
     qDeleteAll(associations);
     if (!ok)
@@ -419,7 +409,7 @@ bool CommitTransfer::readAssociations()
 }
 
 template <class T>
-bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items, const QString &ownerKey,
+bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items, AssociationSync::OwnerKind kind,
                                   const std::function<bool(const T *)> &placeGone)
 {
     sendMessage2(title, true);
@@ -461,17 +451,15 @@ bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items,
 
         // The uid may be the server's new one by now.
         const QString uid = uidOf(item);
-        const QString serverMac = m_serverAssociations.value(uid);
-        const QString localMac = macOf(item->getChildNode());
-        if (serverMac == localMac)
+        bool close = false;
+        if (!m_associations.compare(item, kind, uid, item->getChildNode(), &close) || !close)
             continue;
-        if (!serverMac.isEmpty()) {
-            itemLine(closeVerb, item);
-            // The server may have closed it already: the outcome is reported, never fatal.
-            sendError(ownerKey == kWinUid ? getApi()->closeWinAssociation(uid) : getApi()->closeToAssociation(uid));
-        }
-        if (!localMac.isEmpty())
-            m_pendingOpen.append(IProperties{{ownerKey, uid}, {kMacAddress, localMac}});
+        itemLine(closeVerb, item);
+        // The server may have closed it already: the outcome is reported, never fatal.
+        const ApiError answer = kind == AssociationSync::AnchorOwner ? getApi()->closeWinAssociation(uid)
+                                                                     : getApi()->closeToAssociation(uid);
+        sendError(answer);
+        AssociationSync::closed(item, item->getChildNode() != nullptr, answer);
     }
     sendMessage2(title, false);
     return true;
@@ -486,35 +474,36 @@ bool CommitTransfer::commitAnchors()
         const QString areaUid = anchor->getSubLocationUID();
         return !areaUid.isEmpty() && areas->gone(areaUid);
     };
-    return commitOwners(tr("Commit win anchors..."), getDocument()->getNodesModel()->getAnchors(), kWinUid,
-                        areaGone);
+    return commitOwners(tr("Commit win anchors..."), getDocument()->getNodesModel()->getAnchors(),
+                        AssociationSync::AnchorOwner, areaGone);
 }
 
 bool CommitTransfer::commitTrackableObjects()
 {
     return commitOwners<TrackableObject>(tr("Commit trackables..."), getDocument()->getNodesModel()->getAllTracks(),
-                                         kObjUid, {});
+                                         AssociationSync::TrackableOwner, {});
 }
 
 bool CommitTransfer::openAssociations()
 {
     const QString title = tr("Open associations...");
     sendMessage2(title, true);
-    const int total = m_pendingOpen.size();
+    const QList<AssociationSync::Open> &opens = m_associations.opens();
+    const int total = opens.size();
     int index = 0;
-    for (const IProperties &record : qAsConst(m_pendingOpen)) {
+    for (const AssociationSync::Open &open : opens) {
         if (isBreak())
             return false;
-        const QString mac = record.getString(kMacAddress);
-        const QString winUid = record.getString(kWinUid);
-        const QString objUid = record.getString(kObjUid);
-        if (!winUid.isEmpty()) {
-            sendMessage1(tr("Open WIN association: ") + mac, index, total);
-            sendError(getApi()->openWinAssociation(winUid, mac));
-        } else if (!objUid.isEmpty()) {
-            sendMessage1(tr("Open TO association: ") + mac, index, total);
-            sendError(getApi()->openToAssociation(objUid, mac));
+        ApiError answer;
+        if (open.kind == AssociationSync::AnchorOwner) {
+            sendMessage1(tr("Open WIN association: ") + open.mac, index, total);
+            answer = getApi()->openWinAssociation(open.ownerUid, open.mac);
+        } else {
+            sendMessage1(tr("Open TO association: ") + open.mac, index, total);
+            answer = getApi()->openToAssociation(open.ownerUid, open.mac);
         }
+        sendError(answer);
+        AssociationSync::opened(open, answer);
         ++index;
     }
     sendMessage2(title, false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/associationsync.h"
 #include "storage/itransfer.h"
 
 #include <QHash>
@@ -124,10 +125,10 @@ private:
     template <class T>
     bool commitItems(const QString &title, const QList<T *> &items, const ItemStep<T> &step);
     // Anchors and trackables: the item by its flags, then its association compared with
-    // the server's. An item for which placeGone (may be empty) holds is deleted whatever its
-    // flags.
+    // the server's (also for an item whose association alone is still owed). An item for
+    // which placeGone (may be empty) holds is deleted whatever its flags.
     template <class T>
-    bool commitOwners(const QString &title, const QList<T *> &items, const QString &ownerKey,
+    bool commitOwners(const QString &title, const QList<T *> &items, AssociationSync::OwnerKind kind,
                       const std::function<bool(const T *)> &placeGone);
 
     // The shared road of the item operations. removeLocally runs on the document's thread
@@ -139,10 +140,8 @@ private:
                     const std::function<void(const QString &oldUid)> &reindex);
     bool updateWith(IProperties *item, const std::function<ApiError()> &serverUpdate);
 
-    // Owner uid (anchor or trackable) to the upper-case MAC associated with it on the server.
-    QHash<QString, QString> m_serverAssociations;
-    // Associations to open after the nodes: {"win_uid" or "obj_uid", "mac_address"}.
-    QList<IProperties> m_pendingOpen;
+    // The server's associations, read before the anchors, and those to open after the nodes.
+    AssociationSync m_associations;
     // Items destroyed by a model as a side effect of removing another one (the cables of
     // a removed diagram device): the step's list must pass them over.
     QSet<const void *> m_destroyed;

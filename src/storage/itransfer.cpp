@@ -37,6 +37,7 @@ ITransfer::~ITransfer()
             m_api->cancelRequest();
     }
     wait();
+    markChanging(false);
 }
 
 QString ITransfer::getTitle() const
@@ -73,11 +74,24 @@ void ITransfer::stop()
     m_break.store(true, std::memory_order_release);
     QMutexLocker locker(&m_apiMutex);
     if (m_api)
-        m_api->stop();
+        m_api->stop(kStopWriteGraceMs);
+}
+
+namespace {
+QMutex g_changingMutex;
+// Documents by the number of server jobs running on them.
+QHash<const Document *, int> g_changing;
+}
+
+bool ITransfer::isChangingDocument(const Document *document)
+{
+    QMutexLocker locker(&g_changingMutex);
+    return g_changing.contains(document);
 }
 
 void ITransfer::onStarted()
 {
+    markChanging(true);
     auto *api = new ApiProject(m_document);
     QMutexLocker locker(&m_apiMutex);
     m_api = api;
@@ -95,6 +109,19 @@ void ITransfer::onFinished()
         m_api = nullptr;
     }
     delete api;
+    markChanging(false);
+}
+
+void ITransfer::markChanging(bool on)
+{
+    QMutexLocker locker(&g_changingMutex);
+    if (on == m_changing)
+        return;
+    m_changing = on;
+    int &jobs = g_changing[m_document];
+    jobs += on ? 1 : -1;
+    if (jobs <= 0)
+        g_changing.remove(m_document);
 }
 
 void ITransfer::sendMessages(const QString &text, bool begin)

@@ -47,12 +47,21 @@ public:
     // The verb of the step messages ("Loading"); empty for the base.
     virtual QString getAction() const;
     virtual bool isBreak();
-    // Sets the break flag and stops the REST client: the request in progress ends at once
-    // with status 409 and every later request of this job is refused the same way.
+    // Sets the break flag and stops the REST client: every later request of this job is
+    // refused with status 409, and so is the request in progress, at once when it reads and
+    // within kStopWriteGraceMs when it changes the server: its answer, when it comes in that
+    // time, lets the job mark in the project what the server did.
     virtual void stop();
-    // Server jobs: create the REST client at the start of run() / delete it at its end.
+    static constexpr int kStopWriteGraceMs = 2000;
+    // Server jobs: create the REST client at the start of run() / delete it at its end; the
+    // document counts as changed by the job in between (isChangingDocument).
     virtual void onStarted();
     virtual void onFinished();
+
+    // Whether a server job is under way on the document: it changes the items from its own
+    // thread (flags, uids, server answers), so a reader on the GUI thread that walks them all,
+    // as the auto-save does, waits for its end.
+    static bool isChangingDocument(const Document *document);
 
     int getStepCounter() const { return m_stepCounter; }
     int getStepTotal() const { return m_stepTotal; }
@@ -145,6 +154,8 @@ private:
     ApiProject *m_api = nullptr;
     QMutex m_apiMutex; // guards m_api between stop() on the GUI thread and the worker
     std::atomic<bool> m_break{false};
+    bool m_changing = false; // counted in isChangingDocument; under its lock
+    void markChanging(bool on);
     int m_stepCounter = 0;
     int m_stepTotal = 13;
 };

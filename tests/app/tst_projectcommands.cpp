@@ -982,6 +982,8 @@ private slots:
         action(window, "action_server_commit")->trigger();
 
         QCOMPARE(m_server.requests(QStringLiteral("PUT"), route).size(), 1);
+        // A failed commit has the crash copy written again (what it sent is marked now).
+        QTRY_VERIFY(!AutoSaveService::GetInstance()->isWriting());
         QCOMPARE(autoSaveFilesExist(), serverFails);
         QCOMPARE(document->hasChanges(), serverFails);
         QCOMPARE(storedHistory().getUrls(), (QStringList{m_server.baseUrl(), QStringLiteral("http://other.example")}));
@@ -1062,7 +1064,15 @@ private slots:
         QCOMPARE(currentDocument(), document);
         QVERIFY(document->isLoadFromFile());
         QVERIFY(!document->getProperties().contains(QStringLiteral("project_token")));
-        QCOMPARE(readFile(autoSavePath()), crashCopy);
+        if (recovered) {
+            // Written again with what the upload sent marked: the project as the window now
+            // holds it.
+            QTRY_VERIFY(!AutoSaveService::GetInstance()->isWriting());
+            QVERIFY(readFile(autoSavePath()) != crashCopy);
+            QCOMPARE(projectNameInFile(autoSavePath()), document->getProjectName());
+        } else {
+            QCOMPARE(readFile(autoSavePath()), crashCopy);
+        }
         if (!method.isEmpty()) {
             QCOMPARE(m_server.requests(method, route).size(), 1);
             // A recovered project sends what it owes, without reading the server's lists.

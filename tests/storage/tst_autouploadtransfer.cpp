@@ -19,6 +19,7 @@
 #include "document/zonemodel.h"
 #include "network/networkmanager.h"
 #include "project/autosaveservice.h"
+#include "storage/associationsync.h"
 #include "storage/autosavetransfer.h"
 #include "storage/autouploadtransfer.h"
 #include "storage/downloadtransfer.h"
@@ -29,11 +30,13 @@
 #include "support/tdoafixture.h"
 #include "support/testenvironment.h"
 #include "support/transferrun.h"
+#include "support/uploadedits.h"
 
 #include <QApplication>
 #include <QMutex>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -213,13 +216,13 @@ private slots:
     void associationsFollowTheFlaggedItems();
     void failuresKeepTheRecoveredDocument_data();
     void failuresKeepTheRecoveredDocument();
-    void flaggedZonesAreReportedNotSent_data();
-    void flaggedZonesAreReportedNotSent();
+    void zonesAreSentByTheirFlags_data();
+    void zonesAreSentByTheirFlags();
     void breakEndsEveryStepAndFails();
 };
 
 // Edits, a crash, the auto-save file reopened, the upload: the server gets a request for
-// every flagged item and none for the others, and the flags stay on the recovered items.
+// every flagged item and none for the others, and every item the server took is marked sent.
 void TestAutoUploadTransfer::recoveryRoadSendsWhatTheFlagsMark()
 {
     RecoveredProject p;
@@ -288,13 +291,24 @@ void TestAutoUploadTransfer::recoveryRoadSendsWhatTheFlagsMark()
     const SubLocation *yardNow = annexNow->getSubLocations().value(0);
     QVERIFY(yardNow);
     QCOMPARE(p.onServer("sublocations", yardNow->getUID()).value("location_uid").toString(), annexNow->getUID());
-    // W1 now carries its new node; the new anchor has the server's uid; nothing is unflagged.
+    // W1 now carries its new node; the new anchor has the server's uid; what was sent owes
+    // the server nothing more, and the deleted anchor is gone from both.
     const QJsonObject open = server.requests("POST", "api/anchor_assoc/").first().json().object();
     QCOMPARE(open.value("win_uid").toString(), QStringLiteral("W1"));
     QCOMPARE(open.value("mac_address").toString(), RecoveredProject::M3);
     QVERIFY(!p.onServer("win_anchors", a4->getUID()).isEmpty());
-    QCOMPARE(p.anchor("W1")->getChangedFlags(), kUpdated);
-    QCOMPARE(annexNow->getChangedFlags(), kInserted);
+    for (const IProperties *sent : QList<const IProperties *>{p.anchor("W1"), a4, annexNow, yardNow,
+                                                              p.nodes()->findTrackByUID("T1"),
+                                                              p.nodes()->findNodeByUID("N1")}) {
+        QVERIFY(sent);
+        QCOMPARE(sent->getChangedFlags(), 0);
+    }
+    // Deleted anchors are not found by uid: the model's list holds it still.
+    const QList<Anchor *> anchors = p.nodes()->getAnchors();
+    const auto w2 = std::find_if(anchors.begin(), anchors.end(), [](const Anchor *a) { return a->getUID() == "W2"; });
+    QVERIFY(w2 != anchors.end());
+    QCOMPARE((*w2)->getChangedFlags(), kInserted | kDeleted);
+    QCOMPARE(UploadEdits::owedItems(p.document.get()), QStringList());
 }
 
 // Nothing flagged: each step shows its start, one line per item and its end; only the
@@ -326,6 +340,7 @@ void TestAutoUploadTransfer::unflaggedProjectSendsOnlyReadsAndSettings()
     step({"Plant"});
     step({"Hall"});
     step({"Ground"});
+    step({}); // zones
     QStringList names;
     for (const Anchor *anchor : p.nodes()->getAnchors())
         names << anchor->getName();
@@ -345,7 +360,7 @@ void TestAutoUploadTransfer::unflaggedProjectSendsOnlyReadsAndSettings()
     expected << "start 0/0" << "complited 1/1"; // settings
     QCOMPARE(run.progress, expected);
     QCOMPARE(run.steps, (QStringList{"Upload sites...", "Upload areas...", "Upload floor plans...",
-                                     "Upload anchors...", "Upload trackables...", "Upload nodes...",
+                                     "Upload zones...", "Upload anchors...", "Upload trackables...", "Upload nodes...",
                                      "Upload associations...", "Upload coverage...", "Upload IT diagram...",
                                      "Upload TDOA schedules...", "Upload TDOA settings..."}));
 }
@@ -353,8 +368,9 @@ void TestAutoUploadTransfer::unflaggedProjectSendsOnlyReadsAndSettings()
 // A deleted site or area takes what it holds off the server first, whatever its flags (an
 // item never sent needs nothing): the floor plan, zone, anchors, coverage layer and diagram
 // item of the area, then the area, then the site. Nothing of it is sent again by the later
-// steps, none of it is reported missing or unsent, and the flags stay. Something the server
-// does not confirm gone keeps its area and site there, and the upload fails.
+// steps and none of it is reported missing or unsent; what the server confirmed gone is
+// marked as owing it nothing (inserted and deleted). Something the server does not confirm
+// gone keeps its flags, and its area and site there, and the upload fails.
 void TestAutoUploadTransfer::deletedPlaceTakesWhatItHoldsFirst_data()
 {
     QTest::addColumn<QString>("deleted");
@@ -394,7 +410,8 @@ void TestAutoUploadTransfer::deletedPlaceTakesWhatItHoldsFirst()
     plan->setImageData("PNG");
     plan->setChangedFlags(kUpdated);
     p.document->getZoneModel()->getZones().first()->setChangedFlags(kUpdated);
-    p.anchor("W1")->setChangedFlags(kUpdated);
+    Anchor *w1 = p.anchor("W1");
+    w1->setChangedFlags(kUpdated);
     p.insertAnchor("a4");
     p.document->getITDiagramModel()->findItemByUID("D1")->setChangedFlags(kDeleted);
     if (!refused.isEmpty())
@@ -417,9 +434,12 @@ void TestAutoUploadTransfer::deletedPlaceTakesWhatItHoldsFirst()
     QCOMPARE(sent.mid(6), parents);
     QCOMPARE(capture.uploadMessages(), QStringList());
     QVERIFY2(run.errors.filter("not uploaded").isEmpty(), qPrintable(run.errors.join('\n')));
-    QCOMPARE(plan->getChangedFlags(), kUpdated);
-    QCOMPARE(p.anchor("W1")->getChangedFlags(), kUpdated);
-    QCOMPARE(p.hall()->isDeleted(), deleted == "area");
+    QCOMPARE(plan->getChangedFlags(), kInserted | kDeleted);
+    QCOMPARE(w1->getChangedFlags(), refused == "anchors/W1" ? kUpdated : kInserted | kDeleted);
+    // An area deleted is not found by uid: the model's list holds it still.
+    const SubLocation *hall = p.places()->getSubLocations().value(0);
+    QVERIFY(hall && hall->getUID() == "A1");
+    QCOMPARE(hall->getChangedFlags(), refused.isEmpty() ? kInserted | kDeleted : deleted == "area" ? kDeleted : 0);
 }
 
 // A new site the server refuses keeps its local uid, and its new area and anchor are not
@@ -452,7 +472,8 @@ void TestAutoUploadTransfer::failedSiteInsertPassesOverItsChildren()
 }
 
 // Associations are closed and reopened only for flagged, kept items whose node differs
-// from the server's; "%1" stands for the owner's uid after the upload.
+// from the server's; only an association the server has is closed. "%1" stands for the
+// owner's uid after the upload. Afterwards the owner owes the server nothing.
 void TestAutoUploadTransfer::associationsFollowTheFlaggedItems_data()
 {
     QTest::addColumn<bool>("anchor");
@@ -473,15 +494,14 @@ void TestAutoUploadTransfer::associationsFollowTheFlaggedItems_data()
         << true << kUpdated << QString() << m1 << QStringList{"PUT /api/anchor_assoc/close", "PUT /api/anchors/%1"};
     QTest::newRow("deleted anchor with a node") << true << kDeleted << m2 << m1
                                                 << QStringList{"DELETE /api/anchors/%1"};
+    // The server has no association of a new anchor to close.
     QTest::newRow("inserted anchor with a node")
-        << true << kInserted << m2 << QString()
-        << QStringList{"POST /api/anchor_assoc/", "POST /api/anchors/", "PUT /api/anchor_assoc/close"};
+        << true << kInserted << m2 << QString() << QStringList{"POST /api/anchor_assoc/", "POST /api/anchors/"};
     QTest::newRow("updated trackable, node removed")
         << false << kUpdated << QString() << m3 << QStringList{"PUT /api/track_assoc/close", "PUT /api/track_obj/%1"};
     QTest::newRow("unflagged trackable, node removed") << false << 0 << QString() << m3 << QStringList{};
     QTest::newRow("inserted trackable with a node")
-        << false << kInserted << m2 << QString()
-        << QStringList{"POST /api/track_assoc/", "POST /api/track_obj/", "PUT /api/track_assoc/close"};
+        << false << kInserted << m2 << QString() << QStringList{"POST /api/track_assoc/", "POST /api/track_obj/"};
 }
 
 void TestAutoUploadTransfer::associationsFollowTheFlaggedItems()
@@ -549,10 +569,13 @@ void TestAutoUploadTransfer::associationsFollowTheFlaggedItems()
         QCOMPARE(request.json().object().value("mac_address").toString(), localMac);
         QVERIFY(run.progress.contains(localMac + " 0/1"));
     }
+    QCOMPARE(owner->getChangedFlags(), flags == kDeleted ? kInserted | kDeleted : 0);
 }
 
 // Any insert, update, delete or association open that fails keeps the recovered document
-// (Finished(false)); a DELETE of something already gone and a failed close do not.
+// (Finished(false)); a DELETE of something already gone and a failed close do not. What the
+// server took is marked sent, what it did not keeps its mark for the next upload: the
+// anchor's own change, or its association alone.
 void TestAutoUploadTransfer::failuresKeepTheRecoveredDocument_data()
 {
     QTest::addColumn<int>("flags");
@@ -563,23 +586,28 @@ void TestAutoUploadTransfer::failuresKeepTheRecoveredDocument_data()
     QTest::addColumn<bool>("carriedOut"); // the server did the work but answered the status
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("level");
-    QTest::newRow("insert fails") << kInserted << false << "POST" << "api/anchors/" << 500 << false << false << 3;
-    QTest::newRow("update fails") << kUpdated << false << "PUT" << "api/anchors/W1" << 500 << false << false << 2;
+    QTest::addColumn<int>("after"); // the anchor's flags after the upload
+    const int association = AssociationSync::PendingFlag;
+    QTest::newRow("insert fails") << kInserted << false << "POST" << "api/anchors/" << 500 << false << false << 3
+                                  << kInserted;
+    QTest::newRow("update fails") << kUpdated << false << "PUT" << "api/anchors/W1" << 500 << false << false << 2
+                                  << kUpdated;
     QTest::newRow("delete fails") << kDeleted << false << "DELETE" << "api/anchors/W1" << 503 << false << false
-                                  << 2;
+                                  << 2 << kDeleted;
     QTest::newRow("delete answered 404") << kDeleted << false << "DELETE" << "api/anchors/W1" << 404 << false
-                                         << true << 1;
+                                         << true << 1 << (kInserted | kDeleted);
     QTest::newRow("delete answered 410") << kDeleted << false << "DELETE" << "api/anchors/W1" << 410 << false
-                                         << true << 1;
-    QTest::newRow("open fails") << kUpdated << true << "POST" << "api/anchor_assoc/" << 500 << false << false << 2;
+                                         << true << 1 << (kInserted | kDeleted);
+    QTest::newRow("open fails") << kUpdated << true << "POST" << "api/anchor_assoc/" << 500 << false << false << 2
+                                << association;
     // The node then stays with the server's anchor and the open is refused in turn.
     QTest::newRow("close refused") << kUpdated << true << "PUT" << "api/anchor_assoc/close" << 500 << false
-                                   << false << 2;
+                                   << false << 2 << association;
     QTest::newRow("close done, answer lost") << kUpdated << true << "PUT" << "api/anchor_assoc/close" << 500
-                                             << true << true << 2;
+                                             << true << true << 2 << 0;
     // The recovered settings did not reach the server: a download would replace them.
     QTest::newRow("settings write fails") << 0 << false << "POST" << "api/tdoa/settings/" << 500 << false << false
-                                          << 2;
+                                          << 2 << 0;
 }
 
 void TestAutoUploadTransfer::failuresKeepTheRecoveredDocument()
@@ -592,6 +620,7 @@ void TestAutoUploadTransfer::failuresKeepTheRecoveredDocument()
     QFETCH(bool, carriedOut);
     QFETCH(bool, ok);
     QFETCH(int, level);
+    QFETCH(int, after);
     RecoveredProject p;
     QVERIFY(p.start());
     QVERIFY(p.download());
@@ -609,41 +638,73 @@ void TestAutoUploadTransfer::failuresKeepTheRecoveredDocument()
     QCOMPARE(run.highestLevel, level);
     QVERIFY(!p.sim.server().requests(method, route).isEmpty());
     QVERIFY(p.nodes()->getAnchors().contains(anchor));
-    QCOMPARE(anchor->getChangedFlags(), flags);
+    QCOMPARE(anchor->getChangedFlags(), after);
 }
 
-// Zones are not sent: their pending changes are reported and keep the recovered document,
-// while an inserted zone that was deleted again owes the server nothing.
-void TestAutoUploadTransfer::flaggedZonesAreReportedNotSent_data()
+// Zones go as the commit sends them. One the server refuses, or whose area is not on the
+// server, keeps its flags and the recovered document, and is named in the report; one
+// inserted and deleted again owes the server nothing.
+void TestAutoUploadTransfer::zonesAreSentByTheirFlags_data()
 {
     QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("area");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("request"); // %1: the zone's uid before the upload
     QTest::addColumn<bool>("ok");
-    QTest::newRow("updated") << kUpdated << false;
-    QTest::newRow("deleted") << kDeleted << false;
-    QTest::newRow("inserted and deleted") << (kInserted | kDeleted) << true;
-    QTest::newRow("unflagged") << 0 << true;
+    QTest::addColumn<int>("after");
+    QTest::newRow("inserted") << kInserted << "A1" << false << "POST /api/zones/" << true << 0;
+    QTest::newRow("updated") << kUpdated << "A1" << false << "PUT /api/zones/%1" << true << 0;
+    QTest::newRow("deleted") << kDeleted << "A1" << false << "DELETE /api/zones/%1" << true
+                             << (kInserted | kDeleted);
+    QTest::newRow("inserted and deleted") << (kInserted | kDeleted) << "A1" << false << "" << true
+                                          << (kInserted | kDeleted);
+    QTest::newRow("unflagged") << 0 << "A1" << false << "" << true << 0;
+    QTest::newRow("inserted, refused") << kInserted << "A1" << true << "POST /api/zones/" << false << kInserted;
+    QTest::newRow("inserted, area not on the server") << kInserted << "gone" << false << "" << false << kInserted;
 }
 
-void TestAutoUploadTransfer::flaggedZonesAreReportedNotSent()
+void TestAutoUploadTransfer::zonesAreSentByTheirFlags()
 {
     QFETCH(int, flags);
+    QFETCH(QString, area);
+    QFETCH(bool, refused);
+    QFETCH(QString, request);
     QFETCH(bool, ok);
+    QFETCH(int, after);
     RecoveredProject p;
     QVERIFY(p.start());
+    const QJsonArray triangle{QJsonObject{{"x", 0}, {"y", 0}}, QJsonObject{{"x", 1000}, {"y", 0}},
+                              QJsonObject{{"x", 0}, {"y", 1000}}};
+    p.sim.server().addItem(p.sim.projectUid(), "zones",
+                           {{"uid", "Z1"}, {"name", "Dock"}, {"sublocation_uid", "A1"}, {"zone_geometry", triangle}});
     QVERIFY(p.download());
-    auto *zone = new Zone();
-    zone->setName("Dock");
-    zone->setAreaUID("A1");
-    zone->setPoints({QPointF(0, 0), QPointF(1000, 0), QPointF(0, 1000)});
-    p.document->getZoneModel()->insertZone(zone);
+    Zone *zone = p.document->getZoneModel()->getZones().value(0);
+    QVERIFY(zone);
+    if (flags & kInserted) {
+        zone = new Zone();
+        zone->setName("Gate");
+        zone->setPoints({QPointF(0, 0), QPointF(1000, 0), QPointF(0, 1000)});
+        p.document->getZoneModel()->insertZone(zone);
+    }
+    zone->setAreaUID(area);
     zone->setChangedFlags(flags);
+    const QString uid = zone->getUID();
+    if (refused)
+        p.sim.server().addFault(SimFault::withStatus("POST", "api/zones/", 500));
 
     const Run run = p.upload();
     QVERIFY(run.finished);
     QCOMPARE(run.ok, ok);
     QCOMPARE(run.errors.contains("2 Upload zones: The changes of 1 zone(s) were not uploaded"), !ok);
-    QVERIFY(p.sim.server().requests(QString(), "api/zones/*").isEmpty());
-    QCOMPARE(zone->getChangedFlags(), flags);
+    QStringList sent;
+    for (const SimRequest &sentRequest : p.sim.server().requests(QString(), "api/zones/*")) {
+        if (sentRequest.method != "GET")
+            sent << sentRequest.method + " " + sentRequest.path;
+    }
+    QCOMPARE(sent, request.isEmpty() ? QStringList() : QStringList{request.arg(uid)});
+    QCOMPARE(zone->getChangedFlags(), after);
+    if (flags == kInserted && ok)
+        QCOMPARE(p.onServer("zones", zone->getUID()).value("name").toString(), QStringLiteral("Gate"));
 }
 
 // A stop during the floor plans: every later step shows only its start and end, the
@@ -674,7 +735,8 @@ void TestAutoUploadTransfer::breakEndsEveryStepAndFails()
     QVERIFY(server.requests("GET", "api/anchor_assoc/").isEmpty());
     QVERIFY(!wroteSettings(server));
     const int schedules = p.document->getTDOAModel()->getAllSchedules().size();
-    QCOMPARE(run.progress.mid(8), (QStringList{"complited 2/2", "start 0/0", "complited 2/2", "start 0/0", "complited 1/1",
+    QCOMPARE(run.progress.mid(8), (QStringList{"complited 2/2", "start 0/0", "complited 0/0", "start 0/0",
+                                            "complited 2/2", "start 0/0", "complited 1/1",
                                             "start 0/0", "complited 3/3", "start 0/0", "complited 0/0", "start 0/0",
                                             "complited 0/0", "start 0/0", "complited 0/0", "start 0/0",
                                             QStringLiteral("complited %1/%1").arg(schedules)}));

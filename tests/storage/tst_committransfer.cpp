@@ -794,8 +794,9 @@ private slots:
         QVERIFY(!project.sim.server().state().findItem(project.sim.project(), "win_anchors", "W2"));
     }
 
-    // A stop during a request ends the run as failed: the item in flight and every later
-    // collection keep their flags for the next commit, and nothing more is sent.
+    // A stop during a request ends the run as failed: the item in flight, whose answer comes
+    // after the stop's grace for a write, and every later collection keep their flags for
+    // the next commit, and nothing more is sent.
     void stopEndsTheRunAsFailed()
     {
         ServerProject project;
@@ -803,7 +804,7 @@ private slots:
         Anchor *anchor = project.anchor("W2");
         project.document.getNodesModel()->updateAnchor(anchor, true);
         project.document.getZoneModel()->updateZone(project.zone());
-        project.server().addFault(SimFault::delay("PUT", "api/anchors/W2", 2000));
+        project.server().addFault(SimFault::delay("PUT", "api/anchors/W2", ITransfer::kStopWriteGraceMs + 3000));
         CommitTransfer job(&project.document);
         QObject::connect(&project.server(), &SimServer::requestReceived, &job, [&](const SimRequest &request) {
             if (request.method == "PUT" && request.path == "/api/anchors/W2")

@@ -995,6 +995,10 @@ The log is saved in the file: </translation>
         <source>complited</source>
         <translation>completed</translation>
     </message>
+    <message>
+        <source>Upload zones...</source>
+        <translation>Upload zones...</translation>
+    </message>
 </context>
 <context>
     <name>ClustersViewModel</name>
