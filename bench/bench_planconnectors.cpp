@@ -3,12 +3,14 @@
 // One area with 1,000 anchors, a schedule of 3,000 connectors between them, 200 trackables
 // and 50 zones, shown on the floor-plan scene with connectors and zones on. Printed: a full
 // refresh of the scene beside the same refresh with connectors hidden (the floor; goal: at
-// most 3 times the floor), and the time per anchor of pasting 10 and of pasting 100 anchors
-// through the paste command (copies inserted one by one, then the weak refresh a paste ends
-// with; goal: the two within 2 times of each other, since the connectors are not rebuilt once
-// per pasted anchor nor once per paste). Every figure is the median of several rounds; the
-// pastes of 10 and of 100 alternate, and each paste is taken back before the next, so that
-// both sizes meet the same scene.
+// most 3 times the floor), and the pastes of 10 and of 100 anchors through the paste command
+// (copies inserted one by one, then the weak refresh a paste ends with). From the two sizes
+// come what each further anchor adds to a paste and what a paste costs whatever its size;
+// goals: the connectors are not rebuilt once per pasted anchor (an anchor adds at most a tenth
+// of a full refresh) nor once per paste (a paste's own cost at most twice the weak refresh
+// alone). Every figure is the median of several rounds; the pastes of 10 and of 100
+// alternate, and each paste is taken back before the next, so that both sizes meet the same
+// scene.
 
 #include "app/startup.h"
 #include "app/actionmanager.h"
@@ -201,10 +203,16 @@ int main(int argc, char *argv[])
         qFatal("the pastes left %d connectors instead of %d", int(scene.getConnectors().size()), shown);
     const double ten = medianOf(tens);
     const double hundred = medianOf(hundreds);
-    const double pasteRatio = qMax(ten, hundred) / qMin(ten, hundred);
-    out << "paste of 10 anchors: " << ten << " ms per anchor, of 100: " << hundred << " ms per anchor, ratio "
-        << pasteRatio << (pasteRatio <= 2 ? " (GOAL MET: within 2)" : " (GOAL MISSED: within 2)")
-        << "; the weak refresh a paste ends with, alone: " << weakMs << " ms\n";
+    // A paste of n anchors costs about fixed + n * perAnchor: the two sizes give both.
+    const double perAnchorMs = qMax(0.0, (hundred * 100 - ten * 10) / 90);
+    const double fixedMs = qMax(0.0, ten * 10 - perAnchorMs * 10);
+    const bool perAnchorMet = perAnchorMs * 10 <= withMs;
+    const bool fixedMet = fixedMs <= 2 * weakMs;
+    out << "paste of 10 anchors: " << ten * 10 << " ms, of 100: " << hundred * 100 << " ms; each anchor adds "
+        << perAnchorMs << " ms, " << perAnchorMs / withMs << " of a full refresh"
+        << (perAnchorMet ? " (GOAL MET: at most 0.1)" : " (GOAL MISSED: at most 0.1)") << "; a paste's own cost "
+        << fixedMs << " ms, " << fixedMs / weakMs << " times the weak refresh a paste ends with alone (" << weakMs
+        << " ms)" << (fixedMet ? " (GOAL MET: at most 2)" : " (GOAL MISSED: at most 2)") << "\n";
 
     scene.setDocument(nullptr);
     DocumentsManager::Instance()->setCurrentDocument(nullptr);
