@@ -226,6 +226,20 @@ private:
         return console.handler() && QTest::qWaitFor([&] { return console.getShowMode(); }, kWaitMs);
     }
 
+    // Shows the console and starts a capture logged to a file in a new folder: the file's
+    // path, or nothing when the capture did not start.
+    QString startShownLoggedCapture(SerialPortWidget &console, const QString &folder)
+    {
+        const QString path = TestEnvironment::makeTempDir(folder) + "/capture.txt";
+        m_choice.logFileChecked = true;
+        m_choice.logFilePath = path;
+        console.resize(900, 400);
+        console.show();
+        if (!QTest::qWaitForWindowExposed(&console) || !startCapture(console))
+            return QString();
+        return path;
+    }
+
     // Writes a line into the port and waits until the console has taken it.
     bool feed(SerialPortWidget &console, const QByteArray &line, const QString &shown = QString())
     {
@@ -801,13 +815,8 @@ private slots:
         SerialPortWidget console;
         CurrentDocumentReset reset;
         const auto document = currentProject();
-        const QString path = TestEnvironment::makeTempDir("long") + "/capture.txt";
-        m_choice.logFileChecked = true;
-        m_choice.logFilePath = path;
-        console.resize(900, 400);
-        console.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&console));
-        QVERIFY(startCapture(console));
+        const QString path = startShownLoggedCapture(console, "long");
+        QVERIFY(!path.isEmpty());
         const QByteArray frame = urx(hexBytes(QStringLiteral("4188"), 127));
         QVERIFY(feed(console, frame));
         auto *view = child<QPlainTextEdit>(&console, "text_log");
@@ -831,13 +840,8 @@ private slots:
         SerialPortWidget console;
         CurrentDocumentReset reset;
         const auto document = currentProject();
-        const QString path = TestEnvironment::makeTempDir("long-burst") + "/capture.txt";
-        m_choice.logFileChecked = true;
-        m_choice.logFilePath = path;
-        console.resize(900, 400);
-        console.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&console));
-        QVERIFY(startCapture(console));
+        const QString path = startShownLoggedCapture(console, "long-burst");
+        QVERIFY(!path.isEmpty());
         constexpr int kLines = 4000;
         const QString body(5000, QLatin1Char('a'));
         const auto line = [&body](int n) { return QStringLiteral("@long %1 ").arg(n) + body; };
