@@ -28,9 +28,10 @@ constexpr qint64 kSliceBudgetNs = 8 * 1000 * 1000;
 constexpr qint64 kBusySliceBudgetNs = 3 * 1000 * 1000;
 constexpr qint64 kBusyNs = 4 * 1000 * 1000;
 // A slice goes in edits of a chunk each, the clock read after each: a chunk of short lines
-// costs about what one of long lines does.
+// costs about what one of long lines does. Every edit also costs the view a layout of the
+// lines on screen, whatever the edit's size: a few of the longest lines go in one edit.
 constexpr int kChunkLines = 256;
-constexpr int kChunkChars = 4 * 1024;
+constexpr int kChunkChars = 4 * BoundedTextFeed::MaximumLineChars;
 
 QTextCharFormat lineFormat(int weight, QRgb color)
 {
@@ -210,10 +211,11 @@ QString BoundedTextFeed::cutForView(const QString &text, int maximumLines, int m
 
 QString BoundedTextFeed::cutForPane(const QString &text)
 {
-    // Shorter than the bound in lines, it holds no line too long either.
+    // A pane wraps its lines: a long line costs what as many short ones do, so only the
+    // whole text is bounded in characters.
     if (text.size() <= PaneLines)
         return text;
-    return cutForView(text, PaneLines, PaneChars);
+    return cutForView(text, PaneLines, PaneChars, PaneChars);
 }
 
 QString BoundedTextFeed::cutForCell(const QString &text)

@@ -274,8 +274,8 @@ private slots:
             QCOMPARE(shown.at(2), entryLines.at(1));
             QVERIFY(edits > 1);
         }
-        // No edit larger than a chunk of lines, however the entry came.
-        QVERIFY2(largestEdit <= 2 * BoundedTextFeed::MaximumLineChars + 256, qPrintable(QString::number(largestEdit)));
+        // No edit larger than a chunk (a few of the longest lines), however the entry came.
+        QVERIFY2(largestEdit <= 5 * BoundedTextFeed::MaximumLineChars + 256, qPrintable(QString::number(largestEdit)));
         QVERIFY(widget.document()->characterCount() <= LogTextEditWidget::MaximumChars);
     }
 
