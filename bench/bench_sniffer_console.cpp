@@ -18,8 +18,17 @@
 // caught up (and how much later the log dock had caught up too); the log's against no log's is
 // the ratio (goal: at most 2).
 //
+// The long-line rounds write 2,000 and 20,000 lines of 5,000 characters (10 and 100 MB) to
+// the port in one go with the log on (the capture log, the debug log, a log dock and the
+// hourly log file), and the same bytes again as lines of 50 characters. Each prints the
+// longest time the GUI thread went without a turn (goal: at most 100 ms), the lines per
+// second of each until the console has taken every line and its view has caught up, the long
+// lines' time against the short ones' (goal: at most 2), and the console's memory at the end:
+// the characters its view holds (bounded by SerialPortWidget::MaxViewChars) and the growth of
+// the process's resident memory over the round.
+//
 // "bench_sniffer_console N" runs the display round of N lines only, "bench_sniffer_console
-// burst" the burst rounds only.
+// burst" the burst rounds only, "bench_sniffer_console long" the long-line rounds only.
 
 #include "app/vornsetting.h"
 #include "common/log.h"
@@ -39,6 +48,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextStream>
@@ -140,7 +151,19 @@ struct BurstRun {
     qint64 dockLaterNs = 0; // the log dock's catching up after that
     qint64 longestHoldNs = 0;
     bool complete = false;
+    int viewChars = 0;      // what the console's view held at the end
+    qint64 residentGrowthKb = 0;
 };
+
+// The process's resident memory.
+qint64 residentKb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * 4 : 0;
+}
 
 // Writes the burst to the port from a thread of its own while the event loop runs, until the
 // console has taken every line and the view and the log dock have caught up.
@@ -161,6 +184,7 @@ BurstRun feedBurst(SimSniffer &sniffer, const QByteArray &burst, int lines, bool
     }
 
     BurstRun run;
+    const qint64 residentBeforeKb = residentKb();
     {
         SerialPortWidget console;
         console.resize(1366, 500);
@@ -187,6 +211,8 @@ BurstRun feedBurst(SimSniffer &sniffer, const QByteArray &burst, int lines, bool
         run.complete = taken >= lines;
         probe.stop();
         writer.join();
+        run.viewChars = console.findChild<QPlainTextEdit *>(QStringLiteral("text_log"))->document()->characterCount();
+        run.residentGrowthKb = residentKb() - residentBeforeKb;
         console.findChild<QAbstractButton *>(QStringLiteral("button_stop"))->click();
     }
 
@@ -240,6 +266,46 @@ void runBursts(SimSniffer &sniffer, const QString &folder, QTextStream &out)
     }
 }
 
+// Lines of the given length, "@long <n> " and then letters, as many as make the bytes.
+QByteArray makeLongLines(int count, int length)
+{
+    QByteArray burst;
+    burst.reserve(qint64(count) * (length + 1));
+    for (int i = 0; i < count; ++i) {
+        QByteArray line = "@long " + QByteArray::number(i) + ' ';
+        line += QByteArray(length - line.size(), char('a' + i % 26));
+        burst += line + '\n';
+    }
+    return burst;
+}
+
+void runLongLines(SimSniffer &sniffer, const QString &folder, QTextStream &out)
+{
+    out << "lines of 5,000 characters written to the port at once, the log on, against the same bytes as "
+           "lines of 50 characters\n";
+    for (const int lines : {2000, 20000}) {
+        const int shortLines = lines * 100;
+        const BurstRun longRun =
+            feedBurst(sniffer, makeLongLines(lines, 4999), lines, true, folder + QStringLiteral("/long-log"));
+        const BurstRun shortRun =
+            feedBurst(sniffer, makeLongLines(shortLines, 49), shortLines, true, folder + QStringLiteral("/short-log"));
+        if (!longRun.complete || !shortRun.complete) {
+            out << "  " << lines << " lines: the console did not take every line\n";
+            continue;
+        }
+        const auto perSecond = [](const BurstRun &run, int count) { return double(count) * 1e9 / double(run.ns); };
+        out << "  " << lines << " lines (" << lines / 200 << " MB): longest hold "
+            << QString::number(longRun.longestHoldNs / 1e6, 'f', 1) << " ms (goal <= 100), "
+            << QString::number(perSecond(longRun, lines), 'f', 0) << " lines/s; short lines "
+            << QString::number(perSecond(shortRun, shortLines), 'f', 0) << " lines/s, longest hold "
+            << QString::number(shortRun.longestHoldNs / 1e6, 'f', 1) << " ms; time ratio "
+            << QString::number(double(longRun.ns) / double(shortRun.ns), 'f', 2) << " (goal <= 2.00); the view "
+            << longRun.viewChars << " characters (bound " << SerialPortWidget::MaxViewChars << "), resident memory +"
+            << longRun.residentGrowthKb / 1024 << " MB (short lines +" << shortRun.residentGrowthKb / 1024 << " MB)"
+            << Qt::endl;
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -271,7 +337,7 @@ int main(int argc, char *argv[])
 
     const QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     QList<int> counts{10000, 100000, 1000000};
-    if (argument == QLatin1String("burst"))
+    if (argument == QLatin1String("burst") || argument == QLatin1String("long"))
         counts.clear();
     else if (!argument.isEmpty())
         counts = {argument.toInt()};
@@ -331,6 +397,8 @@ int main(int argc, char *argv[])
     }
     if (argument.isEmpty() || argument == QLatin1String("burst"))
         runBursts(sniffer, folder, out);
+    if (argument.isEmpty() || argument == QLatin1String("long"))
+        runLongLines(sniffer, folder, out);
     DocumentsManager::Instance()->setCurrentDocument(nullptr);
     SerialPortWidget::setPortDialogRunner({});
     return 0;

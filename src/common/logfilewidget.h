@@ -2,17 +2,14 @@
 
 #include "common/ilog.h"
 
-#include <QFile>
-#include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QWaitCondition>
 
+#include <functional>
 #include <memory>
-#include <vector>
 
-class QTextStream;
-class QThread;
+class QDateTime;
+class QFile;
 
 // A log sink that appends one line per entry to a file per hour:
 // <folder>/Log/<yyyy-MM-dd>/<hh>.log, lines "hh:mm:ss:zzz - Kind\t:\ttext", each line in the
@@ -21,13 +18,29 @@ class QThread;
 // The logging thread only queues the entry with its time; a thread of the sink's own formats
 // the lines and writes them in batches, at the latest FlushIntervalMs after they were logged,
 // so a process that is killed keeps all but its newest lines, and a flood of entries costs
-// the thread that logs them next to nothing. Destroying the sink writes every line still
-// queued.
+// the thread that logs them next to nothing.
+//
+// A disk that does not keep its promises never holds up the program nor fills its memory:
+// - a write the disk refuses (a full disk) is said once in the log; the lines that could not
+//   be written are counted, and once the disk takes them again, a line of the file says how
+//   many are missing there and the log says that the file is written again;
+// - the lines waiting for a slow disk take at most MaximumQueuedBytes; lines beyond that are
+//   counted, and a line of the file says how many are missing where they were;
+// - destroying the sink writes the lines still waiting, but waits for the disk at most
+//   StopWaitMs: what a disk that slow has not taken by then is lost.
 class LogFileWidget : public QObject, public ILog
 {
     Q_OBJECT
 public:
     static constexpr int FlushIntervalMs = 250;
+    static constexpr qint64 MaximumQueuedBytes = 32 * 1024 * 1024;
+    static constexpr int StopWaitMs = 1500;
+
+    // Makes the (closed) file object for a path; the sink opens it for appending and writes
+    // through it. Tests hand in files that fail or crawl as a full or slow disk would; an
+    // empty function restores plain files.
+    using FileFactory = std::function<std::unique_ptr<QFile>(const QString &path)>;
+    static void setFileFactory(FileFactory factory);
 
     // An empty folder stands for the application's folder, or else the current folder.
     explicit LogFileWidget(const QString &folder, QObject *parent = nullptr);
@@ -40,11 +53,12 @@ public:
 
     // The file for the current local hour.
     QString getCurrentLogFileName() const;
-    // Opens the current hour's file when another one is open. A file that cannot be opened
-    // is not tried again within that hour.
+    // Opens the current hour's file when another one is open.
     void init();
-    // Returns once every line logged so far is in its file.
+    // Returns once every line logged so far is in its file, or counted as not written.
     void flush();
+    // Memory the lines waiting for the disk take now (about).
+    qint64 queuedBytes() const;
 
 signals:
     void sendMessage(QString msg, QString msgType);
@@ -54,18 +68,7 @@ private slots:
     void onMessageSent(QString msg, QString msgType);
 
 private:
-    struct Line {
-        qint64 loggedMs = 0;
-        QString kind;
-        QString text;
-    };
-
-    void writeLoop();
-    void writeLines(const std::vector<Line> &lines);
-    // Makes the file of the hour that msecsSinceEpoch falls in the open one; false when it
-    // cannot be opened.
-    bool useHourOf(qint64 msecsSinceEpoch);
-    void openFile(const QString &path);
+    struct Writer;
     QString fileNameFor(const QDateTime &localTime) const;
 
     QString m_folder;
@@ -74,24 +77,7 @@ private:
     QString m_kindWarning;
     QString m_kindMessage;
     QString m_kindDebug;
-
-    // The queue, fed by the logging threads and emptied by the writer.
-    QMutex m_queueMutex;
-    QWaitCondition m_wakeWriter;
-    QWaitCondition m_linesWritten;
-    std::vector<Line> m_queue;
-    qint64 m_queuedCount = 0;  // lines ever queued
-    qint64 m_writtenCount = 0; // of them, lines handed to the file (or dropped with it)
-    bool m_flushWanted = false;
-    bool m_stopping = false;
-
-    // The file and the hour it is for; the writer uses them, init() too.
-    QMutex m_fileMutex;
-    QFile m_file;
-    QTextStream *m_stream = nullptr;
-    qint64 m_hourStartMs = 0;
-    qint64 m_hourEndMs = 0; // the hour is [start, end) since the epoch; empty when none is open
-    qint64 m_localOffsetMs = 0;
-
-    std::unique_ptr<QThread> m_writer;
+    // The queue, the file and the thread that writes it. Shared with that thread, which may
+    // outlive the sink by the time a write to a crawling disk takes.
+    std::shared_ptr<Writer> m_writer;
 };

@@ -2,6 +2,7 @@
 
 #include "ui_apiwidget.h"
 
+#include "common/boundedtextfeed.h"
 #include "console/apiendpointsdialog.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
@@ -110,7 +111,9 @@ void ApiWidget::sendRequest()
         shown += QLatin1Char('\n') + tr("Error: ") + ApiBase::maskSecrets(error.getMessage());
     const QString json = answer.isNull() ? QString() : QString::fromUtf8(answer.toJson(QJsonDocument::Indented));
     shown += QLatin1Char('\n') + ApiBase::maskSecrets(json);
-    ui->field_result->setPlainText(shown);
+    // A large answer is shown cut to what the box lays out within a frame or two; the size
+    // below is the whole answer's.
+    ui->field_result->setPlainText(BoundedTextFeed::cutForPane(shown));
     showSize(static_cast<unsigned int>(json.size()));
     updateRequestsList(path);
 

@@ -3,6 +3,7 @@
 #include "ui_testdialog.h"
 
 #include "app/vornsetting.h"
+#include "common/boundedtextfeed.h"
 #include "common/promptservice.h"
 #include "common/windowgeometry.h"
 #include "document/anchor.h"
@@ -356,8 +357,9 @@ void TestDialog::onCurrentItemChanged(QTreeWidgetItem *row)
             reply = describeReply(replyRecord);
     }
     // The records keep the session token as sent; the panes show it masked, as the log does.
-    ui->text_request->setPlainText(ApiBase::maskSecrets(request));
-    ui->text_response->setPlainText(ApiBase::maskSecrets(reply));
+    // A large record is shown cut to what a pane lays out within a frame or two.
+    ui->text_request->setPlainText(BoundedTextFeed::cutForPane(ApiBase::maskSecrets(request)));
+    ui->text_response->setPlainText(BoundedTextFeed::cutForPane(ApiBase::maskSecrets(reply)));
 }
 
 void TestDialog::on_button_image_clicked()

@@ -4,6 +4,7 @@
 
 #include "ui_importerrorsdialog.h"
 
+#include "common/boundedtextfeed.h"
 #include "common/windowgeometry.h"
 
 #include <QAction>
@@ -91,9 +92,12 @@ void ImportErrorsDialog::updateTable()
         line->setData(Qt::DisplayRole, error.line);
         table->setItem(row, ColumnLine, line);
         table->setItem(row, ColumnColumn, new QTableWidgetItem(error.column));
-        // A text wider than its column is elided; the tool tip gives it whole.
-        auto *value = new QTableWidgetItem(error.value);
-        value->setToolTip(error.value);
+        // A text wider than its column is elided; the tool tip gives as much of it as a tip
+        // shows, the export all of it. A value of thousands of characters shows its start only:
+        // laying it out whole would cost every repaint of its cell.
+        auto *value = new QTableWidgetItem(BoundedTextFeed::cutForCell(error.value));
+        value->setToolTip(BoundedTextFeed::cutForTip(error.value));
+        value->setData(ModelReport::ExportRole, error.value);
         table->setItem(row, ColumnValue, value);
         auto *description = new QTableWidgetItem(error.description);
         description->setToolTip(error.description);

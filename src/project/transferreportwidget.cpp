@@ -2,6 +2,7 @@
 
 #include "ui_transferreportwidget.h"
 
+#include "common/boundedtextfeed.h"
 #include "network/apibase.h"
 
 #include <QHeaderView>
@@ -14,10 +15,12 @@
 namespace {
 enum Column { TimeColumn, ObjectColumn, NameColumn, TypeColumn, ActionColumn, TextColumn, ColumnCount };
 
+// A long text (a reply of thousands of characters) shows its start in the cell and the tip;
+// the details below the table show the whole record.
 QTableWidgetItem *makeCell(const QString &text)
 {
-    auto *cell = new QTableWidgetItem(text);
-    cell->setToolTip(text);
+    auto *cell = new QTableWidgetItem(BoundedTextFeed::cutForCell(text));
+    cell->setToolTip(BoundedTextFeed::cutForTip(text));
     return cell;
 }
 } // namespace
@@ -72,6 +75,7 @@ void TransferReportWidget::addRow(const ApiError &error)
         makeCell(error.value(QStringLiteral("message")).toString()),
     };
     cells[TimeColumn]->setData(Qt::UserRole, error.getDoc());
+    cells[TextColumn]->setData(Qt::UserRole, error.value(QStringLiteral("message")).toString());
 
     // The row goes straight to its place in the sort order, all its cells at once.
     const int row = sortedRow(cells[m_sortColumn]);
@@ -140,7 +144,8 @@ void TransferReportWidget::onCurrentItemChanged(QTableWidgetItem *current, QTabl
     const QTableWidgetItem *timeCell = ui->table->item(current->row(), TimeColumn);
     const QTableWidgetItem *textCell = ui->table->item(current->row(), TextColumn);
     // The row shows one line of the message; the whole of it is here.
-    showDetails(timeCell ? timeCell->data(Qt::UserRole) : QVariant(), textCell ? textCell->text() : QString());
+    showDetails(timeCell ? timeCell->data(Qt::UserRole) : QVariant(),
+                textCell ? textCell->data(Qt::UserRole).toString() : QString());
 }
 
 void TransferReportWidget::showDetails(const QVariant &doc, const QString &message)
@@ -169,6 +174,7 @@ void TransferReportWidget::showDetails(const QVariant &doc, const QString &messa
     text = ApiBase::maskSecrets(text);
     if (!message.isEmpty())
         text = text.isEmpty() ? message : message + QStringLiteral("\n\n") + text;
-    // Plain text: a server reply is shown as it came and can never bring markup in.
-    ui->details->setPlainText(text);
+    // Plain text: a server reply is shown as it came and can never bring markup in; a large
+    // one cut to what the box lays out within a frame or two.
+    ui->details->setPlainText(BoundedTextFeed::cutForPane(text));
 }

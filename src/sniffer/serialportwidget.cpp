@@ -47,8 +47,6 @@ const char kDebugInfo[] = "debug_info";
 constexpr int NoError = 0;
 constexpr int ResourceError = 9;
 constexpr int TimeoutError = 12;
-// Lines a batch of the view puts in with one edit, between looks at the clock.
-constexpr int LinesPerEdit = 256;
 
 SerialPortWidget::PortDialogRunner &portDialogRunner()
 {
@@ -104,10 +102,12 @@ SerialPortWidget::SerialPortWidget(QWidget *parent)
         font.setPointSizeF(ui->text_log->font().pointSizeF());
         ui->text_log->setFont(font);
     }
-    m_viewTimer = new QTimer(this);
-    m_viewTimer->setSingleShot(true);
-    m_viewTimer->setInterval(0);
-    connect(m_viewTimer, &QTimer::timeout, this, [this] { flushView(false); });
+    m_viewFeed = new BoundedTextFeed(ui->text_log, ui->text_log->document(), ui->text_log);
+    m_viewFeed->setMaximumChars(MaxViewChars);
+    m_viewFeed->setLeftOutNotice([](qint64 count) {
+        return tr("(%Ln lines not shown here: they came faster than the console could show them)", nullptr,
+                  int(count));
+    });
     m_parseTimer = new QTimer(this);
     m_parseTimer->setSingleShot(true);
     m_parseTimer->setInterval(0);
@@ -116,8 +116,6 @@ SerialPortWidget::SerialPortWidget(QWidget *parent)
     m_logFlushTimer->setSingleShot(true);
     m_logFlushTimer->setInterval(LogFlushMs);
     connect(m_logFlushTimer, &QTimer::timeout, this, &SerialPortWidget::flushLogFile);
-    // A log view: no undo history to grow with every line.
-    ui->text_log->document()->setUndoRedoEnabled(false);
     setViewLimit(DefaultViewLimit);
 
     loadSettings();
@@ -198,6 +196,8 @@ void SerialPortWidget::updateFileIcon()
 
 bool SerialPortWidget::openLogFile()
 {
+    m_logNotWritten = 0;
+    m_logFailing = false;
     return openForAppendOnNewLine(m_logFile);
 }
 
@@ -206,15 +206,43 @@ void SerialPortWidget::closeLogFile()
     m_logFlushTimer->stop();
     if (!m_logFile.isOpen())
         return;
+    const bool flushed = m_logFile.flush();
+    const QString error = m_logFile.errorString();
     m_logFile.close();
     m_logFolder = QFileInfo(m_logFile).absolutePath();
+    const QString path = QDir::toNativeSeparators(m_logFile.fileName());
+    if (m_logNotWritten > 0)
+        sayAboutLog(tr("The capture log %1 misses %Ln lines: the disk did not take them.", nullptr, int(m_logNotWritten))
+                        .arg(path));
+    if (!flushed)
+        sayAboutLog(tr("The end of the capture log %1 could not be written (%2).").arg(path, error));
+    m_logNotWritten = 0;
+    m_logFailing = false;
 }
 
 void SerialPortWidget::writeLogFile(const QString &text)
 {
     if (!m_logFile.isOpen())
         return;
-    m_logFile.write(text.toUtf8() + '\n');
+    // A disk that refuses lines (a full one) costs those lines only: they are counted, said
+    // where they are missing once the disk takes lines again, and the capture goes on.
+    if (m_logNotWritten > 0) {
+        const QByteArray notice =
+            tr("(%Ln lines missing here: the disk did not take them)", nullptr, int(m_logNotWritten)).toUtf8() + '\n';
+        if (m_logFile.write(notice) != notice.size()) {
+            ++m_logNotWritten;
+            return;
+        }
+        const qint64 lost = m_logNotWritten;
+        m_logNotWritten = 0;
+        logWrittenAgain(lost);
+    }
+    const QByteArray line = text.toUtf8() + '\n';
+    if (m_logFile.write(line) != line.size()) {
+        logWriteFailed();
+        ++m_logNotWritten;
+        return;
+    }
     // A capture that ends in a crash loses at most the lines of the last moments.
     if (!m_logFlushTimer->isActive())
         m_logFlushTimer->start();
@@ -222,8 +250,42 @@ void SerialPortWidget::writeLogFile(const QString &text)
 
 void SerialPortWidget::flushLogFile()
 {
-    if (m_logFile.isOpen())
-        m_logFile.flush();
+    if (!m_logFile.isOpen())
+        return;
+    if (m_logFile.flush()) {
+        if (m_logNotWritten == 0)
+            logWrittenAgain(0);
+        return;
+    }
+    // The lines wait in the file's buffer, tried again until the disk takes them.
+    logWriteFailed();
+    m_logFlushTimer->start();
+}
+
+void SerialPortWidget::logWriteFailed()
+{
+    if (m_logFailing)
+        return;
+    m_logFailing = true;
+    sayAboutLog(tr("The capture log %1 could not be written (%2): lines are left out of it until the disk takes them "
+                   "again, and the log will say how many are missing.")
+                    .arg(QDir::toNativeSeparators(m_logFile.fileName()), m_logFile.errorString()));
+}
+
+void SerialPortWidget::logWrittenAgain(qint64 lost)
+{
+    if (!m_logFailing)
+        return;
+    m_logFailing = false;
+    sayAboutLog(tr("The capture log %1 is written again; %Ln lines could not be written to it.", nullptr, int(lost))
+                    .arg(QDir::toNativeSeparators(m_logFile.fileName())));
+}
+
+void SerialPortWidget::sayAboutLog(const QString &text)
+{
+    Log::log(LogWarning, text, QStringLiteral("writeLogFile"));
+    // In the view only: the capture log is what failed.
+    m_viewFeed->append(text);
 }
 
 void SerialPortWidget::deleteHendler(bool closeLog)
@@ -384,10 +446,7 @@ void SerialPortWidget::on_button_pause_clicked()
 
 void SerialPortWidget::on_button_clear_clicked()
 {
-    m_viewTimer->stop();
-    m_pendingLines.clear();
-    ui->text_log->clear();
-    m_viewEmpty = true;
+    m_viewFeed->clear();
 }
 
 void SerialPortWidget::setViewLimit(int lines)
@@ -397,9 +456,12 @@ void SerialPortWidget::setViewLimit(int lines)
         const QSignalBlocker quiet(ui->limit_spinbox);
         ui->limit_spinbox->setValue(m_viewLimit / 1000);
     }
-    trimView();
-    if (m_pendingLines.size() > m_viewLimit)
-        m_pendingLines.erase(m_pendingLines.begin(), m_pendingLines.end() - m_viewLimit);
+    m_viewFeed->setMaximumLines(m_viewLimit);
+}
+
+int SerialPortWidget::pendingViewLines() const
+{
+    return m_viewFeed->pendingLines();
 }
 
 void SerialPortWidget::on_limit_spinbox_valueChanged(int thousands)
@@ -421,7 +483,7 @@ void SerialPortWidget::on_button_file_clicked()
     ui->button_file->setChecked(!m_logFilePath.isEmpty());
     if (m_logFilePath.isEmpty())
         return;
-    flushView(true);
+    m_viewFeed->showAll();
     QFile file(m_logFilePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         PromptService::getInstance()->message(
@@ -466,75 +528,10 @@ void SerialPortWidget::writeLine(const QString &text, bool received, bool parsed
     Q_UNUSED(received);
     if (!getShowMode())
         return;
-    if (ui->checkbox_filter->isChecked() || !parsed) {
-        // The view takes the lines in batches (flushView); a line that would leave the view
-        // before it was ever shown is dropped here.
-        if (text.size() > MaxViewLineChars)
-            m_pendingLines.append(text.left(MaxViewLineChars)
-                                  + tr(" \u2026 [%1 more characters]").arg(text.size() - MaxViewLineChars));
-        else
-            m_pendingLines.append(text);
-        if (m_pendingLines.size() > m_viewLimit)
-            m_pendingLines.removeFirst();
-        if (!m_viewTimer->isActive())
-            m_viewTimer->start();
-    }
+    // The view takes the lines in slices, each cut to what it shows.
+    if (ui->checkbox_filter->isChecked() || !parsed)
+        m_viewFeed->append(text);
     writeLogFile(text);
-}
-
-void SerialPortWidget::trimView()
-{
-    QTextDocument *document = ui->text_log->document();
-    const int excess = document->blockCount() - m_viewLimit;
-    if (excess <= 0)
-        return;
-    // One cut from the start to the first line kept. The document's own block limit would
-    // walk a cursor over every line it drops, and the view's layout lays out each line such a
-    // cursor passes: a burst would pay for the layout of every line that leaves the view.
-    QTextCursor cut(document);
-    cut.beginEditBlock();
-    cut.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
-    cut.removeSelectedText();
-    cut.endEditBlock();
-}
-
-void SerialPortWidget::flushView(bool whole)
-{
-    if (m_pendingLines.isEmpty())
-        return;
-    QElapsedTimer clock;
-    clock.start();
-    QScrollBar *bar = ui->text_log->verticalScrollBar();
-    const bool atEnd = bar->value() >= bar->maximum();
-    QTextCursor cursor(ui->text_log->document());
-    cursor.movePosition(QTextCursor::End);
-    // A few hundred lines to an edit: the view lays itself out after every edit, and once
-    // per line would cost far more than the lines themselves. The clock decides when the
-    // rest waits for the next turn of the event loop.
-    int taken = 0;
-    QString text;
-    while (taken < m_pendingLines.size()) {
-        const int end = qMin(taken + LinesPerEdit, m_pendingLines.size());
-        // Plain text always: a line of the sniffer is never read as markup. The first line
-        // takes the document's first block; an empty line is a line too.
-        text.clear();
-        for (int i = taken; i < end; ++i) {
-            if (i > 0 || !m_viewEmpty)
-                text += QLatin1Char('\n');
-            text += m_pendingLines.at(i);
-        }
-        m_viewEmpty = false;
-        cursor.insertText(text);
-        trimView();
-        taken = end;
-        if (!whole && clock.elapsed() >= ViewBatchMs)
-            break;
-    }
-    m_pendingLines.erase(m_pendingLines.begin(), m_pendingLines.begin() + taken);
-    if (atEnd)
-        bar->setValue(bar->maximum());
-    if (!m_pendingLines.isEmpty())
-        m_viewTimer->start();
 }
 
 void SerialPortWidget::onDataIn(const QString &text)
@@ -564,7 +561,7 @@ void SerialPortWidget::parseTraffic()
             m_parser.onIncomingData(traffic.text);
         else
             m_parser.onOutcomingData(traffic.text);
-        if (clock.elapsed() >= ViewBatchMs)
+        if (clock.elapsed() >= ParseBatchMs)
             break;
     }
     if (!m_traffic.empty())
@@ -695,7 +692,7 @@ void SerialPortWidget::writeNote(const QString &text)
     for (const QString &line : {QString(), text, QString()})
         writeLine(line, false, false);
     setShowMode(show);
-    flushView(true);
+    m_viewFeed->showAll();
 }
 
 void SerialPortWidget::showPortFailure()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/boundedtextfeed.h"
 #include "sniffer/serialportparser.h"
 
 #include <QFile>
@@ -50,10 +51,13 @@ public:
     // 99 thousand); the log file keeps everything.
     static constexpr int DefaultViewLimit = 10000;
     // A longer line is shown cut, with the number of characters left out; the log keeps it whole.
-    static constexpr int MaxViewLineChars = 4096;
-    // The longest the view takes the GUI thread for at a time while it catches up with a
+    static constexpr int MaxViewLineChars = BoundedTextFeed::MaximumLineChars;
+    // The view keeps at most this many characters too (about 80,000 lines of a busy radio
+    // network, 2,000 of the longest); the oldest quarter goes when it is full.
+    static constexpr int MaxViewChars = 8 * 1024 * 1024;
+    // The longest the parser takes the GUI thread for at a time while it catches up with a
     // burst: half a frame, so input and painting get their turn between batches.
-    static constexpr int ViewBatchMs = 8;
+    static constexpr int ParseBatchMs = 8;
     // How long a line written to the log may wait in the file's buffer.
     static constexpr int LogFlushMs = 500;
 
@@ -80,11 +84,11 @@ public:
     void deleteHendler(bool closeLog);
     void writeLine(const QString &text, bool received, bool parsed);
 
-    // Lines the view keeps; the oldest go first. Surplus lines go at once.
+    // Lines the view keeps; once full it drops its oldest quarter. Surplus lines go at once.
     void setViewLimit(int lines);
     int viewLimit() const { return m_viewLimit; }
     // Lines taken for the view and not yet in it.
-    int pendingViewLines() const { return m_pendingLines.size(); }
+    int pendingViewLines() const;
 
     SerialPortHandler *handler() const { return m_handler; }
     SerialPortParser *parser() { return &m_parser; }
@@ -121,11 +125,11 @@ private:
     };
     // Hands the waiting traffic to the parser, in order, for a batch's time.
     void parseTraffic();
-    // Puts pending lines into the view: for a batch's time, or all of them when whole.
-    void flushView(bool whole);
-    // Drops the oldest lines of the view beyond its limit.
-    void trimView();
     void flushLogFile();
+    // What the disk does with the capture log, said once in the view and the application log.
+    void logWriteFailed();
+    void logWrittenAgain(qint64 lost);
+    void sayAboutLog(const QString &text);
     // Says in the view why the port did not open.
     void showPortFailure();
     // An empty line, the text and an empty line, in the view (at once) and the log, whether
@@ -141,16 +145,16 @@ private:
     SerialPortHandler *m_handler = nullptr;
     SerialPortParser m_parser;
     QFile m_logFile;
+    // Lines the disk refused since the last one it took, and whether it refuses them now.
+    qint64 m_logNotWritten = 0;
+    bool m_logFailing = false;
     QString m_logFolder;
     QString m_logFilePath;
     bool m_show = false;
     mutable QMutex m_showLock;
-    // Lines taken for the view and not yet in it, never more than the view keeps.
-    QStringList m_pendingLines;
-    // No line in the view yet (its one empty block is no line).
-    bool m_viewEmpty = true;
+    // Puts the lines into the view in slices and keeps it bounded.
+    BoundedTextFeed *m_viewFeed = nullptr;
     int m_viewLimit = DefaultViewLimit;
-    QTimer *m_viewTimer = nullptr;
     std::deque<Traffic> m_traffic;
     QTimer *m_parseTimer = nullptr;
     QTimer *m_logFlushTimer = nullptr;

@@ -1,5 +1,7 @@
 #include "sniffer/websocketmodel.h"
 
+#include "common/boundedtextfeed.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -97,13 +99,15 @@ QVariant WebSocketModel::data(const QModelIndex &index, int role) const
     const IProperties &row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return row.getString(QLatin1String(kColumnKeys[index.column()]));
+        // A cell shows the start of a long message; a copy of the row gives it whole.
+        return BoundedTextFeed::cutForCell(row.getString(QLatin1String(kColumnKeys[index.column()])));
     case Qt::ToolTipRole:
-        // The text column's tip is the whole message, laid out for reading.
+        // The text column's tip is the message laid out for reading, as much of it as a tip
+        // shows.
         if (index.column() == ColumnText)
-            return QString::fromUtf8(
-                QJsonDocument(row.value(QStringLiteral("object")).toJsonObject()).toJson(QJsonDocument::Indented));
-        return row.getString(QLatin1String(kColumnKeys[index.column()]));
+            return BoundedTextFeed::cutForTip(QString::fromUtf8(
+                QJsonDocument(row.value(QStringLiteral("object")).toJsonObject()).toJson(QJsonDocument::Indented)));
+        return BoundedTextFeed::cutForTip(row.getString(QLatin1String(kColumnKeys[index.column()])));
     default:
         return QVariant();
     }

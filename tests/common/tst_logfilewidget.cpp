@@ -8,9 +8,19 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 namespace {
+bool readAllEndsWithLineBreak(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll().endsWith('\n');
+}
+
 QStringList readLines(const QString &path)
 {
     QFile file(path);
@@ -41,6 +51,91 @@ int lineTime(const QString &line)
 {
     const QTime time = QTime::fromString(line.left(12), QStringLiteral("hh:mm:ss:zzz"));
     return time.isValid() ? time.msecsSinceStartOfDay() : -1;
+}
+
+const QRegularExpression &fileLineForm()
+{
+    static const QRegularExpression form(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d - (\\w+)\\t:\\t(.*)$"));
+    return form;
+}
+
+// A disk with room for so many bytes: a write past them puts in what fits and fails, as a
+// full disk does.
+struct Disk {
+    std::atomic<qint64> room{std::numeric_limits<qint64>::max()};
+    // While closed, every write waits for it: a disk that takes its time.
+    QSemaphore gate{1};
+    std::atomic<bool> gated{false};
+    std::atomic<int> writesWaiting{0};
+};
+
+class DiskFile : public QFile
+{
+public:
+    DiskFile(const QString &path, std::shared_ptr<Disk> disk)
+        : QFile(path),
+          m_disk(std::move(disk))
+    {
+    }
+
+protected:
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        if (m_disk->gated.load()) {
+            ++m_disk->writesWaiting;
+            m_disk->gate.acquire();
+            m_disk->gate.release();
+            --m_disk->writesWaiting;
+        }
+        const qint64 room = m_disk->room.load();
+        const qint64 fits = std::min(room, length);
+        if (fits <= 0) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        const qint64 written = QFile::writeData(data, fits);
+        m_disk->room -= written;
+        if (written < length)
+            setErrorString(QStringLiteral("No space left on device"));
+        return written;
+    }
+
+private:
+    std::shared_ptr<Disk> m_disk;
+};
+
+// Every log file made while it lives is on the disk.
+class DiskForLogs
+{
+public:
+    DiskForLogs()
+        : disk(std::make_shared<Disk>())
+    {
+        LogFileWidget::setFileFactory([disk = disk](const QString &path) -> std::unique_ptr<QFile> {
+            return std::make_unique<DiskFile>(path, disk);
+        });
+    }
+    ~DiskForLogs() { LogFileWidget::setFileFactory({}); }
+
+    // Writes wait until open() (the writer is held at its current write).
+    void close()
+    {
+        disk->gate.acquire();
+        disk->gated = true;
+    }
+    void open()
+    {
+        disk->gated = false;
+        disk->gate.release();
+    }
+
+    std::shared_ptr<Disk> disk;
+};
+
+QString entryText(const QString &line)
+{
+    const QRegularExpressionMatch match = fileLineForm().match(line);
+    return match.hasMatch() ? match.captured(2) : QStringLiteral("<not a log line: %1>").arg(line);
 }
 }
 
@@ -256,6 +351,122 @@ private slots:
         Log::warning(QStringLiteral("on its own"));
         QTRY_COMPARE(readLines(sink->getCurrentLogFileName()).size(), 1);
         QVERIFY(readLines(sink->getCurrentLogFileName()).first().endsWith(QStringLiteral("Warning\t:\ton its own")));
+    }
+
+    // A full disk: the log says so once, counts the lines it could not write, leaves no half
+    // line in the file and writes again once there is room, saying where lines are missing.
+    void aFullDiskCostsLinesButSaysHowMany()
+    {
+        const QString folder = TestEnvironment::makeTempDir(QStringLiteral("log-full"));
+        setTimeOfDay(10 * 3600 * 1000);
+        DiskForLogs disk;
+        CapturedLog captured;
+        auto *sink = new LogFileWidget(folder);
+        Log::appendLogWidget(sink);
+        const QString path = sink->getCurrentLogFileName();
+        for (int i = 0; i < 10; ++i)
+            Log::message(QStringLiteral("before %1").arg(i));
+        sink->flush();
+        QCOMPARE(readLines(path).size(), 10);
+
+        disk.disk->room = 30; // half a line, then nothing
+        constexpr int kLost = 100;
+        for (int i = 0; i < kLost; ++i) {
+            Log::message(QStringLiteral("lost %1").arg(i));
+            if (i % 10 == 9)
+                sink->flush(); // several writes fail
+        }
+        sink->flush();
+        sink->flush(); // the warning about the file, logged by the writer, fails too
+        const QStringList warned = captured.warningEntries().filter(QStringLiteral("could not be written"));
+        QCOMPARE(warned.size(), 1);
+        QVERIFY2(warned.first().contains(QDir::toNativeSeparators(path)), qPrintable(warned.first()));
+        QVERIFY2(warned.first().contains(QStringLiteral("No space left on device")), qPrintable(warned.first()));
+        QCOMPARE(readLines(path).size(), 10);
+        QVERIFY(readAllEndsWithLineBreak(path));
+        QCOMPARE(sink->queuedBytes(), 0); // nothing kept for later
+
+        disk.disk->room = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < 5; ++i)
+            Log::message(QStringLiteral("after %1").arg(i));
+        sink->flush();
+        QTRY_VERIFY(!captured.messageEntries().filter(QStringLiteral("is written again")).isEmpty());
+        sink->flush();
+
+        const QStringList lines = readLines(path);
+        QStringList texts;
+        for (const QString &line : lines)
+            texts << entryText(line);
+        QCOMPARE(texts.mid(0, 10).last(), QStringLiteral("before 9"));
+        const QString missing = QStringLiteral("(%1 lines missing here: the disk did not take them)").arg(kLost + 1);
+        QCOMPARE(texts.value(10), missing);
+        QCOMPARE(texts.mid(11, 5).first(), QStringLiteral("after 0"));
+        QCOMPARE(texts.value(15), QStringLiteral("after 4"));
+        QCOMPARE(texts.filter(QStringLiteral("lost ")).size(), 0);
+        const QStringList resumed = captured.messageEntries().filter(QStringLiteral("is written again"));
+        QCOMPARE(resumed.size(), 1);
+        QVERIFY2(resumed.first().contains(QStringLiteral("%1 lines could not be written").arg(kLost + 1)),
+                 qPrintable(resumed.first()));
+    }
+
+    // A disk slower than the log: the lines waiting take bounded memory, those without room are
+    // counted where they are missing, and the end of the program does not wait for the disk.
+    void aSlowDiskCostsLinesNotMemoryNorTheEnd()
+    {
+        const QString folder = TestEnvironment::makeTempDir(QStringLiteral("log-slow"));
+        setTimeOfDay(10 * 3600 * 1000);
+        DiskForLogs disk;
+        auto *sink = new LogFileWidget(folder);
+        Log::appendLogWidget(sink);
+        const QString path = sink->getCurrentLogFileName();
+        disk.close();
+        Log::message(QStringLiteral("held"));
+        QTRY_COMPARE(disk.disk->writesWaiting.load(), 1); // the writer waits for the disk
+
+        const QString body(10000, QLatin1Char('b'));
+        constexpr int kLines = 4000; // about 80 MB as the queue holds them
+        qint64 mostQueued = 0;
+        for (int i = 0; i < kLines; ++i) {
+            Log::message(QStringLiteral("slow %1 ").arg(i) + body);
+            mostQueued = std::max(mostQueued, sink->queuedBytes());
+        }
+        QVERIFY2(mostQueued <= LogFileWidget::MaximumQueuedBytes, qPrintable(QString::number(mostQueued)));
+        QVERIFY(mostQueued > LogFileWidget::MaximumQueuedBytes / 2);
+
+        disk.open();
+        Log::message(QStringLiteral("room again"));
+        sink->flush();
+        const QStringList lines = readLines(path);
+        QStringList texts;
+        for (const QString &line : lines)
+            texts << entryText(line);
+        QCOMPARE(texts.first(), QStringLiteral("held"));
+        QCOMPARE(texts.last(), QStringLiteral("room again"));
+        const QRegularExpression notice(
+            QStringLiteral("^\\(([0-9,]+) lines missing here: they came faster than the disk took them\\)$"));
+        const QStringList notices = texts.filter(notice);
+        QVERIFY2(notices.size() == 1, qPrintable(texts.filter(QStringLiteral("missing")).join(QLatin1Char('|'))));
+        const int missing = QLocale().toInt(notice.match(notices.first()).captured(1));
+        const int kept = texts.filter(QStringLiteral("slow ")).size();
+        QVERIFY(missing > 0);
+        QCOMPARE(kept + missing, kLines);
+        // In order, the gap where the lines went missing.
+        const int gap = texts.indexOf(notices.first());
+        QCOMPARE(gap, kept + 1);
+        for (int i = 0; i < kept; ++i)
+            QVERIFY(texts.at(1 + i).startsWith(QStringLiteral("slow %1 ").arg(i)));
+
+        // A disk that takes no more lines at all: destroying the sink returns all the same.
+        disk.close();
+        Log::message(QStringLiteral("held at the end"));
+        QTRY_COMPARE(disk.disk->writesWaiting.load(), 1);
+        for (int i = 0; i < 100; ++i)
+            Log::message(QStringLiteral("never written %1").arg(i));
+        Log::clearLogWidgets(); // would wait for ever without its bound
+        disk.open();
+        // The writer ends on its own once its write returns, writing nothing more.
+        QTRY_COMPARE(disk.disk->writesWaiting.load(), 0);
+        QTRY_VERIFY(readLines(path).last().endsWith(QStringLiteral("\theld at the end")));
     }
 
     void destroyingTheSinkWritesEveryLine()

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QTranslator>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -195,23 +196,132 @@ private slots:
 
     void keepsLongLinesUnderTheCharacterLimit()
     {
-        // Replies of 100,000 characters: far fewer than the line limit fill the log's text,
-        // so the oldest quarter of it goes, and the newest reply is whole at the end.
+        // Replies of 4,000 characters: far fewer than the line limit fill the log's text, so
+        // the oldest quarter of it goes, and the newest reply is whole at the end.
         LogTextEditWidget widget;
-        const QString body(100000, QLatin1Char('z'));
-        for (int i = 0; i < 40; ++i) {
+        const QString body(4000, QLatin1Char('z'));
+        constexpr int kReplies = 1000;
+        for (int i = 0; i < kReplies; ++i) {
             widget.debug(QStringLiteral("reply %1 ").arg(i) + body);
-            QTRY_COMPARE_WITH_TIMEOUT(widget.pendingLines(), 0, kManyLinesMs);
+            if (i % 100 == 99)
+                QTRY_COMPARE_WITH_TIMEOUT(widget.pendingLines(), 0, kManyLinesMs);
         }
         QTextDocument *doc = widget.document();
         QVERIFY2(doc->characterCount() <= LogTextEditWidget::MaximumChars + body.size() + 100,
                  qPrintable(QString::number(doc->characterCount())));
         QVERIFY2(doc->characterCount() >= LogTextEditWidget::MaximumChars / 2, qPrintable(QString::number(doc->characterCount())));
-        QVERIFY(doc->lastBlock().text().endsWith(QStringLiteral(": reply 39 ") + body));
+        QVERIFY(doc->lastBlock().text().endsWith(QStringLiteral(": reply %1 ").arg(kReplies - 1) + body));
         // No gap among the lines kept.
-        const int first = 40 - doc->blockCount();
+        const int first = kReplies - doc->blockCount();
         for (int i = 0; i < doc->blockCount(); ++i)
             QVERIFY(doc->findBlockByNumber(i).text().contains(QStringLiteral(": reply %1 ").arg(first + i)));
+    }
+
+    // One entry longer than the log shows at once (a reply of a megabyte and a half, of
+    // 900,000 characters, of 50,000 lines, 100,000 short lines): shown cut, saying what is left
+    // out, and put in in edits no larger than a few lines take, the event loop turning between
+    // slices of them.
+    void oneHugeEntryIsShownCutInSlices_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("lineChars");
+        QTest::addColumn<QString>("lastShown"); // the log's last line, without its time
+        const int maxLine = BoundedTextFeed::MaximumLineChars;
+        const QString cutLine = QStringLiteral("%1 \u2026 [%2 more characters]");
+        QTest::newRow("over the waiting bound")
+            << 1 << 1500000 << cutLine.arg(QString(maxLine, QLatin1Char('x')), QLocale().toString(1500000 - maxLine));
+        QTest::newRow("900,000 characters")
+            << 1 << 900000 << cutLine.arg(QString(maxLine, QLatin1Char('x')), QLocale().toString(900000 - maxLine));
+        const int shownLines = LogTextEditWidget::MaximumLines / 2;
+        const QString cutEntry =
+            QStringLiteral("(%1 more lines not shown here: the text is longer than this view shows at once)");
+        QTest::newRow("50,000 lines") << 50000 << 20 << cutEntry.arg(QLocale().toString(50000 - shownLines));
+        QTest::newRow("100,000 short lines") << 100000 << 5 << cutEntry.arg(QLocale().toString(100000 - shownLines));
+    }
+
+    void oneHugeEntryIsShownCutInSlices()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, lineChars);
+        QFETCH(QString, lastShown);
+        int largestEdit = 0;
+        int edits = 0;
+        LogTextEditWidget widget;
+        widget.setLineWrapMode(QTextEdit::NoWrap);
+        widget.resize(800, 300);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        connect(widget.document(), &QTextDocument::contentsChange, this, [&](int, int, int added) {
+            largestEdit = std::max(largestEdit, added);
+            ++edits;
+        });
+        widget.debug(QStringLiteral("before"));
+        QTRY_COMPARE(widget.pendingLines(), 0);
+
+        QStringList entryLines;
+        for (int i = 0; i < lines; ++i)
+            entryLines << QString(lineChars, QLatin1Char('x')).replace(0, qMin(lineChars, 8), QString::number(i).left(8));
+        const QString entry = lines == 1 ? QString(lineChars, QLatin1Char('x')) : entryLines.join(QLatin1Char('\n'));
+        edits = 0;
+        widget.debug(entry);
+        QTRY_COMPARE_WITH_TIMEOUT(widget.pendingLines(), 0, kManyLinesMs);
+
+        const QStringList shown = linesWithoutTime(widget);
+        QCOMPARE(shown.first(), QStringLiteral("before"));
+        QCOMPARE(shown.last(), lastShown);
+        if (lines > 1) {
+            QCOMPARE(shown.size(), 1 + LogTextEditWidget::MaximumLines / 2 + 1);
+            QCOMPARE(shown.at(2), entryLines.at(1));
+            QVERIFY(edits > 1);
+        }
+        // No edit larger than a chunk (a few of the longest lines), however the entry came.
+        QVERIFY2(largestEdit <= 5 * BoundedTextFeed::MaximumLineChars + 256, qPrintable(QString::number(largestEdit)));
+        QVERIFY(widget.document()->characterCount() <= LogTextEditWidget::MaximumChars);
+    }
+
+    // The notices read right in English, one line or many.
+    void noticesReadRightInEnglish_data()
+    {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("one");
+        QTest::addColumn<QString>("many");
+        QTest::newRow("left out") << "LogTextEditWidget"
+                                  << "(%Ln lines not shown here: they came faster than the log could show them)"
+                                  << "(1 line not shown here: it came faster than the log could show it)"
+                                  << "(2 lines not shown here: they came faster than the log could show them)";
+        QTest::newRow("line cut") << "BoundedTextFeed" << " \u2026 [%Ln more characters]" << " \u2026 [1 more character]"
+                                  << " \u2026 [2 more characters]";
+        QTest::newRow("entry cut")
+            << "BoundedTextFeed" << "(%Ln more lines not shown here: the text is longer than this view shows at once)"
+            << "(1 more line not shown here: the text is longer than this view shows at once)"
+            << "(2 more lines not shown here: the text is longer than this view shows at once)";
+        QTest::newRow("sniffer left out")
+            << "SerialPortWidget" << "(%Ln lines not shown here: they came faster than the console could show them)"
+            << "(1 line not shown here: it came faster than the console could show it)"
+            << "(2 lines not shown here: they came faster than the console could show them)";
+        QTest::newRow("log file missing lines")
+            << "LogFileWidget" << "(%Ln lines missing here: the disk did not take them)"
+            << "(1 line missing here: the disk did not take it)" << "(2 lines missing here: the disk did not take them)";
+        QTest::newRow("capture log missing lines")
+            << "SerialPortWidget" << "(%Ln lines missing here: the disk did not take them)"
+            << "(1 line missing here: the disk did not take it)" << "(2 lines missing here: the disk did not take them)";
+    }
+
+    void noticesReadRightInEnglish()
+    {
+        QFETCH(QString, context);
+        QFETCH(QString, source);
+        QFETCH(QString, one);
+        QFETCH(QString, many);
+        QTranslator english;
+        QVERIFY(english.load(QStringLiteral("Morvande_en"), QStringLiteral(":/translations")));
+        QCoreApplication::installTranslator(&english);
+        const auto uninstall = qScopeGuard([&english] { QCoreApplication::removeTranslator(&english); });
+        const QByteArray key = source.toUtf8();
+        const QByteArray where = context.toLatin1();
+        QCOMPARE(QCoreApplication::translate(where.constData(), key.constData(), nullptr, 1), one);
+        QCOMPARE(QCoreApplication::translate(where.constData(), key.constData(), nullptr, 2), many);
     }
 
     void keepsAtMostTenThousandLines()
@@ -417,7 +527,9 @@ private slots:
         for (int i = 0; i < kReplies; ++i)
             widget.debug(QStringLiteral("reply %1 ").arg(i) + body);
         const int waiting = widget.pendingLines();
-        QVERIFY2(qint64(waiting) * 5000 <= LogTextEditWidget::MaximumPendingChars, qPrintable(QString::number(waiting)));
+        // Each shown cut to the longest line the log shows.
+        QVERIFY2(qint64(waiting) * BoundedTextFeed::MaximumLineChars <= LogTextEditWidget::MaximumPendingChars,
+                 qPrintable(QString::number(waiting)));
         QVERIFY(waiting > 0);
 
         QTRY_COMPARE_WITH_TIMEOUT(widget.pendingLines(), 0, kManyLinesMs);

@@ -1,3 +1,4 @@
+#include "common/boundedtextfeed.h"
 #include "importexport/anchorimport.h"
 #include "importexport/importerrorsdialog.h"
 #include "importexport/modelreport.h"
@@ -8,6 +9,7 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -131,6 +133,7 @@ private slots:
     void layoutComesBack();
     void longDescriptionsShowWhole();
     void savesTheList();
+    void longValueShowsItsStartAndSavesWhole();
     void failedSaveKeepsTheDialog();
     void screenshot();
     void brokenFileScreenshot();
@@ -246,6 +249,29 @@ void TestImportErrorsDialog::savesTheList()
     button(dialog, QDialogButtonBox::Close)->click();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+// A value of thousands of characters (a name from a broken file): its cell lays out the start
+// of it only, and the saved list has it whole.
+void TestImportErrorsDialog::longValueShowsItsStartAndSavesWhole()
+{
+    const QString value = QStringLiteral("Hall ") + QString(5000, QLatin1Char('h'));
+    ImportErrorsDialog dialog(nullptr, {{4, "Name", value, "Too long name"}});
+    dialog.show();
+    QTableWidgetItem *cell = tableOf(dialog)->item(0, 2);
+    QCOMPARE(cell->text(), value.left(BoundedTextFeed::CellChars) + QChar(0x2026));
+    QVERIFY(cell->toolTip().startsWith(QStringLiteral("Hall hhh")));
+    QVERIFY(cell->toolTip().size() < BoundedTextFeed::TipChars);
+
+    ScriptedPrompts prompts;
+    const QString path = m_folder + QStringLiteral("/long.csv");
+    prompts.answerSaveFile(path);
+    prompts.answerMessage(QMessageBox::Ok);
+    button(dialog, QDialogButtonBox::Save)->click();
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(saved.readAll()).contains(value));
 }
 
 void TestImportErrorsDialog::failedSaveKeepsTheDialog()

@@ -1,3 +1,4 @@
+#include "common/boundedtextfeed.h"
 #include "network/apierror.h"
 #include "project/transferreportwidget.h"
 #include "support/testenvironment.h"
@@ -248,6 +249,20 @@ private slots:
         const int row = rowOf(QStringLiteral("harbour"));
         QCOMPARE(m_table->item(row, 5)->toolTip(), text);
         clickCell(m_table, row, 1);
+        QCOMPARE(m_details->toPlainText(), text);
+    }
+
+    // A reply of thousands of characters: its cell lays out the start of it only, the
+    // details below show it whole.
+    void aLongReplyShowsWholeInTheDetails()
+    {
+        const QString text = QStringLiteral("reply ") + QString(5000, QLatin1Char('r'));
+        ApiError wordy = record(QStringLiteral("long reply"), ApiError::Critical, ApiError::Write);
+        wordy.insert(QStringLiteral("message"), text);
+        m_widget->onError(wordy);
+        QCOMPARE(m_table->rowCount(), 1);
+        QCOMPARE(m_table->item(0, 5)->text(), text.left(BoundedTextFeed::CellChars) + QChar(0x2026));
+        clickCell(m_table, 0, 1);
         QCOMPARE(m_details->toPlainText(), text);
     }
 

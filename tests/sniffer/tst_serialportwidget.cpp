@@ -33,6 +33,8 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTextBlock>
 #include <QScrollBar>
 #include <QSerialPort>
 #include <QSettings>
@@ -222,6 +224,20 @@ private:
     {
         button(console, "button_start")->click();
         return console.handler() && QTest::qWaitFor([&] { return console.getShowMode(); }, kWaitMs);
+    }
+
+    // Shows the console and starts a capture logged to a file in a new folder: the file's
+    // path, or nothing when the capture did not start.
+    QString startShownLoggedCapture(SerialPortWidget &console, const QString &folder)
+    {
+        const QString path = TestEnvironment::makeTempDir(folder) + "/capture.txt";
+        m_choice.logFileChecked = true;
+        m_choice.logFilePath = path;
+        console.resize(900, 400);
+        console.show();
+        if (!QTest::qWaitForWindowExposed(&console) || !startCapture(console))
+            return QString();
+        return path;
     }
 
     // Writes a line into the port and waits until the console has taken it.
@@ -799,13 +815,8 @@ private slots:
         SerialPortWidget console;
         CurrentDocumentReset reset;
         const auto document = currentProject();
-        const QString path = TestEnvironment::makeTempDir("long") + "/capture.txt";
-        m_choice.logFileChecked = true;
-        m_choice.logFilePath = path;
-        console.resize(900, 400);
-        console.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&console));
-        QVERIFY(startCapture(console));
+        const QString path = startShownLoggedCapture(console, "long");
+        QVERIFY(!path.isEmpty());
         const QByteArray frame = urx(hexBytes(QStringLiteral("4188"), 127));
         QVERIFY(feed(console, frame));
         auto *view = child<QPlainTextEdit>(&console, "text_log");
@@ -815,10 +826,111 @@ private slots:
         const QString huge(1 << 20, QLatin1Char('7'));
         console.parser()->onIncomingData(huge + QLatin1Char('\n'));
         const QString cut = huge.left(SerialPortWidget::MaxViewLineChars)
-                            + QStringLiteral(" \u2026 [%1 more characters]").arg(huge.size() - SerialPortWidget::MaxViewLineChars);
+                            + QStringLiteral(" \u2026 [%1 more characters]")
+                                  .arg(QLocale().toString(huge.size() - SerialPortWidget::MaxViewLineChars));
         QTRY_VERIFY_WITH_TIMEOUT(viewText(console).endsWith("\n" + cut), kWaitMs);
         button(console, "button_stop")->click();
         QCOMPARE(readAll(path), frame + huge.toLatin1() + '\n');
+    }
+
+    // Lines of 5,000 characters faster than the view takes them: the view holds a bounded text,
+    // says once how many lines it left out, where they were, and the log keeps every line whole.
+    void longLinesKeepTheViewBoundedAndTheLogWhole()
+    {
+        SerialPortWidget console;
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        const QString path = startShownLoggedCapture(console, "long-burst");
+        QVERIFY(!path.isEmpty());
+        constexpr int kLines = 4000;
+        const QString body(5000, QLatin1Char('a'));
+        const auto line = [&body](int n) { return QStringLiteral("@long %1 ").arg(n) + body; };
+        QByteArray logged;
+        QString read;
+        for (int n = 0; n < kLines; ++n) {
+            read += line(n) + QLatin1Char('\n');
+            logged += line(n).toLatin1() + '\n';
+            if (n % 20 == 19) {
+                console.parser()->onIncomingData(read);
+                read.clear();
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(console.pendingViewLines(), 0, 60000);
+
+        auto *view = child<QPlainTextEdit>(&console, "text_log");
+        QVERIFY2(view->document()->characterCount() <= SerialPortWidget::MaxViewChars,
+                 qPrintable(QString::number(view->document()->characterCount())));
+        const QStringList shown = viewText(console).split('\n');
+        const QRegularExpression notice(
+            QStringLiteral("^\\(([0-9,]+) lines not shown here: they came faster than the console could show them\\)$"));
+        const QStringList notices = shown.filter(notice);
+        QCOMPARE(notices.size(), 1);
+        const int leftOut = QLocale().toInt(notice.match(notices.first()).captured(1));
+        const int after = shown.size() - 1 - shown.indexOf(notices.first());
+        QVERIFY(leftOut > 0);
+        QCOMPARE(leftOut + after, kLines);
+        const QString cut = QStringLiteral(" \u2026 [%1 more characters]");
+        QCOMPARE(shown.last(), (line(kLines - 1)).left(SerialPortWidget::MaxViewLineChars)
+                                   + cut.arg(QLocale().toString(line(kLines - 1).size() - SerialPortWidget::MaxViewLineChars)));
+        QVERIFY(shown.at(shown.indexOf(notices.first()) + 1).startsWith(QStringLiteral("@long %1 ").arg(leftOut)));
+
+        button(console, "button_stop")->click();
+        QCOMPARE(readAll(path), logged);
+    }
+
+    // A disk that refuses the capture log (a full one): the console says so once, goes on
+    // capturing, and says at the end how many lines the log misses.
+    void saysOnceWhenTheDiskRefusesTheLog()
+    {
+        if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())
+            QSKIP("no /dev/full here");
+        SerialPortWidget console;
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        m_choice.logFileChecked = true;
+        m_choice.logFilePath = QStringLiteral("/dev/full");
+        QVERIFY(startCapture(console));
+        CapturedLog log;
+        feedBurst(console, 0, 2000); // more than the file keeps waiting in memory
+        QTRY_COMPARE_WITH_TIMEOUT(console.pendingViewLines(), 0, kWaitMs);
+        QTRY_VERIFY(viewText(console).contains("The capture log /dev/full could not be written ("));
+        feedBurst(console, 2000, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(console.pendingViewLines(), 0, kWaitMs);
+        QCOMPARE(viewText(console).count("could not be written"), 1);
+        QVERIFY(viewText(console).contains(burstLine(3999)));
+        button(console, "button_stop")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(viewText(console).contains("The capture log /dev/full misses "), kWaitMs);
+        const QRegularExpression misses(QStringLiteral("The capture log /dev/full misses ([0-9,]+) lines"));
+        const QRegularExpressionMatch said = misses.match(viewText(console));
+        QVERIFY2(said.hasMatch(), qPrintable(viewText(console).right(500)));
+        QVERIFY(QLocale().toInt(said.captured(1)) > 2000);
+        QCOMPARE(log.warnings.filter("The capture log /dev/full could not be written (").size(), 1);
+    }
+
+    // Someone reading older lines while new ones push the oldest out keeps them in view.
+    void aScrolledBackViewKeepsItsLines()
+    {
+        SerialPortWidget console;
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        console.resize(600, 300);
+        console.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&console));
+        QVERIFY(startCapture(console));
+        feedBurst(console, 0, 9500);
+        QTRY_COMPARE_WITH_TIMEOUT(console.pendingViewLines(), 0, 60000);
+        auto *view = child<QPlainTextEdit>(&console, "text_log");
+        QScrollBar *bar = view->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        QCoreApplication::processEvents();
+        const QString reading = view->cursorForPosition(QPoint(2, 2)).block().text();
+
+        feedBurst(console, 9500, 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(console.pendingViewLines(), 0, 60000);
+        QCoreApplication::processEvents();
+        QVERIFY(view->document()->firstBlock().text() != burstLine(0)); // the oldest quarter went
+        QVERIFY(view->document()->lastBlock().text() == burstLine(10999));
+        QCOMPARE(view->cursorForPosition(QPoint(2, 2)).block().text(), reading);
     }
 
     // The log is on disk within moments of a line, while the capture runs; a capture appended

@@ -1,6 +1,7 @@
 #include "support/testenvironment.h"
 
 #include "app/startup.h"
+#include "common/boundedtextfeed.h"
 #include "common/clock.h"
 #include "network/websocket.h"
 #include "simserver/simserver.h"
@@ -477,6 +478,19 @@ void TestWebSocketData::tableShowsColumnsAndWholeMessageAsTip()
     const QString tip = model.data(model.index(0, 3), Qt::ToolTipRole).toString();
     QCOMPARE(QJsonDocument::fromJson(tip.toUtf8()).object(), object);
     QVERIFY(tip.contains(QLatin1Char('\n')));
+
+    // A message of 5,000 characters: the cell shows its start, the tip the start of it
+    // indented, each as much as shows at once.
+    const QString value(5000, QLatin1Char('v'));
+    const QJsonObject longObject{{"method", "notify"}, {"params", QJsonObject{{"subscription", "pos"}, {"value", value}}}};
+    const QString longText = QString::fromUtf8(QJsonDocument(longObject.value("params").toObject()).toJson(QJsonDocument::Compact));
+    model.appendItems({IProperties{{"date_time", "2026-12-12 09:30:01.000"}, {"channel", "pos"}, {"mac", ""},
+                                   {"text", longText}, {"object", longObject}}});
+    const QString cell = model.data(model.index(1, 3)).toString();
+    QCOMPARE(cell, longText.left(BoundedTextFeed::CellChars) + QChar(0x2026));
+    const QString longTip = model.data(model.index(1, 3), Qt::ToolTipRole).toString();
+    QVERIFY2(longTip.size() < BoundedTextFeed::TipChars + 200, qPrintable(QString::number(longTip.size())));
+    QVERIFY(longTip.contains(QStringLiteral("\"value\": \"vvvv")));
 
     QVERIFY(!model.data(model.index(0, 0), Qt::EditRole).isValid());
     QVERIFY(!model.data(QModelIndex()).isValid());

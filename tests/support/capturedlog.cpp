@@ -50,3 +50,15 @@ QStringList CapturedLog::errorEntries() const
     QMutexLocker lock(&m_mutex);
     return errors;
 }
+
+QStringList CapturedLog::warningEntries() const
+{
+    QMutexLocker lock(&m_mutex);
+    return warnings;
+}
+
+QStringList CapturedLog::messageEntries() const
+{
+    QMutexLocker lock(&m_mutex);
+    return messages;
+}

@@ -22,6 +22,8 @@ public:
     // Entries may come from any thread: read them through these while work still runs.
     QStringList debugEntries() const;
     QStringList errorEntries() const;
+    QStringList warningEntries() const;
+    QStringList messageEntries() const;
 
     QStringList errors;
     QStringList warnings;

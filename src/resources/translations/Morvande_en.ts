@@ -1001,6 +1001,34 @@ The log is saved in the file: </translation>
     </message>
 </context>
 <context>
+    <name>BoundedTextFeed</name>
+    <message numerus="yes">
+        <source>(%Ln lines not shown here: they came faster than they could be shown)</source>
+        <translation>
+            <numerusform>(%Ln line not shown here: it came faster than it could be shown)</numerusform>
+            <numerusform>(%Ln lines not shown here: they came faster than they could be shown)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>(%Ln more lines not shown here: the text is longer than this view shows at once)</source>
+        <translation>
+            <numerusform>(%Ln more line not shown here: the text is longer than this view shows at once)</numerusform>
+            <numerusform>(%Ln more lines not shown here: the text is longer than this view shows at once)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> … [%Ln more characters]</source>
+        <translation>
+            <numerusform> … [%Ln more character]</numerusform>
+            <numerusform> … [%Ln more characters]</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>(repeated %1 times)</source>
+        <translation>(repeated %1 times)</translation>
+    </message>
+</context>
+<context>
     <name>ClustersViewModel</name>
     <message>
         <source>Name</source>
@@ -3416,16 +3444,40 @@ from &amp;Server</translation>
         <source>Can&apos;t open Log file. Path is: %1</source>
         <translation>Can&apos;t open Log file. Path is: %1</translation>
     </message>
+    <message numerus="yes">
+        <source>(%Ln lines missing here: they came faster than the disk took them)</source>
+        <translation>
+            <numerusform>(%Ln line missing here: it came faster than the disk took it)</numerusform>
+            <numerusform>(%Ln lines missing here: they came faster than the disk took them)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The log file %1 could not be written (%2): its lines are left out until the disk takes them again, and the file will say how many are missing.</source>
+        <translation>The log file %1 could not be written (%2): its lines are left out until the disk takes them again, and the file will say how many are missing.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The log file %1 is written again; %Ln lines could not be written to it.</source>
+        <translation>
+            <numerusform>The log file %1 is written again; %Ln line could not be written to it.</numerusform>
+            <numerusform>The log file %1 is written again; %Ln lines could not be written to it.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>(%Ln lines missing here: the disk did not take them)</source>
+        <translation>
+            <numerusform>(%Ln line missing here: the disk did not take it)</numerusform>
+            <numerusform>(%Ln lines missing here: the disk did not take them)</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>LogTextEditWidget</name>
-    <message>
-        <source>(repeated %1 times)</source>
-        <translation>(repeated %1 times)</translation>
-    </message>
-    <message>
-        <source>(%1 lines not shown here: they came faster than the log could show them)</source>
-        <translation>(%1 lines not shown here: they came faster than the log could show them)</translation>
+    <message numerus="yes">
+        <source>(%Ln lines not shown here: they came faster than the log could show them)</source>
+        <translation>
+            <numerusform>(%Ln line not shown here: it came faster than the log could show it)</numerusform>
+            <numerusform>(%Ln lines not shown here: they came faster than the log could show them)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -9200,10 +9252,6 @@ Error: %2</translation>
         <translation> 000</translation>
     </message>
     <message>
-        <source> … [%1 more characters]</source>
-        <translation> … [%1 more characters]</translation>
-    </message>
-    <message>
         <source>No serial port was chosen.</source>
         <translation>No serial port was chosen.</translation>
     </message>
@@ -9226,6 +9274,42 @@ Error: %2</translation>
     <message>
         <source>The port %1 went away: the device was unplugged or switched off. The capture has stopped.</source>
         <translation>The port %1 went away: the device was unplugged or switched off. The capture has stopped.</translation>
+    </message>
+    <message numerus="yes">
+        <source>(%Ln lines not shown here: they came faster than the console could show them)</source>
+        <translation>
+            <numerusform>(%Ln line not shown here: it came faster than the console could show it)</numerusform>
+            <numerusform>(%Ln lines not shown here: they came faster than the console could show them)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The capture log %1 misses %Ln lines: the disk did not take them.</source>
+        <translation>
+            <numerusform>The capture log %1 misses %Ln line: the disk did not take it.</numerusform>
+            <numerusform>The capture log %1 misses %Ln lines: the disk did not take them.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The end of the capture log %1 could not be written (%2).</source>
+        <translation>The end of the capture log %1 could not be written (%2).</translation>
+    </message>
+    <message numerus="yes">
+        <source>(%Ln lines missing here: the disk did not take them)</source>
+        <translation>
+            <numerusform>(%Ln line missing here: the disk did not take it)</numerusform>
+            <numerusform>(%Ln lines missing here: the disk did not take them)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The capture log %1 could not be written (%2): lines are left out of it until the disk takes them again, and the log will say how many are missing.</source>
+        <translation>The capture log %1 could not be written (%2): lines are left out of it until the disk takes them again, and the log will say how many are missing.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The capture log %1 is written again; %Ln lines could not be written to it.</source>
+        <translation>
+            <numerusform>The capture log %1 is written again; %Ln line could not be written to it.</numerusform>
+            <numerusform>The capture log %1 is written again; %Ln lines could not be written to it.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,608 @@
+#include "common/boundedtextfeed.h"
+
+#include "common/clock.h"
+
+#include <QAbstractScrollArea>
+#include <QAbstractTextDocumentLayout>
+#include <QDateTime>
+#include <QEvent>
+#include <QLocale>
+#include <QMutexLocker>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+// The time one slice of waiting lines may take on the GUI thread, laying out included: half a
+// frame, or less while the rest of the application has work (it spent more than the busy
+// time on the GUI thread since the last slice, painting the view aside), so that the view
+// takes a modest share of the thread in a flood.
+constexpr qint64 kSliceBudgetNs = 8 * 1000 * 1000;
+constexpr qint64 kBusySliceBudgetNs = 3 * 1000 * 1000;
+constexpr qint64 kBusyNs = 4 * 1000 * 1000;
+// A slice goes in edits of a chunk each, the clock read after each: a chunk of short lines
+// costs about what one of long lines does. Every edit also costs the view a layout of the
+// lines on screen, whatever the edit's size: a few of the longest lines go in one edit.
+constexpr int kChunkLines = 256;
+constexpr int kChunkChars = 4 * BoundedTextFeed::MaximumLineChars;
+
+QTextCharFormat lineFormat(int weight, QRgb color)
+{
+    QTextCharFormat format;
+    if (weight >= 0)
+        format.setFontWeight(weight);
+    if (color != 0)
+        format.setForeground(QColor::fromRgba(color));
+    return format;
+}
+
+bool isLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator
+           || c == QChar(0xfdd0) || c == QChar(0xfdd1); // the document's frame marks break a block too
+}
+
+// Where the line starting at from ends, and the length of the break after it (0 at the end):
+// line breaks as the document's cursor reads them, "\r\n" as one.
+int lineEnd(const QString &text, int from, int *breakLength)
+{
+    const int size = text.size();
+    const QChar *data = text.constData();
+    for (int i = from; i < size; ++i) {
+        if (isLineBreak(data[i])) {
+            *breakLength = data[i] == QLatin1Char('\r') && i + 1 < size && data[i + 1] == QLatin1Char('\n') ? 2 : 1;
+            return i;
+        }
+    }
+    *breakLength = 0;
+    return size;
+}
+
+int countLines(const QString &text, int from)
+{
+    int lines = 1;
+    int breakLength = 0;
+    for (int end = lineEnd(text, from, &breakLength); breakLength > 0; end = lineEnd(text, from, &breakLength)) {
+        ++lines;
+        from = end + breakLength;
+    }
+    return lines;
+}
+}
+
+bool BoundedTextFeed::Entry::absorb(const Entry &next)
+{
+    // An empty line is a gap someone left on purpose: two of them are two lines.
+    if (text.isEmpty())
+        return false;
+    if (next.weight != weight || next.color != color || qAbs(next.firstMs - lastMs) > RepeatWindowMs
+        || next.text != text)
+        return false;
+    count += next.count;
+    lastMs = std::max(lastMs, next.lastMs);
+    return true;
+}
+
+BoundedTextFeed::BoundedTextFeed(QAbstractScrollArea *view, QTextDocument *document, QObject *parent)
+    : QObject(parent),
+      m_view(view),
+      m_document(document),
+      m_showTimer(new QTimer(this))
+{
+    // A view of lines has nothing to undo. The document's own limit only guards against text
+    // added by other means: the feed drops the oldest lines itself, a quarter at a time.
+    m_document->setUndoRedoEnabled(false);
+    m_document->setMaximumBlockCount(m_maximumLines);
+    // Lines read left to right whatever script a text is in; the layout need not look for
+    // each line's direction in its text.
+    QTextOption option = m_document->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    m_document->setDefaultTextOption(option);
+    preferUnshapedText();
+    m_view->installEventFilter(this);
+    m_clock.start();
+    m_showTimer->setSingleShot(true);
+    m_showTimer->setInterval(0);
+    connect(m_showTimer, &QTimer::timeout, this, [this] { showPending(false); });
+    m_leftOutText = [](qint64 count) {
+        return tr("(%Ln lines not shown here: they came faster than they could be shown)", nullptr, int(count));
+    };
+}
+
+BoundedTextFeed::~BoundedTextFeed() = default;
+
+void BoundedTextFeed::setMaximumLines(int lines)
+{
+    lines = std::max(1, lines);
+    {
+        QMutexLocker locker(&m_mutex);
+        m_maximumLines = lines;
+        // Lines that newer ones would push out of the view at once are never shown.
+        while (m_pending.size() > size_t(lines)) {
+            m_pendingChars -= m_pending.front().text.size();
+            m_pending.pop_front();
+        }
+    }
+    if (m_document->blockCount() > lines)
+        dropOldestLines(lines);
+    m_document->setMaximumBlockCount(lines);
+}
+
+int BoundedTextFeed::maximumLines() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_maximumLines;
+}
+
+void BoundedTextFeed::setMaximumChars(int chars)
+{
+    QMutexLocker locker(&m_mutex);
+    m_maximumChars = std::max(2 * MaximumLineChars, chars);
+    if (m_pendingChars > m_maximumChars / 2)
+        dropOldestPending();
+}
+
+int BoundedTextFeed::maximumChars() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_maximumChars;
+}
+
+int BoundedTextFeed::maximumPendingChars() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_maximumChars / 2;
+}
+
+void BoundedTextFeed::setTimeTemplate(const QString &timeTemplate)
+{
+    QMutexLocker locker(&m_mutex);
+    m_timeTemplate = timeTemplate;
+}
+
+void BoundedTextFeed::setCollapseRepeats(bool collapse)
+{
+    QMutexLocker locker(&m_mutex);
+    m_collapseRepeats = collapse;
+}
+
+void BoundedTextFeed::setLeftOutNotice(std::function<QString(qint64)> text, int weight, QRgb color)
+{
+    m_leftOutText = std::move(text);
+    m_noticeWeight = weight;
+    m_noticeColor = color;
+}
+
+QString BoundedTextFeed::cutForView(const QString &text, int maximumLines, int maximumChars, int lineChars)
+{
+    QString shown;
+    int lines = 0;
+    int from = 0;
+    for (;;) {
+        int breakLength = 0;
+        const int end = lineEnd(text, from, &breakLength);
+        const int length = end - from;
+        const int cutLength = std::min(length, lineChars);
+        if (lines > 0 && (lines >= maximumLines || shown.size() + 1 + cutLength > maximumChars)) {
+            shown += QLatin1Char('\n')
+                     + tr("(%Ln more lines not shown here: the text is longer than this view shows at once)",
+                          nullptr, countLines(text, from));
+            break;
+        }
+        if (lines > 0)
+            shown += QLatin1Char('\n');
+        shown += QStringView(text).mid(from, cutLength);
+        if (length > cutLength)
+            shown += tr(" \u2026 [%Ln more characters]", nullptr, length - cutLength);
+        ++lines;
+        if (breakLength == 0)
+            break;
+        from = end + breakLength;
+    }
+    return shown;
+}
+
+QString BoundedTextFeed::cutForPane(const QString &text)
+{
+    // A pane wraps its lines: a long line costs what as many short ones do, so only the
+    // whole text is bounded in characters.
+    if (text.size() <= PaneLines)
+        return text;
+    return cutForView(text, PaneLines, PaneChars, PaneChars);
+}
+
+QString BoundedTextFeed::cutForCell(const QString &text)
+{
+    if (text.size() <= CellChars)
+        return text;
+    return text.left(CellChars) + QChar(0x2026);
+}
+
+QString BoundedTextFeed::cutForTip(const QString &text)
+{
+    if (text.size() <= TipLines)
+        return text;
+    return cutForView(text, TipLines, TipChars, TipLineChars);
+}
+
+void BoundedTextFeed::append(const QString &text, int weight, QRgb color)
+{
+    Entry entry;
+    entry.color = color;
+    entry.weight = weight;
+    entry.firstMs = entry.lastMs = Clock::currentMSecsSinceEpoch();
+    // One entry takes at most half of what the view holds, so that the lines before it and
+    // the line saying what was left out stay. Only a long text pays for the look at its lines.
+    int entryLines = 0;
+    int entryChars = 0;
+    if (text.size() > MaximumLineChars / 8) {
+        QMutexLocker locker(&m_mutex);
+        entryLines = std::max(1, m_maximumLines / 2);
+        entryChars = m_maximumChars / 4;
+    }
+    if (entryLines > 0 && (text.size() > MaximumLineChars || text.size() > entryLines))
+        entry.text = cutForView(text, entryLines, entryChars);
+    else
+        entry.text = text;
+
+    QMutexLocker locker(&m_mutex);
+    if (m_collapseRepeats && !m_pending.empty() && m_pending.back().absorb(entry))
+        return;
+    m_pendingChars += entry.text.size();
+    m_pending.push_back(std::move(entry));
+    // Lines that the newer ones would push out of the view at once are never shown.
+    if (m_pending.size() > size_t(m_maximumLines)) {
+        m_pendingChars -= m_pending.front().text.size();
+        m_pending.pop_front();
+    }
+    if (m_pendingChars > m_maximumChars / 2)
+        dropOldestPending();
+    scheduleShow();
+}
+
+void BoundedTextFeed::scheduleShow()
+{
+    if (m_showScheduled)
+        return;
+    m_showScheduled = true;
+    QMetaObject::invokeMethod(this, [this] { showPending(false); }, Qt::QueuedConnection);
+}
+
+void BoundedTextFeed::dropOldestPending()
+{
+    // Down to half of the bound, so that a flood leaves few gaps; the newest entry stays,
+    // since no entry is longer than that.
+    if (m_leftOut == 0 && !m_pending.empty())
+        m_leftOutSinceMs = m_pending.front().firstMs;
+    while (m_pending.size() > 1 && m_pendingChars > m_maximumChars / 4) {
+        m_pendingChars -= m_pending.front().text.size();
+        m_leftOut += m_pending.front().count;
+        m_pending.pop_front();
+    }
+}
+
+int BoundedTextFeed::pendingLines() const
+{
+    QMutexLocker locker(&m_mutex);
+    // Entries are left out only for newer ones, which wait: the line saying so goes before them.
+    return int(m_pending.size()) + (m_currentActive ? 1 : 0);
+}
+
+bool BoundedTextFeed::hasPending() const
+{
+    QMutexLocker locker(&m_mutex);
+    return !m_pending.empty() || m_currentActive || m_leftOut > 0;
+}
+
+void BoundedTextFeed::showAll()
+{
+    showPending(true);
+}
+
+void BoundedTextFeed::clear()
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        m_pending.clear();
+        m_pendingChars = 0;
+        m_leftOut = 0;
+        m_currentActive = false;
+    }
+    m_current = Current();
+    m_lastShownText.clear();
+    m_document->clear();
+}
+
+void BoundedTextFeed::addPaintTime(qint64 ns)
+{
+    m_paintedNs += ns;
+}
+
+void BoundedTextFeed::showPending(bool whole)
+{
+    const qint64 startNs = m_clock.nsecsElapsed();
+    const bool busy = m_lastSliceEndNs > 0 && startNs - m_lastSliceEndNs - m_paintedNs > kBusyNs;
+    const qint64 budgetNs = busy ? kBusySliceBudgetNs : kSliceBudgetNs;
+    const auto timeIsUp = [&] { return !whole && m_clock.nsecsElapsed() - startNs >= budgetNs; };
+    QString timeTemplate;
+    int maximumLines = 0;
+    int maximumChars = 0;
+    {
+        QMutexLocker locker(&m_mutex);
+        timeTemplate = m_timeTemplate;
+        maximumLines = m_maximumLines;
+        maximumChars = m_maximumChars;
+    }
+    // Chunk by chunk until the slice's time is up, whatever the lines' length. Trimming a
+    // full view moves every line kept, so it starts a slice and may end it.
+    for (;;) {
+        // An empty view has one empty line, which the first line shown takes.
+        const int lines = m_document->isEmpty() ? 0 : m_document->blockCount();
+        if (lines + 1 > maximumLines || m_document->characterCount() > maximumChars) {
+            if (!hasPending())
+                break;
+            dropOldestLines(-1);
+            if (timeIsUp())
+                break;
+            continue;
+        }
+        if (!appendChunk(maximumLines - lines, timeTemplate))
+            break;
+        if (timeIsUp())
+            break;
+    }
+
+    // The rest waits for the next turn of the event loop, after the input that came meanwhile.
+    m_paintedNs = 0;
+    QMutexLocker locker(&m_mutex);
+    if (m_pending.empty() && !m_currentActive && m_leftOut == 0) {
+        m_showScheduled = false;
+        m_lastSliceEndNs = 0;
+    } else {
+        m_lastSliceEndNs = m_clock.nsecsElapsed();
+        m_showTimer->start();
+    }
+}
+
+bool BoundedTextFeed::takeNext(const QString &timeTemplate)
+{
+    Entry entry;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_leftOut > 0) {
+            entry.text = m_leftOutText(m_leftOut);
+            entry.weight = m_noticeWeight;
+            entry.color = m_noticeColor;
+            entry.firstMs = entry.lastMs = m_leftOutSinceMs;
+            m_leftOut = 0;
+        } else if (!m_pending.empty()) {
+            entry = std::move(m_pending.front());
+            m_pending.pop_front();
+            m_pendingChars -= entry.text.size();
+        } else {
+            return false;
+        }
+        m_currentActive = true;
+    }
+    m_current.shown = shownText(entry, timeTemplate);
+    m_current.entry = std::move(entry);
+    m_current.offset = 0;
+    m_current.active = true;
+    return true;
+}
+
+bool BoundedTextFeed::appendChunk(int room, const QString &timeTemplate)
+{
+    QScrollBar *bar = m_view->verticalScrollBar();
+    const bool followEnd = bar->value() == bar->maximum();
+    QTextCursor cursor(m_document);
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    const bool counted = countRepeatsInPlace(cursor, timeTemplate);
+
+    // The lines of a run of one look go in as one text, a line break before each: the
+    // document then finds their format once, not once per line.
+    const int maximumLines = std::min(room, kChunkLines);
+    QString run;
+    QTextCharFormat format;
+    int runWeight = -2;
+    QRgb runColor = 0;
+    bool first = m_document->isEmpty();
+    int lines = 0;
+    int chars = 0;
+    while (lines < maximumLines && (lines == 0 || chars < kChunkChars)) {
+        if (!m_current.active && !takeNext(timeTemplate))
+            break;
+        const Entry &entry = m_current.entry;
+        if (entry.weight != runWeight || entry.color != runColor) {
+            if (!run.isEmpty())
+                cursor.insertText(run, format);
+            run.clear();
+            format = lineFormat(entry.weight, entry.color);
+            runWeight = entry.weight;
+            runColor = entry.color;
+        }
+        // As many of the entry's lines as the chunk takes, one at least.
+        const int start = m_current.offset;
+        int end = start;
+        int next = start;
+        do {
+            int breakLength = 0;
+            end = lineEnd(m_current.shown, next, &breakLength);
+            chars += end - next;
+            ++lines;
+            next = breakLength > 0 ? end + breakLength : -1;
+        } while (next >= 0 && lines < maximumLines && chars < kChunkChars);
+        if (!first)
+            run += QLatin1Char('\n');
+        first = false;
+        run += QStringView(m_current.shown).mid(start, end - start);
+        if (next >= 0) {
+            m_current.offset = next;
+            continue;
+        }
+        // The entry is in: its repeats count up in its line, unless it came in parts.
+        if (start == 0 && m_current.shown.size() <= kChunkChars) {
+            m_lastShown = m_current.entry;
+            m_lastShownStamp = timeTemplate.isEmpty() ? QString() : timeStamp(m_lastShown.firstMs, timeTemplate);
+            m_lastShownText = asDocumentText(m_current.shown);
+        } else {
+            m_lastShownText.clear();
+        }
+        m_current = Current();
+        QMutexLocker locker(&m_mutex);
+        m_currentActive = false;
+    }
+    if (!run.isEmpty())
+        cursor.insertText(run, format);
+    cursor.endEditBlock();
+
+    if (followEnd)
+        bar->setValue(bar->maximum());
+    return counted || lines > 0;
+}
+
+bool BoundedTextFeed::countRepeatsInPlace(QTextCursor &cursor, const QString &timeTemplate)
+{
+    if (m_current.active || m_lastShownText.isEmpty())
+        return false;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (!m_collapseRepeats || m_pending.empty() || !Entry(m_lastShown).absorb(m_pending.front()))
+            return false;
+    }
+    // Only while the line is still the end of the view (no text appended, the view not
+    // cleared by other means): otherwise the repeats show as lines of their own.
+    const int end = cursor.position();
+    const int start = end - m_lastShownText.size();
+    if (start < 0 || (start > 0 && m_document->characterAt(start - 1) != QChar::ParagraphSeparator)) {
+        m_lastShownText.clear();
+        return false;
+    }
+    cursor.setPosition(start, QTextCursor::KeepAnchor);
+    if (cursor.selectedText() != m_lastShownText) {
+        m_lastShownText.clear();
+        cursor.movePosition(QTextCursor::End);
+        return false;
+    }
+    {
+        QMutexLocker locker(&m_mutex);
+        while (!m_pending.empty() && m_lastShown.absorb(m_pending.front())) {
+            m_pendingChars -= m_pending.front().text.size();
+            m_pending.pop_front();
+        }
+    }
+    QString line = m_lastShown.text + QLatin1Char(' ') + repeatSuffix(m_lastShown.count);
+    if (!timeTemplate.isEmpty())
+        line = m_lastShownStamp + QStringLiteral(": ") + line;
+    cursor.insertText(line, lineFormat(m_lastShown.weight, m_lastShown.color));
+    m_lastShownText = asDocumentText(line);
+    return true;
+}
+
+QString BoundedTextFeed::shownText(const Entry &entry, const QString &timeTemplate)
+{
+    // Plain text always: a text that happens to look like markup (a reply body, a file name
+    // with "<") shows as it is.
+    QString line = timeTemplate.isEmpty() ? entry.text
+                                          : timeStamp(entry.firstMs, timeTemplate) + QStringLiteral(": ") + entry.text;
+    if (entry.count > 1)
+        line += QLatin1Char(' ') + repeatSuffix(entry.count);
+    return line;
+}
+
+QString BoundedTextFeed::asDocumentText(QString line)
+{
+    // A text of several lines is several blocks of the document, as the cursor inserts it.
+    line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar &c : line) {
+        if (isLineBreak(c))
+            c = QChar::ParagraphSeparator;
+    }
+    return line;
+}
+
+void BoundedTextFeed::dropOldestLines(int keep)
+{
+    QTextDocument *doc = m_document;
+    // Every line left moves up, whatever number of lines goes: once per quarter of the view
+    // (in lines or in text, whichever is full) rather than once per slice.
+    int dropped = 0;
+    if (keep >= 0) {
+        dropped = doc->blockCount() - keep;
+    } else {
+        const int maximumLines = this->maximumLines();
+        if (doc->blockCount() + 1 > maximumLines)
+            dropped = std::max(1, maximumLines / 4);
+        if (doc->characterCount() > maximumChars())
+            dropped = std::max(dropped, doc->findBlock(doc->characterCount() / 4).blockNumber() + 1);
+    }
+    dropped = std::min(dropped, doc->blockCount());
+    if (dropped <= 0)
+        return;
+    QScrollBar *bar = m_view->verticalScrollBar();
+    const int value = bar->value();
+    const bool followEnd = value == bar->maximum();
+    QTextCursor cut(doc);
+    cut.beginEditBlock();
+    int droppedHeight = value;
+    if (dropped >= doc->blockCount()) {
+        cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    } else {
+        const QTextBlock firstKept = doc->findBlockByNumber(dropped);
+        // A plain text view scrolls by lines, a rich text view by pixels.
+        if (qobject_cast<QPlainTextEdit *>(m_view))
+            droppedHeight = firstKept.firstLineNumber();
+        else
+            droppedHeight = qRound(doc->documentLayout()->blockBoundingRect(firstKept).top()
+                                   - doc->documentLayout()->blockBoundingRect(doc->firstBlock()).top());
+        cut.setPosition(firstKept.position(), QTextCursor::KeepAnchor);
+    }
+    cut.removeSelectedText();
+    cut.endEditBlock();
+    // Someone reading older lines keeps them in view until they are dropped themselves.
+    if (!followEnd)
+        bar->setValue(std::max(bar->minimum(), value - droppedHeight));
+}
+
+QString BoundedTextFeed::timeStamp(qint64 msecsSinceEpoch, const QString &timeTemplate)
+{
+    // Lines of a burst share their millisecond: the local time is worked out once for them.
+    if (msecsSinceEpoch != m_stampMs || timeTemplate != m_stampTemplate) {
+        m_stampMs = msecsSinceEpoch;
+        m_stampTemplate = timeTemplate;
+        m_stampText = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).toString(timeTemplate);
+    }
+    return m_stampText;
+}
+
+QString BoundedTextFeed::repeatSuffix(qint64 count)
+{
+    return tr("(repeated %1 times)").arg(QLocale().toString(count));
+}
+
+void BoundedTextFeed::preferUnshapedText()
+{
+    // The view hands its font to the document; lines of log and hex need no ligatures or
+    // kerning, and laying out each line costs a good deal less without.
+    QFont font = m_document->defaultFont();
+    if (font.styleStrategy() & QFont::PreferNoShaping)
+        return;
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    m_document->setDefaultFont(font);
+}
+
+bool BoundedTextFeed::eventFilter(QObject *watched, QEvent *event)
+{
+    // The view gives the document its new font after the filters have seen the change.
+    if (watched == m_view && event->type() == QEvent::FontChange)
+        QMetaObject::invokeMethod(this, &BoundedTextFeed::preferUnshapedText, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
