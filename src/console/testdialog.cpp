@@ -3,6 +3,8 @@
 #include "ui_testdialog.h"
 
 #include "app/vornsetting.h"
+#include "common/jobwaitdialog.h"
+#include "common/filereadthread.h"
 #include "common/promptservice.h"
 #include "common/windowgeometry.h"
 #include "document/anchor.h"
@@ -15,11 +17,11 @@
 #include "document/tdoaschedule.h"
 #include "document/trackableobject.h"
 #include "document/zone.h"
+#include "graphics/floorplanuploadimagehandler.h"
 #include "network/apiproject.h"
 
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QJsonDocument>
 #include <QSettings>
 #include <QStandardPaths>
@@ -261,10 +263,19 @@ bool TestDialog::readImage()
         if (path.isEmpty())
             return false;
     }
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        m_image = file.readAll();
-    return !m_image.isEmpty();
+    // The image goes up as a floor plan's: the same cap, and a large one is read behind a
+    // window that can stop it.
+    FileReadThread reader(path, FloorplanUploadImageHandler::MaxFileBytes);
+    JobWaitDialog::read(this, &reader, tr("Open Image File"));
+    m_image = reader.takeBytes();
+    QString problem;
+    if (reader.outcome() == FileReadThread::Outcome::TooLarge)
+        problem = tr("The image '%1' is larger than %2 MB.").arg(path).arg(FloorplanUploadImageHandler::MaxFileBytes >> 20);
+    else if (reader.outcome() == FileReadThread::Outcome::Failed)
+        problem = tr("The image '%1' cannot be read: %2").arg(path, reader.errorText());
+    if (!problem.isEmpty())
+        PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Open Image File"), problem);
+    return reader.outcome() == FileReadThread::Outcome::Read && !m_image.isEmpty();
 }
 
 void TestDialog::update(eState state)
