@@ -229,8 +229,12 @@ bool measureLarge(QTextStream &out, const QString &folder)
     QElapsedTimer clock;
     ScriptedPrompts prompts;
     prompts.answerOpenFile(path);
+    // The trackables panel the import starts from.
+    QWidget panel;
+    panel.resize(800, 600);
+    panel.show();
     {
-        TransferCSV wizard(nullptr, trackableFields(), QString());
+        TransferCSV wizard(&panel, trackableFields(), QString());
         // The person: waits for each page, then goes on.
         int step = 0;
         QTimer person;
@@ -266,15 +270,15 @@ bool measureLarge(QTextStream &out, const QString &folder)
                     list->reject();
             });
             closer.start();
-            auto *job = new TrackableImport(nullptr, file, rows);
-            CsvImportRun::runJob(nullptr, job, ImportAssociationDialog::ImportTrackables,
+            auto *job = new TrackableImport(&panel, file, rows);
+            CsvImportRun::runJob(&panel, job, ImportAssociationDialog::ImportTrackables,
                                  document->getNodesModel());
             closer.stop();
             errors = job->getErrors().size();
         }
     }
-    // The job goes when the event loop comes round.
-    QTest::qWait(200);
+    // The job, the tables' cells and the memory go as the event loop comes round.
+    QTest::qWait(2000);
     probe.stop();
     const qint64 after = residentBytes();
 

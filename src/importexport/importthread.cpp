@@ -1,6 +1,7 @@
 #include "importexport/importthread.h"
 
 #include "common/log.h"
+#include "common/memoryrelease.h"
 #include "common/utils.h"
 #include "document/datanode.h"
 #include "document/document.h"
@@ -33,7 +34,11 @@ ImportThread::ImportThread(QObject *parent, const QString &fileName, const QList
 {
 }
 
-ImportThread::~ImportThread() = default;
+ImportThread::~ImportThread()
+{
+    // A large file's rows, and the errors that quote them, go beside the window.
+    releaseOffThread(std::make_pair(std::move(m_rows), std::move(m_errors)));
+}
 
 // The text with its white space simplified; the text itself, not a copy, when it has none to
 // simplify, as most cells of a file have.

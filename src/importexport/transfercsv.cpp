@@ -1,8 +1,10 @@
 #include "importexport/transfercsv.h"
 
 #include "common/log.h"
+#include "common/memoryrelease.h"
 #include "common/promptservice.h"
 #include "common/runningjobs.h"
+#include "common/tablerelease.h"
 #include "importexport/csvreadthread.h"
 #include "importexport/modelreport.h"
 #include "ui_transfercsv.h"
@@ -228,22 +230,22 @@ void TransferCSV::FieldDelegate::updateEditorGeometry(QWidget *editor, const QSt
 }
 
 TransferCSV::MeasuringDelegate::MeasuringDelegate(QObject *parent)
-    : QStyledItemDelegate(parent)
+    : LongTextDelegate(parent)
 {
 }
 
 QSize TransferCSV::MeasuringDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (!m_measuring)
-        return QStyledItemDelegate::sizeHint(option, index);
+        return LongTextDelegate::sizeHint(option, index);
     // Only a plain text is measured once: anything else a cell holds may change its size.
     const QVariant display = index.data(Qt::DisplayRole);
     if (display.userType() != QMetaType::QString)
-        return QStyledItemDelegate::sizeHint(option, index);
+        return LongTextDelegate::sizeHint(option, index);
     for (int role : {int(Qt::FontRole), int(Qt::TextAlignmentRole), int(Qt::DecorationRole), int(Qt::CheckStateRole),
                      int(Qt::SizeHintRole)}) {
         if (index.data(role).isValid())
-            return QStyledItemDelegate::sizeHint(option, index);
+            return LongTextDelegate::sizeHint(option, index);
     }
     const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
     if (style != m_style || option.font != m_font || (option.features & QStyleOptionViewItem::WrapText)) {
@@ -251,21 +253,13 @@ QSize TransferCSV::MeasuringDelegate::sizeHint(const QStyleOptionViewItem &optio
         m_style = style;
         m_font = option.font;
         if (option.features & QStyleOptionViewItem::WrapText)
-            return QStyledItemDelegate::sizeHint(option, index);
+            return LongTextDelegate::sizeHint(option, index);
     }
     const QString text = display.toString();
     auto found = m_sizes.constFind(text);
-    if (found != m_sizes.constEnd())
-        return found.value();
-    if (text.size() <= MaxMeasuredChars)
-        return m_sizes.insert(text, QStyledItemDelegate::sizeHint(option, index)).value();
-    // A column is never fitted to a text of thousands of characters, whose measure alone
-    // lays them all out: its first characters stand for it.
-    QStyleOptionViewItem cut = option;
-    initStyleOption(&cut, index);
-    cut.text = text.left(MaxMeasuredChars);
-    return m_sizes.insert(text, style->sizeFromContents(QStyle::CT_ItemViewItem, &cut, QSize(), option.widget))
-            .value();
+    if (found == m_sizes.constEnd())
+        found = m_sizes.insert(text, LongTextDelegate::sizeHint(option, index));
+    return found.value();
 }
 
 void TransferCSV::MeasuringDelegate::resizeColumnsToContents(QTableView *table)
@@ -332,7 +326,11 @@ TransferCSV::~TransferCSV()
 {
     stopSlices();
     stopReading();
+    // A large file's cells go a slice at a time, after the window has closed.
+    for (QTableWidget *table : {ui->table_source, ui->table_assign, ui->table_result})
+        releaseTableInSlices(table, parentWidget());
     delete ui;
+    releaseFreedMemorySoon();
 }
 
 int TransferCSV::exec()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/longtextdelegate.h"
 #include "common/runningjobs.h"
 
 #include <QDateTime>
@@ -93,11 +94,12 @@ public:
         QList<QHash<QString, QVariant>> m_fields;
     };
 
-    // The delegate of the data preview and the column-selection table. While their columns
-    // are fitted to their contents, it measures a cell that shows only a text once per text
-    // and font: the two tables show the same texts, and a column often repeats its values
-    // (types, heights), while each measure lays the text out anew.
-    class MeasuringDelegate : public QStyledItemDelegate
+    // The delegate of the three tables: long texts painted and measured by their first
+    // characters (LongTextDelegate). While their columns are fitted to their contents, it
+    // measures a cell that shows only a text once per text and font: the tables show the
+    // same texts, and a column often repeats its values (types, heights), while each
+    // measure lays the text out anew.
+    class MeasuringDelegate : public LongTextDelegate
     {
     public:
         explicit MeasuringDelegate(QObject *parent);
@@ -108,9 +110,6 @@ public:
         void resizeColumnToContents(QTableView *table, int column);
         // Forgets the sizes measured.
         void clear();
-
-        // A text is measured by at most this many of its first characters.
-        static constexpr int MaxMeasuredChars = 200;
 
     private:
         bool m_measuring = false;

@@ -730,7 +730,7 @@ private slots:
         QVERIFY(writeEnd.open(QIODevice::WriteOnly));
         writeEnd.close();
         QVERIFY(settled(wizard));
-        QVERIFY(!RunningJobs::isAnyRunning());
+        QTRY_VERIFY(!RunningJobs::isAnyRunning());
         QVERIFY(progress->isHidden());
         QCOMPARE(child<QTableWidget>(&wizard, "table_source")->rowCount(), 0);
         QLabel *problem = child<QLabel>(&wizard, "label_source_problem");
@@ -763,7 +763,7 @@ private slots:
         QVERIFY(writeEnd.open(QIODevice::WriteOnly));
         writeEnd.close();
         wizard.reset();
-        QVERIFY(!RunningJobs::isAnyRunning());
+        QTRY_VERIFY(!RunningJobs::isAnyRunning());
     }
 
     void cancelOnTheLastPageLeavesNoRows()
