@@ -11,8 +11,8 @@ LongTextDelegate::LongTextDelegate(QObject *parent)
 
 int LongTextDelegate::paintedChars(int width)
 {
-    // No character of a text font is narrower than a pixel.
-    return qMax(0, width) + 16;
+    // No character of a text font, spaces and dots included, is narrower than two pixels.
+    return qMax(0, width) / 2 + 16;
 }
 
 void LongTextDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -3,17 +3,22 @@
 #include "common/runningjobs.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QThread>
 #include <QTimer>
-
-#include <atomic>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace {
-std::atomic<bool> g_pending{false};
+
+// The release waits for the program to be quiet a moment: large contents tend to go
+// together (a window's tables, then the job of its rows), and handing memory back locks the
+// allocator while it walks the heap.
+constexpr int kQuietMs = 1000;
+// Less than this held free is not worth the walk.
+constexpr size_t kWorthReleasingBytes = 32u * 1024 * 1024;
 
 // A release thread, registered while it lives; the program's object keeps it until it has
 // ended. It ends by itself within moments: a stop has nothing to ask of it, and the end of
@@ -37,13 +42,48 @@ private:
     RunningJobs::Registration m_registration;
 };
 
-void trimHeap()
+// Runs work on a thread of its own; on the GUI thread only.
+void startReleaseJob(QCoreApplication *application, const std::function<void()> &work)
 {
-#if defined(__GLIBC__)
-    // glibc keeps what is freed in its arenas, those of threads that ended too.
-    malloc_trim(0);
+    QThread *thread = QThread::create(work);
+    new ReleaseJob(application, thread);
+    thread->start();
+}
+
+bool worthReleasing()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    return mallinfo2().fordblks >= kWorthReleasingBytes;
+#elif defined(__GLIBC__)
+    return true;
+#else
+    return false;
 #endif
 }
+
+// The timer of the release, on the GUI thread.
+QTimer *releaseTimer(QCoreApplication *application)
+{
+    static QTimer *timer = nullptr;
+    if (!timer) {
+        timer = new QTimer(application);
+        timer->setSingleShot(true);
+        timer->setInterval(kQuietMs);
+        QObject::connect(timer, &QTimer::timeout, application, [application] {
+            if (!worthReleasing())
+                return;
+            startReleaseJob(application, [] {
+#if defined(__GLIBC__)
+                // glibc keeps what is freed in its arenas, those of threads that ended too.
+                malloc_trim(0);
+#endif
+            });
+        });
+        QObject::connect(timer, &QObject::destroyed, [] { timer = nullptr; });
+    }
+    return timer;
+}
+
 } // namespace
 
 void runReleaseThread(const std::function<void()> &work)
@@ -53,23 +93,18 @@ void runReleaseThread(const std::function<void()> &work)
         work();
         return;
     }
-    QThread *thread = QThread::create([work] {
+    startReleaseJob(application, [work] {
         work();
-        trimHeap();
+        releaseFreedMemorySoon();
     });
-    new ReleaseJob(application, thread);
-    thread->start(QThread::LowPriority);
 }
 
 void releaseFreedMemorySoon()
 {
-#if defined(__GLIBC__)
     QCoreApplication *application = QCoreApplication::instance();
-    if (!application || g_pending.exchange(true))
+    if (!application)
         return;
-    QTimer::singleShot(0, application, [] {
-        g_pending = false;
-        runReleaseThread([] {});
-    });
-#endif
+    // From any thread: the timer lives on the GUI thread.
+    QMetaObject::invokeMethod(application, [application] { releaseTimer(application)->start(); },
+                              Qt::QueuedConnection);
 }

@@ -30,6 +30,10 @@ const char *const kColumnNoKey = "column_no";
 
 // The longest a slice of the work on the tables holds the window: about half a frame.
 constexpr qint64 kSliceMs = 8;
+// A table of at most this many cells is emptied at once; a larger one this many rows at a
+// time.
+constexpr qint64 kCellsAtOnce = 20000;
+constexpr int kRowsRemovedAtOnce = 200;
 // How often the bar of the file's reading moves, and its steps.
 constexpr int kProgressMs = 50;
 constexpr int kProgressSteps = 1000;
@@ -599,17 +603,39 @@ void TransferCSV::applySource(bool initial)
 void TransferCSV::fillSource(bool fit)
 {
     QTableWidget *table = ui->table_source;
-    auto holding = std::make_shared<HoldRowOrder>(table);
-    resetTable(table, m_source.size(), m_columns.size());
-    table->setHorizontalHeaderLabels(m_columns);
-    // The rows keep the header's own numbering, 1 for the first.
-    fillRows(table, 0, m_source.size(),
-             [this, table](int row) {
-                 const QStringList &fields = m_source.at(row);
-                 for (int column = 0; column < fields.size(); ++column)
-                     table->setItem(row, column, new TextItem(fields.at(column)));
-             },
-             fit, std::move(holding));
+    emptyThen(table, [this, table, fit] {
+        auto holding = std::make_shared<HoldRowOrder>(table);
+        resetTable(table, m_source.size(), m_columns.size());
+        table->setHorizontalHeaderLabels(m_columns);
+        // The rows keep the header's own numbering, 1 for the first.
+        fillRows(table, 0, m_source.size(),
+                 [this, table](int row) {
+                     const QStringList &fields = m_source.at(row);
+                     for (int column = 0; column < fields.size(); ++column)
+                         table->setItem(row, column, new TextItem(fields.at(column)));
+                 },
+                 fit, std::move(holding));
+    });
+}
+
+void TransferCSV::emptyThen(QTableWidget *table, const std::function<void()> &then)
+{
+    if (qint64(table->rowCount()) * table->columnCount() <= kCellsAtOnce) {
+        table->setRowCount(0);
+        then();
+        return;
+    }
+    runSlices([this, table, then](const QElapsedTimer &slice) {
+        const quint64 work = m_sliceWork;
+        // From the end: no row moves.
+        while (table->rowCount() > 0 && slice.elapsed() < kSliceMs)
+            table->setRowCount(qMax(0, table->rowCount() - kRowsRemovedAtOnce));
+        if (table->rowCount() > 0)
+            return false;
+        then();
+        // Done, unless then has begun work of its own.
+        return work == m_sliceWork;
+    });
 }
 
 void TransferCSV::fillRows(QTableWidget *table, int firstRow, int count, const std::function<void(int)> &fillRow,
@@ -708,6 +734,12 @@ int TransferCSV::firstDataRow() const
 }
 
 void TransferCSV::initAssign(bool automatic)
+{
+    QTableWidget *table = ui->table_assign;
+    emptyThen(table, [this, table, automatic] { fillAssign(automatic); });
+}
+
+void TransferCSV::fillAssign(bool automatic)
 {
     QTableWidget *table = ui->table_assign;
     const bool header = ui->checkbox_header->isChecked();
@@ -836,6 +868,13 @@ void TransferCSV::onInitResult()
         if (!name.isEmpty())
             assignments.append({column, name});
     }
+    QTableWidget *table = ui->table_result;
+    emptyThen(table, [this, table, assignments] { fillResult(assignments); });
+}
+
+void TransferCSV::fillResult(const QList<QPair<int, QString>> &assignments)
+{
+    QTableWidget *assign = ui->table_assign;
     QTableWidget *table = ui->table_result;
     auto holding = std::make_shared<HoldRowOrder>(table);
     resetTable(table, 0, m_fields.size());

@@ -166,6 +166,11 @@ private:
     // The rows read, as the header box takes them, into the preview.
     void applySource(bool initial);
     void fillSource(bool fit);
+    // Empties the table, a slice at a time when it is large, then runs then.
+    void emptyThen(QTableWidget *table, const std::function<void()> &then);
+    // The column-selection table for the rows; the result rows and their preview.
+    void fillAssign(bool automatic);
+    void fillResult(const QList<QPair<int, QString>> &assignments);
     // Fills the rows from firstRow on, fillRow(i) filling the i-th, a slice at a time, with
     // the order of the rows held until they are in; then fits the columns (fit) and runs then.
     void fillRows(QTableWidget *table, int firstRow, int count, const std::function<void(int)> &fillRow, bool fit,
