@@ -4,6 +4,7 @@
 
 #include "app/vornsetting.h"
 #include "common/jobwaitdialog.h"
+#include "common/log.h"
 #include "common/filereadthread.h"
 #include "common/promptservice.h"
 #include "common/windowgeometry.h"
@@ -264,18 +265,16 @@ bool TestDialog::readImage()
             return false;
     }
     // The image goes up as a floor plan's: the same cap, and a large one is read behind a
-    // window that can stop it.
+    // window that can stop it. A file that cannot be read leaves the bytes read before.
     FileReadThread reader(path, FloorplanUploadImageHandler::MaxFileBytes);
     JobWaitDialog::read(this, &reader, tr("Open Image File"));
-    m_image = reader.takeBytes();
-    QString problem;
-    if (reader.outcome() == FileReadThread::Outcome::TooLarge)
-        problem = tr("The image '%1' is larger than %2 MB.").arg(path).arg(FloorplanUploadImageHandler::MaxFileBytes >> 20);
-    else if (reader.outcome() == FileReadThread::Outcome::Failed)
-        problem = tr("The image '%1' cannot be read: %2").arg(path, reader.errorText());
-    if (!problem.isEmpty())
-        PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Open Image File"), problem);
-    return reader.outcome() == FileReadThread::Outcome::Read && !m_image.isEmpty();
+    if (reader.outcome() == FileReadThread::Outcome::Read)
+        m_image = reader.takeBytes();
+    else if (reader.outcome() == FileReadThread::Outcome::TooLarge)
+        Log::warning(tr("The image '%1' is larger than %2 MB and is not read.")
+                             .arg(path)
+                             .arg(FloorplanUploadImageHandler::MaxFileBytes >> 20));
+    return !m_image.isEmpty();
 }
 
 void TestDialog::update(eState state)
