@@ -154,15 +154,6 @@ qint64 settle(TransferCSV &wizard, const std::function<void()> &step, qint64 *ho
     return elapsed;
 }
 
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() * 4096 : 0;
-}
-
 double mb(qint64 bytes)
 {
     return double(bytes) / (1024.0 * 1024.0);
@@ -219,7 +210,7 @@ bool measureLarge(QTextStream &out, const QString &folder)
     std::unique_ptr<Document> document = DocumentBuilder::build();
     DocumentsManager::Instance()->setCurrentDocument(document.get());
     QCoreApplication::processEvents();
-    const qint64 before = residentBytes();
+    const qint64 before = processResidentBytes();
     qint64 peak = before;
     qint64 firstPageNs = -1;
     int errors = 0;
@@ -240,7 +231,7 @@ bool measureLarge(QTextStream &out, const QString &folder)
         QTimer person;
         person.setInterval(20);
         QObject::connect(&person, &QTimer::timeout, &wizard, [&] {
-            peak = std::max(peak, residentBytes());
+            peak = std::max(peak, processResidentBytes());
             if (!wizard.isVisible() || wizard.isBusy())
                 return;
             if (step == 0)
@@ -264,7 +255,7 @@ bool measureLarge(QTextStream &out, const QString &folder)
             closer.setInterval(20);
             int shownTurns = 0;
             QObject::connect(&closer, &QTimer::timeout, [&] {
-                peak = std::max(peak, residentBytes());
+                peak = std::max(peak, processResidentBytes());
                 auto *list = qobject_cast<ImportErrorsDialog *>(QApplication::activeModalWidget());
                 if (list && ++shownTurns > 5)
                     list->reject();
@@ -280,7 +271,7 @@ bool measureLarge(QTextStream &out, const QString &folder)
     // The job, the tables' cells and the memory go as the event loop comes round.
     QTest::qWait(2000);
     probe.stop();
-    const qint64 after = residentBytes();
+    const qint64 after = processResidentBytes();
 
     const qint64 holdMs = probe.longestHoldNs() / 1000000;
     const bool met = finished && errors == kLargeRows && holdMs <= kGoalHoldMs

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTextCodec>
+#include <QToolButton>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -149,6 +150,41 @@ class ScreenChecks : public QObject
 {
     Q_OBJECT
 private slots:
+    // The first page while the file is read, and once a file of long names is read.
+    // Arguments: the folder for the pictures.
+    void reading()
+    {
+        const QDir folder(screenCheckArguments().value(0));
+        const QString pipe = TestEnvironment::makeTempDir("transfercsv-shot") + QStringLiteral("/pipe.csv");
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QByteArray lines("Name,Type,X\n");
+        for (int row = 0; row < 300; ++row)
+            lines += "Tag " + QByteArray::number(row) + ' ' + QByteArray(5000, 'n') + ",NAV,1\n";
+        const QString longNames = writeFixture("long.csv", lines);
+        ScriptedPrompts prompts;
+        prompts.answerOpenFile(pipe);
+        prompts.answerOpenFile(longNames);
+        TransferCSV wizard(nullptr, anchorFields(), QString());
+        QImage reading;
+        QImage read;
+        whenShown(&wizard, [&] {
+            QCoreApplication::processEvents();
+            reading = wizard.grab().toImage();
+            QFile writeEnd(pipe);
+            QVERIFY(writeEnd.open(QIODevice::WriteOnly));
+            writeEnd.close();
+            QVERIFY(settled(wizard));
+            child<QToolButton>(&wizard, "button_file")->click();
+            QVERIFY(settled(wizard));
+            QCoreApplication::processEvents();
+            read = wizard.grab().toImage();
+            wizard.reject();
+        });
+        QCOMPARE(wizard.exec(), 0);
+        QVERIFY(reading.save(folder.filePath(QStringLiteral("csv_wizard_reading.png"))));
+        QVERIFY(read.save(folder.filePath(QStringLiteral("csv_wizard_long_names.png"))));
+    }
+
     // Arguments: the folder for the pictures.
     void pages()
     {
@@ -795,6 +831,9 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("csv_wizard_source.png"))).isNull());
         QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("csv_wizard_assign.png"))).isNull());
+        const QString reading = runScreenCheck(QSize(1280, 800), QStringLiteral("reading"), folder, &skipped);
+        QVERIFY2(reading.isEmpty(), qPrintable(reading));
+        QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("csv_wizard_reading.png"))).isNull());
     }
 };
 
