@@ -12,9 +12,10 @@
 // taken as a person takes it: the wizard shown and its file read, Next, Next, Finish, then
 // the panel's import job checks the rows (every name is too long, so the check lists 20,000
 // errors) and the list of errors is shown and closed. Printed: the longest hold of the GUI
-// thread over the whole round (goal: at most 100 ms), the time until the first page showed
-// its rows beside a floor (the file's bytes read), and the memory of the process before,
-// at its most, and after the dialogs closed (goal: back within 100 MB of where it was).
+// thread over the whole round (goal: at most 100 ms) and that of each step (where a hold
+// is), the time until the first page showed its rows beside a floor (the file's bytes read),
+// and the memory of the process before, at its most, and after the dialogs closed (goal:
+// back within 100 MB of where it was).
 //
 // Arguments, optional: "sizes" or "100mb" for one part only.
 
@@ -36,6 +37,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextStream>
@@ -218,6 +220,19 @@ bool measureLarge(QTextStream &out, const QString &folder)
 
     GuiHoldProbe probe;
     QElapsedTimer clock;
+    // The longest hold of each step, as the probe's turns see it: where a hold is.
+    const char *phase = "reading the file";
+    QMap<QByteArray, qint64> phaseHoldNs;
+    QList<QByteArray> phases;
+    qint64 lastTurnNs = 0;
+    const auto onTurn = [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (!phases.contains(phase))
+            phases.append(phase);
+        qint64 &worst = phaseHoldNs[phase];
+        worst = std::max(worst, now - lastTurnNs);
+        lastTurnNs = now;
+    };
     ScriptedPrompts prompts;
     prompts.answerOpenFile(path);
     // The trackables panel the import starts from.
@@ -236,13 +251,14 @@ bool measureLarge(QTextStream &out, const QString &folder)
                 return;
             if (step == 0)
                 firstPageNs = clock.nsecsElapsed();
+            phase = step == 0 ? "Next to page 1" : step == 1 ? "Next to page 2" : "Finish";
             if (step < 2)
                 wizard.next();
             else if (QAbstractButton *finish = wizard.button(QWizard::FinishButton))
                 finish->click();
             ++step;
         });
-        probe.start([&] {});
+        probe.start(onTurn);
         clock.start();
         person.start();
         finished = wizard.exec() == 1;
@@ -257,10 +273,15 @@ bool measureLarge(QTextStream &out, const QString &folder)
             QObject::connect(&closer, &QTimer::timeout, [&] {
                 peak = std::max(peak, processResidentBytes());
                 auto *list = qobject_cast<ImportErrorsDialog *>(QApplication::activeModalWidget());
-                if (list && ++shownTurns > 5)
+                if (list)
+                    phase = "errors listed";
+                if (list && ++shownTurns > 5) {
+                    phase = "errors list closed";
                     list->reject();
+                }
             });
             closer.start();
+            phase = "rows checked";
             auto *job = new TrackableImport(&panel, file, rows);
             CsvImportRun::runJob(&panel, job, ImportAssociationDialog::ImportTrackables,
                                  document->getNodesModel());
@@ -269,6 +290,7 @@ bool measureLarge(QTextStream &out, const QString &folder)
         }
     }
     // The job, the tables' cells and the memory go as the event loop comes round.
+    phase = "wizard and job gone";
     QTest::qWait(2000);
     probe.stop();
     const qint64 after = processResidentBytes();
@@ -280,6 +302,10 @@ bool measureLarge(QTextStream &out, const QString &folder)
         << QString::number(mb(size), 'f', 0) << " MB): " << (finished ? "finished" : "not finished") << ", "
         << errors << " errors listed\n";
     out << "  longest hold of the GUI thread: " << holdMs << " ms (goal " << kGoalHoldMs << ")\n";
+    out << "  longest hold by step:";
+    for (const QByteArray &name : qAsConst(phases))
+        out << " " << name << " " << phaseHoldNs.value(name) / 1000000 << " ms;";
+    out << "\n";
     out << "  first page's rows shown after " << QString::number(ms(firstPageNs), 'f', 0) << " ms, floor (bytes read) "
         << QString::number(ms(floorNs), 'f', 0) << " ms, ratio " << QString::number(ratio(firstPageNs, floorNs), 'f', 1)
         << "\n";

@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <tuple>
+
 namespace {
 
 enum ItemType { FieldItem = 0, NameItem = 1, DataItem = 2 };
@@ -334,7 +336,9 @@ TransferCSV::~TransferCSV()
     for (QTableWidget *table : {ui->table_source, ui->table_assign, ui->table_result})
         releaseTableInSlices(table, parentWidget());
     delete ui;
-    releaseFreedMemorySoon();
+    // The file's rows and the result rows, hundreds of thousands of strings and hashes for a
+    // large file, are let go beside the window too.
+    releaseOffThread(std::make_tuple(std::move(m_rows), std::move(m_source), std::move(m_split.rows)));
 }
 
 int TransferCSV::exec()
