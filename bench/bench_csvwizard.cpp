@@ -1,37 +1,85 @@
-// Cost of the CSV import wizard's tables as files grow.
+// The CSV import wizard as files grow, and a file of 100 MB through it.
 //
-// For files of 1,000, 10,000 and 50,000 rows of six columns, times entering page 0 (the file
-// read, split and shown), entering page 1 (the column-selection table built) and one change
-// of the delimiter on page 0 (the file read and shown again), each beside a floor measured in
-// the same run: a plain QTableWidget filled with the same parsed cells. The ratios are the
-// figures to watch, and the time per row should stay flat from 1,000 to 50,000 rows.
+// Rounds of files of 1,000, 10,000 and 50,000 rows of six columns: the time from entering
+// page 0 until its rows show (the file read, split and shown), from Next until the
+// column-selection table is built and fitted, and from a change of the delimiter until the
+// rows show again, each beside a floor measured in the same run: a plain QTableWidget filled
+// with the same parsed cells. The ratios are the figures to watch, and the time per row
+// should stay flat from 1,000 to 50,000 rows. The longest hold of the GUI thread in each
+// round is printed too.
+//
+// The round of 100 MB: a trackables file of 20,000 rows whose names have 5,000 characters,
+// taken as a person takes it: the wizard shown and its file read, Next, Next, Finish, then
+// the panel's import job checks the rows (every name is too long, so the check lists 20,000
+// errors) and the list of errors is shown and closed. Printed: the longest hold of the GUI
+// thread over the whole round (goal: at most 100 ms) and that of each step (where a hold
+// is), the time until the first page showed its rows beside a floor (the file's bytes read),
+// and the memory of the process before, at its most, and after the dialogs closed (goal:
+// back within 100 MB of where it was).
+//
+// Arguments, optional: "sizes" or "100mb" for one part only.
 
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "document/metatypes.h"
+#include "importexport/importerrorsdialog.h"
+#include "importexport/trackableimport.h"
 #include "importexport/transfercsv.h"
 #include "support/benchtiming.h"
+#include "support/documentbuilder.h"
+#include "support/guiholdprobe.h"
+#include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
+#include "views/csvimportrun.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <memory>
 
 namespace {
 
 constexpr int kRounds = 3;
 constexpr int kColumns = 6;
+constexpr qint64 kGoalHoldMs = 100;
+constexpr qint64 kGoalMemoryBackMb = 100;
+constexpr int kLargeRows = 20000;
+constexpr int kLongName = 5000;
 
-QList<QHash<QString, QVariant>> fields()
+using Fields = QList<QHash<QString, QVariant>>;
+
+Fields anchorFields()
 {
-    QList<QHash<QString, QVariant>> list;
+    Fields list;
     for (const char *name : {"name", "mac_address", "type", "loc_x", "loc_y", "loc_z"}) {
         list.append({{"name", QString::fromLatin1(name)}, {"display", QString::fromLatin1(name)},
                      {"required", false}});
     }
     return list;
+}
+
+// The fields the trackables panel gives the wizard.
+Fields trackableFields()
+{
+    const auto field = [](const char *name, bool required) {
+        return QHash<QString, QVariant>{{"name", QString::fromLatin1(name)},
+                                        {"column", QString::fromLatin1(name)},
+                                        {"display", QString::fromLatin1(name)},
+                                        {"required", required}};
+    };
+    return {field("name", true), field("type", false), field("mac_address", false),
+            field("position_update_interval", false), field("default_height", false)};
 }
 
 QList<QStringList> writeFile(const QString &path, int rows)
@@ -52,6 +100,22 @@ QList<QStringList> writeFile(const QString &path, int rows)
     return cells;
 }
 
+// 20,000 trackables, each name 5,000 characters long: about 100 MB.
+qint64 writeLargeFile(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("name,type,mac_address,position_update_interval,default_height\n");
+    const QByteArray filler(kLongName - 12, 'n');
+    for (int row = 0; row < kLargeRows; ++row) {
+        QByteArray line = QByteArray("Tag ") + QByteArray::number(row).rightJustified(8, '0') + filler;
+        line += ",NAV,AC" + QByteArray::number(row + 1, 16).rightJustified(10, '0') + ",1.5," + QByteArray::number(1000 + row % 900)
+                + '\n';
+        file.write(line);
+    }
+    return file.size();
+}
+
 void fillPlainTable(const QList<QStringList> &cells)
 {
     QTableWidget table;
@@ -68,15 +132,37 @@ double ratio(qint64 value, qint64 floor)
     return double(value) / double(std::max<qint64>(floor, 1));
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+double ms(qint64 ns)
 {
-    TestEnvironment::prepareProcess();
-    QApplication app(argc, argv);
-    QTextStream out(stdout);
-    const QString folder = TestEnvironment::makeTempDir(QStringLiteral("bench-csvwizard"));
+    return double(ns) / 1e6;
+}
 
+// Runs the step and serves the event loop until the wizard has nothing under way; the
+// nanoseconds that took, and the longest hold of the GUI thread meanwhile in *holdNs.
+qint64 settle(TransferCSV &wizard, const std::function<void()> &step, qint64 *holdNs)
+{
+    GuiHoldProbe probe;
+    probe.start();
+    QElapsedTimer clock;
+    clock.start();
+    step();
+    while (wizard.isBusy())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 elapsed = clock.nsecsElapsed();
+    // The turn after the work ends counts too.
+    QCoreApplication::processEvents();
+    probe.stop();
+    *holdNs = std::max(*holdNs, probe.longestHoldNs());
+    return elapsed;
+}
+
+double mb(qint64 bytes)
+{
+    return double(bytes) / (1024.0 * 1024.0);
+}
+
+bool measureSizes(QTextStream &out, const QString &folder)
+{
     for (int rows : {1000, 10000, 50000}) {
         const QString path = folder + QStringLiteral("/rows-%1.csv").arg(rows);
         const QList<QStringList> cells = writeFile(path, rows);
@@ -84,24 +170,168 @@ int main(int argc, char *argv[])
         qint64 page0Ns = std::numeric_limits<qint64>::max();
         qint64 page1Ns = page0Ns;
         qint64 delimiterNs = page0Ns;
+        qint64 holdNs = 0;
         for (int round = 0; round < kRounds; ++round) {
-            TransferCSV wizard(nullptr, fields(), path);
+            TransferCSV wizard(nullptr, anchorFields(), path);
             auto *delimiter = wizard.findChild<QComboBox *>(QStringLiteral("input_delimeter"));
-            page0Ns = std::min(page0Ns, bestOfRoundsNs(1, [&] { wizard.restart(); }));
-            page1Ns = std::min(page1Ns, bestOfRoundsNs(1, [&] { wizard.next(); }));
+            page0Ns = std::min(page0Ns, settle(wizard, [&] { wizard.restart(); }, &holdNs));
+            page1Ns = std::min(page1Ns, settle(wizard, [&] { wizard.next(); }, &holdNs));
             wizard.back();
-            delimiter->setCurrentText(QStringLiteral(";"));
-            delimiterNs = std::min(delimiterNs, bestOfRoundsNs(1, [&] { delimiter->setCurrentText(QStringLiteral(",")); }));
+            settle(wizard, [&] { delimiter->setCurrentText(QStringLiteral(";")); }, &holdNs);
+            delimiterNs = std::min(delimiterNs,
+                                   settle(wizard, [&] { delimiter->setCurrentText(QStringLiteral(",")); }, &holdNs));
         }
         const qint64 floorNs = bestOfRoundsNs(kRounds, [&] { fillPlainTable(cells); });
 
         out << rows << " rows x " << kColumns << ": floor (plain table filled) " << double(floorNs) / rows
             << " ns per row\n";
-        out << "  page 0 entered: " << double(page0Ns) / rows << " ns per row, ratio " << ratio(page0Ns, floorNs) << "\n";
-        out << "  page 1 entered: " << double(page1Ns) / rows << " ns per row, ratio " << ratio(page1Ns, floorNs) << "\n";
+        out << "  page 0 shown: " << double(page0Ns) / rows << " ns per row, ratio " << ratio(page0Ns, floorNs) << "\n";
+        out << "  page 1 shown: " << double(page1Ns) / rows << " ns per row, ratio " << ratio(page1Ns, floorNs) << "\n";
         out << "  delimiter changed: " << double(delimiterNs) / rows << " ns per row, ratio "
             << ratio(delimiterNs, floorNs) << "\n";
+        out << "  longest hold of the GUI thread: " << ms(holdNs) << " ms\n";
         out.flush();
     }
+    return true;
+}
+
+// The 100 MB round; false when a goal is missed.
+bool measureLarge(QTextStream &out, const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/trackables-100mb.csv");
+    const qint64 size = writeLargeFile(path);
+    const qint64 floorNs = bestOfRoundsNs(1, [&] {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QByteArray piece(1 << 20, Qt::Uninitialized);
+        while (file.read(piece.data(), piece.size()) > 0) {
+        }
+    });
+
+    registerDocumentMetaTypes();
+    std::unique_ptr<Document> document = DocumentBuilder::build();
+    DocumentsManager::Instance()->setCurrentDocument(document.get());
+    QCoreApplication::processEvents();
+    const qint64 before = processResidentBytes();
+    qint64 peak = before;
+    qint64 firstPageNs = -1;
+    int errors = 0;
+    bool finished = false;
+
+    GuiHoldProbe probe;
+    QElapsedTimer clock;
+    // The longest hold of each step, as the probe's turns see it: where a hold is.
+    const char *phase = "reading the file";
+    QMap<QByteArray, qint64> phaseHoldNs;
+    QList<QByteArray> phases;
+    qint64 lastTurnNs = 0;
+    const auto onTurn = [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (!phases.contains(phase))
+            phases.append(phase);
+        qint64 &worst = phaseHoldNs[phase];
+        worst = std::max(worst, now - lastTurnNs);
+        lastTurnNs = now;
+    };
+    ScriptedPrompts prompts;
+    prompts.answerOpenFile(path);
+    // The trackables panel the import starts from.
+    QWidget panel;
+    panel.resize(800, 600);
+    panel.show();
+    {
+        TransferCSV wizard(&panel, trackableFields(), QString());
+        // The person: waits for each page, then goes on.
+        int step = 0;
+        QTimer person;
+        person.setInterval(20);
+        QObject::connect(&person, &QTimer::timeout, &wizard, [&] {
+            peak = std::max(peak, processResidentBytes());
+            if (!wizard.isVisible() || wizard.isBusy())
+                return;
+            if (step == 0)
+                firstPageNs = clock.nsecsElapsed();
+            phase = step == 0 ? "Next to page 1" : step == 1 ? "Next to page 2" : "Finish";
+            if (step < 2)
+                wizard.next();
+            else if (QAbstractButton *finish = wizard.button(QWizard::FinishButton))
+                finish->click();
+            ++step;
+        });
+        probe.start(onTurn);
+        clock.start();
+        person.start();
+        finished = wizard.exec() == 1;
+        person.stop();
+        if (finished) {
+            const QString file = wizard.getPath();
+            const QList<QHash<QString, QVariant>> rows = wizard.getRows();
+            // The panel's steps: the job checks the rows; the errors are listed and closed.
+            QTimer closer;
+            closer.setInterval(20);
+            int shownTurns = 0;
+            QObject::connect(&closer, &QTimer::timeout, [&] {
+                peak = std::max(peak, processResidentBytes());
+                auto *list = qobject_cast<ImportErrorsDialog *>(QApplication::activeModalWidget());
+                if (list)
+                    phase = "errors listed";
+                if (list && ++shownTurns > 5) {
+                    phase = "errors list closed";
+                    list->reject();
+                }
+            });
+            closer.start();
+            phase = "rows checked";
+            auto *job = new TrackableImport(&panel, file, rows);
+            CsvImportRun::runJob(&panel, job, ImportAssociationDialog::ImportTrackables,
+                                 document->getNodesModel());
+            closer.stop();
+            errors = job->getErrors().size();
+        }
+    }
+    // The job, the tables' cells and the memory go as the event loop comes round.
+    phase = "wizard and job gone";
+    QTest::qWait(2000);
+    probe.stop();
+    const qint64 after = processResidentBytes();
+
+    const qint64 holdMs = probe.longestHoldNs() / 1000000;
+    const bool met = finished && errors == kLargeRows && holdMs <= kGoalHoldMs
+                     && mb(after - before) <= kGoalMemoryBackMb;
+    out << "100 MB round (" << kLargeRows << " trackables, names of " << kLongName << " characters, "
+        << QString::number(mb(size), 'f', 0) << " MB): " << (finished ? "finished" : "not finished") << ", "
+        << errors << " errors listed\n";
+    out << "  longest hold of the GUI thread: " << holdMs << " ms (goal " << kGoalHoldMs << ")\n";
+    out << "  longest hold by step:";
+    for (const QByteArray &name : qAsConst(phases))
+        out << " " << name << " " << phaseHoldNs.value(name) / 1000000 << " ms;";
+    out << "\n";
+    out << "  first page's rows shown after " << QString::number(ms(firstPageNs), 'f', 0) << " ms, floor (bytes read) "
+        << QString::number(ms(floorNs), 'f', 0) << " ms, ratio " << QString::number(ratio(firstPageNs, floorNs), 'f', 1)
+        << "\n";
+    out << "  memory: before " << QString::number(mb(before), 'f', 0) << " MB, at most "
+        << QString::number(mb(peak), 'f', 0) << " MB, after the dialogs closed " << QString::number(mb(after), 'f', 0)
+        << " MB (goal: within " << kGoalMemoryBackMb << " MB of before)\n";
+    out.flush();
+    DocumentsManager::Instance()->setCurrentDocument(nullptr);
+    return met;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    TestEnvironment::prepareProcess();
+    QApplication app(argc, argv);
+    TestEnvironment::setApplicationIdentity();
+    QTextStream out(stdout);
+    const QString folder = TestEnvironment::makeTempDir(QStringLiteral("bench-csvwizard"));
+    const QStringList chosen = QCoreApplication::arguments().mid(1);
+    bool met = true;
+    if (chosen.isEmpty() || chosen.contains(QStringLiteral("sizes")))
+        met = measureSizes(out, folder) && met;
+    if (chosen.isEmpty() || chosen.contains(QStringLiteral("100mb")))
+        met = measureLarge(out, folder) && met;
+    out << (met ? "goals met\n" : "goals missed\n");
     return 0;
 }

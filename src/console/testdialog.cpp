@@ -4,6 +4,9 @@
 
 #include "app/vornsetting.h"
 #include "common/boundedtextfeed.h"
+#include "common/filereadthread.h"
+#include "common/jobwaitdialog.h"
+#include "common/log.h"
 #include "common/promptservice.h"
 #include "common/windowgeometry.h"
 #include "document/anchor.h"
@@ -16,11 +19,11 @@
 #include "document/tdoaschedule.h"
 #include "document/trackableobject.h"
 #include "document/zone.h"
+#include "graphics/floorplanuploadimagehandler.h"
 #include "network/apiproject.h"
 
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QJsonDocument>
 #include <QSettings>
 #include <QStandardPaths>
@@ -262,9 +265,16 @@ bool TestDialog::readImage()
         if (path.isEmpty())
             return false;
     }
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        m_image = file.readAll();
+    // The image goes up as a floor plan's: the same cap, and a large one is read behind a
+    // window that can stop it. A file that cannot be read leaves the bytes read before.
+    FileReadThread reader(path, FloorplanUploadImageHandler::MaxFileBytes);
+    JobWaitDialog::read(this, &reader, tr("Open Image File"));
+    if (reader.outcome() == FileReadThread::Outcome::Read)
+        m_image = reader.takeBytes();
+    else if (reader.outcome() == FileReadThread::Outcome::TooLarge)
+        Log::warning(tr("The image '%1' is larger than %2 MB and is not read.")
+                             .arg(path)
+                             .arg(FloorplanUploadImageHandler::MaxFileBytes >> 20));
     return !m_image.isEmpty();
 }
 

@@ -1,12 +1,13 @@
 #include "graphics/floorplanuploadimagehandler.h"
 
 #include "app/vornsetting.h"
+#include "common/jobwaitdialog.h"
+#include "common/filereadthread.h"
 #include "common/promptservice.h"
 #include "document/iproperties.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QStandardPaths>
@@ -50,17 +51,21 @@ QString FloorplanUploadImageHandler::handleUploadFloorplan(IProperties *plan, QW
         return QString();
     };
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(tr("Cannot open file"), file.errorString());
-    // The bytes travel with the project and through the image store whole.
-    if (file.size() > MaxFileBytes)
+    // The bytes travel with the project and through the image store whole. A large file is
+    // read behind a window that can stop it.
+    FileReadThread file(path, MaxFileBytes);
+    JobWaitDialog::read(parent, &file, caption);
+    switch (file.outcome()) {
+    case FileReadThread::Outcome::Read:
+        break;
+    case FileReadThread::Outcome::TooLarge:
         return refuse(tr("Cannot load image"), tr("Error: file is larger than 512 MB"));
-    QByteArray data = file.readAll();
-    const QString readError = file.error() != QFileDevice::NoError ? file.errorString() : QString();
-    file.close();
-    if (!readError.isEmpty())
-        return refuse(tr("Cannot open file"), readError);
+    case FileReadThread::Outcome::Failed:
+        return refuse(tr("Cannot open file"), file.errorText());
+    default:
+        return QString();
+    }
+    QByteArray data = file.takeBytes();
     if (data.isEmpty())
         return refuse(tr("Cannot load image"), tr("Error: file is empty"));
 

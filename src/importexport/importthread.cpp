@@ -1,6 +1,7 @@
 #include "importexport/importthread.h"
 
 #include "common/log.h"
+#include "common/memoryrelease.h"
 #include "common/utils.h"
 #include "document/datanode.h"
 #include "document/document.h"
@@ -33,7 +34,11 @@ ImportThread::ImportThread(QObject *parent, const QString &fileName, const QList
 {
 }
 
-ImportThread::~ImportThread() = default;
+ImportThread::~ImportThread()
+{
+    // A large file's rows, and the errors that quote them, go beside the window.
+    releaseOffThread(std::make_pair(std::move(m_rows), std::move(m_errors)));
+}
 
 // The text with its white space simplified; the text itself, not a copy, when it has none to
 // simplify, as most cells of a file have.
@@ -82,26 +87,38 @@ int ImportThread::prepare(int &toAdd, int &toUpdate)
     m_errors.clear();
     toAdd = 0;
     toUpdate = 0;
+    m_checked.store(0, std::memory_order_relaxed);
+    const int total = m_rows.size();
+    // The rows' own checks read nothing but the rows: they run on the caller's thread.
+    const QHash<QString, int> macCounts = countMacs(kMac);
+    QVector<int> passed;
+    passed.reserve(total);
+    for (int index = 0; index < total && !isBreakRequested(); ++index) {
+        const QList<Error> errors = checkItem(index + 1, m_rows[index], macCounts);
+        m_checked.fetch_add(1, std::memory_order_relaxed);
+        if (!errors.isEmpty()) {
+            m_errors.append(errors);
+            logErrors(errors);
+        } else {
+            passed.append(index);
+        }
+    }
+    // The rows in error are done with; those that passed are matched with the items there
+    // are, on the model's thread, which alone reads them.
+    m_checked.fetch_add(total - passed.size(), std::memory_order_relaxed);
     // How many existing items bear each key, and how many of them earlier rows have claimed.
     QHash<QString, QPair<int, int>> claims;
     const bool uniqueKeys = hasUniqueTargetKeys();
     if (!uniqueKeys)
-        claims.reserve(m_rows.size());
-    const QHash<QString, int> macCounts = countMacs(kMac);
-    for (int index = 0; index < m_rows.size(); ++index) {
-        Row &row = m_rows[index];
-        const QList<Error> errors = checkItem(index + 1, row, macCounts);
-        if (!errors.isEmpty()) {
-            m_errors.append(errors);
-            logErrors(errors);
-            continue;
-        }
+        claims.reserve(passed.size());
+    const auto forecast = [&](int index) {
+        const Row &row = m_rows.at(index);
         const QString key = getTargetKey(index, row);
         int claim = 0;
         if (uniqueKeys) {
             if (countTargets(key) == 0) {
                 ++toAdd;
-                continue;
+                return;
             }
         } else {
             auto match = claims.find(key);
@@ -110,22 +127,40 @@ int ImportThread::prepare(int &toAdd, int &toUpdate)
                 const int targets = countTargets(key);
                 if (targets == 0) {
                     ++toAdd;
-                    continue;
+                    return;
                 }
                 match = claims.insert(key, {targets, 0});
             }
             claim = match.value().second++;
             if (claim >= match.value().first) {
                 ++toAdd;
-                continue;
+                return;
             }
         }
         // As the run counts it: a row that leaves its item as it is updates nothing.
         if (changesTarget(index, row, claim))
             ++toUpdate;
+    };
+    NodesModel *model = documentModel();
+    int next = 0;
+    while (next < passed.size() && !isBreakRequested()) {
+        // A visit at a time, so that the model's thread still serves its other work.
+        onModelThread(model, [&] {
+            QElapsedTimer visit;
+            visit.start();
+            do {
+                forecast(passed.at(next++));
+                m_checked.fetch_add(1, std::memory_order_relaxed);
+            } while (next < passed.size() && visit.elapsed() < kVisitMs);
+        });
     }
     m_rowFullMacs.clear();
     return m_errors.size();
+}
+
+int ImportThread::checkedRows() const
+{
+    return m_checked.load(std::memory_order_relaxed);
 }
 
 QList<ImportThread::Error> ImportThread::checkItem(int, Row &, const QHash<QString, int> &) const

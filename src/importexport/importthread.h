@@ -56,7 +56,15 @@ public:
     // each existing item claimed by one row at most, and is forecast to update it when its
     // values differ from the item's (changesTarget), as the run counts an update; any other
     // row adds an item.
+    //
+    // It may run on a thread of its own (ProgressDialog runs it so): the rows' own checks run
+    // there, and whatever reads the model or its items runs on the model's thread, a visit
+    // of a few milliseconds at a time. A break asked for ends it early; what it found then
+    // is void.
     virtual int prepare(int &toAdd, int &toUpdate);
+    // How far the check pass is: it counts to twice the number of rows, once for the rows'
+    // own checks and once for their matching with the items there are. From any thread.
+    int checkedRows() const;
 
     // The live node of the model with this MAC in either of its spellings, 12 characters or
     // 16 with "FFFE" in the middle; null when there is none. The import compares every MAC
@@ -227,6 +235,7 @@ private:
     void pauseBeforeRow() const;
 
     int m_rowPauseMs = 1;
+    std::atomic<int> m_checked{0};
     // The 16-character form of each row's MAC, by row, during the check pass.
     QVector<QString> m_rowFullMacs;
     static constexpr int kVisitMs = 10;

@@ -18,7 +18,6 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTableView>
-#include <QTextCodec>
 #include <QTextStream>
 #include <QTreeView>
 
@@ -93,30 +92,6 @@ private:
     QSaveFile m_file;
     QTextStream m_stream;
 };
-
-// Valid UTF-8 decodes without a replacement; anything else is taken for a spreadsheet's
-// 8-bit export.
-QString decodeText(const QByteArray &bytes, bool *eightBit)
-{
-    if (eightBit)
-        *eightBit = false;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        const bool little = bytes.at(0) == '\xFF';
-        QTextCodec *codec = QTextCodec::codecForName(little ? "UTF-16LE" : "UTF-16BE");
-        return codec->toUnicode(bytes.constData() + 2, bytes.size() - 2);
-    }
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    const QString utf8 = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars == 0 && state.remainingChars == 0)
-        return utf8;
-    if (eightBit)
-        *eightBit = true;
-    if (QTextCodec *codec = QTextCodec::codecForName("Windows-1252"))
-        return codec->toUnicode(bytes);
-    return QString::fromLatin1(bytes);
-}
 
 bool headerShown(const QHeaderView *header)
 {
@@ -311,110 +286,6 @@ QVariantList ModelReport::importFromCSV(QWidget *parent, const QStringList &requ
     }
     SetDir(QFileInfo(path).absolutePath());
     return rows;
-}
-
-QStringList ModelReport::decodeCSVLines(const QByteArray &bytes, bool *eightBit)
-{
-    const QString text = decodeText(bytes, eightBit);
-    QStringList lines;
-    if (text.isEmpty())
-        return lines;
-    const QChar end = text.contains(kLineFeed) || !text.contains(QLatin1Char('\r')) ? QChar(kLineFeed)
-                                                                                    : QChar(QLatin1Char('\r'));
-    lines = text.split(end);
-    // A terminator after the last line does not begin another one.
-    if (lines.last().isEmpty())
-        lines.removeLast();
-    if (end == kLineFeed) {
-        for (QString &line : lines) {
-            if (line.endsWith(QLatin1Char('\r')))
-                line.chop(1);
-        }
-    }
-    return lines;
-}
-
-bool ModelReport::readCSVFile(const QString &path, QStringList *lines, QString *errorText)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (errorText)
-            *errorText = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (errorText)
-            *errorText = file.errorString();
-        return false;
-    }
-    bool eightBit = false;
-    const QStringList read = decodeCSVLines(bytes, &eightBit);
-    if (eightBit)
-        Log::warning(tr("The file '%1' is not UTF-8 text; it is read as Windows-1252.").arg(path));
-    if (lines)
-        *lines = read;
-    return true;
-}
-
-bool ModelReport::joinCSVRecords(const QStringList &lines, const QString &comment, QStringList *records,
-                                 int *openLine)
-{
-    const QChar quote = QLatin1Char('"');
-    // Whether a quoted field is still open after the text, the way parseCSV reads quotes: a
-    // doubled quote is a quote character, any other one opens or closes.
-    const auto staysQuoted = [quote](const QString &text, bool quoted) {
-        const QChar *it = text.constData();
-        const QChar *const end = it + text.size();
-        for (; it != end; ++it) {
-            if (*it != quote)
-                continue;
-            if (it + 1 != end && it[1] == quote)
-                ++it;
-            else
-                quoted = !quoted;
-        }
-        return quoted;
-    };
-
-    QStringList joined;
-    joined.reserve(lines.size());
-    QString record;
-    bool quoted = false;
-    int start = 0;
-    for (int index = 0; index < lines.size(); ++index) {
-        const QString &line = lines.at(index);
-        if (quoted) {
-            record += kLineFeed;
-            record += line;
-        } else {
-            const QString trimmed = line.trimmed();
-            if (trimmed.isEmpty() || (!comment.isEmpty() && trimmed.startsWith(comment))) {
-                joined.append(line);
-                continue;
-            }
-            record = line;
-            start = index;
-        }
-        quoted = staysQuoted(line, quoted);
-        if (!quoted) {
-            joined.append(record);
-            record.clear();
-        }
-    }
-    if (records)
-        *records = joined;
-    if (quoted) {
-        if (openLine)
-            *openLine = start + 1;
-        return false;
-    }
-    return true;
-}
-
-QString ModelReport::unclosedQuoteMessage(const QString &path, int line)
-{
-    return tr("The file \"%1\" ends inside a quoted field that begins on line %2.").arg(path).arg(line);
 }
 
 QStringList ModelReport::parseCSV(const QString &line, const QChar &delimiter)

@@ -3,7 +3,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTextCodec>
 #include <QVariant>
+
+#include <memory>
 
 class QAbstractItemView;
 class QAction;
@@ -71,6 +74,65 @@ public:
     // cancelled, unreadable or a required column is missing (the user is told).
     static QVariantList importFromCSV(QWidget *parent, const QStringList &required, const QStringList &optional);
 
+    // A CSV file's bytes, given piece by piece, read into the lines decodeCSVLines gives for
+    // them whole: a large file need not be held as bytes, text and lines at once.
+    class LineDecoder
+    {
+    public:
+        LineDecoder();
+        ~LineDecoder();
+        LineDecoder(const LineDecoder &) = delete;
+        LineDecoder &operator=(const LineDecoder &) = delete;
+
+        // Decodes the next bytes and appends to *lines the lines they complete. False when
+        // they show that the text is not UTF-8 after all: the decoder has started afresh as
+        // Windows-1252, the lines it gave are void, and the caller gives it every byte again
+        // from the first.
+        bool add(const char *data, qint64 size, QStringList *lines);
+        // After the last bytes: appends the last lines; false as add when the text ended
+        // inside a UTF-8 sequence.
+        bool finish(QStringList *lines);
+        // Whether the text is read as Windows-1252.
+        bool isEightBit() const { return m_encoding == Encoding::EightBit; }
+
+    private:
+        enum class Encoding { Unknown, Utf8Marked, Utf8, Utf16, EightBit };
+        // Chooses the encoding by the first bytes and decodes them.
+        void start(const QByteArray &head);
+        void decode(const char *data, int size);
+        // Hands out the lines that end in the text decoded so far.
+        void takeLines(QStringList *lines);
+        // Starts afresh as Windows-1252.
+        void fallBack();
+
+        Encoding m_encoding = Encoding::Unknown;
+        QTextCodec *m_codec = nullptr;
+        std::unique_ptr<QTextCodec::ConverterState> m_state;
+        QByteArray m_head;    // the first bytes, until there are enough to tell the encoding
+        QString m_pending;    // the text after the last line feed
+        int m_searched = 0;   // the characters of m_pending searched for a line feed
+        bool m_lineFeedSeen = false;
+    };
+
+    // The records of a file's lines, given one by one, as joinCSVRecords gives them.
+    class RecordJoiner
+    {
+    public:
+        explicit RecordJoiner(const QString &comment);
+        // Takes the file's next line; appends the record it completes, if any, to *records.
+        void add(const QString &line, QStringList *records);
+        // After the last line: false when the lines ended inside a quoted field; *openLine is
+        // then the 1-based line where that record begins.
+        bool finish(int *openLine = nullptr) const;
+
+    private:
+        QString m_comment;
+        QString m_record;
+        bool m_quoted = false;
+        int m_line = 0;  // lines taken
+        int m_start = 0; // the 0-based line where the open record begins
+    };
+
     // The lines of a CSV file's bytes, without their terminators. The text is decoded by its
     // byte-order mark (UTF-8, UTF-16 LE or BE), else as UTF-8 when valid, else as
     // Windows-1252 (then *eightBit is set). Lines end at a line feed (a carriage return
@@ -79,6 +141,8 @@ public:
     // The same for a file; false, with the reason in *errorText, when it cannot be read. An
     // 8-bit file is reported in the log by name.
     static bool readCSVFile(const QString &path, QStringList *lines, QString *errorText = nullptr);
+    // What the log says of a file read as Windows-1252.
+    static QString eightBitMessage(const QString &path);
 
     // The records of a file's lines. A quoted field may hold line breaks and ends only at its
     // closing quote (the quoting of parseCSV), so a record ends at the first line end outside

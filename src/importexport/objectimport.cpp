@@ -52,11 +52,13 @@ QList<ImportThread::Error> ObjectImport::checkItem(int line, Row &row, const QHa
 int ObjectImport::prepare(int &toAdd, int &toUpdate)
 {
     m_filed.clear();
-    m_filedObjects = existingObjects();
-    m_filedNames.clear();
-    m_filedNames.reserve(m_filedObjects.size());
-    for (IProperties *object : qAsConst(m_filedObjects))
-        m_filedNames.append(object->value(kName).toString());
+    onModelThread(documentModel(), [this] {
+        m_filedObjects = existingObjects();
+        m_filedNames.clear();
+        m_filedNames.reserve(m_filedObjects.size());
+        for (IProperties *object : qAsConst(m_filedObjects))
+            m_filedNames.append(object->value(kName).toString());
+    });
     // Each under the name read above.
     fileItems(m_filed, m_filedObjects, [this](int at) { return m_filedNames.at(at); });
     return ImportThread::prepare(toAdd, toUpdate);

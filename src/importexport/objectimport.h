@@ -49,7 +49,7 @@ protected:
     // The row's fields of the kind beside its name, type and MAC.
     virtual QList<Error> checkFields(int line, Row &row) const = 0;
     // The kind's steps of the row loop; each is called on the model's thread (existingObjects
-    // on the GUI thread too, by the check pass).
+    // by the check pass too).
     // The existing objects a row can match, in the model's order, none flagged deleted.
     virtual QList<IProperties *> existingObjects() const = 0;
     // A new object of the kind, not yet in the model, named name.

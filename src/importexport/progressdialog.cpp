@@ -3,10 +3,13 @@
 #include "common/log.h"
 #include "common/promptservice.h"
 #include "common/runningjobs.h"
+#include "common/jobwaitdialog.h"
 #include "importexport/importerrorsdialog.h"
 #include "importexport/importthread.h"
 
 #include "ui_progressdialog.h"
+
+#include <memory>
 
 ProgressDialog::ProgressDialog(QWidget *parent, ImportThread *thread)
     : QDialog(parent)
@@ -49,7 +52,12 @@ int ProgressDialog::exec()
     }
     int toAdd = 0;
     int toUpdate = 0;
-    if (m_thread->prepare(toAdd, toUpdate) != 0) {
+    const int errors = check(toAdd, toUpdate);
+    if (errors < 0) {
+        Log::message(tr("The import was cancelled: nothing was changed."));
+        return 0;
+    }
+    if (errors != 0) {
         ImportErrorsDialog errors(parentWidget(), m_thread->getErrors());
         errors.setWindowTitle(m_thread->getTitle());
         errors.exec();
@@ -87,6 +95,21 @@ int ProgressDialog::exec()
         RunningJobs::waitFor(m_thread);
     }
     return self && m_closing ? int(QDialog::Rejected) : result;
+}
+
+int ProgressDialog::check(int &toAdd, int &toUpdate)
+{
+    int errors = 0;
+    ImportThread *job = m_thread;
+    const std::unique_ptr<QThread> checking(QThread::create([&] { errors = job->prepare(toAdd, toUpdate); }));
+    const double steps = 2.0 * qMax(1, job->getRange().second - job->getRange().first);
+    JobWaitDialog::run(
+            parentWidget(), checking.get(), job->getTitle(), tr("Checking the rows…"),
+            [job, steps] { return job->checkedRows() / steps; }, [job] { job->requestBreak(); });
+    // A stopped check found nothing worth showing.
+    if (job->isBreakRequested())
+        return -1;
+    return errors;
 }
 
 void ProgressDialog::reject()

@@ -11,9 +11,10 @@ namespace Ui {
 class ProgressDialog;
 }
 
-// The modal dialog that runs one import job. exec has the job check its rows first: rows in
-// error are listed (ImportErrorsDialog) and nothing is imported; otherwise the user confirms
-// the forecast, the job's thread starts and the bar follows its steps. The dialog closes
+// The modal dialog that runs one import job. exec has the job check its rows first, on a
+// thread of its own (behind a JobWaitDialog when that takes more than a moment, whose Cancel
+// ends it at once): rows in error are listed (ImportErrorsDialog) and nothing is imported; otherwise the user confirms the forecast, the job's thread starts and
+// the bar follows its steps. The dialog closes
 // (accepted) only when the job reports that it has finished, also after a stop.
 //
 // A running import is stopped in two steps: Abort (also Escape or the window's close button)
@@ -51,6 +52,10 @@ private slots:
     void on_button_confirm_clicked();
 
 private:
+    // Has the job check its rows on a thread of its own, behind a JobWaitDialog when that takes
+    // more than a moment (its Cancel stops the check at once). The number of errors, or -1
+    // when the check was stopped.
+    int check(int &toAdd, int &toUpdate);
     // Asks the job to stop before its next row; the bar then keeps where it is.
     void stopJob();
 

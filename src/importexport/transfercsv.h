@@ -1,6 +1,10 @@
 #pragma once
 
+#include "common/longtextdelegate.h"
+#include "common/runningjobs.h"
+
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
 #include <QList>
@@ -10,6 +14,12 @@
 #include <QTableWidgetItem>
 #include <QVariant>
 #include <QWizard>
+
+#include <functional>
+#include <memory>
+
+class CsvReadThread;
+class QTimer;
 
 namespace Ui {
 class TransferCSV;
@@ -24,6 +34,11 @@ class TransferCSV;
 //
 // Calling order: construct on the stack with the view as parent, exec, and when it returns
 // 1 read getPath and getRows.
+//
+// A file of any size leaves the window answering: it is read, decoded and split on a thread
+// of its own (CsvReadThread, a running job), with its progress and a Stop under the preview,
+// and the three tables are filled and fitted a slice of a few milliseconds at a time. Next
+// and Finish wait until the work of their page is done (isBusy).
 class TransferCSV : public QWizard
 {
     Q_OBJECT
@@ -79,17 +94,20 @@ public:
         QList<QHash<QString, QVariant>> m_fields;
     };
 
-    // The delegate of the data preview and the column-selection table. While their columns
-    // are fitted to their contents, it measures a cell that shows only a text once per text
-    // and font: the two tables show the same texts, and a column often repeats its values
-    // (types, heights), while each measure lays the text out anew.
-    class MeasuringDelegate : public QStyledItemDelegate
+    // The delegate of the three tables: long texts painted and measured by their first
+    // characters (LongTextDelegate). While their columns are fitted to their contents, it
+    // measures a cell that shows only a text once per text and font: the tables show the
+    // same texts, and a column often repeats its values (types, heights), while each
+    // measure lays the text out anew.
+    class MeasuringDelegate : public LongTextDelegate
     {
     public:
         explicit MeasuringDelegate(QObject *parent);
         QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-        // Fits the table's columns to their contents, its text cells measured as above.
+        // Fits the table's columns, or one of them, to their contents, its text cells
+        // measured as above.
         void resizeColumnsToContents(QTableView *table);
+        void resizeColumnToContents(QTableView *table, int column);
         // Forgets the sizes measured.
         void clear();
 
@@ -127,10 +145,43 @@ public slots:
     void onCurrentIdChanged(int id);
     void onAssignItemChanged(QTableWidgetItem *item);
 
+    // Whether the file is being read or a table filled; Next and Finish wait meanwhile.
+    bool isBusy() const;
+
 private:
+    class HoldRowOrder;
+
     QString filePath();
-    bool readLines(const QString &path, QString *errorText);
     void initSource(bool initial);
+    // The delimiter chosen; a null character splits nothing.
+    QChar delimiter() const;
+    // Reads the file on its thread; initial decides the header box by the first row.
+    void startReading(bool initial);
+    // Stops a read under way and waits the moment it takes to end.
+    void stopReading();
+    void onStopReading();
+    void onReadingEnded();
+    void showReading(bool shown);
+    void showReadingProgress();
+    // The rows read, as the header box takes them, into the preview.
+    void applySource(bool initial);
+    void fillSource(bool fit);
+    // Empties the table, a slice at a time when it is large, then runs then.
+    void emptyThen(QTableWidget *table, const std::function<void()> &then);
+    // The column-selection table for the rows; the result rows and their preview.
+    void fillAssign(bool automatic);
+    void fillResult(const QList<QPair<int, QString>> &assignments);
+    // Fills the rows from firstRow on, fillRow(i) filling the i-th, a slice at a time, with
+    // the order of the rows held until they are in; then fits the columns (fit) and runs then.
+    void fillRows(QTableWidget *table, int firstRow, int count, const std::function<void(int)> &fillRow, bool fit,
+                  std::shared_ptr<HoldRowOrder> holding, const std::function<void()> &then = {});
+    // Runs work a slice at a time, after the event loop's turns, until it returns true (done);
+    // work watches the slice's clock. It replaces any work under way.
+    void runSlices(const std::function<bool(const QElapsedTimer &slice)> &work);
+    void stopSlices();
+    void onSlice();
+    // Next and Finish answer only when nothing is under way.
+    void updateBusy();
     // Shows under the source table why the file cannot be imported, or nothing.
     void showSourceProblem();
     void initAssign(bool automatic);
@@ -144,12 +195,29 @@ private:
     MeasuringDelegate *m_measuring;
     QList<QHash<QString, QVariant>> m_fields;
     QStringList m_columns;
-    // The lines of the file last read, with its size and time of change then: a change of
-    // delimiter, comment prefix or header splits them again without reading the file anew.
-    QStringList m_lines;
-    QString m_linesPath;
-    qint64 m_linesSize = -1;
-    QDateTime m_linesModified;
+    // The rows of the file last read, split, the header row among them, with how they were
+    // read and the file's size and time of change then: a change of the header box alone
+    // takes them again without reading the file anew.
+    struct Split
+    {
+        QString path;
+        QChar delimiter;
+        QString comment;
+        qint64 size = -1;
+        QDateTime modified;
+        QList<QStringList> rows;
+        int columnCount = 0;
+        int comments = 0; // comment lines skipped
+        int openLine = 0; // where a quoted field begins that the file never closes
+    };
+    Split m_split;
+    CsvReadThread *m_reader = nullptr;
+    std::unique_ptr<RunningJobs::Registration> m_readerRunning;
+    bool m_readInitial = false;
+    QTimer *m_readingTimer;
+    QTimer *m_sliceTimer;
+    std::function<bool(const QElapsedTimer &)> m_slices;
+    quint64 m_sliceWork = 0; // counts the works begun and stopped
     QList<QStringList> m_source;
     QList<QHash<QString, QVariant>> m_rows;
     // Why the file cannot be imported (unreadable, empty, a quote left open...); empty while

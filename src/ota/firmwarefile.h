@@ -27,9 +27,11 @@ class FirmwareFile
 public:
     using WarningHandler = std::function<void(const QString &title, const QString &text)>;
 
-    // The largest package member that is inflated; a member that states or inflates to
-    // more fails the load.
-    static constexpr qint64 kMaxPackageMemberBytes = 64LL * 1024 * 1024;
+    // The largest firmware file, and package member that is inflated; a member that states
+    // or inflates to more fails the load. A radio's firmware is well under a megabyte, and a
+    // file is read and checked whole where the user waits for it: far more is another kind
+    // of file, refused by its size before it is read.
+    static constexpr qint64 kMaxPackageMemberBytes = 16LL * 1024 * 1024;
     // Paths kept when the recent list is written.
     static constexpr int kMaxRecentFiles = 15;
 

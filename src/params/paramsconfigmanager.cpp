@@ -172,7 +172,17 @@ bool ParamsConfigManager::readFile(ParamsConfig &config, const QString &path)
         config.insert(ParamsConfig::KeyError, message);
         return false;
     }
-    const QString text = QString::fromUtf8(file.readAll());
+    // A schema is tens of kilobytes: a file far larger is another kind of file, refused before
+    // it is read, parsed and held.
+    if (file.size() > MaxFileBytes) {
+        const QString message = tr("The file ('%1') is larger than %2 KiB and cannot be a parameter configuration.")
+                                        .arg(path)
+                                        .arg(MaxFileBytes / 1024);
+        addError(message);
+        config.insert(ParamsConfig::KeyError, message);
+        return false;
+    }
+    const QString text = QString::fromUtf8(file.read(MaxFileBytes));
     file.close();
     config.insert(ParamsConfig::KeyText, text);
     config.insert(ParamsConfig::KeyVersion, ParseVersion(text));

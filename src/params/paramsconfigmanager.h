@@ -53,8 +53,9 @@ public:
     ParamsConfig loadServerConfig();
 
     // Sets "path", then "text" and "version"; false (and "error") when the file cannot be
-    // opened.
+    // opened or is larger than MaxFileBytes.
     bool readFile(ParamsConfig &config, const QString &path);
+    static constexpr qint64 MaxFileBytes = 1024 * 1024;
     // Reads "text" into "body"; false (and "error", with an empty "body") when the text
     // does not parse or holds no entry in json.hw_param.
     bool parse(ParamsConfig &config);

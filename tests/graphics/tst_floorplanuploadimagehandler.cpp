@@ -1,4 +1,5 @@
 #include "app/vornsetting.h"
+#include "common/jobwaitdialog.h"
 #include "document/floorplan.h"
 #include "graphics/floorplanuploadimagehandler.h"
 #include "support/planpicture.h"
@@ -6,12 +7,17 @@
 #include "support/testenvironment.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -50,6 +56,7 @@ private slots:
     void refusedFilesLeaveThePlanUntouched_data();
     void refusedFilesLeaveThePlanUntouched();
     void oversizedFileIsRefusedUnread();
+    void longReadShowsAndCancels();
     void noPlanAsksNothing();
 
 private:
@@ -217,6 +224,37 @@ void TestFloorplanUploadImageHandler::oversizedFileIsRefusedUnread()
     QCOMPARE(plan.size(), keys);
     QCOMPARE(prompts.calls().at(1).text,
              QStringLiteral("Cannot load image: ") + path + QStringLiteral("\nError: file is larger than 512 MB"));
+    QFile::remove(path);
+}
+
+// A file that takes a while to read is read behind a window named like the chooser; its Cancel
+// leaves the plan as it was, and asks nothing more.
+void TestFloorplanUploadImageHandler::longReadShowsAndCancels()
+{
+    // A pipe: the read waits in its open until the other end is opened.
+    const QString path = QDir(m_folder).filePath("pipe.png");
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    ScriptedPrompts prompts;
+    prompts.answerOpenFile(path);
+    QString title;
+    QFile writeEnd(path);
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto *window = qobject_cast<JobWaitDialog *>(QApplication::activeModalWidget());
+        if (!window || !title.isEmpty())
+            return;
+        title = window->windowTitle();
+        window->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+        writeEnd.open(QIODevice::WriteOnly);
+        writeEnd.close();
+    });
+    watch.start(10);
+    FloorPlan plan;
+    const int keys = plan.size();
+    QCOMPARE(FloorplanUploadImageHandler::GetInstance()->handleUploadFloorplan(&plan, nullptr), QString());
+    QCOMPARE(title, QStringLiteral("Open File"));
+    QCOMPARE(plan.size(), keys);
+    QCOMPARE(prompts.calls().size(), 1);
     QFile::remove(path);
 }
 

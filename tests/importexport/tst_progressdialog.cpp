@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/nodesmodel.h"
+#include "common/jobwaitdialog.h"
 #include "importexport/anchorimport.h"
 #include "importexport/importassociationdialog.h"
 #include "importexport/importerrorsdialog.h"
@@ -169,8 +170,55 @@ private slots:
     void rowsInError_data();
     void rowsInError();
     void questionCancelledEndToEnd();
+    void checkOffTheGuiThread_data();
+    void checkOffTheGuiThread();
     void screenshot();
 };
+
+void TestProgressDialog::checkOffTheGuiThread_data()
+{
+    QTest::addColumn<bool>("aborted"); // Abort while the rows are checked, else let the check end
+    QTest::newRow("aborted") << true;
+    QTest::newRow("ends") << false;
+}
+
+// The rows are checked on a thread of their own; a check that lasts shows its progress in a
+// window of its own, whose Cancel ends it at once with nothing imported. One that ends goes
+// on to the forecast and the import.
+void TestProgressDialog::checkOffTheGuiThread()
+{
+    QFETCH(bool, aborted);
+    JobScript script;
+    script.rows = 3;
+    script.toAdd = 3;
+    script.holdCheck = true;
+    auto *job = new FakeImport(nullptr, QStringLiteral("anchors.csv"), &script);
+    ScriptedPrompts prompts;
+    if (!aborted)
+        prompts.answerMessage(QMessageBox::Yes);
+    CapturedLog log;
+    QString title;
+    QString label;
+    ModalScript modals;
+    modals.on<JobWaitDialog>([&](JobWaitDialog *shown) {
+        title = shown->windowTitle();
+        label = child<QLabel>(shown, "label")->text();
+        if (aborted)
+            child<QDialogButtonBox>(shown, "buttons")->button(QDialogButtonBox::Cancel)->click();
+        else
+            script.holdCheck = false;
+    });
+    ProgressDialog dialog(nullptr, job);
+    QCOMPARE(dialog.exec(), aborted ? 0 : 1);
+    QCOMPARE(modals.pending(), 0);
+    QCOMPARE(title, QStringLiteral("Importing Fakes"));
+    QCOMPARE(label, QStringLiteral("Checking the rows…"));
+    QVERIFY(!script.checkedOnGuiThread);
+    QCOMPARE(script.started.load(), !aborted);
+    QCOMPARE(script.rowsDone.load(), aborted ? 0 : 3);
+    if (aborted)
+        QCOMPARE(log.messages.last(), QStringLiteral("The import was cancelled: nothing was changed."));
+}
 
 // Declining the forecast starts nothing, changes nothing, says so in the log, and the job
 // still goes.

@@ -1,4 +1,5 @@
 #include "importexport/transfercsv.h"
+#include "common/runningjobs.h"
 #include "importexport/modelreport.h"
 #include "support/capturedlog.h"
 #include "support/dialogdriver.h"
@@ -18,9 +19,16 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTextCodec>
+#include <QToolButton>
 #include <QtTest>
+
+#include <sys/stat.h>
+
+#include <memory>
 
 namespace {
 
@@ -108,6 +116,13 @@ QColor foreground(QTableWidget *table, int row, int column)
     return table->item(row, column)->foreground().color();
 }
 
+// Whether the wizard has read its file and filled its page's table (it does so behind the
+// event loop) within a generous time.
+bool settled(TransferCSV &wizard)
+{
+    return QTest::qWaitFor([&wizard] { return !wizard.isBusy(); }, 30000);
+}
+
 // The wizard on page 0 of the file, split by the delimiter, without a window.
 struct Wizard
 {
@@ -118,6 +133,8 @@ struct Wizard
         child<QComboBox>(&wizard, "input_delimeter")->setCurrentText(delimiter);
         child<QComboBox>(&wizard, "input_comments")->setCurrentText(comments);
         wizard.restart();
+        if (!settled(wizard))
+            qWarning("the wizard did not settle");
     }
 
     QTableWidget *table(const char *name) { return child<QTableWidget>(&wizard, name); }
@@ -133,6 +150,41 @@ class ScreenChecks : public QObject
 {
     Q_OBJECT
 private slots:
+    // The first page while the file is read, and once a file of long names is read.
+    // Arguments: the folder for the pictures.
+    void reading()
+    {
+        const QDir folder(screenCheckArguments().value(0));
+        const QString pipe = TestEnvironment::makeTempDir("transfercsv-shot") + QStringLiteral("/pipe.csv");
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QByteArray lines("Name,Type,X\n");
+        for (int row = 0; row < 300; ++row)
+            lines += "Tag " + QByteArray::number(row) + ' ' + QByteArray(5000, 'n') + ",NAV,1\n";
+        const QString longNames = writeFixture("long.csv", lines);
+        ScriptedPrompts prompts;
+        prompts.answerOpenFile(pipe);
+        prompts.answerOpenFile(longNames);
+        TransferCSV wizard(nullptr, anchorFields(), QString());
+        QImage reading;
+        QImage read;
+        whenShown(&wizard, [&] {
+            QCoreApplication::processEvents();
+            reading = wizard.grab().toImage();
+            QFile writeEnd(pipe);
+            QVERIFY(writeEnd.open(QIODevice::WriteOnly));
+            writeEnd.close();
+            QVERIFY(settled(wizard));
+            child<QToolButton>(&wizard, "button_file")->click();
+            QVERIFY(settled(wizard));
+            QCoreApplication::processEvents();
+            read = wizard.grab().toImage();
+            wizard.reject();
+        });
+        QCOMPARE(wizard.exec(), 0);
+        QVERIFY(reading.save(folder.filePath(QStringLiteral("csv_wizard_reading.png"))));
+        QVERIFY(read.save(folder.filePath(QStringLiteral("csv_wizard_long_names.png"))));
+    }
+
     // Arguments: the folder for the pictures.
     void pages()
     {
@@ -143,10 +195,13 @@ private slots:
         QImage source;
         QImage assignment;
         whenShown(&wizard, [&] {
+            QVERIFY(settled(wizard));
             child<QComboBox>(&wizard, "input_delimeter")->setCurrentText(QStringLiteral(";"));
+            QVERIFY(settled(wizard));
             QCoreApplication::processEvents();
             source = wizard.grab().toImage();
             wizard.next();
+            QVERIFY(settled(wizard));
             assign(child<QTableWidget>(&wizard, "table_assign"), 1, "name", "Name");
             QCoreApplication::processEvents();
             assignment = wizard.grab().toImage();
@@ -210,17 +265,21 @@ private slots:
         QStringList names;
         QStringList rowHeaders;
         whenShown(&wizard, [&] {
+            QVERIFY(settled(wizard));
             titles << wizard.windowTitle();
             headerAtStart = header->isChecked();
             child<QComboBox>(&wizard, "input_delimeter")->setCurrentText(QStringLiteral(";"));
+            QVERIFY(settled(wizard));
             sourceHeader = headerTexts(source, Qt::Horizontal);
             sourceRows = source->rowCount();
             wizard.next();
+            QVERIFY(settled(wizard));
             titles << wizard.windowTitle();
             importedAs = rowTexts(assignTable, 0);
             names = rowTexts(assignTable, 1);
             rowHeaders = headerTexts(assignTable, Qt::Vertical).mid(0, 2);
             wizard.next();
+            QVERIFY(settled(wizard));
             titles << wizard.windowTitle();
             wizard.button(QWizard::FinishButton)->click();
         });
@@ -253,6 +312,7 @@ private slots:
         ScriptedPrompts prompts;
         Wizard w(hallFixture(), anchorFields(), ";");
         w.wizard.next();
+        QVERIFY(settled(w.wizard));
         QTableWidget *table = w.table("table_assign");
         assign(table, 1, "name", "Name");
         for (int column : {0, 1}) {
@@ -265,6 +325,7 @@ private slots:
 
         prompts.answerMessage(QMessageBox::Ok);
         w.wizard.next();
+        QVERIFY(settled(w.wizard));
         QCOMPARE(w.wizard.currentId(), 1);
         QCOMPARE(prompts.calls().last().title, QStringLiteral("Import from CSV"));
         QCOMPARE(prompts.calls().last().text,
@@ -275,12 +336,14 @@ private slots:
         QCOMPARE(foreground(table, 2, 1), QColor(Qt::darkGray));
         prompts.answerMessage(QMessageBox::Ok);
         w.wizard.next();
+        QVERIFY(settled(w.wizard));
         QCOMPARE(w.wizard.currentId(), 1);
         QCOMPARE(prompts.calls().last().text, QStringLiteral("The required field \"Name\" is not assigned!"));
 
         // Back and Next again assign afresh.
         w.wizard.back();
         w.wizard.next();
+        QVERIFY(settled(w.wizard));
         QCOMPARE(rowTexts(table, 0).mid(0, 2), (QStringList{"Name", "HW MAC"}));
 
         // The editor: an empty entry, then the fields in list order.
@@ -368,6 +431,7 @@ private slots:
         Wizard w(writeFixture("short.csv", "Name,X,Y\nB,1\nA,2,3\nC\n"),
                  {field("x", "X", "X", false), field("y", "Y", "Y", false)});
         w.wizard.next();
+        QVERIFY(settled(w.wizard));
         QTableWidget *table = w.table("table_assign");
         table->sortByColumn(0, Qt::SortOrder(order));
         QStringList column;
@@ -375,6 +439,7 @@ private slots:
             column << table->item(row, 0)->text();
         QCOMPARE(column, firstColumn);
         w.wizard.next();
+        QVERIFY(settled(w.wizard));
         QCOMPARE(w.wizard.currentId(), 2);
         QCOMPARE(w.wizard.getRows(), result);
         QCOMPARE(tableRows(w.table("table_result")).size(), result.size());
@@ -398,12 +463,15 @@ private slots:
             ScriptedPrompts prompts;
             prompts.answerMessage(QMessageBox::Ok);
             w.wizard.next();
+            QVERIFY(settled(w.wizard));
             QCOMPARE(w.wizard.currentId(), 0);
         }
         // Assignments that yield nothing cannot finish.
         Wizard unmatched(writeFixture("other.csv", "P,Q\n1,2\n"), {field("x", "X", "X", false)});
         unmatched.wizard.next();
+        QVERIFY(settled(unmatched.wizard));
         unmatched.wizard.next();
+        QVERIFY(settled(unmatched.wizard));
         QCOMPARE(unmatched.wizard.currentId(), 2);
         QVERIFY(!unmatched.wizard.validateCurrentPage());
 
@@ -412,6 +480,7 @@ private slots:
         const QList<QStringList> before = tableRows(w.table("table_source"));
         child<QLineEdit>(&w.wizard, "input_file")->setText(QStringLiteral("/nonexistent/gone.csv"));
         child<QComboBox>(&w.wizard, "input_delimeter")->setCurrentText(QStringLiteral(","));
+        QVERIFY(settled(w.wizard));
         QCOMPARE(tableRows(w.table("table_source")), before);
         QVERIFY(w.header()->isChecked());
     }
@@ -446,6 +515,7 @@ private slots:
         ScriptedPrompts prompts;
         prompts.answerMessage(QMessageBox::Ok);
         w.wizard.next();
+        QVERIFY(settled(w.wizard));
         QCOMPARE(w.wizard.currentId(), 0);
         QCOMPARE(prompts.calls().size(), 1);
         QCOMPARE(prompts.calls().at(0).icon, QMessageBox::Warning);
@@ -471,6 +541,7 @@ private slots:
         mended.write("Name,X\nHall A,1\nHall B,2\n\"Hall C\",3\nHall D,4\n");
         mended.close();
         child<QComboBox>(&w.wizard, "input_comments")->setCurrentText(QStringLiteral("#"));
+        QVERIFY(settled(w.wizard));
         QCOMPARE(w.table("table_source")->rowCount(), 4);
         QVERIFY(problem->isHidden());
     }
@@ -484,7 +555,9 @@ private slots:
         QCOMPARE(tableRows(w.table("table_source")),
                  (QList<QStringList>{{"Multi\nline", "14000", "0", "0"}, {"Hall B", "1", "2", "3"}}));
         w.wizard.next();
+        QVERIFY(settled(w.wizard));
         w.wizard.next();
+        QVERIFY(settled(w.wizard));
         QCOMPARE(w.wizard.currentId(), 2);
         const QList<Field> rows = w.wizard.getRows();
         QCOMPARE(rows.size(), 2);
@@ -517,6 +590,7 @@ private slots:
         Wizard w(path);
         QVERIFY(fits(w.table("table_source")));
         w.wizard.next();
+        QVERIFY(settled(w.wizard));
         QVERIFY(fits(w.table("table_assign")));
 
         // Page 1 after a change of font, and after a new file split anew on page 0.
@@ -525,6 +599,7 @@ private slots:
         larger.setPointSize(larger.pointSize() * 2);
         w.wizard.setFont(larger);
         w.wizard.next();
+        QVERIFY(settled(w.wizard));
         QVERIFY(fits(w.table("table_assign")));
         w.wizard.back();
         QFile file(path);
@@ -533,10 +608,14 @@ private slots:
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime));
         file.close();
         child<QComboBox>(&w.wizard, "input_delimeter")->setCurrentText(QStringLiteral(";"));
+        QVERIFY(settled(w.wizard));
         child<QComboBox>(&w.wizard, "input_delimeter")->setCurrentText(QStringLiteral(","));
+        QVERIFY(settled(w.wizard));
         w.wizard.next();
+        QVERIFY(settled(w.wizard));
         QVERIFY(fits(w.table("table_assign")));
         w.wizard.restart();
+        QVERIFY(settled(w.wizard));
         QVERIFY(fits(w.table("table_source")));
     }
 
@@ -579,26 +658,32 @@ private slots:
             QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(secondsLater), QFileDevice::FileModificationTime));
         };
         delimiter->setCurrentText(QStringLiteral(";"));
+        QVERIFY(settled(w.wizard));
         QCOMPARE(tableRows(source), (QList<QStringList>{{"A,1"}}));
         rewrite("Name,X\nB,2\n", 10);
         delimiter->setCurrentText(QStringLiteral(","));
+        QVERIFY(settled(w.wizard));
         QCOMPARE(tableRows(source), (QList<QStringList>{{"B", "2"}}));
 
         rewrite("Name,X\nC,3\nD,4\n", 20);
         child<QComboBox>(&w.wizard, "input_comments")->setCurrentText(QStringLiteral("#"));
+        QVERIFY(settled(w.wizard));
         QCOMPARE(tableRows(source), (QList<QStringList>{{"C", "3"}, {"D", "4"}}));
 
         rewrite("E,5\n", 30);
         w.header()->setChecked(false);
+        QVERIFY(settled(w.wizard));
         QCOMPARE(tableRows(source), (QList<QStringList>{{"E", "5"}}));
 
         // Gone: the table stays as it was and Next says why.
         QVERIFY(QFile::remove(path));
         delimiter->setCurrentText(QStringLiteral(";"));
+        QVERIFY(settled(w.wizard));
         QCOMPARE(tableRows(source), (QList<QStringList>{{"E", "5"}}));
         ScriptedPrompts prompts;
         prompts.answerMessage(QMessageBox::Ok);
         w.wizard.next();
+        QVERIFY(settled(w.wizard));
         QCOMPARE(w.wizard.currentId(), 0);
         QVERIFY(prompts.calls().at(0).text.contains(QStringLiteral("cannot be read")));
     }
@@ -632,9 +717,12 @@ private slots:
         TransferCSV wizard(nullptr, {field("x", "X", "X", false)}, QString());
         int columns = -1;
         whenShown(&wizard, [&] {
+            QVERIFY(settled(wizard));
             columns = child<QTableWidget>(&wizard, "table_source")->columnCount();
             wizard.next();
+            QVERIFY(settled(wizard));
             wizard.next();
+            QVERIFY(settled(wizard));
             wizard.reject();
         });
         QCOMPARE(wizard.exec(), 0);
@@ -644,15 +732,89 @@ private slots:
             QVERIFY(log.warnings.join('\n').contains(QStringLiteral("10484761 fields were left out")));
     }
 
+    // The file is read behind the window: its progress and a Stop show under the preview while
+    // it lasts, and Stop, or the program told to end, stops it part-way: nothing of the file
+    // shows and Next says why. The same file read to its end shows whole.
+    void readingStoppedPartWay_data()
+    {
+        QTest::addColumn<bool>("byStop");
+        QTest::newRow("stop") << true;
+        QTest::newRow("program ends") << false;
+    }
+
+    void readingStoppedPartWay()
+    {
+        QFETCH(bool, byStop);
+        // A pipe: the reading waits in its open until the test opens the other end.
+        const QString path = TestEnvironment::makeTempDir("transfercsv-pipe") + QStringLiteral("/pipe.csv");
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        TransferCSV wizard(nullptr, anchorFields(), path);
+        wizard.restart();
+        QVERIFY(wizard.isBusy());
+        auto *progress = child<QProgressBar>(&wizard, "progress_reading");
+        auto *stop = child<QPushButton>(&wizard, "button_stop_reading");
+        QVERIFY(!progress->isHidden());
+        QVERIFY(!stop->isHidden());
+        QVERIFY(RunningJobs::isAnyRunning());
+        if (byStop)
+            stop->click();
+        else
+            RunningJobs::requestStop();
+        // Once the pipe's other end is open, the reading sees the stop (a write could find the
+        // reading gone).
+        QFile writeEnd(path);
+        QVERIFY(writeEnd.open(QIODevice::WriteOnly));
+        writeEnd.close();
+        QVERIFY(settled(wizard));
+        QTRY_VERIFY(!RunningJobs::isAnyRunning());
+        QVERIFY(progress->isHidden());
+        QCOMPARE(child<QTableWidget>(&wizard, "table_source")->rowCount(), 0);
+        QLabel *problem = child<QLabel>(&wizard, "label_source_problem");
+        QVERIFY(!problem->isHidden());
+        QVERIFY2(problem->text().contains(QStringLiteral("was stopped")), qPrintable(problem->text()));
+        ScriptedPrompts prompts;
+        prompts.answerMessage(QMessageBox::Ok);
+        wizard.next();
+        QCOMPARE(wizard.currentId(), 0);
+        QCOMPARE(prompts.calls().size(), 1);
+    }
+
+    // Cancel while the file is read closes the wizard at once and stops the reading.
+    void cancelWhileReading()
+    {
+        const QString path = TestEnvironment::makeTempDir("transfercsv-pipe") + QStringLiteral("/cancel.csv");
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        ScriptedPrompts prompts;
+        prompts.answerOpenFile(path);
+        QFile writeEnd(path);
+        auto wizard = std::make_unique<TransferCSV>(nullptr, anchorFields(), QString());
+        bool busy = false;
+        whenShown(wizard.get(), [&] {
+            busy = wizard->isBusy();
+            wizard->reject();
+        });
+        QCOMPARE(wizard->exec(), 0);
+        QVERIFY(busy);
+        // The reading waits in its open for the pipe's other end; then it sees the stop.
+        QVERIFY(writeEnd.open(QIODevice::WriteOnly));
+        writeEnd.close();
+        wizard.reset();
+        QTRY_VERIFY(!RunningJobs::isAnyRunning());
+    }
+
     void cancelOnTheLastPageLeavesNoRows()
     {
         ScriptedPrompts prompts;
         prompts.answerOpenFile(hallFixture());
         TransferCSV wizard(nullptr, anchorFields(), QString());
         whenShown(&wizard, [&] {
+            QVERIFY(settled(wizard));
             child<QComboBox>(&wizard, "input_delimeter")->setCurrentText(QStringLiteral(";"));
+            QVERIFY(settled(wizard));
             wizard.next();
+            QVERIFY(settled(wizard));
             wizard.next();
+            QVERIFY(settled(wizard));
             wizard.reject();
         });
         QCOMPARE(wizard.exec(), 0);
@@ -669,6 +831,9 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("csv_wizard_source.png"))).isNull());
         QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("csv_wizard_assign.png"))).isNull());
+        const QString reading = runScreenCheck(QSize(1280, 800), QStringLiteral("reading"), folder, &skipped);
+        QVERIFY2(reading.isEmpty(), qPrintable(reading));
+        QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("csv_wizard_reading.png"))).isNull());
     }
 };
 

@@ -516,7 +516,7 @@ void TestFirmwareFile::imageOverTheSizeLimit()
     QVERIFY(!loader.file.loadFile(path));
     QCOMPARE(loader.warnings.size(), 1);
     QCOMPARE(loader.lastWarning(),
-             QString("Load file... / The file %1 is larger than 64 MiB and cannot be a firmware file.").arg(path));
+             QString("Load file... / The file %1 is larger than 16 MiB and cannot be a firmware file.").arg(path));
     QVERIFY(!loader.file.isLoaded());
     QFile::remove(path);
 }

@@ -310,6 +310,23 @@ private slots:
         QCOMPARE(manager.getErrors(), QStringList{message});
     }
 
+    // A file far larger than any schema (a file picked by mistake) is refused by its size,
+    // before it is read: the error names the limit, and nothing of it is kept.
+    void oversizedFileRefusedUnread()
+    {
+        ParamsConfigManager manager;
+        const QString path = m_dir + "/huge.cfg";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(ParamsConfigManager::MaxFileBytes + 1));
+        file.close();
+        const ParamsConfig config = manager.loadFileConfig(path);
+        const QString message =
+            QStringLiteral("The file ('%1') is larger than 1024 KiB and cannot be a parameter configuration.").arg(path);
+        QCOMPARE(config, (ParamsConfig{{"mode", 2}, {"path", path}, {"error", message}}));
+        QCOMPARE(manager.getErrors(), QStringList{message});
+    }
+
     void textsWithoutEntriesFail_data()
     {
         QTest::addColumn<QByteArray>("text");

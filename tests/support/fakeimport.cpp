@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 
 FakeImport::FakeImport(QObject *parent, const QString &fileName, JobScript *script, NodesModel *nodes)
     : ImportThread(parent, fileName, {})
@@ -42,6 +43,9 @@ int FakeImport::prepare(int &toAdd, int &toUpdate)
     ImportThread::prepare(toAdd, toUpdate);
     if (!m_script)
         return 0;
+    m_script->checkedOnGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    while (m_script->holdCheck && !isBreakRequested())
+        QThread::msleep(2);
     for (int line = 1; line <= m_script->errors; ++line)
         m_errors.append({line, QStringLiteral("Name"), QString(), QStringLiteral("The name is empty")});
     if (m_errors.isEmpty()) {

@@ -20,6 +20,8 @@ struct JobScript
     int rows = 0;              // rows the job steps through, testing for a stop before each
     bool gated = false;        // waits before each row until the test lets it pass (or it is stopped)
     bool waitForBreak = false; // after its rows, runs until it is asked to stop
+    std::atomic<bool> holdCheck{false}; // prepare waits while set, unless it is asked to stop
+    std::atomic<bool> checkedOnGuiThread{false}; // where prepare ran last
     // Run on the GUI thread while the job runs, as a real job writes the models.
     std::function<void()> write;
     std::atomic<int> answer{-1};

@@ -88,9 +88,17 @@ private slots:
         {
             ModalScript modals;
             modals.on<TransferCSV>([](TransferCSV *wizard) {
+                // The file is read, and each page filled, while the window answers: each
+                // step waits for the one before, as a person does.
+                const auto settled = [wizard] {
+                    return QTest::qWaitFor([wizard] { return !wizard->isBusy(); }, 30000);
+                };
                 child<QComboBox>(wizard, "input_delimeter")->setCurrentText(QStringLiteral(","));
+                QVERIFY(settled());
                 wizard->next();
+                QVERIFY(settled());
                 wizard->next();
+                QVERIFY(settled());
                 wizard->button(QWizard::FinishButton)->click();
             });
             modals.on<ImportAssociationDialog>([&questions](ImportAssociationDialog *dialog) {

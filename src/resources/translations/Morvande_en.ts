@@ -3217,6 +3217,17 @@ from &amp;Server</translation>
     </message>
 </context>
 <context>
+    <name>JobWaitDialog</name>
+    <message>
+        <source>Reading &quot;%1&quot;…</source>
+        <translation>Reading &quot;%1&quot;…</translation>
+    </message>
+    <message>
+        <source>Stopping…</source>
+        <translation>Stopping…</translation>
+    </message>
+</context>
+<context>
     <name>LoadFileTransfer</name>
     <message>
         <source>Loading project: </source>
@@ -7109,6 +7120,10 @@ Do you want to continue?</numerusform>
         <source>Unknown</source>
         <translation>Unknown</translation>
     </message>
+    <message>
+        <source>The file (&apos;%1&apos;) is larger than %2 KiB and cannot be a parameter configuration.</source>
+        <translation>The file (&apos;%1&apos;) is larger than %2 KiB and cannot be a parameter configuration.</translation>
+    </message>
 </context>
 <context>
     <name>ParamsLoader</name>
@@ -7231,6 +7246,10 @@ Do you want to continue?</numerusform>
     <message>
         <source>The import will add %1 and update %2.</source>
         <translation>The import will add %1 and update %2.</translation>
+    </message>
+    <message>
+        <source>Checking the rows…</source>
+        <translation>Checking the rows…</translation>
     </message>
 </context>
 <context>
@@ -9787,6 +9806,10 @@ Error: %2</translation>
         <source>Delete site</source>
         <translation>Delete site</translation>
     </message>
+    <message>
+        <source>The image &apos;%1&apos; is larger than %2 MB and is not read.</source>
+        <translation>The image &apos;%1&apos; is larger than %2 MB and is not read.</translation>
+    </message>
 </context>
 <context>
     <name>TrackableEditDialog</name>
@@ -10278,6 +10301,22 @@ Error: %2</translation>
     <message>
         <source>The file &quot;%1&quot; holds only its header row. Switch off &quot;Header row:&quot; to import that row as data.</source>
         <translation>The file &quot;%1&quot; holds only its header row. Switch off &quot;Header row:&quot; to import that row as data.</translation>
+    </message>
+    <message>
+        <source>Reading the file…</source>
+        <translation>Reading the file…</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Stopping…</source>
+        <translation>Stopping…</translation>
+    </message>
+    <message>
+        <source>Reading the file &quot;%1&quot; was stopped: choose it again, or change how it is split, to read it again.</source>
+        <translation>Reading the file &quot;%1&quot; was stopped: choose it again, or change how it is split, to read it again.</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,110 @@
+#include "common/memoryrelease.h"
+
+#include "common/runningjobs.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <QTimer>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// The release waits for the program to be quiet a moment: large contents tend to go
+// together (a window's tables, then the job of its rows), and handing memory back locks the
+// allocator while it walks the heap.
+constexpr int kQuietMs = 1000;
+// Less than this held free is not worth the walk.
+constexpr size_t kWorthReleasingBytes = 32u * 1024 * 1024;
+
+// A release thread, registered while it lives; the program's object keeps it until it has
+// ended. It ends by itself within moments: a stop has nothing to ask of it, and the end of
+// the program waits for it.
+class ReleaseJob : public QObject
+{
+public:
+    ReleaseJob(QObject *parent, QThread *thread)
+        : QObject(parent)
+        , m_thread(thread)
+        , m_registration(thread, [] {})
+    {
+        thread->setParent(this);
+        connect(thread, &QThread::finished, this, &QObject::deleteLater);
+    }
+
+    ~ReleaseJob() override { m_thread->wait(); }
+
+private:
+    QThread *m_thread;
+    RunningJobs::Registration m_registration;
+};
+
+// Runs work on a thread of its own; on the GUI thread only.
+void startReleaseJob(QCoreApplication *application, const std::function<void()> &work)
+{
+    QThread *thread = QThread::create(work);
+    new ReleaseJob(application, thread);
+    thread->start();
+}
+
+bool worthReleasing()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    return mallinfo2().fordblks >= kWorthReleasingBytes;
+#elif defined(__GLIBC__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+// The timer of the release, on the GUI thread.
+QTimer *releaseTimer(QCoreApplication *application)
+{
+    static QTimer *timer = nullptr;
+    if (!timer) {
+        timer = new QTimer(application);
+        timer->setSingleShot(true);
+        timer->setInterval(kQuietMs);
+        QObject::connect(timer, &QTimer::timeout, application, [application] {
+            if (!worthReleasing())
+                return;
+            startReleaseJob(application, [] {
+#if defined(__GLIBC__)
+                // glibc keeps what is freed in its arenas, those of threads that ended too.
+                malloc_trim(0);
+#endif
+            });
+        });
+        QObject::connect(timer, &QObject::destroyed, [] { timer = nullptr; });
+    }
+    return timer;
+}
+
+} // namespace
+
+void runReleaseThread(const std::function<void()> &work)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) {
+        work();
+        return;
+    }
+    startReleaseJob(application, [work] {
+        work();
+        releaseFreedMemorySoon();
+    });
+}
+
+void releaseFreedMemorySoon()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return;
+    // From any thread: the timer lives on the GUI thread.
+    QMetaObject::invokeMethod(application, [application] { releaseTimer(application)->start(); },
+                              Qt::QueuedConnection);
+}

@@ -1,0 +1,176 @@
+#include "importexport/csvreadthread.h"
+#include "importexport/modelreport.h"
+#include "support/testenvironment.h"
+
+#include <QFile>
+#include <QTextCodec>
+#include <QtTest>
+
+namespace {
+
+QString writeFixture(const QString &name, const QByteArray &bytes)
+{
+    const QString path = TestEnvironment::makeTempDir("csvreadthread") + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// What the reader gives, worked out from the whole file at once: its lines, its records, each
+// record trimmed, blank and comment records skipped, the others split.
+struct Expected
+{
+    QList<QStringList> rows;
+    int columns = 0;
+    int dropped = 0;
+    int comments = 0;
+    int openLine = 0;
+    bool eightBit = false;
+};
+
+Expected readWhole(const QByteArray &bytes, QChar delimiter, const QString &comment, int maxColumns)
+{
+    Expected expected;
+    const QStringList lines = ModelReport::decodeCSVLines(bytes, &expected.eightBit);
+    QStringList records;
+    ModelReport::joinCSVRecords(lines, comment, &records, &expected.openLine);
+    for (const QString &raw : qAsConst(records)) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (!comment.isEmpty() && line.startsWith(comment)) {
+            ++expected.comments;
+            continue;
+        }
+        int lost = 0;
+        const QStringList row = delimiter.isNull() ? QStringList{line}
+                                                   : ModelReport::parseCSV(line, delimiter, maxColumns, &lost);
+        expected.dropped += lost;
+        expected.columns = std::max(expected.columns, int(row.size()));
+        expected.rows.append(row);
+    }
+    return expected;
+}
+
+QByteArray encoded(const char *codec, const QString &text, const QByteArray &mark = QByteArray())
+{
+    return mark + QTextCodec::codecForName(codec)->fromUnicode(text);
+}
+
+// A file a piece of which is read at a time; stop, when given, runs after the reader has
+// read at least stopAfter bytes.
+std::unique_ptr<CsvReadThread> runReader(const QString &path, int pieceBytes, QChar delimiter = QLatin1Char(','),
+                                         const QString &comment = QStringLiteral("//"), int maxColumns = 1000)
+{
+    auto reader = std::make_unique<CsvReadThread>(path, delimiter, comment, maxColumns);
+    reader->setPieceBytes(pieceBytes);
+    reader->start();
+    reader->wait();
+    return reader;
+}
+
+} // namespace
+
+class TestCsvReadThread : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Read a piece at a time, cut anywhere (inside a character, a line end, a quoted field,
+    // a byte-order mark), a file gives what it gives read whole.
+    void piecesReadAsTheWhole_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("comment");
+        const QString text = QStringLiteral("Name,X\nKöln Süd,1200\n\"Multi\nline\",3\n  // note\n\nB,2");
+        QTest::newRow("utf-8") << text.toUtf8() << "//";
+        QTest::newRow("utf-8 with a mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << "//";
+        QTest::newRow("crlf") << QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8() << "//";
+        QTest::newRow("cr only") << QString(text).replace(QLatin1Char('\n'), QLatin1Char('\r')).toUtf8() << "//";
+        QTest::newRow("cr inside lf lines") << QByteArray("a\rb,1\nc,2\r\n\r\r\n") << "";
+        QTest::newRow("utf-16le") << encoded("UTF-16LE", text, "\xFF\xFE") << "//";
+        QTest::newRow("utf-16be") << encoded("UTF-16BE", text, "\xFE\xFF") << "//";
+        QTest::newRow("windows-1252") << encoded("Windows-1252", text) << "//";
+        // Valid UTF-8 for most of its lines: the reader has handed some over before it knows.
+        QTest::newRow("8-bit late") << QByteArray(text.toUtf8()).repeated(40) + "\nZ\xE9,9\n" << "//";
+        QTest::newRow("cut inside a character") << QByteArray("a,b\nc,\xC3") << "//";
+        QTest::newRow("quote left open") << QByteArray("a,1\n\"b,2\nc,3\n") << "//";
+        QTest::newRow("empty") << QByteArray() << "//";
+        QTest::newRow("only a mark") << QByteArray("\xEF\xBB\xBF") << "//";
+        QTest::newRow("one byte") << QByteArray("x") << "//";
+        QTest::newRow("line feeds only") << QByteArray("\n\n\n") << "";
+        QTest::newRow("no comment prefix") << QByteArray("// a,1\n#b,2\n") << "";
+    }
+
+    void piecesReadAsTheWhole()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, comment);
+        const QString path = writeFixture("pieces.csv", bytes);
+        const QChar comma(QLatin1Char(','));
+        const Expected expected = readWhole(bytes, comma, comment, 1000);
+        for (int piece : {1, 2, 3, 5, 7, 64, FileReadThread::kPieceBytes}) {
+            const std::unique_ptr<CsvReadThread> reader = runReader(path, piece, comma, comment);
+            QCOMPARE(reader->outcome(), FileReadThread::Outcome::Read);
+            QCOMPARE(reader->isEightBit(), expected.eightBit);
+            QCOMPARE(reader->columnCount(), expected.columns);
+            QCOMPARE(reader->commentLines(), expected.comments);
+            QCOMPARE(reader->openQuoteLine(), expected.openLine);
+            QCOMPARE(reader->takeRows(), expected.rows);
+            QCOMPARE(reader->bytesRead(), qint64(bytes.size()));
+        }
+    }
+
+    // The delimiter, none and the field limit apply as they do to a line.
+    void splitting_data()
+    {
+        QTest::addColumn<QChar>("delimiter");
+        QTest::addColumn<int>("maxColumns");
+        QTest::newRow("semicolon") << QChar(QLatin1Char(';')) << 1000;
+        QTest::newRow("tab") << QChar(QLatin1Char('\t')) << 1000;
+        QTest::newRow("none") << QChar() << 1000;
+        QTest::newRow("two fields kept") << QChar(QLatin1Char(',')) << 2;
+    }
+
+    void splitting()
+    {
+        QFETCH(QChar, delimiter);
+        QFETCH(int, maxColumns);
+        const QByteArray bytes("a;b,c\td\n1,2,3,4,5\n\"x;y\";z\n");
+        const QString path = writeFixture("split.csv", bytes);
+        const Expected expected = readWhole(bytes, delimiter, QString(), maxColumns);
+        const std::unique_ptr<CsvReadThread> reader = runReader(path, 4, delimiter, QString(), maxColumns);
+        QCOMPARE(reader->droppedFields(), expected.dropped);
+        QCOMPARE(reader->columnCount(), expected.columns);
+        QCOMPARE(reader->takeRows(), expected.rows);
+    }
+
+    // A stop ends the read before its next piece; what was read is let go.
+    void stopsBeforeTheNextPiece()
+    {
+        QByteArray bytes;
+        for (int row = 0; row < 20000; ++row)
+            bytes += "Anchor " + QByteArray::number(row) + ",1,2,3\n";
+        const QString path = writeFixture("long.csv", bytes);
+        CsvReadThread reader(path, QLatin1Char(','), QString(), 1000);
+        reader.setPieceBytes(16);
+        reader.start();
+        QTRY_VERIFY(reader.bytesRead() > 0);
+        reader.requestStop();
+        QVERIFY(reader.wait(10000));
+        QCOMPARE(reader.outcome(), FileReadThread::Outcome::Stopped);
+        QVERIFY(reader.bytesRead() < reader.bytesTotal());
+    }
+
+    void unreadableFile()
+    {
+        const std::unique_ptr<CsvReadThread> reader =
+                runReader(TestEnvironment::makeTempDir("csvreadthread-missing") + "/gone.csv", 64);
+        QCOMPARE(reader->outcome(), FileReadThread::Outcome::Failed);
+        QVERIFY(!reader->errorText().isEmpty());
+        QVERIFY(reader->takeRows().isEmpty());
+    }
+};
+
+MORVANDE_TEST_MAIN(TestCsvReadThread)
+#include "tst_csvreadthread.moc"
