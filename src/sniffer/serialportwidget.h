@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/sharedrecord.h"
 #include "sniffer/serialportparser.h"
 
 #include <QFile>
@@ -142,6 +143,8 @@ private:
     SerialPortParser m_parser;
     QFile m_logFile;
     QString m_logFolder;
+    // The commands sent, shared by every running copy of the program: each adds its own.
+    SharedRecord m_storedCommands;
     QString m_logFilePath;
     bool m_show = false;
     mutable QMutex m_showLock;
