@@ -7,9 +7,13 @@
 #include <QRegularExpression>
 #include <QStringView>
 
+#include <cstring>
+
 namespace {
 
 const QString kMask = QStringLiteral("***");
+// Longer names are no names of secrets anyone gives.
+constexpr int kMaxNameChecked = 200;
 
 // What a name's value turned out to be: a count, a flag or nothing given is no secret under
 // names that only speak of one ("tokens": 3, "password_min_length": 8).
@@ -95,16 +99,22 @@ QStringList wordsOf(QStringView name)
 // Most names hold none of these, and are let go without being split into words.
 bool mayNameSecret(QStringView name)
 {
-    static const QLatin1String stems[] = {QLatin1String("pass"),    QLatin1String("secret"),
-                                          QLatin1String("token"),   QLatin1String("pwd"),
-                                          QLatin1String("key"),     QLatin1String("authoriz"),
-                                          QLatin1String("cookie"),  QLatin1String("session"),
-                                          QLatin1String("credential")};
-    for (const QLatin1String &stem : stems) {
-        if (name.contains(stem, Qt::CaseInsensitive))
+    static const char *const stems[] = {"pass", "secret", "token", "pwd", "key", "authoriz", "cookie", "session", "credential"};
+    // The name in lower case, as far as the longest name worth a look.
+    char lower[kMaxNameChecked + 1];
+    const int size = int(qMin<qsizetype>(name.size(), kMaxNameChecked));
+    for (int i = 0; i < size; ++i) {
+        const ushort c = name.at(i).unicode();
+        if (c == '%')
+            return true;
+        lower[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c < 128 ? char(c) : '?';
+    }
+    lower[size] = 0;
+    for (const char *stem : stems) {
+        if (std::strstr(lower, stem))
             return true;
     }
-    return name.contains(QLatin1String("%"));
+    return false;
 }
 
 bool holdsPassword(const QString &word)
@@ -120,13 +130,15 @@ bool holdsPassword(const QString &word)
 // ("password_min_length": 8). A plural with a number counts ("tokens": 3). The project's
 // "project_token" is the project's id, no secret. A bare "token" counts only where the caller
 // says it is a name (not in prose such as "Refresh user token: ...").
-bool isSecretName(QStringView name, bool bareTokenIsSecret, ValueKind kind)
+bool isSecretName(QStringView name, bool bareTokenIsSecret, ValueKind kind, QString *lastWord = nullptr)
 {
     if (!mayNameSecret(name))
         return false;
     const QStringList words = wordsOf(name);
     if (words.isEmpty())
         return false;
+    if (lastWord)
+        *lastWord = words.last();
     if (words.size() == 2 && words.at(0) == QLatin1String("project") && words.at(1) == QLatin1String("token"))
         return false;
     const bool countable = kind == ValueKind::Number || kind == ValueKind::Literal;
@@ -279,14 +291,14 @@ private:
         int start = from;
         while (start < m_size && isSpace(m_text.at(start)))
             ++start;
-        const QString quote = QString(level, QLatin1Char('\\')) + QLatin1Char('"');
+        const int quoteSize = level + 1;
         int end = -1;
         ValueKind kind = ValueKind::Text;
         const QChar c = at(start);
-        if (QStringView(m_text).mid(start).startsWith(quote)) {
-            end = stringEnd(start + quote.size(), level);
+        if (quoteAt(start, level)) {
+            end = stringEnd(start + quoteSize, level);
             // An empty value ("", [], {}) shows that nothing was given, and stays.
-            if (end == start + 2 * quote.size())
+            if (end == start + 2 * quoteSize)
                 return end;
         } else if (c == QLatin1Char('[') || c == QLatin1Char('{')) {
             kind = ValueKind::Compound;
@@ -306,8 +318,21 @@ private:
         }
         if (!isSecretName(name, true, kind))
             return from;
+        const QString quote = QString(level, QLatin1Char('\\')) + QLatin1Char('"');
         replace(start, end, quote + kMask + quote);
         return end;
+    }
+
+    // Whether level backslashes and a quote stand at pos.
+    bool quoteAt(int pos, int level) const
+    {
+        if (pos + level >= m_size || m_text.at(pos + level) != QLatin1Char('"'))
+            return false;
+        for (int i = pos; i < pos + level; ++i) {
+            if (m_text.at(i) != QLatin1Char('\\'))
+                return false;
+        }
+        return true;
     }
 
     // Past the closing quote of a string of that level whose content starts at from; a string
@@ -422,10 +447,9 @@ private:
             || (afterColon - 1 == nameEnd && at(afterColon) == QLatin1Char('/')))
             return nameEnd;
         const bool ownLine = blankLineBefore(pos);
-        if (!isSecretName(name, ownLine, ValueKind::Text))
+        QString last;
+        if (!isSecretName(name, ownLine, ValueKind::Text, &last))
             return nameEnd;
-        const QStringList words = wordsOf(name);
-        const QString &last = words.last();
         if (last == QLatin1String("authorization"))
             start = afterScheme(start);
         int end = start;
