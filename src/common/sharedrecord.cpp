@@ -19,7 +19,8 @@ constexpr int kStaleLockMs = 10000;
 constexpr int kLockWaitMs = 5000;
 
 QRecursiveMutex g_processLock;
-int g_depth = 0; // guarded by g_processLock
+int g_depth = 0;               // guarded by g_processLock
+bool g_lockProblemSaid = false; // guarded by g_processLock
 
 // One text per distinct value, for looking entries of a list up.
 QString keyOf(const QJsonValue &value)
@@ -150,11 +151,16 @@ SharedRecord::Lock::Lock()
     QDir().mkpath(QFileInfo(path).absolutePath());
     m_file = std::make_unique<QLockFile>(path);
     m_file->setStaleLockTime(kStaleLockMs);
-    if (!m_file->tryLock(kLockWaitMs)) {
-        Log::log(LogWarning, QStringLiteral("%1 is held by another copy of the program; its records are merged without it")
-                                 .arg(QDir::toNativeSeparators(path)),
-                 QStringLiteral("SharedRecord"), __LINE__, false);
-    }
+    if (m_file->tryLock(kLockWaitMs) || g_lockProblemSaid)
+        return;
+    // Said once: the merge goes on without the lock, every time.
+    g_lockProblemSaid = true;
+    const QString shown = QDir::toNativeSeparators(path);
+    Log::log(LogWarning,
+             m_file->error() == QLockFile::LockFailedError
+                 ? QStringLiteral("%1 is held by another copy of the program: remembered data is merged without it").arg(shown)
+                 : QStringLiteral("%1 cannot be made: remembered data is merged without it").arg(shown),
+             QStringLiteral("SharedRecord"), __LINE__, false);
 }
 
 SharedRecord::Lock::~Lock()

@@ -292,32 +292,34 @@ private:
         while (start < m_size && isSpace(m_text.at(start)))
             ++start;
         const int quoteSize = level + 1;
-        int end = -1;
-        ValueKind kind = ValueKind::Text;
         const QChar c = at(start);
-        if (quoteAt(start, level)) {
+        const bool text = quoteAt(start, level);
+        const bool compound = !text && (c == QLatin1Char('[') || c == QLatin1Char('{'));
+        const bool number = !text && !compound && (c == QLatin1Char('-') || isDigit(c));
+        if (!text && !compound && !number)
+            return from;
+        // The name is looked at before the value is measured: a value that is no secret is
+        // gone through once, by the main pass, however deep it nests.
+        if (!isSecretName(name, true, text ? ValueKind::Text : compound ? ValueKind::Compound : ValueKind::Number))
+            return from;
+        int end = -1;
+        if (text) {
             end = stringEnd(start + quoteSize, level);
             // An empty value ("", [], {}) shows that nothing was given, and stays.
             if (end == start + 2 * quoteSize)
                 return end;
-        } else if (c == QLatin1Char('[') || c == QLatin1Char('{')) {
-            kind = ValueKind::Compound;
+        } else if (compound) {
             end = compoundEnd(start, level);
             int inside = start + 1;
             while (inside < end && isSpace(m_text.at(inside)))
                 ++inside;
             if (inside == end - 1)
                 return end;
-        } else if (c == QLatin1Char('-') || isDigit(c)) {
-            kind = ValueKind::Number;
+        } else {
             end = start + 1;
             while (end < m_size && (isDigit(m_text.at(end)) || QStringLiteral(".eE+-").contains(m_text.at(end))))
                 ++end;
-        } else {
-            return from;
         }
-        if (!isSecretName(name, true, kind))
-            return from;
         const QString quote = QString(level, QLatin1Char('\\')) + QLatin1Char('"');
         replace(start, end, quote + kMask + quote);
         return end;

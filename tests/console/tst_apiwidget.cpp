@@ -11,6 +11,7 @@
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -144,6 +145,17 @@ private slots:
         QVERIFY(child<QLabel>(api, "field_size")->text() != QStringLiteral("-"));
         QCoreApplication::processEvents();
         QVERIFY(window.grab().save(folder.filePath(QStringLiteral("api_console.png"))));
+
+        // A request typed with secrets: the pane and the history's list show it masked.
+        request->setEditText(QStringLiteral("api/tdoa/settings/?password=hunter2&token=SECRETTOK44"));
+        QTest::mouseClick(child<QPushButton>(api, "button_send"), Qt::LeftButton);
+        QVERIFY(!result->toPlainText().contains(QStringLiteral("hunter2")));
+        QCoreApplication::processEvents();
+        QVERIFY(window.grab().save(folder.filePath(QStringLiteral("api_console_masked.png"))));
+        request->showPopup();
+        QTRY_VERIFY(request->view()->isVisible());
+        QVERIFY(request->view()->window()->grab().save(folder.filePath(QStringLiteral("api_history.png"))));
+        request->hidePopup();
 
         ApiEndPointsDialog catalogue(api);
         QImage shot;
@@ -705,6 +717,7 @@ void TestApiWidget::screenshots()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_console.png"))).isNull());
     QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_catalogue.png"))).isNull());
+    QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_history.png"))).isNull());
 }
 
 namespace {

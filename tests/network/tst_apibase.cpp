@@ -385,6 +385,9 @@ private slots:
         QTest::newRow("an indented array under a secret name")
             << "{\n    \"refresh_tokens\": [\n        \"RT-1\"\n    ],\n    \"n\": 1\n}"
             << "{\n    \"refresh_tokens\": \"***\",\n    \"n\": 1\n}";
+        QTest::newRow("a secret deep in objects and arrays that are none")
+            << "{\"a\":{\"b\":[{\"c\":{\"password\":\"hunter2\"}},{\"n\":[1,{\"token\":\"T\"}]}]}}"
+            << "{\"a\":{\"b\":[{\"c\":{\"password\":\"***\"}},{\"n\":[1,{\"token\":\"***\"}]}]}}";
         QTest::newRow("an array left open") << "{\"api_keys\":[\"k1\", \"k2" << "{\"api_keys\":\"***\"";
         QTest::newRow("private key")
             << "{\"private_key\":\"-----BEGIN PRIVATE KEY-----\\nMIIE\",\"id\":\"k\"}" << "{\"private_key\":\"***\",\"id\":\"k\"}";
