@@ -258,14 +258,18 @@ private slots:
 void TestTwoCopies::bothCopiesRememberedDataIsKept_data()
 {
     QTest::addColumn<bool>("firstRemembers");
+    QTest::addColumn<bool>("together");
     // Copy A runs; copy B logs in with "Save", sends a request and quits; A then ends.
-    QTest::newRow("the first copy changes nothing") << false;
-    QTest::newRow("both copies remember") << true;
+    QTest::newRow("the first copy changes nothing") << false << false;
+    QTest::newRow("both copies remember") << true << false;
+    // Both remember and end at the same moment: their writes meet at the lock.
+    QTest::newRow("both copies remember and end at once") << true << true;
 }
 
 void TestTwoCopies::bothCopiesRememberedDataIsKept()
 {
     QFETCH(bool, firstRemembers);
+    QFETCH(bool, together);
     QSettings().clear();
     QSettings().sync();
     QFile::remove(RecentDataManager::passwordFilePath());
@@ -274,25 +278,30 @@ void TestTwoCopies::bothCopiesRememberedDataIsKept()
     const QString firstSite = first.waitForReport(QStringLiteral("site"));
     const QString login = first.waitForReport(QStringLiteral("login"));
     QVERIFY2(!first.waitForReport(QStringLiteral("loaded")).isNull(), qPrintable(first.output()));
+    QJsonArray passwordsOfB; // as B left them, when it ended alone
+    QString secondSite;
     {
         Copy second(QStringLiteral("B"), true);
-        const QString secondSite = second.waitForReport(QStringLiteral("site"));
+        secondSite = second.waitForReport(QStringLiteral("site"));
         QVERIFY2(!second.waitForReport(QStringLiteral("loaded")).isNull(), qPrintable(second.output()));
         second.go();
+        if (together)
+            first.go();
         QVERIFY2(second.ends(), qPrintable(second.output()));
-        QVERIFY(storedPasswords().size() == 1);
-        QCOMPARE(storedPasswords().first().toObject().value(QStringLiteral("site")).toString(),
-                 RecentDataManager::TrimUrl(secondSite));
+        if (!together) {
+            QVERIFY(storedPasswords().size() == 1);
+            QCOMPARE(storedPasswords().first().toObject().value(QStringLiteral("site")).toString(),
+                     RecentDataManager::TrimUrl(secondSite));
+            passwordsOfB = storedPasswords();
+        }
     }
-    const QJsonArray passwordsOfB = storedPasswords();
-    first.go();
+    if (!together)
+        first.go();
     QVERIFY2(first.ends(), qPrintable(first.output()));
 
     // The log-ins and their passwords.
     const QJsonArray passwords = storedPasswords();
     QCOMPARE(passwords.size(), firstRemembers ? 2 : 1);
-    for (const QJsonValue &entry : passwordsOfB)
-        QVERIFY(passwords.contains(entry));
     QStringList sites;
     for (const QJsonValue &entry : passwords) {
         QCOMPARE(entry.toObject().value(QStringLiteral("login")).toString(), login);
@@ -302,13 +311,22 @@ void TestTwoCopies::bothCopiesRememberedDataIsKept()
     QVERIFY(storedLogins().size() == passwords.size());
     if (firstRemembers)
         QVERIFY(sites.contains(RecentDataManager::TrimUrl(firstSite)));
+    QVERIFY(sites.contains(RecentDataManager::TrimUrl(secondSite)));
+    for (const QJsonValue &entry : passwordsOfB)
+        QVERIFY(passwords.contains(entry));
 
     // The console's requests, masked, and no secret in the settings file.
     const QStringList requests = QSettings().value(QStringLiteral("ApiWidget/Requests")).toStringList();
     QStringList expectedRequests{remembered("B").shown};
     if (firstRemembers)
         expectedRequests.prepend(remembered("A").shown);
-    QCOMPARE(requests, expectedRequests);
+    // Ending at once, either copy may write last, and its entries come first.
+    const auto inOrder = [together](QStringList list) {
+        if (together)
+            list.sort();
+        return list;
+    };
+    QCOMPARE(inOrder(requests), inOrder(expectedRequests));
     QFile settingsFile(QSettings().fileName());
     QVERIFY(settingsFile.open(QIODevice::ReadOnly));
     const QByteArray settingsBytes = settingsFile.readAll();
@@ -319,7 +337,7 @@ void TestTwoCopies::bothCopiesRememberedDataIsKept()
     QStringList expectedFiles{remembered("B").projectFile};
     if (firstRemembers)
         expectedFiles.prepend(remembered("A").projectFile);
-    QCOMPARE(storedRecentFiles(), expectedFiles);
+    QCOMPARE(inOrder(storedRecentFiles()), inOrder(expectedFiles));
     const QJsonObject preferences = storedPreferences();
     QCOMPARE(preferences.value(remembered("B").preference).toString(), QStringLiteral("/chosen/by/B"));
     QCOMPARE(preferences.contains(remembered("A").preference), firstRemembers);
