@@ -84,7 +84,7 @@ void ITDiagramVerifyDialog::loadSettings()
 void ITDiagramVerifyDialog::saveSettings()
 {
     QStringList values;
-    for (int i = 0; i < ui->combo_box_address->count(); ++i) {
+    for (int i = 0; i < ui->combo_box_address->count() && i < kHistoryLimit; ++i) {
         const QString value = ui->combo_box_address->itemText(i).trimmed();
         // An address names a host by a dotted name or number; a leading dot alone does not.
         if (value.indexOf(QLatin1Char('.'), 1) > 0)
