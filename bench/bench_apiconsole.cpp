@@ -1,15 +1,21 @@
 // Cost of showing a server answer in the API console.
 //
 // For answers of 50 KB, 500 KB and 5 MB (a list of zones as the server sends it, compact
-// JSON), the run prints the time from pressing Send to the shown answer in the console (the
-// request over loopback to the simulated server, parsing, indenting and the text box) beside
-// the floor: the same indented text set into a plain QTextEdit without find highlighting,
+// JSON), and for answers full of secrets (5 MB of zones with a token each; 100,000 objects
+// each with a "user_token"; one line of 100,000 "X-Api-Key" header fields), the run prints
+// the time from pressing Send to the shown answer in the console (the request over loopback
+// to the simulated server, parsing, indenting, masking the secrets and the text box) beside
+// the floor: the same text as shown set into a plain QTextEdit without find highlighting,
 // measured in the same run, each the best of several rounds. The goal is at most 1.5 x the
-// floor at every size, and a cost per byte that stays flat as the answers grow.
+// floor for every answer, and a cost per byte that stays flat as the answers grow.
+//
+// Then the masking alone, for 25,000 and 100,000 token lines and header fields: its cost per
+// character at the larger size over that at the smaller (1.0 for a cost linear in the text).
 
 #include "console/apiwidget.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
+#include "network/apibase.h"
 #include "support/benchtiming.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
@@ -22,15 +28,17 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace {
 
 constexpr int kRounds = 5;
 const int kSizesKb[] = {50, 500, 5000};
+constexpr int kManySecrets = 100000;
 
-// A zones answer of about the given size in compact JSON.
-QByteArray zonesAnswer(int bytes)
+// A zones answer of about the given size in compact JSON, with a token in each zone or not.
+QByteArray zonesAnswer(int bytes, bool tokens = false)
 {
     QJsonArray zones;
     int size = 0;
@@ -38,16 +46,59 @@ QByteArray zonesAnswer(int bytes)
         QJsonArray points;
         for (int p = 0; p < 4; ++p)
             points.append(QJsonObject{{"x", i * 10 + p}, {"y", -i * 7 - p}});
-        const QJsonObject zone{{"uid", QStringLiteral("zone-%1").arg(i, 8, 10, QLatin1Char('0'))},
+        QJsonObject zone{{"uid", QStringLiteral("zone-%1").arg(i, 8, 10, QLatin1Char('0'))},
                                {"name", QStringLiteral("Zone %1").arg(i)},
                                {"zone_type_name", "information"},
                                {"sublocation_uid", "area-0001"},
                                {"points", points}};
+        if (tokens)
+            zone.insert("access_token", QStringLiteral("zone-token-%1").arg(i));
         size += QJsonDocument(zone).toJson(QJsonDocument::Compact).size() + 1;
         zones.append(zone);
     }
     return QJsonDocument(QJsonObject{{"zones", zones}}).toJson(QJsonDocument::Compact);
 }
+
+// Objects each with a user's token: one line with a token each once indented.
+QByteArray userTokensAnswer(int count)
+{
+    QJsonArray users;
+    for (int i = 0; i < count; ++i)
+        users.append(QJsonObject{{"user_token", QStringLiteral("ut-%1").arg(i, 8, 10, QLatin1Char('0'))}});
+    return QJsonDocument(QJsonObject{{"users", users}}).toJson(QJsonDocument::Compact);
+}
+
+// A text of that many "X-Api-Key: v" header fields on one line.
+QString headerFields(int count)
+{
+    QString line = QStringLiteral("Request headers: ");
+    for (int i = 0; i < count; ++i)
+        line += QStringLiteral("X-Api-Key: v%1, ").arg(i % 10);
+    return line;
+}
+
+QString userTokenLines(int count)
+{
+    QString lines;
+    for (int i = 0; i < count; ++i)
+        lines += QStringLiteral("        \"user_token\": \"ut-%1\"\n").arg(i, 8, 10, QLatin1Char('0'));
+    return lines;
+}
+
+// Nanoseconds per character of masking the text, best of the rounds.
+double maskNsPerChar(const QString &text)
+{
+    volatile int sink = 0;
+    const qint64 ns = bestOfRoundsNs(kRounds, [&] { sink = sink + ApiBase::maskSecrets(text).size(); });
+    return double(ns) / text.size();
+}
+
+struct Answer
+{
+    QString label;
+    QByteArray body;
+    bool sized; // one of the plain answers whose cost per byte is compared
+};
 
 } // namespace
 
@@ -78,12 +129,22 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     out << "answer shown in the console vs. the indented text set into a plain QTextEdit, best of "
         << kRounds << " rounds\n";
+    QList<Answer> answers;
+    for (const int kb : kSizesKb)
+        answers.append({QStringLiteral("%1 KB of zones").arg(kb), zonesAnswer(kb * 1024), true});
+    answers.append({QStringLiteral("5000 KB of zones, a token in each"), zonesAnswer(5000 * 1024, true), false});
+    answers.append({QStringLiteral("%1 objects with a user token").arg(kManySecrets), userTokensAnswer(kManySecrets), false});
+    answers.append({QStringLiteral("one line of %1 header fields").arg(kManySecrets),
+                    QJsonDocument(QJsonObject{{"headers", headerFields(kManySecrets)}}).toJson(QJsonDocument::Compact),
+                    false});
+
     double worst = 0;
     double firstPerByte = 0;
     double lastPerByte = 0;
-    for (const int kb : kSizesKb) {
-        const QByteArray answer = zonesAnswer(kb * 1024);
+    for (const Answer &round : answers) {
+        const QByteArray &answer = round.body;
         const QString indented = QString::fromUtf8(QJsonDocument::fromJson(answer).toJson(QJsonDocument::Indented));
+        const QString shownText = ApiBase::maskSecrets(indented);
         SimFault fault = SimFault::withStatus(QStringLiteral("GET"), QStringLiteral("api/zones/"), 200);
         fault.body = answer;
         sim.server().clearFaults();
@@ -93,11 +154,11 @@ int main(int argc, char *argv[])
         // fall on one side only.
         qint64 floorNs = std::numeric_limits<qint64>::max();
         qint64 consoleNs = std::numeric_limits<qint64>::max();
-        for (int round = 0; round < kRounds; ++round) {
+        for (int r = 0; r < kRounds; ++r) {
             floorNs = std::min(floorNs, bestOfRoundsNs(1, [&] {
                 plain.clear();
                 QCoreApplication::processEvents();
-                plain.setPlainText(indented);
+                plain.setPlainText(shownText);
                 QCoreApplication::processEvents();
             }));
             consoleNs = std::min(consoleNs, bestOfRoundsNs(1, [&] {
@@ -106,17 +167,20 @@ int main(int argc, char *argv[])
                 QCoreApplication::processEvents();
             }));
         }
-        if (!result->toPlainText().trimmed().endsWith(indented.trimmed()))
+        if (!result->toPlainText().trimmed().endsWith(shownText.trimmed()))
             out << "  the console did not show the answer\n";
         sim.server().clearRequestLog();
 
         const double ratio = double(consoleNs) / double(floorNs);
         const double perByte = double(consoleNs) / answer.size();
-        if (firstPerByte == 0)
-            firstPerByte = perByte;
-        lastPerByte = perByte;
+        if (round.sized) {
+            if (firstPerByte == 0)
+                firstPerByte = perByte;
+            lastPerByte = perByte;
+        }
         worst = std::max(worst, ratio);
-        out << QStringLiteral("%1 KB: console %2 ms, floor %3 ms, ratio %4, %5 ns per byte\n")
+        out << QStringLiteral("%1 (%2 KB): console %3 ms, floor %4 ms, ratio %5, %6 ns per byte\n")
+                   .arg(round.label)
                    .arg(answer.size() / 1024)
                    .arg(consoleNs / 1e6, 0, 'f', 1)
                    .arg(floorNs / 1e6, 0, 'f', 1)
@@ -127,6 +191,20 @@ int main(int argc, char *argv[])
     out << QStringLiteral("worst ratio %1 (goal at most 1.50); cost per byte, largest / smallest answer: %2\n")
                .arg(worst, 0, 'f', 2)
                .arg(lastPerByte / firstPerByte, 0, 'f', 2);
+
+    out << "masking alone, ns per character at 25,000 and at 100,000 (larger / smaller; 1.0 is linear)\n";
+    const QList<QPair<QString, std::function<QString(int)>>> texts{{QStringLiteral("token lines"), userTokenLines},
+                                                                   {QStringLiteral("header fields"), headerFields}};
+    for (const auto &text : texts) {
+        const double small = maskNsPerChar(text.second(kManySecrets / 4));
+        const double large = maskNsPerChar(text.second(kManySecrets));
+        out << QStringLiteral("%1: %2 and %3 ns per character, %4\n")
+                   .arg(text.first)
+                   .arg(small, 0, 'f', 2)
+                   .arg(large, 0, 'f', 2)
+                   .arg(large / small, 0, 'f', 2);
+        out.flush();
+    }
     DocumentsManager::Instance()->setCurrentDocument(nullptr);
     return 0;
 }

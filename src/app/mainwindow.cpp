@@ -1030,6 +1030,8 @@ void MainWindow::on_action_login_triggered()
 
 void MainWindow::on_action_home_triggered()
 {
+    // As stored now: with the projects another copy of the program recorded meanwhile.
+    m_history->load();
     HomeDialog home(this, *m_history);
     for (;;) {
         if (home.exec() != QDialog::Accepted)

@@ -14,21 +14,37 @@ VornSetting *VornSetting::getInstance()
     return instance;
 }
 
+namespace {
+QJsonValue readStored()
+{
+    QSettings settings;
+    settings.beginGroup(QLatin1String(VornSetting::SettingsGroup));
+    const QByteArray blob = settings.value(QLatin1String(VornSetting::SettingsKey)).toByteArray();
+    settings.endGroup();
+    return BinaryJson::FromBinaryData(blob).object();
+}
+
+QJsonValue writeStored(const QJsonValue &value)
+{
+    QSettings settings;
+    settings.beginGroup(QLatin1String(VornSetting::SettingsGroup));
+    settings.setValue(QLatin1String(VornSetting::SettingsKey), BinaryJson::ToBinaryData(value.toObject()));
+    settings.endGroup();
+    return value;
+}
+} // namespace
+
 VornSetting::VornSetting()
     : QObject(nullptr)
     , IProperties(nullptr)
+    , m_record(readStored, writeStored)
 {
     loadSetting();
 }
 
 void VornSetting::loadSetting()
 {
-    QSettings settings;
-    settings.beginGroup(QLatin1String(SettingsGroup));
-    const QByteArray blob = settings.value(QLatin1String(SettingsKey)).toByteArray();
-    settings.endGroup();
-
-    const QVariantHash stored = BinaryJson::FromBinaryData(blob).object().toVariantHash();
+    const QVariantHash stored = m_record.load().toObject().toVariantHash();
     IProperties::clear();
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         IProperties::insert(it.key(), it.value());
@@ -36,11 +52,7 @@ void VornSetting::loadSetting()
 
 void VornSetting::saveSetting()
 {
-    const QJsonObject object = QJsonObject::fromVariantHash(*this);
-    QSettings settings;
-    settings.beginGroup(QLatin1String(SettingsGroup));
-    settings.setValue(QLatin1String(SettingsKey), BinaryJson::ToBinaryData(object));
-    settings.endGroup();
+    m_record.save(QJsonObject::fromVariantHash(*this), SharedRecord::KeepMine);
 }
 
 void VornSetting::notifyChanged(const QString &key, const QVariant &value)

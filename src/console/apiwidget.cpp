@@ -11,10 +11,10 @@
 #include "network/networkmanager.h"
 #include "views/searchmanager.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPointer>
-#include <QSettings>
 #include <QTime>
 
 namespace {
@@ -22,11 +22,13 @@ const QString kGroup = QStringLiteral("ApiWidget");
 const QString kRequests = QStringLiteral("Requests");
 constexpr int kStoredRequests = 30;
 constexpr int kDayMs = 24 * 60 * 60 * 1000;
+
 } // namespace
 
 ApiWidget::ApiWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::ApiWidget)
+    , m_history(SharedRecord::settingsTextList(kGroup, kRequests, kStoredRequests))
 {
     ui->setupUi(this);
     ui->button_send->setEnabled(false);
@@ -166,37 +168,39 @@ void ApiWidget::showSize(unsigned int count)
     ui->field_size->setText(QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(units[unit])));
 }
 
+// The history holds the path as the pane shows it: a secret typed into it is neither listed
+// nor stored. The field goes on holding the path as typed, to be sent again.
 void ApiWidget::updateRequestsList(const QString &path)
 {
+    const QString entry = ApiBase::maskSecrets(path);
     QComboBox *field = ui->field_request;
-    for (int i = 0; i < field->count(); ++i) {
-        if (field->itemText(i) != path)
-            continue;
-        if (i == 0)
-            return;
-        field->removeItem(i);
-        break;
+    const int found = field->findText(entry, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (found != 0) {
+        if (found > 0)
+            field->removeItem(found);
+        field->insertItem(0, entry);
+        field->setCurrentIndex(0);
     }
-    field->insertItem(0, path);
-    field->setCurrentIndex(0);
     field->setEditText(path);
 }
 
 void ApiWidget::loadSettings()
 {
-    QSettings settings;
-    settings.beginGroup(kGroup);
-    const QStringList requests = settings.value(kRequests).toStringList();
+    // A history stored by an earlier version may hold secrets in the clear.
+    QStringList requests;
+    for (const QString &request : SharedRecord::texts(m_history.load())) {
+        const QString entry = ApiBase::maskSecrets(request);
+        if (!requests.contains(entry))
+            requests.append(entry);
+    }
     ui->field_request->clear();
     ui->field_request->addItems(requests);
 }
 
 void ApiWidget::saveSettings()
 {
-    QStringList requests;
-    for (int i = 0; i < ui->field_request->count() && i < kStoredRequests; ++i)
+    QJsonArray requests;
+    for (int i = 0; i < ui->field_request->count(); ++i)
         requests.append(ui->field_request->itemText(i));
-    QSettings settings;
-    settings.beginGroup(kGroup);
-    settings.setValue(kRequests, requests);
+    m_history.save(requests, SharedRecord::KeepMine);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/sharedrecord.h"
+
 #include <QWidget>
 
 class ApiProject;
@@ -12,7 +14,9 @@ class ApiWidget;
 
 // The API dock: a path of the current project's server is sent as a GET and the answer is
 // shown as indented JSON, with the time the request took and the answer's size. The paths
-// sent are kept as a history, most recent first, from one run of the program to the next.
+// sent are kept as a history, most recent first, from one run of the program to the next,
+// with their secrets masked as the pane shows them. Every running copy of the program
+// shares the stored history: each adds the paths it sent to it as stored at its end.
 class ApiWidget : public QWidget
 {
     Q_OBJECT
@@ -41,6 +45,7 @@ private:
 
     Ui::ApiWidget *ui;
     ApiProject *m_api = nullptr;
+    SharedRecord m_history;
     // Set during the wait for an answer: a second send then would interleave two answers.
     bool m_pending = false;
 };

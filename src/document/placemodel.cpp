@@ -1,6 +1,7 @@
 #include "document/placemodel.h"
 
 #include "app/vornsetting.h"
+#include "common/sharedrecord.h"
 #include "common/utils.h"
 #include "document/floorplan.h"
 #include "document/location.h"
@@ -432,13 +433,23 @@ void PlaceModel::loadCurrentPlace(const QString &token)
         setCurrentObject(place);
 }
 
-QVariantMap PlaceModel::readStates(const QString &token) const
+QJsonObject PlaceModel::readStates(const QString &token) const
 {
     QSettings settings;
     settings.beginGroup(QLatin1String(StatesGroup));
     const QByteArray bytes = settings.value(token).toByteArray();
     settings.endGroup();
-    return BinaryJson::FromBinaryData(bytes).object().toVariantMap();
+    return BinaryJson::FromBinaryData(bytes).object();
+}
+
+QJsonObject PlaceModel::statesShown(QJsonObject states) const
+{
+    for (const SubLocation *area : getSubLocations()) {
+        const QString areaUid = area->getUID();
+        if (!areaUid.isEmpty() && area->getCurFloorPlan())
+            states.insert(areaUid, area->getCurFloorPlan()->getUID());
+    }
+    return states;
 }
 
 void PlaceModel::saveStates(const QString &token)
@@ -446,23 +457,24 @@ void PlaceModel::saveStates(const QString &token)
     if (token.isEmpty())
         return;
     // Entries of areas that are gone stay: the stored object only grows.
-    QVariantMap states = readStates(token);
-    for (const SubLocation *area : getSubLocations()) {
-        const QString areaUid = area->getUID();
-        if (!areaUid.isEmpty() && area->getCurFloorPlan())
-            states.insert(areaUid, area->getCurFloorPlan()->getUID());
-    }
+    const QJsonObject loaded = m_loadedStates.value(token);
+    const QJsonObject shown = statesShown(loaded);
+    if (shown == loaded)
+        return;
+    const SharedRecord::Lock lock;
+    const QJsonValue merged = SharedRecord::merge(loaded, shown, readStates(token));
     QSettings settings;
     settings.beginGroup(QLatin1String(StatesGroup));
-    settings.setValue(token, BinaryJson::ToBinaryData(QJsonObject::fromVariantMap(states)));
+    settings.setValue(token, BinaryJson::ToBinaryData(merged.toObject()));
     settings.endGroup();
+    m_loadedStates.insert(token, shown);
 }
 
 void PlaceModel::loadStates(const QString &token)
 {
     if (token.isEmpty())
         return;
-    const QVariantMap states = readStates(token);
+    const QJsonObject states = readStates(token);
     for (SubLocation *area : getSubLocations()) {
         const auto stored = states.constFind(area->getUID());
         if (stored == states.constEnd())
@@ -470,6 +482,7 @@ void PlaceModel::loadStates(const QString &token)
         if (FloorPlan *plan = area->findFloorPlanByUID(stored.value().toString()))
             area->setCurFloorPlan(plan);
     }
+    m_loadedStates.insert(token, statesShown(states));
 }
 
 void PlaceModel::announce(eNotify code, IProperties *item)

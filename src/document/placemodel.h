@@ -3,6 +3,7 @@
 #include "document/imodel.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QSet>
 #include <QList>
 #include <QString>
@@ -100,7 +101,9 @@ public:
     void saveCurrentPlace(const QString &token);
     void loadCurrentPlace(const QString &token);
     // The floor plan current in each area, per project token, in the settings group
-    // "floor_plans" as a binary JSON object {area uid: plan uid}.
+    // "floor_plans" as a binary JSON object {area uid: plan uid}. Every running copy of the
+    // program shares them: a save writes only the areas whose plan changed since the load,
+    // into the object as stored at that moment.
     void saveStates(const QString &token);
     void loadStates(const QString &token);
 
@@ -114,9 +117,13 @@ private:
     void announce(eNotify code, IProperties *item);
     // Clears the current object when it is the item or lies inside it.
     void dropCurrentInside(IProperties *item);
-    QVariantMap readStates(const QString &token) const;
+    QJsonObject readStates(const QString &token) const;
+    // The plan of each area with one, over the given states.
+    QJsonObject statesShown(QJsonObject states) const;
 
     QList<Location *> m_locations;
     IProperties *m_currentObject = nullptr;
     bool m_fileChanges = false;
+    // Per project token, the states as the load left them shown.
+    QHash<QString, QJsonObject> m_loadedStates;
 };

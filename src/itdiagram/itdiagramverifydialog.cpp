@@ -9,6 +9,7 @@
 #include "itdiagram/itdiagramverifythread.h"
 
 #include <QIcon>
+#include <QJsonArray>
 #include <QSettings>
 
 using namespace ITDiagramVerify;
@@ -47,7 +48,8 @@ QString stateName(int state)
 
 ITDiagramVerifyDialog::ITDiagramVerifyDialog(QWidget *parent)
     : QDialog(parent),
-      ui(new Ui::ITDiagramVerifyDialog)
+      ui(new Ui::ITDiagramVerifyDialog),
+      m_storedAddresses(SharedRecord::settingsTextList(kGroup, kValues, kHistoryLimit))
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -76,7 +78,7 @@ void ITDiagramVerifyDialog::loadSettings()
     if (!geometry.isEmpty())
         WindowGeometry::restoreSaved(this, geometry);
     ui->combo_box_address->clear();
-    ui->combo_box_address->addItems(settings.value(kValues).toStringList());
+    ui->combo_box_address->addItems(SharedRecord::texts(m_storedAddresses.load()));
 }
 
 void ITDiagramVerifyDialog::saveSettings()
@@ -88,10 +90,13 @@ void ITDiagramVerifyDialog::saveSettings()
         if (value.indexOf(QLatin1Char('.'), 1) > 0)
             values.append(value);
     }
-    QSettings settings;
-    settings.beginGroup(kGroup);
-    settings.setValue(kGeometry, saveGeometry());
-    settings.setValue(kValues, values);
+    {
+        QSettings settings;
+        settings.beginGroup(kGroup);
+        settings.setValue(kGeometry, saveGeometry());
+        settings.endGroup();
+    }
+    m_storedAddresses.save(QJsonArray::fromStringList(values), SharedRecord::KeepMine);
 }
 
 void ITDiagramVerifyDialog::updateControls(ePhase phase)

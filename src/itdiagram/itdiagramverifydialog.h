@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/sharedrecord.h"
 #include "itdiagram/itdiagramverify.h"
 
 #include <QDialog>
@@ -50,4 +51,6 @@ private:
     QMap<int, QString> m_messages;
     bool m_passed = false;
     ITDiagramVerifyThread *m_worker = nullptr;
+    // The addresses tried, shared by every running copy of the program: each adds its own.
+    SharedRecord m_storedAddresses;
 };

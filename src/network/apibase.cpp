@@ -9,10 +9,8 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QTimer>
 
-#include <algorithm>
 
 namespace {
 // Shared by every client of every thread: ids run 13..10000, then 1..10000 again.
@@ -30,31 +28,6 @@ bool isLogInPath(const QString &path)
     if (query >= 0)
         bare = bare.left(query);
     return bare == ApiBase::LogInPath || bare == ApiBase::RefreshTokenPath;
-}
-
-// Names whose values are secrets, without regard to case: a name that holds "password",
-// "passwd" or "secret" ("client_secret", "PasswordConfirm"), or that is or ends in "token",
-// "pwd", an API key, "authorization", "cookie" or a session id ("X-User-Token",
-// "refresh_token", "authToken", "x-api-key", "Set-Cookie"). "X-User-Email" or "token_type"
-// stay readable. A bare "token" counts only where the caller says it is a name.
-bool isSecretName(const QStringRef &name, bool bareTokenIsSecret)
-{
-    static const QLatin1String held[] = {QLatin1String("password"), QLatin1String("passwd"),
-                                         QLatin1String("secret")};
-    static const QLatin1String endings[] = {QLatin1String("token"),         QLatin1String("pwd"),
-                                            QLatin1String("apikey"),        QLatin1String("api_key"),
-                                            QLatin1String("api-key"),       QLatin1String("authorization"),
-                                            QLatin1String("cookie"),        QLatin1String("sessionid"),
-                                            QLatin1String("session_id"),    QLatin1String("session-id")};
-    for (const QLatin1String &word : held) {
-        if (name.contains(word, Qt::CaseInsensitive))
-            return true;
-    }
-    for (const QLatin1String &ending : endings) {
-        if (name.endsWith(ending, Qt::CaseInsensitive))
-            return bareTokenIsSecret || name.size() > ending.size() || ending != QLatin1String("token");
-    }
-    return false;
 }
 }
 
@@ -115,134 +88,6 @@ int ApiBase::getTimeOut(Network::eSendType type) const
 void ApiBase::setTimeOutDivisorForTests(int divisor)
 {
     g_timeOutDivisor.store(qMax(1, divisor));
-}
-
-QString ApiBase::maskSecrets(const QString &text)
-{
-    struct Cut
-    {
-        int start;
-        int length;
-        QString replacement;
-    };
-    QList<Cut> cuts;
-    // Ranges already masked are not looked at again by a later rule.
-    const auto taken = [&cuts](int position) {
-        for (const Cut &cut : qAsConst(cuts)) {
-            if (position >= cut.start && position < cut.start + cut.length)
-                return true;
-        }
-        return false;
-    };
-    const auto mask = [&cuts, &taken](int start, int length, const QString &replacement) {
-        if (length > 0 && !taken(start))
-            cuts.append({start, length, replacement});
-    };
-
-    // Most texts name no secret at all, and a large answer is then handed back without the
-    // passes below. The stems cover every name isSecretName() takes.
-    static const QRegularExpression secretStem(
-        QStringLiteral("pass|secret|token|pwd|key|authorization|cookie|session"),
-        QRegularExpression::CaseInsensitiveOption);
-    const bool namesSecrets = secretStem.match(text).hasMatch();
-    if (!namesSecrets && !text.contains(QLatin1String("://")))
-        return text;
-
-    if (namesSecrets) {
-        // JSON members, in any nesting: "name": "value" or a number. An empty value shows that
-        // nothing was given and stays.
-        static const QRegularExpression jsonMember(
-            QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.){1,200})\"\\s*:\\s*(\"(?:[^\"\\\\]|\\\\.)*\"|-?\\d[0-9.eE+-]*)"));
-        for (auto it = jsonMember.globalMatch(text); it.hasNext();) {
-            const QRegularExpressionMatch match = it.next();
-            if (isSecretName(match.capturedRef(1), true) && match.capturedRef(2) != QLatin1String("\"\""))
-                mask(match.capturedStart(2), match.capturedLength(2), QStringLiteral("\"***\""));
-        }
-
-        // Header fields, "Name: value", at the start of a line or inside one. A field of its own
-        // line masks the rest of the line (a password may hold blanks); one inside a line masks a
-        // word, so the fields after it stay readable. A bare "token" inside a line is prose
-        // ("Refresh user token: ..."), not a field.
-        static const QRegularExpression headerField(
-            QStringLiteral("(?<![\\w-])([A-Za-z][A-Za-z0-9_-]*)[ \\t]*:[ \\t]*(?=[^\\s])"));
-        static const QRegularExpression authScheme(
-            QStringLiteral("^(?:Bearer|Basic|Digest|Token|Negotiate|NTLM)[ \\t]+(?=\\S)"),
-            QRegularExpression::CaseInsensitiveOption);
-        static const QRegularExpression word(QStringLiteral("^[^\\s,;)\\]}]+"));
-        // Whether only blanks stand between the start of the line and the field, followed along
-        // the text once however long its lines are.
-        int scanned = 0;
-        bool blankSoFar = true;
-        for (auto it = headerField.globalMatch(text); it.hasNext();) {
-            const QRegularExpressionMatch match = it.next();
-            const QStringRef name = match.capturedRef(1);
-            for (const int nameStart = match.capturedStart(1); scanned < nameStart; ++scanned) {
-                const QChar c = text.at(scanned);
-                if (c == QLatin1Char('\n'))
-                    blankSoFar = true;
-                else if (!c.isSpace())
-                    blankSoFar = false;
-            }
-            const bool ownLine = blankSoFar;
-            if (!isSecretName(name, ownLine))
-                continue;
-            int valueStart = match.capturedEnd(0);
-            int lineEnd = text.indexOf(QLatin1Char('\n'), valueStart);
-            if (lineEnd < 0)
-                lineEnd = text.size();
-            if (lineEnd > valueStart && text.at(lineEnd - 1) == QLatin1Char('\r'))
-                --lineEnd;
-            QStringRef value = text.midRef(valueStart, lineEnd - valueStart);
-            if (name.endsWith(QLatin1String("authorization"), Qt::CaseInsensitive)) {
-                const QRegularExpressionMatch scheme = authScheme.match(value);
-                if (scheme.hasMatch()) {
-                    valueStart += scheme.capturedLength();
-                    value = value.mid(scheme.capturedLength());
-                }
-            }
-            int length = value.size();
-            if (!ownLine && !name.endsWith(QLatin1String("cookie"), Qt::CaseInsensitive))
-                length = word.match(value).capturedLength();
-            if (text.midRef(valueStart, length) != QLatin1String("***"))
-                mask(valueStart, length, QStringLiteral("***"));
-        }
-
-        // Query strings and form bodies: name=value after "?", "&", ";" or a blank.
-        static const QRegularExpression formField(
-            QStringLiteral("(?:^|(?<=[?&;\\s]))([A-Za-z][A-Za-z0-9_.\\[\\]-]*)=([^&\\s#;\"',)}\\]]+)"));
-        for (auto it = formField.globalMatch(text); it.hasNext();) {
-            const QRegularExpressionMatch match = it.next();
-            if (isSecretName(match.capturedRef(1), true) && match.capturedRef(2) != QLatin1String("***"))
-                mask(match.capturedStart(2), match.capturedLength(2), QStringLiteral("***"));
-        }
-    }
-
-    // The password of a URL's user information: scheme://user:password@host.
-    static const QRegularExpression userInfo(
-        QStringLiteral("\\b[A-Za-z][A-Za-z0-9+.-]*://[^/\\s:@]+:([^/\\s@]+)@"));
-    for (auto it = userInfo.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        if (match.capturedRef(1) != QLatin1String("***"))
-            mask(match.capturedStart(1), match.capturedLength(1), QStringLiteral("***"));
-    }
-
-    if (cuts.isEmpty())
-        return text;
-    // Ranges that overlap become one, masked as a whole.
-    std::sort(cuts.begin(), cuts.end(), [](const Cut &a, const Cut &b) { return a.start < b.start; });
-    QList<Cut> merged;
-    for (const Cut &cut : qAsConst(cuts)) {
-        if (!merged.isEmpty() && cut.start < merged.last().start + merged.last().length) {
-            Cut &last = merged.last();
-            last.length = qMax(last.start + last.length, cut.start + cut.length) - last.start;
-            continue;
-        }
-        merged.append(cut);
-    }
-    QString masked = text;
-    for (int i = merged.size() - 1; i >= 0; --i)
-        masked.replace(merged.at(i).start, merged.at(i).length, merged.at(i).replacement);
-    return masked;
 }
 
 IProperties ApiBase::buildRecord(int id, const QString &path, Network::eSendType type, Network::eCustomer customer,

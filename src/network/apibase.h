@@ -72,9 +72,13 @@ public:
     static void setTimeOutDivisorForTests(int divisor);
 
     // Texts shown or logged never show secrets: the values of secret names (passwords,
-    // secrets, tokens, API keys, authorization and cookies, in any letter case) become "***"
-    // in JSON members, header fields (at the start of a line or inside one; an authorization
-    // keeps its scheme, "Bearer ***"), query strings and form bodies, and a URL's password.
+    // secrets, tokens, API and private keys, authorization, cookies, session ids and
+    // credentials, in any letter case) become "***" in JSON members (also JSON inside a JSON
+    // string, and the pairs of Qt's debug form of a hash; an array or object under such a name
+    // goes whole), header fields (at the start of a line or inside one; an authorization
+    // keeps its scheme, "Bearer ***"), query strings, fragments and form bodies (names
+    // percent-encoded or not), and a URL's password. One pass over the text: the time grows
+    // with the text's length alone. Safe to call from any thread.
     static QString maskSecrets(const QString &text);
 
 signals:

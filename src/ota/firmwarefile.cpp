@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 
 #include <algorithm>
 
@@ -90,6 +89,7 @@ QString notFirmwareText(const QString &fileName)
 
 FirmwareFile::FirmwareFile(WarningHandler warn)
     : m_warn(std::move(warn))
+    , m_storedRecentFiles(SharedRecord::settingsTextList(kSettingsGroup, kSettingsFiles, kMaxRecentFiles))
 {
 }
 
@@ -339,16 +339,12 @@ QStringList FirmwareFile::existingRecentFiles() const
 
 void FirmwareFile::readRecentFiles()
 {
-    QSettings settings;
-    settings.beginGroup(kSettingsGroup);
-    m_recentFiles = settings.value(kSettingsFiles).toStringList();
+    m_recentFiles = SharedRecord::texts(m_storedRecentFiles.load());
 }
 
-void FirmwareFile::writeRecentFiles() const
+void FirmwareFile::writeRecentFiles()
 {
-    QSettings settings;
-    settings.beginGroup(kSettingsGroup);
-    settings.setValue(kSettingsFiles, QVariant(m_recentFiles.mid(0, kMaxRecentFiles)));
+    m_storedRecentFiles.save(QJsonArray::fromStringList(m_recentFiles), SharedRecord::KeepMine);
 }
 
 QString FirmwareFile::boardText(const QVariantMap &record, const QString &separator)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/sharedrecord.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -59,8 +61,10 @@ public:
     // Those of the recent paths whose file exists, for the file menu.
     QStringList existingRecentFiles() const;
     // The list in the settings group "OTAWindow", key "files"; written cut to its first 15.
+    // Every running copy of the program shares it: a write adds the paths this copy loaded
+    // and drops those it found gone since it read the list, to the list as stored then.
     void readRecentFiles();
-    void writeRecentFiles() const;
+    void writeRecentFiles();
 
     // The file panel: its label text ("-" with nothing loaded) and tool tip (empty with
     // nothing loaded, the path for an image, a rich-text summary for a package).
@@ -84,4 +88,5 @@ private:
     WarningHandler m_warn;
     QVariantMap m_record;
     QStringList m_recentFiles;
+    SharedRecord m_storedRecentFiles;
 };

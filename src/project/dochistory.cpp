@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QSettings>
 
 const char *const DocHistory::SettingsGroup = "DocHistory";
@@ -25,21 +26,74 @@ QString text(const IProperties &properties, const QString &key)
 {
     return properties.value(key).toString();
 }
+
+// The lists as stored: "recent" is absent when nothing is stored under it, an empty list
+// when what is stored cannot be read (an object, bytes that are no binary JSON at all).
+QJsonValue readStored()
+{
+    QSettings settings;
+    settings.beginGroup(QLatin1String(DocHistory::SettingsGroup));
+    const QByteArray recent = settings.value(QLatin1String(DocHistory::RecentKey)).toByteArray();
+    const QStringList urls = settings.value(QLatin1String(DocHistory::UrlsKey)).toStringList();
+    settings.endGroup();
+    QJsonObject stored{{QLatin1String(DocHistory::UrlsKey), QJsonArray::fromStringList(urls)}};
+    if (!recent.isEmpty())
+        stored.insert(QLatin1String(DocHistory::RecentKey), BinaryJson::FromBinaryData(recent).array());
+    return stored;
+}
+
+// One project, one item: two copies may each have recorded the same project anew, and the
+// first (the one put in front) is kept.
+QString projectKey(const QJsonObject &item)
+{
+    const QString path = item.value(kFilePath).toString();
+    if (!path.isEmpty())
+        return QLatin1Char('f') + path;
+    return QStringList{QStringLiteral("s"), item.value(kUrl).toString(), item.value(kLogin).toString(),
+                       item.value(kProject).toString()}
+        .join(QLatin1Char('\n'));
+}
+
+QJsonValue writeStored(const QJsonValue &value)
+{
+    const QJsonObject merged = value.toObject();
+    QJsonArray recent;
+    QSet<QString> projects;
+    for (const QJsonValue &entry : merged.value(QLatin1String(DocHistory::RecentKey)).toArray()) {
+        const QJsonObject item = entry.toObject();
+        if (item.isEmpty() || recent.size() >= DocHistory::kMaxSavedItems)
+            continue;
+        const QString key = projectKey(item);
+        if (projects.contains(key))
+            continue;
+        projects.insert(key);
+        recent.append(item);
+    }
+    const QJsonArray urls = merged.value(QLatin1String(DocHistory::UrlsKey)).toArray();
+    QSettings settings;
+    settings.beginGroup(QLatin1String(DocHistory::SettingsGroup));
+    settings.setValue(QLatin1String(DocHistory::RecentKey), BinaryJson::ToBinaryData(recent));
+    settings.setValue(QLatin1String(DocHistory::UrlsKey), SharedRecord::texts(urls));
+    settings.endGroup();
+    return QJsonObject{{QLatin1String(DocHistory::RecentKey), recent}, {QLatin1String(DocHistory::UrlsKey), urls}};
+}
+} // namespace
+
+DocHistory::DocHistory()
+    : m_record(readStored, writeStored)
+{
 }
 
 bool DocHistory::load()
 {
-    QSettings settings;
-    settings.beginGroup(QLatin1String(SettingsGroup));
-    const QByteArray recent = settings.value(QLatin1String(RecentKey)).toByteArray();
-    m_urls = settings.value(QLatin1String(UrlsKey)).toStringList();
-    settings.endGroup();
-    if (recent.isEmpty())
+    const QJsonObject stored = m_record.load().toObject();
+    m_urls.clear();
+    for (const QJsonValue &url : stored.value(QLatin1String(UrlsKey)).toArray())
+        m_urls.append(url.toString());
+    if (!stored.contains(QLatin1String(RecentKey)))
         return false;
-    // An object, or bytes that are no binary JSON at all, read as an empty array.
-    const QJsonArray array = BinaryJson::FromBinaryData(recent).array();
     m_items.clear();
-    for (const QJsonValue &value : array) {
+    for (const QJsonValue &value : stored.value(QLatin1String(RecentKey)).toArray()) {
         const QVariantHash hash = value.toObject().toVariantHash();
         if (hash.isEmpty())
             continue;
@@ -51,16 +105,14 @@ bool DocHistory::load()
     return true;
 }
 
-bool DocHistory::save() const
+bool DocHistory::save()
 {
-    QJsonArray array;
-    for (int i = 0; i < m_items.size() && i < kMaxSavedItems; ++i)
-        array.append(QJsonObject::fromVariantHash(m_items.at(i)));
-    QSettings settings;
-    settings.beginGroup(QLatin1String(SettingsGroup));
-    settings.setValue(QLatin1String(RecentKey), BinaryJson::ToBinaryData(array));
-    settings.setValue(QLatin1String(UrlsKey), m_urls);
-    settings.endGroup();
+    QJsonArray recent;
+    for (const IProperties &item : qAsConst(m_items))
+        recent.append(QJsonObject::fromVariantHash(item));
+    const QJsonObject mine{{QLatin1String(RecentKey), recent},
+                           {QLatin1String(UrlsKey), QJsonArray::fromStringList(m_urls)}};
+    m_record.save(mine, SharedRecord::KeepMine);
     return true;
 }
 

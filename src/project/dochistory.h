@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/sharedrecord.h"
 #include "document/iproperties.h"
 
 #include <QList>
@@ -15,9 +16,15 @@ class Document;
 //
 // An item with a "filepath" is a file item; without one it is a server item. Items compare
 // by exact text; a missing key reads as empty text.
+//
+// Every running copy of the program shares the stored lists: a save writes the items and
+// addresses this copy put in front or removed since it last loaded or saved into the lists as
+// they are stored at that moment, so that what another copy recorded meanwhile stays.
 class DocHistory
 {
 public:
+    DocHistory();
+
     static const char *const SettingsGroup;
     static const char *const RecentKey;
     static const char *const UrlsKey;
@@ -27,7 +34,8 @@ public:
     // Replaces the lists with the stored ones. Stored items that cannot be read give an empty
     // list; no stored items leave the list as it is. True when items were stored.
     bool load();
-    bool save() const;
+    // Writes this copy's changes; the lists in memory stay this copy's own.
+    bool save();
 
     // Records the document's project as a file or server item at the front and saves. False,
     // and nothing changes, for a document that names neither a file nor a server project
@@ -63,4 +71,5 @@ private:
 
     QList<IProperties> m_items;
     QStringList m_urls;
+    SharedRecord m_record;
 };

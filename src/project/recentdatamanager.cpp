@@ -66,10 +66,19 @@ void RecentDataManager::Shut()
 }
 
 RecentDataManager::RecentDataManager()
+    : m_lists([this] { return readLists(); }, [](const QJsonValue &lists) {
+        QSettings settings;
+        settings.beginGroup(kGroup);
+        settings.setValue(kDataKey, BinaryJson::ToBinaryData(QJsonDocument(lists.toObject())).toBase64());
+        settings.endGroup();
+        return lists;
+    })
+    , m_passwordFile([this] { return readPasswords(); },
+                     [this](const QJsonValue &passwords) { return writePasswords(passwords); })
 {
-    loadPasswords();
-    if (!loadNew())
-        loadOld();
+    takePasswords(m_passwordFile.load().toObject());
+    // Passwords an older run left in the lists win over the file's (see takeLists).
+    takeLists(m_lists.load().toObject());
 }
 
 RecentDataManager::~RecentDataManager()
@@ -121,6 +130,7 @@ void RecentDataManager::setServer(const QString &server)
 {
     m_servers.removeAll(server);
     m_servers.prepend(server);
+    saveNew();
 }
 
 void RecentDataManager::setCredential(const QString &login, const QString &site, const QString &password)
@@ -138,22 +148,51 @@ void RecentDataManager::setCredential(const QString &login, const QString &site,
         m_passwords.remove(key);
     else
         m_passwords.insert(key, password);
+    saveNew();
 }
 
-bool RecentDataManager::loadNew()
+// The lists as stored; when the current form holds none, the legacy form's, turned into the
+// current form.
+QJsonValue RecentDataManager::readLists() const
 {
-    const QByteArray bytes = readBlob(kGroup);
-    if (bytes.isEmpty())
-        return false;
-    const QJsonObject object = BinaryJson::FromBinaryData(bytes).object();
-    m_servers = textsOf(object.value(kServers).toArray());
+    const QJsonObject current = BinaryJson::FromBinaryData(readBlob(kGroup)).object();
+    if (!current.value(kServers).toArray().isEmpty() || !current.value(kCredentials).toArray().isEmpty())
+        return current;
+    const QJsonObject legacy = BinaryJson::FromBinaryData(readBlob(kLegacyGroup)).object();
+    QJsonArray credentials;
+    for (const QString &text : textsOf(legacy.value(kLogins).toArray())) {
+        const QStringList parts = text.split(QLatin1Char('/'));
+        credentials.append(QJsonObject{{kLogin, parts.at(0)},
+                                       {kSite, parts.size() >= 2 ? parts.at(1) : QString()},
+                                       {kPassword, QString()}});
+    }
+    return QJsonObject{{kServers, legacy.value(kServers).toArray()}, {kCredentials, credentials}};
+}
+
+void RecentDataManager::saveNew()
+{
+    takeLists(m_lists.save(listsJson()).toObject());
+    // Written after the lists, so that only the passwords of the logins they hold now go in.
+    takePasswords(m_passwordFile.save(passwordsJson()).toObject());
+}
+
+QJsonObject RecentDataManager::listsJson() const
+{
+    QJsonArray credentials;
+    for (const Credential &credential : m_credentials)
+        credentials.append(QJsonObject{{kLogin, credential.login}, {kSite, credential.site}, {kPassword, QString()}});
+    return QJsonObject{{kServers, QJsonArray::fromStringList(m_servers)}, {kCredentials, credentials}};
+}
+
+void RecentDataManager::takeLists(const QJsonObject &lists)
+{
+    m_servers = textsOf(lists.value(kServers).toArray());
     m_credentials.clear();
     // A blob written by an older run holds passwords in the clear. Such a run came after
     // the one that wrote the file, so its passwords win; they move to the file at the next
     // save. The first entry of a login and site is its newest.
     QHash<Key, QString> blobPasswords;
-    const QJsonArray credentials = object.value(kCredentials).toArray();
-    for (const QJsonValue &value : credentials) {
+    for (const QJsonValue &value : lists.value(kCredentials).toArray()) {
         const QJsonObject entry = value.toObject();
         const Credential credential{entry.value(kLogin).toString(), entry.value(kSite).toString(), QString()};
         m_credentials.append(credential);
@@ -164,32 +203,6 @@ bool RecentDataManager::loadNew()
     }
     for (auto it = blobPasswords.cbegin(); it != blobPasswords.cend(); ++it)
         m_passwords.insert(it.key(), it.value());
-    return !m_servers.isEmpty() || !m_credentials.isEmpty();
-}
-
-void RecentDataManager::loadOld()
-{
-    const QJsonObject object = BinaryJson::FromBinaryData(readBlob(kLegacyGroup)).object();
-    m_servers = textsOf(object.value(kServers).toArray());
-    m_credentials.clear();
-    const QStringList logins = textsOf(object.value(kLogins).toArray());
-    for (const QString &text : logins) {
-        const QStringList parts = text.split(QLatin1Char('/'));
-        m_credentials.append(Credential{parts.at(0), parts.size() >= 2 ? parts.at(1) : QString(), QString()});
-    }
-}
-
-void RecentDataManager::saveNew()
-{
-    QJsonArray credentials;
-    for (const Credential &credential : qAsConst(m_credentials))
-        credentials.append(QJsonObject{{kLogin, credential.login}, {kSite, credential.site}, {kPassword, QString()}});
-    const QJsonObject object{{kServers, QJsonArray::fromStringList(m_servers)}, {kCredentials, credentials}};
-    QSettings settings;
-    settings.beginGroup(kGroup);
-    settings.setValue(kDataKey, BinaryJson::ToBinaryData(QJsonDocument(object)).toBase64());
-    settings.endGroup();
-    savePasswords();
 }
 
 QString RecentDataManager::passwordFilePath()
@@ -204,44 +217,80 @@ RecentDataManager::Credential RecentDataManager::withPassword(const Credential &
                       m_passwords.value(Key(credential.login, credential.site))};
 }
 
-void RecentDataManager::loadPasswords()
+namespace {
+// In the JSON form of the passwords each login and site is one key.
+QString passwordKey(const QString &login, const QString &site)
+{
+    return login + QLatin1Char('\n') + site;
+}
+} // namespace
+
+QJsonObject RecentDataManager::passwordsJson() const
+{
+    QJsonObject passwords;
+    for (auto it = m_passwords.cbegin(); it != m_passwords.cend(); ++it)
+        passwords.insert(passwordKey(it.key().first, it.key().second), it.value());
+    return passwords;
+}
+
+void RecentDataManager::takePasswords(const QJsonObject &passwords)
 {
     m_passwords.clear();
+    for (auto it = passwords.constBegin(); it != passwords.constEnd(); ++it) {
+        const int split = it.key().indexOf(QLatin1Char('\n'));
+        const QString password = it.value().toString();
+        if (split >= 0 && !password.isEmpty())
+            m_passwords.insert(Key(it.key().left(split), it.key().mid(split + 1)), password);
+    }
+}
+
+QJsonValue RecentDataManager::readPasswords()
+{
+    QJsonObject passwords;
     QFile file(passwordFilePath());
     if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        warn(QStringLiteral("Saved passwords cannot be read: %1").arg(file.errorString()));
-        return;
-    }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        warn(QStringLiteral("Saved passwords cannot be read: %1 is not a valid file").arg(file.fileName()));
-        return;
+        return passwords;
+    // A file others may read (left by an older run, or copied in) is made owner-only at once.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (QFileInfo(file).isFile() && (file.permissions() & others))
+        file.setPermissions(file.permissions() & ~others);
+    const bool readable = file.open(QIODevice::ReadOnly);
+    QJsonParseError error{};
+    const QJsonDocument document = readable ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
+    if (!readable || error.error != QJsonParseError::NoError || !document.isObject()) {
+        if (!m_unreadableSaid) {
+            warn(readable ? QStringLiteral("Saved passwords cannot be read: %1 is not a valid file").arg(file.fileName())
+                          : QStringLiteral("Saved passwords cannot be read: %1").arg(file.errorString()));
+        }
+        m_unreadableSaid = true;
+        return passwords;
     }
     const QJsonArray entries = document.object().value(kPasswords).toArray();
     for (const QJsonValue &value : entries) {
         const QJsonObject entry = value.toObject();
+        const QString key = passwordKey(entry.value(kLogin).toString(), entry.value(kSite).toString());
         const QString password = entry.value(kPassword).toString();
-        if (!password.isEmpty())
-            m_passwords.insert(Key(entry.value(kLogin).toString(), entry.value(kSite).toString()), password);
+        if (!password.isEmpty() && !passwords.contains(key))
+            passwords.insert(key, password);
     }
+    return passwords;
 }
 
 // Only the passwords of remembered logins are written, so a forgotten entry leaves nothing
 // behind. The file is owner-only before a byte is written and replaces the old one whole.
-bool RecentDataManager::savePasswords() const
+QJsonValue RecentDataManager::writePasswords(const QJsonValue &passwords)
 {
+    const QJsonObject all = passwords.toObject();
+    QJsonObject written;
     QJsonArray entries;
-    QHash<Key, bool> written;
-    for (const Credential &credential : m_credentials) {
-        const Key key(credential.login, credential.site);
-        const QString password = m_passwords.value(key);
+    for (const Credential &credential : qAsConst(m_credentials)) {
+        const QString key = passwordKey(credential.login, credential.site);
+        const QString password = all.value(key).toString();
         if (password.isEmpty() || written.contains(key))
             continue;
-        written.insert(key, true);
-        entries.append(QJsonObject{{kLogin, key.first}, {kSite, key.second}, {kPassword, password}});
+        written.insert(key, password);
+        entries.append(QJsonObject{{kLogin, credential.login}, {kSite, credential.site}, {kPassword, password}});
     }
     const QString path = passwordFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -250,7 +299,9 @@ bool RecentDataManager::savePasswords() const
                        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
                        && file.write(QJsonDocument(QJsonObject{{kPasswords, entries}}).toJson(QJsonDocument::Compact)) >= 0
                        && file.commit();
-    if (!saved)
+    if (saved)
+        m_unreadableSaid = false;
+    else
         warn(QStringLiteral("Saved passwords cannot be written to %1: %2").arg(path, file.errorString()));
-    return saved;
+    return written;
 }

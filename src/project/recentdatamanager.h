@@ -1,13 +1,19 @@
 #pragma once
 
+#include "common/sharedrecord.h"
+
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
 // Remembers the location servers and the logins a user has used, so that the login screens
-// can offer them again. Read once when the instance is made, written once at Shut.
+// can offer them again. Read when the instance is made; every change is written at once.
+// Every running copy of the program shares the lists and the passwords: a copy writes only
+// what it changed, into what is stored at that moment, and then holds the result, so that
+// neither the logins nor the passwords another copy remembered meanwhile are lost.
 //
 // Servers and logins live in the settings store ("RecentManager"/"data"); their passwords
 // never go there (the blob carries them as ""), but into an owner-only file in the per-user
@@ -43,12 +49,12 @@ public:
     // trailing slashes or backslashes.
     static QString TrimUrl(const QString &url);
 
+    // Both write at once.
     void setServer(const QString &server);
     // An empty password forgets the saved one of that login and site.
     void setCredential(const QString &login, const QString &site, const QString &password);
 
-    bool loadNew();
-    void loadOld();
+    // Writes what this copy changed since it last read or wrote the lists and the passwords.
     void saveNew();
 
     // The file that holds the saved passwords.
@@ -63,10 +69,21 @@ private:
     RecentDataManager &operator=(const RecentDataManager &) = delete;
 
     Credential withPassword(const Credential &credential) const;
-    void loadPasswords();
-    bool savePasswords() const;
+    // The stored forms as JSON, and this copy's lists and passwords made from them.
+    QJsonValue readLists() const;
+    QJsonValue readPasswords();
+    QJsonValue writePasswords(const QJsonValue &passwords);
+    QJsonObject listsJson() const;
+    QJsonObject passwordsJson() const;
+    void takeLists(const QJsonObject &lists);
+    void takePasswords(const QJsonObject &passwords);
 
     static RecentDataManager *m_this;
+
+    SharedRecord m_lists;
+    SharedRecord m_passwordFile;
+    // The password file could not be read: said once, not at every change.
+    bool m_unreadableSaid = false;
 
     QStringList m_servers;
     // Login and site of each entry; the password field is not used here.

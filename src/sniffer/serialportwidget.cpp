@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QMutexLocker>
 #include <QPlainTextEdit>
@@ -35,6 +36,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+
+#include <limits>
 
 const char *const SerialPortWidget::SettingsGroup = "SerialPortWidget";
 
@@ -91,6 +94,8 @@ void SerialPortWidget::setPortDialogRunner(const PortDialogRunner &runner)
 SerialPortWidget::SerialPortWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::SerialPortWidget)
+    , m_storedCommands(SharedRecord::settingsTextList(QLatin1String(SettingsGroup), QStringLiteral("Commands"),
+                                                      std::numeric_limits<int>::max()))
 {
     ui->setupUi(this);
     connect(ui->field_command->lineEdit(), &QLineEdit::returnPressed, this, &SerialPortWidget::onReturnPressed);
@@ -148,7 +153,7 @@ void SerialPortWidget::loadSettings()
     QSettings settings;
     settings.beginGroup(QLatin1String(SettingsGroup));
     ui->field_command->clear();
-    ui->field_command->addItems(settings.value(QStringLiteral("Commands")).toStringList());
+    ui->field_command->addItems(SharedRecord::texts(m_storedCommands.load()));
     m_logFolder = settings.value(QStringLiteral("LogDir")).toString();
     if (m_logFolder.isEmpty())
         m_logFolder = documentsFolder();
@@ -161,12 +166,14 @@ void SerialPortWidget::loadSettings()
 
 void SerialPortWidget::saveSettings()
 {
-    QSettings settings;
-    settings.beginGroup(QLatin1String(SettingsGroup));
-    settings.setValue(QStringLiteral("Commands"), ui->field_command->items());
-    settings.setValue(QStringLiteral("LogDir"), m_logFolder);
-    settings.setValue(QStringLiteral("Limit"), m_viewLimit);
-    settings.endGroup();
+    {
+        QSettings settings;
+        settings.beginGroup(QLatin1String(SettingsGroup));
+        settings.setValue(QStringLiteral("LogDir"), m_logFolder);
+        settings.setValue(QStringLiteral("Limit"), m_viewLimit);
+        settings.endGroup();
+    }
+    m_storedCommands.save(QJsonArray::fromStringList(ui->field_command->items()), SharedRecord::KeepMine);
 }
 
 void SerialPortWidget::setEnabledCommandBar(bool enabled)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/boundedtextfeed.h"
+#include "common/sharedrecord.h"
 #include "sniffer/serialportparser.h"
 
 #include <QFile>
@@ -149,6 +150,8 @@ private:
     qint64 m_logNotWritten = 0;
     bool m_logFailing = false;
     QString m_logFolder;
+    // The commands sent, shared by every running copy of the program: each adds its own.
+    SharedRecord m_storedCommands;
     QString m_logFilePath;
     bool m_show = false;
     mutable QMutex m_showLock;

@@ -11,8 +11,10 @@
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QLabel>
@@ -144,6 +146,17 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(window.grab().save(folder.filePath(QStringLiteral("api_console.png"))));
 
+        // A request typed with secrets: the pane and the history's list show it masked.
+        request->setEditText(QStringLiteral("api/tdoa/settings/?password=hunter2&token=SECRETTOK44"));
+        QTest::mouseClick(child<QPushButton>(api, "button_send"), Qt::LeftButton);
+        QVERIFY(!result->toPlainText().contains(QStringLiteral("hunter2")));
+        QCoreApplication::processEvents();
+        QVERIFY(window.grab().save(folder.filePath(QStringLiteral("api_console_masked.png"))));
+        request->showPopup();
+        QTRY_VERIFY(request->view()->isVisible());
+        QVERIFY(request->view()->window()->grab().save(folder.filePath(QStringLiteral("api_history.png"))));
+        request->hidePopup();
+
         ApiEndPointsDialog catalogue(api);
         QImage shot;
         whenShown(&catalogue, [&] {
@@ -200,6 +213,9 @@ private slots:
     void timeAndSize();
     void historyKeepsTheThirtyMostRecent();
     void resendingMovesToTheFront();
+    void historyKeepsSecretsMasked();
+    void anOlderHistoryIsMaskedWhenRead();
+    void historiesOfTwoConsolesAreBothKept();
     void answersAreNeverMarkup();
     void sendWhilePendingDoesNothing();
     void catalogueFillsTheFieldOnly_data();
@@ -508,6 +524,68 @@ void TestApiWidget::resendingMovesToTheFront()
     QCOMPARE(console.history(), QStringList({"api/Nodes/", "api/anchors/", "api/zones/", "api/nodes/"}));
 }
 
+// A path typed with secrets goes to the server as typed; the pane, the list and the settings
+// file show it masked by the pane's rule, and the field keeps it as typed to send it again.
+void TestApiWidget::historyKeepsSecretsMasked()
+{
+    const QString typed = QStringLiteral("api/tdoa/settings/?password=hunter2&token=SECRETTOK44");
+    const QString masked = QStringLiteral("api/tdoa/settings/?password=***&token=***");
+    {
+        Console console;
+        DocumentsManager::Instance()->setCurrentDocument(m_document.get());
+        console.sendPath(typed);
+        QCOMPARE(m_sim.server().requestLog().last().query, QStringLiteral("password=hunter2&token=SECRETTOK44"));
+        QVERIFY2(console.paragraphs().first().endsWith(masked), qPrintable(console.paragraphs().first()));
+        QCOMPARE(console.history(), QStringList{masked});
+        QCOMPARE(console.request->currentText(), typed);
+
+        // Sent again, as typed or picked from the list, it stays one entry.
+        console.sendPath(typed);
+        console.sendPath(masked);
+        QCOMPARE(console.history(), QStringList{masked});
+    }
+    QCOMPARE(QSettings().value(QStringLiteral("ApiWidget/Requests")).toStringList(), QStringList{masked});
+    QSettings().sync();
+    QFile file(QSettings().fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    QVERIFY(!stored.contains("hunter2"));
+    QVERIFY(!stored.contains("SECRETTOK44"));
+
+    Console next;
+    QCOMPARE(next.history(), QStringList{masked});
+}
+
+// A history an earlier version stored with secrets in the clear is shown masked and written
+// masked at the end; entries that mask alike become one.
+void TestApiWidget::anOlderHistoryIsMaskedWhenRead()
+{
+    QSettings().setValue(QStringLiteral("ApiWidget/Requests"),
+                         QStringList({"api/zones/?token=old1", "api/zones/?token=old2", "api/nodes/"}));
+    {
+        Console console;
+        QCOMPARE(console.history(), QStringList({"api/zones/?token=***", "api/nodes/"}));
+    }
+    QCOMPARE(QSettings().value(QStringLiteral("ApiWidget/Requests")).toStringList(),
+             QStringList({"api/zones/?token=***", "api/nodes/"}));
+}
+
+// Two consoles (as in two copies of the program) read the history at their start; each adds
+// its own requests to what the other wrote meanwhile.
+void TestApiWidget::historiesOfTwoConsolesAreBothKept()
+{
+    QSettings().setValue(QStringLiteral("ApiWidget/Requests"), QStringList({"api/zones/"}));
+    auto first = std::make_unique<Console>();
+    auto second = std::make_unique<Console>();
+    DocumentsManager::Instance()->setCurrentDocument(m_document.get());
+    second->sendPath(QStringLiteral("api/nodes/?api_key=K2"));
+    second.reset();
+    first->sendPath(QStringLiteral("api/anchors/"));
+    first.reset();
+    QCOMPARE(QSettings().value(QStringLiteral("ApiWidget/Requests")).toStringList(),
+             QStringList({"api/anchors/", "api/nodes/?api_key=***", "api/zones/"}));
+}
+
 void TestApiWidget::answersAreNeverMarkup()
 {
     SimFault answer = SimFault::withStatus(QStringLiteral("GET"), QStringLiteral("api/zones/"), 200);
@@ -639,6 +717,7 @@ void TestApiWidget::screenshots()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_console.png"))).isNull());
     QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_catalogue.png"))).isNull());
+    QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_history.png"))).isNull());
 }
 
 namespace {

@@ -422,10 +422,13 @@ private slots:
         QCOMPARE(area->getCurFloorPlan(), second);
     }
 
-    void statesOnlyGrowAndIgnoreStaleEntries()
+    // The stored object only grows, and keeps what this copy did not change: entries of
+    // areas that are gone, an area whose stored plan is gone, areas another copy stored
+    // meanwhile. A plan chosen here is written.
+    void statesOnlyGrowAndKeepWhatWasNotChanged()
     {
-        QSettings().setValue("floor_plans/T",
-                             BinaryJson::ToBinaryData(QJsonObject{{"gone-area", "P"}, {"A1", "gone-plan"}}));
+        const QJsonObject stored{{"gone-area", "P"}, {"A1", "gone-plan"}};
+        QSettings().setValue("floor_plans/T", BinaryJson::ToBinaryData(stored));
         PlaceModel model;
         loadOneArea(model);
         SubLocation *area = model.findSubLocationByUID("A1");
@@ -434,11 +437,20 @@ private slots:
 
         model.loadStates("T");
         QCOMPARE(area->getCurFloorPlan(), only);
-
         model.saveStates("T");
-        QCOMPARE(readStates("T"), (QJsonObject{{"gone-area", "P"}, {"A1", only->getUID()}}));
+        QCOMPARE(readStates("T"), stored);
+
+        FloorPlan *second = model.insertFloorPlan(area, true);
+        QCOMPARE(area->getCurFloorPlan(), second);
+        QJsonObject another = stored;
+        another.insert("A2", "P2");
+        QSettings().setValue("floor_plans/T", BinaryJson::ToBinaryData(another));
+        model.saveStates("T");
+        another.insert("A1", second->getUID());
+        QCOMPARE(readStates("T"), another);
 
         QSettings().setValue("floor_plans/T", QByteArray("garbage"));
+        area->setCurFloorPlan(only);
         model.saveStates("T");
         QCOMPARE(readStates("T"), (QJsonObject{{"A1", only->getUID()}}));
     }

@@ -351,6 +351,99 @@ private slots:
         QCOMPARE(ApiBase::maskSecrets(masked), masked);
     }
 
+    // Secrets wherever a request, an answer or a log line may carry them: nested in JSON
+    // strings, in fragments, under encoded or bracketed form names, holding arrays or
+    // objects, in Qt's debug form of a hash.
+    void secretsInEveryForm_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("masked");
+
+        // JSON text held in a JSON string, escaped as JSON escapes it.
+        const auto inString = [](const QString &json) {
+            return QString::fromUtf8(QJsonDocument(QJsonObject{{"body", json}}).toJson(QJsonDocument::Compact));
+        };
+        QTest::newRow("JSON inside a JSON string")
+            << inString("{\"password\":\"hunter2\"}") << inString("{\"password\":\"***\"}");
+        QTest::newRow("JSON two strings deep")
+            << inString(inString("{\"token\":\"T9\"}")) << inString(inString("{\"token\":\"***\"}"));
+        QTest::newRow("JSON string with an escaped backslash at its end")
+            << inString("{\"password\":\"x\\\\\",\"n\":1}") << inString("{\"password\":\"***\",\"n\":1}");
+        QTest::newRow("URL fragment")
+            << "https://h/cb#access_token=AT&state=s1" << "https://h/cb#access_token=***&state=s1";
+        QTest::newRow("percent-encoded form names")
+            << "user%5Bemail%5D=a&user%5Bpassword%5D=hunter2" << "user%5Bemail%5D=a&user%5Bpassword%5D=***";
+        QTest::newRow("bracketed form name") << "user[password]=hunter2&x=1" << "user[password]=***&x=1";
+        QTest::newRow("a value with a comma") << "password=hunter2,more&x=1" << "password=***&x=1";
+        QTest::newRow("a value with an apostrophe") << "sent password=it's-mine now" << "sent password=*** now";
+        QTest::newRow("the console's query")
+            << "api/tdoa/settings/?password=hunter2&token=SECRETTOK44" << "api/tdoa/settings/?password=***&token=***";
+        QTest::newRow("an array under a secret name")
+            << "{\"refresh_tokens\":[\"RT-1\",\"RT-2\"],\"n\":1}" << "{\"refresh_tokens\":\"***\",\"n\":1}";
+        QTest::newRow("an object under a secret name")
+            << "{\"password\":{\"value\":\"hunter2\",\"hint\":\"x\"},\"n\":1}" << "{\"password\":\"***\",\"n\":1}";
+        QTest::newRow("an indented array under a secret name")
+            << "{\n    \"refresh_tokens\": [\n        \"RT-1\"\n    ],\n    \"n\": 1\n}"
+            << "{\n    \"refresh_tokens\": \"***\",\n    \"n\": 1\n}";
+        QTest::newRow("a secret deep in objects and arrays that are none")
+            << "{\"a\":{\"b\":[{\"c\":{\"password\":\"hunter2\"}},{\"n\":[1,{\"token\":\"T\"}]}]}}"
+            << "{\"a\":{\"b\":[{\"c\":{\"password\":\"***\"}},{\"n\":[1,{\"token\":\"***\"}]}]}}";
+        QTest::newRow("an array left open") << "{\"api_keys\":[\"k1\", \"k2" << "{\"api_keys\":\"***\"";
+        QTest::newRow("private key")
+            << "{\"private_key\":\"-----BEGIN PRIVATE KEY-----\\nMIIE\",\"id\":\"k\"}" << "{\"private_key\":\"***\",\"id\":\"k\"}";
+        QTest::newRow("session ids and credentials")
+            << "{\"session_id\":\"s1\",\"sessionId\":\"s2\",\"credentials\":{\"user\":\"a\",\"pass\":\"b\"}}"
+            << "{\"session_id\":\"***\",\"sessionId\":\"***\",\"credentials\":\"***\"}";
+        QTest::newRow("a password's confirmation") << "{\"PasswordConfirm\":\"hunter2\"}" << "{\"PasswordConfirm\":\"***\"}";
+        QTest::newRow("debug form of a header hash")
+            << "QHash((\"X-User-Token\", QVariant(QString, \"Zq9\"))(\"X-User-Email\", QVariant(QString, \"a@b\")))"
+            << "QHash((\"X-User-Token\", QVariant(QString, \"***\"))(\"X-User-Email\", QVariant(QString, \"a@b\")))";
+        QTest::newRow("debug form of a map of texts")
+            << "QMap((\"password\", \"hunter2\")(\"user\", \"ann\"))" << "QMap((\"password\", \"***\")(\"user\", \"ann\"))";
+        QTest::newRow("one line of many header fields")
+            << "Request headers: X-Api-Key: v1, X-Api-Key: v2, X-User-Email: a@b, X-Api-Key: v3"
+            << "Request headers: X-Api-Key: ***, X-Api-Key: ***, X-User-Email: a@b, X-Api-Key: ***";
+        QTest::newRow("a URL's password beside its query")
+            << "wss://admin:s3cret@h:8443/api/wsstream/?page=1" << "wss://admin:***@h:8443/api/wsstream/?page=1";
+    }
+
+    void secretsInEveryForm()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, masked);
+        QCOMPARE(ApiBase::maskSecrets(text), masked);
+        QCOMPARE(ApiBase::maskSecrets(masked), masked);
+    }
+
+    // Texts that hold no secret, though their names or shapes look like it, stay as they are.
+    void textsWithoutSecretsStay_data()
+    {
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("settings about passwords") << "{\"password_min_length\": 8, \"password_max_age_days\": 90}";
+        QTest::newRow("a flag about passwords") << "{\"passwords_required\":true,\"password\":null}";
+        QTest::newRow("a secretary") << "{\"secretary\":\"Ann Lee\"}";
+        QTest::newRow("a port and a query are no URL password")
+            << "Open websocket: ws://127.0.0.1:8820?email=admin@kelstane.example";
+        QTest::newRow("a user without password") << "ftp://anonymous@h/pub";
+        QTest::newRow("the project's token in a stream log")
+            << "WebSocket::sendMessage: {\"jsonrpc\":\"2.0\",\"method\":\"subscribe\",\"params\":{\"project_token\":\"Xq1\",\"entity\":\"pos\"}}";
+        QTest::newRow("the project's token in a query") << "api/projects/?project_token=Xq1";
+        QTest::newRow("counts, kinds and lifetimes of tokens")
+            << "{\"tokens\":3,\"token_type\":\"bearer\",\"token_expires_in\":3600,\"refresh_tokens\":0}";
+        QTest::newRow("keys of a table") << "{\"keys\":[\"uid\",\"name\"],\"key\":\"zone-1\",\"monkey\":\"x\"}";
+        QTest::newRow("prose about passwords") << "Password reset: 3 attempts left\nSee https://h/password-reset/?email=a@b";
+        QTest::newRow("a path naming a token") << "GET api/auth/refresh_token/ answered 200";
+        QTest::newRow("percent in prose") << "Loading 50% done, key=value pairs follow";
+        QTest::newRow("an empty list of secrets") << "{\"passwords\":[]}";
+    }
+
+    void textsWithoutSecretsStay()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(ApiBase::maskSecrets(text), text);
+    }
+
 private:
     SimFixture m_sim;
     Document *m_document = nullptr;
