@@ -7,7 +7,6 @@
 #include "project/autosaveservice.h"
 #include "storage/loadfiletransfer.h"
 #include "storage/projectfileclaim.h"
-#include "storage/savefiletransfer.h"
 #include "support/childcopy.h"
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
@@ -34,6 +33,13 @@ QString placesOf(const Document *document)
         places << QStringLiteral("%1=%2").arg(QLatin1String(name)).arg(anchor ? anchor->getInt("loc_x") : -1);
     }
     return places.join(QLatin1Char(','));
+}
+
+// A project with the anchors A05 and A09 in the area "Hall".
+std::unique_ptr<Document> twoAnchors()
+{
+    return DocumentBuilder::build(
+        R"({"anchors": [{"name": "A05", "area": "Hall", "x": 5000}, {"name": "A09", "area": "Hall", "x": 9000}]})");
 }
 
 QString placesInFile(const QString &path)
@@ -104,7 +110,7 @@ private slots:
 
 int childMain(const QString &arguments)
 {
-    useParentDataFolder();
+    useParentFolders();
     CopyChecks checks;
     return runScreenChecks(checks, arguments);
 }
@@ -142,12 +148,7 @@ private slots:
         const QString file = QDir(folder).filePath(QStringLiteral("site.ktv"));
         const QString other = QDir(folder).filePath(QStringLiteral("mine.ktv"));
         const QString gate = QDir(folder).filePath(QStringLiteral("go"));
-        {
-            std::unique_ptr<Document> document = DocumentBuilder::build(
-                R"({"anchors": [{"name": "A05", "area": "Hall", "x": 5000}, {"name": "A09", "area": "Hall", "x": 9000}]})");
-            SaveFileTransfer job(document.get(), QString(), file);
-            QVERIFY(runTransfer(&job).ok);
-        }
+        QVERIFY(saveToFile(twoAnchors().get(), file));
 
         ChildCopy first(QStringLiteral("editAndSave %1 A09 1000 %2 %3")
                             .arg(file, gate, answer == QLatin1String("saveas") ? QStringLiteral("saveas=") + other : answer));
@@ -179,12 +180,7 @@ private slots:
     void ownSavesAskNothing()
     {
         const QString file = QDir(TestEnvironment::makeTempDir(QStringLiteral("alone"))).filePath("site.ktv");
-        {
-            std::unique_ptr<Document> document = DocumentBuilder::build(
-                R"({"anchors": [{"name": "A05", "area": "Hall", "x": 5000}, {"name": "A09", "area": "Hall", "x": 9000}]})");
-            SaveFileTransfer job(document.get(), QString(), file);
-            QVERIFY(runTransfer(&job).ok);
-        }
+        QVERIFY(saveToFile(twoAnchors().get(), file));
         AutoSaveService::GetInstance()->setIntervals(600000, 600000);
         ScriptedPrompts prompts; // any question fails
         MainWindow window;

@@ -10,7 +10,6 @@
 #include "project/autosaveservice.h"
 #include "project/homedialog.h"
 #include "project/projecttokenwizard.h"
-#include "storage/savefiletransfer.h"
 #include "support/currentdocumentreset.h"
 #include "support/dialogdriver.h"
 #include "support/documentbuilder.h"
@@ -72,6 +71,18 @@ void workOutFirstAnchor(MainWindow &window, Document *document)
     module->setConnection(true, &window);
     AutoSaveService::GetInstance()->noteChange(QStringLiteral("test"));
 }
+// The window as the application starts it, the home screen closed.
+struct StartedWindow
+{
+    MainWindow window;
+    CurrentDocumentOwner owner;
+    ModalScript script;
+    StartedWindow()
+    {
+        script.on<HomeDialog>([](HomeDialog *home) { home->reject(); });
+        window.start();
+    }
+};
 } // namespace
 
 class TestSavedWorkCrashCopy : public QObject
@@ -86,9 +97,7 @@ private:
     {
         std::unique_ptr<Document> document = DocumentBuilder::build(
             R"({"anchors": [{"name": "A1", "area": "Hall", "x": 1500}, {"name": "A2", "area": "Annex", "x": 800}]})");
-        document->setProjectName(QStringLiteral("Small depot"));
-        SaveFileTransfer job(document.get(), QString(), path);
-        return runTransfer(&job).ok ? path : QString();
+        return saveToFile(document.get(), path) ? path : QString();
     }
 
 private slots:
@@ -128,11 +137,9 @@ private slots:
         AutoSaveService *service = AutoSaveService::GetInstance();
         service->setIntervals(kSoftMs, kHardMs);
         ScriptedPrompts prompts;
-        MainWindow window;
-        CurrentDocumentOwner owner;
-        ModalScript script;
-        script.on<HomeDialog>([](HomeDialog *home) { home->reject(); });
-        window.start();
+        StartedWindow started;
+        MainWindow &window = started.window;
+        ModalScript &script = started.script;
 
         const bool fromServer = save == QLatin1String("commit") || save == QLatin1String("winloc commit")
                                 || save == QLatin1String("area deleted");
@@ -217,11 +224,8 @@ private slots:
         AutoSaveService *service = AutoSaveService::GetInstance();
         service->setIntervals(kSoftMs, kHardMs);
         ScriptedPrompts prompts;
-        MainWindow window;
-        CurrentDocumentOwner owner;
-        ModalScript script;
-        script.on<HomeDialog>([](HomeDialog *home) { home->reject(); });
-        window.start();
+        StartedWindow started;
+        MainWindow &window = started.window;
         QVERIFY(window.downloadProject(demoServerItem(m_server, m_demoProject), false));
         Document *document = currentDocument();
         moveFirstAnchor(document, 250);
@@ -233,7 +237,7 @@ private slots:
         child<QAction>(&window, "action_server_commit")->trigger();
         m_server.clearFaults();
         QVERIFY(document->hasChanges());
-        QVERIFY(written.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(written.count() >= 1 && !service->isWriting(), 10000);
         QCOMPARE(service->getStatus(), AutoSaveService::Saved);
         QVERIFY(service->isAutoSaveKtvExist());
     }

@@ -35,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTimer>
 #include <QtTest>
 
@@ -280,7 +281,7 @@ private slots:
 
 int childMain(const QString &arguments)
 {
-    useParentDataFolder();
+    useParentFolders();
     TerminationChecks checks;
     return runScreenChecks(checks, arguments);
 }
@@ -525,13 +526,17 @@ void TestTermination::jobInterruptedEndsWithinSeconds()
 void TestTermination::signalInSelfLocalisationKeepsTheMoveAndTheDocks()
 {
     {
-        ChildCopy application(QStringLiteral("runAsTheApplication winloc"));
+        ChildCopy application(QStringLiteral("runAsTheApplication winloc"), true);
         QVERIFY2(!application.waitForReport(QStringLiteral("busy")).isNull(), qPrintable(application.output()));
         application.signal(SIGTERM);
         QVERIFY2(application.endsWithin(kEndWithinMs), qPrintable(application.output()));
     }
     QCOMPARE(autoSaveFiles(), QStringList{"auto-save.ktv"});
-    ChildCopy next(QStringLiteral("startAndEndNormally yes"));
+    // The layout the next start finds is the one that run left.
+    QSettings settings(ChildCopy::sharedSettingsFolder() + QStringLiteral("/Kelstane Positioning/Morvande.conf"),
+                       QSettings::IniFormat);
+    QVERIFY(!settings.value(QStringLiteral("MainWindow/state")).toByteArray().isEmpty());
+    ChildCopy next(QStringLiteral("startAndEndNormally yes"), true);
     QVERIFY2(next.endsWithin(120000), qPrintable(next.output()));
     QCOMPARE(next.reported(QStringLiteral("places")), QStringLiteral("A05=5000,A06=7200u"));
     QCOMPARE(next.reported(QStringLiteral("docks")), QStringLiteral("dock_anchors,dock_nodes"));

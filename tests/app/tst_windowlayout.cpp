@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "document/document.h"
 #include "document/placemodel.h"
+#include "document/sublocation.h"
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
 #include "support/homescreencloser.h"

@@ -9,7 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
+#include <thread>
 
 // Locks between copies of the application: taken, held by another copy, and left behind by
 // one that ended in every way a lock file can be left.
@@ -25,6 +29,8 @@ void writeLockFile(const QString &path, const QByteArray &content, qint64 ageMs)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
+    // Written out first: a write after it would give the file the time of now.
+    QVERIFY(file.flush());
     QVERIFY(file.setFileTime(QDateTime::currentDateTime().addMSecs(-ageMs), QFileDevice::FileModificationTime));
 }
 
@@ -50,8 +56,8 @@ private slots:
         QCOMPARE(lock.tryLock(), ProcessLock::Locked);
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.close();
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        file.close();
         reportToParent(QStringLiteral("holding"));
         QTest::qWait(10 * 60 * 1000);
     }
@@ -90,7 +96,8 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<qint64>("ageMs");
         QTest::addColumn<int>("expected");
-        const QByteArray ended = QByteArray::number(endedProcess()) + "\n\nmorvande\n";
+        // Process id, program, host (none: this one).
+        const QByteArray ended = QByteArray::number(endedProcess()) + "\nmorvande\n\n";
         QTest::newRow("names a process that has ended") << ended << qint64(0) << int(ProcessLock::Locked);
         QTest::newRow("empty") << QByteArray() << qint64(60000) << int(ProcessLock::Locked);
         QTest::newRow("unreadable") << QByteArray("\x01\x02garbage") << qint64(60000) << int(ProcessLock::Locked);

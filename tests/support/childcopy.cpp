@@ -10,15 +10,18 @@
 #include <csignal>
 
 namespace {
-// The environment variable that gives every child the parent's data folder.
+// The environment variables that give a child the parent's data and settings folders.
 const char kDataVariable[] = "MORVANDE_TEST_DATA";
+const char kSettingsVariable[] = "MORVANDE_TEST_SETTINGS";
 } // namespace
 
-ChildCopy::ChildCopy(const QString &check)
+ChildCopy::ChildCopy(const QString &check, bool shareSettings)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("MORVANDE_TEST_CHILD"), check);
     environment.insert(QLatin1String(kDataVariable), sharedDataFolder());
+    if (shareSettings)
+        environment.insert(QLatin1String(kSettingsVariable), sharedSettingsFolder());
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(QCoreApplication::applicationFilePath(), QStringList());
@@ -35,6 +38,11 @@ ChildCopy::~ChildCopy()
 QString ChildCopy::sharedDataFolder()
 {
     return TestEnvironment::rootPath() + QStringLiteral("/data");
+}
+
+QString ChildCopy::sharedSettingsFolder()
+{
+    return TestEnvironment::rootPath() + QStringLiteral("/config");
 }
 
 void ChildCopy::signal(int number) const
@@ -82,11 +90,14 @@ void ChildCopy::kill()
     m_process.waitForFinished(30000);
 }
 
-void useParentDataFolder()
+void useParentFolders()
 {
     const QString data = qEnvironmentVariable(kDataVariable);
     if (!data.isEmpty())
         qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    const QString settings = qEnvironmentVariable(kSettingsVariable);
+    if (!settings.isEmpty())
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings));
 }
 
 void reportToParent(const QString &line)

@@ -6,6 +6,7 @@
 #include "document/metatypes.h"
 #include "document/nodesmodel.h"
 #include "document/placemodel.h"
+#include "document/sublocation.h"
 #include "project/autosaveservice.h"
 #include "storage/loadfiletransfer.h"
 #include "support/currentdocumentreset.h"
