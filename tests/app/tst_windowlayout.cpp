@@ -128,9 +128,10 @@ private slots:
 
     // The self-localisation mode entered with the node parameters dock open: the mode's
     // docks take the place of the others within the window, which stays inside the screen;
-    // leaving the mode gives the window back its size.
+    // leaving the mode gives the window back its size. Argument: the pictures' folder.
     void winlocModeKeepsTheWindow()
     {
+        const QDir pictures(screenArgument(0));
         ScriptedPrompts prompts;
         MainFrame frame;
         MainWindow *window = frame.getMainWindow();
@@ -156,6 +157,7 @@ private slots:
         const QRect inMode = frame.geometry();
         QVERIFY2(inMode.height() <= available.height() && inMode.width() <= available.width(),
                  qPrintable(QStringLiteral("%1x%2").arg(inMode.width()).arg(inMode.height())));
+        QVERIFY(frame.grab().save(pictures.filePath(QStringLiteral("winloc_mode.png"))));
 
         child<QAction>(window, "action_winloc_exit")->trigger();
         QTest::qWait(200);
@@ -508,11 +510,13 @@ private slots:
     void winlocModeOnASmallScreen()
     {
         bool skipped = false;
-        const QString failure = runScreenCheck(QSize(1366, 768), QStringLiteral("winlocModeKeepsTheWindow"), QString(),
+        const QString folder = shotsFolder();
+        const QString failure = runScreenCheck(QSize(1366, 768), QStringLiteral("winlocModeKeepsTheWindow"), folder,
                                                &skipped);
         if (skipped)
             QSKIP(qPrintable(failure));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("winloc_mode.png"))).isNull());
     }
 
     void screenshots_data()
