@@ -6,6 +6,8 @@
 #include "document/nodesmodel.h"
 #include "document/placemodel.h"
 #include "document/sublocation.h"
+#include "document/tdoamodel.h"
+#include "document/tdoasettings.h"
 #include "network/networkmanager.h"
 #include "project/autosaveservice.h"
 #include "project/homedialog.h"
@@ -29,6 +31,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QtTest>
 
 // Every kind of save, to a file or to a server: once it has succeeded, the crash copy of
@@ -71,6 +74,30 @@ void workOutFirstAnchor(MainWindow &window, Document *document)
     module->setConnection(true, &window);
     AutoSaveService::GetInstance()->noteChange(QStringLiteral("test"));
 }
+// An area that holds anchors, none of them a master or a distributor of the location
+// settings: deleting it leaves settings the server takes without a warning. The areas come
+// in no fixed order.
+SubLocation *areaOutsideTheSchedule(Document *document)
+{
+    const TDOASettings &settings = document->getTDOAModel()->getSettings();
+    QSet<QString> busy;
+    for (const QVariant &entry : settings.getMastersVariant() + settings.getDistributorsVariant())
+        busy.insert(entry.toMap().value(QStringLiteral("anchor_uid")).toString());
+    for (SubLocation *area : document->getPlaceModel()->getSubLocations()) {
+        bool holds = false;
+        bool holdsBusy = false;
+        for (const Anchor *anchor : document->getNodesModel()->getAnchors()) {
+            if (anchor->getSubLocationUID() != area->getUID())
+                continue;
+            holds = true;
+            holdsBusy = holdsBusy || busy.contains(anchor->getUID());
+        }
+        if (holds && !holdsBusy)
+            return area;
+    }
+    return nullptr;
+}
+
 // The window as the application starts it, the home screen closed.
 struct StartedWindow
 {
@@ -161,7 +188,8 @@ private slots:
         if (save.startsWith(QLatin1String("winloc"))) {
             workOutFirstAnchor(window, document);
         } else if (save == QLatin1String("area deleted")) {
-            SubLocation *area = document->getPlaceModel()->getSubLocations().first();
+            SubLocation *area = areaOutsideTheSchedule(document);
+            QVERIFY(area);
             area->setDeleteFlag(true);
             document->getPlaceModel()->updateSubLocation(area);
         } else {
