@@ -42,6 +42,7 @@
 #include "storage/committransfer.h"
 #include "storage/downloadtransfer.h"
 #include "storage/loadfiletransfer.h"
+#include "storage/projectfileclaim.h"
 #include "storage/savefiletransfer.h"
 #include "storage/uploadtransfer.h"
 #include "sync/neighborshandler.h"
@@ -105,6 +106,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
     , m_history(new DocHistory)
+    , m_fileClaim(std::make_unique<ProjectFileClaim>())
 {
     WinLocModule::InitInstance(this);
     ui->setupUi(this);
@@ -123,6 +125,8 @@ MainWindow::MainWindow(QWidget *parent)
     // A run that logs to files from the start has its file begin with the run's first line.
     if (logArgumentGiven() || preference(kDebugFileKey, false))
         openLogFile();
+    // What was said before the log existed (a data folder that cannot be written, say).
+    Log::deliverHeldEntries();
 
     Log::log(LogMessage, tr("Start Morvande %1").arg(QCoreApplication::applicationVersion()),
              QStringLiteral("MainWindow"), __LINE__, false);
@@ -510,7 +514,10 @@ void MainWindow::setTitle(Document *document)
         // A new project has no file yet.
         QStringList parts;
         const QString fileName = QFileInfo(document->getFilePath()).fileName();
-        if (!fileName.isEmpty())
+        // A recovered project still names its crash copy, which is not the user's file.
+        if (AutoSaveService::GetInstance()->isAutoSaveFile(document))
+            parts << AutoSaveService::recoveredText();
+        else if (!fileName.isEmpty())
             parts << tr("Local file:") + QLatin1Char(' ') + fileName;
         if (!project.isEmpty())
             parts << project;
@@ -638,17 +645,16 @@ bool MainWindow::confirmCloseDocument()
     if (!stopRunningJobs())
         return false;
 
-    if (!m_winlocState.isEmpty())
-        restoreState(m_winlocState, 0);
+    restoreWinlocLayout();
     return true;
 }
 
 bool MainWindow::hasUnsavedWork(const Document *document) const
 {
     // A project recovered from the auto-save file is held nowhere else until it is saved to
-    // a file of the user's or to a server: it is unsaved whatever its change flags say.
-    const WinLocModule *winloc = WinLocModule::GetInstance();
-    return AutoSaveService::GetInstance()->hasUnsavedWork(document) || (winloc && winloc->hasChanged());
+    // a file of the user's or to a server: it is unsaved whatever its change flags say. WIN
+    // results not yet applied count as well: the auto-save keeps what it counts.
+    return AutoSaveService::GetInstance()->hasUnsavedWork(document);
 }
 
 bool MainWindow::stopRunningJobs()
@@ -670,6 +676,9 @@ void MainWindow::closeCurrentDocument()
 void MainWindow::closeForTermination()
 {
     stopRunningJobs();
+    // The next start comes back to the layout of normal editing, not to the mode's.
+    if (ui->widget->getMode() == eWinlocMode)
+        restoreWinlocLayout();
     // A close the user confirmed before has let the work go already.
     if (m_closeConfirmed)
         return;
@@ -681,6 +690,8 @@ void MainWindow::closeForTermination()
     if (hasUnsavedWork(document)) {
         if (autoSave->writeNow())
             Log::message(QStringLiteral("The unsaved work is kept in %1").arg(autoSave->getPath(AutoSaveService::AutoSaveFile)));
+        else if (!autoSave->hasSlot())
+            Log::error(QStringLiteral("The unsaved work could not be kept: %1").arg(autoSave->getProblem()));
         else
             Log::error(QStringLiteral("The unsaved work could not be written to %1")
                            .arg(autoSave->getPath(AutoSaveService::AutoSaveFile)));
@@ -726,7 +737,15 @@ bool MainWindow::openProject(const QString &path, bool ask)
                                               QMessageBox::Cancel);
         return false;
     }
+    if (!confirmOpenElsewhere(file))
+        return false;
+    return loadProjectFile(file);
+}
 
+bool MainWindow::loadProjectFile(const QString &file)
+{
+    // Taken before the file is read: a version written while it is read counts as another.
+    const ProjectFileClaim::Stamp stamp = ProjectFileClaim::stampOf(file);
     auto *document = new Document();
     document->setFilePath(file);
     if (!runTransfer(new LoadFileTransfer(document))) {
@@ -734,8 +753,51 @@ bool MainWindow::openProject(const QString &path, bool ask)
         return false;
     }
     replaceCurrentDocument(document, true);
+    m_fileClaim->claim(file, stamp);
     selectActiveSchedule(document);
     return true;
+}
+
+bool MainWindow::confirmOpenElsewhere(const QString &file)
+{
+    qint64 pid = 0;
+    if (!m_fileClaim->isOpenElsewhere(file, &pid))
+        return true;
+    const QString copy = pid > 0 ? tr("another running copy of %1 (process %2)").arg(QCoreApplication::applicationName()).arg(pid)
+                                 : tr("another running copy of %1").arg(QCoreApplication::applicationName());
+    const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+        QMessageBox::Warning, this, tr("Opening project..."),
+        tr("%1 is open in %2.\n\nIf you open it here as well, each copy keeps its own changes; a copy that saves "
+           "over the other's work is asked first whether to keep its own, reload the file or save as another "
+           "file.\n\nOpen it here as well?")
+            .arg(QDir::toNativeSeparators(file), copy),
+        QMessageBox::Open | QMessageBox::Cancel, QMessageBox::Cancel, Qt::PlainText);
+    return answer == QMessageBox::Open;
+}
+
+int MainWindow::askChangedOnDisk(const QString &file)
+{
+    return PromptService::getInstance()->message(
+        QMessageBox::Warning, this, tr("Save file"),
+        tr("%1 has been changed on disk since this project was opened or last saved here (by another copy of %2 "
+           "or another program).\n\n\"Keep mine\" replaces the file with this project: what was written there "
+           "is lost.\n\"Reload\" opens the file as it is now: the changes made here are lost.\n\"Save as\" "
+           "keeps both: this project goes to another file.")
+            .arg(QDir::toNativeSeparators(file), QCoreApplication::applicationName()),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Apply | QMessageBox::Cancel, QMessageBox::Apply,
+        Qt::PlainText,
+        {{QMessageBox::Save, tr("Keep mine")}, {QMessageBox::Discard, tr("Reload")}, {QMessageBox::Apply, tr("Save as...")}});
+}
+
+bool MainWindow::reloadProject(const QString &file)
+{
+    // The user chose to drop this copy's changes: no question about them, but nothing may
+    // still work on the project that goes.
+    if (ui->widget->getMode() == eWinlocMode)
+        setWinlocMode(false);
+    if (!stopRunningJobs())
+        return false;
+    return loadProjectFile(file);
 }
 
 bool MainWindow::saveProject(bool saveAs)
@@ -757,13 +819,31 @@ bool MainWindow::saveProject(bool saveAs)
             return false;
     }
 
+    // Someone else wrote the file since this copy read or wrote it: replacing it unasked
+    // would lose their work without a trace.
+    if (m_fileClaim->isClaimed(destination) && m_fileClaim->changedOnDisk()) {
+        switch (askChangedOnDisk(destination)) {
+        case QMessageBox::Save:
+            break;
+        case QMessageBox::Discard:
+            reloadProject(destination);
+            return false;
+        case QMessageBox::Apply:
+            return saveProject(true);
+        default:
+            return false;
+        }
+    }
+
     if (!runTransfer(new SaveFileTransfer(document, source, destination)))
         return false;
 
     storePreference(QLatin1String(kDocumentsDirKey), QFileInfo(destination).absolutePath());
     document->setFilePath(destination);
+    m_fileClaim->claim(destination, ProjectFileClaim::stampOf(destination));
     m_history->insertDocument(document);
     setTitle(document);
+    AutoSaveService::GetInstance()->projectSaved();
     return true;
 }
 
@@ -845,9 +925,9 @@ bool MainWindow::commitProject(Document *document)
         return false;
     const bool committed = runTransfer(new CommitTransfer(document));
     // A commit can end with items the server refused: they are still unsent, and the crash
-    // copy is the only other place that holds them.
-    if (committed && !document->hasChanges())
-        AutoSaveService::GetInstance()->deleteFile();
+    // copy keeps them, and only them.
+    if (committed)
+        AutoSaveService::GetInstance()->projectSaved();
     else
         refreshCrashCopy(document);
     if (!committed)
@@ -897,6 +977,10 @@ void MainWindow::onCurrentDocumentChanged(Document *current, Document *previous)
     }
     ui->widget->setDocument(current);
     bindSession(current, previous);
+    // The file stays claimed while the project read from it is current; a command that
+    // makes a project from a file current claims that file afterwards.
+    if (!current || !current->isLoadFromFile() || !m_fileClaim->isClaimed(current->getFilePath()))
+        m_fileClaim->release();
     if (current) {
         if (WebSocket *socket = current->getWebSocket())
             connect(socket, &WebSocket::StatusChanged, this, &MainWindow::onSocketStatusChanged,
@@ -986,6 +1070,7 @@ void MainWindow::on_action_server_commit_triggered()
     // A successful upload replaces the document by the server's copy, which is deleted
     // only once this command is over.
     if (uploadProject(document)) {
+        AutoSaveService::GetInstance()->projectSaved();
         m_history->insertServer(document);
         m_history->save();
     }
@@ -1074,13 +1159,17 @@ void MainWindow::setWinlocMode(bool on)
             updateWinloc(false);
             return;
         }
-        // The layout to come back to is the one before the mode's own docks appear.
+        // The layout to come back to is the one before the mode's own docks appear, in a
+        // window of the size it had then.
         m_winlocState = saveState(kStateVersion);
-        updateWinloc(true);
+        m_winlocWindowGeometry = window()->geometry();
+        // The other docks go first: beside them the mode's docks would need more room than
+        // a small screen has, and the window would grow past it.
         for (QDockWidget *dock : {ui->dock_anchors, ui->dock_tracks, ui->dock_zones, ui->dock_nodes,
                                   ui->dock_schedules, ui->dock_params, ui->dock_serial, ui->dock_websocket,
                                   ui->dock_api})
             dock->hide();
+        updateWinloc(true);
         ui->widget->setMode(eWinlocMode);
         winloc->post_open();
         return;
@@ -1097,11 +1186,19 @@ void MainWindow::setWinlocMode(bool on)
     if (winloc)
         winloc->close();
     ui->widget->setMode(eNormalMode);
-    if (!m_winlocState.isEmpty()) {
-        restoreState(m_winlocState, kStateVersion);
-        m_winlocState.clear();
-    }
+    restoreWinlocLayout();
+    m_winlocState.clear();
     updateWinloc(false);
+}
+
+void MainWindow::restoreWinlocLayout()
+{
+    if (!m_winlocState.isEmpty())
+        restoreState(m_winlocState, kStateVersion);
+    QWidget *top = window();
+    if (m_winlocWindowGeometry.isValid() && !(top->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        top->setGeometry(m_winlocWindowGeometry);
+    m_winlocWindowGeometry = QRect();
 }
 
 void MainWindow::on_action_testing_triggered()

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
+
+#include <memory>
 
 class DocHistory;
 class Document;
@@ -11,6 +14,7 @@ class ITransfer;
 class LogFileWidget;
 class LogTextEditWidget;
 class MyStatusBar;
+class ProjectFileClaim;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -67,8 +71,11 @@ public:
     // question, a chooser, a wizard or the transfer was declined or failed, which leaves the
     // current project as it was.
     bool newProject();
-    // With ask, a file chooser picks the file; without, path must exist.
+    // With ask, a file chooser picks the file; without, path must exist. A file that another
+    // running copy has open is opened only when the user wants it all the same.
     bool openProject(const QString &path, bool ask);
+    // A save over the project's file that someone else wrote since it was opened or last
+    // saved here asks first: keep mine, reload the file, or save as another file.
     bool saveProject(bool saveAs);
     // properties name the server project; with ask the login wizard opens at its first page.
     bool downloadProject(const IProperties &properties, bool ask);
@@ -232,6 +239,8 @@ private:
     // Whether closing the project loses work: unsaved changes, a recovered project, WIN
     // results not yet applied.
     bool hasUnsavedWork(const Document *document) const;
+    // Puts back the dock layout and the window's geometry kept when the WIN mode was entered.
+    void restoreWinlocLayout();
     // Stops every running job and waits for them; false (logged) when one did not stop.
     bool stopRunningJobs();
     // After an upload or commit that did not send everything: what reached the server is
@@ -243,6 +252,16 @@ private:
     void replaceCurrentDocument(Document *document, bool record);
     // The download without the question about the current project.
     bool fetchServerProject(const IProperties &properties, bool ask);
+    // Reads the project file into a new document that becomes current; the file is claimed
+    // as open here, with its state on disk before it was read.
+    bool loadProjectFile(const QString &file);
+    // Whether to open a file that another running copy has open: says so and asks.
+    bool confirmOpenElsewhere(const QString &file);
+    // The question before a save over a file someone else wrote since this copy read or
+    // wrote it: QMessageBox::Save keeps mine, Discard reloads, Apply saves as, Cancel stops.
+    int askChangedOnDisk(const QString &file);
+    // Drops the current project's changes and reads its file again as it is on disk.
+    bool reloadProject(const QString &file);
     // Follows the server session of the current document only.
     void bindSession(Document *current, Document *previous);
     // The question after the server ended the session: log in again, or stay offline.
@@ -265,6 +284,11 @@ private:
     QPointer<LogTextEditWidget> m_logView;
     // The dock layout saved when the WIN mode was entered; empty when none is saved.
     QByteArray m_winlocState;
+    // The top-level window's geometry when the WIN mode was entered, given back when it is
+    // left; invalid when none is kept.
+    QRect m_winlocWindowGeometry;
+    // The project file the current document was read from or saved to.
+    std::unique_ptr<ProjectFileClaim> m_fileClaim;
     bool m_constructing = true;
     bool m_closeConfirmed = false;
     // The question about an ended session is open.

@@ -10,6 +10,7 @@
 #include "common/promptservice.h"
 #include "coverage/coveragedialog.h"
 #include "document/document.h"
+#include "document/eappmode.h"
 #include "itdiagram/itdiagramwidget.h"
 #include "views/splitter.h"
 
@@ -90,7 +91,10 @@ void MainWindow::writeSettings()
     QSettings settings;
     settings.beginGroup(QLatin1String(kLayoutGroup));
     settings.setValue(QLatin1String(kGeometryKey), saveGeometry());
-    settings.setValue(QLatin1String(kStateKey), saveState(kStateVersion));
+    // The self-localisation mode's layout is no layout to start with (every run starts
+    // without the mode): a run that ends in the mode keeps the one from before it.
+    const bool inWinloc = ui->widget->getMode() == eWinlocMode && !m_winlocState.isEmpty();
+    settings.setValue(QLatin1String(kStateKey), inWinloc ? m_winlocState : saveState(kStateVersion));
     settings.setValue(QLatin1String(kStyleKey), ui->action_style_ribbon->isChecked());
     settings.endGroup();
 }

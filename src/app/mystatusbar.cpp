@@ -102,6 +102,10 @@ void MyStatusBar::updateAutoSaveStatus()
         toolTip += QLatin1Char('\n') + tr("The last auto-save failed: %1").arg(first.getObject() + QStringLiteral(": ")
                                                                               + first.getMessage());
     }
+    // A copy that holds no auto-save slot writes nothing: the lamp says why, and what that
+    // means for the user's work.
+    if (!service->hasSlot())
+        toolTip = service->getProblem();
     // While blinking, the timer owns the image; showing green here keeps the phase's start.
     showLamp(image);
     m_autoSaveLabel->setStyleSheet(style);

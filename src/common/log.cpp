@@ -6,6 +6,8 @@
 #include <QSet>
 
 #include <cstdio>
+#include <deque>
+#include <utility>
 
 QList<ILog *> Log::m_log;
 QMutex Log::m_mutex;
@@ -19,6 +21,15 @@ thread_local bool t_insideSink = false;
 
 // A font subsystem warning on some Windows set-ups that floods the log without meaning.
 const QLatin1String kIgnoredPrefix("DirectWrite: CreateFontFaceFromHDC");
+
+// Marks this thread as handing entries to the sinks while it lives.
+struct SinkScope {
+    SinkScope() { t_insideSink = true; }
+    ~SinkScope() { t_insideSink = false; }
+};
+
+// Entries logged while no sink is registered, oldest first; guarded by Log's lock.
+std::deque<std::pair<int, QString>> g_held;
 
 const char *levelName(int level)
 {
@@ -96,30 +107,54 @@ void Log::dispatch(Level level, const QString &text)
     if (debugLevel && !m_debug)
         return;
 
-    struct SinkScope {
-        SinkScope() { t_insideSink = true; }
-        ~SinkScope() { t_insideSink = false; }
-    } scope;
+    const SinkScope scope;
 
+    if (m_log.isEmpty()) {
+        g_held.emplace_back(int(level), text);
+        if (g_held.size() > size_t(kHeldEntries))
+            g_held.pop_front();
+        return;
+    }
     const QList<ILog *> sinks = m_log;
-    for (ILog *sink : sinks) {
-        switch (level) {
-        case Level::Debug:
-            sink->debug(text);
-            break;
-        case Level::Message:
-            sink->message(text);
-            break;
-        case Level::Warning:
-            sink->warning(text);
-            break;
-        case Level::Error:
-            sink->error(text);
-            break;
-        case Level::Diagnostic:
-            sink->diagnostic(text);
-            break;
-        }
+    for (ILog *sink : sinks)
+        deliver(sink, level, text);
+}
+
+void Log::deliver(ILog *sink, Level level, const QString &text)
+{
+    switch (level) {
+    case Level::Debug:
+        sink->debug(text);
+        break;
+    case Level::Message:
+        sink->message(text);
+        break;
+    case Level::Warning:
+        sink->warning(text);
+        break;
+    case Level::Error:
+        sink->error(text);
+        break;
+    case Level::Diagnostic:
+        sink->diagnostic(text);
+        break;
+    }
+}
+
+void Log::deliverHeldEntries()
+{
+    if (t_insideSink)
+        return;
+    QMutexLocker locker(&m_mutex);
+    if (m_log.isEmpty())
+        return;
+    const SinkScope scope;
+    std::deque<std::pair<int, QString>> held;
+    held.swap(g_held);
+    const QList<ILog *> sinks = m_log;
+    for (const auto &entry : held) {
+        for (ILog *sink : sinks)
+            deliver(sink, Level(entry.first), entry.second);
     }
 }
 

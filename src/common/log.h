@@ -16,8 +16,10 @@ enum LogType {
     LogError = 3
 };
 
-// The process-wide logger. It keeps no lines: each entry goes to every registered sink,
-// in registration order, under one lock, from whatever thread logs it.
+// The process-wide logger. Each entry goes to every registered sink, in registration order,
+// under one lock, from whatever thread logs it. Entries logged while no sink is registered
+// (the start-up's first lines, before the window's log exists) are held, the latest
+// kHeldEntries of them, until deliverHeldEntries() hands them to the sinks.
 class Log
 {
 public:
@@ -44,13 +46,19 @@ public:
     // Removes every occurrence of the sink; does not destroy it.
     static void removeLogWidget(ILog *sink);
     static void clearLogWidgets();
+    // Hands the entries held while no sink was registered to every sink registered now, in
+    // the order they were logged, and forgets them.
+    static void deliverHeldEntries();
     static void setDebug(bool on);
     // Whether debug entries reach the sinks: lets a caller skip building a costly entry.
     static bool isDebug();
 
+    static constexpr int kHeldEntries = 200;
+
 private:
     enum class Level { Debug, Message, Warning, Error, Diagnostic };
     static void dispatch(Level level, const QString &text);
+    static void deliver(ILog *sink, Level level, const QString &text);
 
     static QList<ILog *> m_log;
     static QMutex m_mutex;

@@ -13,6 +13,7 @@
 #include "document/placemodel.h"
 #include "document/sublocation.h"
 #include "importexport/analyticsdialog.h"
+#include "project/autosaveservice.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -934,8 +935,15 @@ void AnalyticsManager::onPrintDocument(QPrinter *printer)
                       title);
     cursor.setCharFormat(base);
     QString source = document->getProjectProperty(QStringLiteral("filepath"));
-    if (source.isEmpty())
+    if (AutoSaveService::GetInstance()->isAutoSaveFile(document)) {
+        // A recovered project still names its crash copy, which is no place the project is
+        // kept and goes once the work is saved.
+        const QString url = document->getProjectProperty(QStringLiteral("url"));
+        source = url.isEmpty() ? AutoSaveService::recoveredText()
+                               : url + QStringLiteral(" (") + AutoSaveService::recoveredText() + QLatin1Char(')');
+    } else if (source.isEmpty()) {
         source = document->getProjectProperty(QStringLiteral("url"));
+    }
     cursor.insertText(QStringLiteral("\n") + tr("Source") + QStringLiteral(":   \t") + source, base);
     cursor.insertText(QStringLiteral("\n") + tr("Company") + QStringLiteral(":  \t")
                               + document->getProjectProperty(QStringLiteral("company")),

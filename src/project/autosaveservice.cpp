@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QLockFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimerEvent>
@@ -95,7 +94,10 @@ void AutoSaveService::init()
     const QDir dir(m_dir);
     if (!dir.exists())
         dir.mkpath(dir.absolutePath());
-    claimSlot();
+    if (!claimSlot(ClaimAt::StartUp)) {
+        reportProblem(m_problem);
+        m_lockRetryTimer.store(startTimer(kLockRetryMs, Qt::CoarseTimer), std::memory_order_release);
+    }
 }
 
 QString AutoSaveService::getDir() const
@@ -121,7 +123,12 @@ QString AutoSaveService::lockPath(int slot) const
 
 QString AutoSaveService::getPath(eFileType type) const
 {
-    return slotPath(m_slot.index, type);
+    return m_slot.index < 0 ? QString() : slotPath(m_slot.index, type);
+}
+
+bool AutoSaveService::hasSlot() const
+{
+    return m_slot.lock && m_slot.lock->isLocked();
 }
 
 bool AutoSaveService::slotHasFiles(int slot) const
@@ -129,34 +136,75 @@ bool AutoSaveService::slotHasFiles(int slot) const
     return QFile::exists(slotPath(slot, AutoSaveFile)) || QFile::exists(slotPath(slot, BackupFile));
 }
 
-bool AutoSaveService::lockSlot(int slot, HeldSlot &held) const
+bool AutoSaveService::lockSlot(int slot, HeldSlot &held, QString *problem) const
 {
-    held.index = slot;
-    held.lock = std::make_unique<QLockFile>(lockPath(slot));
-    // A running copy may hold its lock for days: only a copy that no longer runs leaves a
-    // stale lock, which the process id in it tells.
-    held.lock->setStaleLockTime(0);
-    if (held.lock->tryLock(0))
+    auto lock = std::make_unique<ProcessLock>(lockPath(slot));
+    const ProcessLock::State state = lock->tryLock();
+    if (state == ProcessLock::Locked) {
+        held.index = slot;
+        held.lock = std::move(lock);
         return true;
-    const bool heldElsewhere = held.lock->error() == QLockFile::LockFailedError;
-    held.lock.reset();
-    if (!heldElsewhere) {
-        // No copy can lock here then: the slot is used as a single copy would use it.
-        Log::warning(QStringLiteral("Auto-save: cannot lock %1").arg(lockPath(slot)));
     }
-    return !heldElsewhere;
+    if (state == ProcessLock::Failed && problem)
+        *problem = lock->problem();
+    return false;
 }
 
-void AutoSaveService::claimSlot()
+bool AutoSaveService::claimSlot(ClaimAt when)
 {
     for (int slot = 0; slot < kSlots; ++slot) {
+        if (when == ClaimAt::Later && slotHasFiles(slot))
+            continue;
         HeldSlot held;
-        if (lockSlot(slot, held)) {
+        QString cause;
+        if (lockSlot(slot, held, &cause)) {
             m_slot = std::move(held);
-            return;
+            m_problem.clear();
+            return true;
+        }
+        // No lock can be made in the folder at all: no other slot will do better.
+        if (!cause.isEmpty()) {
+            m_problem = offText(cause);
+            return false;
         }
     }
-    m_slot = HeldSlot();
+    m_problem = offText(tr("every auto-save file is held by another running copy of the application"));
+    return false;
+}
+
+QString AutoSaveService::offText(const QString &cause)
+{
+    return tr("Auto-save is off: %1. Unsaved work is not kept for recovery after a crash until then; the "
+              "application tries again every few seconds.")
+        .arg(cause);
+}
+
+void AutoSaveService::retryClaim()
+{
+    if (!claimSlot(ClaimAt::Later)) {
+        reportProblem(m_problem);
+        return;
+    }
+    stopTimer(this, m_lockRetryTimer);
+    reportProblem(QString());
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    if (document && hasUnsavedWork(document))
+        armTimers();
+    if (m_status != NotSaved)
+        setStatusFromFiles();
+    else
+        emit StatusChanged(); // the path and the problem shown beside the lamp changed
+}
+
+void AutoSaveService::reportProblem(const QString &problem)
+{
+    if (problem == m_reportedProblem)
+        return;
+    if (!problem.isEmpty())
+        Log::warning(problem);
+    else
+        Log::message(tr("Auto-save works again: the unsaved work is kept in %1").arg(getPath(AutoSaveFile)));
+    m_reportedProblem = problem;
 }
 
 std::vector<AutoSaveService::HeldSlot> AutoSaveService::endedSlots() const
@@ -199,9 +247,56 @@ bool AutoSaveService::isOwnAutoSaveFile(const Document *document) const
     return path == getPath(AutoSaveFile) || path == getPath(BackupFile);
 }
 
+QString AutoSaveService::recoveredText()
+{
+    return tr("Recovered work, not saved yet");
+}
+
 bool AutoSaveService::hasUnsavedWork(const Document *document) const
 {
-    return document && (isAutoSaveFile(document) || document->hasChanges());
+    return document && (isAutoSaveFile(document) || document->hasChanges() || !pendingEdits(document).isEmpty());
+}
+
+namespace {
+QList<QPair<QPointer<QObject>, AutoSaveService::PendingEditsSource>> &pendingSources()
+{
+    static QList<QPair<QPointer<QObject>, AutoSaveService::PendingEditsSource>> sources;
+    return sources;
+}
+} // namespace
+
+void AutoSaveService::addPendingEditsSource(QObject *owner, const PendingEditsSource &source)
+{
+    removePendingEditsSource(owner);
+    pendingSources().append({QPointer<QObject>(owner), source});
+}
+
+void AutoSaveService::removePendingEditsSource(QObject *owner)
+{
+    auto &sources = pendingSources();
+    for (int i = sources.size() - 1; i >= 0; --i) {
+        if (sources.at(i).first.isNull() || sources.at(i).first.data() == owner)
+            sources.removeAt(i);
+    }
+}
+
+AutoSaveService::PendingEdits AutoSaveService::pendingEdits(const Document *document)
+{
+    PendingEdits edits;
+    if (!document)
+        return edits;
+    const auto sources = pendingSources();
+    for (const auto &source : sources) {
+        if (source.first.isNull() || !source.second)
+            continue;
+        const PendingEdits found = source.second(document);
+        for (auto it = found.begin(); it != found.end(); ++it) {
+            QVariantHash &values = edits[it.key()];
+            for (auto value = it.value().begin(); value != it.value().end(); ++value)
+                values.insert(value.key(), value.value());
+        }
+    }
+    return edits;
 }
 
 bool AutoSaveService::isAutoSaveKtvExist() const
@@ -255,6 +350,17 @@ void AutoSaveService::stopTimer(AutoSaveService *service, std::atomic<int> &id)
 void AutoSaveService::onEntityChanged(const QString &typeName)
 {
     Log::debug(kEntityChanged + typeName);
+    armTimers();
+}
+
+void AutoSaveService::noteChange(const QString &what)
+{
+    Log::debug(QStringLiteral("AutoSaveService::noteChange: ") + what);
+    armTimers();
+}
+
+void AutoSaveService::armTimers()
+{
     stopTimer(this, m_softTimer);
     m_softTimer.store(startTimer(m_softIntervalMs, Qt::CoarseTimer), std::memory_order_release);
     Log::debug(kEntityChanged + QStringLiteral("Start timer SOFT"));
@@ -264,6 +370,12 @@ void AutoSaveService::onEntityChanged(const QString &typeName)
     }
 }
 
+void AutoSaveService::stopSaveTimers()
+{
+    stopTimer(this, m_softTimer);
+    stopTimer(this, m_hardTimer);
+}
+
 void AutoSaveService::timerEvent(QTimerEvent *event)
 {
     const int id = event->timerId();
@@ -271,15 +383,44 @@ void AutoSaveService::timerEvent(QTimerEvent *event)
         checkStatus();
         return;
     }
+    if (id == m_lockRetryTimer.load(std::memory_order_acquire)) {
+        retryClaim();
+        return;
+    }
     const bool soft = id == m_softTimer.load(std::memory_order_acquire);
     const bool hard = id == m_hardTimer.load(std::memory_order_acquire);
     if (!soft && !hard)
         return;
-    stopTimer(this, m_softTimer);
-    stopTimer(this, m_hardTimer);
+    stopSaveTimers();
     Log::debug(soft ? QStringLiteral("AutoSaveService::timerEvent: SAVE SOFT")
                     : QStringLiteral("AutoSaveService::timerEvent: SAVE HARD"));
-    createFile();
+    saveTimeReached();
+}
+
+void AutoSaveService::saveTimeReached()
+{
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    if (!document)
+        return;
+    if (hasUnsavedWork(document)) {
+        createFile();
+        return;
+    }
+    // Everything was saved to a file or sent to the server meanwhile: a crash copy would
+    // only offer that work again after a crash.
+    deleteFile();
+}
+
+void AutoSaveService::projectSaved()
+{
+    stopSaveTimers();
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    // What the save left unsent (an item the server refused) keeps its crash copy, of that
+    // alone.
+    if (document && hasUnsavedWork(document))
+        createFile();
+    else
+        deleteFile();
 }
 
 void AutoSaveService::createFile()
@@ -287,6 +428,11 @@ void AutoSaveService::createFile()
     Document *document = DocumentsManager::Instance()->getCurrentDocument();
     if (!document)
         return;
+    // Never a write without the slot's lock: another copy may own those files.
+    if (!hasSlot()) {
+        setStatusFromFiles();
+        return;
+    }
     // Never two writers on the same file: the running one is followed by one more write,
     // which then takes the document as it is at that time.
     if (m_writer) {
@@ -300,7 +446,7 @@ void AutoSaveService::createFile()
         m_softTimer.store(startTimer(m_softIntervalMs, Qt::CoarseTimer), std::memory_order_release);
         return;
     }
-    auto *writer = new AutoSaveTransfer(document, getPath(AutoSaveFile));
+    auto *writer = new AutoSaveTransfer(document, getPath(AutoSaveFile), pendingEdits(document));
     connect(writer, &QThread::started, this, &AutoSaveService::onStartCreateFile);
     connect(writer, &QThread::finished, this, &AutoSaveService::onFinishCreateFile);
     m_writer = writer;
@@ -336,23 +482,31 @@ void AutoSaveService::onFinishCreateFile()
 void AutoSaveService::takeWriteResult(AutoSaveTransfer *writer)
 {
     m_errors = writer->getErrors();
-    for (const ApiError &error : qAsConst(m_errors))
-        Log::warning(QStringLiteral("Auto-save: %1 %2: %3").arg(error.getObject(), error.getName(), error.getMessage()));
     // Only a write that replaced the file counts as saved; a failed one leaves the status
     // the files and its errors give (the previous file, if any, is still there).
-    if (writer->isCommitted() && m_errors.isEmpty())
+    if (writer->isCommitted() && m_errors.isEmpty()) {
+        m_problem.clear();
+        reportProblem(QString());
         setStatus(Saved);
-    else
-        setStatusFromFiles();
+        return;
+    }
+    // Said once, in words: a write that keeps failing is tried again at every save time,
+    // and the lamp shows it meanwhile. A write that was stopped failed at nothing.
+    if (!m_errors.isEmpty()) {
+        m_problem = tr("The auto-save file %1 could not be written: %2. The unsaved work is not kept for recovery "
+                       "after a crash until it can be; it is tried again at the next save time.")
+                        .arg(QDir::toNativeSeparators(getPath(AutoSaveFile)), m_errors.first().getMessage());
+        reportProblem(m_problem);
+    }
+    setStatusFromFiles();
 }
 
 bool AutoSaveService::writeNow()
 {
     Document *document = DocumentsManager::Instance()->getCurrentDocument();
-    if (!document)
+    if (!document || !hasSlot())
         return false;
-    stopTimer(this, m_softTimer);
-    stopTimer(this, m_hardTimer);
+    stopSaveTimers();
     m_writePending = false;
     // The running write took the document as it was when it began: it finishes, then the
     // document as it is now follows.
@@ -363,7 +517,7 @@ bool AutoSaveService::writeNow()
         m_writer = nullptr;
         delete running;
     }
-    AutoSaveTransfer writer(document, getPath(AutoSaveFile));
+    AutoSaveTransfer writer(document, getPath(AutoSaveFile), pendingEdits(document));
     setStatus(Saving);
     writer.start(QThread::InheritPriority);
     writer.wait();
@@ -384,7 +538,7 @@ void AutoSaveService::checkStatus()
     setStatusFromFiles();
     // The crash copy went missing (deleted by hand, or by a copy of an older version): the
     // work it kept is written again at the next save time, as after a change.
-    if (m_status == NoFile && !m_writer && m_softTimer.load(std::memory_order_acquire) == 0
+    if (m_status == NoFile && hasSlot() && !m_writer && m_softTimer.load(std::memory_order_acquire) == 0
         && m_hardTimer.load(std::memory_order_acquire) == 0 && hasUnsavedWork(document)) {
         Log::debug(QStringLiteral("AutoSaveService::checkStatus: the auto-save file is missing"));
         m_softTimer.store(startTimer(m_softIntervalMs, Qt::CoarseTimer), std::memory_order_release);
@@ -405,8 +559,11 @@ void AutoSaveService::deleteFile()
 {
     setStatus(NotSaved);
     dropWriter();
-    QFile::remove(getPath(AutoSaveFile));
-    QFile::remove(getPath(BackupFile));
+    // Without the slot's lock the files at its name may be another copy's.
+    if (hasSlot()) {
+        QFile::remove(getPath(AutoSaveFile));
+        QFile::remove(getPath(BackupFile));
+    }
     deleteLetGo();
 }
 
@@ -461,6 +618,9 @@ void AutoSaveService::onCurrentDocumentChanged(Document *current, Document *prev
 
 bool AutoSaveService::checkAutoSave(QWidget *parent)
 {
+    // Without a lock of its own the copy cannot tell which files belong to a copy that runs.
+    if (!hasSlot())
+        return false;
     // This copy's slot first: it has written nothing yet, so its files are an ended copy's.
     std::vector<HeldSlot> offers;
     if (slotHasFiles(m_slot.index))

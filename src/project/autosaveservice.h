@@ -1,19 +1,22 @@
 #pragma once
 
+#include "common/processlock.h"
 #include "network/apierror.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class AutoSaveTransfer;
 class Document;
-class QLockFile;
 class QTimerEvent;
 class QWidget;
 
@@ -24,7 +27,16 @@ class QWidget;
 // for as long as it runs: "auto-save.ktv", ".bak" and ".lock" for the first copy,
 // "auto-save-2.*", "auto-save-3.*"... for copies started while others run. A copy writes,
 // offers and deletes only the files of its own slot and of slots whose copy has ended: a
-// lock left by a copy that was killed is stale (its process is gone) and is taken over.
+// lock left by a copy that was killed is stale and is taken over (ProcessLock). A copy that
+// cannot lock a slot (a data folder that cannot be written) writes, offers and removes
+// nothing, says once what that means for the user's work, and tries again every few
+// seconds; once it holds a slot it auto-saves as usual.
+//
+// What is auto-saved is what the program counts as unsaved: the document's changes, a
+// recovered project, and the work editors hold outside the document's models until the user
+// applies it (the pending edits of a source such as the self-localisation mode's working
+// positions), written as if applied. A save time that finds nothing unsaved (everything was
+// saved to a file or sent to the server meanwhile) removes the crash copy instead.
 //
 // Every model change of the current document (re)arms a soft timer (a write shortly after
 // the last change of a burst) and, when it is not running, a hard timer (a write at the
@@ -56,6 +68,15 @@ public:
     static constexpr int kCheckIntervalMs = 1000;
     // How long deleteFile() waits for a running write before it leaves it behind.
     static constexpr int kDeleteWaitMs = 5000;
+    // How often a copy without a slot tries to lock one again.
+    static constexpr int kLockRetryMs = 5000;
+
+    // Work an editor holds outside the document's models until the user applies it: by
+    // anchor uid, the property values the anchor would have once applied (the editors that
+    // hold such work edit anchors). The crash copy holds the anchors with these values,
+    // marked updated.
+    using PendingEdits = QHash<QString, QVariantHash>;
+    using PendingEditsSource = std::function<PendingEdits(const Document *document)>;
 
     static AutoSaveService *GetInstance();
     // Waits for a running write, then deletes the instance.
@@ -64,14 +85,39 @@ public:
     // The per-user application data folder, created when missing.
     QString getDir() const;
     // The absolute path of this copy's auto-save file ("auto-save.ktv" for the first copy
-    // that runs), or of its backup.
+    // that runs), or of its backup; empty while the copy holds no slot.
     QString getPath(eFileType type) const;
+    // Whether the copy holds the lock of a slot, and so may write, offer and remove files.
+    bool hasSlot() const;
+    // Why nothing is auto-saved now, in words (a folder that cannot be written, a crash copy
+    // that could not be written); empty while auto-saving works.
+    QString getProblem() const { return m_problem; }
     // Whether the document is a file project recorded with the path of an auto-save file or
     // of a backup in the folder, this copy's or another's (exact text comparison).
     bool isAutoSaveFile(const Document *document) const;
+    // How a recovered project, kept only in its crash copy, is named where its file would be
+    // (the window title, a report's source).
+    static QString recoveredText();
     // Whether the document holds work that only the crash copy keeps: changes not saved to
-    // a file or sent to the server, or the whole project when it was recovered.
+    // a file or sent to the server, pending edits of a source, or the whole project when it
+    // was recovered.
     bool hasUnsavedWork(const Document *document) const;
+
+    // An editor that holds work outside the document's models registers the function that
+    // reads it (called on the GUI thread whenever a crash copy is taken or unsaved work is
+    // looked for) until it removes it; a source whose owner is gone is left out. The
+    // sources outlive the service's instance. noteChange() tells of a change of that work.
+    static void addPendingEditsSource(QObject *owner, const PendingEditsSource &source);
+    static void removePendingEditsSource(QObject *owner);
+    // The pending edits of every source for the document, merged.
+    static PendingEdits pendingEdits(const Document *document);
+    // Something the crash copy holds changed outside the models' own announcements: it is
+    // written at the next save time, as after a model change.
+    void noteChange(const QString &what);
+    // A save of the current project to a file or the server has succeeded: the crash copy
+    // goes when nothing unsaved is left (the lamp says there is nothing to save), or is
+    // written anew with what is left.
+    void projectSaved();
 
     eStatus getStatus() const { return m_status; }
     QList<ApiError> getErrors() const { return m_errors; }
@@ -82,10 +128,11 @@ public:
     void createFile();
     // Writes the current document's crash copy now and returns once it is on disk (or has
     // failed): for a program told to end, which has no time for the timers. A write that is
-    // running is waited for first. False without a document or when the write failed.
+    // running is waited for first. False without a document or a slot, or when the write
+    // failed.
     bool writeNow();
     // Removes both files, and those the user let go at the recovery question; a running
-    // write is stopped and leaves nothing behind.
+    // write is stopped and leaves nothing behind. Without a slot nothing is removed.
     void deleteFile();
     // Each second while something is auto-saved: the status the files give. A document with
     // unsaved work whose files went missing is written again at the next save time.
@@ -114,13 +161,17 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    // A slot of the folder and the lock that makes it this copy's (null where locks cannot
-    // be made, as on a read-only folder).
+    // A slot of the folder and the lock that makes it this copy's. An offered slot of this
+    // copy's own holds no lock of its own (index set, lock null).
     struct HeldSlot
     {
-        int index = 0;
-        std::unique_ptr<QLockFile> lock;
+        int index = -1;
+        std::unique_ptr<ProcessLock> lock;
     };
+    // Where a slot may be claimed: at start-up also one that holds an ended copy's files
+    // (the recovery question offers them next); later only an empty one, so that files no
+    // question has offered yet are never written over.
+    enum class ClaimAt { StartUp, Later };
 
     AutoSaveService();
     ~AutoSaveService() override;
@@ -129,10 +180,20 @@ private:
     QString slotPath(int slot, eFileType type) const;
     QString lockPath(int slot) const;
     bool slotHasFiles(int slot) const;
-    // Locks the slot for this copy; false when a running copy holds it.
-    bool lockSlot(int slot, HeldSlot &held) const;
-    // The first slot that no running copy holds becomes this copy's.
-    void claimSlot();
+    // Locks the slot for this copy; false when a running copy holds it or no lock can be
+    // made (then *problem says why).
+    bool lockSlot(int slot, HeldSlot &held, QString *problem = nullptr) const;
+    // The first slot that no running copy holds becomes this copy's; false (with m_problem
+    // set) when none can be locked.
+    bool claimSlot(ClaimAt when);
+    // Every few seconds while the copy holds no slot: tries again, and once it holds one,
+    // says so and writes the unsaved work at the next save time.
+    void retryClaim();
+    // Logs the problem once (again only once it has changed or gone away and come back);
+    // an empty one says that auto-saving works again, when a problem was reported before.
+    void reportProblem(const QString &problem);
+    // What an auto-save that cannot lock a slot means for the user, with its cause.
+    static QString offText(const QString &cause);
     // The other slots with files whose copy has ended, locked, in slot order.
     std::vector<HeldSlot> endedSlots() const;
     // Makes the offered slot this copy's; the slot left keeps its lock while it holds files
@@ -141,6 +202,11 @@ private:
     // Deletes the files the user let go at the recovery question and frees their slots.
     void deleteLetGo();
     bool isOwnAutoSaveFile(const Document *document) const;
+    // The write or removal a save time calls for: nothing unsaved removes the crash copy.
+    void saveTimeReached();
+    // Starts the soft timer anew, and the hard timer when it is not running.
+    void armTimers();
+    void stopSaveTimers();
     // Takes the errors and the status a finished write leaves.
     void takeWriteResult(AutoSaveTransfer *writer);
     void setStatus(eStatus status);
@@ -161,6 +227,9 @@ private:
     static AutoSaveService *m_service;
     QString m_dir;
     HeldSlot m_slot;
+    QString m_problem;
+    QString m_reportedProblem;
+    std::atomic<int> m_lockRetryTimer{0};
     // Let go at the recovery question: deleted by the next deleteFile() or document change.
     std::vector<HeldSlot> m_letGo;
     eStatus m_status = NotSaved;

@@ -31,6 +31,7 @@
 #include <QtGui/private/qzipwriter_p.h>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 const QString kChangedFlags = QStringLiteral("changed_flags");
@@ -39,14 +40,46 @@ QByteArray memberText(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
+
+// What a status of the archive writer means, in words.
+QString writerStatusText(int status)
+{
+    switch (status) {
+    case QZipWriter::FileWriteError:
+        return QObject::tr("the disk took no more data (is it full?)");
+    case QZipWriter::FileOpenError:
+        return QObject::tr("the file cannot be created in its folder");
+    case QZipWriter::FilePermissionsError:
+        return QObject::tr("there is no permission to write the file");
+    default:
+        return QObject::tr("the file cannot be written (error %1)").arg(status);
+    }
+}
+
+// The item's file form with the values applied: collected from a parentless copy of its
+// bag, so that the item itself, which other threads may read, is never touched.
+template<class Item>
+QJsonObject collectApplied(const Item *item, const QVariantHash &values)
+{
+    if constexpr (std::is_default_constructible<Item>::value) {
+        Item applied;
+        static_cast<QHash<QString, QVariant> &>(applied) = *item;
+        for (auto it = values.begin(); it != values.end(); ++it)
+            applied.insert(it.key(), it.value());
+        return applied.collect(IConnector::ProjectFile);
+    } else {
+        Q_UNUSED(values)
+        return item->collect(IConnector::ProjectFile);
+    }
+}
 } // namespace
 
-AutoSaveTransfer::AutoSaveTransfer(Document *document, const QString &path)
+AutoSaveTransfer::AutoSaveTransfer(Document *document, const QString &path, const PendingEdits &pending)
     : ITransfer(document)
     , m_autoSavePath(path)
 {
     if (document && !path.isEmpty())
-        takeSnapshot();
+        takeSnapshot(pending);
 }
 
 AutoSaveTransfer::~AutoSaveTransfer()
@@ -94,21 +127,29 @@ void AutoSaveTransfer::addMember(const QString &name, const QString &key, const 
 
 template<class Item>
 void AutoSaveTransfer::addItems(const QString &name, const QString &key, const QList<Item *> &items,
-                                const QString &word)
+                                const QString &word, const PendingEdits &pending)
 {
     QJsonArray array;
     for (const Item *item : items) {
         if (!item)
             continue;
-        QJsonObject object = item->collect(IConnector::ProjectFile);
-        if (item->getChangedFlags() != 0)
-            object.insert(kChangedFlags, item->getChangedFlags());
+        int flags = item->getChangedFlags();
+        const auto edit = pending.isEmpty() ? pending.end() : pending.find(item->value(QStringLiteral("uid")).toString());
+        QJsonObject object;
+        if (edit != pending.end()) {
+            object = collectApplied(item, edit.value());
+            flags |= IProperties::UpdatedFlag;
+        } else {
+            object = item->collect(IConnector::ProjectFile);
+        }
+        if (flags != 0)
+            object.insert(kChangedFlags, flags);
         array.append(object);
     }
     addMember(name, key, array, word);
 }
 
-void AutoSaveTransfer::takeSnapshot()
+void AutoSaveTransfer::takeSnapshot(const PendingEdits &pending)
 {
     Document *document = getDocument();
     PlaceModel *places = document->getPlaceModel();
@@ -123,8 +164,9 @@ void AutoSaveTransfer::takeSnapshot()
     addItems(QStringLiteral("floorplans.json"), QStringLiteral("floorplans"), places->getFloorPlans(),
              QStringLiteral("Floorplan"));
     addImages();
+    // The pending edits are anchors' (the self-localisation mode's working positions).
     addItems(QStringLiteral("win_anchors.json"), QStringLiteral("win_anchors"), nodes->getAnchors(),
-             QStringLiteral("Anchor"));
+             QStringLiteral("Anchor"), pending);
     addItems(QStringLiteral("trackable_objects.json"), QStringLiteral("trackable_objects"), nodes->getAllTracks(),
              QStringLiteral("Trackable"));
     addItems(QStringLiteral("nodes.json"), QStringLiteral("nodes"), nodes->getAllNodes(), QStringLiteral("Node"));
@@ -186,8 +228,8 @@ void AutoSaveTransfer::addProjectProperties()
 
 void AutoSaveTransfer::addEntryError(const Entry &entry, int status)
 {
-    const ApiError error(QObject::tr("Error: %1").arg(status), getObjectDisplayName(entry.word), entry.label,
-                         ApiError::Error, ApiError::Write, entry.doc);
+    const ApiError error(writerStatusText(status), getObjectDisplayName(entry.word), entry.label, ApiError::Error,
+                         ApiError::Write, entry.doc);
     QMutexLocker locker(&m_mutex);
     m_errors.append(error);
 }
@@ -215,7 +257,7 @@ void AutoSaveTransfer::run()
         }
         writer.close();
         if (writer.status() != QZipWriter::NoError && getErrors().isEmpty()) {
-            const ApiError error(QObject::tr("Error: %1").arg(int(writer.status())), getObjectDisplayName("Project"),
+            const ApiError error(writerStatusText(int(writer.status())), getObjectDisplayName("Project"),
                                  QFileInfo(m_autoSavePath).fileName(), ApiError::Error, ApiError::Write);
             QMutexLocker locker(&m_mutex);
             m_errors.append(error);
@@ -274,9 +316,8 @@ bool AutoSaveTransfer::replaceTarget()
             QFile::remove(m_autoSavePath);
     }
     if (!QFile::rename(partPath, m_autoSavePath)) {
-        m_errors.append(ApiError(QObject::tr("Error: %1").arg(int(QZipWriter::FileOpenError)),
-                                 getObjectDisplayName("Project"), QFileInfo(m_autoSavePath).fileName(),
-                                 ApiError::Error, ApiError::Write));
+        m_errors.append(ApiError(writerStatusText(int(QZipWriter::FileOpenError)), getObjectDisplayName("Project"),
+                                 QFileInfo(m_autoSavePath).fileName(), ApiError::Error, ApiError::Write));
         return false;
     }
     m_committed = true;

@@ -3,6 +3,7 @@
 #include "storage/itransfer.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -13,6 +14,10 @@ class QZipWriter;
 // Writes the current project, every item of every model with its change flags, to the
 // auto-save archive so that a crashed session can be reopened with its unsaved and
 // uncommitted work.
+//
+// Work held outside the models (an editor's working values of anchors, by uid) can be
+// given as pending edits: the archive then holds those anchors with the values applied and
+// marked updated, as the program would hold them once the user applies them.
 //
 // The models are read only on the GUI thread: the constructor turns them into the
 // archive's entries (member JSON texts and image bytes), and run() on the worker thread
@@ -25,8 +30,11 @@ class AutoSaveTransfer : public ITransfer
 {
     Q_OBJECT
 public:
+    // Property values by anchor uid, as the anchor would hold them once applied.
+    using PendingEdits = QHash<QString, QVariantHash>;
+
     // Must be called on the thread that owns the document's models (the GUI thread).
-    AutoSaveTransfer(Document *document, const QString &path);
+    AutoSaveTransfer(Document *document, const QString &path, const PendingEdits &pending = {});
     ~AutoSaveTransfer() override;
 
     // The failures of the last write, in the order they occurred.
@@ -57,10 +65,11 @@ private:
         QVariant doc;  // what the error record carries
     };
 
-    void takeSnapshot();
+    void takeSnapshot(const PendingEdits &pending);
     void addMember(const QString &name, const QString &key, const QJsonArray &items, const QString &word);
     template<class Item>
-    void addItems(const QString &name, const QString &key, const QList<Item *> &items, const QString &word);
+    void addItems(const QString &name, const QString &key, const QList<Item *> &items, const QString &word,
+                  const PendingEdits &pending = {});
     void addImages();
     void addTDOASettings();
     void addProjectProperties();

@@ -18,6 +18,7 @@
 #include "document/sublocation.h"
 #include "network/noderangesloader.h"
 #include "network/websocket.h"
+#include "project/autosaveservice.h"
 #include "sync/lsb.h"
 #include "winloc/clusteritem.h"
 #include "winloc/noderangesdialog.h"
@@ -29,6 +30,7 @@
 #include <QMessageBox>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -89,10 +91,18 @@ WinLocModule::WinLocModule(MainWindow *window)
     : QObject(window)
 {
     setObjectName(QStringLiteral("WinLocModule"));
+    // The working positions live in the tree until they are saved into the anchors: the
+    // crash copy holds them as well, written at the next save time after each change.
+    AutoSaveService::addPendingEditsSource(this, [this](const Document *document) { return pendingEdits(document); });
+    connect(this, &WinLocModule::NotifyClustersEvent, this, [](QObject *, eNotify code, ClusterItem *) {
+        if (code == Update || code == Refresh)
+            AutoSaveService::GetInstance()->noteChange(QStringLiteral("self-localisation"));
+    });
 }
 
 WinLocModule::~WinLocModule()
 {
+    AutoSaveService::removePendingEditsSource(this);
     if (m_pInstance == this)
         m_pInstance = nullptr;
     stopRangesLoader();
@@ -237,8 +247,12 @@ void WinLocModule::close()
     updateEditActionsState();
     updateCalculateActionsState();
     // The selection may still point into the retired tree; the next post_open replaces it.
+    const bool hadUnsaved = hasChanged();
     retireRoot();
     m_currentArea = nullptr;
+    // Working positions left without saving are no longer the user's work.
+    if (hadUnsaved)
+        AutoSaveService::GetInstance()->noteChange(QStringLiteral("self-localisation left"));
 }
 
 bool WinLocModule::confirmCommitExit(QWidget *parent)
@@ -443,31 +457,43 @@ void WinLocModule::setConnection(bool connected, MainWindow *window)
     }
 }
 
+QList<ClusterItem *> WinLocModule::anchorItems() const
+{
+    QList<ClusterItem *> items;
+    for (ClusterItem *child : clusterChildren(m_rootItem, ClusterItem::Cluster | ClusterItem::UnusedAnchor)) {
+        if (child->getItemType() == ClusterItem::UnusedAnchor)
+            items.append(child);
+        else
+            items.append(clusterChildren(child, ClusterItem::ClusterAnchor));
+    }
+    return items;
+}
+
 bool WinLocModule::hasChanged() const
 {
     Document *document = DocumentsManager::Instance()->getCurrentDocument();
     if (!m_rootItem || !document)
         return false;
     NodesModel *nodes = document->getNodesModel();
-    const auto differs = [&](const ClusterItem *item) {
+    const QList<ClusterItem *> items = anchorItems();
+    return std::any_of(items.begin(), items.end(), [&](const ClusterItem *item) {
         const Anchor *anchor = nodes->findAnchorByUID(item->getItemUID());
         return anchor && hasChanged(anchor, item);
-    };
-    for (IProperties *child : m_rootItem->getChildren()) {
-        auto *item = dynamic_cast<ClusterItem *>(child);
-        if (!item)
-            continue;
-        if (item->getItemType() == ClusterItem::UnusedAnchor && differs(item))
-            return true;
-        if (item->getItemType() != ClusterItem::Cluster)
-            continue;
-        for (IProperties *member : item->getChildren()) {
-            auto *anchor = dynamic_cast<ClusterItem *>(member);
-            if (anchor && anchor->getItemType() == ClusterItem::ClusterAnchor && differs(anchor))
-                return true;
-        }
+    });
+}
+
+QHash<QString, QVariantHash> WinLocModule::pendingEdits(const Document *document) const
+{
+    QHash<QString, QVariantHash> edits;
+    if (!m_rootItem || !document || document != DocumentsManager::Instance()->getCurrentDocument())
+        return edits;
+    NodesModel *nodes = document->getNodesModel();
+    for (const ClusterItem *item : anchorItems()) {
+        const Anchor *anchor = nodes->findAnchorByUID(item->getItemUID());
+        if (anchor && hasChanged(anchor, item))
+            edits.insert(anchor->getUID(), savedValues(item));
     }
-    return false;
+    return edits;
 }
 
 bool WinLocModule::hasChanged(const IProperties *anchor, const IProperties *item) const

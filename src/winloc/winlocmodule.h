@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
+#include <QVariantHash>
 
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 class Anchor;
 class ClusterItem;
 class DataNode;
+class Document;
 class IProperties;
 class MainWindow;
 class NodesModel;
@@ -61,6 +63,9 @@ public:
     void clear();
     // True when an anchor item's working position, height or lock differs from its anchor.
     bool hasChanged() const;
+    // The work not saved into the anchors yet, for the crash copy: by anchor uid, the values
+    // save() would write. Empty unless the document is the one the mode works on.
+    QHash<QString, QVariantHash> pendingEdits(const Document *document) const;
     // Whether the anchor and its item disagree, as saving decides it.
     bool hasChanged(const IProperties *anchor, const IProperties *item) const;
     // Connects (or disconnects) the window's "action_winloc_" commands and the progress
@@ -215,6 +220,9 @@ public:
     // Writes the working positions and locks of every anchor item into its anchor.
     void save();
     void saveAnchor(NodesModel &model, IProperties *item);
+    // What saving the item writes into its anchor: "loc_x", "loc_y", "loc_z" (whole
+    // millimetres) and "locked".
+    static QVariantHash savedValues(const IProperties *item);
     // Puts the anchor items back on their stored positions.
     void reset();
     void reset(IProperties *item);
@@ -294,6 +302,9 @@ public:
 private:
     explicit WinLocModule(MainWindow *window);
     MainWindow *mainWindow() const;
+    // The anchor items whose working data save() writes: the unused anchors under the root
+    // and every cluster's anchors, in tree order.
+    QList<ClusterItem *> anchorItems() const;
     // Announces one item and brings the commands in step.
     void announce(eNotify code, ClusterItem *item);
     // Where an anchor item stands for the bias of its ranges: its working position and height.

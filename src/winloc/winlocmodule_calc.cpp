@@ -198,14 +198,19 @@ void WinLocModule::save()
     if (!m_rootItem || !document)
         return;
     NodesModel &model = *document->getNodesModel();
-    for (ClusterItem *child : clusterChildren(m_rootItem, ClusterItem::Cluster | ClusterItem::UnusedAnchor)) {
-        if (child->getItemType() == ClusterItem::UnusedAnchor) {
-            saveAnchor(model, child);
-            continue;
-        }
-        for (ClusterItem *anchor : clusterChildren(child, ClusterItem::ClusterAnchor))
-            saveAnchor(model, anchor);
-    }
+    for (ClusterItem *item : anchorItems())
+        saveAnchor(model, item);
+}
+
+QVariantHash WinLocModule::savedValues(const IProperties *item)
+{
+    const auto mm = [item](const char *key) {
+        return PlanGeometry::toMillimetres(item->value(QString::fromLatin1(key)));
+    };
+    return {{QStringLiteral("loc_x"), mm("x2")},
+            {QStringLiteral("loc_y"), mm("y2")},
+            {QStringLiteral("loc_z"), mm("z")},
+            {QStringLiteral("locked"), item->getBool(QStringLiteral("item_locked"))}};
 }
 
 void WinLocModule::saveAnchor(NodesModel &model, IProperties *item)
@@ -215,17 +220,11 @@ void WinLocModule::saveAnchor(NodesModel &model, IProperties *item)
     Anchor *anchor = model.findAnchorByUID(item->getString(QStringLiteral("item_uid")));
     if (!anchor || !hasChanged(anchor, item))
         return;
-    const auto mm = [item](const char *key) {
-        return PlanGeometry::toMillimetres(item->value(QString::fromLatin1(key)));
-    };
-    const int x = mm("x2");
-    const int y = mm("y2");
-    anchor->insert(QStringLiteral("loc_x"), x);
-    anchor->insert(QStringLiteral("loc_y"), y);
-    anchor->insert(QStringLiteral("loc_z"), mm("z"));
-    anchor->insert(QStringLiteral("locked"), item->getBool(QStringLiteral("item_locked")));
-    item->insert(QStringLiteral("x1"), x);
-    item->insert(QStringLiteral("y1"), y);
+    const QVariantHash values = savedValues(item);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        anchor->insert(it.key(), it.value());
+    item->insert(QStringLiteral("x1"), values.value(QStringLiteral("loc_x")));
+    item->insert(QStringLiteral("y1"), values.value(QStringLiteral("loc_y")));
     model.updateAnchor(anchor, true);
 }
 

@@ -983,8 +983,9 @@ private slots:
         QVERIFY(current);
         QCOMPARE(current->getProjectName(), QStringLiteral("Lost work"));
         QCOMPARE(current->getFilePath(), autoSavePath());
-        QVERIFY(window.windowTitle().startsWith(QStringLiteral("Morvande 2.8.6 | Local file: ")
-                                                + QFileInfo(autoSavePath()).fileName()));
+        // The crash copy is not the project's file: the title says what the project is.
+        QVERIFY2(window.windowTitle().startsWith(QStringLiteral("Morvande 2.8.6 | Recovered work, not saved yet")),
+                 qPrintable(window.windowTitle()));
         QCOMPARE(home.shown(), 0);
         // The window says how to keep the recovered work.
         QCOMPARE(prompts.calls().size(), 2);

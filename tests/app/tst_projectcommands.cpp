@@ -464,9 +464,11 @@ private slots:
         QCOMPARE(preference(kDocumentsDir), m_filesDir);
     }
 
+    // The crash copy is no file of the user's: the save asks for one, and once the work is
+    // there the crash copy has nothing left to keep.
     void recoveredProjectIsSavedAsANewFile()
     {
-        const QByteArray crashCopy = readFile(saveSmallFile(autoSavePath()));
+        saveSmallFile(autoSavePath());
         MainWindow window;
         CurrentDocumentOwner owner;
         QVERIFY(window.openProject(autoSavePath(), false));
@@ -481,7 +483,8 @@ private slots:
         QCOMPARE(m_prompts->calls().first().path, m_dir + QStringLiteral("/Small depot.ktv"));
         QCOMPARE(projectNameInFile(path), QStringLiteral("Small depot"));
         QCOMPARE(document->getFilePath(), path);
-        QCOMPARE(readFile(autoSavePath()), crashCopy);
+        QVERIFY(!QFile::exists(autoSavePath()));
+        QCOMPARE(AutoSaveService::GetInstance()->getStatus(), AutoSaveService::NotSaved);
     }
 
     // --- open ---------------------------------------------------------------------------

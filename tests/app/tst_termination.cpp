@@ -9,6 +9,8 @@
 #include "document/sublocation.h"
 #include "importexport/anchorimport.h"
 #include "project/autosaveservice.h"
+#include "support/capturedlog.h"
+#include "support/childcopy.h"
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
 #include "support/homescreencloser.h"
@@ -17,17 +19,23 @@
 #include "support/scriptedprompts.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
+#include "support/unwritablefolder.h"
+#include "support/widgetlookup.h"
 #include "support/windowimport.h"
 #include "views/anchorsviewwidget.h"
 #include "views/csvimportrun.h"
+#include "winloc/winlocmodule.h"
 
 #include "simserver/simfault.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTimer>
 #include <QtTest>
 
@@ -41,9 +49,6 @@
 // application itself), killed or signalled for real.
 
 namespace {
-// The environment variable that gives every child the parent's data folder: one auto-save
-// folder for all the copies.
-const char kDataVariable[] = "MORVANDE_TEST_DATA";
 // Rows of the import that a signal or a close interrupts; at the pause below it would take
 // at least 30 s to the end.
 constexpr int kImportRows = 3000;
@@ -69,19 +74,34 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A line of a child's report, straight to the descriptor so that the parent sees it at once.
-void report(const QString &line)
-{
-    QFile out;
-    if (out.open(1, QIODevice::WriteOnly | QIODevice::Unbuffered))
-        out.write(QStringLiteral("@%1\n").arg(line).toUtf8());
-}
-
 QString anchorNames(const Document *document)
 {
     QStringList names;
     for (const Anchor *anchor : document->getNodesModel()->getAnchors())
         names << anchor->getName();
+    names.sort();
+    return names.join(QLatin1Char(','));
+}
+
+// Each anchor's name, its "loc_x" and whether it is flagged updated: "A05=5000,A06=6700u".
+QString anchorPlaces(const Document *document)
+{
+    QStringList places;
+    for (const Anchor *anchor : document->getNodesModel()->getAnchors())
+        places << QStringLiteral("%1=%2%3").arg(anchor->getName()).arg(anchor->getInt(QStringLiteral("loc_x")))
+                      .arg(anchor->isChanged() ? QStringLiteral("u") : QString());
+    places.sort();
+    return places.join(QLatin1Char(','));
+}
+
+// The docks a window keeps open, by name.
+QString openDocks(const MainWindow &window)
+{
+    QStringList names;
+    for (const QDockWidget *dock : window.findChildren<QDockWidget *>()) {
+        if (!dock->isHidden())
+            names << dock->objectName();
+    }
     names.sort();
     return names.join(QLatin1Char(','));
 }
@@ -94,77 +114,6 @@ void addAnchor(Document *document, const QString &name)
     anchor->insert(QStringLiteral("sublocation_uid"), DocumentBuilder::area(document, "Hall")->getUID());
     document->getNodesModel()->insertAnchor(anchor, true);
 }
-
-// A child of this program in a process of its own: one check of TerminationChecks.
-class Copy
-{
-public:
-    explicit Copy(const QString &check)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MORVANDE_TEST_CHILD"), check);
-        environment.insert(QLatin1String(kDataVariable), TestEnvironment::rootPath() + QStringLiteral("/data"));
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QCoreApplication::applicationFilePath(), QStringList());
-    }
-    ~Copy()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(30000);
-        }
-    }
-
-    qint64 pid() const { return m_process.processId(); }
-    void signal(int number) const { ::kill(pid_t(m_process.processId()), number); }
-
-    // The text after "@<word> " of the first report line of that word, waiting for it;
-    // a null text when it did not come.
-    QString waitForReport(const QString &word, int timeoutMs = 120000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            const QString found = reported(word);
-            if (!found.isNull())
-                return found;
-            if (m_process.state() == QProcess::NotRunning || clock.elapsed() > timeoutMs)
-                return QString();
-            m_process.waitForReadyRead(200);
-            m_output += m_process.readAll();
-        }
-    }
-    QString reported(const QString &word) const
-    {
-        const QString prefix = QLatin1Char('@') + word;
-        for (const QString &line : QString::fromUtf8(m_output).split(QLatin1Char('\n'))) {
-            if (line == prefix)
-                return QStringLiteral("");
-            if (line.startsWith(prefix + QLatin1Char(' ')))
-                return line.mid(prefix.size() + 1);
-        }
-        return QString();
-    }
-
-    // Whether the child ended within the time, with exit code 0 and its check passed.
-    bool endsWithin(int timeoutMs)
-    {
-        const bool ended = m_process.waitForFinished(timeoutMs);
-        m_output += m_process.readAll();
-        return ended && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-    void kill()
-    {
-        m_process.kill();
-        m_process.waitForFinished(30000);
-    }
-    QString output() const { return QString::fromUtf8(m_output); }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
 
 // The checks the children run: each a copy of the application doing one thing.
 class TerminationChecks : public QObject
@@ -186,7 +135,7 @@ private slots:
         service->createFile();
         QVERIFY(written.wait(30000));
         QCOMPARE(service->getStatus(), AutoSaveService::Saved);
-        report(QStringLiteral("saved ") + service->getPath(AutoSaveService::AutoSaveFile));
+        reportToParent(QStringLiteral("saved ") + service->getPath(AutoSaveService::AutoSaveFile));
         QTest::qWait(10 * 60 * 1000);
     }
 
@@ -211,11 +160,13 @@ private slots:
         }
         const int asked = int(std::count_if(prompts.calls().begin(), prompts.calls().end(),
                                             [](const ScriptedPrompts::Call &call) { return call.title == "Auto-save"; }));
-        report(QStringLiteral("asked %1").arg(asked));
+        reportToParent(QStringLiteral("asked %1").arg(asked));
         Document *current = DocumentsManager::Instance()->getCurrentDocument();
+        reportToParent(QStringLiteral("docks ") + openDocks(window));
         if (current) {
-            report(QStringLiteral("recovered ") + anchorNames(current));
-            report(QStringLiteral("anchors %1").arg(current->getNodesModel()->getAnchors().size()));
+            reportToParent(QStringLiteral("recovered ") + anchorNames(current));
+            reportToParent(QStringLiteral("places ") + anchorPlaces(current));
+            reportToParent(QStringLiteral("anchors %1").arg(current->getNodesModel()->getAnchors().size()));
         } else {
             window.setCurrentDocument(DocumentBuilder::build().release(), false);
             current = DocumentsManager::Instance()->getCurrentDocument();
@@ -224,7 +175,7 @@ private slots:
         QSignalSpy written(service, &AutoSaveService::WriteFinished);
         service->createFile();
         QVERIFY(written.wait(30000));
-        report(QStringLiteral("wrote ") + service->getPath(AutoSaveService::AutoSaveFile));
+        reportToParent(QStringLiteral("wrote ") + service->getPath(AutoSaveService::AutoSaveFile));
         // The normal end: the project closed, the crash copy removed.
         window.closeCurrentDocument();
         service->deleteFile();
@@ -232,7 +183,9 @@ private slots:
     }
 
     // The application's run as main runs it, told to end or closed meanwhile, on the project
-    // "Depot": "edit" adds an unsaved anchor "Unsaved"; "import" imports rows into "Hall";
+    // "Depot": "edit" adds an unsaved anchor "Unsaved"; "winloc" lays the docks out as at a
+    // first start, enters the self-localisation mode and drags the anchor "A06" 1.2 m to the
+    // right, nothing else unsaved; "import" imports rows into "Hall";
     // "import-close" closes the window at a row of the import, answering Yes to the question
     // about unsaved changes; "download" downloads the demo from a server that never answers
     // for its anchors. Any other question fails the check. The child reports "busy <rows>"
@@ -247,7 +200,11 @@ private slots:
         MainWindow *window = frame.getMainWindow();
         ScriptedPrompts prompts;
         SimFixture server;
-        std::unique_ptr<Document> document = DocumentBuilder::build();
+        std::unique_ptr<Document> document = DocumentBuilder::build(
+            scenario == QLatin1String("winloc")
+                ? QStringLiteral(R"({"anchors": [{"name": "A05", "area": "Hall", "x": 5000, "y": 2000},
+                                                 {"name": "A06", "area": "Hall", "x": 6000, "y": 2000}]})")
+                : QString());
         document->setProjectName(QStringLiteral("Depot"));
         Document *project = document.get();
         window->setCurrentDocument(document.release(), false);
@@ -258,7 +215,18 @@ private slots:
         Document demo;
         if (scenario == QLatin1String("edit")) {
             addAnchor(project, QStringLiteral("Unsaved"));
-            QTimer::singleShot(0, [] { report(QStringLiteral("busy 0")); });
+            QTimer::singleShot(0, [] { reportToParent(QStringLiteral("busy 0")); });
+        } else if (scenario == QLatin1String("winloc")) {
+            window->setDefaultDockGeometry();
+            QTimer::singleShot(0, window, [window, project] {
+                child<QAction>(window, "action_winloc_main")->trigger();
+                const Anchor *anchor = DocumentBuilder::anchor(project, QStringLiteral("A06"));
+                WinLocModule *winloc = WinLocModule::GetInstance();
+                // As the anchor's marker reports a drag, then its release.
+                winloc->onClusterNodeLocationChanged(anchor->getUID(), QPoint(7200, 2000), true);
+                winloc->onClusterNodeLocationChanged(anchor->getUID(), QPoint(7200, 2000), false);
+                reportToParent(QStringLiteral("busy 0"));
+            });
         } else if (scenario == QLatin1String("download")) {
             QVERIFY(server.start());
             server.bindDemoDocument(&demo, server.server().seedDemo());
@@ -266,7 +234,7 @@ private slots:
             server.server().addFault(SimFault::silence(QStringLiteral("GET"), anchors));
             connect(&server.server(), &SimServer::requestReceived, &frame, [anchors](const SimRequest &request) {
                 if (request.path.endsWith(QLatin1Char('/') + anchors))
-                    report(QStringLiteral("busy 0"));
+                    reportToParent(QStringLiteral("busy 0"));
             });
             QTimer::singleShot(0, window, [window, &demo] { window->downloadProject(demo.getProperties(), false); });
         } else {
@@ -281,7 +249,7 @@ private slots:
                 QObject::connect(job, &ImportThread::Step, job, [&, scenario](int done, int) {
                     if (done < kInterruptAtRow || interrupted.exchange(true))
                         return;
-                    report(QStringLiteral("busy %1").arg(done));
+                    reportToParent(QStringLiteral("busy %1").arg(done));
                     if (scenario == QLatin1String("import-close"))
                         QMetaObject::invokeMethod(&frame, [&frame] { frame.close(); }, Qt::QueuedConnection);
                 }, Qt::DirectConnection);
@@ -294,7 +262,7 @@ private slots:
 
         qApp->exec();
         if (Document *current = DocumentsManager::Instance()->getCurrentDocument())
-            report(QStringLiteral("current ") + current->getProjectName());
+            reportToParent(QStringLiteral("current ") + current->getProjectName());
         // As main ends the run.
         const bool terminated = termination.isEnding();
         if (terminated)
@@ -307,15 +275,13 @@ private slots:
         if (!terminated)
             AutoSaveService::GetInstance()->deleteFile();
         AutoSaveService::Shut();
-        report(QStringLiteral("ended"));
+        reportToParent(QStringLiteral("ended"));
     }
 };
 
 int childMain(const QString &arguments)
 {
-    const QString data = qEnvironmentVariable(kDataVariable);
-    if (!data.isEmpty())
-        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    useParentFolders();
     TerminationChecks checks;
     return runScreenChecks(checks, arguments);
 }
@@ -387,6 +353,8 @@ private slots:
     void signalKeepsTheUnsavedWork();
     void jobInterruptedEndsWithinSeconds_data();
     void jobInterruptedEndsWithinSeconds();
+    void signalInSelfLocalisationKeepsTheMoveAndTheDocks();
+    void readOnlyDataFolderAtStart();
 };
 
 void TestTermination::cleanup()
@@ -416,10 +384,10 @@ void TestTermination::copiesShareOneAutoSaveFolder()
     QFETCH(QStringList, answers);
     QFETCH(QString, recovered);
 
-    std::vector<std::unique_ptr<Copy>> running;
+    std::vector<std::unique_ptr<ChildCopy>> running;
     QStringList held;
     for (const QString &name : holders) {
-        running.push_back(std::make_unique<Copy>(QStringLiteral("holdCrashCopy ") + name));
+        running.push_back(std::make_unique<ChildCopy>(QStringLiteral("holdCrashCopy ") + name));
         const QString path = running.back()->waitForReport(QStringLiteral("saved"));
         QVERIFY2(!path.isEmpty(), qPrintable(running.back()->output()));
         QVERIFY(!held.contains(path));
@@ -431,7 +399,7 @@ void TestTermination::copiesShareOneAutoSaveFolder()
         copies.insert(path, readFile(path));
 
     {
-        Copy second(QStringLiteral("startAndEndNormally"));
+        ChildCopy second(QStringLiteral("startAndEndNormally"));
         QVERIFY2(second.endsWithin(120000), qPrintable(second.output()));
         QCOMPARE(second.reported(QStringLiteral("asked")), QStringLiteral("0"));
         const QString own = second.reported(QStringLiteral("wrote"));
@@ -441,10 +409,10 @@ void TestTermination::copiesShareOneAutoSaveFolder()
             QCOMPARE(readFile(path), copies.value(path));
     }
 
-    for (const std::unique_ptr<Copy> &copy : running)
+    for (const std::unique_ptr<ChildCopy> &copy : running)
         copy->kill();
     {
-        Copy next(QStringLiteral("startAndEndNormally ") + answers.join(QLatin1Char(' ')));
+        ChildCopy next(QStringLiteral("startAndEndNormally ") + answers.join(QLatin1Char(' ')));
         QVERIFY2(next.endsWithin(120000), qPrintable(next.output()));
         QCOMPARE(next.reported(QStringLiteral("asked")), QString::number(answers.size()));
         QCOMPARE(next.reported(QStringLiteral("recovered")), recovered);
@@ -495,7 +463,7 @@ void TestTermination::signalKeepsTheUnsavedWork()
 {
     QFETCH(int, signalNumber);
     {
-        Copy application(QStringLiteral("runAsTheApplication edit"));
+        ChildCopy application(QStringLiteral("runAsTheApplication edit"));
         QVERIFY2(!application.waitForReport(QStringLiteral("busy")).isNull(), qPrintable(application.output()));
         QVERIFY(autoSaveFiles().isEmpty());
         application.signal(signalNumber);
@@ -503,7 +471,7 @@ void TestTermination::signalKeepsTheUnsavedWork()
         QVERIFY(!application.reported(QStringLiteral("ended")).isNull());
     }
     QCOMPARE(autoSaveFiles(), QStringList{"auto-save.ktv"});
-    Copy next(QStringLiteral("startAndEndNormally yes"));
+    ChildCopy next(QStringLiteral("startAndEndNormally yes"));
     QVERIFY2(next.endsWithin(120000), qPrintable(next.output()));
     QVERIFY2(next.reported(QStringLiteral("recovered")).split(QLatin1Char(',')).contains(QStringLiteral("Unsaved")),
              qPrintable(next.output()));
@@ -530,7 +498,7 @@ void TestTermination::jobInterruptedEndsWithinSeconds()
     QFETCH(int, signalNumber);
     int interruptedAt = 0;
     {
-        Copy application(QStringLiteral("runAsTheApplication ") + scenario);
+        ChildCopy application(QStringLiteral("runAsTheApplication ") + scenario);
         const QString busy = application.waitForReport(QStringLiteral("busy"));
         QVERIFY2(!busy.isNull(), qPrintable(application.output()));
         interruptedAt = busy.toInt();
@@ -545,11 +513,106 @@ void TestTermination::jobInterruptedEndsWithinSeconds()
         return;
     }
     QCOMPARE(autoSaveFiles(), QStringList{"auto-save.ktv"});
-    Copy next(QStringLiteral("startAndEndNormally yes"));
+    ChildCopy next(QStringLiteral("startAndEndNormally yes"));
     QVERIFY2(next.endsWithin(120000), qPrintable(next.output()));
     // The rows imported by then: at least those before the row at hand, far fewer than all.
     const int anchors = next.reported(QStringLiteral("anchors")).toInt();
     QVERIFY2(anchors >= interruptedAt && anchors < kImportRows, qPrintable(next.output()));
+}
+
+// An anchor dragged in the self-localisation mode, nothing else unsaved: a signal writes the
+// move to the auto-save, the next start recovers it as a change to save, and it opens with
+// the docks of normal editing, not with the mode's.
+void TestTermination::signalInSelfLocalisationKeepsTheMoveAndTheDocks()
+{
+    {
+        ChildCopy application(QStringLiteral("runAsTheApplication winloc"), true);
+        QVERIFY2(!application.waitForReport(QStringLiteral("busy")).isNull(), qPrintable(application.output()));
+        application.signal(SIGTERM);
+        QVERIFY2(application.endsWithin(kEndWithinMs), qPrintable(application.output()));
+    }
+    QCOMPARE(autoSaveFiles(), QStringList{"auto-save.ktv"});
+    // The layout the next start finds is the one that run left.
+    QSettings settings(ChildCopy::sharedSettingsFolder() + QStringLiteral("/Kelstane Positioning/Morvande.conf"),
+                       QSettings::IniFormat);
+    QVERIFY(!settings.value(QStringLiteral("MainWindow/state")).toByteArray().isEmpty());
+    ChildCopy next(QStringLiteral("startAndEndNormally yes"), true);
+    QVERIFY2(next.endsWithin(120000), qPrintable(next.output()));
+    QCOMPARE(next.reported(QStringLiteral("places")), QStringLiteral("A05=5000,A06=7200u"));
+    QCOMPARE(next.reported(QStringLiteral("docks")), QStringLiteral("dock_anchors,dock_nodes"));
+}
+
+// A copy starts while the data folder cannot be written: it takes no slot, so it writes,
+// offers and removes nothing, and says so once. Once the folder can be written it takes a
+// slot of its own under its lock, never the one holding an ended copy's crash copy (offered
+// by no question yet), and writes there; another copy started then leaves that slot alone.
+void TestTermination::readOnlyDataFolderAtStart()
+{
+    QDir().mkpath(autoSaveFolder());
+    const QString ended = QDir(autoSaveFolder()).filePath(QStringLiteral("auto-save.ktv"));
+    {
+        QFile file(ended);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("an ended copy's crash copy");
+    }
+    auto log = std::make_unique<CapturedLog>();
+    auto readOnly = std::make_unique<UnwritableFolder>(autoSaveFolder());
+    if (!readOnly->refusesWrites())
+        QSKIP("this process writes into read-only folders");
+
+    AutoSaveService *service = AutoSaveService::GetInstance();
+    service->setIntervals(100, 400);
+    QVERIFY(!service->hasSlot());
+    QVERIFY(service->getPath(AutoSaveService::AutoSaveFile).isEmpty());
+    {
+        ScriptedPrompts prompts; // any question fails
+        QVERIFY(!service->checkAutoSave(nullptr));
+    }
+    std::unique_ptr<Document> document = DocumentBuilder::build();
+    CurrentDocumentReset reset;
+    DocumentsManager::Instance()->setCurrentDocument(document.get());
+    QSignalSpy written(service, &AutoSaveService::WriteFinished);
+    for (const char *name : {"First", "Second", "Third"}) {
+        addAnchor(document.get(), QString::fromLatin1(name));
+        QTest::qWait(600);
+    }
+    QCOMPARE(written.count(), 0);
+    QCOMPARE(service->getStatus(), AutoSaveService::NoFile);
+    QCOMPARE(autoSaveFiles(), QStringList{"auto-save.ktv"});
+    const QString folderText = QDir::toNativeSeparators(autoSaveFolder());
+    QCOMPARE(log->warnings.size(), 1);
+    QCOMPARE(log->warnings.first(),
+             QStringLiteral("Auto-save is off: the folder %1 cannot be written. Unsaved work is not kept for recovery "
+                            "after a crash until then; the application tries again every few seconds.")
+                 .arg(folderText));
+    QVERIFY(log->errors.isEmpty());
+
+    readOnly->makeWritable();
+    QVERIFY(written.wait(3 * AutoSaveService::kLockRetryMs));
+    QVERIFY(service->hasSlot());
+    const QString own = service->getPath(AutoSaveService::AutoSaveFile);
+    QCOMPARE(QFileInfo(own).fileName(), QStringLiteral("auto-save-2.ktv"));
+    QVERIFY(QFile::exists(QDir(autoSaveFolder()).filePath(QStringLiteral("auto-save-2.lock"))));
+    QCOMPARE(service->getStatus(), AutoSaveService::Saved);
+    QCOMPARE(readFile(ended), QByteArray("an ended copy's crash copy"));
+    QCOMPARE(log->warnings.size(), 1);
+    QVERIFY2(log->messages.contains(QStringLiteral("Auto-save works again: the unsaved work is kept in ") + own),
+             qPrintable(log->messages.join(QLatin1Char('\n'))));
+
+    {
+        // The next copy is asked about the ended copy's files only, and lets them go.
+        ChildCopy next(QStringLiteral("startAndEndNormally no"));
+        QVERIFY2(next.endsWithin(120000), qPrintable(next.output()));
+        QCOMPARE(next.reported(QStringLiteral("asked")), QStringLiteral("1"));
+        QVERIFY(next.reported(QStringLiteral("wrote")) != own);
+    }
+    QVERIFY(QFile::exists(own));
+
+    // This copy's normal end.
+    DocumentsManager::Instance()->setCurrentDocument(nullptr);
+    service->deleteFile();
+    AutoSaveService::Shut();
+    QCOMPARE(autoSaveFiles(), QStringList{});
 }
 
 MORVANDE_TEST_MAIN_WITH_CHILD(TestTermination, childMain)

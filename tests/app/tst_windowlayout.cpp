@@ -1,5 +1,8 @@
+#include "app/mainframe.h"
 #include "app/mainwindow.h"
 #include "document/document.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
 #include "support/homescreencloser.h"
@@ -121,6 +124,46 @@ private slots:
     void init()
     {
         QSettings().clear();
+    }
+
+    // The self-localisation mode entered with the node parameters dock open: the mode's
+    // docks take the place of the others within the window, which stays inside the screen;
+    // leaving the mode gives the window back its size. Argument: the pictures' folder.
+    void winlocModeKeepsTheWindow()
+    {
+        const QDir pictures(screenArgument(0));
+        ScriptedPrompts prompts;
+        MainFrame frame;
+        MainWindow *window = frame.getMainWindow();
+        std::unique_ptr<Document> document = DocumentBuilder::build(
+            R"({"anchors": [{"name": "A1", "area": "Hall", "x": 1500}, {"name": "A2", "area": "Hall", "x": 4500}]})");
+        CurrentDocumentReset reset;
+        document->getPlaceModel()->setCurrentObject(DocumentBuilder::area(document.get(), "Hall"));
+        window->setCurrentDocument(document.get(), false);
+        window->setDefaultDockGeometry();
+        child<QDockWidget>(window, "dock_params")->show();
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QTest::qWait(200);
+        const QRect available = frame.screen()->availableGeometry();
+        const QRect before = frame.geometry();
+        QVERIFY2(available.contains(before), qPrintable(QStringLiteral("%1x%2").arg(before.width()).arg(before.height())));
+
+        child<QAction>(window, "action_winloc_main")->trigger();
+        QTest::qWait(200);
+        QVERIFY(child<QAction>(window, "action_winloc_main")->isChecked());
+        QVERIFY(child<QDockWidget>(window, "dock_clusters")->isVisible());
+        QVERIFY(!child<QDockWidget>(window, "dock_params")->isVisible());
+        const QRect inMode = frame.geometry();
+        QVERIFY2(inMode.height() <= available.height() && inMode.width() <= available.width(),
+                 qPrintable(QStringLiteral("%1x%2").arg(inMode.width()).arg(inMode.height())));
+        QVERIFY(frame.grab().save(pictures.filePath(QStringLiteral("winloc_mode.png"))));
+
+        child<QAction>(window, "action_winloc_exit")->trigger();
+        QTest::qWait(200);
+        QVERIFY(!child<QAction>(window, "action_winloc_main")->isChecked());
+        QVERIFY(child<QDockWidget>(window, "dock_params")->isVisible());
+        QCOMPARE(frame.geometry(), before);
     }
 
     // Argument: "ribbon" or "standard", the style expected without a stored one.
@@ -462,6 +505,18 @@ private slots:
         if (skipped)
             QSKIP(qPrintable(failure));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void winlocModeOnASmallScreen()
+    {
+        bool skipped = false;
+        const QString folder = shotsFolder();
+        const QString failure = runScreenCheck(QSize(1366, 768), QStringLiteral("winlocModeKeepsTheWindow"), folder,
+                                               &skipped);
+        if (skipped)
+            QSKIP(qPrintable(failure));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("winloc_mode.png"))).isNull());
     }
 
     void screenshots_data()

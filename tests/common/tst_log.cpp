@@ -240,7 +240,54 @@ private slots:
         QCOMPARE(QSet<QString>(sink->entries.begin(), sink->entries.end()).size(), 4000);
     }
 
+    // What is logged before the log has a sink (the start-up's first lines) waits for the
+    // sinks and reaches every sink registered when it is handed over, once, in its order.
+    void entriesBeforeAnySinkAreHeldForTheSinks()
+    {
+        dropHeldEntries();
+        Log::message(QStringLiteral("before the window"));
+        Log::warning(QStringLiteral("folder cannot be written"));
+        Log::debug(QStringLiteral("dropped: debug logging is off"));
+        auto *view = new RecordingSink;
+        auto *file = new RecordingSink;
+        Log::appendLogWidget(view);
+        Log::appendLogWidget(file);
+        Log::error(QStringLiteral("after the sinks"));
+        Log::deliverHeldEntries();
+        const QStringList held{"message:before the window", "warning:folder cannot be written"};
+        QCOMPARE(view->entries, QStringList{"error:after the sinks"} + held);
+        QCOMPARE(file->entries, view->entries);
+
+        // Handed over once: a later sink and a later hand-over get none of them again.
+        auto *later = new RecordingSink;
+        Log::appendLogWidget(later);
+        Log::deliverHeldEntries();
+        QVERIFY(later->entries.isEmpty());
+        QCOMPARE(view->entries.size(), 3);
+    }
+
+    void heldEntriesAreTheLatest()
+    {
+        dropHeldEntries();
+        for (int i = 0; i < Log::kHeldEntries + 50; ++i)
+            Log::message(QString::number(i));
+        auto *sink = new RecordingSink;
+        Log::appendLogWidget(sink);
+        Log::deliverHeldEntries();
+        QCOMPARE(sink->entries.size(), Log::kHeldEntries);
+        QCOMPARE(sink->entries.first(), QStringLiteral("message:50"));
+        QCOMPARE(sink->entries.last(), QStringLiteral("message:%1").arg(Log::kHeldEntries + 49));
+    }
+
 private:
+    // Whatever was logged without a sink before (between tests) goes to a sink of its own.
+    static void dropHeldEntries()
+    {
+        Log::appendLogWidget(new RecordingSink);
+        Log::deliverHeldEntries();
+        Log::clearLogWidgets();
+    }
+
     QtMessageHandler m_previousHandler = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "importexport/analyticsdialog.h"
 #include "importexport/analyticsmanager.h"
 #include "network/networkmanager.h"
+#include "project/autosaveservice.h"
 #include "simserver/simdemo.h"
 #include "simserver/simserver.h"
 #include "storage/downloadtransfer.h"
@@ -346,6 +347,8 @@ private slots:
     void anchorReport_data();
     void anchorReport();
     void anchorReportOverSeveralPages();
+    void recoveredProjectNamesNoCrashCopy_data();
+    void recoveredProjectNamesNoCrashCopy();
     void reportPrintsAsTheTextDocumentWould_data();
     void reportPrintsAsTheTextDocumentWould();
     void anchorTablesPrintAsACellPerText_data();
@@ -818,6 +821,32 @@ void TestAnalyticsManager::anchorReportOverSeveralPages()
     for (int page = 0; page < pages; ++page)
         QVERIFY2(pageTexts.at(page).contains("# Name Type X Y Z Yaw MAC"), qPrintable(QString::number(page)));
     QVERIFY(text.contains("300 N299"));
+}
+
+void TestAnalyticsManager::recoveredProjectNamesNoCrashCopy_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("file project") << QString() << "Source: Recovered work, not saved yet";
+    QTest::newRow("server project") << "https://rtls.example:8443"
+                                    << "Source: https://rtls.example:8443 (Recovered work, not saved yet)";
+}
+
+// A recovered project still names its crash copy as its file: the report says what it is
+// rather than where the auto-save keeps it for now.
+void TestAnalyticsManager::recoveredProjectNamesNoCrashCopy()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, source);
+    Project project;
+    project.anchor("A1", "u1", project.area(project.site("S1"), "Hall", "a1")->getUID());
+    project.document.setFilePath(AutoSaveService::GetInstance()->getPath(AutoSaveService::AutoSaveFile));
+    if (!url.isEmpty())
+        project.document.setProjectProperty("url", url);
+    AnalyticsManager manager;
+    const QString text = printedText(manager, 0, tempFile("recovered.pdf"));
+    QVERIFY2(text.contains(source), qPrintable(text));
+    QVERIFY(!text.contains("auto-save"));
 }
 
 void TestAnalyticsManager::reportPrintsAsTheTextDocumentWould_data()

@@ -2,11 +2,13 @@
 #include "document/documentsmanager.h"
 #include "document/location.h"
 #include "document/placemodel.h"
+#include "common/processlock.h"
 #include "project/autosaveservice.h"
 #include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,6 +89,8 @@ private slots:
     void endedCopiesAreOfferedInTurn();
     void missingCrashCopyIsWrittenAgain_data();
     void missingCrashCopyIsWrittenAgain();
+    void lockWithoutContentOfAnEndedCopy_data();
+    void lockWithoutContentOfAnEndedCopy();
 };
 
 void TestAutoSaveCopies::cleanup()
@@ -242,6 +246,39 @@ void TestAutoSaveCopies::missingCrashCopyIsWrittenAgain()
         QVERIFY(!written.wait(3 * AutoSaveService::kCheckIntervalMs));
         QCOMPARE(service->getStatus(), AutoSaveService::NoFile);
     }
+}
+
+void TestAutoSaveCopies::lockWithoutContentOfAnEndedCopy_data()
+{
+    QTest::addColumn<QByteArray>("lock");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("unreadable") << QByteArray("\xff\xfe");
+}
+
+// A copy killed while it wrote its lock leaves a lock file without content beside its crash
+// copy: no running copy holds that file, so the crash copy is offered like any other.
+void TestAutoSaveCopies::lockWithoutContentOfAnEndedCopy()
+{
+    QFETCH(QByteArray, lock);
+    writeFile("auto-save-6.ktv", "sixth");
+    writeFile("auto-save-6.lock", lock);
+    {
+        QFile file(pathOf("auto-save-6.lock"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+
+    AutoSaveService *service = AutoSaveService::GetInstance();
+    QCOMPARE(ownFileName(), QStringLiteral("auto-save.ktv"));
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Yes);
+    QVERIFY(service->checkAutoSave(nullptr));
+    QCOMPARE(prompts.calls().size(), 1);
+    QCOMPARE(prompts.calls().first().title, QStringLiteral("Auto-save"));
+    // The recovered files are this copy's now, under its own lock.
+    QCOMPARE(ownFileName(), QStringLiteral("auto-save-6.ktv"));
+    QCOMPARE(readFile("auto-save-6.ktv"), QByteArray("sixth"));
+    QVERIFY(ProcessLock::isHeld(pathOf("auto-save-6.lock")));
 }
 
 MORVANDE_TEST_MAIN(TestAutoSaveCopies)

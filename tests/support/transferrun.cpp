@@ -1,6 +1,7 @@
 #include "support/transferrun.h"
 
 #include "storage/itransfer.h"
+#include "storage/savefiletransfer.h"
 
 #include <QCoreApplication>
 #include <QtTest>
@@ -47,4 +48,13 @@ TransferRun runTransfer(ITransfer *job, int timeoutMs, const std::function<void(
     // Queued signals sent just before the thread ended.
     QCoreApplication::processEvents();
     return run;
+}
+
+bool saveToFile(Document *document, const QString &path)
+{
+    SaveFileTransfer job(document, QString(), path);
+    const TransferRun run = runTransfer(&job);
+    if (!run.ok)
+        qWarning() << run.errors;
+    return run.ok;
 }

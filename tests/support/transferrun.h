@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class Document;
 class ITransfer;
 
 // What a transfer job reported while it ran, in arrival order.
@@ -28,3 +29,6 @@ struct TransferRun
 // thread has ended or timeoutMs has passed (then an error line says so). whileRunning, when
 // given, runs once the job has started.
 TransferRun runTransfer(ITransfer *job, int timeoutMs = 60000, const std::function<void()> &whileRunning = {});
+
+// Saves the document to a new project file at path, as "Save as" does; true when it did.
+bool saveToFile(Document *document, const QString &path);

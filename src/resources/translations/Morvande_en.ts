@@ -761,6 +761,26 @@ Do you want to change association?</translation>
         <source>If you answer No, the saved data is deleted when you open a project or quit the application.</source>
         <translation>If you answer No, the saved data is deleted when you open a project or quit the application.</translation>
     </message>
+    <message>
+        <source>every auto-save file is held by another running copy of the application</source>
+        <translation>every auto-save file is held by another running copy of the application</translation>
+    </message>
+    <message>
+        <source>Auto-save is off: %1. Unsaved work is not kept for recovery after a crash until then; the application tries again every few seconds.</source>
+        <translation>Auto-save is off: %1. Unsaved work is not kept for recovery after a crash until then; the application tries again every few seconds.</translation>
+    </message>
+    <message>
+        <source>Auto-save works again: the unsaved work is kept in %1</source>
+        <translation>Auto-save works again: the unsaved work is kept in %1</translation>
+    </message>
+    <message>
+        <source>Recovered work, not saved yet</source>
+        <translation>Recovered work, not saved yet</translation>
+    </message>
+    <message>
+        <source>The auto-save file %1 could not be written: %2. The unsaved work is not kept for recovery after a crash until it can be; it is tried again at the next save time.</source>
+        <translation>The auto-save file %1 could not be written: %2. The unsaved work is not kept for recovery after a crash until it can be; it is tried again at the next save time.</translation>
+    </message>
 </context>
 <context>
     <name>AutoScheduleDialog</name>
@@ -5386,6 +5406,50 @@ Log in again? Yes opens the login with the server and your login filled in. No l
         <translation>The user guide &quot;UserGuide.pdf&quot; was not found. Morvande looked for it here:
 %1</translation>
     </message>
+    <message>
+        <source>another running copy of %1 (process %2)</source>
+        <translation>another running copy of %1 (process %2)</translation>
+    </message>
+    <message>
+        <source>another running copy of %1</source>
+        <translation>another running copy of %1</translation>
+    </message>
+    <message>
+        <source>%1 is open in %2.
+
+If you open it here as well, each copy keeps its own changes; a copy that saves over the other&apos;s work is asked first whether to keep its own, reload the file or save as another file.
+
+Open it here as well?</source>
+        <translation>%1 is open in %2.
+
+If you open it here as well, each copy keeps its own changes; a copy that saves over the other&apos;s work is asked first whether to keep its own, reload the file or save as another file.
+
+Open it here as well?</translation>
+    </message>
+    <message>
+        <source>%1 has been changed on disk since this project was opened or last saved here (by another copy of %2 or another program).
+
+&quot;Keep mine&quot; replaces the file with this project: what was written there is lost.
+&quot;Reload&quot; opens the file as it is now: the changes made here are lost.
+&quot;Save as&quot; keeps both: this project goes to another file.</source>
+        <translation>%1 has been changed on disk since this project was opened or last saved here (by another copy of %2 or another program).
+
+&quot;Keep mine&quot; replaces the file with this project: what was written there is lost.
+&quot;Reload&quot; opens the file as it is now: the changes made here are lost.
+&quot;Save as&quot; keeps both: this project goes to another file.</translation>
+    </message>
+    <message>
+        <source>Keep mine</source>
+        <translation>Keep mine</translation>
+    </message>
+    <message>
+        <source>Reload</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
+        <source>Save as...</source>
+        <translation>Save as...</translation>
+    </message>
 </context>
 <context>
     <name>MergeSchedulesDialog</name>
@@ -7214,6 +7278,21 @@ Do you want to continue?</numerusform>
     </message>
 </context>
 <context>
+    <name>ProcessLock</name>
+    <message>
+        <source>the folder %1 does not exist</source>
+        <translation>the folder %1 does not exist</translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be written</source>
+        <translation>the folder %1 cannot be written</translation>
+    </message>
+    <message>
+        <source>the lock file %1 cannot be made</source>
+        <translation>the lock file %1 cannot be made</translation>
+    </message>
+</context>
+<context>
     <name>ProgressDialog</name>
     <message>
         <source>&amp;Confirm</source>
@@ -8342,6 +8421,22 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     <message>
         <source>an unknown method (%1)</source>
         <translation>an unknown method (%1)</translation>
+    </message>
+    <message>
+        <source>the disk took no more data (is it full?)</source>
+        <translation>the disk took no more data (is it full?)</translation>
+    </message>
+    <message>
+        <source>the file cannot be created in its folder</source>
+        <translation>the file cannot be created in its folder</translation>
+    </message>
+    <message>
+        <source>there is no permission to write the file</source>
+        <translation>there is no permission to write the file</translation>
+    </message>
+    <message>
+        <source>the file cannot be written (error %1)</source>
+        <translation>the file cannot be written (error %1)</translation>
     </message>
 </context>
 <context>

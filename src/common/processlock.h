@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+class QLockFile;
+
+// A lock file that marks something as held by a running copy of the application: the
+// files of its auto-save slot, a project file it has open, a record that copies share
+// while one of them writes it. Only a running copy holds a lock; one left behind by a copy
+// that ended (killed, crashed) is taken over:
+// - a lock that names its process (the lock file's content) is left when that process is
+//   gone, or runs another program now;
+// - an empty or unreadable lock (a copy killed while writing it) is left when no running
+//   process holds the lock file itself (the system lock a copy takes on the file before it
+//   writes the content). Such a file is given a moment first: a copy may be between
+//   creating the file and writing it.
+// A lock that cannot be made at all (a folder that cannot be written) is a failure of its
+// own, with the cause in words: the caller decides what it keeps from then on.
+//
+// Not thread-safe: one object per thread that locks. Destroying a held lock releases it
+// (the file is removed).
+class ProcessLock
+{
+public:
+    enum State {
+        Unlocked,      // nothing tried yet, or released
+        Locked,        // this copy holds it
+        HeldElsewhere, // a running copy holds it
+        Failed         // no lock can be made there (problem() says why)
+    };
+
+    // How long an empty or unreadable lock file is left to the copy that may be writing it.
+    static constexpr int kUnreadableGraceMs = 1000;
+
+    explicit ProcessLock(const QString &path);
+    ~ProcessLock();
+    ProcessLock(const ProcessLock &) = delete;
+    ProcessLock &operator=(const ProcessLock &) = delete;
+
+    // Takes the lock unless a running copy holds it, waiting up to timeoutMs for that copy
+    // to let it go (0: no wait). Blocks the calling thread while it waits.
+    State tryLock(int timeoutMs = 0);
+    // Releases the lock when this copy holds it (the file goes).
+    void unlock();
+
+    State state() const { return m_state; }
+    bool isLocked() const { return m_state == Locked; }
+    QString path() const { return m_path; }
+    // After Failed: why no lock can be made there, in words. Empty otherwise.
+    QString problem() const { return m_problem; }
+    // After HeldElsewhere: the process that holds the lock, when the lock names it; 0 when not.
+    qint64 holderPid() const { return m_holderPid; }
+
+    // Whether a running copy (this one included) holds the lock at path; a lock left by a
+    // copy that ended is removed on the way. The holder's process id goes to *pid when the
+    // lock names it. False as well when no lock can be made there.
+    static bool isHeld(const QString &path, qint64 *pid = nullptr);
+
+private:
+    State attempt();
+    // The cause of a lock that cannot be made, from what the folder allows.
+    QString describeFailure() const;
+
+    QString m_path;
+    std::unique_ptr<QLockFile> m_lock;
+    State m_state = Unlocked;
+    QString m_problem;
+    qint64 m_holderPid = 0;
+};

@@ -1,0 +1,137 @@
+#include "storage/projectfileclaim.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+namespace {
+// Copies that may have one file open at once, each with a claim of its own.
+constexpr int kClaims = 100;
+const QString kClaimsFolder = QStringLiteral("open-files");
+const QString kLockSuffix = QStringLiteral(".lock");
+
+// One path for one file, however it was reached (a link, "..", a relative path).
+QString canonical(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString resolved = info.canonicalFilePath();
+    return resolved.isEmpty() ? info.absoluteFilePath() : resolved;
+}
+} // namespace
+
+bool ProjectFileClaim::Stamp::operator==(const Stamp &other) const
+{
+    return exists == other.exists && size == other.size && modifiedNs == other.modifiedNs && inode == other.inode;
+}
+
+ProjectFileClaim::Stamp ProjectFileClaim::stampOf(const QString &path)
+{
+    Stamp stamp;
+#ifdef Q_OS_UNIX
+    // A save replaces the file by a rename: the inode tells a new file even when its time and
+    // size match the old one's.
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.size = qint64(status.st_size);
+#if defined(Q_OS_MACOS)
+    stamp.modifiedNs = qint64(status.st_mtimespec.tv_sec) * 1000000000 + status.st_mtimespec.tv_nsec;
+#else
+    stamp.modifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+#endif
+    stamp.inode = quint64(status.st_ino);
+#else
+    const QFileInfo info(path);
+    if (!info.exists())
+        return stamp;
+    stamp.exists = true;
+    stamp.size = info.size();
+    stamp.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+#endif
+    return stamp;
+}
+
+ProjectFileClaim::ProjectFileClaim() = default;
+
+ProjectFileClaim::~ProjectFileClaim()
+{
+    release();
+}
+
+QString ProjectFileClaim::claimsFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(kClaimsFolder);
+}
+
+QString ProjectFileClaim::claimBaseName(const QString &path)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(canonical(path).toUtf8(), QCryptographicHash::Sha1).toHex().left(24));
+}
+
+bool ProjectFileClaim::isClaimed(const QString &path) const
+{
+    return !m_path.isEmpty() && !path.isEmpty() && canonical(path) == canonical(m_path);
+}
+
+void ProjectFileClaim::claim(const QString &path, const Stamp &stamp)
+{
+    if (!isClaimed(path)) {
+        release();
+        m_path = path;
+        QDir().mkpath(claimsFolder());
+        const QString base = QDir(claimsFolder()).filePath(claimBaseName(path));
+        for (int claim = 1; claim <= kClaims; ++claim) {
+            auto lock = std::make_unique<ProcessLock>(base + QStringLiteral("-%1").arg(claim) + kLockSuffix);
+            const ProcessLock::State state = lock->tryLock();
+            if (state == ProcessLock::Locked) {
+                m_lock = std::move(lock);
+                break;
+            }
+            // The folder takes no lock: the file stays unclaimed, its stamp still works.
+            if (state == ProcessLock::Failed)
+                break;
+        }
+    }
+    m_path = path;
+    m_stamp = stamp;
+}
+
+void ProjectFileClaim::release()
+{
+    m_lock.reset();
+    m_path.clear();
+    m_stamp = Stamp();
+}
+
+bool ProjectFileClaim::changedOnDisk() const
+{
+    if (m_path.isEmpty())
+        return false;
+    const Stamp now = stampOf(m_path);
+    return now.exists && now != m_stamp;
+}
+
+bool ProjectFileClaim::isOpenElsewhere(const QString &path, qint64 *pid) const
+{
+    if (pid)
+        *pid = 0;
+    const QDir folder(claimsFolder());
+    const QString base = claimBaseName(path);
+    const QString own = m_lock ? QFileInfo(m_lock->path()).fileName() : QString();
+    const QStringList claims = folder.entryList({base + QStringLiteral("-*") + kLockSuffix}, QDir::Files);
+    for (const QString &name : claims) {
+        if (name == own)
+            continue;
+        // A claim left by a copy that ended is removed on the way.
+        if (ProcessLock::isHeld(folder.filePath(name), pid))
+            return true;
+    }
+    return false;
+}

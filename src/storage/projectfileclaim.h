@@ -1,0 +1,62 @@
+#pragma once
+
+#include "common/processlock.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+// The project file a copy of the application has open. Two things keep copies (and other
+// programs) from saving one file over each other unknown:
+// - the claim: a lock per copy that has the file open, in the per-user application data
+//   folder ("open-files"), so that a copy about to open the file learns that another one
+//   has it open;
+// - the stamp: the file's state on disk when this copy last read or wrote it, so that a
+//   save over it learns that someone else wrote it since.
+// A folder where no lock can be made leaves the file unclaimed; the stamp works all the same.
+class ProjectFileClaim
+{
+public:
+    // What tells one version of a file on disk from the next.
+    struct Stamp
+    {
+        bool exists = false;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        quint64 inode = 0;
+        bool operator==(const Stamp &other) const;
+        bool operator!=(const Stamp &other) const { return !(*this == other); }
+    };
+    static Stamp stampOf(const QString &path);
+
+    ProjectFileClaim();
+    ~ProjectFileClaim();
+    ProjectFileClaim(const ProjectFileClaim &) = delete;
+    ProjectFileClaim &operator=(const ProjectFileClaim &) = delete;
+
+    // Claims the file for this copy, letting go of the one claimed before (the same file is
+    // kept), and records its state as given: taken before it was read, or after it was written.
+    void claim(const QString &path, const Stamp &stamp);
+    void release();
+    // The claimed file; empty when none is.
+    QString path() const { return m_path; }
+    bool isClaimed(const QString &path) const;
+    // Whether the claimed file on disk is no longer the version this copy last read or
+    // wrote. A file that has gone counts as unchanged: saving puts it back.
+    bool changedOnDisk() const;
+    // Whether another running copy has the file open; its process id goes to *pid (0 when its
+    // lock does not name it).
+    bool isOpenElsewhere(const QString &path, qint64 *pid = nullptr) const;
+
+    // The folder of the claims.
+    static QString claimsFolder();
+
+private:
+    // The claims of one file share a name made from its path; each copy holds one of them.
+    static QString claimBaseName(const QString &path);
+
+    QString m_path;
+    Stamp m_stamp;
+    std::unique_ptr<ProcessLock> m_lock;
+};
