@@ -2176,6 +2176,10 @@ to
             <numerusform>Do you want to delete %n selected trackables?</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Floor plan</source>
+        <translation>Floor plan</translation>
+    </message>
 </context>
 <context>
     <name>GraphicsScheduleItem</name>
@@ -5547,6 +5551,10 @@ Open it here as well?</translation>
         <source>The file &quot;%1&quot; ends inside a quoted field that begins on line %2.</source>
         <translation>The file &quot;%1&quot; ends inside a quoted field that begins on line %2.</translation>
     </message>
+    <message>
+        <source>Table</source>
+        <translation>Table</translation>
+    </message>
 </context>
 <context>
     <name>MyStatusBar</name>
@@ -7415,6 +7423,10 @@ Do you want to continue?</numerusform>
     <message>
         <source>Password is empty...</source>
         <translation>Password is empty...</translation>
+    </message>
+    <message>
+        <source>Log in again</source>
+        <translation>Log in again</translation>
     </message>
 </context>
 <context>
@@ -10908,6 +10920,10 @@ Error: %2</translation>
     <message>
         <source>Rows the table keeps, from 1 000 to 99 000</source>
         <translation>Rows the table keeps, from 1 000 to 99 000</translation>
+    </message>
+    <message>
+        <source>Stream %1.txt</source>
+        <translation>Stream %1.txt</translation>
     </message>
 </context>
 <context>
