@@ -11,6 +11,7 @@
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicsview.h"
 #include "support/documentbuilder.h"
+#include "support/imagechecks.h"
 #include "support/planpicture.h"
 #include "support/recordingpaintdevice.h"
 #include "support/testenvironment.h"
@@ -21,13 +22,11 @@
 #include <QGraphicsRectItem>
 #include <QLabel>
 #include <QPaintEngine>
-#include <QScreen>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolButton>
-#include <QWindow>
 #include <QtTest>
 
 #include <cmath>
@@ -147,11 +146,6 @@ public:
     }
     QList<QRect> clips;
 };
-
-QImage shownImage(const QWidget &window)
-{
-    return window.windowHandle()->screen()->grabWindow(window.winId()).toImage();
-}
 
 // Moves the mouse as a person does; the platform ignores a move to where it already is.
 void moveMouse(QWidget *widget, const QPoint &to)
