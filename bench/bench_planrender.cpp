@@ -28,9 +28,25 @@
 // that time per tag update, and the view's repaints (how many, and how much of the view
 // each covered on average). Also printed for the plain demo (its twenty anchors). Goal: at
 // 10,000 anchors the share and the cost per tag update within 2x of those at 1,000.
+// The window's answer while the tags move, at each count: how long an event posted to the GUI
+// thread waits there (every few milliseconds from a thread of the benchmark's own; the longest
+// wait and the 90th percentile), and a drag of an anchor by the pointer, 60 moves a display
+// frame apart posted the same way, during the watch: how many of the moves moved the anchor,
+// and the longest wait of a move. Goal at 10,000 anchors: the 90th percentile at most 100 ms
+// and within 2x of that at 1,000, and every move of the drag moving the anchor.
 //
-// Arguments, optional: the rounds to run ("render" for the three above, "moving"); all
-// without.
+// Zoom ("zoom"): 1,000 and 10,000 labelled anchors, each with a name and a MAC, spread over a
+// plan of 60 m or clustered within 20 m at a corner of a plan of 5 km, the plan fitted in a
+// view of 1366 x 700. Steps: 40 wheel notches out from the fit, "Fit" back, and the plan's
+// export image; each step timed from the event to the end of the repaint it brings (the
+// export alone is drawn into its image). The floor is the same plan whose markers ignore the
+// view's transformations instead of being scaled against the zoom, which keeps a marker's
+// size on the screen at no cost for a zoom. The best of three alternating rounds per step.
+// Goal: the plan's slowest step within 2x of the floor's time for that step.
+//
+// Arguments, optional: the rounds to run ("render" for the three above, "moving", "zoom");
+// all without. BENCH_PLAN_SHOTS=folder saves what the moving round's window shows after its
+// watch, fitted and zoomed in, as PNG files there.
 
 #include "app/startup.h"
 #include "document/document.h"
@@ -41,6 +57,9 @@
 #include "document/placemodel.h"
 #include "document/sublocation.h"
 #include "document/trackableobject.h"
+#include "graphics/graphicsanchoritem.h"
+#include "graphics/graphicsnodebaseitem.h"
+#include "graphics/graphicsnodelabel.h"
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicstrackitem.h"
 #include "graphics/graphicsview.h"
@@ -50,6 +69,9 @@
 #include "simserver/simstream.h"
 #include "storage/downloadtransfer.h"
 #include "support/benchtiming.h"
+#include "support/documentbuilder.h"
+#include "support/imagechecks.h"
+#include "support/postedeventwaits.h"
 #include "support/largeproject.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
@@ -64,13 +86,21 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPaintEvent>
 #include <QTest>
 #include <QTextStream>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -104,7 +134,9 @@ double median(std::vector<double> values)
 // One paint of the whole viewport through its paint event, into an image.
 void paint(QGraphicsView &view)
 {
-    static QImage image(kViewSize, QImage::Format_ARGB32_Premultiplied);
+    static QImage image;
+    if (image.size() != view.viewport()->size())
+        image = QImage(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     view.viewport()->render(&image);
 }
@@ -447,7 +479,120 @@ struct Watch
     int paints = 0;
     double paintedShare = 0;
     int tags = 0; // tag markers shown
+    // How long events posted to the GUI thread waited during the watch.
+    double waitP90Ms = 0;
+    double waitLongestMs = 0;
+    int waits = 0;
+    // The drag: its moves, those that moved the anchor, and the longest wait of a move.
+    int dragMoves = 0;
+    int dragMovesFollowed = 0;
+    double dragLongestWaitMs = 0;
+    // Wheel notches in it took to find a marker nothing covers.
+    int dragNotches = 0;
 };
+
+// A pointer event stamped with the moment it was posted.
+class StampedMouseEvent : public QMouseEvent
+{
+public:
+    StampedMouseEvent(QEvent::Type type, const QPointF &local, const QPointF &global, Qt::MouseButton button,
+                      Qt::MouseButtons buttons)
+        : QMouseEvent(type, local, local, global, button, buttons, Qt::NoModifier)
+    {
+    }
+    qint64 postedNs = 0;
+};
+
+// Notes when each stamped pointer move reaches the viewport.
+class MoveWaits : public QObject
+{
+public:
+    explicit MoveWaits(QWidget *viewport)
+    {
+        viewport->installEventFilter(this);
+    }
+    QVector<qint64> waitsNs;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseMove) {
+            if (const auto *move = dynamic_cast<StampedMouseEvent *>(event))
+                waitsNs.append(PostedEventWaits::nowNs() - move->postedNs);
+        }
+        return false;
+    }
+};
+
+// Drags the anchor marker nearest the view's centre by 60 pointer moves a display frame apart,
+// posted from a thread of their own as the window system hands them over, and notes how many
+// of them moved the marker and how long they waited.
+void dragAnAnchor(GraphicsView &view, Watch *watch)
+{
+    constexpr int kMoves = 60;
+    constexpr int kFrameUs = 16667;
+    QWidget *viewport = view.viewport();
+    // A movable marker near the centre, pressed where nothing covers it (on a crowded plan
+    // markers and labels cover one another): the most recently made one covers those before it.
+    // Where markers and labels cover every marker (10,000 anchors fitted), the view is zoomed in
+    // notch by notch round its centre until one can be taken.
+    const QRect nearCentre(viewport->rect().center() - QPoint(200, 200), QSize(400, 400));
+    GraphicsAnchorItem *marker = nullptr;
+    QPoint start;
+    for (int notch = 0; !marker && notch <= 24; ++notch) {
+        if (notch > 0) {
+            view.setTransformationAnchor(QGraphicsView::AnchorViewCenter);
+            view.scaleView(view.getScene()->scale() * std::pow(2.0, 0.12));
+            QApplication::processEvents();
+            watch->dragNotches = notch;
+        }
+        int tried = 0;
+        for (QGraphicsItem *item : view.items(nearCentre)) {
+            auto *candidate = item->type() == AnchorItemType ? static_cast<GraphicsAnchorItem *>(item) : nullptr;
+            if (!candidate || !candidate->isVisible() || !(candidate->flags() & QGraphicsItem::ItemIsMovable))
+                continue;
+            const QPoint at = view.mapFromScene(candidate->scenePos());
+            if (view.items(at).value(0) == candidate) {
+                marker = candidate;
+                start = at;
+                break;
+            }
+            if (++tried == 50)
+                break;
+        }
+    }
+    if (!marker)
+        return;
+    int followed = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(marker, &GraphicsNodeBaseItem::positionChanged, [&followed] { ++followed; });
+    MoveWaits waits(viewport);
+    std::vector<StampedMouseEvent *> events;
+    const auto event = [&](QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons) {
+        events.push_back(new StampedMouseEvent(type, at, viewport->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons));
+    };
+    event(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    for (int move = 1; move <= kMoves; ++move)
+        event(QEvent::MouseMove, start + QPoint(2 * move, move), Qt::LeftButton);
+    event(QEvent::MouseButtonRelease, start + QPoint(2 * kMoves, kMoves), Qt::NoButton);
+    std::atomic<bool> posted{false};
+    std::thread poster([&] {
+        for (StampedMouseEvent *stamped : events) {
+            std::this_thread::sleep_for(std::chrono::microseconds(kFrameUs));
+            stamped->postedNs = PostedEventWaits::nowNs();
+            QCoreApplication::postEvent(viewport, stamped);
+        }
+        posted = true;
+    });
+    QTest::qWaitFor([&] { return posted && waits.waitsNs.size() == kMoves; }, 20000);
+    poster.join();
+    QApplication::processEvents();
+    QObject::disconnect(counting);
+    watch->dragMoves = kMoves;
+    watch->dragMovesFollowed = followed;
+    for (const qint64 wait : qAsConst(waits.waitsNs))
+        watch->dragLongestWaitMs = qMax(watch->dragLongestWaitMs, wait / 1e6);
+}
 
 // The demo with `anchors` more anchors on its ground floor, shown while its tags move.
 bool watchMovingTags(SimFixture &sim, const QString &demo, int anchors, Watch *watch, QTextStream &out)
@@ -497,16 +642,37 @@ bool watchMovingTags(SimFixture &sim, const QString &demo, int anchors, Watch *w
             watch->tags += item->isVisible() ? 1 : 0;
         repaints.reset();
         updates = 0;
+        PostedEventWaits waits;
+        waits.start();
         const qint64 cpuNs = processCpuNs();
         QElapsedTimer wall;
         wall.start();
         QTest::qWait(kWatchMs);
         const double usedNs = double(processCpuNs() - cpuNs);
+        waits.stop();
         watch->sharePercent = usedNs / double(wall.nsecsElapsed()) * 100.0;
         watch->updates = updates;
         watch->perUpdateUs = updates ? usedNs / updates / 1000.0 : 0.0;
         watch->paints = repaints.paints;
         watch->paintedShare = repaints.meanShare();
+        QApplication::processEvents();
+        watch->waits = waits.waitsNs().size();
+        watch->waitP90Ms = waits.percentileNs(0.9) / 1e6;
+        watch->waitLongestMs = waits.longestNs() / 1e6;
+        // The tags still move.
+        dragAnAnchor(view, watch);
+        // For a look at the plan: what the window shows, fitted and zoomed in four times.
+        const QString shots = qEnvironmentVariable("BENCH_PLAN_SHOTS");
+        if (!shots.isEmpty()) {
+            const auto shoot = [&](const QString &name) {
+                QTest::qWait(100);
+                shownImage(view).save(QDir(shots).absoluteFilePath(QStringLiteral("plan-%1-%2.png").arg(anchors).arg(name)));
+            };
+            view.onFit();
+            shoot(QStringLiteral("fitted"));
+            view.scaleView(4 * view.getScene()->scale());
+            shoot(QStringLiteral("zoomed"));
+        }
     }
     document->closeWebSocket();
     DocumentsManager::Instance()->setCurrentDocument(nullptr);
@@ -551,7 +717,197 @@ bool measureMovingTags(QTextStream &out)
                 << QString::number(perUpdate, 'f', 2)
                 << (share <= 2.0 && perUpdate <= 2.0 ? " (goal <= 2)" : " (GOAL MISSED, <= 2)");
         }
+        out << "\n    the window's answer: an event posted to the GUI thread waited "
+            << QString::number(watch.waitP90Ms, 'f', 1) << " ms at the 90th percentile, "
+            << QString::number(watch.waitLongestMs, 'f', 1) << " ms at most (" << watch.waits
+            << " events); a drag moved the anchor at " << watch.dragMovesFollowed << " of " << watch.dragMoves
+            << " pointer moves" << (watch.dragNotches ? QStringLiteral(" (zoomed in %1 notches to find one)").arg(watch.dragNotches) : QString())
+            << ", a move waiting " << QString::number(watch.dragLongestWaitMs, 'f', 1) << " ms at most";
+        if (anchors == 10000 && thousand.waits > 0) {
+            const double ratio = watch.waitP90Ms / qMax(thousand.waitP90Ms, 1e-3);
+            const bool met = watch.waitP90Ms <= 100 && ratio <= 2.0 && watch.dragMovesFollowed == watch.dragMoves;
+            out << "; 90th percentile against 1,000: " << QString::number(ratio, 'f', 2)
+                << (met ? " (goal: <= 100 ms, <= 2, every move)" : " (GOAL MISSED: <= 100 ms, <= 2, every move)");
+        }
         out << "\n";
+        out.flush();
+    }
+    return true;
+}
+
+
+// ---------------------------------------------------------------------------------------
+// Zoom steps over a plan of labelled anchors
+
+const QSize kZoomViewSize(1366, 700);
+constexpr int kZoomNotches = 40;
+constexpr int kZoomRounds = 3;
+// The plan picture DocumentBuilder gives every area, in pixels.
+constexpr double kPictureWidth = 64;
+constexpr double kPictureHeight = 48;
+
+struct ZoomPlan
+{
+    int anchors;
+    bool clustered;
+};
+
+// The hall's picture spans 60 m (spread) or 5 km (clustered) across; the anchors stand on a
+// square grid over most of the picture, or within 20 m at its top left corner.
+std::unique_ptr<Document> zoomProject(const ZoomPlan &layout)
+{
+    const double acrossMm = layout.clustered ? 5000000.0 : 60000.0;
+    const double downMm = acrossMm * kPictureHeight / kPictureWidth;
+    const int side = int(std::ceil(std::sqrt(double(layout.anchors))));
+    const double spanX = layout.clustered ? 20000.0 : 0.9 * acrossMm;
+    const double spanY = layout.clustered ? 20000.0 : 0.9 * downMm;
+    const double left = layout.clustered ? -acrossMm / 2 : -spanX / 2;
+    const double top = layout.clustered ? downMm / 2 : spanY / 2;
+    QJsonArray anchors;
+    for (int i = 0; i < layout.anchors; ++i) {
+        anchors.append(QJsonObject{{"name", QStringLiteral("A%1").arg(i + 1)},
+                                   {"area", "Hall"},
+                                   {"mac", QStringLiteral("00AA%1").arg(i + 1, 12, 16, QLatin1Char('0')).toUpper()},
+                                   {"x", left + (i % side) * spanX / side},
+                                   {"y", top - (i / side) * spanY / side}});
+    }
+    auto document = DocumentBuilder::build(QString::fromUtf8(QJsonDocument(QJsonObject{{"anchors", anchors}}).toJson()));
+    DocumentBuilder::plan(document.get(), QStringLiteral("Hall"))->insert("image_scale", acrossMm / kPictureWidth / 100);
+    return document;
+}
+
+// The plan fitted in its view; with floor, its markers ignore the view's transformations
+// instead of being scaled against the zoom.
+class ZoomView
+{
+public:
+    ZoomView(const ZoomPlan &layout, bool floor)
+        : m_document(zoomProject(layout))
+    {
+        m_view.setFrameShape(QFrame::NoFrame);
+        m_view.resize(kZoomViewSize);
+        m_view.setAttribute(Qt::WA_DontShowOnScreen);
+        m_view.setDocument(m_document.get());
+        m_view.show();
+        QApplication::processEvents();
+        m_view.setFloorPlan(DocumentBuilder::plan(m_document.get(), QStringLiteral("Hall")));
+        if (floor) {
+            for (QGraphicsItem *item : m_view.getScene()->items()) {
+                if (!item->parentItem() && dynamic_cast<GraphicsNodeBaseItem *>(item)) {
+                    item->setFlag(QGraphicsItem::ItemIgnoresTransformations);
+                    item->setTransform(QTransform());
+                }
+            }
+        }
+        QApplication::processEvents();
+    }
+
+    int markers() const
+    {
+        int count = 0;
+        for (QGraphicsItem *item : m_view.getScene()->items())
+            count += item->type() == AnchorItemType ? 1 : 0;
+        return count;
+    }
+
+    // Every step of a round, in milliseconds: the notches, the fit, the export.
+    std::vector<double> round()
+    {
+        m_view.onFit();
+        QApplication::processEvents();
+        paint(m_view);
+        std::vector<double> steps;
+        const QPointF centre = m_view.viewport()->rect().center();
+        for (int notch = 0; notch < kZoomNotches; ++notch) {
+            steps.push_back(stepMs([&] {
+                QWheelEvent wheel(centre, m_view.viewport()->mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, -120),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(m_view.viewport(), &wheel);
+            }));
+        }
+        steps.push_back(stepMs([&] { m_view.onFit(); }));
+        steps.push_back(stepMs([&] { m_exported = m_view.getScene()->renderExportImage(); }));
+        return steps;
+    }
+
+    bool exported() const { return !m_exported.isNull(); }
+    GraphicsView &view() { return m_view; }
+
+private:
+    double stepMs(const std::function<void()> &step)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        QApplication::processEvents();
+        paint(m_view);
+        return timer.nsecsElapsed() / 1e6;
+    }
+
+    std::unique_ptr<Document> m_document;
+    GraphicsView m_view;
+    QImage m_exported;
+};
+
+QString zoomStepName(size_t step)
+{
+    if (step < size_t(kZoomNotches))
+        return QStringLiteral("notch %1").arg(step + 1);
+    return step == size_t(kZoomNotches) ? QStringLiteral("Fit") : QStringLiteral("export");
+}
+
+bool measureZoom(QTextStream &out)
+{
+    out << "zoom, " << kZoomNotches << " notches out from the fit, \"Fit\" back and the export, in a "
+        << kZoomViewSize.width() << "x" << kZoomViewSize.height() << " view, best of " << kZoomRounds
+        << " alternating rounds:\n";
+    const QList<ZoomPlan> layouts{{1000, false}, {10000, false}, {1000, true}, {10000, true}};
+    for (const ZoomPlan &layout : layouts) {
+        ZoomView plan(layout, false);
+        ZoomView floor(layout, true);
+        if (plan.markers() != layout.anchors || floor.markers() != layout.anchors) {
+            out << "only " << plan.markers() << " of " << layout.anchors << " anchors are on the plan\n";
+            return false;
+        }
+        std::vector<double> planBest;
+        std::vector<double> floorBest;
+        const auto keepBest = [](std::vector<double> &best, const std::vector<double> &round) {
+            if (best.empty())
+                best = round;
+            for (size_t i = 0; i < round.size(); ++i)
+                best[i] = std::min(best[i], round[i]);
+        };
+        for (int round = 0; round < kZoomRounds; ++round) {
+            keepBest(planBest, plan.round());
+            keepBest(floorBest, floor.round());
+        }
+        if (!plan.exported() || !floor.exported()) {
+            out << "the plan could not be exported\n";
+            return false;
+        }
+        const size_t slowest = size_t(std::max_element(planBest.begin(), planBest.end()) - planBest.begin());
+        size_t worst = 0;
+        for (size_t i = 0; i < planBest.size(); ++i) {
+            if (planBest[i] / floorBest[i] > planBest[worst] / floorBest[worst])
+                worst = i;
+        }
+        const double ratio = planBest[slowest] / floorBest[slowest];
+        double planTotal = 0;
+        double floorTotal = 0;
+        for (size_t i = 0; i < planBest.size(); ++i) {
+            planTotal += planBest[i];
+            floorTotal += floorBest[i];
+        }
+        out << "  " << layout.anchors << " anchors " << (layout.clustered ? "within 20 m of a 5 km plan" : "over 60 m")
+            << ": slowest step " << zoomStepName(slowest) << " " << QString::number(planBest[slowest], 'f', 1)
+            << " ms, floor " << QString::number(floorBest[slowest], 'f', 1) << " ms, ratio "
+            << QString::number(ratio, 'f', 2) << (ratio <= 2.0 ? " (goal <= 2)" : " (GOAL MISSED, <= 2)")
+            << "; Fit " << QString::number(planBest[size_t(kZoomNotches)], 'f', 1) << " / "
+            << QString::number(floorBest[size_t(kZoomNotches)], 'f', 1) << " ms, export "
+            << QString::number(planBest.back(), 'f', 1) << " / " << QString::number(floorBest.back(), 'f', 1)
+            << " ms, all steps " << QString::number(planTotal, 'f', 0) << " / " << QString::number(floorTotal, 'f', 0)
+            << " ms; the highest ratio of a step " << QString::number(planBest[worst] / floorBest[worst], 'f', 2)
+            << " (" << zoomStepName(worst) << ")\n";
         out.flush();
     }
     return true;
@@ -572,6 +928,8 @@ int main(int argc, char *argv[])
     if ((chosen.isEmpty() || chosen.contains(QStringLiteral("render"))) && !measureRender(out))
         return 1;
     if ((chosen.isEmpty() || chosen.contains(QStringLiteral("moving"))) && !measureMovingTags(out))
+        return 1;
+    if ((chosen.isEmpty() || chosen.contains(QStringLiteral("zoom"))) && !measureZoom(out))
         return 1;
     return 0;
 }

@@ -280,7 +280,10 @@ void GraphicsAnchorItem::refresh()
     Anchor *anchor = getAnchorData();
     if (!anchor)
         return;
-    prepareGeometryChange();
+    // A repaint, not a change of the extent (updateGeometry announces that): a refresh of all
+    // the markers of a plan of thousands (a selection refreshes them) would otherwise take
+    // each out of the scene's index and back in.
+    update();
     if (!anchor->getBool(kHidden))
         calcDebugInfo(anchor);
     updateGeometry();

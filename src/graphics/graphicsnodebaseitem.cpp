@@ -185,11 +185,16 @@ void GraphicsNodeBaseItem::updateLabel(const QString &text)
     m_label = nullptr;
 }
 
+bool GraphicsNodeBaseItem::hasMarkerScale(double factor) const
+{
+    // A marker that ignores the view's transformations keeps its size on the screen as it is.
+    return (flags() & ItemIgnoresTransformations) || transform() == QTransform::fromScale(factor, factor);
+}
+
 void GraphicsNodeBaseItem::setMarkerScale(double factor)
 {
-    const QTransform scaled = QTransform::fromScale(factor, factor);
-    if (transform() != scaled)
-        setTransform(scaled);
+    if (!hasMarkerScale(factor))
+        setTransform(QTransform::fromScale(factor, factor));
 }
 
 void GraphicsNodeBaseItem::setRadiusType(eRadiusType type)

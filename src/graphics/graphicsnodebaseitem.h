@@ -82,8 +82,11 @@ public:
     virtual void updateLabel(const QString &text);
 
     // Scales the marker (and so its label and other children) by the given factor, the
-    // inverse of the zoom it is shown at.
+    // inverse of the zoom it is shown at; a marker that ignores the view's transformations
+    // stays as it is.
     void setMarkerScale(double factor);
+    // Whether setMarkerScale(factor) would leave the marker as it is.
+    bool hasMarkerScale(double factor) const;
 
     // A change the marker was not told of in full (a live position) may alter its tool tip.
     void markToolTipStale() { m_toolTipStale = true; }

@@ -100,11 +100,11 @@ GraphicsScene::GraphicsScene(QObject *parent)
     load(nullptr);
 
     setSceneRect(-500, -500, 1000, 1000);
-    // The index's cells about a label's size on a plan fitted to a window: the depth the
-    // index picks by itself grows with the number of items, and on a plan of thousands of
+    // The index's cells about a label's size on the screen (followZoomWithIndex): the depth
+    // the index picks by itself grows with the number of items, and on a plan of thousands of
     // labelled markers makes cells of a few pixels, each label filed in dozens of them and met
     // that many times by every look-up.
-    setBspTreeDepth(kIndexDepth);
+    followZoomWithIndex();
     setBackgroundBrush(QBrush(Qt::darkGray, Qt::SolidPattern));
 
     connect(this, &QGraphicsScene::selectionChanged, this, &GraphicsScene::onSelectionChanged);
@@ -273,10 +273,38 @@ void GraphicsScene::setFloorPlan(FloorPlan *plan)
 
 void GraphicsScene::setScale(double scale)
 {
+    const bool changed = scale != m_viewScale;
     m_viewScale = scale;
-    scaleMarkers(markerScale());
+    if (changed) {
+        // Markers, traces, links and outlines keep their size on the screen, so their extent
+        // in the scene follows the zoom: the index files every item anew.
+        const GraphicsSceneDetail::IndexSetAside aside(this);
+        scaleMarkers(markerScale());
+    }
+    followZoomWithIndex();
     emit RegroupNodes();
     emit viewScaleChanged(scale);
+}
+
+int GraphicsScene::indexDepthFor(const QSizeF &sceneSize, double zoom)
+{
+    // Each level of the index halves its cells, across and down in turn: cells of about a
+    // label's size on the screen keep every marker and label in a few of them at every zoom,
+    // where a fixed depth files each marker of a plan zoomed far out in hundreds of cells.
+    constexpr double kCellPixels = 48;
+    const double cellsAcross = qMax(sceneSize.width(), sceneSize.height()) * zoom / kCellPixels;
+    if (!(cellsAcross > 1))
+        return kMinIndexDepth;
+    if (!std::isfinite(cellsAcross))
+        return kMaxIndexDepth;
+    return qBound(kMinIndexDepth, 2 * int(std::ceil(std::log2(cellsAcross))), kMaxIndexDepth);
+}
+
+void GraphicsScene::followZoomWithIndex()
+{
+    const int depth = indexDepthFor(sceneRect().size(), m_viewScale);
+    if (itemIndexMethod() == BspTreeIndex && depth != bspTreeDepth())
+        setBspTreeDepth(depth);
 }
 
 double GraphicsScene::markerScaleFor(double zoom)
@@ -295,12 +323,19 @@ double GraphicsScene::markerScaleFor(double zoom)
 
 void GraphicsScene::scaleMarkers(double factor)
 {
+    QVector<GraphicsNodeBaseItem *> markers;
     for (QGraphicsItem *item : unorderedItems()) {
         if (item->parentItem())
             continue;
-        if (auto *marker = dynamic_cast<GraphicsNodeBaseItem *>(item))
-            marker->setMarkerScale(factor);
+        auto *marker = dynamic_cast<GraphicsNodeBaseItem *>(item);
+        if (marker && !marker->hasMarkerScale(factor))
+            markers.append(marker);
     }
+    if (markers.isEmpty())
+        return;
+    const GraphicsSceneDetail::IndexSetAside aside(this);
+    for (GraphicsNodeBaseItem *marker : qAsConst(markers))
+        marker->setMarkerScale(factor);
 }
 
 QRectF GraphicsScene::calcSceneRect() const
@@ -489,6 +524,10 @@ void GraphicsScene::refreshAnchors(bool strong)
 
     const QList<Anchor *> anchors = m_document->getNodesModel()->getAnchors(areaUIDs);
     const QScopedValueRollback<bool> refreshing(m_refreshingMarkers, true);
+    // Every marker asks to be repainted.
+    constexpr int kManyMarkers = 256;
+    if (anchors.size() > kManyMarkers)
+        GraphicsSceneDetail::repaintShown(this);
     for (Anchor *anchor : anchors) {
         if (!strong)
             handleAnchorItem(anchor);

@@ -99,8 +99,9 @@ public:
     eAppMode getMode() const { return m_mode; }
     // The view's zoom factor, 1.0 at start.
     double scale() const { return m_viewScale; }
-    // Stores the zoom, scales the node markers to it (markerScale), emits RegroupNodes() and
-    // then viewScaleChanged(scale).
+    // Stores the zoom, scales the node markers to it (markerScale), files every item in the
+    // index anew (items of a size on the screen change their extent in the scene) at a depth
+    // for the zoom (indexDepthFor), emits RegroupNodes() and then viewScaleChanged(scale).
     void setScale(double scale);
     // What a node marker is scaled by to keep its size on the screen at the view's zoom: the
     // inverse of the zoom (1 for a zoom that is no number above 0), see markerScaleFor.
@@ -109,6 +110,11 @@ public:
     // multiply to exactly 1 where one does: a marker's pixels then map to device pixels one
     // to one, as the cached marker images and label pictures expect.
     static double markerScaleFor(double zoom);
+    // The depth of the scene's index for a scene of that size shown at that zoom: cells of
+    // about a label's size on the screen, within kMinIndexDepth and kMaxIndexDepth.
+    static int indexDepthFor(const QSizeF &sceneSize, double zoom);
+    static constexpr int kMinIndexDepth = 4;
+    static constexpr int kMaxIndexDepth = 16;
     // The items' extent grown by a tenth of its width and height on each side.
     QRectF calcSceneRect() const;
     void setContextPoint(const QPointF &point) { m_contextPoint = point; }
@@ -635,13 +641,13 @@ protected:
     // view's scroll, so that a group lands among its members however the view scrolls or
     // centres the plan (a resize, a scroll) between the hand-over and the result.
     static QPoint groupingPixel(const QTransform &zoom, const QPointF &scenePoint);
+    // Gives the index the depth for the scene's size at the zoom (indexDepthFor).
+    void followZoomWithIndex();
 
     FloorPlan *m_floorPlan = nullptr;
     Document *m_document = nullptr;
     // Taken by the node-group update and by hiding selected trackables.
     QMutex m_mutex;
-    // The depth of the scene's index (2^10 cells).
-    static constexpr int kIndexDepth = 10;
     // The whole scene repaints once a second (repaintTook may space it out).
     static constexpr int kRepaintIntervalMs = 1000;
     QTimer m_repaintTimer;

@@ -19,6 +19,7 @@
 #include "graphics/graphicsview.h"
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
+#include "support/imagechecks.h"
 #include "support/planpicture.h"
 #include "support/recordingpaintdevice.h"
 #include "support/testenvironment.h"
@@ -157,11 +158,6 @@ public:
     }
     QList<QRect> clips;
 };
-
-QImage shownImage(const QWidget &window)
-{
-    return window.windowHandle()->screen()->grabWindow(window.winId()).toImage();
-}
 
 // Moves the mouse as a person does; the platform ignores a move to where it already is.
 void moveMouse(QWidget *widget, const QPoint &to)
