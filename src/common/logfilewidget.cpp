@@ -64,6 +64,7 @@ LogFileWidget::LogFileWidget(const QString &folder, QObject *parent)
     connect(this, &LogFileWidget::sendMessage, this, &LogFileWidget::onMessageSent, Qt::DirectConnection);
     m_writer.reset(QThread::create([this] { writeLoop(); }));
     m_writer->setObjectName(QStringLiteral("Log file writer"));
+    m_writerJob = std::make_unique<RunningJobs::Registration>(m_writer.get(), nullptr, RunningJobs::UntilOwnerEnds);
     m_writer->start();
 }
 

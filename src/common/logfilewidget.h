@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ilog.h"
+#include "common/runningjobs.h"
 
 #include <QFile>
 #include <QMutex>
@@ -94,4 +95,7 @@ private:
     qint64 m_localOffsetMs = 0;
 
     std::unique_ptr<QThread> m_writer;
+    // The writer is known to RunningJobs, which never stops it: it writes the lines of the
+    // program's end too, and ends with the sink.
+    std::unique_ptr<RunningJobs::Registration> m_writerJob;
 };
