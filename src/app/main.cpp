@@ -7,6 +7,7 @@
 #include "sync/neighborshandler.h"
 #include "app/terminationhandler.h"
 #include "common/log.h"
+#include "common/runningjobs.h"
 #include "document/documentsmanager.h"
 
 #include <QApplication>
@@ -34,7 +35,12 @@ int main(int argc, char *argv[])
     int exitCode = 0;
     // Told to end by a signal: the auto-save files keep the unsaved work for the next start.
     bool terminated = false;
+    // A thread did not stop: nothing it may use is destroyed, the process just ends.
+    bool threadLeft = false;
 
+    // From the first object on, so that a thread nobody registered is found (and logged)
+    // when the program is told to end.
+    RunningJobs::watchThreads();
     const bool ran = StartUp::runGuarded([&] {
         app = std::make_unique<QApplication>(argc, argv);
         termination = std::make_unique<TerminationHandler>();
@@ -71,13 +77,19 @@ int main(int argc, char *argv[])
         // nothing and keeps the unsaved work; otherwise the user has normally confirmed
         // already, so this passes without a question.
         terminated = termination->isEnding();
-        if (terminated)
-            frame->closeForTermination();
-        frame->close();
+        if (!StartUp::endRun(*frame, terminated)) {
+            threadLeft = true;
+            return;
+        }
         ImageManager::destroy();
         RecentDataManager::Shut();
         DocumentsManager::Shut();
     });
+    // The unsaved work is in the auto-save files already (or was let go by the user);
+    // destroying the objects a running thread still uses would end in a crash, and waiting
+    // on in a process that never ends.
+    if (threadLeft)
+        StartUp::endLeavingThreads();
     const bool cleared = StartUp::runGuarded([] { Log::clearLogWidgets(); });
 
     palette.reset();

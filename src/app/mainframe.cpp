@@ -149,13 +149,15 @@ void MainFrame::mouseReleaseEvent(QMouseEvent *event)
         move(x(), bottom - kBottomMarginPx);
 }
 
-void MainFrame::closeForTermination()
+bool MainFrame::closeForTermination()
 {
     // A close the user confirmed before the signal came has let the work go already.
+    bool stopped = true;
     if (!g_closeConfirmed)
-        m_mainWindow->closeForTermination();
+        stopped = m_mainWindow->closeForTermination();
     g_closeConfirmed = true;
     close();
+    return stopped;
 }
 
 void MainFrame::closeEvent(QCloseEvent *event)

@@ -16,8 +16,9 @@ public:
     MainWindow *getMainWindow() const { return m_mainWindow; }
 
     // Ends the run told to end from outside (MainWindow::closeForTermination) and closes
-    // without a question; the auto-save files stay for the next start.
-    void closeForTermination();
+    // without a question; the auto-save files stay for the next start. False when a thread
+    // did not stop.
+    bool closeForTermination();
 
     // Restores the saved geometry; true when one was stored.
     bool readSettings();

@@ -657,11 +657,18 @@ bool MainWindow::hasUnsavedWork(const Document *document) const
     return AutoSaveService::GetInstance()->hasUnsavedWork(document);
 }
 
-bool MainWindow::stopRunningJobs()
+bool MainWindow::stopRunningJobs(RunningJobs::Lifetime upTo)
 {
-    if (RunningJobs::stopAll(RunningJobs::kStopWaitMs))
+    if (RunningJobs::stopAll(RunningJobs::kStopWaitMs, upTo))
         return true;
-    Log::warning(QStringLiteral("A running job did not stop within %1 s").arg(RunningJobs::kStopWaitMs / 1000));
+    const QString running = RunningJobs::describeRunning(upTo).join(QStringLiteral(", "));
+    // Told again to end, the program waits no longer: the jobs did not run out their time.
+    if (RunningJobs::isWaitingStopped())
+        Log::warning(QStringLiteral("Left running: %1").arg(running));
+    else
+        Log::warning(QStringLiteral("A running job did not stop within %1 s: %2")
+                         .arg(RunningJobs::kStopWaitMs / 1000)
+                         .arg(running));
     return false;
 }
 
@@ -673,19 +680,19 @@ void MainWindow::closeCurrentDocument()
     }
 }
 
-void MainWindow::closeForTermination()
+bool MainWindow::closeForTermination()
 {
-    stopRunningJobs();
+    const bool stopped = stopRunningJobs(RunningJobs::UntilProgramEnds);
     // The next start comes back to the layout of normal editing, not to the mode's.
     if (ui->widget->getMode() == eWinlocMode)
         restoreWinlocLayout();
     // A close the user confirmed before has let the work go already.
     if (m_closeConfirmed)
-        return;
+        return stopped;
     m_closeConfirmed = true;
     Document *document = DocumentsManager::Instance()->getCurrentDocument();
     if (!document)
-        return;
+        return stopped;
     AutoSaveService *autoSave = AutoSaveService::GetInstance();
     if (hasUnsavedWork(document)) {
         if (autoSave->writeNow())
@@ -700,7 +707,10 @@ void MainWindow::closeForTermination()
         // offered at the next start, it would be sent again.
         autoSave->deleteFile();
     }
-    document->close();
+    // A thread that did not stop may still read the project.
+    if (stopped)
+        document->close();
+    return stopped;
 }
 
 bool MainWindow::newProject()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/runningjobs.h"
+
 #include <QByteArray>
 #include <QMainWindow>
 #include <QPointer>
@@ -62,10 +64,13 @@ public:
     // Closes the current document before the application exits and removes the auto-save
     // files.
     void closeCurrentDocument();
-    // Ends a run told to end from outside: asks nothing, stops the running jobs, writes the
-    // current project's unsaved work to the auto-save files, which stay for the next start's
-    // recovery, and closes the project. A later close of the window asks nothing either.
-    void closeForTermination();
+    // Ends a run told to end from outside: asks nothing, stops every running thread (jobs and
+    // services), writes the current project's unsaved work to the auto-save files, which stay
+    // for the next start's recovery, and closes the project. A later close of the window asks
+    // nothing either. False when a thread did not stop (logged): the project then stays open
+    // under it, its work written all the same, and the program must end without destroying
+    // what the thread may still use.
+    bool closeForTermination();
 
     // The project commands. Each returns true when it did what the user asked; false when a
     // question, a chooser, a wizard or the transfer was declined or failed, which leaves the
@@ -241,8 +246,9 @@ private:
     bool hasUnsavedWork(const Document *document) const;
     // Puts back the dock layout and the window's geometry kept when the WIN mode was entered.
     void restoreWinlocLayout();
-    // Stops every running job and waits for them; false (logged) when one did not stop.
-    bool stopRunningJobs();
+    // Stops every running job (and, up to the program's end, every service) and waits for
+    // them; false (logged, naming them) when one did not stop.
+    bool stopRunningJobs(RunningJobs::Lifetime upTo = RunningJobs::UntilProjectCloses);
     // After an upload or commit that did not send everything: what reached the server is
     // marked sent in the project, and the crash copy of the work left unsaved must say so
     // too, or a recovery would send it again.

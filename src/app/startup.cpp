@@ -1,8 +1,10 @@
 #include "app/startup.h"
 
+#include "app/mainframe.h"
 #include "project/autosaveservice.h"
 
 #include "common/log.h"
+#include "common/runningjobs.h"
 #include "document/datanode.h"
 #include "document/enotify.h"
 #include "document/iproperties.h"
@@ -22,6 +24,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTranslator>
+
+#include <cstdlib>
 
 namespace {
 const char kLanguageKey[] = "language";
@@ -115,6 +119,28 @@ QPalette StartUp::withInactiveHighlight(QPalette palette)
 QString StartUp::autoSaveFolder()
 {
     return AutoSaveService::GetInstance()->getDir();
+}
+
+bool StartUp::endRun(MainFrame &frame, bool terminated)
+{
+    bool stopped = true;
+    if (terminated)
+        stopped = frame.closeForTermination();
+    frame.close();
+    // The services beside the window end too, before anything they use goes.
+    if (stopped && !RunningJobs::stopAll(RunningJobs::kStopWaitMs, RunningJobs::UntilProgramEnds)) {
+        Log::error(QStringLiteral("A thread did not stop within %1 s: %2")
+                       .arg(RunningJobs::kStopWaitMs / 1000)
+                       .arg(RunningJobs::describeRunning().join(QStringLiteral(", "))));
+        stopped = false;
+    }
+    return stopped;
+}
+
+void StartUp::endLeavingThreads()
+{
+    Log::clearLogWidgets();
+    std::_Exit(1);
 }
 
 bool StartUp::runGuarded(const std::function<void()> &step)

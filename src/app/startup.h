@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 
+class MainFrame;
 class QSettings;
 class QTranslator;
 
@@ -35,6 +36,16 @@ public:
     static QPalette withInactiveHighlight(QPalette palette);
     // The folder of the auto-save files: the per-user application data folder.
     static QString autoSaveFolder();
+
+    // The run's end once the event loop has returned: a run told to end keeps the unsaved
+    // work (MainFrame::closeForTermination); the window closes; every thread the program
+    // started, services included, stops. False (logged, naming them) when a thread did not
+    // stop: what it uses must then not be destroyed, and the process ends with
+    // endLeavingThreads().
+    static bool endRun(MainFrame &frame, bool terminated);
+    // Ends the process at once with exit code 1, the log written first: a thread that did
+    // not stop is left to the system rather than destroying what it still uses.
+    [[noreturn]] static void endLeavingThreads();
 
     // Runs the step; an exception that leaves it is logged and shown in a critical
     // message box (when widgets can be shown). False when that happened.

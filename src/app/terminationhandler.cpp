@@ -14,11 +14,26 @@ namespace {
 // [0] is written by the signal handler, [1] read on the GUI thread.
 int g_pipe[2] = {-1, -1};
 const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Signals received so far.
+volatile sig_atomic_t g_received = 0;
 
 extern "C" void onTerminationSignal(int signal)
 {
-    const char byte = char(signal);
     // Only async-signal-safe calls here; a full pipe just means an end is pending.
+    const sig_atomic_t received = ++g_received;
+    if (received > 2) {
+        // Told a third time: the program ends now, as the signal's default does.
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
+    if (received == 2) {
+        // Told again while ending: the GUI thread stops waiting for its jobs and ends with
+        // the work kept; should it not get there, the alarm ends the process.
+        ::signal(SIGALRM, SIG_DFL);
+        ::alarm(TerminationHandler::kSecondSignalGraceS);
+    }
+    const char byte = char(signal);
     ssize_t written = ::write(g_pipe[0], &byte, 1);
     (void)written;
 }
@@ -46,6 +61,8 @@ TerminationHandler::~TerminationHandler()
         return;
     for (int signal : kSignals)
         ::signal(signal, SIG_DFL);
+    g_received = 0;
+    ::alarm(0);
     delete m_notifier;
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
@@ -57,13 +74,20 @@ void TerminationHandler::onSignalReceived()
     char byte = 0;
     ssize_t received = ::read(g_pipe[1], &byte, 1);
     (void)received;
-    // A second signal while ending changes nothing.
-    if (m_ending)
-        return;
-    m_ending = true;
     const char *name = byte == SIGINT ? "SIGINT" : byte == SIGHUP ? "SIGHUP" : "SIGTERM";
+    if (m_ending) {
+        // Told again: the jobs that have not stopped yet are no longer waited for.
+        Log::warning(QStringLiteral("The program was told again to end (%1): it no longer waits for %2")
+                         .arg(QLatin1String(name), RunningJobs::describeRunning().join(QStringLiteral(", "))));
+        RunningJobs::stopWaiting();
+        return;
+    }
+    m_ending = true;
     Log::message(QStringLiteral("The program was told to end (%1)").arg(QLatin1String(name)));
-    RunningJobs::requestStop();
+    // A thread nobody registered would go on running: named here, so that it is found.
+    for (const QString &thread : RunningJobs::unknownThreads())
+        Log::warning(QStringLiteral("A thread the program does not know still runs: %1").arg(thread));
+    RunningJobs::requestStop(RunningJobs::UntilProgramEnds);
     // Every event loop returns, the open dialogs' ones first; their owners wait for the jobs
     // they run to stop.
     QCoreApplication::exit(0);

@@ -11,6 +11,11 @@ class QSocketNotifier;
 // main then ends the run as one told to end (MainFrame::closeForTermination): the unsaved
 // work goes to the auto-save files, which stay for the next start's recovery.
 //
+// Told again while ending (a job that does not stop, a user who presses Ctrl-C twice), the
+// program no longer waits for its jobs: it keeps the work and ends, within
+// kSecondSignalGraceS at the latest, when the alarm the second signal sets ends the process.
+// A third signal ends it at once, as the signal's default does.
+//
 // The signal handler only writes one byte into a socket pair; the rest happens on the GUI
 // thread when an event loop sees that byte (a signal that comes before the event loop runs
 // is acted on once it runs). One instance at a time; it restores the default dispositions
@@ -19,6 +24,9 @@ class TerminationHandler : public QObject
 {
     Q_OBJECT
 public:
+    // The longest a program told twice to end still runs.
+    static constexpr unsigned kSecondSignalGraceS = 10;
+
     explicit TerminationHandler(QObject *parent = nullptr);
     ~TerminationHandler() override;
 

@@ -2,12 +2,12 @@
 #include "ui_autoscheduledialog.h"
 
 #include "autoschedule/iautoschedulemodule.h"
+#include "common/log.h"
 #include "document/coveragemodel.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 
 namespace {
 
@@ -26,7 +26,7 @@ AutoScheduleDialog::AutoScheduleDialog(QWidget *parent, IAutoScheduleModule *mod
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setAttribute(Qt::WA_DeleteOnClose);
-    qDebug() << "AutoScheduleDialog:" << "Created";
+    Log::debug(QStringLiteral("AutoScheduleDialog: Created"));
     ui->setupUi(this);
     // The dialog owns the module from now on.
     m_module->setParent(this);
@@ -44,6 +44,13 @@ AutoScheduleDialog::AutoScheduleDialog(QWidget *parent, IAutoScheduleModule *mod
         if (m_state != Running)
             updateControls();
     });
+    // The window belongs to the project it works on: once another is current (or none),
+    // it closes as Cancel does, its run stopped first.
+    connect(DocumentsManager::Instance(), &DocumentsManager::CurrentDocumentChanged, this,
+            [this](Document *current, Document *) {
+                if (!current || current != m_module->getDocument())
+                    reject();
+            });
 
     resizeControl(ui->label_adjustments, true, 3);
     resizeControl(ui->label_radius, true, 1);
@@ -74,7 +81,7 @@ AutoScheduleDialog::~AutoScheduleDialog()
     m_module = nullptr;
     delete module;
     delete ui;
-    qDebug() << "AutoScheduleDialog:" << "Destriyed";
+    Log::debug(QStringLiteral("AutoScheduleDialog: Destroyed"));
 }
 
 void AutoScheduleDialog::resizeControl(QWidget *widget, bool bold, int points)
@@ -115,7 +122,7 @@ void AutoScheduleDialog::adjustToLabel()
 
 void AutoScheduleDialog::onStarted(int maximum)
 {
-    qDebug() << "AutoScheduleDialog::onStart()";
+    Log::debug(QStringLiteral("AutoScheduleDialog::onStart()"));
     m_state = Running;
     ui->progress_bar->setRange(0, maximum);
     updateControls();
@@ -144,7 +151,7 @@ void AutoScheduleDialog::onNumberChanged(int number)
 
 void AutoScheduleDialog::onFinished()
 {
-    qDebug() << "AutoScheduleDialog::onFinish()";
+    Log::debug(QStringLiteral("AutoScheduleDialog::onFinish()"));
     m_state = Finished;
     if (m_closing)
         return;

@@ -60,8 +60,12 @@ bool AutoScheduleGenerateModule::hasConnectorLayers() const
 
 void AutoScheduleGenerateModule::completion(bool accepted)
 {
+    if (accepted) {
+        keepResultSchedule();
+        return;
+    }
     Document *document = getDocument();
-    if (accepted || !document || !getResultSchedule())
+    if (!document || !getResultSchedule())
         return;
     TDOAModel *model = document->getTDOAModel();
     model->selectSchedule(findLive(getSourceSchedule()));
@@ -110,15 +114,11 @@ void AutoScheduleGenerateModule::run()
         runOnGuiThread([this] {
             // Once created, the schedule stays the result, even should someone delete it
             // meanwhile: the steps then find it gone and change nothing.
-            Document *document = getDocument();
-            if (!document || getResultSchedule())
+            if (!getDocument() || getResultSchedule())
                 return;
             auto *schedule = new TDOASchedule;
             schedule->setName(ScheduleName);
-            TDOAModel *model = document->getTDOAModel();
-            model->insertSchedule(schedule);
-            model->selectSchedule(schedule);
-            setResultSchedule(schedule);
+            insertResultSchedule(schedule);
         });
         if (!firstRun)
             renumbering();
@@ -155,8 +155,10 @@ bool AutoScheduleGenerateModule::handle2D()
 
 bool AutoScheduleGenerateModule::handleLayers(const QList<CoverageLayer> &layers, int dimension)
 {
-    // A stop request is looked at only after the whole step.
+    // A stop request ends the step before the next layer.
     for (const CoverageLayer &layer : layers) {
+        if (isStopped())
+            break;
         QList<ScheduleGenerator::Anchor> candidates;
         int maxLength = 0;
         runOnGuiThread([&] {

@@ -30,6 +30,8 @@ void AutoScheduleRenumberModule::preparation()
 
 void AutoScheduleRenumberModule::completion(bool accepted)
 {
+    if (accepted)
+        keepResultSchedule();
     if (accepted || getResultSchedule() == getSourceSchedule())
         return;
     Document *document = getDocument();
@@ -60,11 +62,7 @@ void AutoScheduleRenumberModule::run()
                 TDOASchedule *source = findLive(getSourceSchedule());
                 if (!document || !source)
                     return;
-                TDOAModel *model = document->getTDOAModel();
-                TDOASchedule *copy = model->cloneSchedule(source);
-                model->insertSchedule(copy);
-                model->selectSchedule(copy);
-                setResultSchedule(copy);
+                insertResultSchedule(document->getTDOAModel()->cloneSchedule(source));
             });
         }
         renumbering();

@@ -37,6 +37,7 @@ QPoint anchorPoint(const Anchor *anchor)
 
 IAutoScheduleModule::IAutoScheduleModule(QObject *parent)
     : QThread(parent)
+    , m_running(this, [this] { stop(); })
 {
 }
 
@@ -394,6 +395,30 @@ void IAutoScheduleModule::runOnGuiThread(const std::function<void()> &work)
         QMetaObject::invokeMethod(application, work, Qt::BlockingQueuedConnection);
 }
 
+void IAutoScheduleModule::insertResultSchedule(TDOASchedule *schedule)
+{
+    Document *document = getDocument();
+    if (!document || !schedule)
+        return;
+    // Provisional before the model announces it: the auto-save the announcement leads to
+    // already leaves it out.
+    schedule->setProvisional(true);
+    TDOAModel *model = document->getTDOAModel();
+    model->insertSchedule(schedule);
+    model->selectSchedule(schedule);
+    m_resultSchedule = schedule;
+}
+
+void IAutoScheduleModule::keepResultSchedule()
+{
+    Document *document = getDocument();
+    TDOASchedule *result = findLive(m_resultSchedule);
+    if (!document || !result || !result->isProvisional())
+        return;
+    result->setProvisional(false);
+    document->getTDOAModel()->emitTDOAchanged();
+}
+
 TDOASchedule *IAutoScheduleModule::findLive(TDOASchedule *schedule) const
 {
     Document *document = getDocument();
@@ -465,7 +490,10 @@ void IAutoScheduleModule::renumberResultSchedule(const std::function<void(int)> 
 
     connect(renumberer.get(), &ScheduleRenumberer::Updated, renumberer.get(),
             [&progress](int total, int done) { progress(int(done * 100.0 / total)); }, Qt::DirectConnection);
-    renumberer->calculate(m_radius);
+    renumberer->setStopCheck([this] { return isStopped(); });
+    // Stopped half way, the schedule keeps the slots it had.
+    if (!renumberer->calculate(m_radius))
+        return;
 
     runOnGuiThread([&] {
         Document *document = getDocument();

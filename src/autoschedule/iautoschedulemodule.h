@@ -1,6 +1,7 @@
 #pragma once
 
 #include "autoschedule/circle.h"
+#include "common/runningjobs.h"
 #include "document/anchor.h"
 #include "document/coveragelayer.h"
 
@@ -35,6 +36,12 @@ class TDOASchedule;
 //
 // Whoever waits for a run to end must serve the GUI thread's events meanwhile (the run's
 // blocking calls need them): use waitForFinished() or stopAndWait(), never QThread::wait().
+// A module is a job of the open project (RunningJobs) for its whole life: closing the project
+// or the program stops its run at the step at hand.
+//
+// A schedule a run makes (a generated one, a copy to renumber) is provisional until the user
+// keeps it with Save: the auto-save leaves it out, so that a run interrupted, or one the user
+// never kept, is not recovered as if it had been.
 //
 // Run protocol of every module's run():
 //   1. beginRun(maximum): Started(maximum), step counter 0, LabelChanged(makeLabel());
@@ -199,9 +206,9 @@ protected:
     // tables on the GUI thread, colours on the calling (module) thread, reporting the share
     // coloured as a percentage (0 to 100) to progress, then writes the slots and announces
     // every item of the result schedule through TDOAModel::updateScheduleItem on the GUI
-    // thread. A stop request does not interrupt it. Without a result schedule (or once the
-    // model no longer holds it) nothing happens. Items the user removed meanwhile are not
-    // written.
+    // thread. A stop request ends the colouring at the step at hand and writes nothing: the
+    // schedule keeps its slots. Without a result schedule (or once the model no longer holds
+    // it) nothing happens. Items the user removed meanwhile are not written.
     void renumberResultSchedule(const std::function<void(int percent)> &progress);
 
     // Emits TopicChanged(topic), then up to count StepPassed steps 5 ms apart, ending early
@@ -224,6 +231,12 @@ protected:
 
     void setSourceSchedule(TDOASchedule *schedule) { m_sourceSchedule = schedule; }
     void setResultSchedule(TDOASchedule *schedule) { m_resultSchedule = schedule; }
+    // Inserts a schedule the run made into the document's TDOA model as the result schedule,
+    // provisional, and selects it. GUI thread.
+    void insertResultSchedule(TDOASchedule *schedule);
+    // The user keeps the result schedule: it is no longer provisional, and the auto-save
+    // writes it. GUI thread.
+    void keepResultSchedule();
 
 private:
     // Publishes the step counter when it has moved on far enough (see passStep).
@@ -246,4 +259,5 @@ private:
     TDOASchedule *m_sourceSchedule = nullptr;
     QPointer<Document> m_document;
     bool m_prepared = false;
+    RunningJobs::Registration m_running;
 };

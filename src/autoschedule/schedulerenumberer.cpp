@@ -88,8 +88,10 @@ private:
 class ConnectorGraph
 {
 public:
+    // Stops building once isStopped says so; the rows are then incomplete.
     ConnectorGraph(const QList<ScheduleRenumberer::Connector> &connectors,
-                   const QSet<ScheduleRenumberer::AdjacentAnchors> &adjacent)
+                   const QSet<ScheduleRenumberer::AdjacentAnchors> &adjacent,
+                   const std::function<bool()> &isStopped)
         : m_size(connectors.size())
         , m_words((m_size + 63) / 64)
         , m_rows(size_t(m_size) * m_words, 0)
@@ -119,6 +121,8 @@ public:
         // reach[e]: connectors with an end adjacent to anchor e.
         std::vector<Bits> reach(endCount, Bits(m_size));
         for (int e = 0; e < endCount; ++e) {
+            if (isStopped())
+                return;
             for (int f = e + 1; f < endCount; ++f) {
                 if (adjacent.contains(ScheduleRenumberer::AdjacentAnchors(ends.at(e), ends.at(f)))) {
                     reach[e].unite(touching[f].data());
@@ -256,16 +260,19 @@ ScheduleRenumberer::ScheduleRenumberer(const QHash<QString, Anchor> &anchors, co
 
 void ScheduleRenumberer::run(int radius)
 {
-    calculate(radius);
-    assignSlots();
+    if (calculate(radius))
+        assignSlots();
 }
 
-void ScheduleRenumberer::calculate(int radius)
+bool ScheduleRenumberer::calculate(int radius)
 {
     calculateRadii(radius);
     calculateDegrees();
+    if (isStopped())
+        return false;
     sortConnectors();
     doRenumbering();
+    return !isStopped();
 }
 
 void ScheduleRenumberer::calculateRadii(int radius)
@@ -292,7 +299,10 @@ void ScheduleRenumberer::calculateDegrees()
         anchor.degree = 0;
         anchors.push_back(&anchor);
     }
+    const auto stopped = [this] { return isStopped(); };
     for (size_t i = 0; i < anchors.size(); ++i) {
+        if (stopped())
+            return;
         Anchor *a = anchors[i];
         for (size_t j = i + 1; j < anchors.size(); ++j) {
             Anchor *b = anchors[j];
@@ -305,7 +315,9 @@ void ScheduleRenumberer::calculateDegrees()
     }
 
     const int count = m_connectors.size();
-    const ConnectorGraph graph(m_connectors, m_adjacent);
+    const ConnectorGraph graph(m_connectors, m_adjacent, stopped);
+    if (stopped())
+        return;
     Bits dimensional(count);
     for (int c = 0; c < count; ++c) {
         if (m_connectors.at(c).dimension != 0)
@@ -332,11 +344,16 @@ namespace {
 // coloringAlgorithm() over bit rows: the largest of the greedy maximal independent sets
 // started from each candidate, the earliest start winning a tie. A start whose candidates
 // outside its row cannot beat the best set is skipped, which changes nothing in the result.
-std::vector<int> colourCandidates(const Bits &candidates, const ConnectorGraph &graph)
+// Ends early once isStopped says so, with the best set found by then.
+std::vector<int> colourCandidates(const Bits &candidates, const ConnectorGraph &graph,
+                                  const std::function<bool()> &isStopped)
 {
     std::vector<int> best;
     std::vector<int> set;
+    bool stopped = false;
     candidates.forEach([&](int start) {
+        if (stopped || (stopped = isStopped()))
+            return;
         const quint64 *startRow = graph.row(start);
         if (!best.empty() && 1 + candidates.countOutside(startRow) <= int(best.size()))
             return;
@@ -358,7 +375,10 @@ std::vector<int> colourCandidates(const Bits &candidates, const ConnectorGraph &
 void ScheduleRenumberer::doRenumbering()
 {
     const int total = m_connectors.size();
-    const ConnectorGraph graph(m_connectors, m_adjacent);
+    const auto stopped = [this] { return isStopped(); };
+    const ConnectorGraph graph(m_connectors, m_adjacent, stopped);
+    if (stopped())
+        return;
     Bits remaining[3] = {Bits(total), Bits(total), Bits(total)};
     for (int c = 0; c < total; ++c) {
         const int dimension = m_connectors.at(c).dimension;
@@ -369,7 +389,7 @@ void ScheduleRenumberer::doRenumbering()
     QList<Connector> result;
     std::vector<int> blocked;
     auto take = [&](const Bits &candidates, int dimension, int colour) {
-        const std::vector<int> set = colourCandidates(candidates, graph);
+        const std::vector<int> set = colourCandidates(candidates, graph, stopped);
         Bits neighbours(total);
         for (int c : set) {
             Connector connector = m_connectors.at(c);
@@ -384,6 +404,9 @@ void ScheduleRenumberer::doRenumbering()
     for (int colour = 0;; ++colour) {
         if (!remaining[0].any() && !remaining[1].any() && !remaining[2].any() && blocked.empty())
             break;
+        // The connectors coloured so far stay as they are: the caller throws them away.
+        if (stopped())
+            return;
         Bits candidates[3] = {remaining[0], remaining[1], remaining[2]};
         for (int b : blocked) {
             for (Bits &list : candidates)

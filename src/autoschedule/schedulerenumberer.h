@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class Document;
@@ -26,6 +27,9 @@ class TDOAScheduleItem;
 // thread, calculate(radius) there and assignSlots() back on the GUI thread, since it writes
 // the items. Only create() and assignSlots() touch items; everything else works on the
 // records the renumberer holds. A renumberer serves one renumbering.
+//
+// A long calculation (thousands of anchors) stops at the step at hand once the stop check
+// says so: calculate() then returns false and its result is incomplete, to be thrown away.
 //
 // Connectors whose anchor is missing or flagged deleted, whose dimension is not 0, 1 or 2,
 // or whose "slot_no" or "dimension" is not a number are not coloured and keep their slot.
@@ -83,16 +87,21 @@ public:
     void setTdoaVersion(int version) { m_wholeSlots = version <= 1; }
     bool hasWholeSlots() const { return m_wholeSlots; }
 
-    // calculate(radius), then assignSlots(). Radius in metres.
+    // Asked between steps of the calculation, on its thread; true stops it.
+    void setStopCheck(std::function<bool()> isStopped) { m_stopCheck = std::move(isStopped); }
+    bool isStopped() const { return m_stopCheck && m_stopCheck(); }
+
+    // calculate(radius), then assignSlots() unless it was stopped. Radius in metres.
     void run(int radius);
     // Everything but writing the items: radii, degrees, order and colours. Any thread.
-    void calculate(int radius);
+    // False when the stop check stopped it: the colours are then incomplete.
+    bool calculate(int radius);
     // Writes the coloured connectors' slots into their items. GUI thread for model items.
     void assignSlots();
     // Drops the connectors whose item is not among items (a schedule edited since create()).
     void retainItems(const QList<TDOAScheduleItem *> &items);
 
-    // The steps of calculate(), in order.
+    // The steps of calculate(), in order; the long ones end early once stopped.
     void calculateRadii(int radius);
     void calculateDegrees();
     void sortConnectors();
@@ -122,6 +131,7 @@ private:
     QList<Connector> m_connectors;
     QSet<AdjacentAnchors> m_adjacent;
     bool m_wholeSlots = false;
+    std::function<bool()> m_stopCheck;
 };
 
 uint qHash(const ScheduleRenumberer::AdjacentAnchors &pair, uint seed = 0);

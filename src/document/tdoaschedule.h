@@ -52,6 +52,11 @@ public:
     void removeItem(TDOAScheduleItem *item);
     void clearItems();
 
+    // A schedule an automatic run makes, until the user keeps it: shown and edited as any
+    // other, but no work to recover, so the auto-save leaves it out. Not stored, not copied.
+    bool isProvisional() const { return m_provisional; }
+    void setProvisional(bool provisional) { m_provisional = provisional; }
+
     TDOAScheduleItem *getCurrentItem() const { return m_currentItem; }
     void setCurrentItem(TDOAScheduleItem *item) { m_currentItem = item; }
 
@@ -90,6 +95,7 @@ private:
 
     QList<TDOAScheduleItem *> m_items;
     TDOAScheduleItem *m_currentItem = nullptr;
+    bool m_provisional = false;
 };
 
 Q_DECLARE_METATYPE(TDOASchedule *)

@@ -10,6 +10,7 @@
 
 GraphicsGroupManager::GraphicsGroupManager(QObject *parent)
     : QThread(parent)
+    , m_running(this, [this] { stop(); }, RunningJobs::UntilProgramEnds)
 {
 }
 

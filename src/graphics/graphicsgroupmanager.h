@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/runningjobs.h"
 #include <QList>
 #include <QMutex>
 #include <QPoint>
@@ -99,4 +100,6 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_needReupdate{false};
     double m_collisionFactor = DefaultCollisionFactor;
+    // Known to RunningJobs for the object's whole life.
+    RunningJobs::Registration m_running;
 };

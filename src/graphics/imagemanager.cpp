@@ -57,6 +57,7 @@ void ImageManager::destroy()
 
 ImageManager::ImageManager()
     : QObject(nullptr)
+    , m_running(&m_pool, [this] { cancelLoaders(); }, RunningJobs::UntilProgramEnds)
 {
     qRegisterMetaType<ImageManager::ImageType>("ImageManager::ImageType");
     m_pool.setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
@@ -67,14 +68,19 @@ ImageManager::ImageManager()
 
 ImageManager::~ImageManager()
 {
-    // Decodes that have not started are dropped; running ones stop at their next attempt.
-    // Their results are queued to loaders that are deleted with the store, so they go nowhere.
+    // The results of the running decodes are queued to loaders that are deleted with the
+    // store, so they go nowhere.
+    cancelLoaders();
+    m_pool.waitForDone();
+    qDeleteAll(findChildren<FloorplanImageLoaderThread *>());
+}
+
+void ImageManager::cancelLoaders()
+{
     const QList<FloorplanImageLoaderThread *> loaders = findChildren<FloorplanImageLoaderThread *>();
     for (FloorplanImageLoaderThread *loader : loaders)
         loader->cancel();
     m_pool.clear();
-    m_pool.waitForDone();
-    qDeleteAll(findChildren<FloorplanImageLoaderThread *>());
 }
 
 void ImageManager::initDefaultImage()

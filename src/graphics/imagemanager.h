@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/runningjobs.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
@@ -85,6 +87,9 @@ private:
     void makeRoomFor(const QByteArray &data);
     void startLoader(const Record &record, ImageType type);
     void onLoaderResult(FloorplanImageLoaderThread *loader, const QImage &image);
+    // Drops the decodes not started; running ones stop at their next attempt, their results
+    // going nowhere.
+    void cancelLoaders();
     void retainFloorPlans(const QSet<QString> &uids);
 
     static ImageManager *m_instance;
@@ -93,6 +98,9 @@ private:
     QImage m_defaultImage;
     QThreadPool m_pool;
     quint64 m_nextSerial = 1;
+    // The decodes are known to RunningJobs: the program's end drops those not started and
+    // stops the running ones at their next attempt.
+    RunningJobs::Registration m_running;
 };
 
 Q_DECLARE_METATYPE(ImageManager::ImageType)

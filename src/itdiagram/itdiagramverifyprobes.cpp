@@ -1,11 +1,14 @@
 #include "itdiagram/itdiagramverifyprobes.h"
 
+#include <QDeadlineTimer>
 #include <QDnsLookup>
 #include <QEventLoop>
 #include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 ITDiagramVerifyProbes *g_instance = nullptr;
@@ -63,7 +66,8 @@ QStringList ITDiagramVerifyProbes::runningInterfaces()
     return names;
 }
 
-ITDiagramVerifyProbes::TextAnswer ITDiagramVerifyProbes::lookupText(const QString &name, int limitMs)
+ITDiagramVerifyProbes::TextAnswer ITDiagramVerifyProbes::lookupText(const QString &name, int limitMs,
+                                                                    const std::function<bool()> &stopped)
 {
     TextAnswer answer;
     QEventLoop loop;
@@ -71,8 +75,15 @@ ITDiagramVerifyProbes::TextAnswer ITDiagramVerifyProbes::lookupText(const QStrin
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&lookup, &QDnsLookup::finished, &loop, &QEventLoop::quit);
-    // A resolver that never answers must not hold the check: abort ends the lookup with an error.
+    // A resolver that never answers must not hold the check, nor a check that was stopped:
+    // abort ends the lookup with an error.
     QObject::connect(&limit, &QTimer::timeout, &lookup, &QDnsLookup::abort);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &lookup, [&lookup, &stopped] {
+        if (stopped && stopped())
+            lookup.abort();
+    });
+    poll.start(PollMs);
     limit.start(limitMs);
     lookup.lookup();
     if (!lookup.isFinished())
@@ -87,13 +98,18 @@ ITDiagramVerifyProbes::TextAnswer ITDiagramVerifyProbes::lookupText(const QStrin
     return answer;
 }
 
-bool ITDiagramVerifyProbes::connectTcp(const QString &host, quint16 port, int limitMs)
+bool ITDiagramVerifyProbes::connectTcp(const QString &host, quint16 port, int limitMs,
+                                       const std::function<bool()> &stopped)
 {
     // The check is about the site network itself: no proxy stands between.
     QTcpSocket socket;
     socket.setProxy(QNetworkProxy::NoProxy);
     socket.connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    socket.waitForConnected(limitMs);
+    const QDeadlineTimer deadline(limitMs);
+    while (!socket.waitForConnected(int(std::min<qint64>(PollMs, deadline.remainingTime())))) {
+        if (socket.state() == QAbstractSocket::UnconnectedState || deadline.hasExpired() || (stopped && stopped()))
+            break;
+    }
     const bool connected = socket.state() == QAbstractSocket::ConnectedState;
     socket.abort();
     return connected;

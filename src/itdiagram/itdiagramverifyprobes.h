@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // What the IT network check asks of the PC and of the network: its adapters, its interfaces
 // that are up, a TXT lookup and a TCP connection. This class itself asks the real system;
 // tests put a fake in its place (setInstance), so that no check leaves the machine.
@@ -35,8 +37,13 @@ public:
     virtual QList<WinAdapters::Adapter> adapters();
     // Human-readable names of the interfaces that are up, running and not the loopback.
     virtual QStringList runningInterfaces();
-    // The TXT records of the name through the system's resolver, aborted after limitMs.
-    virtual TextAnswer lookupText(const QString &name, int limitMs);
-    // Whether a TCP connection to the host and port is established within limitMs.
-    virtual bool connectTcp(const QString &host, quint16 port, int limitMs);
+    // The TXT records of the name through the system's resolver, aborted after limitMs, or
+    // as soon as stopped says so (asked every PollMs).
+    virtual TextAnswer lookupText(const QString &name, int limitMs, const std::function<bool()> &stopped);
+    // Whether a TCP connection to the host and port is established within limitMs; given up
+    // as soon as stopped says so.
+    virtual bool connectTcp(const QString &host, quint16 port, int limitMs, const std::function<bool()> &stopped);
+
+    // How often a wait asks whether the check was stopped.
+    static constexpr int PollMs = 100;
 };

@@ -33,7 +33,8 @@ ITDiagramVerifyThread::ITDiagramVerifyThread(QObject *parent, const QString &add
     : QThread(parent),
       m_address(address.trimmed()),
       m_port(port),
-      m_limits(limits())
+      m_limits(limits()),
+      m_running(this, [this] { stop(); })
 {
     QSettings settings;
     settings.beginGroup(kGroup);
@@ -86,10 +87,6 @@ QString ITDiagramVerifyThread::getDefaultDNS() const
 void ITDiagramVerifyThread::run()
 {
     emit ProcessStarted();
-    {
-        QMutexLocker lock(&m_mutex);
-        m_break = false;
-    }
     adapters.loadAdaptersAddresses();
 
     const std::vector<std::function<void()>> checks = {
@@ -146,7 +143,7 @@ void ITDiagramVerifyThread::checkDNS()
     }
     Log::debug(kDnsPrefix + m_dnsTestName);
     const ITDiagramVerifyProbes::TextAnswer answer =
-        ITDiagramVerifyProbes::getInstance()->lookupText(m_dnsTestName, m_limits.dnsMs);
+        ITDiagramVerifyProbes::getInstance()->lookupText(m_dnsTestName, m_limits.dnsMs, [this] { return isBreak(); });
     if (!answer.finished) {
         Log::debug(kDnsPrefix + answer.error);
         finish(DnsQuery, false, Error);
@@ -184,7 +181,8 @@ void ITDiagramVerifyThread::checkServer(eItem row, unsigned short port, bool req
     emit ItemStarted(row);
     bool connected = false;
     try {
-        connected = ITDiagramVerifyProbes::getInstance()->connectTcp(m_address, port, m_limits.connectMs);
+        connected = ITDiagramVerifyProbes::getInstance()->connectTcp(m_address, port, m_limits.connectMs,
+                                                                     [this] { return isBreak(); });
     } catch (...) {
         connected = false;
     }
@@ -209,6 +207,13 @@ void ITDiagramVerifyThread::checkInternet()
         limit.setSingleShot(true);
         QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
         limit.start(m_limits.internetMs);
+        // A stop ends the wait as the limit does.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+            if (isBreak())
+                loop.quit();
+        });
+        poll.start(ITDiagramVerifyProbes::PollMs);
         loop.exec();
         for (const auto &reply : replies) {
             if (reply->bytesAvailable() > 0) {

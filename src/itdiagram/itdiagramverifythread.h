@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/runningjobs.h"
 #include "itdiagram/itdiagramverify.h"
 #include "itdiagram/winadapters.h"
 
@@ -13,8 +14,9 @@
 class QDnsTextRecord;
 
 // Runs the eight checks of the IT network check one after another in a thread of its own and
-// reports each check's start and result. Every failure is a row result; stop() takes effect
-// between checks.
+// reports each check's start and result. Every failure is a row result; stop() ends the check
+// at hand (a lookup or a connection given up) and no further one starts. The thread is a job
+// of the open project (RunningJobs) for its whole life.
 //
 // The DNS test name and the web addresses of the internet check are values of the deployment,
 // read from the settings group "ITDiagramVerifyThread" ("dns_test_name", "internet_urls") in the
@@ -68,11 +70,14 @@ private:
     const WinAdapters::Adapter *firstAdapter() const;
 
     mutable QMutex m_mutex;
-    bool m_break = true;
+    // Never cleared: each check runs on a thread object of its own, so a stop that comes
+    // before the run begins still holds.
+    bool m_break = false;
     QString m_address;
     int m_port = 5800;
     QString m_dnsTestName;
     QStringList m_internetUrls;
     Limits m_limits;
     WinAdapters adapters;
+    RunningJobs::Registration m_running;
 };

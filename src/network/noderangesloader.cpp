@@ -81,6 +81,7 @@ NodeRangesLoader::NodeRangesLoader(QObject *parent, const QList<DataNode *> &nod
     : QThread(parent)
     , m_options(options)
     , m_totalAnchors(nodes.size())
+    , m_running(this, [this] { stop(); }, RunningJobs::UntilProjectCloses)
 {
     Outstanding &neighbors = m_lists[listIndex(Neighbors)];
     Outstanding &newRanges = m_lists[listIndex(NewRanges)];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/runningjobs.h"
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -142,4 +143,6 @@ private:
     QString m_areaUid;
     QMetaObject::Connection m_paramConnection;
     QMetaObject::Connection m_notifyConnection;
+    // Known to RunningJobs for the object's whole life.
+    RunningJobs::Registration m_running;
 };

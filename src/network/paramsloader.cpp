@@ -36,6 +36,7 @@ ParamsLoader::ParamsLoader(QObject *parent, Document *document, bool readStored)
     : QThread(parent)
     , m_document(document)
     , m_readStored(readStored)
+    , m_running(this, [this] { stop(); }, RunningJobs::UntilProjectCloses)
 {
 }
 

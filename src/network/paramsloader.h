@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/runningjobs.h"
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
@@ -93,4 +94,6 @@ private:
     const bool m_readStored;
     // The client of the running thread, so that stop() can end a blocking read.
     ApiParameters *m_api = nullptr;
+    // Known to RunningJobs for the object's whole life.
+    RunningJobs::Registration m_running;
 };

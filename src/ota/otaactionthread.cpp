@@ -68,6 +68,7 @@ QStringList OTAActionThread::requestedParameters()
 
 OTAActionThread::OTAActionThread(QObject *parent)
     : QThread(parent)
+    , m_running(this, [this] { stop(); }, RunningJobs::UntilProjectCloses)
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/runningjobs.h"
 #include "network/apierror.h"
 #include "network/workerstop.h"
 #include "ota/otawindow.h"
@@ -72,4 +73,6 @@ private:
     QList<Target> m_targets;
     QVariant m_argument;
     Command m_command;
+    // Known to RunningJobs for the object's whole life.
+    RunningJobs::Registration m_running;
 };

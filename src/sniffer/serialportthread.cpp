@@ -25,6 +25,7 @@ QString decodeRead(QByteArray bytes, QTextDecoder *decoder)
 SerialPortThread::SerialPortThread(QObject *parent, const QMap<QString, QVariant> &settings)
     : QThread(parent)
     , m_settings(settings)
+    , m_running(this, [this] { requestStop(); }, RunningJobs::UntilProgramEnds)
 {
     static const int registered = qRegisterMetaType<QSerialPort::SerialPortError>("QSerialPort::SerialPortError");
     Q_UNUSED(registered);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/runningjobs.h"
 #include <QByteArrayList>
 #include <QMap>
 #include <QMutex>
@@ -77,4 +78,6 @@ private:
     // Written by the thread before open() returns, read after.
     int m_openError = 0;
     QString m_openErrorText;
+    // Known to RunningJobs for the object's whole life.
+    RunningJobs::Registration m_running;
 };

@@ -67,6 +67,7 @@ WebSocketData::WebSocketData(QObject *parent, WebSocket *socket, const QStringLi
     : QThread(parent)
     , m_socket(socket)
     , m_channels(channels)
+    , m_running(this, [this] { stop(); }, RunningJobs::UntilProgramEnds)
 {
 }
 

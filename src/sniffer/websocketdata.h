@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/runningjobs.h"
 #include "document/iproperties.h"
 
 #include <QJsonObject>
@@ -39,6 +40,8 @@ public:
 
     // Takes effect for the next message.
     void setChannels(const QStringList &channels);
+    // Any thread: the loop ends after the batch at hand, for good.
+    void stop() { m_stopRequested.store(true, std::memory_order_release); }
 
 public slots:
     void onReceiveRaw(QJsonObject message);
@@ -51,11 +54,13 @@ protected:
     void run() override;
 
 private:
-    // Set by the destructor only: a loop that has not begun yet must still see it, which a
-    // flag raised by the loop itself would overwrite.
+    // Set by stop() and the destructor only, never cleared: a loop that has not begun yet
+    // must still see it, which a flag raised by the loop itself would overwrite.
     std::atomic<bool> m_stopRequested{false};
     QPointer<WebSocket> m_socket;
     QMutex m_mutex;
     PropetiesList m_pending;
     QStringList m_channels;
+    // Known to RunningJobs for the object's whole life.
+    RunningJobs::Registration m_running;
 };

@@ -10,17 +10,21 @@ WebSocketFileWriter::WebSocketFileWriter(QFile *file, QMutex *fileLock, QObject 
     : QThread(parent)
     , m_file(file)
     , m_fileLock(fileLock)
+    , m_running(this, [this] { stop(); }, RunningJobs::UntilProgramEnds)
 {
 }
 
 WebSocketFileWriter::~WebSocketFileWriter()
 {
-    {
-        QMutexLocker locker(&m_mutex);
-        m_stopRequested = true;
-        m_queued.wakeAll();
-    }
+    stop();
     wait();
+}
+
+void WebSocketFileWriter::stop()
+{
+    QMutexLocker locker(&m_mutex);
+    m_stopRequested = true;
+    m_queued.wakeAll();
 }
 
 QByteArray WebSocketFileWriter::line(const IProperties &row)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/runningjobs.h"
 #include "document/iproperties.h"
 
 #include <QList>
@@ -27,6 +28,9 @@ public:
     static QByteArray line(const IProperties &row);
 
     void append(const QList<IProperties> &rows);
+    // Any thread: the loop writes what was handed over, then ends (a later append starts it
+    // again for what it hands over).
+    void stop();
     // Returns once every row handed over so far is written. Call it without holding fileLock.
     void waitForWritten();
 
@@ -42,4 +46,6 @@ private:
     QList<QList<IProperties>> m_queue;
     bool m_writing = false;
     bool m_stopRequested = false;
+    // Known to RunningJobs for the object's whole life.
+    RunningJobs::Registration m_running;
 };

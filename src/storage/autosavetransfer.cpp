@@ -72,10 +72,20 @@ QJsonObject collectApplied(const Item *item, const QVariantHash &values)
         return item->collect(IConnector::ProjectFile);
     }
 }
+// The items but those that are no work to recover (and the null ones).
+template <class Item, class Drop>
+QList<Item *> withoutItems(QList<Item *> items, Drop drop)
+{
+    items.erase(std::remove_if(items.begin(), items.end(), [&drop](const Item *item) { return !item || drop(item); }),
+                items.end());
+    return items;
+}
 } // namespace
 
 AutoSaveTransfer::AutoSaveTransfer(Document *document, const QString &path, const PendingEdits &pending)
-    : ITransfer(document)
+    // Closing the project lets the auto-save files go anyway, and a close the user then
+    // cancels must not cost the write: only the program's end stops it.
+    : ITransfer(document, RunningJobs::UntilProgramEnds)
     , m_autoSavePath(path)
 {
     if (document && !path.isEmpty())
@@ -176,18 +186,20 @@ void AutoSaveTransfer::takeSnapshot(const PendingEdits &pending)
     qDeleteAll(associations);
     // A coverage shape only just started is no work to recover: reopened, it would be a stray
     // point that no editor carries on.
-    QList<CoverageLayer *> layers = document->getCoverageModel()->getAllLayers();
-    layers.erase(std::remove_if(layers.begin(), layers.end(),
-                                [](const CoverageLayer *layer) { return layer && layer->isOnlyStarted(); }),
-                 layers.end());
-    addItems(QStringLiteral("coverage.json"), QStringLiteral("location_service_coverage"), layers,
+    addItems(QStringLiteral("coverage.json"), QStringLiteral("location_service_coverage"),
+             withoutItems(document->getCoverageModel()->getAllLayers(),
+                          [](const CoverageLayer *layer) { return layer->isOnlyStarted(); }),
              QStringLiteral("Coverage layer"));
     addItems(QStringLiteral("it_diagram_items.json"), QStringLiteral("it_diagram_items"),
              document->getITDiagramModel()->getAllItems().values(), QStringLiteral("IT Diagram Item"));
     addItems(QStringLiteral("zones.json"), QStringLiteral("zones"), document->getZoneModel()->getZones(),
              QStringLiteral("Zone"));
+    // Nor is a schedule an automatic run is still making, or one the user has not kept yet:
+    // reopened, it would pass for a schedule the user chose to keep.
     addItems(QStringLiteral("tdoa/schedules.json"), QStringLiteral("tdoa_schedules"),
-             document->getTDOAModel()->getAllSchedules(), QStringLiteral("TDOA schedule"));
+             withoutItems(document->getTDOAModel()->getAllSchedules(),
+                          [](const TDOASchedule *schedule) { return schedule->isProvisional(); }),
+             QStringLiteral("TDOA schedule"));
     addTDOASettings();
     addProjectProperties();
 }

@@ -39,6 +39,7 @@ void deleteItems(const Value &)
 
 FileReadAhead::FileReadAhead(const QString &path)
     : m_path(path)
+    , m_running(QThreadPool::globalInstance(), [cancelled = m_cancelled] { cancelled->store(true); })
 {
     // In the order the load asks for them, so that the first ones are ready first.
     start<QHash<QString, Location *>>(m_locations, [](FileActions &actions, QList<ApiError> *errors) {

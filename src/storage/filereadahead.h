@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/runningjobs.h"
 #include "document/coveragelayers.h"
 #include "document/tdoasettings.h"
 #include "network/apierror.h"
@@ -109,4 +110,7 @@ private:
     Member<TDOASettings> m_settings;
     Member<QHash<QString, Image>> m_images;
     QHash<QString, Image> m_takenImages;
+    // The readers are known to RunningJobs while the read-ahead lives: a stop skips the
+    // members not begun yet.
+    RunningJobs::Registration m_running;
 };

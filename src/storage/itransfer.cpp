@@ -20,9 +20,10 @@
 
 #include <functional>
 
-ITransfer::ITransfer(Document *document)
+ITransfer::ITransfer(Document *document, RunningJobs::Lifetime lifetime)
     : QThread(nullptr)
     , m_document(document)
+    , m_running(this, [this] { stop(); }, lifetime)
 {
     // Error records cross to the progress dialog through queued connections.
     qRegisterMetaType<ApiError>("ApiError");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/runningjobs.h"
 #include "network/apierror.h"
 
 #include <QHash>
@@ -37,7 +38,9 @@ class ITransfer : public QThread
 {
     Q_OBJECT
 public:
-    explicit ITransfer(Document *document);
+    // The job is known to RunningJobs for its whole life: a job of the project unless told
+    // otherwise.
+    explicit ITransfer(Document *document, RunningJobs::Lifetime lifetime = RunningJobs::UntilProjectCloses);
     ~ITransfer() override;
 
     Document *getDocument() const { return m_document; }
@@ -158,4 +161,6 @@ private:
     void markChanging(bool on);
     int m_stepCounter = 0;
     int m_stepTotal = 13;
+    // Known to RunningJobs for the object's whole life.
+    RunningJobs::Registration m_running;
 };

@@ -18,6 +18,7 @@ NeighborsCollector::NeighborsCollector(QObject *parent, Document *document)
     : QThread(parent)
     , m_title(tr("Neighbor collection:"))
     , m_document(document)
+    , m_running(this, [this] { stop(); }, RunningJobs::UntilProjectCloses)
 {
     qRegisterMetaType<ApiError>("ApiError");
 }

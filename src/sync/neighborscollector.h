@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/runningjobs.h"
 #include "network/apierror.h"
 #include "network/workerstop.h"
 
@@ -67,4 +68,6 @@ private:
     int m_partSize = kPartSize;
     WorkerStop m_stop;
     ApiProject *m_api = nullptr;  // the run's client, on the worker thread only
+    // Known to RunningJobs for the object's whole life.
+    RunningJobs::Registration m_running;
 };

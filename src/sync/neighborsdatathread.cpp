@@ -12,6 +12,7 @@ NeighborsDataThread::NeighborsDataThread(QObject *parent, Document *document, co
     : QThread(parent)
     , m_anchorUids(anchorUids)
     , m_document(document)
+    , m_running(this, [this] { stop(); }, RunningJobs::UntilProjectCloses)
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/runningjobs.h"
 #include "network/workerstop.h"
 
 #include <QString>
@@ -43,4 +44,6 @@ private:
     WorkerStop m_stop;
     int m_loaded = 0;
     int m_failed = 0;
+    // Known to RunningJobs for the object's whole life.
+    RunningJobs::Registration m_running;
 };

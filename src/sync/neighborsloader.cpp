@@ -12,6 +12,7 @@ constexpr int kPauseBetweenPassesMs = 1000;
 NeighborsLoader::NeighborsLoader(QObject *parent, Document *document)
     : QThread(parent)
     , m_document(document)
+    , m_running(this, [this] { stop(); }, RunningJobs::UntilProjectCloses)
 {
 }
 

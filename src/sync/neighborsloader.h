@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/runningjobs.h"
 #include "network/workerstop.h"
 
 #include <QSet>
@@ -37,4 +38,6 @@ private:
     Document *m_document = nullptr;
     WorkerStop m_stop;
     QSet<QString> m_macs;
+    // Known to RunningJobs for the object's whole life.
+    RunningJobs::Registration m_running;
 };

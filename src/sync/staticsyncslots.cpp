@@ -49,6 +49,7 @@ StaticSyncSlots::StaticSyncSlots(QObject *parent, const QList<Anchor *> &anchors
     : QThread(parent)
     , m_anchors(anchors)
     , m_selected(selected)
+    , m_running(this, [this] { stop(); }, RunningJobs::UntilProjectCloses)
 {
     initAnchorMatrix();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/runningjobs.h"
 #include "sync/staticsyncmatrix.h"
 
 #include <QElapsedTimer>
@@ -157,4 +158,6 @@ private:
     qint64 m_calls = 0;
     qint64 m_firstResultNs = -1;
     QElapsedTimer m_searchTimer;
+    // Known to RunningJobs for the object's whole life.
+    RunningJobs::Registration m_running;
 };

@@ -9,6 +9,7 @@ SyncCalculator::SyncCalculator(const QJsonDocument &neighbors, const QJsonDocume
     : QThread(parent)
     , m_neighbors(neighbors)
     , m_parameters(parameters)
+    , m_running(this, [this] { terminate(); }, RunningJobs::UntilProjectCloses)
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/runningjobs.h"
 #include <QAtomicInteger>
 #include <QJsonDocument>
 #include <QString>
@@ -38,6 +39,8 @@ private:
     QAtomicInteger<bool> m_terminate{false};
     QString m_fileName;
     bool m_logOpened = false;
+    // Known to RunningJobs for the object's whole life.
+    RunningJobs::Registration m_running;
 };
 
 }

@@ -1,6 +1,15 @@
 #include "app/mainframe.h"
 #include "app/mainwindow.h"
+#include "app/startup.h"
 #include "app/terminationhandler.h"
+#include "autoschedule/autoscheduledialog.h"
+#include "autoschedule/iautoschedulemodule.h"
+#include "app/actionmanager.h"
+#include "common/ilog.h"
+#include "common/log.h"
+#include "common/runningjobs.h"
+#include "document/coveragelayer.h"
+#include "document/coveragemodel.h"
 #include "document/anchor.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
@@ -11,6 +20,7 @@
 #include "project/autosaveservice.h"
 #include "support/capturedlog.h"
 #include "support/childcopy.h"
+#include "support/coveragetesting.h"
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
 #include "support/homescreencloser.h"
@@ -37,6 +47,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTimer>
+#include <QtGui/private/qzipreader_p.h>
 #include <QtTest>
 
 #include <algorithm>
@@ -57,6 +68,9 @@ constexpr int kInterruptAtRow = 100;
 // How soon a program told to end, or closed during an import, must have ended; generous for
 // a busy machine, far below what running the job to its end would take.
 constexpr int kEndWithinMs = 15000;
+// How long a check waits for a child that should end of itself before it counts as hung;
+// whether the child ended early enough is told by what it reports, not by the time.
+constexpr int kHangGuardMs = 120000;
 
 QString autoSaveFolder()
 {
@@ -114,6 +128,94 @@ void addAnchor(Document *document, const QString &name)
     anchor->insert(QStringLiteral("sublocation_uid"), DocumentBuilder::area(document, "Hall")->getUID());
     document->getNodesModel()->insertAnchor(anchor, true);
 }
+
+// The plant "Auto-schedule" works on: columns of anchors 30 m apart, each column a corridor
+// (a 1D coverage layer), in the area "Hall". Generating gives a chain of connectors per
+// column; renumbering them takes many seconds (ten on 3,000 anchors on a quiet machine), far
+// longer than a stop takes to arrive.
+constexpr int kCorridors = 40;
+constexpr int kAnchorsPerCorridor = 100;
+constexpr int kSpacingMm = 30000;
+
+void addCorridors(Document *document)
+{
+    const QString hall = DocumentBuilder::area(document, "Hall")->getUID();
+    NodesModel *nodes = document->getNodesModel();
+    for (int column = 0; column < kCorridors; ++column) {
+        const int x = column * kSpacingMm;
+        for (int row = 0; row < kAnchorsPerCorridor; ++row) {
+            auto *anchor = new Anchor();
+            anchor->insert(QStringLiteral("name"), QStringLiteral("C%1R%2").arg(column).arg(row));
+            anchor->insert(QStringLiteral("sublocation_uid"), hall);
+            anchor->insert(QStringLiteral("loc_x"), x);
+            anchor->insert(QStringLiteral("loc_y"), row * kSpacingMm);
+            nodes->insertAnchor(anchor, true);
+        }
+        const int end = (kAnchorsPerCorridor - 1) * kSpacingMm;
+        CoverageLayer *corridor =
+            makeCoverageLayer(QStringLiteral("1D"), {{x - 2000, -2000}, {x + 2000, -2000}, {x + 2000, end + 2000}, {x - 2000, end + 2000}},
+                              hall);
+        corridor->setRibbon({{x, 0}, {x, end}});
+        corridor->setMargin(1000);
+        document->getCoverageModel()->insertLayer(nullptr, corridor, false);
+    }
+}
+
+// The names of the schedules a project file (or crash copy) holds.
+QStringList scheduleNames(const QString &path)
+{
+    QZipReader reader(path);
+    QStringList names;
+    const QJsonObject member = QJsonDocument::fromJson(reader.fileData(QStringLiteral("tdoa/schedules.json"))).object();
+    for (const QJsonValue &schedule : member.value(QStringLiteral("tdoa_schedules")).toArray())
+        names.append(schedule.toObject().value(QStringLiteral("name")).toString());
+    return names;
+}
+
+int anchorCount(const QString &path)
+{
+    QZipReader reader(path);
+    const QJsonObject member = QJsonDocument::fromJson(reader.fileData(QStringLiteral("win_anchors.json"))).object();
+    return member.value(QStringLiteral("win_anchors")).toArray().size();
+}
+
+// Passes every log line on to the parent as it is written ("@log <text>"): a child stuck
+// in its end can still say how far it got.
+class ReportingLog : public ILog
+{
+public:
+    void error(const QString &text) override { reportToParent(QStringLiteral("log ") + text); }
+    void warning(const QString &text) override { reportToParent(QStringLiteral("log ") + text); }
+    void message(const QString &text) override { reportToParent(QStringLiteral("log ") + text); }
+    void debug(const QString &) override {}
+};
+
+// A job of the project that never stops, whatever it is asked.
+class StubbornJob : public QThread
+{
+public:
+    StubbornJob()
+        : m_running(this, [] {})
+    {
+        setObjectName(QStringLiteral("Stubborn"));
+    }
+    ~StubbornJob() override
+    {
+        m_end = true;
+        wait();
+    }
+
+protected:
+    void run() override
+    {
+        while (!m_end)
+            msleep(5);
+    }
+
+private:
+    std::atomic<bool> m_end{false};
+    RunningJobs::Registration m_running;
+};
 
 // The checks the children run: each a copy of the application doing one thing.
 class TerminationChecks : public QObject
@@ -212,6 +314,8 @@ private slots:
         frame.show();
 
         std::atomic<bool> interrupted{false};
+        std::atomic<bool> forgottenEnds{false};
+        std::unique_ptr<QThread> forgotten;
         Document demo;
         if (scenario == QLatin1String("edit")) {
             addAnchor(project, QStringLiteral("Unsaved"));
@@ -227,6 +331,47 @@ private slots:
                 winloc->onClusterNodeLocationChanged(anchor->getUID(), QPoint(7200, 2000), false);
                 reportToParent(QStringLiteral("busy 0"));
             });
+        } else if (scenario.startsWith(QLatin1String("autoschedule"))) {
+            addCorridors(project);
+            if (scenario == QLatin1String("autoschedule-close"))
+                prompts.answerMessage(QMessageBox::Yes); // unsaved changes: close anyway
+            QTimer::singleShot(0, window, [&, scenario] {
+                ActionManager::getInstance()->findAction(QStringLiteral("action_auto_schedule"))->trigger();
+                auto *dialog = window->findChild<AutoScheduleDialog *>();
+                if (!dialog) {
+                    reportToParent(QStringLiteral("no dialog"));
+                    qApp->exit(1);
+                    return;
+                }
+                IAutoScheduleModule *module = dialog->getModule();
+                // Whether the run went to its end or was stopped at a step.
+                connect(module, &QThread::finished, module,
+                        [module] { reportToParent(QStringLiteral("runs %1").arg(module->getRunCount())); },
+                        Qt::DirectConnection);
+                connect(module, &IAutoScheduleModule::TopicChanged, module, [&, scenario](const QString &topic) {
+                    if (topic != QLatin1String("Renumbering") || interrupted.exchange(true))
+                        return;
+                    reportToParent(QStringLiteral("busy 0"));
+                    if (scenario == QLatin1String("autoschedule-close"))
+                        QMetaObject::invokeMethod(&frame, [&frame] { frame.close(); }, Qt::QueuedConnection);
+                }, Qt::DirectConnection);
+            });
+        } else if (scenario == QLatin1String("stubborn")) {
+            addAnchor(project, QStringLiteral("Unsaved"));
+            // Never stopped: the process ends without destroying it.
+            (new StubbornJob)->start();
+            Log::appendLogWidget(new ReportingLog);
+            QTimer::singleShot(0, [] { reportToParent(QStringLiteral("busy 0")); });
+        } else if (scenario == QLatin1String("unregistered")) {
+            addAnchor(project, QStringLiteral("Unsaved"));
+            forgotten.reset(QThread::create([&forgottenEnds] {
+                while (!forgottenEnds)
+                    QThread::msleep(5);
+            }));
+            forgotten->setObjectName(QStringLiteral("Forgotten"));
+            forgotten->start();
+            Log::appendLogWidget(new ReportingLog);
+            QTimer::singleShot(0, [] { reportToParent(QStringLiteral("busy 0")); });
         } else if (scenario == QLatin1String("download")) {
             QVERIFY(server.start());
             server.bindDemoDocument(&demo, server.server().seedDemo());
@@ -263,11 +408,18 @@ private slots:
         qApp->exec();
         if (Document *current = DocumentsManager::Instance()->getCurrentDocument())
             reportToParent(QStringLiteral("current ") + current->getProjectName());
+        // The threads that run now and nobody registered: no stop reaches them.
+        reportToParent(QStringLiteral("unknown ") + RunningJobs::unknownThreads().join(QLatin1Char(';')));
+        if (forgotten) {
+            forgottenEnds = true;
+            forgotten->wait();
+        }
         // As main ends the run.
         const bool terminated = termination.isEnding();
-        if (terminated)
-            frame.closeForTermination();
-        frame.close();
+        if (!StartUp::endRun(frame, terminated)) {
+            reportToParent(QStringLiteral("left ") + RunningJobs::describeRunning().join(QLatin1Char(';')));
+            StartUp::endLeavingThreads();
+        }
         CsvImportRun::setWizardFactory({});
         CsvImportRun::setJobFactory({});
         DocumentsManager::Instance()->setCurrentDocument(nullptr);
@@ -355,6 +507,10 @@ private slots:
     void jobInterruptedEndsWithinSeconds();
     void signalInSelfLocalisationKeepsTheMoveAndTheDocks();
     void readOnlyDataFolderAtStart();
+    void autoScheduleInterruptedEndsWithinSeconds_data();
+    void autoScheduleInterruptedEndsWithinSeconds();
+    void signalAgainEndsAProgramWaitingForAJob();
+    void threadNobodyRegisteredIsNamed();
 };
 
 void TestTermination::cleanup()
@@ -507,6 +663,7 @@ void TestTermination::jobInterruptedEndsWithinSeconds()
         QVERIFY2(application.endsWithin(kEndWithinMs), qPrintable(application.output()));
         QVERIFY(!application.reported(QStringLiteral("ended")).isNull());
         QCOMPARE(application.reported(QStringLiteral("current")), QStringLiteral("Depot"));
+        QCOMPARE(application.reported(QStringLiteral("unknown")), QStringLiteral(""));
     }
     if (scenario != QLatin1String("import")) {
         QCOMPARE(autoSaveFiles(), QStringList{});
@@ -613,6 +770,89 @@ void TestTermination::readOnlyDataFolderAtStart()
     service->deleteFile();
     AutoSaveService::Shut();
     QCOMPARE(autoSaveFiles(), QStringList{});
+void TestTermination::autoScheduleInterruptedEndsWithinSeconds_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<int>("signalNumber"); // 0: the window is closed instead
+    QTest::newRow("SIGTERM") << "autoschedule" << int(SIGTERM);
+    QTest::newRow("SIGINT") << "autoschedule" << int(SIGINT);
+    QTest::newRow("window closed and its changes let go") << "autoschedule-close" << 0;
+}
+
+// "Auto-schedule" on thousands of anchors is renumbering, a long calculation, when the
+// program is told to end or the user closes the window and lets the changes go: it stops at
+// the step at hand and the program ends within seconds. Told to end, it keeps the project's
+// work in the crash copy, but not the unfinished schedule, which the user never kept.
+void TestTermination::autoScheduleInterruptedEndsWithinSeconds()
+{
+    QFETCH(QString, scenario);
+    QFETCH(int, signalNumber);
+    {
+        ChildCopy application(QStringLiteral("runAsTheApplication ") + scenario);
+        QVERIFY2(!application.waitForReport(QStringLiteral("busy"), kHangGuardMs).isNull(), qPrintable(application.output()));
+        if (signalNumber)
+            application.signal(signalNumber);
+        QVERIFY2(application.endsWithin(kHangGuardMs), qPrintable(application.output()));
+        QVERIFY(!application.reported(QStringLiteral("ended")).isNull());
+        QCOMPARE(application.reported(QStringLiteral("unknown")), QStringLiteral(""));
+        // Stopped at the step at hand, not run to its end (minutes on these anchors).
+        QCOMPARE(application.reported(QStringLiteral("runs")), QStringLiteral("0"));
+    }
+    if (!signalNumber) {
+        QCOMPARE(autoSaveFiles(), QStringList{});
+        return;
+    }
+    QCOMPARE(autoSaveFiles(), QStringList{"auto-save.ktv"});
+    const QString crashCopy = QDir(autoSaveFolder()).filePath(QStringLiteral("auto-save.ktv"));
+    QVERIFY2(!scheduleNames(crashCopy).contains(QStringLiteral("Auto-schedule")),
+             qPrintable(scheduleNames(crashCopy).join(QLatin1Char(','))));
+    QCOMPARE(anchorCount(crashCopy), kCorridors * kAnchorsPerCorridor);
+}
+
+// A job that does not stop keeps a program told to end waiting (at most RunningJobs::kStopWaitMs);
+// told again, it waits no longer: it writes the unsaved work and ends at once, leaving the
+// job to the system (exit code 1).
+void TestTermination::signalAgainEndsAProgramWaitingForAJob()
+{
+    {
+        ChildCopy application(QStringLiteral("runAsTheApplication stubborn"));
+        QVERIFY2(!application.waitForReport(QStringLiteral("busy")).isNull(), qPrintable(application.output()));
+        application.signal(SIGTERM);
+        QVERIFY2(application.waitForLine(QStringLiteral("log The program was told to end (SIGTERM)")),
+                 qPrintable(application.output()));
+        QVERIFY2(application.waitForLine(QStringLiteral("unknown ")), qPrintable(application.output()));
+        application.signal(SIGINT);
+        QVERIFY2(application.exitsWithin(kHangGuardMs), qPrintable(application.output()));
+        QCOMPARE(application.exitCode(), 1);
+        // It stopped waiting when told again, not when the wait for the job ran out.
+        QVERIFY2(application.reported(QStringLiteral("log The program was told again to end (SIGINT): it no longer waits for"))
+                     .contains(QStringLiteral("QThread (Stubborn)")),
+                 qPrintable(application.output()));
+        QVERIFY2(!application.output().contains(QStringLiteral("did not stop within")),
+                 qPrintable(application.output()));
+        QVERIFY(application.reported(QStringLiteral("left")).contains(QStringLiteral("Stubborn")));
+        QVERIFY2(application.output().contains(QStringLiteral("@log The unsaved work is kept in")),
+                 qPrintable(application.output()));
+    }
+    QCOMPARE(autoSaveFiles(), QStringList{"auto-save.ktv"});
+    ChildCopy next(QStringLiteral("startAndEndNormally yes"));
+    QVERIFY2(next.endsWithin(120000), qPrintable(next.output()));
+    QVERIFY2(next.reported(QStringLiteral("recovered")).split(QLatin1Char(',')).contains(QStringLiteral("Unsaved")),
+             qPrintable(next.output()));
+}
+
+// A thread started without a registration is one no stop reaches: the program told to end
+// names it in its log, and the census finds it.
+void TestTermination::threadNobodyRegisteredIsNamed()
+{
+    ChildCopy application(QStringLiteral("runAsTheApplication unregistered"));
+    QVERIFY2(!application.waitForReport(QStringLiteral("busy")).isNull(), qPrintable(application.output()));
+    application.signal(SIGTERM);
+    QVERIFY2(application.endsWithin(kHangGuardMs), qPrintable(application.output()));
+    QCOMPARE(application.reported(QStringLiteral("unknown")), QStringLiteral("QThread (Forgotten)"));
+    QVERIFY2(application.output().contains(
+                 QStringLiteral("@log A thread the program does not know still runs: QThread (Forgotten)")),
+             qPrintable(application.output()));
 }
 
 MORVANDE_TEST_MAIN_WITH_CHILD(TestTermination, childMain)

@@ -6,13 +6,17 @@
 #include "document/coveragelayer.h"
 #include "document/coveragemodel.h"
 #include "document/document.h"
+#include "document/documentsmanager.h"
 #include "document/location.h"
 #include "document/placemodel.h"
 #include "document/sublocation.h"
 #include "document/tdoamodel.h"
 #include "document/tdoaschedule.h"
+#include "common/log.h"
 #include "support/autoschedulefixture.h"
+#include "support/capturedlog.h"
 #include "support/coveragetesting.h"
+#include "support/stderrcapture.h"
 #include "support/testenvironment.h"
 
 #include <QLabel>
@@ -142,6 +146,8 @@ private slots:
     void saveKeepsAndCancelRemovesTheGeneratedSchedule();
     void closingDuringARunStopsAndWaitsForIt_data();
     void closingDuringARunStopsAndWaitsForIt();
+    void theProjectGoingClosesTheWindow_data();
+    void theProjectGoingClosesTheWindow();
 };
 
 void TestAutoScheduleDialog::controlsFollowTheModuleAndTheState_data()
@@ -253,8 +259,12 @@ void TestAutoScheduleDialog::fieldsReachTheCoverageModelAndTheModule()
 void TestAutoScheduleDialog::moduleSignalsShow()
 {
     Project project;
+    // The dialog's life goes to the log, as debug entries, and nowhere else.
+    const bool debugWas = Log::isDebug();
+    Log::setDebug(true);
+    CapturedLog log(true);
+    StderrCapture stderrText;
     auto *module = new AutoScheduleRenumberModule(nullptr, true);
-    QTest::ignoreMessage(QtDebugMsg, "AutoScheduleDialog: Created");
     auto *dialog = new AutoScheduleDialog(nullptr, module);
     module->preparation();
     QVERIFY(child<QLabel>(dialog, "label")->text().contains(QStringLiteral("Main")));
@@ -272,9 +282,12 @@ void TestAutoScheduleDialog::moduleSignalsShow()
     QCOMPARE(child<QLabel>(dialog, "label")->text(), QStringLiteral("<b>Next</b>"));
 
     QPointer<IAutoScheduleModule> owned = module;
-    QTest::ignoreMessage(QtDebugMsg, "AutoScheduleDialog: Destriyed");
     delete dialog;
     QVERIFY(!owned);
+    Log::setDebug(debugWas);
+    QCOMPARE(log.debugEntries().filter(QStringLiteral("AutoScheduleDialog: ")),
+             (QStringList{"AutoScheduleDialog: Created", "AutoScheduleDialog: Destroyed"}));
+    QVERIFY2(!stderrText.text().contains(QStringLiteral("AutoScheduleDialog")), "the dialog's life went to stderr");
 }
 
 void TestAutoScheduleDialog::finishedVerificationReportsAndCloses_data()
@@ -332,11 +345,51 @@ void TestAutoScheduleDialog::saveKeepsAndCancelRemovesTheGeneratedSchedule()
     QVERIFY(project.holds(generated));
     QVERIFY(!generated->getItems().isEmpty());
     QCOMPARE(project.tdoa()->getSelectedSchedule(), generated);
+    // Not kept yet: the auto-save leaves it out.
+    QVERIFY(generated->isProvisional());
 
+    QSignalSpy changed(project.tdoa(), &IModel::EntityChanged);
     QTest::mouseClick(child<QPushButton>(dialog, qPrintable(button)), Qt::LeftButton);
     QTRY_VERIFY(!dialog);
     QCOMPARE(project.holds(generated), kept);
     QCOMPARE(project.tdoa()->getSelectedSchedule(), kept ? generated : project.source);
+    if (kept) {
+        // Kept: the auto-save writes it now.
+        QVERIFY(!generated->isProvisional());
+        QVERIFY(!changed.isEmpty());
+    }
+}
+
+void TestAutoScheduleDialog::theProjectGoingClosesTheWindow_data()
+{
+    QTest::addColumn<bool>("another");
+    QTest::newRow("another project") << true;
+    QTest::newRow("no project") << false;
+}
+
+// The window works on one project: when that project stops being current, it closes as
+// Cancel does, and the copy its run made goes with it.
+void TestAutoScheduleDialog::theProjectGoingClosesTheWindow()
+{
+    QFETCH(bool, another);
+    Project project;
+    QWidget parent;
+    auto *module = new AutoScheduleRenumberModule(nullptr, true);
+    QPointer<IAutoScheduleModule> owned = module;
+    QPointer<AutoScheduleDialog> dialog = new AutoScheduleDialog(&parent, module);
+    module->preparation();
+    parent.show();
+    dialog->show();
+    QTest::mouseClick(child<QPushButton>(dialog, "button_calculate"), Qt::LeftButton);
+    QTRY_VERIFY(runEnded(dialog));
+    QCOMPARE(project.tdoa()->getAllSchedules().size(), 2);
+
+    Document other;
+    DocumentsManager::Instance()->setCurrentDocument(another ? &other : nullptr);
+    QTRY_VERIFY(!dialog);
+    QVERIFY(!owned);
+    QCOMPARE(project.tdoa()->getAllSchedules(), QList<TDOASchedule *>{project.source});
+    DocumentsManager::Instance()->setCurrentDocument(project.fixture.document());
 }
 
 void TestAutoScheduleDialog::closingDuringARunStopsAndWaitsForIt_data()

@@ -338,14 +338,15 @@ void TestAutoScheduleGenerateModule::stoppedFirstRunDoesNotCount()
     AutoScheduleGenerateModule module;
     ModuleRecorder recorder(&module);
     module.preparation();
-    // Break while the first circle's connector goes in: the step's other layers still count.
+    // Break while the first circle's connector goes in: the step ends with that layer, the
+    // other circle is left for the next run.
     inserts.onInsert = [&module] { module.stop(); };
 
     recorder.runOnce();
 
     TDOASchedule *result = module.getResultSchedule();
     QVERIFY(result);
-    QCOMPARE(linksOf(result), QStringLiteral("A>A B>B"));
+    QCOMPARE(linksOf(result), QStringLiteral("A>A"));
     QCOMPARE(module.getRunCount(), 0);
     QCOMPARE(module.getStartText(), QStringLiteral("Generate"));
     QCOMPARE(recorder.withoutSteps(),

@@ -140,6 +140,8 @@ private slots:
     void randomLayoutsKeepColouringRules();
     void colouringFollowsThePassRules_data();
     void colouringFollowsThePassRules();
+    void stopEndsTheCalculationAtTheStepAtHand_data();
+    void stopEndsTheCalculationAtTheStepAtHand();
 };
 
 void TestScheduleRenumberer::renumbers_data()
@@ -304,6 +306,55 @@ void TestScheduleRenumberer::sortKeepsScheduleOrderOnEqualDegrees()
         const Connector &b = sorted.at(i);
         QVERIFY(a.degree > b.degree || (a.degree == b.degree && a.item < b.item));
     }
+}
+
+void TestScheduleRenumberer::stopEndsTheCalculationAtTheStepAtHand_data()
+{
+    // The checks come per anchor of the pair loop (250 here), per anchor end of each of the
+    // two adjacency tables, then per start of the colouring: the stop falls into each step.
+    QTest::addColumn<int>("checksBeforeStop");
+    QTest::newRow("before the first pair") << 0;
+    QTest::newRow("in the anchor pairs") << 100;
+    QTest::newRow("in the degrees' adjacency table") << 350;
+    QTest::newRow("in the colouring's adjacency table") << 600;
+    QTest::newRow("in the colouring") << 900;
+}
+
+// A stop request ends the calculation within a check or two of coming, whichever step it is
+// in; the schedule keeps the slots it had. Without one the same layout is coloured whole.
+void TestScheduleRenumberer::stopEndsTheCalculationAtTheStepAtHand()
+{
+    QFETCH(int, checksBeforeStop);
+    AutoScheduleFixture fixture;
+    TDOASchedule *schedule = fixture.addSchedule(QStringLiteral("Random"));
+    const RandomLayout layout = makeRandomLayout(fixture, schedule, 41u, 500);
+    const QString before = slotsOf(layout.items);
+
+    std::unique_ptr<ScheduleRenumberer> renumberer = ScheduleRenumberer::create();
+    int checks = 0;
+    int checksAfterStop = 0;
+    renumberer->setStopCheck([&] {
+        if (checks++ < checksBeforeStop)
+            return false;
+        ++checksAfterStop;
+        return true;
+    });
+    renumberer->run(70);
+    QVERIFY2(checks > checksBeforeStop, "the calculation ended before the stop came");
+    QVERIFY2(checksAfterStop <= 3, qPrintable(QString::number(checksAfterStop)));
+    QCOMPARE(slotsOf(layout.items), before);
+
+    std::unique_ptr<ScheduleRenumberer> whole = ScheduleRenumberer::create();
+    int wholeChecks = 0;
+    whole->setStopCheck([&] {
+        ++wholeChecks;
+        return false;
+    });
+    QVERIFY(whole->calculate(70));
+    QVERIFY2(wholeChecks > 900, qPrintable(QString::number(wholeChecks)));
+    QCOMPARE(whole->getConnectors().size(), layout.items.size());
+    whole->assignSlots();
+    QVERIFY(slotsOf(layout.items) != before);
 }
 
 void TestScheduleRenumberer::randomLayoutsKeepColouringRules_data()

@@ -9,6 +9,7 @@
 #include "support/widgetlookup.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -67,12 +68,15 @@ public:
 
     QList<WinAdapters::Adapter> adapters() override { return adapterList; }
     QStringList runningInterfaces() override { return interfaces; }
-    TextAnswer lookupText(const QString &, int limitMs) override
+    TextAnswer lookupText(const QString &, int limitMs, const std::function<bool()> &stopped) override
     {
         TextAnswer answer;
         if (!lookupAnswers) {
-            // A resolver that never answers: the lookup is given up at its limit.
-            QThread::msleep(limitMs);
+            // A resolver that never answers: the lookup is given up at its limit, or when the
+            // check is stopped.
+            QDeadlineTimer limit(limitMs);
+            while (!limit.hasExpired() && !stopped())
+                QThread::msleep(10);
             answer.error = QStringLiteral("Operation cancelled");
             return answer;
         }
@@ -80,13 +84,13 @@ public:
         answer.values = textValues;
         return answer;
     }
-    bool connectTcp(const QString &host, quint16 port, int limitMs) override
+    bool connectTcp(const QString &host, quint16 port, int limitMs, const std::function<bool()> &stopped) override
     {
         if (port == slowPort)
             QThread::msleep(slowMs);
         if (refusedPorts.contains(port))
             return false;
-        return ITDiagramVerifyProbes::connectTcp(host, port, limitMs);
+        return ITDiagramVerifyProbes::connectTcp(host, port, limitMs, stopped);
     }
 };
 

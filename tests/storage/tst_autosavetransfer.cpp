@@ -4,6 +4,8 @@
 #include "document/location.h"
 #include "document/placemodel.h"
 #include "document/sublocation.h"
+#include "document/tdoamodel.h"
+#include "document/tdoaschedule.h"
 #include "storage/autosavetransfer.h"
 #include "storage/fileconnector.h"
 #include "support/coveragetesting.h"
@@ -53,6 +55,7 @@ private slots:
     void imagesReadBackUnderTheirNames();
     void failedReadBackNamesTheEntryAndKeepsThePreviousFile();
     void coverageShapesOnlyStartedAreLeftOut();
+    void provisionalSchedulesAreLeftOut();
 };
 
 void TestAutoSaveTransfer::writesEveryItemWithItsFlags()
@@ -260,6 +263,38 @@ void TestAutoSaveTransfer::coverageShapesOnlyStartedAreLeftOut()
     runJob(job);
     QCOMPARE(layerUids(memberArray(path, "coverage.json", "location_service_coverage")),
              (QStringList{"kept-circle", "kept-circle-being-placed", "kept-polygon", "kept-polygon-being-drawn"}));
+}
+
+// A schedule an automatic run is making, or one the user has not kept, is not written: a
+// recovered project would hold it as if the user had kept it.
+void TestAutoSaveTransfer::provisionalSchedulesAreLeftOut()
+{
+    Document document;
+    TDOAModel *tdoa = document.getTDOAModel();
+    auto *kept = new TDOASchedule;
+    kept->setName(QStringLiteral("Kept"));
+    tdoa->insertSchedule(kept);
+    auto *running = new TDOASchedule;
+    running->setName(QStringLiteral("Auto-schedule"));
+    running->setProvisional(true);
+    tdoa->insertSchedule(running);
+    const QString path = QDir(TestEnvironment::makeTempDir("provisional")).absoluteFilePath("auto-save.ktv");
+    const auto names = [&path] {
+        QStringList found;
+        for (const QJsonValue &schedule : memberArray(path, "tdoa/schedules.json", "tdoa_schedules"))
+            found.append(schedule.toObject().value(QStringLiteral("name")).toString());
+        return found;
+    };
+    {
+        AutoSaveTransfer job(&document, path);
+        runJob(job);
+    }
+    QCOMPARE(names(), QStringList{"Kept"});
+
+    running->setProvisional(false);
+    AutoSaveTransfer job(&document, path);
+    runJob(job);
+    QCOMPARE(names(), (QStringList{"Kept", "Auto-schedule"}));
 }
 
 MORVANDE_TEST_MAIN(TestAutoSaveTransfer)

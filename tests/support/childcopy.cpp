@@ -84,6 +84,28 @@ bool ChildCopy::endsWithin(int timeoutMs)
     return ended && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
 }
 
+bool ChildCopy::exitsWithin(int timeoutMs)
+{
+    const bool ended = m_process.waitForFinished(timeoutMs);
+    m_output += m_process.readAll();
+    return ended && m_process.exitStatus() == QProcess::NormalExit;
+}
+
+bool ChildCopy::waitForLine(const QString &line, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QString wanted = QLatin1Char('@') + line;
+    for (;;) {
+        if (QString::fromUtf8(m_output).split(QLatin1Char('\n')).contains(wanted))
+            return true;
+        if (m_process.state() == QProcess::NotRunning || clock.elapsed() > timeoutMs)
+            return false;
+        m_process.waitForReadyRead(200);
+        m_output += m_process.readAll();
+    }
+}
+
 void ChildCopy::kill()
 {
     m_process.kill();

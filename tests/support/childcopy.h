@@ -23,9 +23,14 @@ public:
     // null text when it did not come.
     QString waitForReport(const QString &word, int timeoutMs = 120000);
     QString reported(const QString &word) const;
+    // Waits until the child has reported the whole line ("@" and the line).
+    bool waitForLine(const QString &line, int timeoutMs = 120000);
 
     // Whether the child ended within the time, with exit code 0 and its check passed.
     bool endsWithin(int timeoutMs);
+    // Whether the child ended within the time by its own exit, whatever its code.
+    bool exitsWithin(int timeoutMs);
+    int exitCode() const { return m_process.exitCode(); }
     void kill();
     QString output() const { return QString::fromUtf8(m_output); }
 

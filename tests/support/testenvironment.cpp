@@ -1,5 +1,7 @@
 #include "support/testenvironment.h"
 
+#include "common/runningjobs.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -40,6 +42,8 @@ void TestEnvironment::prepareProcess()
 {
     if (g_root)
         return;
+    // As main does: every thread the code under test starts is then seen by the census.
+    RunningJobs::watchThreads();
     g_root = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/morvande-test-XXXXXX"));
     const QString root = g_root->path();
     setFolder("HOME", root + QStringLiteral("/home"));
