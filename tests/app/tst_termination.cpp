@@ -770,6 +770,8 @@ void TestTermination::readOnlyDataFolderAtStart()
     service->deleteFile();
     AutoSaveService::Shut();
     QCOMPARE(autoSaveFiles(), QStringList{});
+}
+
 void TestTermination::autoScheduleInterruptedEndsWithinSeconds_data()
 {
     QTest::addColumn<QString>("scenario");
