@@ -340,6 +340,15 @@ void BoundedTextFeed::showPending(bool whole)
         maximumLines = m_maximumLines;
         maximumChars = m_maximumChars;
     }
+    // A plain text view lays out the lines at its end each time its document grows (to know
+    // how far it scrolls) and where it scrolls to: after every edit, the lines of that edit,
+    // though the next edit pushes them off screen, which in a burst of long lines is most of
+    // the slice. It hears of the slice's edits at its end, and lays out one screen.
+    QPlainTextDocumentLayout *plainLayout = qobject_cast<QPlainTextDocumentLayout *>(m_document->documentLayout());
+    QScrollBar *bar = m_view->verticalScrollBar();
+    const bool followEnd = bar->value() == bar->maximum();
+    const bool layoutWasQuiet = plainLayout && plainLayout->blockSignals(true);
+    m_scrollAfterEdits = !plainLayout;
     // Chunk by chunk until the slice's time is up, whatever the lines' length. Trimming a
     // full view moves every line kept, so it starts a slice and may end it.
     for (;;) {
@@ -357,6 +366,14 @@ void BoundedTextFeed::showPending(bool whole)
             break;
         if (timeIsUp())
             break;
+    }
+    if (plainLayout) {
+        plainLayout->blockSignals(layoutWasQuiet);
+        m_scrollAfterEdits = true;
+        emit plainLayout->documentSizeChanged(plainLayout->documentSize());
+        plainLayout->requestUpdate();
+        if (followEnd)
+            bar->setValue(bar->maximum());
     }
 
     // The rest waits for the next turn of the event loop, after the input that came meanwhile.
@@ -401,7 +418,7 @@ bool BoundedTextFeed::takeNext(const QString &timeTemplate)
 bool BoundedTextFeed::appendChunk(int room, const QString &timeTemplate)
 {
     QScrollBar *bar = m_view->verticalScrollBar();
-    const bool followEnd = bar->value() == bar->maximum();
+    const bool followEnd = m_scrollAfterEdits && bar->value() == bar->maximum();
     QTextCursor cursor(m_document);
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);

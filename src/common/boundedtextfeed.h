@@ -159,6 +159,9 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastSliceEndNs = 0;
     qint64 m_paintedNs = 0;
+    // Whether each edit scrolls a view that follows the end: a plain text view scrolls once a
+    // slice.
+    bool m_scrollAfterEdits = true;
     Entry m_lastShown;
     QString m_lastShownStamp;
     QString m_lastShownText;

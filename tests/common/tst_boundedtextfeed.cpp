@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTranslator>
 #include <QtTest>
@@ -112,6 +113,38 @@ private slots:
         QVERIFY(largestRemoval > 0);
         QVERIFY(largestRemoval < 1000 * 12);
         disconnect(view.document(), nullptr, this, nullptr);
+    }
+
+    // A plain text view hears of a slice's edits at its end: fed long wrapped lines in slices,
+    // it still follows its end and shows its newest line at the bottom, and a reader scrolled
+    // back stays on the line being read.
+    void aPlainViewFedInSlicesFollowsItsEnd()
+    {
+        QPlainTextEdit view;
+        view.resize(500, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *feed = new BoundedTextFeed(&view, view.document(), &view);
+        for (int i = 0; i < 400; ++i)
+            feed->append(QStringLiteral("line %1 ").arg(i) + QString(3000 + i, QLatin1Char('a' + i % 26)));
+        QTRY_COMPARE_WITH_TIMEOUT(feed->pendingLines(), 0, kManyLinesMs);
+        QCoreApplication::processEvents();
+
+        QScrollBar *bar = view.verticalScrollBar();
+        QCOMPARE(bar->value(), bar->maximum());
+        const QPoint bottom(2, view.viewport()->height() - 2);
+        QCOMPARE(view.cursorForPosition(bottom).block().blockNumber(), view.document()->blockCount() - 1);
+        QVERIFY(view.document()->lastBlock().text().startsWith(QStringLiteral("line 399 ")));
+
+        bar->setValue(bar->maximum() / 2);
+        QCoreApplication::processEvents();
+        const QString reading = view.cursorForPosition(QPoint(2, 2)).block().text();
+        for (int i = 400; i < 420; ++i)
+            feed->append(QStringLiteral("line %1 ").arg(i) + QString(3000, QLatin1Char('z')));
+        QTRY_COMPARE_WITH_TIMEOUT(feed->pendingLines(), 0, kManyLinesMs);
+        QCoreApplication::processEvents();
+        QCOMPARE(view.cursorForPosition(QPoint(2, 2)).block().text(), reading);
+        QVERIFY(bar->value() < bar->maximum());
     }
 };
 
