@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/sharedsetting.h"
+
 #include <QByteArray>
 #include <QMainWindow>
 #include <QPointer>
@@ -262,4 +264,6 @@ private:
     bool m_closeConfirmed = false;
     // The question about an ended session is open.
     bool m_askingSession = false;
+    // Ribbon or menus, written when this copy changed it.
+    SharedSetting m_storedRibbon{QStringLiteral("style")};
 };

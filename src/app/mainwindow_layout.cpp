@@ -28,7 +28,6 @@ const char *const kDoNotShowKeys[] = {"do_not_show_commit", "do_not_show_reset",
 const char kLayoutGroup[] = "MainWindow";
 const char kGeometryKey[] = "geometry";
 const char kStateKey[] = "state";
-const char kStyleKey[] = "style";
 
 // Every window and dialog of the application opens with its default geometry next time.
 void removeSavedGeometries()
@@ -73,8 +72,9 @@ bool MainWindow::readSettings()
     const QByteArray state = settings.value(QLatin1String(kStateKey)).toByteArray();
     restoreGeometry(geometry);
     restoreState(state, kStateVersion);
-    const QVariant style = settings.value(QLatin1String(kStyleKey));
+    const QVariant style = m_storedRibbon.read(settings);
     const bool ribbon = style.isValid() ? style.toBool() : !isLowResulitionScreen();
+    m_storedRibbon.take(ribbon);
     settings.endGroup();
 
     // Both style commands start unchecked, so this check always applies a style.
@@ -91,7 +91,7 @@ void MainWindow::writeSettings()
     settings.beginGroup(QLatin1String(kLayoutGroup));
     settings.setValue(QLatin1String(kGeometryKey), saveGeometry());
     settings.setValue(QLatin1String(kStateKey), saveState(kStateVersion));
-    settings.setValue(QLatin1String(kStyleKey), ui->action_style_ribbon->isChecked());
+    m_storedRibbon.save(settings, ui->action_style_ribbon->isChecked());
     settings.endGroup();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/sharedrecord.h"
+#include "common/sharedsetting.h"
 #include "sniffer/serialportparser.h"
 
 #include <QFile>
@@ -145,6 +146,9 @@ private:
     QString m_logFolder;
     // The commands sent, shared by every running copy of the program: each adds its own.
     SharedRecord m_storedCommands;
+    // Written only when this copy changed them.
+    SharedSetting m_storedLogFolder{QStringLiteral("LogDir")};
+    SharedSetting m_storedLimit{QStringLiteral("Limit")};
     QString m_logFilePath;
     bool m_show = false;
     mutable QMutex m_showLock;
