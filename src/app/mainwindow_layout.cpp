@@ -74,7 +74,9 @@ bool MainWindow::readSettings()
     restoreState(state, kStateVersion);
     const QVariant style = m_storedRibbon.read(settings);
     const bool ribbon = style.isValid() ? style.toBool() : !isLowResulitionScreen();
-    m_storedRibbon.take(ribbon);
+    // A style that none stored yet is written at exit: a later start on a smaller screen asks
+    // before it leaves the ribbon used here.
+    m_storedRibbon.take(style.isValid() ? QVariant(ribbon) : QVariant());
     settings.endGroup();
 
     // Both style commands start unchecked, so this check always applies a style.
