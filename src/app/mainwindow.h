@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/runningjobs.h"
+#include "common/sharedsetting.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -299,4 +300,6 @@ private:
     bool m_closeConfirmed = false;
     // The question about an ended session is open.
     bool m_askingSession = false;
+    // Ribbon or menus, written when this copy changed it.
+    SharedSetting m_storedRibbon{QStringLiteral("style")};
 };

@@ -29,7 +29,6 @@ const char *const kDoNotShowKeys[] = {"do_not_show_commit", "do_not_show_reset",
 const char kLayoutGroup[] = "MainWindow";
 const char kGeometryKey[] = "geometry";
 const char kStateKey[] = "state";
-const char kStyleKey[] = "style";
 
 // Every window and dialog of the application opens with its default geometry next time.
 void removeSavedGeometries()
@@ -74,8 +73,11 @@ bool MainWindow::readSettings()
     const QByteArray state = settings.value(QLatin1String(kStateKey)).toByteArray();
     restoreGeometry(geometry);
     restoreState(state, kStateVersion);
-    const QVariant style = settings.value(QLatin1String(kStyleKey));
+    const QVariant style = m_storedRibbon.read(settings);
     const bool ribbon = style.isValid() ? style.toBool() : !isLowResulitionScreen();
+    // A style that none stored yet is written at exit: a later start on a smaller screen asks
+    // before it leaves the ribbon used here.
+    m_storedRibbon.take(style.isValid() ? QVariant(ribbon) : QVariant());
     settings.endGroup();
 
     // Both style commands start unchecked, so this check always applies a style.
@@ -95,7 +97,7 @@ void MainWindow::writeSettings()
     // without the mode): a run that ends in the mode keeps the one from before it.
     const bool inWinloc = ui->widget->getMode() == eWinlocMode && !m_winlocState.isEmpty();
     settings.setValue(QLatin1String(kStateKey), inWinloc ? m_winlocState : saveState(kStateVersion));
-    settings.setValue(QLatin1String(kStyleKey), ui->action_style_ribbon->isChecked());
+    m_storedRibbon.save(settings, ui->action_style_ribbon->isChecked());
     settings.endGroup();
 }
 

@@ -33,7 +33,6 @@
 namespace {
 const QString kGroup = QStringLiteral("TestDialog");
 const QString kGeometry = QStringLiteral("geometry");
-const QString kImage = QStringLiteral("image");
 
 const int kHandlerType = qRegisterMetaType<TestDialog::Handler>("TestDialog::Handler");
 
@@ -302,7 +301,8 @@ void TestDialog::loadSettings()
     const QByteArray geometry = settings.value(kGeometry).toByteArray();
     if (!geometry.isEmpty())
         WindowGeometry::restoreSaved(this, geometry);
-    ui->field_image->setText(settings.value(kImage).toString());
+    ui->field_image->setText(m_storedImage.read(settings).toString());
+    m_storedImage.take(ui->field_image->text());
 }
 
 void TestDialog::saveSettings()
@@ -310,7 +310,7 @@ void TestDialog::saveSettings()
     QSettings settings;
     settings.beginGroup(kGroup);
     settings.setValue(kGeometry, saveGeometry());
-    settings.setValue(kImage, ui->field_image->text());
+    m_storedImage.save(settings, ui->field_image->text());
 }
 
 void TestDialog::onSendRequest(const IProperties &request)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/sharedsetting.h"
 #include "document/iproperties.h"
 #include "document/tdoasettings.h"
 #include "network/apierror.h"
@@ -204,6 +205,7 @@ private:
     TDOASchedule *m_schedule = nullptr;
     CoverageLayer *m_coverageLayer = nullptr;
     ITDiagramItem *m_itItem = nullptr;
+    SharedSetting m_storedImage{QStringLiteral("image")}; // written when this copy changed it
 };
 
 Q_DECLARE_METATYPE(TestDialog::Handler)

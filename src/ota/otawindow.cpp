@@ -44,7 +44,6 @@
 namespace {
 
 const QString kGeometry = QStringLiteral("geometry");
-const QString kActivity = QStringLiteral("activity");
 const QString kHeaderGeometry = QStringLiteral("header_geometry");
 const QString kHeaderState = QStringLiteral("header_state");
 const QString kOtaChannel = QStringLiteral("ota");
@@ -213,8 +212,8 @@ void OTAWindow::readSettings()
     QSettings settings;
     settings.beginGroup(QLatin1String(kSettingsGroup));
     const QByteArray geometry = settings.value(kGeometry).toByteArray();
-    if (settings.contains(kActivity))
-        m_activity = settings.value(kActivity).toInt();
+    m_activity = m_storedActivity.read(settings, m_activity).toInt();
+    m_storedActivity.take(m_activity);
     const QByteArray headerGeometry = settings.value(kHeaderGeometry).toByteArray();
     const QByteArray headerState = settings.value(kHeaderState).toByteArray();
     settings.endGroup();
@@ -238,7 +237,7 @@ void OTAWindow::writeSettings()
     QSettings settings;
     settings.beginGroup(QLatin1String(kSettingsGroup));
     settings.setValue(kGeometry, saveGeometry());
-    settings.setValue(kActivity, m_activity);
+    m_storedActivity.save(settings, m_activity);
     settings.setValue(kHeaderGeometry, ui->table_nodes->horizontalHeader()->saveGeometry());
     settings.setValue(kHeaderState, ui->table_nodes->horizontalHeader()->saveState());
     settings.endGroup();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/sharedsetting.h"
 #include "document/enotify.h"
 
 #include <QDialog>
@@ -176,6 +177,7 @@ private:
     // The stream client subscribed to "ota" at construction, if any.
     QPointer<WebSocket> m_stream;
     int m_activity = kDefaultActivitySec;
+    SharedSetting m_storedActivity{QStringLiteral("activity")}; // written when this copy changed it
     int m_timerId = 0;
     // The columns were fitted to the first width, or the user's widths restored.
     bool m_columnsFitted = false;

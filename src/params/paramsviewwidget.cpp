@@ -40,7 +40,6 @@ const QString kNodeHeaderGeometry = QStringLiteral("node_header_geometry");
 const QString kNodeHeaderState = QStringLiteral("node_header_state");
 const QString kParamsHeaderGeometry = QStringLiteral("params_header_geometry");
 const QString kParamsHeaderState = QStringLiteral("params_header_state");
-const QString kNodeHeaderFields = QStringLiteral("node_header_fields");
 
 const QString kJName = QStringLiteral("jname");
 const QString kNum = QStringLiteral("num");
@@ -328,12 +327,13 @@ bool ParamsViewWidget::loadSettings()
     const QByteArray nodeHeaderState = settings.value(kNodeHeaderState).toByteArray();
     const QByteArray paramsHeaderGeometry = settings.value(kParamsHeaderGeometry).toByteArray();
     const QByteArray paramsHeaderState = settings.value(kParamsHeaderState).toByteArray();
-    const QStringList fields = settings.value(kNodeHeaderFields).toStringList();
+    const QStringList fields = m_storedColumns.read(settings).toStringList();
     settings.endGroup();
 
     // The columns first, so that the header state meets as many sections as it was saved with.
     for (const QString &key : fields)
         onColumnVisible(this, key, true);
+    m_storedColumns.take(m_model->getColumnKeys());
 
     restoreGeometry(geometry);
     QHeaderView *nodeHeader = ui->table_node->horizontalHeader();
@@ -358,7 +358,7 @@ void ParamsViewWidget::saveSettings()
     settings.setValue(kNodeHeaderState, ui->table_node->horizontalHeader()->saveState());
     settings.setValue(kParamsHeaderGeometry, ui->table_parameters->horizontalHeader()->saveGeometry());
     settings.setValue(kParamsHeaderState, ui->table_parameters->horizontalHeader()->saveState());
-    settings.setValue(kNodeHeaderFields, m_model->getColumnKeys());
+    m_storedColumns.save(settings, m_model->getColumnKeys());
     settings.endGroup();
 }
 

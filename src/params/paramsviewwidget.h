@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/sharedsetting.h"
 #include "document/enotify.h"
 
 #include <QItemSelection>
@@ -145,4 +146,6 @@ private:
     // Set while the dock sets list boxes itself: only a box the user ticks carries the
     // other selected rows with it.
     bool m_settingBoxes = false;
+    // The node table's columns, written when this copy changed them.
+    SharedSetting m_storedColumns{QStringLiteral("node_header_fields")};
 };

@@ -154,13 +154,15 @@ void SerialPortWidget::loadSettings()
     settings.beginGroup(QLatin1String(SettingsGroup));
     ui->field_command->clear();
     ui->field_command->addItems(SharedRecord::texts(m_storedCommands.load()));
-    m_logFolder = settings.value(QStringLiteral("LogDir")).toString();
+    m_logFolder = m_storedLogFolder.read(settings).toString();
     if (m_logFolder.isEmpty())
         m_logFolder = documentsFolder();
+    m_storedLogFolder.take(m_logFolder);
     bool isNumber = false;
-    const int limit = settings.value(QStringLiteral("Limit")).toInt(&isNumber);
+    const int limit = m_storedLimit.read(settings).toInt(&isNumber);
     if (isNumber)
         setViewLimit(limit);
+    m_storedLimit.take(m_viewLimit);
     settings.endGroup();
 }
 
@@ -169,8 +171,8 @@ void SerialPortWidget::saveSettings()
     {
         QSettings settings;
         settings.beginGroup(QLatin1String(SettingsGroup));
-        settings.setValue(QStringLiteral("LogDir"), m_logFolder);
-        settings.setValue(QStringLiteral("Limit"), m_viewLimit);
+        m_storedLogFolder.save(settings, m_logFolder);
+        m_storedLimit.save(settings, m_viewLimit);
         settings.endGroup();
     }
     m_storedCommands.save(QJsonArray::fromStringList(ui->field_command->items()), SharedRecord::KeepMine);

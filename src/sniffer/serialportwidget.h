@@ -2,6 +2,7 @@
 
 #include "common/boundedtextfeed.h"
 #include "common/sharedrecord.h"
+#include "common/sharedsetting.h"
 #include "sniffer/serialportparser.h"
 
 #include <QFile>
@@ -152,6 +153,9 @@ private:
     QString m_logFolder;
     // The commands sent, shared by every running copy of the program: each adds its own.
     SharedRecord m_storedCommands;
+    // Written only when this copy changed them.
+    SharedSetting m_storedLogFolder{QStringLiteral("LogDir")};
+    SharedSetting m_storedLimit{QStringLiteral("Limit")};
     QString m_logFilePath;
     bool m_show = false;
     mutable QMutex m_showLock;

@@ -168,18 +168,21 @@ bool WebSocketWidget::loadSettings()
     settings.beginGroup(QLatin1String(SettingsGroup));
     const QByteArray geometry = settings.value(QStringLiteral("header_geometry")).toByteArray();
     const QByteArray state = settings.value(QStringLiteral("header_state")).toByteArray();
-    m_savedChannels = settings.value(QStringLiteral("channels")).toStringList();
-    const QString path = settings.value(QStringLiteral("path")).toString();
+    m_savedChannels = m_storedChannels.read(settings).toStringList();
+    m_storedChannels.take(m_savedChannels);
+    const QString path = m_storedPath.read(settings).toString();
     if (!path.isEmpty())
         m_file.setFileName(path);
+    m_storedPath.take(m_file.fileName());
     bool isNumber = false;
-    const int limit = settings.value(QStringLiteral("limit")).toInt(&isNumber);
+    const int limit = m_storedLimit.read(settings).toInt(&isNumber);
     if (isNumber && limit > 999) {
         ui->limit_spinbox->setValue(limit / 1000);
         m_model->setLimit(limit);
     } else {
         ui->limit_spinbox->setValue(m_model->getLimit() / 1000);
     }
+    m_storedLimit.take(m_model->getLimit());
     settings.endGroup();
     QHeaderView *header = ui->table->horizontalHeader();
     header->restoreGeometry(geometry);
@@ -195,9 +198,9 @@ void WebSocketWidget::saveSettings()
     settings.beginGroup(QLatin1String(SettingsGroup));
     settings.setValue(QStringLiteral("header_geometry"), ui->table->horizontalHeader()->saveGeometry());
     settings.setValue(QStringLiteral("header_state"), ui->table->horizontalHeader()->saveState());
-    settings.setValue(QStringLiteral("channels"), m_savedChannels);
-    settings.setValue(QStringLiteral("limit"), m_model->getLimit());
-    settings.setValue(QStringLiteral("path"), m_file.fileName());
+    m_storedChannels.save(settings, m_savedChannels);
+    m_storedLimit.save(settings, m_model->getLimit());
+    m_storedPath.save(settings, m_file.fileName());
     settings.endGroup();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/sharedsetting.h"
 #include "sniffer/websocketdata.h"
 
 #include <QFile>
@@ -103,6 +104,10 @@ private:
     QSet<QString> m_defaultChannels;
     bool m_showAll = false;
     QStringList m_savedChannels;
+    // Written only when this copy changed them.
+    SharedSetting m_storedChannels{QStringLiteral("channels")};
+    SharedSetting m_storedLimit{QStringLiteral("limit")};
+    SharedSetting m_storedPath{QStringLiteral("path")};
     QString m_filterText;
     QFile m_file;
     QMutex m_fileLock;

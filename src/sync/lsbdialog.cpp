@@ -49,8 +49,6 @@ const QString kSettingsGroup = QStringLiteral("LsbDialog");
 const QString kHeaderGeometry = QStringLiteral("header_geometry");
 const QString kHeaderState = QStringLiteral("header_state");
 const QString kGeometry = QStringLiteral("geometry");
-const QString kFilterShow = QStringLiteral("filter_show");
-const QString kFilterPlace = QStringLiteral("filter_place");
 
 const QString kRole = QStringLiteral("role");
 const QString kSlot = QStringLiteral("slot");
@@ -1223,8 +1221,8 @@ void LsbDialog::loadUiSettings()
     const QByteArray headerGeometry = settings.value(kHeaderGeometry).toByteArray();
     const QByteArray headerState = settings.value(kHeaderState).toByteArray();
     const QByteArray geometry = settings.value(kGeometry).toByteArray();
-    const int showBits = settings.value(kFilterShow, -1).toInt();
-    const bool currentPlace = settings.value(kFilterPlace, false).toBool();
+    const int showBits = m_storedFilterShow.read(settings, -1).toInt();
+    const bool currentPlace = m_storedFilterPlace.read(settings, false).toBool();
     settings.endGroup();
 
     m_defaultSize = !WindowGeometry::restoreSaved(this, geometry);
@@ -1245,6 +1243,8 @@ void LsbDialog::loadUiSettings()
         ui->rb_current_place->setChecked(true);
     else
         ui->rb_all_places->setChecked(true);
+    m_storedFilterShow.take(getShowCheckBoxes());
+    m_storedFilterPlace.take(currentPlace);
 }
 
 void LsbDialog::fitDefaultColumns()
@@ -1286,7 +1286,7 @@ void LsbDialog::saveUiSettings()
     settings.setValue(kHeaderGeometry, header->saveGeometry());
     settings.setValue(kHeaderState, header->saveState());
     settings.setValue(kGeometry, saveGeometry());
-    settings.setValue(kFilterShow, getShowCheckBoxes());
-    settings.setValue(kFilterPlace, ui->rb_current_place->isChecked());
+    m_storedFilterShow.save(settings, getShowCheckBoxes());
+    m_storedFilterPlace.save(settings, ui->rb_current_place->isChecked());
     settings.endGroup();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/sharedsetting.h"
 #include "document/enotify.h"
 #include "document/tdoasettings.h"
 #include "sync/lsbstatetally.h"
@@ -170,4 +171,7 @@ private:
     bool m_closing = false;
     // A menu or window the dialog runs modally, closed by destroy.
     QPointer<QWidget> m_modal;
+    // The filter, written when this copy changed it.
+    SharedSetting m_storedFilterShow{QStringLiteral("filter_show")};
+    SharedSetting m_storedFilterPlace{QStringLiteral("filter_place")};
 };

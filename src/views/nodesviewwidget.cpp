@@ -29,7 +29,6 @@
 namespace {
 
 const char *const kSettingsGroup = "NodesViewWidget";
-const char *const kInactivityKey = "inactivity";
 
 } // namespace
 
@@ -129,7 +128,8 @@ bool NodesViewWidget::loadSettings()
 {
     QSettings settings;
     settings.beginGroup(QLatin1String(kSettingsGroup));
-    m_inactivity = settings.value(QLatin1String(kInactivityKey), 0).toInt();
+    m_inactivity = m_storedInactivity.read(settings, 0).toInt();
+    m_storedInactivity.take(m_inactivity);
     return HeaderSettings::restore(ui->table->horizontalHeader(), QLatin1String(kSettingsGroup));
 }
 
@@ -138,7 +138,7 @@ void NodesViewWidget::saveSettings()
     HeaderSettings::save(ui->table->horizontalHeader(), QLatin1String(kSettingsGroup));
     QSettings settings;
     settings.beginGroup(QLatin1String(kSettingsGroup));
-    settings.setValue(QLatin1String(kInactivityKey), m_inactivity);
+    m_storedInactivity.save(settings, m_inactivity);
 }
 
 void NodesViewWidget::updateFilter()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/sharedsetting.h"
 #include "document/enotify.h"
 
 #include <QJsonValue>
@@ -75,6 +76,7 @@ private:
     NodesViewModel *m_model = nullptr;
     NodeTypeDelegate *m_typeDelegate = nullptr;
     int m_inactivity = 0;
+    SharedSetting m_storedInactivity{QStringLiteral("inactivity")}; // written when this copy changed it
     QPointer<VerifyNodesDialog> m_verifyDialog;
     QTimer *m_timer = nullptr;
     ModelReport *m_report = nullptr;

@@ -20,7 +20,6 @@
 namespace {
 
 const QString kGeometry = QStringLiteral("geometry");
-const QString kTemplate = QStringLiteral("template");
 const QString kHeaderGeometry = QStringLiteral("header_geometry");
 const QString kHeaderState = QStringLiteral("header_state");
 const QString kSplitterState = QStringLiteral("splitter_state");
@@ -270,7 +269,8 @@ void RenameDialog::readSettings()
     QSettings settings;
     settings.beginGroup(objectName());
     WindowGeometry::restoreSaved(this, settings.value(kGeometry).toByteArray());
-    ui->templateLineEdit->setText(settings.value(kTemplate).toString());
+    ui->templateLineEdit->setText(m_storedTemplate.read(settings).toString());
+    m_storedTemplate.take(ui->templateLineEdit->text());
     QHeaderView *header = ui->previewTable->horizontalHeader();
     const QByteArray headerState = settings.value(kHeaderState).toByteArray();
     if (!headerState.isEmpty())
@@ -288,7 +288,7 @@ void RenameDialog::writeSettings()
     QSettings settings;
     settings.beginGroup(objectName());
     settings.setValue(kGeometry, saveGeometry());
-    settings.setValue(kTemplate, ui->templateLineEdit->text());
+    m_storedTemplate.save(settings, ui->templateLineEdit->text());
     settings.setValue(kHeaderGeometry, ui->previewTable->horizontalHeader()->saveGeometry());
     settings.setValue(kHeaderState, ui->previewTable->horizontalHeader()->saveState());
     settings.setValue(kSplitterState, ui->splitter->saveState());

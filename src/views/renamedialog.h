@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/sharedsetting.h"
+
 #include <QDialog>
 #include <QList>
 #include <QStringList>
@@ -68,4 +70,5 @@ private:
     Ui::RenameDialog *ui;
     QList<Entry> m_entries;
     bool m_templateError = false;
+    SharedSetting m_storedTemplate{QStringLiteral("template")}; // written when this copy changed it
 };

@@ -7,6 +7,8 @@
 #include "project/binaryjson.h"
 #include "project/projecttokenwizard.h"
 #include "project/recentdatamanager.h"
+#include "sniffer/serialportwidget.h"
+#include "sniffer/websocketwidget.h"
 #include "support/dialogdriver.h"
 #include "support/homescreencloser.h"
 #include "support/screenchecks.h"
@@ -15,6 +17,8 @@
 #include "support/testenvironment.h"
 #include "support/tokenwizarddriver.h"
 #include "support/widgetlookup.h"
+#include "views/nodesviewwidget.h"
+#include "views/renamedialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,12 +27,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 // Two copies of the application, each a process of its own, side by side with one settings
@@ -73,6 +80,51 @@ Remembered remembered(const QString &tag)
     what.projectFile = QStringLiteral("/projects/depot-%1.ktv").arg(tag);
     what.preference = a ? QStringLiteral("image_dir") : QStringLiteral("documents_dir");
     return what;
+}
+
+// A setting that a window keeps whole: the window that reads it at its start, the change a user
+// makes in it, and the value that change stores.
+struct WindowSetting
+{
+    const char *name;
+    const char *key;
+    std::function<QWidget *()> open;
+    std::function<void(QWidget *)> change;
+    QVariant changed;
+};
+
+const QList<WindowSetting> &windowSettings()
+{
+    static const QList<WindowSetting> settings{
+        {"serial-limit", "SerialPortWidget/Limit", [] { return new SerialPortWidget(); },
+         [](QWidget *window) { child<QSpinBox>(window, "limit_spinbox")->setValue(7); }, 7000},
+        {"stream-limit", "WebSocketWidget/limit", [] { return new WebSocketWidget(); },
+         [](QWidget *window) {
+             auto *box = child<QSpinBox>(window, "limit_spinbox");
+             box->setValue(9);
+             emit box->editingFinished();
+         },
+         9000},
+        {"nodes-inactivity", "NodesViewWidget/inactivity", [] { return new NodesViewWidget(); },
+         [](QWidget *window) {
+             auto *box = child<QComboBox>(window, "combobox_inactivity");
+             box->setCurrentIndex(box->findData(600));
+         },
+         600},
+        {"rename-template", "RenameDialog/template", [] { return new RenameDialog({}); },
+         [](QWidget *window) { child<QLineEdit>(window, "templateLineEdit")->setText(QStringLiteral("Hall-#")); },
+         QStringLiteral("Hall-#")},
+    };
+    return settings;
+}
+
+const WindowSetting &windowSetting(const QString &name)
+{
+    for (const WindowSetting &setting : windowSettings()) {
+        if (name == QLatin1String(setting.name))
+            return setting;
+    }
+    qFatal("no setting %s", qPrintable(name));
 }
 
 // The checks the children run.
@@ -148,6 +200,25 @@ private slots:
         AutoSaveService::Shut();
         report(QStringLiteral("ended"));
     }
+
+    // A copy that opens the window of a setting, and waits for a line on its input; then,
+    // with the argument "change", it changes the setting as a user does, with "idle" it
+    // leaves it; it closes the window, which writes its settings, and reports what the
+    // window wrote.
+    void setting()
+    {
+        const WindowSetting &setting = windowSetting(screenCheckArguments().value(0));
+        const bool change = screenCheckArguments().value(1) == QLatin1String("change");
+        ScriptedPrompts prompts; // fails on any question
+        std::unique_ptr<QWidget> window(setting.open());
+        report(QStringLiteral("loaded"));
+        QCOMPARE(waitForLineOnInput(), QStringLiteral("go"));
+        if (change)
+            setting.change(window.get());
+        window.reset();
+        QSettings().sync();
+        report(QStringLiteral("ended"));
+    }
 };
 
 int childMain(const QString &arguments)
@@ -165,13 +236,12 @@ class Copy
 public:
     Copy(const QString &tag, bool remember)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MORVANDE_TEST_CHILD"),
-                           QStringLiteral("copy %1 %2").arg(tag, remember ? "remember" : "idle"));
-        environment.insert(QLatin1String(kSharedVariable), TestEnvironment::rootPath());
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QCoreApplication::applicationFilePath(), QStringList());
+        start(QStringLiteral("copy %1 %2").arg(tag, remember ? "remember" : "idle"));
+    }
+    // A copy running CopyChecks::setting.
+    Copy(const WindowSetting &setting, bool change)
+    {
+        start(QStringLiteral("setting %1 %2").arg(QLatin1String(setting.name), change ? "change" : "idle"));
     }
     ~Copy()
     {
@@ -209,6 +279,16 @@ public:
     QString output() const { return QString::fromUtf8(m_output); }
 
 private:
+    void start(const QString &check)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MORVANDE_TEST_CHILD"), check);
+        environment.insert(QLatin1String(kSharedVariable), TestEnvironment::rootPath());
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QCoreApplication::applicationFilePath(), QStringList());
+    }
+
     QProcess m_process;
     QByteArray m_output;
 };
@@ -253,6 +333,8 @@ class TestTwoCopies : public QObject
 private slots:
     void bothCopiesRememberedDataIsKept_data();
     void bothCopiesRememberedDataIsKept();
+    void aSettingOneCopyChangedIsKept_data();
+    void aSettingOneCopyChangedIsKept();
 };
 
 void TestTwoCopies::bothCopiesRememberedDataIsKept_data()
@@ -341,6 +423,38 @@ void TestTwoCopies::bothCopiesRememberedDataIsKept()
     const QJsonObject preferences = storedPreferences();
     QCOMPARE(preferences.value(remembered("B").preference).toString(), QStringLiteral("/chosen/by/B"));
     QCOMPARE(preferences.contains(remembered("A").preference), firstRemembers);
+}
+
+void TestTwoCopies::aSettingOneCopyChangedIsKept_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const WindowSetting &setting : windowSettings())
+        QTest::newRow(setting.name) << QString::fromLatin1(setting.name);
+}
+
+// Copy A opens the window; copy B opens it too, changes the setting and closes it; A then
+// closes its window without having changed the setting: B's change is kept.
+void TestTwoCopies::aSettingOneCopyChangedIsKept()
+{
+    QFETCH(QString, name);
+    const WindowSetting &setting = windowSetting(name);
+    QSettings().clear();
+    QSettings().sync();
+
+    Copy first(setting, false);
+    QVERIFY2(!first.waitForReport(QStringLiteral("loaded")).isNull(), qPrintable(first.output()));
+    {
+        Copy second(setting, true);
+        QVERIFY2(!second.waitForReport(QStringLiteral("loaded")).isNull(), qPrintable(second.output()));
+        second.go();
+        QVERIFY2(second.ends(), qPrintable(second.output()));
+    }
+    QSettings().sync();
+    QCOMPARE(QSettings().value(QLatin1String(setting.key)).toString(), setting.changed.toString());
+    first.go();
+    QVERIFY2(first.ends(), qPrintable(first.output()));
+    QSettings().sync();
+    QCOMPARE(QSettings().value(QLatin1String(setting.key)).toString(), setting.changed.toString());
 }
 
 MORVANDE_TEST_MAIN_WITH_CHILD(TestTwoCopies, childMain)

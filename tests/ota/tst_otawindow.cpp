@@ -327,7 +327,8 @@ void TestOtaWindow::openingSubscribesAndClosingWritesSettings()
 
     QSettings settings;
     settings.beginGroup("OTAWindow");
-    QCOMPARE(settings.value("activity").toInt(), 600);
+    // The filter was left as it was: it stays unwritten, and another copy's choice would stand.
+    QVERIFY(!settings.contains("activity"));
     // No file was loaded: the list stays as stored, another copy's or an older run's.
     QCOMPARE(settings.value("files").toStringList().size(), 17);
     for (const char *key : {"geometry", "header_geometry", "header_state"})

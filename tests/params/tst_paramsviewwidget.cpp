@@ -1081,11 +1081,12 @@ void TestParamsViewWidget::settingsOfAFreshDock()
     delete m_dock;
     QSettings settings;
     settings.beginGroup(ParamsViewWidget::SettingsGroup);
-    QCOMPARE(settings.childKeys().size(), 8);
+    QCOMPARE(settings.childKeys().size(), 7);
     for (const char *key : {"geometry", "splitter_geometry", "splitter_state", "node_header_geometry",
                             "node_header_state", "params_header_geometry", "params_header_state"})
         QVERIFY2(!settings.value(key).toByteArray().isEmpty(), key);
-    QCOMPARE(settings.value("node_header_fields").toStringList(), QStringList());
+    // No column was chosen: the choice stays unwritten, and another copy's would stand.
+    QVERIFY(!settings.contains("node_header_fields"));
 }
 
 // A fresh dock shows every fixed column's header whole and a full 16-digit MAC, in bold as a
