@@ -822,6 +822,12 @@ void GraphicsView::paintEvent(QPaintEvent *event)
         m_scene->partRepaintTook(clock.elapsed());
 }
 
+void GraphicsView::scrollContentsBy(int dx, int dy)
+{
+    QGraphicsView::scrollContentsBy(dx, dy);
+    viewport()->update();
+}
+
 QVector<QRegion> GraphicsView::patchesOf(const QRegion &region)
 {
     // Rectangles near each other go into one patch: each patch is one look-up in the scene.

@@ -136,6 +136,11 @@ protected:
     // patch, so that the scene looks up the items of each patch rather than those of the whole
     // rectangle round them all.
     void paintEvent(QPaintEvent *event) override;
+    // After a scroll the next repaint is of the whole view: Qt moves what the view shows and
+    // repaints the strip uncovered, but remembers where it last painted each item in the view's
+    // old place until a repaint looks the item up; a repaint in patches never looks up the
+    // items between them, and a later change of one would leave its old picture on the screen.
+    void scrollContentsBy(int dx, int dy) override;
     void drawBackground(QPainter *painter, const QRectF &rect) override;
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 

@@ -1,0 +1,339 @@
+#include "app/startup.h"
+#include "document/datanode.h"
+#include "document/document.h"
+#include "document/documentsmanager.h"
+#include "document/floorplan.h"
+#include "document/nodesmodel.h"
+#include "document/trackableobject.h"
+#include "graphics/graphicsanchoritem.h"
+#include "graphics/graphicsnodelabel.h"
+#include "graphics/graphicsscene.h"
+#include "graphics/graphicstrackitem.h"
+#include "graphics/graphicsview.h"
+#include "graphics/imagemanager.h"
+#include "support/documentbuilder.h"
+#include "support/imagechecks.h"
+#include "support/testenvironment.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Where a tag may be reported: each in a third of the hall of its own, so that no two come close
+// enough on the screen to be shown as a group (which the grouping thread decides in its own
+// time), in mm.
+QRectF tagRoom(int tag)
+{
+    return QRectF(-3000 + 2100 * tag, -1800, 1800, 3600);
+}
+
+// Anchors on a square grid over the hall, each labelled with its name and MAC, and three tags
+// with their traces; one scene unit is 10 mm.
+std::unique_ptr<Document> gridProject(int anchors)
+{
+    const int side = int(std::ceil(std::sqrt(double(anchors))));
+    QJsonArray anchorList;
+    for (int i = 0; i < anchors; ++i) {
+        anchorList.append(QJsonObject{{"name", QStringLiteral("A%1").arg(i + 1)},
+                                      {"area", "Hall"},
+                                      {"mac", QStringLiteral("00BB%1").arg(i + 1, 12, 16, QLatin1Char('0')).toUpper()},
+                                      {"x", -3000 + 6000.0 * (i % side) / side},
+                                      {"y", 2000 - 4000.0 * (i / side) / side}});
+    }
+    QJsonArray tags;
+    for (int i = 0; i < 3; ++i) {
+        tags.append(QJsonObject{{"name", QStringLiteral("T%1").arg(i + 1)},
+                                {"area", "Hall"},
+                                {"mac", QStringLiteral("00AA%1").arg(i + 1, 12, 16, QLatin1Char('0'))},
+                                {"x", tagRoom(i).center().x()},
+                                {"y", tagRoom(i).center().y()}});
+    }
+    return DocumentBuilder::build(
+        QString::fromUtf8(QJsonDocument(QJsonObject{{"anchors", anchorList}, {"trackables", tags}}).toJson()));
+}
+
+// Counts the viewport's paint events.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *viewport) { viewport->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// The plan in a view of 600 x 400, the tags shown, the timed repaint of the whole plan
+// stopped (it would mend what a fault leaves) and labels drawn directly (a label's first paint
+// draws it directly and later ones blit its picture, which need not match to the pixel).
+struct RepaintPlan
+{
+    explicit RepaintPlan(int anchors)
+        : document(gridProject(anchors))
+    {
+        GraphicsNodeLabel::setPicturesBudget(0);
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+        for (TrackableObject *trackable : document->getNodesModel()->getAllTracks())
+            trackable->insert(QStringLiteral("show"), true);
+        view.setFrameShape(QFrame::NoFrame);
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.resize(600, 400);
+        view.setDocument(document.get());
+        // No picture under the plan: a picture the view scales smoothly is sampled a little
+        // differently where a repaint paints part of it than where it paints it whole, a
+        // rounding of the painter that says nothing of what the view shows.
+        view.setFloorPlan(DocumentBuilder::plan(document.get(), QStringLiteral("Hall")));
+        view.getScene()->findChild<QTimer *>(QStringLiteral("repaintTimer"))->stop();
+    }
+
+    ~RepaintPlan()
+    {
+        DocumentsManager::Instance()->setCurrentDocument(nullptr);
+        GraphicsNodeLabel::setPicturesBudget(GraphicsNodeLabel::kPicturesBudget);
+    }
+
+    // Shown, once the grouping has shown the tags.
+    bool show()
+    {
+        view.show();
+        return QTest::qWaitForWindowExposed(&view) && QTest::qWaitFor([this] {
+                   const QList<GraphicsTrackItem *> tags = view.getScene()->graphicsTrackableGetAll();
+                   return tags.size() == 3 && std::all_of(tags.cbegin(), tags.cend(), [](const GraphicsTrackItem *tag) {
+                              return tag->isVisible();
+                          });
+               }, 20000);
+    }
+
+    // The event loop turns until ten turns in a row paint nothing and no tag glides: on a
+    // loaded machine a timer or the grouping thread may owe a repaint after a quiet turn.
+    bool settle()
+    {
+        PaintCounter counter(view.viewport());
+        int quiet = 0;
+        for (int turn = 0; turn < 4000 && quiet < 10; ++turn) {
+            counter.paints = 0;
+            QTest::qWait(2);
+            bool gliding = false;
+            for (const GraphicsTrackItem *tag : view.getScene()->graphicsTrackableGetAll())
+                gliding = gliding || tag->getAnimation();
+            quiet = counter.paints == 0 && !gliding ? quiet + 1 : 0;
+        }
+        return quiet == 10;
+    }
+
+    // A tag's report of a new place, as the stream hands it over.
+    void report(int tag, const QPointF &modelPlace)
+    {
+        const TrackableObject *trackable =
+            DocumentBuilder::trackable(document.get(), QStringLiteral("T%1").arg(tag + 1));
+        const QJsonObject data{{"mac", trackable->getChildNode()->getMac()},
+                               {"x", modelPlace.x()},
+                               {"y", modelPlace.y()},
+                               {"z", 1200},
+                               {"sl_id", "area-hall"}};
+        document->getNodesModel()->onReceivePos(
+            QJsonObject{{"params", QJsonObject{{"subscription", "pos"}, {"data", data}}}});
+    }
+
+    std::unique_ptr<Document> document;
+    GraphicsView view;
+};
+
+} // namespace
+
+class TestGraphicsViewRepaint : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void repaintsInPiecesShowWhatAWholeRepaintShows_data();
+    void repaintsInPiecesShowWhatAWholeRepaintShows();
+};
+
+void TestGraphicsViewRepaint::initTestCase()
+{
+    StartUp::registerMetaTypes();
+}
+
+void TestGraphicsViewRepaint::cleanupTestCase()
+{
+    // The store decodes on worker threads; none may outlive the program.
+    ImageManager::destroy();
+}
+
+void TestGraphicsViewRepaint::repaintsInPiecesShowWhatAWholeRepaintShows_data()
+{
+    QTest::addColumn<int>("anchors");
+    // The zoom, in fits of the plan, and the furthest the wheel takes it either way.
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<double>("least");
+    QTest::addColumn<double>("most");
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("a few anchors") << 30 << 2.5 << 1.5 << 6.0 << 1470u;
+    QTest::newRow("a few anchors, other steps") << 30 << 2.5 << 1.5 << 6.0 << 1471u;
+    QTest::newRow("a few anchors, zoomed in further") << 30 << 4.0 << 2.5 << 8.0 << 1473u;
+    QTest::newRow("a few anchors, seed 2003") << 30 << 2.5 << 1.5 << 6.0 << 2003u;
+    QTest::newRow("a few anchors, seed 2009") << 30 << 2.5 << 1.5 << 6.0 << 2009u;
+}
+
+// Random steps of what changes a plan under the user's hand (a marker moved, a marker selected
+// or deselected, the view scrolled as the hand tool and the scroll bars scroll it, a wheel
+// notch, an export, a tag's report and its glide): after each, the view shows what a repaint of
+// the whole view shows, to the pixel.
+void TestGraphicsViewRepaint::repaintsInPiecesShowWhatAWholeRepaintShows()
+{
+    QFETCH(int, anchors);
+    QFETCH(double, zoom);
+    QFETCH(double, least);
+    QFETCH(double, most);
+    QFETCH(quint32, seed);
+    RepaintPlan plan(anchors);
+    QVERIFY(plan.show());
+    GraphicsView &view = plan.view;
+    const double fitted = view.getScene()->scale();
+    view.scaleView(zoom * fitted);
+    QVERIFY(plan.settle());
+
+    QRandomGenerator random(seed);
+    const QList<GraphicsAnchorItem *> markers = view.getScene()->graphicsAnchorGetAll();
+    QVERIFY(!markers.isEmpty());
+    const auto nearTheCentre = [&] {
+        // Markers in the view, the middle preferred: a scroll's repaint never reaches there.
+        const QRect middle = view.viewport()->rect().adjusted(150, 100, -150, -100);
+        QList<GraphicsAnchorItem *> shown;
+        for (GraphicsAnchorItem *marker : markers) {
+            if (middle.contains(view.mapFromScene(marker->scenePos())))
+                shown.append(marker);
+        }
+        return shown.isEmpty() ? markers.at(int(random.bounded(markers.size())))
+                               : shown.at(int(random.bounded(shown.size())));
+    };
+    // A marker far from the one given, in the view where one is: a change there in the same
+    // turn makes the repaint one of parts far apart, as tags gliding across the plan do.
+    const auto farFrom = [&](const GraphicsAnchorItem *near) {
+        const QRect port = view.viewport()->rect();
+        const QPointF at = view.mapFromScene(near->scenePos());
+        GraphicsAnchorItem *far = markers.first();
+        double distance = -1;
+        for (GraphicsAnchorItem *marker : markers) {
+            const QPoint place = view.mapFromScene(marker->scenePos());
+            const double apart = QLineF(at, place).length() + (port.contains(place) ? 1e6 : 0);
+            if (apart > distance) {
+                distance = apart;
+                far = marker;
+            }
+        }
+        return far;
+    };
+    constexpr int kSteps = 40;
+    for (int step = 0; step < kSteps; ++step) {
+        QString what;
+        switch (random.bounded(8)) {
+        case 0: {
+            GraphicsAnchorItem *marker = nearTheCentre();
+            const QPointF by(random.bounded(-40, 41), random.bounded(-40, 41));
+            GraphicsAnchorItem *far = farFrom(marker);
+            marker->moveBy(by.x() / view.getScene()->scale(), by.y() / view.getScene()->scale());
+            far->setSelected(!far->isSelected());
+            what = QStringLiteral("%1 moved by (%2, %3) px, %4 %5")
+                       .arg(marker->getName())
+                       .arg(by.x())
+                       .arg(by.y())
+                       .arg(far->getName(), far->isSelected() ? "selected" : "deselected");
+            break;
+        }
+        case 1: {
+            GraphicsAnchorItem *marker = nearTheCentre();
+            GraphicsAnchorItem *far = farFrom(marker);
+            marker->setSelected(!marker->isSelected());
+            far->moveBy(1, 0);
+            what = QStringLiteral("%1 %2, %3 moved")
+                       .arg(marker->getName(), marker->isSelected() ? "selected" : "deselected", far->getName());
+            break;
+        }
+        case 2: {
+            QScrollBar *bar = random.bounded(2) ? view.horizontalScrollBar() : view.verticalScrollBar();
+            const int by = (random.bounded(2) ? 1 : -1) * int(random.bounded(1, 81));
+            bar->setValue(bar->value() + by);
+            what = QStringLiteral("%1 scroll bar by %2 px")
+                       .arg(bar == view.horizontalScrollBar() ? "horizontal" : "vertical")
+                       .arg(by);
+            break;
+        }
+        case 3: {
+            // The hand tool: a press on the plan where no item is (an item would take the press),
+            // a move along one axis or both, a release.
+            QPoint from;
+            do {
+                from = QPoint(int(random.bounded(100, 500)), int(random.bounded(100, 300)));
+            } while (view.itemAt(from));
+            const int axes = int(random.bounded(3));
+            const int by = (random.bounded(2) ? 1 : -1) * int(random.bounded(1, 61));
+            const QPoint to = from + QPoint(axes != 1 ? by : 0, axes != 0 ? by : 0);
+            view.setDragMode(QGraphicsView::ScrollHandDrag);
+            const auto send = [&](QEvent::Type type, const QPoint &at, Qt::MouseButtons held) {
+                QMouseEvent event(type, at, view.viewport()->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+                QApplication::sendEvent(view.viewport(), &event);
+            };
+            send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+            send(QEvent::MouseMove, to, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+            what = QStringLiteral("hand drag from (%1, %2) to (%3, %4)")
+                       .arg(from.x())
+                       .arg(from.y())
+                       .arg(to.x())
+                       .arg(to.y());
+            break;
+        }
+        case 4: {
+            const double notch = random.bounded(2) ? 0.12 : -0.12;
+            view.scaleView(qBound(least * fitted, view.getScene()->scale() * std::pow(2.0, notch), most * fitted));
+            what = QStringLiteral("zoom to %1").arg(view.getScene()->scale());
+            break;
+        }
+        case 5:
+            QVERIFY(!view.getScene()->renderExportImage().isNull());
+            what = QStringLiteral("export");
+            break;
+        default: {
+            const int tag = int(random.bounded(3));
+            const QRectF room = tagRoom(tag);
+            const QPointF place(room.left() + random.bounded(room.width()), room.top() + random.bounded(room.height()));
+            plan.report(tag, place);
+            what = QStringLiteral("T%1 reported at (%2, %3)").arg(tag + 1).arg(place.x()).arg(place.y());
+            break;
+        }
+        }
+        QVERIFY2(plan.settle(), qPrintable(what));
+        const QImage patched = shownImage(view);
+        view.viewport()->repaint();
+        QVERIFY2(plan.settle(), qPrintable(what));
+        const QImage whole = shownImage(view);
+        // Both painted by the same painter into the same kind of image: equal to the pixel.
+        const QString differs = imageDifference(patched, whole);
+        QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("step %1, %2: %3").arg(step).arg(what, differs)));
+    }
+}
+
+MORVANDE_TEST_MAIN(TestGraphicsViewRepaint)
+#include "tst_graphicsviewrepaint.moc"
