@@ -4,7 +4,6 @@
 #include <QFile>
 
 #include <ctime>
-#include <unistd.h>
 
 #include <algorithm>
 #include <limits>
@@ -36,9 +35,14 @@ inline qint64 processCpuNs()
 // does not say.
 inline qint64 processResidentBytes()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
+    // The status file gives it in kB ("VmRSS:   12345 kB"); unistd.h's page size would
+    // clash with the program's own namespaces named like its functions.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
         return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
 }
