@@ -13,11 +13,11 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTextCodec>
+#include <QThread>
 #include <QTimeZone>
 #include <QWaitCondition>
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -149,7 +149,13 @@ LogFileWidget::LogFileWidget(const QString &folder, QObject *parent)
     // Direct: the line is queued on the logging thread, inside the logger's lock, so lines
     // from different threads keep the order they were logged in.
     connect(this, &LogFileWidget::sendMessage, this, &LogFileWidget::onMessageSent, Qt::DirectConnection);
-    std::thread([writer = m_writer] { writer->run(); }).detach();
+    // The thread deletes itself once the writer is done, which may be after the sink.
+    QThread *thread = QThread::create([writer = m_writer] { writer->run(); });
+    thread->setObjectName(QStringLiteral("Log file writer"));
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_writerJob = std::make_unique<RunningJobs::Registration>(thread, nullptr, RunningJobs::UntilOwnerEnds);
+    m_writerThread = thread;
+    thread->start();
 }
 
 LogFileWidget::~LogFileWidget()
@@ -166,8 +172,17 @@ LogFileWidget::~LogFileWidget()
         if (!writer.linesWritten.wait(&writer.queueMutex, deadline))
             break;
     }
-    if (!writer.finished)
+    if (!writer.finished) {
         writer.abandoned = true;
+        return;
+    }
+    locker.unlock();
+    // Done in time: its thread ends at once and goes with the sink, event loop or not.
+    m_writerJob.reset();
+    if (m_writerThread) {
+        m_writerThread->wait();
+        delete m_writerThread;
+    }
 }
 
 void LogFileWidget::error(const QString &text)

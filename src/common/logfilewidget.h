@@ -1,12 +1,16 @@
 #pragma once
 
 #include "common/ilog.h"
+#include "common/runningjobs.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
+
+class QThread;
 
 class QDateTime;
 class QFile;
@@ -80,4 +84,8 @@ private:
     // The queue, the file and the thread that writes it. Shared with that thread, which may
     // outlive the sink by the time a write to a crawling disk takes.
     std::shared_ptr<Writer> m_writer;
+    // The writer's thread is known to RunningJobs, which never stops it: it writes the lines
+    // of the program's end too, and ends after the sink.
+    std::unique_ptr<RunningJobs::Registration> m_writerJob;
+    QPointer<QThread> m_writerThread;
 };

@@ -329,18 +329,20 @@ AutoScheduleHandler *ScheduleItemTableView::getAutoScheduleHandler() const
 
 void ScheduleItemTableView::setDefaultHeaders()
 {
-    // Each at least as wide as its header, sort arrow included; a live bias ("-12.345:[255]")
-    // and a distance whole.
+    // Each at least as wide as its header, sort arrow included, and a live bias
+    // ("-12.345:[255]") whole.
     const QList<QPair<int, int>> widths = {{Model::ColumnSource, 100},   {Model::ColumnDestination, 100},
                                            {Model::ColumnSlot, 50},      {Model::ColumnBias, 50},
-                                           {Model::ColumnDimension, 50}, {Model::ColumnDistance, 50},
-                                           {Model::ColumnBoundary, 50},  {Model::ColumnMargin, 60}};
+                                           {Model::ColumnDimension, 50}, {Model::ColumnBoundary, 50},
+                                           {Model::ColumnMargin, 60}};
     for (const auto &entry : widths) {
-        const QString sample = entry.first == Model::ColumnBias       ? QStringLiteral("-00.000:[000]")
-                               : entry.first == Model::ColumnDistance ? QStringLiteral("000.0")
-                                                                      : QString();
+        const QString sample = entry.first == Model::ColumnBias ? QStringLiteral("-00.000:[000]") : QString();
         setColumnWidth(entry.first, fittingColumnWidth(this, entry.first, sample, entry.second));
     }
+    // The distance keeps the width it has, widened where a distance would not show whole.
+    setColumnWidth(Model::ColumnDistance,
+                   qMax(columnWidth(Model::ColumnDistance),
+                        fittingColumnWidth(this, Model::ColumnDistance, QStringLiteral("000.0"), 50)));
 }
 
 void ScheduleItemTableView::setFilter(int filter)

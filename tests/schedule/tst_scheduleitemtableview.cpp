@@ -269,16 +269,17 @@ private slots:
         view->setAutoScheduleHandler(&handler);
         QCOMPARE(view->getAutoScheduleHandler(), &handler);
 
-        view->setColumnWidth(Model::ColumnDistance, 77);
+        view->setColumnWidth(Model::ColumnDistance, 177);
         view->setDefaultHeaders();
         // The Bias column is shown only with live connectors.
         view->setColumnHidden(Model::ColumnBias, false);
-        // At least the default widths, each wide enough for its header; Distance is left as set.
-        const QList<int> defaults{100, 100, 50, 50, 50, 77, 50, 60};
+        // At least the default widths, each wide enough for its header; Distance, set wider
+        // than it needs, is left as set.
+        const QList<int> defaults{100, 100, 50, 50, 50, 177, 50, 60};
         for (int column = 0; column < Model::ColumnCount; ++column) {
             const int width = view->columnWidth(column);
             if (column == Model::ColumnDistance) {
-                QCOMPARE(width, 77);
+                QCOMPARE(width, 177);
                 continue;
             }
             QVERIFY2(width >= defaults.at(column), qPrintable(QString::number(column)));

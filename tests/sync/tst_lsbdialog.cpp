@@ -966,7 +966,7 @@ void TestLsbDialog::clearAsksAndReports()
     QCOMPARE(question.title, QStringLiteral("Location Service"));
     QCOMPARE(question.icon, QMessageBox::Warning);
     QCOMPARE(question.text, QStringLiteral("Clear the TDOA schedule running on 3 anchors of the project, in 2 "
-                                           "areas?\nEvery anchor is cleared, also those the table does not show."));
+                                           "areas?\nEvery anchor is cleared, including those the table does not show."));
     QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(question.defaultButton, QMessageBox::No);
     QVERIFY(!pressedWhileAsked);

@@ -184,7 +184,8 @@ void TestTracksViewWidget::formAndDefaults()
     QCOMPARE(panel.showAll()->text(), QString("Show all associated trackables"));
     QVERIFY(panel.showAll()->isTristate());
     QCOMPARE(panel.table()->columnWidth(TracksViewModel::ColumnName), 150);
-    QCOMPARE(panel.table()->columnWidth(TracksViewModel::ColumnArea), 80);
+    // At least its default, wider where an area's name needs it.
+    QVERIFY(panel.table()->columnWidth(TracksViewModel::ColumnArea) >= 80);
     QVERIFY(panel.table()->horizontalHeader()->sectionsMovable());
     QVERIFY(panel.table()->acceptDrops());
     QCOMPARE(panel.action("action_delete_trackable")->shortcut(), QKeySequence("Del"));
