@@ -3,6 +3,7 @@
 #include "support/testenvironment.h"
 
 #include <QFile>
+#include <QSemaphore>
 #include <QTextCodec>
 #include <QtTest>
 
@@ -71,6 +72,32 @@ std::unique_ptr<CsvReadThread> runReader(const QString &path, int pieceBytes, QC
 }
 
 } // namespace
+
+// A reader that waits in its first piece until let go.
+class HeldReader : public CsvReadThread
+{
+public:
+    explicit HeldReader(const QString &path)
+        : CsvReadThread(path, QLatin1Char(','), QString(), 1000)
+    {
+    }
+    QSemaphore inFirstPiece;
+    QSemaphore stopAsked;
+
+protected:
+    Next takePiece(const char *data, qint64 size) override
+    {
+        if (!m_held) {
+            m_held = true;
+            inFirstPiece.release();
+            stopAsked.acquire();
+        }
+        return CsvReadThread::takePiece(data, size);
+    }
+
+private:
+    bool m_held = false;
+};
 
 class TestCsvReadThread : public QObject
 {
@@ -145,18 +172,21 @@ private slots:
         QCOMPARE(reader->takeRows(), expected.rows);
     }
 
-    // A stop ends the read before its next piece; what was read is let go.
+    // A stop ends the read before its next piece; what was read is let go. The reader is
+    // held in its first piece until the stop is asked for, so a fast disk cannot finish the
+    // file first.
     void stopsBeforeTheNextPiece()
     {
         QByteArray bytes;
         for (int row = 0; row < 20000; ++row)
             bytes += "Anchor " + QByteArray::number(row) + ",1,2,3\n";
         const QString path = writeFixture("long.csv", bytes);
-        CsvReadThread reader(path, QLatin1Char(','), QString(), 1000);
+        HeldReader reader(path);
         reader.setPieceBytes(16);
         reader.start();
-        QTRY_VERIFY(reader.bytesRead() > 0);
+        QVERIFY(reader.inFirstPiece.tryAcquire(1, 10000));
         reader.requestStop();
+        reader.stopAsked.release();
         QVERIFY(reader.wait(10000));
         QCOMPARE(reader.outcome(), FileReadThread::Outcome::Stopped);
         QVERIFY(reader.bytesRead() < reader.bytesTotal());
