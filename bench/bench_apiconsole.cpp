@@ -12,6 +12,7 @@
 // Then the masking alone, for 25,000 and 100,000 token lines and header fields: its cost per
 // character at the larger size over that at the smaller (1.0 for a cost linear in the text).
 
+#include "common/boundedtextfeed.h"
 #include "console/apiwidget.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
@@ -167,7 +168,10 @@ int main(int argc, char *argv[])
                 QCoreApplication::processEvents();
             }));
         }
-        if (!result->toPlainText().trimmed().endsWith(shownText.trimmed()))
+        // The pane shows the address, then the masked answer cut to what it lays out at once.
+        const QString pane = result->toPlainText();
+        const QString address = pane.section(QLatin1Char('\n'), 0, 0);
+        if (pane != BoundedTextFeed::cutForPane(address + QLatin1Char('\n') + shownText))
             out << "  the console did not show the answer\n";
         sim.server().clearRequestLog();
 
