@@ -103,6 +103,19 @@ QByteArray savedOnScreenOfWidth(QByteArray saved, int width)
     return saved;
 }
 
+// What a window framed by a window manager and maximised on a 1920 x 1080 screen keeps: the
+// size behind the maximised one filled that screen, its title bar included.
+QByteArray maximisedOnAWideScreen()
+{
+    QByteArray saved;
+    QDataStream stream(&saved, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_4_0);
+    const quint32 magic = 0x1D9D0CB;
+    stream << magic << quint16(3) << quint16(0) << QRect(0, 0, 1920, 1080) << QRect(1, 20, 1918, 1055)
+           << qint32(0) << quint8(1) << quint8(0) << qint32(1920) << QRect(0, 19, 1920, 1061);
+    return saved;
+}
+
 // The size the main window's form gives it, with the frame's border.
 QSize formSizeInFrame(const MainFrame &frame)
 {
@@ -245,16 +258,21 @@ private slots:
     // it fits the screen it is on, its title bar and its bottom on the screen.
     void restoredFromMaximisedFits()
     {
-        QWidget probe;
-        probe.setGeometry(QRect(0, 0, 1900, 1000));
-        probe.setWindowState(Qt::WindowMaximized);
-        QSettings().setValue(QStringLiteral("MainFrame/geometry"), savedOnScreenOfWidth(probe.saveGeometry(), 1920));
+        QSettings().setValue(QStringLiteral("MainFrame/geometry"), maximisedOnAWideScreen());
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         MainFrame frame;
         QVERIFY(startShown(frame));
         QTRY_VERIFY_WITH_TIMEOUT(frame.isMaximized(), 30000);
-        frame.showNormal();
-        QTRY_VERIFY_WITH_TIMEOUT(!frame.isMaximized(), 30000);
+        // Restored by the window manager, as a double click on the title bar does: it gives
+        // the window the size it kept behind the maximised one.
+        // A window manager takes requests about a window only once it manages it, and one
+        // just starting to may drop it: asked again until it acts.
+        QTRY_VERIFY_WITH_TIMEOUT(frame.frameGeometry() != frame.geometry(), 30000);
+        for (int ask = 0; ask < 15 && frame.isMaximized(); ++ask) {
+            QVERIFY(XvfbScreen::restoreByWindowManager(frame.winId()));
+            QTest::qWaitFor([&] { return !frame.isMaximized(); }, 2000);
+        }
+        QVERIFY(!frame.isMaximized());
         QTRY_VERIFY_WITH_TIMEOUT(frame.frameGeometry().top() < frame.geometry().top(), 30000);
         QTRY_VERIFY2_WITH_TIMEOUT(available.contains(frame.frameGeometry()),
                                   qPrintable(describe(frame.frameGeometry()) + QStringLiteral(" on ") + describe(available)),

@@ -30,6 +30,12 @@ public:
     // error(), when none is installed or it does not start.
     bool startWindowManager();
 
+    // Asks the window manager of this process's display to take the window out of its
+    // maximised state, as a pager or a double click on the title bar does: the manager gives
+    // the window back the size it kept, not the application. False when the display has no
+    // connection.
+    static bool restoreByWindowManager(quintptr window);
+
     struct Run
     {
         int exitCode = -1;
