@@ -576,6 +576,8 @@ protected:
     // The connector of a schedule item among those of the markers its uids name (and the
     // object being drawn): without the scan of the whole scene getConnector makes.
     GraphicsScheduleItem *findConnectorOfEnds(const TDOAScheduleItem *item) const;
+    // The first in stacking order, topmost first, of the connectors that have the item.
+    GraphicsScheduleItem *topmostConnectorOf(const TDOAScheduleItem *item) const;
     // Appends the connectors of the shown schedule that name the anchor.
     void appendScheduleEdgesOf(const QString &anchorUid);
     // The schedule connectors, the last added first: the order in which the scene lets them

@@ -394,6 +394,30 @@ GraphicsScheduleItem *GraphicsScene::getConnector(const TDOAScheduleItem *item) 
 {
     if (!item)
         return nullptr;
+    // A connector hangs on the markers its item names: found there, a bulk update of
+    // thousands of items (a renumbered schedule) costs no look at every item of the plan
+    // per item.
+    if (GraphicsScheduleItem *connector = findConnectorOfEnds(item))
+        return connector;
+    // One whose item names other anchors since (an edit not yet applied to the plan) still
+    // hangs on the markers it had. The plan's items in stacking order cost a sort: they are
+    // asked for only when more than one connector has the item.
+    GraphicsScheduleItem *found = nullptr;
+    for (QGraphicsItem *candidate : unorderedItems()) {
+        if (candidate->type() != ScheduleItemType)
+            continue;
+        auto *connector = static_cast<GraphicsScheduleItem *>(candidate);
+        if (connector->getScheduleItem() != item)
+            continue;
+        if (found)
+            return topmostConnectorOf(item);
+        found = connector;
+    }
+    return found;
+}
+
+GraphicsScheduleItem *GraphicsScene::topmostConnectorOf(const TDOAScheduleItem *item) const
+{
     for (GraphicsScheduleItem *connector : getConnectors()) {
         if (connector->getScheduleItem() == item)
             return connector;

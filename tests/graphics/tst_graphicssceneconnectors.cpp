@@ -225,6 +225,7 @@ private slots:
     void editionModeBlocksEveryAnchor();
     void connectorsFollowTheModel();
     void anchorsNotOnThePlanGetNoConnector();
+    void lookupFindsWhatAScanOfThePlanFinds();
     void weakRefreshLeavesWhatARebuildWould();
     void doubleClickOpensTheAnchorDialog();
     void neighbourTextListsOverlappingMarkers_data();
@@ -541,6 +542,63 @@ void TestGraphicsSceneConnectors::anchorsNotOnThePlanGetNoConnector()
     fixture.connect("D", "A");
     QVERIFY(fixture.scene()->getConnectors().isEmpty());
     QVERIFY(!fixture.scene()->appendScheduleEdge(unknown));
+}
+
+// The connector of an item is looked up on the markers the item names first: after every
+// step it is the one a look at every connector of the plan, topmost first, finds.
+void TestGraphicsSceneConnectors::lookupFindsWhatAScanOfThePlanFinds()
+{
+    Fixture fixture;
+    GraphicsScene *scene = fixture.scene();
+    QList<TDOAScheduleItem *> items{fixture.connect("A", "B"), fixture.connect("B", "C"), fixture.connect("C", "D"),
+                                    fixture.connect("D", "A"), fixture.connect("A", "A")};
+    const auto scanned = [&](const TDOAScheduleItem *item) -> GraphicsScheduleItem * {
+        for (GraphicsScheduleItem *connector : scene->getConnectors()) {
+            if (connector->getScheduleItem() == item)
+                return connector;
+        }
+        return nullptr;
+    };
+    const auto check = [&](const char *step) {
+        for (const TDOAScheduleItem *item : qAsConst(items)) {
+            QVERIFY2(scene->getConnector(item) == scanned(item),
+                     qPrintable(QStringLiteral("%1: %2>%3").arg(QLatin1String(step), fixture.name(item->getString("src_uid")),
+                                                               fixture.name(item->getString("dst_uid")))));
+        }
+    };
+    check("drawn");
+    QVERIFY(scene->getConnector(items.first()));
+
+    // An item that names other anchors before the plan is told still has its connector.
+    items[0]->insert("dst_uid", fixture.anchor("C")->getUID());
+    check("end edited, plan not told");
+    QVERIFY(scene->getConnector(items[0]));
+    fixture.tdoa()->updateScheduleItem(items[0]);
+    check("end edited");
+    QCOMPARE(scene->getConnector(items[0])->getNodeItem2(), fixture.marker("C"));
+    items[1]->insert("src_uid", QStringLiteral("nobody"));
+    items[1]->insert("dst_uid", fixture.anchor("E")->getUID()); // the Annex
+    check("ends off the plan, plan not told");
+    QVERIFY(scene->getConnector(items[1]));
+
+    items[2]->swap();
+    fixture.tdoa()->updateScheduleItem(items[2]);
+    check("swapped");
+
+    action("action_show_schedule_edges")->setChecked(false);
+    check("hidden");
+    action("action_show_schedule_edges")->setChecked(true);
+    check("shown again");
+
+    GraphicsScheduleItem *drawing = scene->createNewConnectorWithSrcAnchor(fixture.anchor("B"));
+    items.append(drawing->getScheduleItem());
+    check("being drawn");
+    QCOMPARE(scene->getConnector(drawing->getScheduleItem()), drawing);
+    scene->deleteNewObject();
+    items.removeLast();
+
+    fixture.tdoa()->removeScheduleItem(items.takeAt(3));
+    check("one removed");
 }
 
 void TestGraphicsSceneConnectors::weakRefreshLeavesWhatARebuildWould()
