@@ -146,7 +146,7 @@ QMap<QString, QStringList> serverContent(const SimState::Project &project, const
     return content;
 }
 
-QStringList owedItems(Document *document)
+QStringList owedItems(Document *document, bool coverage)
 {
     QStringList owed;
     const auto check = [&owed](const auto &items) {
@@ -167,8 +167,10 @@ QStringList owedItems(Document *document)
     check(nodes->getAllTracks());
     check(nodes->getAllNodes());
     check(document->getZoneModel()->getZones());
-    check(document->getCoverageModel()->getAllLayers());
-    check(document->getITDiagramModel()->getAllItems().values());
+    if (coverage) {
+        check(document->getCoverageModel()->getAllLayers());
+        check(document->getITDiagramModel()->getAllItems().values());
+    }
     return owed;
 }
 
