@@ -1,9 +1,13 @@
 #include "storage/uploadtransfer.h"
 
 #include "document/anchor.h"
+#include "document/coveragelayer.h"
+#include "document/coveragemodel.h"
 #include "document/datanode.h"
 #include "document/document.h"
 #include "document/floorplan.h"
+#include "document/itdiagramitem.h"
+#include "document/itdiagrammodel.h"
 #include "document/location.h"
 #include "document/nodeassociation.h"
 #include "document/nodesmodel.h"
@@ -212,6 +216,16 @@ bool UploadTransfer::markOwed()
         return zone->getSubLocationUID().isEmpty() || selfZones.contains(zone->getUID());
     });
     flagOwed(document->getTDOAModel()->getAllSchedules(), schedules);
+    // This job leaves coverage and the IT diagram alone, and so does a recovered copy that
+    // completes it: a layer read from a file counts as new and would reach the server twice.
+    const auto owesNothing = [](const auto &items) {
+        for (IProperties *item : items) {
+            if (item)
+                item->setChangedFlags(item->isDeleted() ? IProperties::InsertedFlag | IProperties::DeletedFlag : 0);
+        }
+    };
+    owesNothing(document->getCoverageModel()->getAllLayers());
+    owesNothing(document->getITDiagramModel()->getAllItems().values());
     // Each association is owed until the associations step finds it on the server or opens it.
     for (Anchor *anchor : ownAnchors)
         AssociationSync::setPending(anchor, !anchor->isDeleted() && anchor->getChildNode());

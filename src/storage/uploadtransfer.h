@@ -39,7 +39,8 @@ class TrackableObject;
 // Before the first request every item to send is flagged inserted when the server lacks its
 // uid and updated when the server has it (deleted items are flagged inserted and deleted: this
 // job never deletes), and every anchor and trackable with a radio node carries
-// AssociationSync::PendingFlag. An item the server took, or found holding all its properties,
+// AssociationSync::PendingFlag; coverage layers and IT-diagram items, which this job does not
+// send, owe nothing. An item the server took, or found holding all its properties,
 // loses its inserted and updated flags; an owner whose association the server holds, or keeps
 // for another owner, loses its pending flag. The flags are derived from the chosen project at
 // every run, so a run into another project than the last one owes that project everything it

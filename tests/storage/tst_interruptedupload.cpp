@@ -50,8 +50,7 @@ const QString kSameDocument = QStringLiteral("again");
 const QString kRecovered = QStringLiteral("recovered");
 const QString kOtherProject = QStringLiteral("into another project");
 
-// The collections a file project's upload fills: a recovered upload sends coverage and the IT
-// diagram as well, which a file project's upload leaves alone.
+// The collections a file project's upload fills.
 const QStringList kUploadedCollections{"locations", "sublocations", "floorplans",   "win_anchors",  "trackable_objects",
                                        "nodes",     "zones",        "tdoa_schedules", "associations"};
 
@@ -139,7 +138,7 @@ void TestInterruptedUpload::initTestCase()
     UploadTransfer upload(file.get());
     const TransferRun uploaded = runTransfer(&upload);
     QVERIFY2(uploaded.ok && uploaded.errorsAt(ApiError::Error).isEmpty(), qPrintable(uploaded.errors.join('\n')));
-    QCOMPARE(UploadEdits::owedItems(file.get(), false), QStringList());
+    QCOMPARE(UploadEdits::owedItems(file.get()), QStringList());
     m_cleanFileUpload = uploadedContent(*m_sim.server().state().project(m_target));
     QCOMPARE(m_cleanFileUpload.value("win_anchors").filter("new D-anchor").size(), kNewAnchors);
     QCOMPARE(m_cleanFileUpload.value("associations").filter(UploadEdits::newMac(1)).size(), 1);
@@ -339,7 +338,7 @@ void TestInterruptedUpload::interruptedFileUploadIsCompletedOnce()
     QVERIFY(first.finished);
     QVERIFY2(!first.ok || fault == kSlowAssociation, qPrintable(first.errors.join('\n')));
     // The project says what the server project has not confirmed.
-    QVERIFY(!UploadEdits::owedItems(document.get(), false).isEmpty());
+    QVERIFY(!UploadEdits::owedItems(document.get()).isEmpty());
     const QMap<QString, QStringList> partial = uploadedContent(*server.state().project(m_target));
     QCOMPARE(partial == m_cleanFileUpload, fault == kSlowAssociation);
 
@@ -359,7 +358,7 @@ void TestInterruptedUpload::interruptedFileUploadIsCompletedOnce()
     const TransferRun second = runTransfer(again.get(), 120000);
     QVERIFY2(second.ok, qPrintable(second.errors.join('\n')));
     QVERIFY2(second.errorsAt(ApiError::Error).isEmpty(), qPrintable(second.errors.join('\n')));
-    QCOMPARE(UploadEdits::owedItems(document.get(), retry == kRecovered), QStringList());
+    QCOMPARE(UploadEdits::owedItems(document.get()), QStringList());
 
     const SimState::Project &result = *server.state().project(uploadedTo);
     const QMap<QString, QStringList> content = uploadedContent(result);

@@ -146,7 +146,7 @@ QMap<QString, QStringList> serverContent(const SimState::Project &project, const
     return content;
 }
 
-QStringList owedItems(Document *document, bool coverage)
+QStringList owedItems(Document *document)
 {
     QStringList owed;
     const auto check = [&owed](const auto &items) {
@@ -167,10 +167,8 @@ QStringList owedItems(Document *document, bool coverage)
     check(nodes->getAllTracks());
     check(nodes->getAllNodes());
     check(document->getZoneModel()->getZones());
-    if (coverage) {
-        check(document->getCoverageModel()->getAllLayers());
-        check(document->getITDiagramModel()->getAllItems().values());
-    }
+    check(document->getCoverageModel()->getAllLayers());
+    check(document->getITDiagramModel()->getAllItems().values());
     return owed;
 }
 

@@ -31,8 +31,7 @@ QSet<QString> itemUids(const SimState::Project &project);
 QMap<QString, QStringList> serverContent(const SimState::Project &project, const QSet<QString> &knownUids);
 
 // The items whose flags still owe the server something (a change, or an association), as
-// "name (flags)"; an item inserted and deleted again owes nothing. Without coverage, the
-// coverage shapes and the IT diagram are left out (a file project's upload sends neither).
-QStringList owedItems(Document *document, bool coverage = true);
+// "name (flags)"; an item inserted and deleted again owes nothing.
+QStringList owedItems(Document *document);
 
 } // namespace UploadEdits
