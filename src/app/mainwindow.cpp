@@ -892,7 +892,9 @@ bool MainWindow::fetchServerProject(const IProperties &properties, bool ask)
 bool MainWindow::uploadProject(Document *document)
 {
     // When no upload happens, the project is still the unsaved file project: its auto-save
-    // files are its crash copy and stay. Only the project the wizard chose is forgotten.
+    // files are its crash copy and stay. Only the project the wizard chose is forgotten, which
+    // costs nothing that reached it: a file project's upload derives what it owes from the
+    // project chosen each time, so the next one may choose that project again or another.
     const auto forgetTarget = [document] {
         IProperties properties = document->getProperties();
         properties.remove(QLatin1String(kProjectTokenKey));

@@ -3,6 +3,7 @@
 #include "common/log.h"
 #include "common/utils.h"
 #include "document/anchor.h"
+#include "document/datanode.h"
 #include "document/nodesmodel.h"
 #include "document/tdoaschedule.h"
 #include "document/tdoascheduleitem.h"
@@ -505,6 +506,15 @@ void TDOAModel::setSettings(const TDOASettings &settings, bool notify)
 QList<Anchor *> TDOAModel::allAnchors() const
 {
     return m_nodesModel ? m_nodesModel->getAnchors() : QList<Anchor *>();
+}
+
+void TDOAModel::dropAnchor(const Anchor *anchor)
+{
+    if (!anchor)
+        return;
+    const DataNode *node = anchor->getChildNode();
+    if (m_settings.dropAnchor(anchor->getUID(), node ? node->getMac() : QString()))
+        emit EntityChanged(kTypeName);
 }
 
 QStringList TDOAModel::validate()

@@ -95,6 +95,9 @@ public:
     // anchors' sync configuration.
     TDOASettings &changeLsbVersion(const QList<Anchor *> &anchors, int version);
     void setSettings(const TDOASettings &settings, bool notify);
+    // An anchor deleted on the server leaves the device lists, which must not name it there
+    // nor here.
+    void dropAnchor(const Anchor *anchor);
     // The location-service checks over all anchors; repairs anchors listed twice.
     QStringList validate();
     QSet<QString> getMasterMacs() const;

@@ -627,3 +627,41 @@ QStringList TDOASettings::fixCrossLinks(const QList<Anchor *> &anchors)
     }
     return messages;
 }
+
+bool TDOASettings::dropAnchor(const QString &uid, const QString &mac)
+{
+    bool changed = false;
+    const auto without = [this, &changed](const QString &key, const QString &field, const QString &value) {
+        QVariantList kept;
+        const QVariantList entries = listValue(key);
+        for (const QVariant &entry : entries) {
+            if (!value.isEmpty() && entry.toMap().value(field).toString().compare(value, Qt::CaseInsensitive) == 0)
+                changed = true;
+            else
+                kept.append(entry);
+        }
+        return kept;
+    };
+    const QString anchorUid = QString::fromLatin1(kAnchorUid);
+    QVariantList masters = without(QString::fromLatin1(kMasters), anchorUid, uid);
+    QVariantList distributors = without(QString::fromLatin1(kDistributors), anchorUid, uid);
+    const QVariantList autoStart = without(QString::fromLatin1(kAutoStartDevices), QString::fromLatin1(kMac), mac);
+    const QString masterUid = QString::fromLatin1(kMasterUid);
+    for (QVariant &entry : distributors) {
+        QVariantMap distributor = entry.toMap();
+        if (!uid.isEmpty() && distributor.value(masterUid).toString() == uid) {
+            distributor.insert(masterUid, jsonNull());
+            entry = distributor;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return false;
+    if (contains(QString::fromLatin1(kMasters)))
+        insert(QString::fromLatin1(kMasters), masters);
+    if (contains(QString::fromLatin1(kDistributors)))
+        insert(QString::fromLatin1(kDistributors), distributors);
+    if (contains(QString::fromLatin1(kAutoStartDevices)))
+        insert(QString::fromLatin1(kAutoStartDevices), autoStart);
+    return true;
+}

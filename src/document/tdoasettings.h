@@ -95,6 +95,10 @@ public:
     // Removes anchors listed twice as master, twice as distributor, or as both (the
     // master entry wins), with one message per anchor found.
     QStringList fixCrossLinks(const QList<Anchor *> &anchors);
+    // Takes an anchor that is gone out of the device lists: its master or distributor entry
+    // (by uid) and its autostart entry (by its node's MAC, when it has one); a distributor
+    // whose master it was keeps its entry without a master. True when a list changed.
+    bool dropAnchor(const QString &uid, const QString &mac);
 
 private:
     QList<QVariant> listValue(const QString &key) const;

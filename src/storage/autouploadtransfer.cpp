@@ -25,6 +25,8 @@
 #include <QDebug>
 #include <QStringList>
 
+#include <type_traits>
+
 namespace {
 
 const QString kName = QStringLiteral("name");
@@ -128,8 +130,11 @@ AutoUploadTransfer::Request AutoUploadTransfer::send(Item *item, ApiError (ApiPr
         break;
     }
     const int reported = report(error);
-    if (reported <= ApiError::Warning)
+    if (reported <= ApiError::Warning) {
         markSent(item, request);
+        if (request == Delete)
+            deletedOnServer(item);
+    }
     if (level)
         *level = reported;
     return request;
@@ -175,7 +180,20 @@ bool AutoUploadTransfer::removeFromServer(Item *item, ApiError (ApiProject::*rem
     if (report(deleted((getApi()->*remove)(item))) >= ApiError::Error)
         return false;
     markSent(item, Delete);
+    deletedOnServer(item);
     return true;
+}
+
+template <class Item>
+void AutoUploadTransfer::deletedOnServer(Item *item)
+{
+    // The settings written at the end must not name an anchor the server no longer has.
+    if constexpr (std::is_same<Item, Anchor>::value) {
+        TDOAModel *tdoa = getDocument()->getTDOAModel();
+        runOnDocumentThread([tdoa, item] { tdoa->dropAnchor(item); });
+    } else {
+        Q_UNUSED(item)
+    }
 }
 
 bool AutoUploadTransfer::removeArea(SubLocation *area)

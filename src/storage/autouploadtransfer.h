@@ -98,6 +98,10 @@ private:
     // not on the server afterwards.
     template <class Item>
     bool removeFromServer(Item *item, ApiError (ApiProject::*remove)(Item *));
+    // After the server confirmed the item gone: what names it elsewhere in the project lets
+    // it go.
+    template <class Item>
+    void deletedOnServer(Item *item);
     // Deletes what the area holds, then the area when all of it is gone; true when the area is
     // not on the server afterwards.
     bool removeArea(SubLocation *area);

@@ -662,7 +662,13 @@ bool CommitTransfer::updateItem(FloorPlan *item)
 bool CommitTransfer::deleteItem(Anchor *item)
 {
     NodesModel *nodes = getDocument()->getNodesModel();
-    return deleteWith(item, [=] { return getApi()->deleteAnchor(item); }, [=] { nodes->deleteAnchor(item); });
+    TDOAModel *tdoa = getDocument()->getTDOAModel();
+    // Gone from the server: the settings written after the anchors must not name it.
+    return deleteWith(item, [=] { return getApi()->deleteAnchor(item); },
+                      [=] {
+                          tdoa->dropAnchor(item);
+                          nodes->deleteAnchor(item);
+                      });
 }
 
 bool CommitTransfer::insertItem(Anchor *item)

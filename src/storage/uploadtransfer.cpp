@@ -1,9 +1,13 @@
 #include "storage/uploadtransfer.h"
 
 #include "document/anchor.h"
+#include "document/coveragelayer.h"
+#include "document/coveragemodel.h"
 #include "document/datanode.h"
 #include "document/document.h"
 #include "document/floorplan.h"
+#include "document/itdiagramitem.h"
+#include "document/itdiagrammodel.h"
 #include "document/location.h"
 #include "document/nodeassociation.h"
 #include "document/nodesmodel.h"
@@ -16,6 +20,7 @@
 #include "document/zone.h"
 #include "document/zonemodel.h"
 #include "network/apiproject.h"
+#include "storage/associationsync.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -29,6 +34,12 @@ const QString kMacAddress = QStringLiteral("mac_address");
 const QString kWinUid = QStringLiteral("win_uid");
 const QString kObjUid = QStringLiteral("obj_uid");
 const int kStepCount = 10;
+
+// A plan without a picture is an area's empty placeholder: nothing to show on the server.
+bool isPlaceholderPlan(const FloorPlan *plan)
+{
+    return plan->getDisplayName().isEmpty() || plan->getFileName().isEmpty() || plan->getImageData().isNull();
+}
 } // namespace
 
 struct UploadTransfer::StepTexts {
@@ -83,7 +94,7 @@ void UploadTransfer::run()
     onStarted();
     bool ok = !isBreak();
     for (bool (UploadTransfer::*step)() :
-         {&UploadTransfer::saveLocations, &UploadTransfer::saveSubLocations, &UploadTransfer::saveFloorPlans,
+         {&UploadTransfer::markOwed, &UploadTransfer::saveLocations, &UploadTransfer::saveSubLocations, &UploadTransfer::saveFloorPlans,
           &UploadTransfer::saveAnchors, &UploadTransfer::saveTrackables, &UploadTransfer::saveNodes}) {
         if (!ok)
             break;
@@ -131,6 +142,100 @@ bool UploadTransfer::readList(const StepTexts &texts,
 }
 
 template <class T>
+bool UploadTransfer::readUids(const std::function<QHash<QString, T *>(QList<ApiError> *)> &read, QSet<QString> *uids)
+{
+    QList<ApiError> errors;
+    const QHash<QString, T *> items = read(&errors);
+    for (auto it = items.cbegin(); it != items.cend(); ++it)
+        uids->insert(it.key());
+    qDeleteAll(items);
+    return reportRead(errors);
+}
+
+template <class T>
+void UploadTransfer::flagOwed(const QList<T *> &items, const QSet<QString> &serverUids,
+                              const std::function<bool(const T *)> &passedOver)
+{
+    for (T *item : items) {
+        if (!item || (passedOver && passedOver(item)))
+            continue;
+        const int pending = item->getChangedFlags() & AssociationSync::PendingFlag;
+        int owed = IProperties::InsertedFlag | IProperties::DeletedFlag;
+        if (!item->isDeleted())
+            owed = serverUids.contains(item->getString(QStringLiteral("uid"))) ? IProperties::UpdatedFlag
+                                                                                : IProperties::InsertedFlag;
+        item->setChangedFlags(owed | pending);
+    }
+}
+
+void UploadTransfer::markSent(IProperties *item)
+{
+    item->setChangedFlags(item->getChangedFlags() & AssociationSync::PendingFlag);
+}
+
+bool UploadTransfer::markOwed()
+{
+    const QString text = tr("Compare with the server project...");
+    sendMessage2(text, true);
+    ApiProject *api = getApi();
+    QSet<QString> sites, areas, plans, anchors, trackables, nodes, zones, schedules;
+    const bool read =
+        readUids<Location>([api](QList<ApiError> *errors) { return api->readLocations(errors); }, &sites)
+        && readUids<SubLocation>([api](QList<ApiError> *errors) { return api->readSubLocations(errors); }, &areas)
+        && readUids<FloorPlan>([api](QList<ApiError> *errors) { return api->readFloorPlans(errors); }, &plans)
+        && readUids<Anchor>([api](QList<ApiError> *errors) { return api->readAnchors(errors); }, &anchors)
+        && readUids<TrackableObject>([api](QList<ApiError> *errors) { return api->readTrackables(errors); },
+                                     &trackables)
+        && readUids<DataNode>([api](QList<ApiError> *errors) { return api->readNodes(ApiProject::Uid, errors); },
+                              &nodes)
+        && readUids<Zone>([api](QList<ApiError> *errors) { return api->readZones(errors); }, &zones)
+        && readUids<TDOASchedule>([api](QList<ApiError> *errors) { return api->readSchedules(errors); }, &schedules);
+    if (!read)
+        return false;
+
+    Document *document = getDocument();
+    PlaceModel *places = document->getPlaceModel();
+    NodesModel *model = document->getNodesModel();
+    flagOwed(places->getLocations(), sites);
+    flagOwed(places->getSubLocations(), areas);
+    flagOwed<FloorPlan>(places->getFloorPlans(), plans,
+                        [](const FloorPlan *plan) { return isPlaceholderPlan(plan) || plan->getUID().isEmpty(); });
+    const QList<Anchor *> ownAnchors = model->getAnchors();
+    const QList<TrackableObject *> ownTrackables = model->getAllTracks();
+    flagOwed(ownAnchors, anchors);
+    flagOwed(ownTrackables, trackables);
+    flagOwed(model->getAllNodes(), nodes);
+    // A trackable's own zone travels inside it, and a zone without an area is nobody's to send.
+    QSet<QString> selfZones;
+    for (const TrackableObject *trackable : ownTrackables) {
+        const QString uid = trackable->getString(kSelfZoneUid);
+        if (!uid.isEmpty())
+            selfZones.insert(uid);
+    }
+    flagOwed<Zone>(document->getZoneModel()->getZones(), zones, [&selfZones](const Zone *zone) {
+        return zone->getSubLocationUID().isEmpty() || selfZones.contains(zone->getUID());
+    });
+    flagOwed(document->getTDOAModel()->getAllSchedules(), schedules);
+    // This job leaves coverage and the IT diagram alone, and so does a recovered copy that
+    // completes it: a layer read from a file counts as new and would reach the server twice.
+    const auto owesNothing = [](const auto &items) {
+        for (IProperties *item : items) {
+            if (item)
+                item->setChangedFlags(item->isDeleted() ? IProperties::InsertedFlag | IProperties::DeletedFlag : 0);
+        }
+    };
+    owesNothing(document->getCoverageModel()->getAllLayers());
+    owesNothing(document->getITDiagramModel()->getAllItems().values());
+    // Each association is owed until the associations step finds it on the server or opens it.
+    for (Anchor *anchor : ownAnchors)
+        AssociationSync::setPending(anchor, !anchor->isDeleted() && anchor->getChildNode());
+    for (TrackableObject *trackable : ownTrackables)
+        AssociationSync::setPending(trackable, !trackable->isDeleted() && trackable->getChildNode());
+    sendMessage2(text, false);
+    return true;
+}
+
+template <class T>
 bool UploadTransfer::sendItems(const StepTexts &texts, const QList<T *> &items, const QHash<QString, T *> &server,
                                const ItemRules<T> &rules)
 {
@@ -152,6 +257,8 @@ bool UploadTransfer::sendItems(const StepTexts &texts, const QList<T *> &items, 
             level = sendError(rules.insert(item));
             if (level >= rules.stopLevel)
                 return false;
+            if (level <= ApiError::Warning)
+                markSent(item);
             if (rules.inserted)
                 rules.inserted(item, uid, level);
             continue;
@@ -159,12 +266,16 @@ bool UploadTransfer::sendItems(const StepTexts &texts, const QList<T *> &items, 
         if (rules.known)
             rules.known->insert(uid);
         if (serverCopy->contains(item)) {
+            markSent(item);
             sendMessage1(texts.skip + name, i, count);
             continue;
         }
         sendMessage1(texts.update + name, i, count);
-        if (sendError(rules.update(item)) >= rules.stopLevel)
+        level = sendError(rules.update(item));
+        if (level >= rules.stopLevel)
             return false;
+        if (level <= ApiError::Warning)
+            markSent(item);
     }
     const int shown = rules.completeAsOne ? 1 : count;
     sendMessage1(texts.end, shown, shown);
@@ -226,10 +337,7 @@ bool UploadTransfer::saveFloorPlans()
         return false;
     ItemRules<FloorPlan> rules;
     rules.nameKey = QStringLiteral("display_name");
-    // A plan without a picture is an area's empty placeholder: nothing to show on the server.
-    rules.ignored = [](const FloorPlan *plan) {
-        return plan->getDisplayName().isEmpty() || plan->getFileName().isEmpty() || plan->getImageData().isNull();
-    };
+    rules.ignored = isPlaceholderPlan;
     rules.skipped = [this](const FloorPlan *plan) {
         return plan->getUID().isEmpty() || !placeUids.contains(plan->getSubLocationUID());
     };
@@ -265,12 +373,14 @@ ApiError UploadTransfer::insertTrackable(TrackableObject *trackable)
     const QVariant formerSelfZone = trackable->value(kSelfZoneUid);
     const bool hadBuffer = trackable->contains(kBuffer);
     const QVariant formerBuffer = trackable->value(kBuffer);
+    Zone *selfZone = nullptr;
     if (!selfZoneUid.isEmpty()) {
         const QList<Zone *> zones = getDocument()->getZoneModel()->getZones();
         const auto found = std::find_if(zones.cbegin(), zones.cend(),
                                         [&](const Zone *zone) { return zone->getUID() == selfZoneUid; });
         if (found != zones.cend() && !(*found)->isDeleted()) {
-            const Zone *zone = *found;
+            selfZone = *found;
+            const Zone *zone = selfZone;
             QHash<QString, QVariant> buffer;
             buffer.insert(QStringLiteral("active"), zone->value(QStringLiteral("active")));
             buffer.insert(QStringLiteral("shape"), zone->value(QStringLiteral("shape")));
@@ -293,6 +403,9 @@ ApiError UploadTransfer::insertTrackable(TrackableObject *trackable)
             trackable->insert(kBuffer, formerBuffer);
         else
             trackable->remove(kBuffer);
+    } else if (selfZone && error.getLevel() <= ApiError::Warning) {
+        // The zone reached the server inside its trackable.
+        markSent(selfZone);
     }
     return error;
 }
@@ -339,7 +452,14 @@ bool UploadTransfer::saveAssociations()
     QList<ApiError> errors;
     const QHash<QString, NodeAssociation *> server = getApi()->readAssociations(&errors);
     sendErrors(errors);
-    const QList<NodeAssociation *> local = getDocument()->getNodesModel()->getAssociations();
+    NodesModel *model = getDocument()->getNodesModel();
+    const QList<NodeAssociation *> local = model->getAssociations();
+    // The owners by uid, whose pending association is settled here.
+    QHash<QString, IProperties *> owners;
+    for (Anchor *anchor : model->getAnchors())
+        owners.insert(anchor->getUID(), anchor);
+    for (TrackableObject *trackable : model->getAllTracks())
+        owners.insert(trackable->getUID(), trackable);
     const int count = local.size();
     const QString object = getObjectDisplayName(QStringLiteral("Association"));
     for (int i = 0; i < count && !isBreak(); ++i) {
@@ -351,6 +471,7 @@ bool UploadTransfer::saveAssociations()
         const QString trackableUid = record->getString(kObjUid);
         if (mac.isEmpty() || (!objectUids.contains(anchorUid) && !objectUids.contains(trackableUid)))
             continue;
+        IProperties *owner = owners.value(anchorUid.isEmpty() ? trackableUid : anchorUid, nullptr);
         if (const NodeAssociation *existing = server.value(mac, nullptr)) {
             if (existing->getString(kWinUid) == anchorUid && existing->getString(kObjUid) == trackableUid) {
                 sendMessage1(tr("Skip association: ") + mac, i, count);
@@ -360,10 +481,15 @@ bool UploadTransfer::saveAssociations()
                 sendError(ApiError(tr("Association already opened"), object, mac, ApiError::Warning, ApiError::Open,
                                    itemRecord(existing)));
             }
+            // Either way the server holds what it is going to hold: nothing is owed any more.
+            if (owner)
+                AssociationSync::setPending(owner, false);
             continue;
         }
-        sendError(anchorUid.isEmpty() ? getApi()->openToAssociation(trackableUid, mac)
-                                      : getApi()->openWinAssociation(anchorUid, mac));
+        const int level = sendError(anchorUid.isEmpty() ? getApi()->openToAssociation(trackableUid, mac)
+                                                        : getApi()->openWinAssociation(anchorUid, mac));
+        if (owner && level <= ApiError::Warning)
+            AssociationSync::setPending(owner, false);
     }
     qDeleteAll(server);
     qDeleteAll(local);

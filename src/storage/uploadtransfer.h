@@ -31,6 +31,20 @@ class TrackableObject;
 //
 // A list that cannot be read ends the run as failed instead of being taken for an empty
 // list: everything would then be posted again as new items, doubling the server project.
+//
+// What the server project lacks is written into the items' change flags before anything is
+// sent, and each item is marked as the server takes it: an upload that ends part-way (an
+// error, a stop, a signal) leaves a project, and an auto-save of it, that says what is still
+// owed to that project, and a recovered copy completes it without posting anything twice.
+// Before the first request every item to send is flagged inserted when the server lacks its
+// uid and updated when the server has it (deleted items are flagged inserted and deleted: this
+// job never deletes), and every anchor and trackable with a radio node carries
+// AssociationSync::PendingFlag; coverage layers and IT-diagram items, which this job does not
+// send, owe nothing. An item the server took, or found holding all its properties,
+// loses its inserted and updated flags; an owner whose association the server holds, or keeps
+// for another owner, loses its pending flag. The flags are derived from the chosen project at
+// every run, so a run into another project than the last one owes that project everything it
+// lacks.
 class UploadTransfer : public ITransfer
 {
     Q_OBJECT
@@ -44,6 +58,7 @@ protected:
     void run() override;
 
     // Each step returns false when the run must end.
+    bool markOwed();
     bool saveLocations();
     bool saveSubLocations();
     bool saveFloorPlans();
@@ -69,6 +84,15 @@ private:
     template <class T>
     bool sendItems(const StepTexts &texts, const QList<T *> &items, const QHash<QString, T *> &server,
                    const ItemRules<T> &rules);
+    // The uids of the server's items of one kind; false when the list could not be read.
+    template <class T>
+    bool readUids(const std::function<QHash<QString, T *>(QList<ApiError> *)> &read, QSet<QString> *uids);
+    // Every item but those passed over flagged as owed to a server holding the given uids.
+    template <class T>
+    static void flagOwed(const QList<T *> &items, const QSet<QString> &serverUids,
+                         const std::function<bool(const T *)> &passedOver = {});
+    // The server has the item as the document has it now; an association still owed stays so.
+    static void markSent(IProperties *item);
     ApiError insertTrackable(TrackableObject *trackable);
     void clearServerLists();
 

@@ -36,10 +36,11 @@
 #include <memory>
 
 // "Save to server" ended by a termination signal, for real: the application in a process of
-// its own, the server in this one. A commit whose association answers are slow, and the
-// upload of a recovered project, are told to end part-way; the next start recovers the crash
-// copy the signal wrote and saves it to the server. The server then holds what a commit of
-// the same edits holds when nothing ends it: every item once, every association once.
+// its own, the server in this one. A commit whose association answers are slow, the upload of
+// a recovered project and the upload of a file project are told to end part-way; the next
+// start recovers the crash copy the signal wrote and saves it to the server. The server then
+// holds what a commit of the same edits holds when nothing ends it: every item once, every
+// association once.
 
 namespace {
 
@@ -134,7 +135,8 @@ class SignalChecks : public QObject
 private slots:
     // The application's run as main runs it: "commit" downloads the demo, imports new anchors
     // and saves to the server; "recovered" recovers the crash copy the parent left and saves it
-    // to the server. The parent ends it with a signal meanwhile.
+    // to the server; "file" opens the project file the parent names, imports new anchors and
+    // uploads it. The parent ends it with a signal meanwhile.
     void saveUntilSignalled()
     {
         const QString kind = screenCheckArguments().value(0);
@@ -152,6 +154,12 @@ private slots:
             Document *document = DocumentsManager::Instance()->getCurrentDocument();
             QVERIFY(document);
             QVERIFY(UploadEdits::apply(document, kNewAnchors, false));
+        } else if (kind == QLatin1String("file")) {
+            QVERIFY(window->openProject(screenCheckArguments().value(1), false));
+            Document *document = DocumentsManager::Instance()->getCurrentDocument();
+            QVERIFY(document && document->isLoadFromFile());
+            QVERIFY(UploadEdits::apply(document, kNewAnchors, false));
+            answerUploadWizard(script, server);
         } else {
             HomeScreenCloser home;
             window->start();
@@ -287,7 +295,7 @@ private slots:
 private:
     // The demo as downloaded and edited here, current for the auto-save service; null when
     // that failed.
-    std::unique_ptr<Document> downloadAndEdit();
+    std::unique_ptr<Document> downloadAndEdit(int newAnchors = kNewAnchors);
     void resetServer();
 
     SimFixture m_sim;
@@ -329,7 +337,7 @@ void TestSignalledUpload::resetServer()
     *m_sim.server().state().project(m_project) = m_seeded;
 }
 
-std::unique_ptr<Document> TestSignalledUpload::downloadAndEdit()
+std::unique_ptr<Document> TestSignalledUpload::downloadAndEdit(int newAnchors)
 {
     resetServer();
     auto document = std::make_unique<Document>();
@@ -344,7 +352,7 @@ std::unique_ptr<Document> TestSignalledUpload::downloadAndEdit()
         return nullptr;
     }
     document->setLoadFromServer();
-    return UploadEdits::apply(document.get(), kNewAnchors, false) ? std::move(document) : nullptr;
+    return UploadEdits::apply(document.get(), newAnchors, false) ? std::move(document) : nullptr;
 }
 
 void TestSignalledUpload::signalledSaveIsCompletedOnce_data()
@@ -352,6 +360,7 @@ void TestSignalledUpload::signalledSaveIsCompletedOnce_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("commit with slow association answers") << "commit";
     QTest::newRow("upload of a recovered project") << "recovered";
+    QTest::newRow("upload of a file project") << "file";
 }
 
 void TestSignalledUpload::signalledSaveIsCompletedOnce()
@@ -361,12 +370,13 @@ void TestSignalledUpload::signalledSaveIsCompletedOnce()
     SimServer &server = m_sim.server();
     QString signalAt;
     int signalAfter = 0;
+    QString arguments = kind;
     if (kind == QLatin1String("commit")) {
         // Every association answers 4 s late: the program is told to end while it waits.
         server.addFault(SimFault::delay("POST", "api/anchor_assoc/", 4000));
         signalAt = QStringLiteral("/api/anchor_assoc/");
         signalAfter = 1;
-    } else {
+    } else if (kind == QLatin1String("recovered")) {
         // The crash copy of an earlier session holding the edits.
         std::unique_ptr<Document> edited = downloadAndEdit();
         QVERIFY(edited);
@@ -378,10 +388,20 @@ void TestSignalledUpload::signalledSaveIsCompletedOnce()
         server.addFault(SimFault::delay("POST", "api/anchors/", 200));
         signalAt = QStringLiteral("/api/anchors/");
         signalAfter = kSignalAtAnchor;
+    } else {
+        // The demo saved to a file, uploaded into the project it came from: it merges.
+        std::unique_ptr<Document> downloaded = downloadAndEdit(0);
+        QVERIFY(downloaded);
+        const QString path = TestEnvironment::rootPath() + QStringLiteral("/demo.ktv");
+        QVERIFY(saveToFile(downloaded.get(), path));
+        arguments += QLatin1Char(' ') + path;
+        server.addFault(SimFault::delay("POST", "api/anchors/", 200));
+        signalAt = QStringLiteral("/api/anchors/");
+        signalAfter = kSignalAtAnchor;
     }
 
     {
-        Child application(QStringLiteral("saveUntilSignalled ") + kind, m_link);
+        Child application(QStringLiteral("saveUntilSignalled ") + arguments, m_link);
         int seen = 0;
         QMetaObject::Connection watch =
             connect(&server, &SimServer::requestReceived, this, [&](const SimRequest &request) {

@@ -14,6 +14,7 @@
 #include "document/sublocation.h"
 #include "document/tdoamodel.h"
 #include "document/tdoaschedule.h"
+#include "document/tdoasettings.h"
 #include "document/trackableobject.h"
 #include "document/zone.h"
 #include "document/zonemodel.h"
@@ -181,6 +182,8 @@ private slots:
     void recoveredUploadLeavesTheServerAsACommit();
     void recoveredUploadThenDownloadIsClean_data();
     void recoveredUploadThenDownloadIsClean();
+    void syncAnchorsLeaveTheSettingsWithTheirArea_data();
+    void syncAnchorsLeaveTheSettingsWithTheirArea();
 
 private:
     // The demo as downloaded, with one anchor dragged and one coverage shape widened, and for
@@ -400,6 +403,68 @@ void TestRecoveredUpload::recoveredUploadThenDownloadIsClean()
         QCOMPARE(outcome.leftInDeletedArea, QStringList());
     else
         QVERIFY(!outcome.leftInDeletedArea.isEmpty());
+}
+
+void TestRecoveredUpload::syncAnchorsLeaveTheSettingsWithTheirArea_data()
+{
+    QTest::addColumn<bool>("recovered");
+    QTest::newRow("commit") << false;
+    QTest::newRow("recovered upload") << true;
+}
+
+// The ground floor holds the demo's master and distributors. Deleted with its anchors and
+// saved to the server, it takes them out of the device lists, on the server and in the
+// project, and the settings written name no anchor that is gone.
+void TestRecoveredUpload::syncAnchorsLeaveTheSettingsWithTheirArea()
+{
+    QFETCH(bool, recovered);
+    *m_sim.server().state().project(m_project) = m_seeded;
+    auto document = std::make_unique<Document>();
+    m_sim.bindDemoDocument(document.get(), m_project);
+    DownloadTransfer download(document.get());
+    QVERIFY(runTransfer(&download).ok);
+    document->setLoadFromServer();
+    SubLocation *groundFloor = areaNamed(document.get(), kGroundFloor);
+    QVERIFY(groundFloor);
+    QSet<QString> gone;
+    for (const Anchor *anchor : document->getNodesModel()->getAnchors()) {
+        if (anchor->getSubLocationUID() == groundFloor->getUID())
+            gone.insert(anchor->getUID());
+    }
+    const TDOASettings &before = document->getTDOAModel()->getSettings();
+    QCOMPARE(before.getMastersVariant().size(), 1);
+    QVERIFY(!before.getDistributorsVariant().isEmpty());
+    groundFloor->setDeleteFlag(true);
+    document->getPlaceModel()->updateSubLocation(groundFloor);
+
+    const QString path = AutoSaveService::GetInstance()->getPath(AutoSaveService::AutoSaveFile);
+    std::unique_ptr<ITransfer> job;
+    if (recovered) {
+        AutoSaveTransfer save(document.get(), path);
+        save.start();
+        QVERIFY(save.wait(30000) && save.isCommitted());
+        document = std::make_unique<Document>();
+        document->setFilePath(path);
+        LoadFileTransfer load(document.get());
+        QVERIFY(runTransfer(&load).ok);
+        m_sim.bindDemoDocument(document.get(), m_project);
+        job = std::make_unique<AutoUploadTransfer>(document.get());
+    } else {
+        job = std::make_unique<CommitTransfer>(document.get());
+    }
+    const TransferRun run = runTransfer(job.get());
+    QFile::remove(path);
+    QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+    QVERIFY2(run.errors.filter("list of").isEmpty(), qPrintable(run.errors.join('\n')));
+
+    const QJsonObject stored = m_sim.server().state().project(m_project)->tdoaSettings.value("values").toObject();
+    const TDOASettings &after = document->getTDOAModel()->getSettings();
+    const QList<QVariant> kept = after.getMastersVariant() + after.getDistributorsVariant();
+    QVERIFY(kept.isEmpty());
+    for (const char *list : {"masters", "distributors"}) {
+        for (const QJsonValue &entry : stored.value(QLatin1String(list)).toArray())
+            QVERIFY2(!gone.contains(entry.toObject().value("anchor_uid").toString()), list);
+    }
 }
 
 MORVANDE_TEST_MAIN(TestRecoveredUpload)

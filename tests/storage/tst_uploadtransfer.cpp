@@ -12,10 +12,13 @@
 #include "document/zone.h"
 #include "document/zonemodel.h"
 #include "network/networkmanager.h"
+#include "storage/associationsync.h"
 #include "storage/uploadtransfer.h"
 #include "support/nodeitemfactory.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
+
+#include "simserver/simfault.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -226,6 +229,58 @@ private slots:
         QVERIFY(settingsWritten(server));
     }
 
+    // An upload that ends part-way leaves the project saying what the server project still
+    // lacks: what the server took, or already held alike, is marked sent (with the server's
+    // uid), what it refused or was never reached stays owed, and an association stays owed
+    // until it is opened. Loaded from a file, nothing was flagged before the upload.
+    void marksWhatTheServerTookAndOwesTheRest()
+    {
+        SimFixture sim;
+        QVERIFY(startWithSettings(sim));
+        SimServer &server = sim.server();
+        server.addItem(sim.projectUid(), "locations", {{"uid", "S1"}, {"name", "Plant"}});
+        server.addItem(sim.projectUid(), "sublocations", {{"uid", "A1"}, {"name", "Hall before"}, {"location_uid", "S1"}});
+        Document document;
+        sim.bindDocument(&document);
+        PlaceModel *places = document.getPlaceModel();
+        Location *site = places->insertLocation();
+        site->insert("uid", "S1");
+        site->insert("name", "Plant");
+        SubLocation *hall = places->insertSubLocation(site);
+        hall->insert("uid", "A1");
+        hall->insert("name", "Hall");
+        NodesModel *nodes = document.getNodesModel();
+        QList<Anchor *> anchors;
+        for (int i = 1; i <= 3; ++i) {
+            anchors << NodeItemFactory::anchor(QStringLiteral("a%1").arg(i), QStringLiteral("local-a%1").arg(i), "A1");
+            nodes->insertAnchor(anchors.last(), true);
+            nodes->insertNode(NodeItemFactory::node(QStringLiteral("N%1").arg(i), QStringLiteral("M%1").arg(i)), true);
+            nodes->createAssociation(anchors.last(), QStringLiteral("M%1").arg(i));
+        }
+        TrackableObject *trackable = NodeItemFactory::trackable("t1", "local-t1");
+        nodes->insertTrack(trackable, true);
+        // As a project read from a file: nothing flagged.
+        for (IProperties *item : QList<IProperties *>{site, hall, anchors.at(0), anchors.at(1), anchors.at(2), trackable})
+            item->setChangedFlags(0);
+        for (DataNode *node : nodes->getAllNodes())
+            node->setChangedFlags(0);
+        server.addFault(SimFault::withStatusAfter("POST", "api/anchors/", 500, 1));
+
+        const Run run = upload(&document);
+        QVERIFY(run.finished);
+        QVERIFY(!run.ok);
+        const int pending = AssociationSync::PendingFlag;
+        QCOMPARE(site->getChangedFlags(), 0);
+        QCOMPARE(hall->getChangedFlags(), 0);
+        QVERIFY(anchors.at(0)->getUID() != "local-a1");
+        QCOMPARE(anchors.at(0)->getChangedFlags(), pending);
+        QCOMPARE(anchors.at(1)->getChangedFlags(), IProperties::InsertedFlag | pending);
+        QCOMPARE(anchors.at(2)->getChangedFlags(), IProperties::InsertedFlag | pending);
+        QCOMPARE(trackable->getChangedFlags(), int(IProperties::InsertedFlag));
+        for (const DataNode *node : nodes->getAllNodes())
+            QCOMPARE(node->getChangedFlags(), int(IProperties::InsertedFlag));
+    }
+
     // What is flagged deleted is skipped, and so is everything below a site or area that
     // did not reach the server.
     void skipsDeletedItemsAndTheirChildren()
@@ -406,7 +461,8 @@ private slots:
         QCOMPARE(int(run.records.first().getLevel()), int(ApiError::Critical));
         QVERIFY(!run.lines.contains("Upload trackables comlete... 1/1"));
         QVERIFY(!settingsWritten(sim.server()));
-        QCOMPARE(sim.server().requests("GET", "api/nodes/").size(), 0);
+        // The run ended with the trackables step.
+        QVERIFY(!hasLine(run, "Read nodes..."));
     }
 
     // Associations: an identical one is passed over, one the server gives another anchor is

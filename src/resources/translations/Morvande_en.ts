@@ -10738,6 +10738,10 @@ Error: %2</translation>
         <source>Upload TDOA settings comlete...</source>
         <translation>Upload TDOA settings complete...</translation>
     </message>
+    <message>
+        <source>Compare with the server project...</source>
+        <translation>Compare with the server project...</translation>
+    </message>
 </context>
 <context>
     <name>VerifyNodesDialog</name>
