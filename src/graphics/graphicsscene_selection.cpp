@@ -176,6 +176,10 @@ void GraphicsScene::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
 {
     if (m_mode != eNormalMode)
         return;
+    // An edit met by a reload still making its markers: the reload ends first, as it would
+    // have had it been made at once.
+    if (code != Refresh && code != Clear)
+        finishPendingMarkers();
     switch (code) {
     case Select:
         selectGraphicsNodes(anchor);
@@ -221,6 +225,7 @@ void GraphicsScene::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
     case Clear:
         // Sent before the anchors are destroyed: no item may keep pointing at one. The object
         // being drawn may hang on an anchor marker and goes first.
+        dropPendingMarkers();
         clearScheduleEdges();
         deleteNewObject();
         graphicsAnchorDeleteAll();
@@ -232,9 +237,7 @@ void GraphicsScene::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
         for (QGraphicsItem *item : selectedItems())
             item->setSelected(false);
         clearScheduleEdges();
-        refreshAnchors(true);
-        refreshScheduleEdges(false);
-        refreshParentItems();
+        reloadAnchorMarkers();
         updateAnchorActions();
         break;
     }

@@ -176,6 +176,34 @@ private slots:
     }
 };
 
+// What a scene shows of the anchors, in stacking order (lowest first): each marker, schedule
+// connector and parent link with its place, stacking value, selection and texts or ends.
+QStringList anchorLayer(const QGraphicsScene &scene)
+{
+    const auto uidOf = [](const GraphicsAnchorItem *marker) { return marker ? marker->getUID() : QStringLiteral("-"); };
+    QStringList lines;
+    for (const QGraphicsItem *item : scene.items(Qt::AscendingOrder)) {
+        QString line = QStringLiteral("%1 at %2,%3 z %4%5%6")
+                               .arg(item->type())
+                               .arg(item->pos().x())
+                               .arg(item->pos().y())
+                               .arg(item->zValue())
+                               .arg(item->isSelected() ? QStringLiteral(" selected") : QString())
+                               .arg(item->isVisible() ? QString() : QStringLiteral(" hidden"));
+        if (item->type() == AnchorItemType) {
+            const auto *marker = static_cast<const GraphicsAnchorItem *>(item);
+            line += QStringLiteral(" %1 \"%2\"").arg(marker->getUID(), marker->getLabel()->toPlainText());
+        } else if (item->type() == ScheduleItemType || item->type() == ConnectorItemType) {
+            const auto *link = static_cast<const GraphicsConnectorItem *>(item);
+            line += QStringLiteral(" %1 -> %2").arg(uidOf(link->getNodeItem1()), uidOf(link->getNodeItem2()));
+        } else {
+            continue;
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
 int runAppendShot(const QString &arguments)
 {
     AppendShot shot;
@@ -195,6 +223,8 @@ private slots:
     void markersFollowTheModel();
     void clearingTheModelLeavesNoAnchorItem();
     void reloadRebuildsTheMarkers();
+    void reloadInSlicesEndsAsAReloadAtOnce_data();
+    void reloadInSlicesEndsAsAReloadAtOnce();
     void lookups();
     void parentLinkPerAnchor();
     void appendAnchor_data();
@@ -308,6 +338,103 @@ void TestGraphicsSceneAnchors::reloadRebuildsTheMarkers()
     emit fixture.nodes()->NotifyAnchorEvent(Refresh, nullptr);
     QCOMPARE(fixture.shown(), (QStringList{"A1", "A2", "B1"}));
     QVERIFY(fixture.scene.selectedItems().isEmpty());
+}
+
+void TestGraphicsSceneAnchors::reloadInSlicesEndsAsAReloadAtOnce_data()
+{
+    QTest::addColumn<QString>("midway");
+    QTest::newRow("left to its slices") << QString();
+    QTest::newRow("a selection midway") << QStringLiteral("select");
+    QTest::newRow("an anchor moved midway") << QStringLiteral("move");
+    QTest::newRow("an anchor removed midway") << QStringLiteral("remove");
+}
+
+// A plan of thousands of anchors after an import: the model's edits were held, then one Refresh.
+// The scene that makes its markers a slice at a time ends as a scene built at once from the
+// same model: every marker, connector and parent link, their places, texts, selection and
+// stacking order; an edit that arrives before the last slice is met as after a reload at once.
+void TestGraphicsSceneAnchors::reloadInSlicesEndsAsAReloadAtOnce()
+{
+    QFETCH(QString, midway);
+    constexpr int kAnchors = 3000;
+    QString json = QStringLiteral("{\"anchors\": [");
+    for (int index = 0; index < kAnchors; ++index) {
+        json += QStringLiteral("%1{\"name\": \"A%2\", \"area\": \"Hall\", \"mac\": \"00AA%3\", \"x\": %4, \"y\": %5}")
+                        .arg(index ? QStringLiteral(",") : QString())
+                        .arg(index)
+                        .arg(index, 12, 16, QLatin1Char('0'))
+                        .arg(index % 60 * 100)
+                        .arg(index / 60 * 100);
+    }
+    json += QStringLiteral("]}");
+    Fixture fixture(json.toUtf8().constData());
+    NodesModel *nodes = fixture.nodes();
+    action("action_show_parents")->setChecked(true);
+    action("action_show_schedule_edges")->setChecked(true);
+    fixture.scene.onShowConnectors(true);
+    fixture.item("A5")->setSelected(true);
+
+    // The import's edits, unseen by the scene: a new anchor whose node reports A7's as its
+    // parent, one moved, one renamed, one hidden, and connectors to the new anchor and between
+    // two old ones.
+    nodes->beginBulkChange();
+    auto *added = new Anchor();
+    added->setName(QStringLiteral("New"));
+    added->setSubLocationUID(fixture.anchor("A1")->getSubLocationUID());
+    added->insert("loc_x", 250);
+    added->insert("loc_y", 350);
+    nodes->insertAnchor(added, true);
+    auto *node = new DataNode();
+    node->insert("mac_address", QStringLiteral("00BB000000000001"));
+    node->insert("parent_mac_address", fixture.anchor("A7")->getChildNode()->getMac());
+    nodes->insertNode(node, true);
+    nodes->createAssociation(added, node);
+    fixture.anchor("A2")->insert("loc_x", 4321);
+    fixture.anchor("A3")->setName(QStringLiteral("Renamed"));
+    fixture.anchor("A4")->setShowInGraph(false);
+    TDOAModel *tdoa = fixture.document->getTDOAModel();
+    auto *schedule = new TDOASchedule;
+    schedule->setName(QStringLiteral("S"));
+    tdoa->insertSchedule(schedule);
+    tdoa->selectSchedule(schedule);
+    for (const auto &ends : {qMakePair(QStringLiteral("A1"), added->getUID()),
+                             qMakePair(QStringLiteral("A8"), QStringLiteral("A9"))}) {
+        auto *connector = new TDOAScheduleItem(nullptr);
+        connector->insert("src_uid", ends.first);
+        connector->insert("dst_uid", ends.second);
+        tdoa->insertScheduleItem(connector);
+    }
+    nodes->endBulkChange();
+
+    emit nodes->NotifyAnchorEvent(Refresh, nullptr);
+    QVERIFY(fixture.scene.hasPendingMarkers());
+    QVERIFY(fixture.count(AnchorItemType) < kAnchors);
+    if (midway == QLatin1String("select")) {
+        nodes->setSelectedAnchors(this, {fixture.anchor("A6"), added});
+    } else if (midway == QLatin1String("move")) {
+        Anchor *moved = fixture.anchor("A2999");
+        moved->insert("loc_x", 1234);
+        nodes->updateAnchor(moved, false);
+    } else if (midway == QLatin1String("remove")) {
+        nodes->removeAnchor(fixture.anchor("A9"), true);
+    }
+    QTRY_VERIFY(!fixture.scene.hasPendingMarkers());
+
+    // The same model shown by a scene that builds its plan at once.
+    Scene atOnce;
+    atOnce.setDocument(fixture.document.get());
+    atOnce.setFloorPlan(DocumentBuilder::plan(fixture.document.get(), "Hall"));
+    atOnce.onShowConnectors(true);
+    if (midway == QLatin1String("select"))
+        atOnce.selectGraphicsNodes(nullptr);
+    const QStringList expected = anchorLayer(atOnce);
+    QCOMPARE(fixture.count(AnchorItemType), kAnchors - (midway == QLatin1String("remove") ? 1 : 0));
+    const QString shown = expected.join('\n');
+    QVERIFY(shown.contains(QStringLiteral("\"Renamed")));
+    QVERIFY(shown.contains(QStringLiteral("%1 -> A7").arg(added->getUID())));
+    QCOMPARE(shown.contains(QStringLiteral("A8 -> A9")), midway != QLatin1String("remove"));
+    QCOMPARE(anchorLayer(fixture.scene), expected);
+    QCOMPARE(fixture.scene.selectedItems().isEmpty(), midway != QLatin1String("select"));
 }
 
 void TestGraphicsSceneAnchors::lookups()
