@@ -189,6 +189,7 @@ GraphicsScene::~GraphicsScene()
 
 void GraphicsScene::setDocument(Document *document)
 {
+    dropPendingMarkers();
     setCommonActionsConnected(false);
     if (m_document)
         setAnchorEventConnected(false);
@@ -578,6 +579,15 @@ void GraphicsScene::reloadAnchorMarkers()
     }
     m_pendingMarkerAt = 0;
     m_pendingDocument = m_document;
+    // The views keep what they show until the last slice: a repaint after each slice would
+    // paint every marker made so far again, so that the fill would cost the square of the
+    // markers. They repaint once at the end.
+    for (QGraphicsView *view : views()) {
+        if (view->viewport()->updatesEnabled()) {
+            view->viewport()->setUpdatesEnabled(false);
+            m_heldViewports.append(view->viewport());
+        }
+    }
     makePendingMarkers(true);
 }
 
@@ -611,7 +621,6 @@ void GraphicsScene::makePendingMarkers(bool bounded)
     refreshScheduleEdges(false);
     refreshParentItems();
     updateAnchorActions();
-    update();
 }
 
 void GraphicsScene::finishPendingMarkers()
@@ -625,6 +634,13 @@ void GraphicsScene::dropPendingMarkers()
     m_pendingMarkers.clear();
     m_pendingMarkerAt = 0;
     m_pendingDocument = nullptr;
+    // Each held view repaints all it shows, once.
+    const QList<QPointer<QWidget>> held = m_heldViewports;
+    m_heldViewports.clear();
+    for (QWidget *viewport : held) {
+        if (viewport)
+            viewport->setUpdatesEnabled(true);
+    }
 }
 
 void GraphicsScene::refreshZones(bool strong)

@@ -150,7 +150,10 @@ public:
     bool isRefreshingMarkers() const { return m_refreshingMarkers; }
     // A reload of a plan of thousands of anchors (after an import) makes their markers a slice
     // at a time between events, then the connectors, parent links and neighbour lines, as the
-    // reload at once would. True until the last slice is made.
+    // reload at once would; the views show what they showed before until the last slice,
+    // then repaint once. A click, key or wheel on a view, and every edit of the anchors,
+    // makes the rest at once first; another document, plan or mode drops them. True until
+    // the last slice is made.
     bool hasPendingMarkers() const { return !m_pendingMarkers.isEmpty(); }
     // Makes what the reload still has to make at once.
     void finishPendingMarkers();
@@ -689,6 +692,8 @@ protected:
     int m_pendingMarkerAt = 0;
     const Document *m_pendingDocument = nullptr;
     QTimer m_markerSliceTimer;
+    // The viewports of the views, kept from repainting while the slices are made.
+    QList<QPointer<QWidget>> m_heldViewports;
     QHash<QString, GraphicsTrackItem *> m_trackItems;
     GraphicsPinItem *m_pinItem = nullptr;
     QHash<QString, GraphicsNodesGroupItem *> m_groupItems;

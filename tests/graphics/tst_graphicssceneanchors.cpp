@@ -26,6 +26,7 @@
 #include "winloc/winlocmodule.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -36,6 +37,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <memory>
@@ -204,6 +206,55 @@ QStringList anchorLayer(const QGraphicsScene &scene)
     return lines;
 }
 
+// A Hall of count anchors, A0 to A<count - 1>, 60 to a row 100 mm apart, each with its node.
+QByteArray manyAnchors(int count)
+{
+    QString json = QStringLiteral("{\"anchors\": [");
+    for (int index = 0; index < count; ++index) {
+        json += QStringLiteral("%1{\"name\": \"A%2\", \"area\": \"Hall\", \"mac\": \"00AA%3\", \"x\": %4, \"y\": %5}")
+                        .arg(index ? QStringLiteral(",") : QString())
+                        .arg(index)
+                        .arg(index, 12, 16, QLatin1Char('0'))
+                        .arg(index % 60 * 100)
+                        .arg(index / 60 * 100);
+    }
+    json += QStringLiteral("]}");
+    return json.toUtf8();
+}
+
+// A plan of thousands of anchors shown in a view, the model's Refresh (an import's end) just
+// sent: the view's scene is still making the markers.
+struct ViewFixture
+{
+    static constexpr int kAnchors = 3000;
+
+    ViewFixture()
+        : document(DocumentBuilder::build(QString::fromUtf8(manyAnchors(kAnchors))))
+    {
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+        view.resize(800, 600);
+        view.setDocument(document.get());
+        view.setFloorPlan(DocumentBuilder::plan(document.get(), "Hall"));
+        view.show();
+        exposed = QTest::qWaitForWindowExposed(&view);
+        emit document->getNodesModel()->NotifyAnchorEvent(Refresh, nullptr);
+    }
+
+    GraphicsScene &scene() { return *view.getScene(); }
+    int markers()
+    {
+        int n = 0;
+        for (const QGraphicsItem *item : scene().items())
+            n += item->type() == AnchorItemType ? 1 : 0;
+        return n;
+    }
+
+    std::unique_ptr<Document> document;
+    CurrentDocumentReset reset;
+    GraphicsView view;
+    bool exposed = false;
+};
+
 int runAppendShot(const QString &arguments)
 {
     AppendShot shot;
@@ -225,6 +276,10 @@ private slots:
     void reloadRebuildsTheMarkers();
     void reloadInSlicesEndsAsAReloadAtOnce_data();
     void reloadInSlicesEndsAsAReloadAtOnce();
+    void inputOnThePlanMeetsTheWholePlan_data();
+    void inputOnThePlanMeetsTheWholePlan();
+    void closingStopsTheSlicesAtOnce_data();
+    void closingStopsTheSlicesAtOnce();
     void lookups();
     void parentLinkPerAnchor();
     void appendAnchor_data();
@@ -357,17 +412,8 @@ void TestGraphicsSceneAnchors::reloadInSlicesEndsAsAReloadAtOnce()
 {
     QFETCH(QString, midway);
     constexpr int kAnchors = 3000;
-    QString json = QStringLiteral("{\"anchors\": [");
-    for (int index = 0; index < kAnchors; ++index) {
-        json += QStringLiteral("%1{\"name\": \"A%2\", \"area\": \"Hall\", \"mac\": \"00AA%3\", \"x\": %4, \"y\": %5}")
-                        .arg(index ? QStringLiteral(",") : QString())
-                        .arg(index)
-                        .arg(index, 12, 16, QLatin1Char('0'))
-                        .arg(index % 60 * 100)
-                        .arg(index / 60 * 100);
-    }
-    json += QStringLiteral("]}");
-    Fixture fixture(json.toUtf8().constData());
+    const QByteArray json = manyAnchors(kAnchors);
+    Fixture fixture(json.constData());
     NodesModel *nodes = fixture.nodes();
     action("action_show_parents")->setChecked(true);
     action("action_show_schedule_edges")->setChecked(true);
@@ -435,6 +481,79 @@ void TestGraphicsSceneAnchors::reloadInSlicesEndsAsAReloadAtOnce()
     QCOMPARE(shown.contains(QStringLiteral("A8 -> A9")), midway != QLatin1String("remove"));
     QCOMPARE(anchorLayer(fixture.scene), expected);
     QCOMPARE(fixture.scene.selectedItems().isEmpty(), midway != QLatin1String("select"));
+}
+
+void TestGraphicsSceneAnchors::inputOnThePlanMeetsTheWholePlan_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("click") << QStringLiteral("click");
+    QTest::newRow("wheel") << QStringLiteral("wheel");
+    QTest::newRow("key") << QStringLiteral("key");
+}
+
+// While the markers are made in slices the view shows what it showed and does not repaint
+// (a repaint per slice would paint all made so far again); a click, wheel turn or key on the
+// plan makes the rest before it is handled, so that it meets the plan a reload at once makes,
+// and the view repaints.
+void TestGraphicsSceneAnchors::inputOnThePlanMeetsTheWholePlan()
+{
+    QFETCH(QString, input);
+    ViewFixture fixture;
+    QVERIFY(fixture.exposed);
+    QVERIFY(fixture.scene().hasPendingMarkers());
+    QVERIFY(fixture.markers() < ViewFixture::kAnchors);
+    QVERIFY(!fixture.view.viewport()->updatesEnabled());
+
+    QWidget *viewport = fixture.view.viewport();
+    const QPoint at = viewport->rect().center();
+    if (input == QLatin1String("click")) {
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    } else if (input == QLatin1String("wheel")) {
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    } else {
+        QTest::keyClick(&fixture.view, Qt::Key_Escape);
+    }
+    // At once, before any further turn of the event loop.
+    QVERIFY(!fixture.scene().hasPendingMarkers());
+    QVERIFY(viewport->updatesEnabled());
+    Scene atOnce;
+    atOnce.setDocument(fixture.document.get());
+    atOnce.setFloorPlan(DocumentBuilder::plan(fixture.document.get(), "Hall"));
+    atOnce.selectGraphicsNodes(nullptr);
+    QCOMPARE(fixture.markers(), ViewFixture::kAnchors);
+    QCOMPARE(anchorLayer(fixture.scene()), anchorLayer(atOnce));
+}
+
+void TestGraphicsSceneAnchors::closingStopsTheSlicesAtOnce_data()
+{
+    QTest::addColumn<QString>("close");
+    QTest::newRow("the anchors cleared") << QStringLiteral("clear");
+    QTest::newRow("the project closed") << QStringLiteral("document");
+    QTest::newRow("another plan") << QStringLiteral("plan");
+}
+
+// Closing the project, or its anchors going, while the markers are made in slices stops
+// them: nothing more is made, and the view repaints again.
+void TestGraphicsSceneAnchors::closingStopsTheSlicesAtOnce()
+{
+    QFETCH(QString, close);
+    ViewFixture fixture;
+    QVERIFY(fixture.scene().hasPendingMarkers());
+    if (close == QLatin1String("clear"))
+        emit fixture.document->getNodesModel()->NotifyAnchorEvent(Clear, nullptr);
+    else if (close == QLatin1String("document"))
+        fixture.view.setDocument(nullptr);
+    else
+        fixture.view.setFloorPlan(DocumentBuilder::plan(fixture.document.get(), "Annex"));
+    QVERIFY(!fixture.scene().hasPendingMarkers());
+    QVERIFY(fixture.view.viewport()->updatesEnabled());
+    QCOMPARE(fixture.markers(), 0);
+    // Turns of the event loop in which further slices would have come.
+    for (int turn = 0; turn < 20; ++turn)
+        QTest::qWait(1);
+    QCOMPARE(fixture.markers(), 0);
 }
 
 void TestGraphicsSceneAnchors::lookups()
