@@ -532,18 +532,25 @@ void TestGraphicsSceneAnchors::closingStopsTheSlicesAtOnce_data()
     QTest::newRow("the anchors cleared") << QStringLiteral("clear");
     QTest::newRow("the project closed") << QStringLiteral("document");
     QTest::newRow("another plan") << QStringLiteral("plan");
+    // As a project closes: its selection emptied first, then the plan gone.
+    QTest::newRow("the selection emptied, then the project closed") << QStringLiteral("selection");
 }
 
 // Closing the project, or its anchors going, while the markers are made in slices stops
-// them: nothing more is made, and the view repaints again.
+// them at once (the emptied selection a closing project sends first does not make them
+// all): nothing more is made, and the view repaints again.
 void TestGraphicsSceneAnchors::closingStopsTheSlicesAtOnce()
 {
     QFETCH(QString, close);
     ViewFixture fixture;
     QVERIFY(fixture.scene().hasPendingMarkers());
+    if (close == QLatin1String("selection")) {
+        fixture.document->getNodesModel()->setSelectedAnchors(this, {});
+        QVERIFY(fixture.scene().hasPendingMarkers());
+    }
     if (close == QLatin1String("clear"))
         emit fixture.document->getNodesModel()->NotifyAnchorEvent(Clear, nullptr);
-    else if (close == QLatin1String("document"))
+    else if (close == QLatin1String("document") || close == QLatin1String("selection"))
         fixture.view.setDocument(nullptr);
     else
         fixture.view.setFloorPlan(DocumentBuilder::plan(fixture.document.get(), "Annex"));
