@@ -23,9 +23,12 @@
 // first and the last fifth of the rows apart; also the time from the last row to the import's
 // summary, from the summary to the first answer of its event loop, from the command's return
 // to the main window's event loop answering, the share of a processor the application takes
-// in the two seconds after that, and the time closing the project takes. Goals: the time per
-// row of the 10,000 round within 1.5x of the 1,000 round's, and its summary painted within a
-// second of its last row.
+// in the two seconds after that, how long after the last row it stops using most of a
+// processor, and the time closing the project takes. The hold at the end: from the last row
+// on, the wait of events posted to the GUI thread from another thread (as input from the
+// window system waits), the longest and the 90th percentile. Goals: the time per row of the
+// 10,000 round within 1.5x of the 1,000 round's, its summary painted within a second of its
+// last row, and no event waiting over 100 ms from its last row on.
 //
 // Arguments, optional: the kinds to measure ("anchors", "trackables", "nodes", "application");
 // all without.
@@ -47,6 +50,7 @@
 #include "support/documentbuilder.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
+#include "support/postedeventwaits.h"
 #include "support/transferrun.h"
 #include "support/windowimport.h"
 
@@ -67,8 +71,15 @@ constexpr double kGoalRatio = 2.0;
 constexpr double kGoalGrowth = 1.5;
 // The longest the summary of a 10,000-row import may take to appear after its last row.
 constexpr qint64 kGoalSummaryMs = 1000;
+// The longest an event posted to the GUI thread may wait from the import's last row on.
+constexpr qint64 kGoalHoldMs = 100;
 // How long the application is watched for work once an import is over.
 constexpr int kIdleMs = 2000;
+// It counts as busy in a step of the watch where it used more than half a processor; the
+// watch goes on until it has been quiet this long, or at most kBusyWatchMs.
+constexpr int kBusyStepMs = 50;
+constexpr int kQuietMs = 500;
+constexpr int kBusyWatchMs = 15000;
 const QString kArea = QStringLiteral("area-hall");
 
 using Row = QHash<QString, QVariant>;
@@ -339,11 +350,33 @@ bool measureApplication(QTextStream &out)
                 out << "the debug log did not turn " << (debug ? "on" : "off") << "\n";
                 return false;
             }
+            PostedEventWaits waits;
+            waits.start();
             const WindowImport::Run run = app.importRows(WindowImport::anchorRows(count));
-            // The application's share of a processor while nothing is left to do.
+            // The application's share of a processor while nothing is left to do, and when it
+            // last used most of one.
             const qint64 cpuBeforeNs = processCpuNs();
-            QTest::qWait(kIdleMs);
-            const double idlePercent = double(processCpuNs() - cpuBeforeNs) / 1e6 / kIdleMs * 100.0;
+            QElapsedTimer watched;
+            watched.start();
+            qint64 busyUntilNs = PostedEventWaits::nowNs();
+            double idlePercent = -1;
+            while (watched.elapsed() < kBusyWatchMs) {
+                const qint64 stepCpuNs = processCpuNs();
+                const qint64 stepNs = PostedEventWaits::nowNs();
+                QTest::qWait(kBusyStepMs);
+                const qint64 nowNs = PostedEventWaits::nowNs();
+                if (double(processCpuNs() - stepCpuNs) > 0.5 * double(nowNs - stepNs))
+                    busyUntilNs = nowNs;
+                if (idlePercent < 0 && watched.elapsed() >= kIdleMs)
+                    idlePercent = double(processCpuNs() - cpuBeforeNs) / 1e6 / watched.elapsed() * 100.0;
+                if (idlePercent >= 0 && nowNs - busyUntilNs >= qint64(kQuietMs) * 1000000)
+                    break;
+            }
+            waits.stop();
+            QApplication::processEvents();
+            const QVector<qint64> endWaits = waits.waitsHandledFromNs(run.finishMarkNs);
+            const double holdMs = double(PostedEventWaits::percentileOfNs(endWaits, 1.0)) / 1e6;
+            const double holdP90Ms = double(PostedEventWaits::percentileOfNs(endWaits, 0.9)) / 1e6;
             app.setDebugLog(false);
             const qint64 closeNs = app.closeProject();
             if (!run.reported || run.added != count) {
@@ -363,14 +396,19 @@ bool measureApplication(QTextStream &out)
                 << "), last row to summary " << spanMs(run.finishNs, run.reportNs) << " ms, summary to its event loop "
                 << spanMs(run.reportNs, run.summaryAnsweredNs) << " ms, command's return to the event loop "
                 << spanMs(run.returnedNs, run.answeredNs) << " ms, processor afterwards "
-                << QString::number(idlePercent, 'f', 0) << " %, closing the project " << closeNs / 1000000 << " ms";
+                << QString::number(idlePercent, 'f', 0) << " %, busy until "
+                << spanMs(run.finishMarkNs, busyUntilNs) << " ms after the last row, closing the project "
+                << closeNs / 1000000 << " ms, events waiting from the last row on: longest "
+                << QString::number(holdMs, 'f', 1) << " ms, p90 " << QString::number(holdP90Ms, 'f', 1) << " ms";
             if (count != 1000) {
                 const double growth = perRowUs / firstPerRowUs;
                 // The summary on the screen: asked for, then painted by its event loop.
                 const qint64 shownMs = (run.summaryAnsweredNs - run.finishNs) / 1000000;
-                met = met && growth <= kGoalGrowth && shownMs <= kGoalSummaryMs;
+                met = met && growth <= kGoalGrowth && shownMs <= kGoalSummaryMs && holdMs <= kGoalHoldMs;
                 out << ", per row vs 1,000 rows " << QString::number(growth, 'f', 2) << " (goal " << kGoalGrowth
-                    << "), last row to the summary painted " << shownMs << " ms (goal " << kGoalSummaryMs << ")";
+                    << "), last row to the summary painted " << shownMs << " ms (goal " << kGoalSummaryMs
+                    << "), longest wait from the last row " << QString::number(holdMs, 'f', 1) << " ms (goal "
+                    << kGoalHoldMs << ")";
             }
             out << "\n";
             out.flush();

@@ -39,6 +39,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QGraphicsView>
+#include <QElapsedTimer>
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QVector>
@@ -115,6 +116,9 @@ GraphicsScene::GraphicsScene(QObject *parent)
     connect(&m_repaintTimer, &QTimer::timeout, this, &GraphicsScene::onTimer);
     m_repaintTimer.setInterval(kRepaintIntervalMs);
     m_repaintTimer.start();
+    m_markerSliceTimer.setSingleShot(true);
+    m_markerSliceTimer.setInterval(0);
+    connect(&m_markerSliceTimer, &QTimer::timeout, this, [this] { makePendingMarkers(true); });
 
     // At construction the capacity is the preference itself; a later change adds one.
     const int tracing = VornSetting::getInstance()->getInt(QStringLiteral("tko_tracing"), 5);
@@ -162,6 +166,7 @@ GraphicsScene::~GraphicsScene()
     } while (!m_groupManager->wait(10));
 
     m_repaintTimer.stop();
+    dropPendingMarkers();
     // Items go before the map and the tables they point into.
     m_anchorItems.clear();
     m_trackItems.clear();
@@ -184,6 +189,7 @@ GraphicsScene::~GraphicsScene()
 
 void GraphicsScene::setDocument(Document *document)
 {
+    dropPendingMarkers();
     setCommonActionsConnected(false);
     if (m_document)
         setAnchorEventConnected(false);
@@ -512,6 +518,10 @@ void GraphicsScene::refresh(bool strong)
 
 void GraphicsScene::refreshAnchors(bool strong)
 {
+    if (strong)
+        dropPendingMarkers();
+    else
+        finishPendingMarkers();
     if (m_mode == eWinlocMode || strong) {
         // The object being drawn may hang on an anchor marker; it is forgotten, not deleted.
         m_newObject = nullptr;
@@ -535,6 +545,102 @@ void GraphicsScene::refreshAnchors(bool strong)
             insertAnchorItem(anchor);
     }
     NeighborsHandler::GetInstance()->updateScene(this);
+}
+
+namespace {
+// Below this many anchors on the plan a reload makes every marker at once.
+constexpr int kSlicedReloadFrom = 2000;
+// How long one slice of a reload makes markers: about a frame.
+constexpr qint64 kMarkerSliceMs = 10;
+// Markers made between two looks at the clock.
+constexpr int kMarkersPerLook = 32;
+} // namespace
+
+void GraphicsScene::reloadAnchorMarkers()
+{
+    dropPendingMarkers();
+    const QList<Anchor *> anchors = m_mode != eWinlocMode && hasArea()
+                                            ? m_document->getNodesModel()->getAnchors(areaUIDs)
+                                            : QList<Anchor *>();
+    if (anchors.size() < kSlicedReloadFrom) {
+        refreshAnchors(true);
+        refreshScheduleEdges(false);
+        refreshParentItems();
+        return;
+    }
+    // What refreshAnchors(true) does, its markers made from the uids a slice at a time: an
+    // anchor the model lets go of between two slices is not met through a stale pointer.
+    m_newObject = nullptr;
+    graphicsAnchorDeleteAll();
+    m_pendingMarkers.reserve(anchors.size());
+    for (const Anchor *anchor : anchors) {
+        if (belongsOnPlan(anchor))
+            m_pendingMarkers.append(anchor->getUID());
+    }
+    m_pendingMarkerAt = 0;
+    m_pendingDocument = m_document;
+    // The views keep what they show until the last slice: a repaint after each slice would
+    // paint every marker made so far again, so that the fill would cost the square of the
+    // markers. They repaint once at the end.
+    for (QGraphicsView *view : views()) {
+        if (view->viewport()->updatesEnabled()) {
+            view->viewport()->setUpdatesEnabled(false);
+            m_heldViewports.append(view->viewport());
+        }
+    }
+    makePendingMarkers(true);
+}
+
+void GraphicsScene::makePendingMarkers(bool bounded)
+{
+    if (m_pendingMarkers.isEmpty())
+        return;
+    if (m_document != m_pendingDocument || !hasArea()) {
+        dropPendingMarkers();
+        return;
+    }
+    NodesModel *nodes = m_document->getNodesModel();
+    QElapsedTimer clock;
+    clock.start();
+    {
+        const QScopedValueRollback<bool> refreshing(m_refreshingMarkers, true);
+        while (m_pendingMarkerAt < m_pendingMarkers.size()) {
+            Anchor *anchor = nodes->findAnchorByUID(m_pendingMarkers.at(m_pendingMarkerAt++));
+            if (anchor && belongsOnPlan(anchor))
+                insertAnchorItem(anchor);
+            if (bounded && m_pendingMarkerAt % kMarkersPerLook == 0 && clock.elapsed() >= kMarkerSliceMs)
+                break;
+        }
+    }
+    if (m_pendingMarkerAt < m_pendingMarkers.size()) {
+        m_markerSliceTimer.start();
+        return;
+    }
+    dropPendingMarkers();
+    NeighborsHandler::GetInstance()->updateScene(this);
+    refreshScheduleEdges(false);
+    refreshParentItems();
+    updateAnchorActions();
+}
+
+void GraphicsScene::finishPendingMarkers()
+{
+    makePendingMarkers(false);
+}
+
+void GraphicsScene::dropPendingMarkers()
+{
+    m_markerSliceTimer.stop();
+    m_pendingMarkers.clear();
+    m_pendingMarkerAt = 0;
+    m_pendingDocument = nullptr;
+    // Each held view repaints all it shows, once.
+    const QList<QPointer<QWidget>> held = m_heldViewports;
+    m_heldViewports.clear();
+    for (QWidget *viewport : held) {
+        if (viewport)
+            viewport->setUpdatesEnabled(true);
+    }
 }
 
 void GraphicsScene::refreshZones(bool strong)

@@ -148,6 +148,15 @@ public:
     // True while the scene refreshes its anchor or trackable markers all at once: each leaves
     // its tool tip, whose overlap list reads the whole scene, to the pointer's entry.
     bool isRefreshingMarkers() const { return m_refreshingMarkers; }
+    // A reload of a plan of thousands of anchors (after an import) makes their markers a slice
+    // at a time between events, then the connectors, parent links and neighbour lines, as the
+    // reload at once would; the views show what they showed before until the last slice,
+    // then repaint once. A click, key or wheel on a view, and every edit of the anchors,
+    // makes the rest at once first; another document, plan or mode drops them. True until
+    // the last slice is made.
+    bool hasPendingMarkers() const { return !m_pendingMarkers.isEmpty(); }
+    // Makes what the reload still has to make at once.
+    void finishPendingMarkers();
     // A view's repaint of the scene took ms milliseconds. The once-a-second repaint comes
     // less often while repainting takes more than a twentieth of that time, so that a plan of
     // thousands of markers does not keep a processor busy while nothing changes.
@@ -538,6 +547,13 @@ public slots:
 
 protected:
     // --- Binding, wiring, refreshes and look-ups --------------------------------------------
+    // The model's Refresh of the anchors: every marker made anew, a slice at a time on a large
+    // plan, then the connectors and parent links.
+    void reloadAnchorMarkers();
+    // Makes pending markers for about a frame (all of them when !bounded); after the last,
+    // what the reload makes once the markers are there.
+    void makePendingMarkers(bool bounded);
+    void dropPendingMarkers();
     // The plan's area when the plan's parent is one, else null.
     IProperties *floorPlanParent() const;
     // The scene's parent when it is a widget: the parent of the anchor dialog.
@@ -672,6 +688,14 @@ protected:
     int m_changeCounter = 0;
     // A refresh of all markers is under way (isRefreshingMarkers).
     bool m_refreshingMarkers = false;
+    // The anchors' uids, in the model's order, whose markers a reload in slices has still to
+    // make from m_pendingMarkerAt on, for the document m_pendingDocument.
+    QStringList m_pendingMarkers;
+    int m_pendingMarkerAt = 0;
+    const Document *m_pendingDocument = nullptr;
+    QTimer m_markerSliceTimer;
+    // The viewports of the views, kept from repainting while the slices are made.
+    QList<QPointer<QWidget>> m_heldViewports;
     QHash<QString, GraphicsTrackItem *> m_trackItems;
     GraphicsPinItem *m_pinItem = nullptr;
     QHash<QString, GraphicsNodesGroupItem *> m_groupItems;

@@ -176,10 +176,19 @@ void GraphicsScene::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
 {
     if (m_mode != eNormalMode)
         return;
+    // An edit met by a reload still making its markers: the reload ends first, as it would
+    // have had it been made at once. A selection emptied (a closing project empties it before
+    // it goes) selects none of the markers still to make, and those made are fresh from the
+    // model: the slices go on, or stop as the project goes.
+    const bool selectionEmptied =
+            code == Select && m_document && m_document->getNodesModel()->getSelectedAnchors().isEmpty();
+    if (code != Refresh && code != Clear && !selectionEmptied)
+        finishPendingMarkers();
     switch (code) {
     case Select:
         selectGraphicsNodes(anchor);
-        refreshAnchors(false);
+        if (!hasPendingMarkers())
+            refreshAnchors(false);
         break;
     case Insert:
         handleAnchorItem(anchor);
@@ -221,6 +230,7 @@ void GraphicsScene::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
     case Clear:
         // Sent before the anchors are destroyed: no item may keep pointing at one. The object
         // being drawn may hang on an anchor marker and goes first.
+        dropPendingMarkers();
         clearScheduleEdges();
         deleteNewObject();
         graphicsAnchorDeleteAll();
@@ -232,9 +242,7 @@ void GraphicsScene::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
         for (QGraphicsItem *item : selectedItems())
             item->setSelected(false);
         clearScheduleEdges();
-        refreshAnchors(true);
-        refreshScheduleEdges(false);
-        refreshParentItems();
+        reloadAnchorMarkers();
         updateAnchorActions();
         break;
     }

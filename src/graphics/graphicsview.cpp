@@ -484,8 +484,28 @@ void GraphicsView::mouseMoveEvent(QMouseEvent *event)
     QGraphicsView::mouseMoveEvent(event);
 }
 
+bool GraphicsView::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+        if (m_scene)
+            m_scene->finishPendingMarkers();
+        break;
+    default:
+        break;
+    }
+    return QGraphicsView::viewportEvent(event);
+}
+
 void GraphicsView::keyPressEvent(QKeyEvent *event)
 {
+    if (m_scene)
+        m_scene->finishPendingMarkers();
     switch (event->key()) {
     case Qt::Key_Escape:
         m_scene->deleteNewObject();

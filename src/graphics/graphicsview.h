@@ -116,6 +116,10 @@ public slots:
     void onSelectDragMode();
 
 protected:
+    // A click, wheel turn, context menu or drop on the plan while the scene still makes the
+    // markers of a reload in slices makes the rest first: what the person acts on is the
+    // whole plan (keys do the same in keyPressEvent).
+    bool viewportEvent(QEvent *event) override;
     // Chains connectors in the connector edition modes and grabs a connector's end.
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

@@ -26,6 +26,7 @@
 #include "winloc/winlocmodule.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -36,6 +37,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <memory>
@@ -176,6 +178,83 @@ private slots:
     }
 };
 
+// What a scene shows of the anchors, in stacking order (lowest first): each marker, schedule
+// connector and parent link with its place, stacking value, selection and texts or ends.
+QStringList anchorLayer(const QGraphicsScene &scene)
+{
+    const auto uidOf = [](const GraphicsAnchorItem *marker) { return marker ? marker->getUID() : QStringLiteral("-"); };
+    QStringList lines;
+    for (const QGraphicsItem *item : scene.items(Qt::AscendingOrder)) {
+        QString line = QStringLiteral("%1 at %2,%3 z %4%5%6")
+                               .arg(item->type())
+                               .arg(item->pos().x())
+                               .arg(item->pos().y())
+                               .arg(item->zValue())
+                               .arg(item->isSelected() ? QStringLiteral(" selected") : QString())
+                               .arg(item->isVisible() ? QString() : QStringLiteral(" hidden"));
+        if (item->type() == AnchorItemType) {
+            const auto *marker = static_cast<const GraphicsAnchorItem *>(item);
+            line += QStringLiteral(" %1 \"%2\"").arg(marker->getUID(), marker->getLabel()->toPlainText());
+        } else if (item->type() == ScheduleItemType || item->type() == ConnectorItemType) {
+            const auto *link = static_cast<const GraphicsConnectorItem *>(item);
+            line += QStringLiteral(" %1 -> %2").arg(uidOf(link->getNodeItem1()), uidOf(link->getNodeItem2()));
+        } else {
+            continue;
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+// A Hall of count anchors, A0 to A<count - 1>, 60 to a row 100 mm apart, each with its node.
+QByteArray manyAnchors(int count)
+{
+    QString json = QStringLiteral("{\"anchors\": [");
+    for (int index = 0; index < count; ++index) {
+        json += QStringLiteral("%1{\"name\": \"A%2\", \"area\": \"Hall\", \"mac\": \"00AA%3\", \"x\": %4, \"y\": %5}")
+                        .arg(index ? QStringLiteral(",") : QString())
+                        .arg(index)
+                        .arg(index, 12, 16, QLatin1Char('0'))
+                        .arg(index % 60 * 100)
+                        .arg(index / 60 * 100);
+    }
+    json += QStringLiteral("]}");
+    return json.toUtf8();
+}
+
+// A plan of thousands of anchors shown in a view, the model's Refresh (an import's end) just
+// sent: the view's scene is still making the markers.
+struct ViewFixture
+{
+    static constexpr int kAnchors = 3000;
+
+    ViewFixture()
+        : document(DocumentBuilder::build(QString::fromUtf8(manyAnchors(kAnchors))))
+    {
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+        view.resize(800, 600);
+        view.setDocument(document.get());
+        view.setFloorPlan(DocumentBuilder::plan(document.get(), "Hall"));
+        view.show();
+        exposed = QTest::qWaitForWindowExposed(&view);
+        emit document->getNodesModel()->NotifyAnchorEvent(Refresh, nullptr);
+    }
+
+    GraphicsScene &scene() { return *view.getScene(); }
+    int markers()
+    {
+        int n = 0;
+        for (const QGraphicsItem *item : scene().items())
+            n += item->type() == AnchorItemType ? 1 : 0;
+        return n;
+    }
+
+    std::unique_ptr<Document> document;
+    CurrentDocumentReset reset;
+    GraphicsView view;
+    bool exposed = false;
+};
+
 int runAppendShot(const QString &arguments)
 {
     AppendShot shot;
@@ -195,6 +274,12 @@ private slots:
     void markersFollowTheModel();
     void clearingTheModelLeavesNoAnchorItem();
     void reloadRebuildsTheMarkers();
+    void reloadInSlicesEndsAsAReloadAtOnce_data();
+    void reloadInSlicesEndsAsAReloadAtOnce();
+    void inputOnThePlanMeetsTheWholePlan_data();
+    void inputOnThePlanMeetsTheWholePlan();
+    void closingStopsTheSlicesAtOnce_data();
+    void closingStopsTheSlicesAtOnce();
     void lookups();
     void parentLinkPerAnchor();
     void appendAnchor_data();
@@ -308,6 +393,174 @@ void TestGraphicsSceneAnchors::reloadRebuildsTheMarkers()
     emit fixture.nodes()->NotifyAnchorEvent(Refresh, nullptr);
     QCOMPARE(fixture.shown(), (QStringList{"A1", "A2", "B1"}));
     QVERIFY(fixture.scene.selectedItems().isEmpty());
+}
+
+void TestGraphicsSceneAnchors::reloadInSlicesEndsAsAReloadAtOnce_data()
+{
+    QTest::addColumn<QString>("midway");
+    QTest::newRow("left to its slices") << QString();
+    QTest::newRow("a selection midway") << QStringLiteral("select");
+    QTest::newRow("an anchor moved midway") << QStringLiteral("move");
+    QTest::newRow("an anchor removed midway") << QStringLiteral("remove");
+}
+
+// A plan of thousands of anchors after an import: the model's edits were held, then one Refresh.
+// The scene that makes its markers a slice at a time ends as a scene built at once from the
+// same model: every marker, connector and parent link, their places, texts, selection and
+// stacking order; an edit that arrives before the last slice is met as after a reload at once.
+void TestGraphicsSceneAnchors::reloadInSlicesEndsAsAReloadAtOnce()
+{
+    QFETCH(QString, midway);
+    constexpr int kAnchors = 3000;
+    const QByteArray json = manyAnchors(kAnchors);
+    Fixture fixture(json.constData());
+    NodesModel *nodes = fixture.nodes();
+    action("action_show_parents")->setChecked(true);
+    action("action_show_schedule_edges")->setChecked(true);
+    fixture.scene.onShowConnectors(true);
+    fixture.item("A5")->setSelected(true);
+
+    // The import's edits, unseen by the scene: a new anchor whose node reports A7's as its
+    // parent, one moved, one renamed, one hidden, and connectors to the new anchor and between
+    // two old ones.
+    nodes->beginBulkChange();
+    auto *added = new Anchor();
+    added->setName(QStringLiteral("New"));
+    added->setSubLocationUID(fixture.anchor("A1")->getSubLocationUID());
+    added->insert("loc_x", 250);
+    added->insert("loc_y", 350);
+    nodes->insertAnchor(added, true);
+    auto *node = new DataNode();
+    node->insert("mac_address", QStringLiteral("00BB000000000001"));
+    node->insert("parent_mac_address", fixture.anchor("A7")->getChildNode()->getMac());
+    nodes->insertNode(node, true);
+    nodes->createAssociation(added, node);
+    fixture.anchor("A2")->insert("loc_x", 4321);
+    fixture.anchor("A3")->setName(QStringLiteral("Renamed"));
+    fixture.anchor("A4")->setShowInGraph(false);
+    TDOAModel *tdoa = fixture.document->getTDOAModel();
+    auto *schedule = new TDOASchedule;
+    schedule->setName(QStringLiteral("S"));
+    tdoa->insertSchedule(schedule);
+    tdoa->selectSchedule(schedule);
+    for (const auto &ends : {qMakePair(QStringLiteral("A1"), added->getUID()),
+                             qMakePair(QStringLiteral("A8"), QStringLiteral("A9"))}) {
+        auto *connector = new TDOAScheduleItem(nullptr);
+        connector->insert("src_uid", ends.first);
+        connector->insert("dst_uid", ends.second);
+        tdoa->insertScheduleItem(connector);
+    }
+    nodes->endBulkChange();
+
+    emit nodes->NotifyAnchorEvent(Refresh, nullptr);
+    QVERIFY(fixture.scene.hasPendingMarkers());
+    QVERIFY(fixture.count(AnchorItemType) < kAnchors);
+    if (midway == QLatin1String("select")) {
+        nodes->setSelectedAnchors(this, {fixture.anchor("A6"), added});
+    } else if (midway == QLatin1String("move")) {
+        Anchor *moved = fixture.anchor("A2999");
+        moved->insert("loc_x", 1234);
+        nodes->updateAnchor(moved, false);
+    } else if (midway == QLatin1String("remove")) {
+        nodes->removeAnchor(fixture.anchor("A9"), true);
+    }
+    QTRY_VERIFY(!fixture.scene.hasPendingMarkers());
+
+    // The same model shown by a scene that builds its plan at once.
+    Scene atOnce;
+    atOnce.setDocument(fixture.document.get());
+    atOnce.setFloorPlan(DocumentBuilder::plan(fixture.document.get(), "Hall"));
+    atOnce.onShowConnectors(true);
+    if (midway == QLatin1String("select"))
+        atOnce.selectGraphicsNodes(nullptr);
+    const QStringList expected = anchorLayer(atOnce);
+    QCOMPARE(fixture.count(AnchorItemType), kAnchors - (midway == QLatin1String("remove") ? 1 : 0));
+    const QString shown = expected.join('\n');
+    QVERIFY(shown.contains(QStringLiteral("\"Renamed")));
+    QVERIFY(shown.contains(QStringLiteral("%1 -> A7").arg(added->getUID())));
+    QCOMPARE(shown.contains(QStringLiteral("A8 -> A9")), midway != QLatin1String("remove"));
+    QCOMPARE(anchorLayer(fixture.scene), expected);
+    QCOMPARE(fixture.scene.selectedItems().isEmpty(), midway != QLatin1String("select"));
+}
+
+void TestGraphicsSceneAnchors::inputOnThePlanMeetsTheWholePlan_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("click") << QStringLiteral("click");
+    QTest::newRow("wheel") << QStringLiteral("wheel");
+    QTest::newRow("key") << QStringLiteral("key");
+}
+
+// While the markers are made in slices the view shows what it showed and does not repaint
+// (a repaint per slice would paint all made so far again); a click, wheel turn or key on the
+// plan makes the rest before it is handled, so that it meets the plan a reload at once makes,
+// and the view repaints.
+void TestGraphicsSceneAnchors::inputOnThePlanMeetsTheWholePlan()
+{
+    QFETCH(QString, input);
+    ViewFixture fixture;
+    QVERIFY(fixture.exposed);
+    QVERIFY(fixture.scene().hasPendingMarkers());
+    QVERIFY(fixture.markers() < ViewFixture::kAnchors);
+    QVERIFY(!fixture.view.viewport()->updatesEnabled());
+
+    QWidget *viewport = fixture.view.viewport();
+    const QPoint at = viewport->rect().center();
+    if (input == QLatin1String("click")) {
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    } else if (input == QLatin1String("wheel")) {
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    } else {
+        QTest::keyClick(&fixture.view, Qt::Key_Escape);
+    }
+    // At once, before any further turn of the event loop.
+    QVERIFY(!fixture.scene().hasPendingMarkers());
+    QVERIFY(viewport->updatesEnabled());
+    Scene atOnce;
+    atOnce.setDocument(fixture.document.get());
+    atOnce.setFloorPlan(DocumentBuilder::plan(fixture.document.get(), "Hall"));
+    atOnce.selectGraphicsNodes(nullptr);
+    QCOMPARE(fixture.markers(), ViewFixture::kAnchors);
+    QCOMPARE(anchorLayer(fixture.scene()), anchorLayer(atOnce));
+}
+
+void TestGraphicsSceneAnchors::closingStopsTheSlicesAtOnce_data()
+{
+    QTest::addColumn<QString>("close");
+    QTest::newRow("the anchors cleared") << QStringLiteral("clear");
+    QTest::newRow("the project closed") << QStringLiteral("document");
+    QTest::newRow("another plan") << QStringLiteral("plan");
+    // As a project closes: its selection emptied first, then the plan gone.
+    QTest::newRow("the selection emptied, then the project closed") << QStringLiteral("selection");
+}
+
+// Closing the project, or its anchors going, while the markers are made in slices stops
+// them at once (the emptied selection a closing project sends first does not make them
+// all): nothing more is made, and the view repaints again.
+void TestGraphicsSceneAnchors::closingStopsTheSlicesAtOnce()
+{
+    QFETCH(QString, close);
+    ViewFixture fixture;
+    QVERIFY(fixture.scene().hasPendingMarkers());
+    if (close == QLatin1String("selection")) {
+        fixture.document->getNodesModel()->setSelectedAnchors(this, {});
+        QVERIFY(fixture.scene().hasPendingMarkers());
+    }
+    if (close == QLatin1String("clear"))
+        emit fixture.document->getNodesModel()->NotifyAnchorEvent(Clear, nullptr);
+    else if (close == QLatin1String("document") || close == QLatin1String("selection"))
+        fixture.view.setDocument(nullptr);
+    else
+        fixture.view.setFloorPlan(DocumentBuilder::plan(fixture.document.get(), "Annex"));
+    QVERIFY(!fixture.scene().hasPendingMarkers());
+    QVERIFY(fixture.view.viewport()->updatesEnabled());
+    QCOMPARE(fixture.markers(), 0);
+    // Turns of the event loop in which further slices would have come.
+    for (int turn = 0; turn < 20; ++turn)
+        QTest::qWait(1);
+    QCOMPARE(fixture.markers(), 0);
 }
 
 void TestGraphicsSceneAnchors::lookups()

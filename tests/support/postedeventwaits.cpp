@@ -54,6 +54,7 @@ void PostedEventWaits::start()
 {
     stop();
     m_waitsNs.clear();
+    m_handledNs.clear();
     nowNs();
     m_posting = true;
     m_poster = std::thread([this] {
@@ -73,25 +74,31 @@ void PostedEventWaits::stop()
         m_poster.join();
 }
 
-qint64 PostedEventWaits::percentileNs(double share) const
+QVector<qint64> PostedEventWaits::waitsHandledFromNs(qint64 fromNs) const
 {
-    if (m_waitsNs.isEmpty())
-        return 0;
-    QVector<qint64> sorted = m_waitsNs;
-    std::sort(sorted.begin(), sorted.end());
-    const int index = qBound(0, int(std::ceil(share * sorted.size())) - 1, sorted.size() - 1);
-    return sorted.at(index);
+    QVector<qint64> waits;
+    for (int index = 0; index < m_waitsNs.size(); ++index) {
+        if (m_handledNs.at(index) >= fromNs)
+            waits.append(m_waitsNs.at(index));
+    }
+    return waits;
 }
 
-qint64 PostedEventWaits::longestNs() const
+qint64 PostedEventWaits::percentileOfNs(QVector<qint64> waitsNs, double share)
 {
-    return m_waitsNs.isEmpty() ? 0 : *std::max_element(m_waitsNs.cbegin(), m_waitsNs.cend());
+    if (waitsNs.isEmpty())
+        return 0;
+    std::sort(waitsNs.begin(), waitsNs.end());
+    const int index = qBound(0, int(std::ceil(share * waitsNs.size())) - 1, waitsNs.size() - 1);
+    return waitsNs.at(index);
 }
 
 bool PostedEventWaits::event(QEvent *event)
 {
     if (event->type() != kStampedType)
         return QObject::event(event);
-    m_waitsNs.append(nowNs() - static_cast<StampedEvent *>(event)->postedNs);
+    const qint64 handledNs = nowNs();
+    m_waitsNs.append(handledNs - static_cast<StampedEvent *>(event)->postedNs);
+    m_handledNs.append(handledNs);
     return true;
 }

@@ -24,9 +24,14 @@ public:
 
     // The waits noted, in nanoseconds, in the order the events arrived.
     const QVector<qint64> &waitsNs() const { return m_waitsNs; }
+    // The waits of the events the GUI thread handed over at or after fromNs (a reading of
+    // nowNs()), in the order they arrived: what a person acting from that moment on met.
+    QVector<qint64> waitsHandledFromNs(qint64 fromNs) const;
     // The wait that the given share (0 to 1) of the events did not exceed; 0 without any.
-    qint64 percentileNs(double share) const;
-    qint64 longestNs() const;
+    qint64 percentileNs(double share) const { return percentileOfNs(m_waitsNs, share); }
+    qint64 longestNs() const { return percentileOfNs(m_waitsNs, 1.0); }
+    // The same of any list of waits.
+    static qint64 percentileOfNs(QVector<qint64> waitsNs, double share);
 
     // Nanoseconds of the clock the stamps are taken from (monotonic, shared by all threads).
     static qint64 nowNs();
@@ -38,4 +43,6 @@ private:
     std::atomic<bool> m_posting{false};
     std::thread m_poster;
     QVector<qint64> m_waitsNs;
+    // When each was handed over (nowNs()), beside m_waitsNs.
+    QVector<qint64> m_handledNs;
 };

@@ -7,6 +7,7 @@
 #include "document/sublocation.h"
 #include "importexport/anchorimport.h"
 #include "importexport/progressdialog.h"
+#include "support/postedeventwaits.h"
 #include "support/scriptedprompts.h"
 #include "views/anchorsviewwidget.h"
 #include "views/csvimportrun.h"
@@ -106,6 +107,7 @@ WindowImport::Run WindowImport::importRows(const QList<Row> &rows, int pauseMs,
     QElapsedTimer clock;
     std::atomic<qint64> startNs{-1};
     std::atomic<qint64> finishNs{-1};
+    std::atomic<qint64> finishMarkNs{-1};
     QVector<qint64> tenths(11, -1);
     QPointer<ImportThread> job;
     const int total = rows.size();
@@ -119,7 +121,10 @@ WindowImport::Run WindowImport::importRows(const QList<Row> &rows, int pauseMs,
         // Direct: timed where the job emits them.
         QObject::connect(made, &ImportThread::Start, made, [&] { startNs = clock.nsecsElapsed(); },
                          Qt::DirectConnection);
-        QObject::connect(made, &ImportThread::Finish, made, [&] { finishNs = clock.nsecsElapsed(); },
+        QObject::connect(made, &ImportThread::Finish, made, [&] {
+                             finishNs = clock.nsecsElapsed();
+                             finishMarkNs = PostedEventWaits::nowNs();
+                         },
                          Qt::DirectConnection);
         QObject::connect(
                 made, &ImportThread::Step, made,
@@ -171,6 +176,7 @@ WindowImport::Run WindowImport::importRows(const QList<Row> &rows, int pauseMs,
     CsvImportRun::setJobFactory({});
     run.startNs = startNs;
     run.finishNs = finishNs;
+    run.finishMarkNs = finishMarkNs;
     run.tenthsNs = tenths.toList();
     return run;
 }

@@ -45,6 +45,7 @@ public:
         bool reported = false; // the import report was shown
         qint64 startNs = -1;   // the job's first row began (its Start)
         qint64 finishNs = -1;  // the job's last row ended (its Finish)
+        qint64 finishMarkNs = -1; // the same, read from PostedEventWaits::nowNs()
         qint64 reportNs = -1;  // the import report was asked
         qint64 summaryAnsweredNs = -1; // the report's event loop answered (it would paint)
         qint64 returnedNs = -1;  // the command returned
