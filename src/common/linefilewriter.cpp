@@ -49,7 +49,7 @@ std::unique_ptr<QFile> LineFileWriter::newFile(const QString &path) const
 
 qint64 LineFileWriter::bytesOf(const Line &line)
 {
-    return qint64(sizeof(Line)) + 2 * qint64(line.text.size()) + 32;
+    return qint64(sizeof(Line)) + 2 * qint64(line.text.size()) + line.dataBytes + 32;
 }
 
 QByteArray LineFileWriter::encode(const QString &text) const
@@ -234,7 +234,8 @@ void LineFileWriter::writeLines(const std::vector<Line> &lines)
             }
             if (textLines == 0 && m_notWritten > 0 && file && file->isOpen())
                 appendLine(text, {line.loggedMs, noticeKind,
-                                  tr("(%Ln lines missing here: the disk did not take them)", nullptr, int(m_notWritten.load()))});
+                                  tr("(%Ln lines missing here: the disk did not take them)", nullptr, int(m_notWritten.load())),
+                                  {}, 0});
             appendLine(text, line);
             ++textLines;
             if (text.size() >= kWriteChars)

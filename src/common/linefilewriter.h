@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -44,6 +45,10 @@ public:
         qint64 loggedMs = 0;
         QString kind;
         QString text;
+        // What appendLine turns into text on the writer's thread, when that work is to be
+        // kept off the thread that has the line, and about the memory it holds.
+        QVariant data;
+        qint64 dataBytes = 0;
     };
 
     // Makes the (closed) file object for a path; the writers and the files they write

@@ -189,7 +189,7 @@ qint64 LogFileWidget::queuedBytes() const
 
 void LogFileWidget::onMessageSent(QString msg, QString msgType)
 {
-    m_writer->append({Clock::currentMSecsSinceEpoch(), std::move(msgType), std::move(msg)});
+    m_writer->append({Clock::currentMSecsSinceEpoch(), std::move(msgType), std::move(msg), {}, 0});
 }
 
 bool LogFileWidget::Writer::useHourOf(qint64 msecsSinceEpoch)

@@ -288,7 +288,7 @@ void SerialPortWidget::writeLogFile(const QString &text)
     // A disk that refuses lines (a full one) costs those lines only: they are counted, said
     // where they are missing once the disk takes lines again, and the capture goes on.
     if (m_logWriter)
-        m_logWriter->append({0, QString(), text});
+        m_logWriter->append({0, QString(), text, {}, 0});
 }
 
 void SerialPortWidget::sayAboutLog(const QString &text)
