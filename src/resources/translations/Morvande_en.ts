@@ -10785,6 +10785,20 @@ Error: %2</translation>
     </message>
 </context>
 <context>
+    <name>WebSocketFileWriter</name>
+    <message>
+        <source>The stream file %1 could not be written (%2): rows are left out of it until the disk takes them again, and the file will say how many are missing.</source>
+        <translation>The stream file %1 could not be written (%2): rows are left out of it until the disk takes them again, and the file will say how many are missing.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The stream file %1 is written again; %Ln rows could not be written to it.</source>
+        <translation>
+            <numerusform>The stream file %1 is written again; %Ln rows could not be written to it.</numerusform>
+            <numerusform>The stream file %1 is written again; %Ln rows could not be written to it.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>WebSocketModel</name>
     <message>
         <source>Time (UTC)</source>
@@ -10920,6 +10934,13 @@ Error: %2</translation>
     <message>
         <source>Stream %1.txt</source>
         <translation>Stream %1.txt</translation>
+    </message>
+    <message numerus="yes">
+        <source>The stream file %1 misses %Ln rows: the disk did not take them.</source>
+        <translation>
+            <numerusform>The stream file %1 misses %Ln rows: the disk did not take them.</numerusform>
+            <numerusform>The stream file %1 misses %Ln rows: the disk did not take them.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
