@@ -1,28 +1,24 @@
 #pragma once
 
 #include "common/ilog.h"
-#include "common/runningjobs.h"
+#include "common/linefilewriter.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
-class QThread;
-
 class QDateTime;
-class QFile;
 
 // A log sink that appends one line per entry to a file per hour:
 // <folder>/Log/<yyyy-MM-dd>/<hh>.log, lines "hh:mm:ss:zzz - Kind\t:\ttext", each line in the
 // file of the hour it was logged in and stamped with the time it was logged.
 //
-// The logging thread only queues the entry with its time; a thread of the sink's own formats
-// the lines and writes them in batches, at the latest FlushIntervalMs after they were logged,
-// so a process that is killed keeps all but its newest lines, and a flood of entries costs
-// the thread that logs them next to nothing.
+// The logging thread only queues the entry with its time; a LineFileWriter of the sink's own
+// formats the lines and writes them in batches, at the latest FlushIntervalMs after they were
+// logged, so a process that is killed keeps all but its newest lines, and a flood of entries
+// costs the thread that logs them next to nothing.
 //
 // A disk that does not keep its promises never holds up the program nor fills its memory:
 // - a write the disk refuses (a full disk) is said once in the log; the lines that could not
@@ -32,19 +28,14 @@ class QFile;
 //   counted, and a line of the file says how many are missing where they were;
 // - destroying the sink writes the lines still waiting, but waits for the disk at most
 //   StopWaitMs: what a disk that slow has not taken by then is lost.
+// Its files come from LineFileWriter's file factory (tests make them full or slow).
 class LogFileWidget : public QObject, public ILog
 {
     Q_OBJECT
 public:
-    static constexpr int FlushIntervalMs = 250;
-    static constexpr qint64 MaximumQueuedBytes = 32 * 1024 * 1024;
-    static constexpr int StopWaitMs = 1500;
-
-    // Makes the (closed) file object for a path; the sink opens it for appending and writes
-    // through it. Tests hand in files that fail or crawl as a full or slow disk would; an
-    // empty function restores plain files.
-    using FileFactory = std::function<std::unique_ptr<QFile>(const QString &path)>;
-    static void setFileFactory(FileFactory factory);
+    static constexpr int FlushIntervalMs = LineFileWriter::FlushIntervalMs;
+    static constexpr qint64 MaximumQueuedBytes = LineFileWriter::MaximumQueuedBytes;
+    static constexpr int StopWaitMs = LineFileWriter::StopWaitMs;
 
     // An empty folder stands for the application's folder, or else the current folder.
     explicit LogFileWidget(const QString &folder, QObject *parent = nullptr);
@@ -84,8 +75,4 @@ private:
     // The queue, the file and the thread that writes it. Shared with that thread, which may
     // outlive the sink by the time a write to a crawling disk takes.
     std::shared_ptr<Writer> m_writer;
-    // The writer's thread is known to RunningJobs, which never stops it: it writes the lines
-    // of the program's end too, and ends after the sink.
-    std::unique_ptr<RunningJobs::Registration> m_writerJob;
-    QPointer<QThread> m_writerThread;
 };

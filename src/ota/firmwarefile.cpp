@@ -101,85 +101,140 @@ void FirmwareFile::warn(const QString &title, const QString &text) const
         Log::warning(title + QStringLiteral(": ") + text);
 }
 
-bool FirmwareFile::loadFile(const QString &path)
+double FirmwareFile::ReadControl::progress() const
 {
-    // The readers fill the record as they go; a file that fails (a wrong file chosen by
-    // mistake) must leave the firmware loaded before it as it was.
-    QVariantMap previous;
-    previous.swap(m_record);
-    const bool loaded = hasFirmwareSize(path)
-                        && (path.toUpper().endsWith(QLatin1String(".FW")) ? loadPackage(path) : loadImage(path));
-    m_recentFiles.removeAll(path);
-    if (loaded)
-        m_recentFiles.prepend(path);
-    else
-        m_record.swap(previous);
-    return loaded;
+    const qint64 steps = total.load(std::memory_order_relaxed);
+    return steps > 0 ? double(done.load(std::memory_order_relaxed)) / double(steps) : -1.0;
 }
 
-bool FirmwareFile::hasFirmwareSize(const QString &path) const
+namespace {
+
+// Whether a read was asked to stop; says so in reading.
+bool stopAsked(FirmwareFile::ReadControl *control, FirmwareFile::Reading &reading)
+{
+    if (!control || !control->stop.load(std::memory_order_acquire))
+        return false;
+    reading.stopped = true;
+    return true;
+}
+
+void stepDone(FirmwareFile::ReadControl *control, qint64 steps)
+{
+    if (!control)
+        return;
+    control->done.fetch_add(steps, std::memory_order_relaxed);
+    if (control->afterStep)
+        control->afterStep();
+}
+
+bool refuse(FirmwareFile::Reading &reading, const QString &title, const QString &text)
+{
+    reading.warningTitle = title;
+    reading.warningText = text;
+    return false;
+}
+
+} // namespace
+
+FirmwareFile::Reading FirmwareFile::read(const QString &path, ReadControl *control)
+{
+    Reading reading;
+    if (hasFirmwareSize(path, reading)) {
+        if (path.toUpper().endsWith(QLatin1String(".FW")))
+            readPackage(path, reading, control);
+        else
+            readImage(path, reading, control);
+    }
+    if (reading.stopped || !reading.warningText.isEmpty())
+        reading.record.clear();
+    return reading;
+}
+
+bool FirmwareFile::take(const QString &path, Reading reading)
+{
+    // A file that fails (a wrong file chosen by mistake) leaves the firmware loaded before it
+    // as it was; one whose read was stopped leaves everything as it was.
+    if (reading.stopped)
+        return false;
+    m_recentFiles.removeAll(path);
+    if (!reading.warningText.isEmpty()) {
+        warn(reading.warningTitle, reading.warningText);
+        return false;
+    }
+    m_record = std::move(reading.record);
+    m_recentFiles.prepend(path);
+    return true;
+}
+
+bool FirmwareFile::loadFile(const QString &path)
+{
+    return take(path, read(path));
+}
+
+bool FirmwareFile::hasFirmwareSize(const QString &path, Reading &reading)
 {
     // Said before the file is looked into, whatever its name: a package named ".fw" that is
     // empty or huge is no more a package than an image.
     const QFileInfo info(path);
     if (!info.isFile())
         return true; // the readers say why it cannot be read
-    if (info.size() == 0) {
-        warn(QCoreApplication::translate("OTAWindow", "Load file..."),
-             QCoreApplication::translate("OTAWindow", "File '%1' is empty!").arg(path));
-        return false;
-    }
+    if (info.size() == 0)
+        return refuse(reading, QCoreApplication::translate("OTAWindow", "Load file..."),
+                      QCoreApplication::translate("OTAWindow", "File '%1' is empty!").arg(path));
     // A firmware file is held in memory whole, so one above the cap is refused.
-    if (info.size() > kMaxPackageMemberBytes) {
-        warn(QCoreApplication::translate("OTAWindow", "Load file..."),
-             QCoreApplication::translate("OTAWindow", "The file %1 is larger than %2 MiB and cannot be a firmware file.")
-                 .arg(path)
-                 .arg(kMaxPackageMemberBytes / (1024 * 1024)));
-        return false;
-    }
+    if (info.size() > kMaxPackageMemberBytes)
+        return refuse(reading, QCoreApplication::translate("OTAWindow", "Load file..."),
+                      QCoreApplication::translate("OTAWindow", "The file %1 is larger than %2 MiB and cannot be a firmware file.")
+                          .arg(path)
+                          .arg(kMaxPackageMemberBytes / (1024 * 1024)));
     return true;
 }
 
-bool FirmwareFile::loadPackage(const QString &path)
+bool FirmwareFile::readPackage(const QString &path, Reading &reading, ReadControl *control)
 {
     const QString fileName = QFileInfo(path).fileName();
+    const QString title = QCoreApplication::translate("OTAWindow", "Loading file: %1");
     const QString unreadable = QCoreApplication::translate("OTAWindow", "The firmware package cannot be read!");
     // Only a zip archive is handed to the archive reader, which takes every file it reads for
     // a project file.
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && !isZipArchive(file.peek(4))) {
-        warn(QCoreApplication::translate("OTAWindow", "Loading file: %1").arg(fileName), notFirmwareText(fileName));
-        return false;
-    }
+    if (file.open(QIODevice::ReadOnly) && !isZipArchive(file.peek(4)))
+        return refuse(reading, title.arg(fileName), notFirmwareText(fileName));
     file.close();
     FileConnector archive(path, FileConnector::eRead);
     if (!archive.hasReadableDirectory() || !archive.hasEntry(kDescriptor)
-        || archive.largestDeclaredSize() > kMaxPackageMemberBytes) {
-        warn(QCoreApplication::translate("OTAWindow", "Loading file: %1").arg(fileName), unreadable);
+        || archive.largestDeclaredSize() > kMaxPackageMemberBytes)
+        return refuse(reading, title.arg(fileName), unreadable);
+    if (stopAsked(control, reading))
         return false;
-    }
     QByteArray descriptorBytes = archive.readEntry(kDescriptor, kMaxPackageMemberBytes);
-    if (descriptorBytes.isNull()) {
-        warn(QCoreApplication::translate("OTAWindow", "Loading file: %1").arg(fileName), unreadable);
-        return false;
-    }
+    if (descriptorBytes.isNull())
+        return refuse(reading, title.arg(fileName), unreadable);
     const int zero = descriptorBytes.indexOf('\0');
     if (zero >= 0)
         descriptorBytes.truncate(zero);
     const QJsonObject descriptor = QJsonDocument::fromJson(descriptorBytes).object();
+    const QJsonArray list = descriptor.value(QLatin1String("firmwareList")).toArray();
+    // The descriptor and each component are a step.
+    if (control)
+        control->total.store(1 + list.size(), std::memory_order_relaxed);
+    stepDone(control, 1);
 
-    m_record.insert(QStringLiteral("FileType"), 0);
-    m_record.insert(QStringLiteral("Path"), path);
-    m_record.insert(QStringLiteral("FileName"), fileName);
-    m_record.insert(QStringLiteral("Size"), QFileInfo(path).size());
+    QVariantMap &record = reading.record;
+    record.insert(QStringLiteral("FileType"), 0);
+    record.insert(QStringLiteral("Path"), path);
+    record.insert(QStringLiteral("FileName"), fileName);
+    record.insert(QStringLiteral("Size"), QFileInfo(path).size());
     if (descriptor.contains(QLatin1String("boardId")))
-        m_record.insert(QStringLiteral("CBID"), jsonText(descriptor, QStringLiteral("boardId")));
-    m_record.insert(QStringLiteral("BoardName"), jsonText(descriptor, QStringLiteral("boardName")));
-    m_record.insert(QStringLiteral("Version"), jsonText(descriptor, QStringLiteral("versionString")));
+        record.insert(QStringLiteral("CBID"), jsonText(descriptor, QStringLiteral("boardId")));
+    record.insert(QStringLiteral("BoardName"), jsonText(descriptor, QStringLiteral("boardName")));
+    record.insert(QStringLiteral("Version"), jsonText(descriptor, QStringLiteral("versionString")));
 
     QList<QVariantMap> components;
-    const QJsonArray list = descriptor.value(QLatin1String("firmwareList")).toArray();
+    qint64 inflated = 0;
     for (const QJsonValue &item : list) {
+        if (stopAsked(control, reading))
+            return false;
         const QJsonObject element = item.toObject();
         QVariantMap component;
         const QString member = jsonText(element, QStringLiteral("binFileName"));
@@ -191,17 +246,18 @@ bool FirmwareFile::loadPackage(const QString &path)
         component.insert(QStringLiteral("FirmwareType"), jsonWholeInt(element.value(QLatin1String("fwType"))));
         QByteArray content;
         if (archive.hasEntry(member)) {
-            content = archive.readEntry(member, kMaxPackageMemberBytes);
-            if (content.isNull()) {
-                warn(QCoreApplication::translate("OTAWindow", "Loading file: %1").arg(member), unreadable);
-                return false;
-            }
+            content = archive.readEntry(member, std::min(kMaxPackageMemberBytes, kMaxPackageBytes - inflated));
+            if (content.isNull())
+                return refuse(reading, title.arg(member), unreadable);
+            inflated += content.size();
         }
         component.insert(QStringLiteral("Content"), content);
         component.insert(QStringLiteral("Size"), content.size());
-        if (!defineCompanentInfo(component))
-            return false;
+        const QString error = defineCompanentInfo(component);
+        if (!error.isEmpty())
+            return refuse(reading, title.arg(member), error);
         components.append(component);
+        stepDone(control, 1);
     }
 
     std::stable_sort(components.begin(), components.end(), [](const QVariantMap &a, const QVariantMap &b) {
@@ -211,34 +267,55 @@ bool FirmwareFile::loadPackage(const QString &path)
     stored.reserve(components.size());
     for (const QVariantMap &component : qAsConst(components))
         stored.append(component);
-    m_record.insert(QStringLiteral("Components"), stored);
+    record.insert(QStringLiteral("Components"), stored);
     return true;
 }
 
-bool FirmwareFile::loadImage(const QString &path)
+bool FirmwareFile::readImage(const QString &path, Reading &reading, ReadControl *control)
 {
+    const QString title = QCoreApplication::translate("OTAWindow", "Load file...");
+    const QString readError = QCoreApplication::translate("OTAWindow", "Error of reading file (%1)!").arg(path);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        warn(QCoreApplication::translate("OTAWindow", "Load file..."), QCoreApplication::translate("OTAWindow", "Error of reading file (%1)!").arg(path));
-        return false;
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(reading, title, readError);
+    if (control)
+        control->total.store(file.size(), std::memory_order_relaxed);
+    // In pieces, so that a stop is heard while a slow disk reads.
+    constexpr qint64 kPieceBytes = 1024 * 1024;
+    QByteArray content;
+    content.reserve(int(std::min(file.size(), kMaxPackageMemberBytes)));
+    for (;;) {
+        if (stopAsked(control, reading))
+            return false;
+        const QByteArray piece = file.read(kPieceBytes);
+        if (file.error() != QFileDevice::NoError)
+            return refuse(reading, title, readError);
+        if (piece.isEmpty())
+            break;
+        content += piece;
+        // A file that grows while it is read is held to the cap as it comes.
+        if (content.size() > kMaxPackageMemberBytes)
+            return refuse(reading, title,
+                          QCoreApplication::translate("OTAWindow", "The file %1 is larger than %2 MiB and cannot be a firmware file.")
+                              .arg(path)
+                              .arg(kMaxPackageMemberBytes / (1024 * 1024)));
+        stepDone(control, piece.size());
     }
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        warn(QCoreApplication::translate("OTAWindow", "Load file..."), QCoreApplication::translate("OTAWindow", "Error of reading file (%1)!").arg(path));
-        return false;
-    }
-    if (content.isEmpty()) {
-        warn(QCoreApplication::translate("OTAWindow", "Load file..."), QCoreApplication::translate("OTAWindow", "File '%1' is empty!").arg(path));
-        return false;
-    }
-    m_record.insert(QStringLiteral("FileName"), QFileInfo(path).fileName());
-    m_record.insert(QStringLiteral("Path"), path);
-    m_record.insert(QStringLiteral("Content"), content);
-    m_record.insert(QStringLiteral("Size"), content.size());
-    return defineCompanentInfo(m_record);
+    if (content.isEmpty())
+        return refuse(reading, title, QCoreApplication::translate("OTAWindow", "File '%1' is empty!").arg(path));
+    QVariantMap &record = reading.record;
+    record.insert(QStringLiteral("FileName"), QFileInfo(path).fileName());
+    record.insert(QStringLiteral("Path"), path);
+    record.insert(QStringLiteral("Content"), content);
+    record.insert(QStringLiteral("Size"), content.size());
+    const QString error = defineCompanentInfo(record);
+    if (!error.isEmpty())
+        return refuse(reading, QCoreApplication::translate("OTAWindow", "Loading file: %1").arg(QFileInfo(path).fileName()),
+                      error);
+    return true;
 }
 
-bool FirmwareFile::defineCompanentInfo(QVariantMap &record) const
+QString FirmwareFile::defineCompanentInfo(QVariantMap &record)
 {
     const QByteArray content = record.value(QStringLiteral("Content")).toByteArray();
     const int marker = content.indexOf(kMarker, qMax(0, content.size() - kMarkerWindow));
@@ -250,10 +327,7 @@ bool FirmwareFile::defineCompanentInfo(QVariantMap &record) const
     if (!block && !content.contains(kBoardTag) && !content.contains(kFirmwareTag) && !content.contains(kVersionTag))
         error = notFirmwareText(record.value(QStringLiteral("FileName")).toString());
     record.insert(QStringLiteral("FileType"), record.value(QStringLiteral("ChipID")).toInt() != 0 ? 2 : 1);
-    if (error.isEmpty())
-        return true;
-    warn(QCoreApplication::translate("OTAWindow", "Loading file: %1").arg(record.value(QStringLiteral("FileName")).toString()), error);
-    return false;
+    return error;
 }
 
 QString FirmwareFile::defineByFIS(QVariantMap &record, const QByteArray &content, int marker)

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 
 // The firmware file loaded for an over-the-air update, read into the record every firmware
@@ -23,7 +24,9 @@
 // (8 upper-case hex digits). A key the file does not supply is absent. The record is empty
 // when no file is loaded; a failed load leaves it as it was.
 //
-// Nothing here touches a widget: warnings go to the handler given (title, text).
+// Nothing here touches a widget: warnings go to the handler given (title, text). Reading and
+// checking a file (read()) touches nothing of the object either, so that it runs on a thread
+// of its own while the window answers; take() then hands its outcome to the object.
 class FirmwareFile
 {
 public:
@@ -34,6 +37,10 @@ public:
     // file is read and checked whole where the user waits for it: far more is another kind
     // of file, refused by its size before it is read.
     static constexpr qint64 kMaxPackageMemberBytes = 16LL * 1024 * 1024;
+    // The most a package's components inflate to in all: a descriptor may name one member
+    // for many components, and a package of a few megabytes may hold members that inflate
+    // a thousandfold.
+    static constexpr qint64 kMaxPackageBytes = 4 * kMaxPackageMemberBytes;
     // Paths kept when the recent list is written.
     static constexpr int kMaxRecentFiles = 15;
 
@@ -43,14 +50,37 @@ public:
     bool isLoaded() const { return !m_record.isEmpty(); }
     void clear() { m_record.clear(); }
 
-    // Reads the file into the record and puts its path first in the recent list. False, with
-    // a warning shown, when it cannot be read or checked: the record then stays as it was and
-    // the path leaves the recent list.
+    // A read on another thread: the reader counts its steps (the bytes of an image, the
+    // members of a package) and looks at stop before each.
+    struct ReadControl {
+        std::atomic<bool> stop{false};
+        std::atomic<qint64> done{0};
+        std::atomic<qint64> total{0}; // 0 until known
+        // Called on the reading thread after each step.
+        std::function<void()> afterStep;
+        // From 0 to 1; below 0 while the number of steps is not known.
+        double progress() const;
+    };
+    // What a read found: the file's record, or the warning saying why the file cannot be
+    // used, or that it was stopped (nothing to say).
+    struct Reading {
+        QVariantMap record;
+        QString warningTitle;
+        QString warningText;
+        bool stopped = false;
+    };
+    // Reads and checks the file, from any thread.
+    static Reading read(const QString &path, ReadControl *control = nullptr);
+    // Takes a read's outcome: a file read becomes the record and goes first in the recent
+    // list. A file that cannot be used is warned about and leaves the recent list, the
+    // record staying as it was; a stopped read changes nothing. False unless read.
+    bool take(const QString &path, Reading reading);
+    // read() and take() on the calling thread.
     bool loadFile(const QString &path);
 
     // Reads the image held in the record's "Content" into its image keys ("GIT", "CRC",
-    // "Version", ...) and sets "FileType". False, with a warning, on an error.
-    bool defineCompanentInfo(QVariantMap &record) const;
+    // "Version", ...) and sets "FileType". The error text, empty on success.
+    static QString defineCompanentInfo(QVariantMap &record);
     // One image's information block at marker, or its tags; the error text, empty on success.
     static QString defineByFIS(QVariantMap &record, const QByteArray &content, int marker);
     static QString defineByText(QVariantMap &record, const QByteArray &content);
@@ -79,10 +109,10 @@ public:
     QString detailsText() const;
 
 private:
-    // Warns and returns false for an empty file and for one above the size cap.
-    bool hasFirmwareSize(const QString &path) const;
-    bool loadPackage(const QString &path);
-    bool loadImage(const QString &path);
+    // False, with the warning in reading, for an empty file and for one above the size cap.
+    static bool hasFirmwareSize(const QString &path, Reading &reading);
+    static bool readPackage(const QString &path, Reading &reading, ReadControl *control);
+    static bool readImage(const QString &path, Reading &reading, ReadControl *control);
     void warn(const QString &title, const QString &text) const;
 
     WarningHandler m_warn;

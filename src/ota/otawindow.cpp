@@ -2,6 +2,7 @@
 
 #include "ui_otawindow.h"
 
+#include "common/jobwaitdialog.h"
 #include "common/log.h"
 #include "common/promptservice.h"
 #include "common/utils.h"
@@ -26,6 +27,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -38,6 +40,7 @@
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QThread>
 
 #include <algorithm>
 
@@ -248,8 +251,20 @@ void OTAWindow::writeSettings()
 
 bool OTAWindow::loadFile(const QString &path)
 {
-    // A file that fails keeps the firmware loaded before it, and leaves the recent list.
-    const bool loaded = m_file->loadFile(path);
+    // Read and checked on a thread of its own: a package's members are inflated, each up to
+    // the cap, which takes moments a slow disk makes longer. The window answers meanwhile and
+    // shows how far the read is, with a Cancel, once it takes more than a moment.
+    FirmwareFile::ReadControl control;
+    FirmwareFile::Reading reading;
+    const std::unique_ptr<QThread> reader(QThread::create([&] { reading = FirmwareFile::read(path, &control); }));
+    reader->setObjectName(QStringLiteral("Firmware file reader"));
+    JobWaitDialog::run(this, reader.get(), tr("Firmware"),
+                       tr("Reading \"%1\"\u2026").arg(QFileInfo(path).fileName()),
+                       [&control] { return control.progress(); },
+                       [&control] { control.stop.store(true, std::memory_order_release); });
+    // A file that fails keeps the firmware loaded before it, and leaves the recent list; a
+    // read cancelled changes nothing.
+    const bool loaded = m_file->take(path, std::move(reading));
     initFiles();
     if (loaded)
         m_pageService->setRecord(m_file->record());

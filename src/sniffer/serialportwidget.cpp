@@ -4,6 +4,7 @@
 
 #include "app/vornsetting.h"
 #include "common/clock.h"
+#include "common/linefilewriter.h"
 #include "common/log.h"
 #include "common/promptservice.h"
 #include "common/utils.h"
@@ -19,7 +20,9 @@
 #include "sniffer/serialportthread.h"
 #include "views/searchmanager.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -86,6 +89,56 @@ bool isHex(const QString &text)
 
 } // namespace
 
+// The capture log: the lines as the console has them, one a line, in the file the user chose.
+class SerialPortWidget::LogWriter : public LineFileWriter
+{
+public:
+    LogWriter(std::unique_ptr<QFile> file, SerialPortWidget *console)
+        : m_file(std::move(file)),
+          m_fileName(m_file->fileName()),
+          m_console(console)
+    {
+    }
+
+    QString fileName() const { return m_fileName; }
+
+protected:
+    bool staysInFile(const Line &) const override { return true; }
+    QFile *openFileFor(const Line &) override { return m_file.get(); }
+    void appendLine(QString &text, const Line &line) const override
+    {
+        text += line.text;
+        text += QLatin1Char('\n');
+    }
+    void writeFailed(const QString &path, const QString &error) override
+    {
+        tell(SerialPortWidget::tr("The capture log %1 could not be written (%2): lines are left out of it until the disk takes them "
+                "again, and the log will say how many are missing.")
+                 .arg(path, error));
+    }
+    void writtenAgain(const QString &path, qint64 lost) override
+    {
+        tell(SerialPortWidget::tr("The capture log %1 is written again; %Ln lines could not be written to it.", nullptr, int(lost)).arg(path));
+    }
+    void closeFile() override { m_file->close(); }
+
+private:
+    // The console hears of it on the GUI thread, if it is still there.
+    void tell(const QString &text)
+    {
+        QMetaObject::invokeMethod(
+            qApp, [console = m_console, text] {
+                if (console)
+                    console->sayAboutLog(text);
+            },
+            Qt::QueuedConnection);
+    }
+
+    std::unique_ptr<QFile> m_file;
+    const QString m_fileName;
+    const QPointer<SerialPortWidget> m_console;
+};
+
 void SerialPortWidget::setPortDialogRunner(const PortDialogRunner &runner)
 {
     portDialogRunner() = runner;
@@ -117,10 +170,6 @@ SerialPortWidget::SerialPortWidget(QWidget *parent)
     m_parseTimer->setSingleShot(true);
     m_parseTimer->setInterval(0);
     connect(m_parseTimer, &QTimer::timeout, this, &SerialPortWidget::parseTraffic);
-    m_logFlushTimer = new QTimer(this);
-    m_logFlushTimer->setSingleShot(true);
-    m_logFlushTimer->setInterval(LogFlushMs);
-    connect(m_logFlushTimer, &QTimer::timeout, this, &SerialPortWidget::flushLogFile);
     setViewLimit(DefaultViewLimit);
 
     loadSettings();
@@ -205,89 +254,41 @@ void SerialPortWidget::updateFileIcon()
 
 bool SerialPortWidget::openLogFile()
 {
-    m_logNotWritten = 0;
-    m_logFailing = false;
-    return openForAppendOnNewLine(m_logFile);
+    closeLogFile();
+    std::unique_ptr<QFile> file = LineFileWriter::makeFile(m_logFilePath);
+    // Opened again unbuffered once it ends in a line break: a write the disk refuses then
+    // fails at once and keeps nothing.
+    const bool opened = openForAppendOnNewLine(*file);
+    if (opened)
+        file->close();
+    if (!opened || !file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered)) {
+        m_logOpenError = file->errorString();
+        return false;
+    }
+    m_logWriter = std::make_shared<LogWriter>(std::move(file), this);
+    m_logWriter->start(QStringLiteral("Capture log writer"));
+    return true;
 }
 
 void SerialPortWidget::closeLogFile()
 {
-    m_logFlushTimer->stop();
-    if (!m_logFile.isOpen())
+    if (!m_logWriter)
         return;
-    const bool flushed = m_logFile.flush();
-    const QString error = m_logFile.errorString();
-    m_logFile.close();
-    m_logFolder = QFileInfo(m_logFile).absolutePath();
-    const QString path = QDir::toNativeSeparators(m_logFile.fileName());
-    if (m_logNotWritten > 0)
-        sayAboutLog(tr("The capture log %1 misses %Ln lines: the disk did not take them.", nullptr, int(m_logNotWritten))
-                        .arg(path));
-    if (!flushed)
-        sayAboutLog(tr("The end of the capture log %1 could not be written (%2).").arg(path, error));
-    m_logNotWritten = 0;
-    m_logFailing = false;
+    // The end of a capture, and of the program, waits for a slow disk a moment only.
+    const qint64 lost = m_logWriter->finish();
+    m_logFolder = QFileInfo(m_logWriter->fileName()).absolutePath();
+    const QString path = QDir::toNativeSeparators(m_logWriter->fileName());
+    m_logWriter.reset();
+    if (lost > 0)
+        sayAboutLog(tr("The capture log %1 misses %Ln lines: the disk did not take them.", nullptr, int(lost)).arg(path));
 }
 
 void SerialPortWidget::writeLogFile(const QString &text)
 {
-    if (!m_logFile.isOpen())
-        return;
     // A disk that refuses lines (a full one) costs those lines only: they are counted, said
     // where they are missing once the disk takes lines again, and the capture goes on.
-    if (m_logNotWritten > 0) {
-        const QByteArray notice =
-            tr("(%Ln lines missing here: the disk did not take them)", nullptr, int(m_logNotWritten)).toUtf8() + '\n';
-        if (m_logFile.write(notice) != notice.size()) {
-            ++m_logNotWritten;
-            return;
-        }
-        const qint64 lost = m_logNotWritten;
-        m_logNotWritten = 0;
-        logWrittenAgain(lost);
-    }
-    const QByteArray line = text.toUtf8() + '\n';
-    if (m_logFile.write(line) != line.size()) {
-        logWriteFailed();
-        ++m_logNotWritten;
-        return;
-    }
-    // A capture that ends in a crash loses at most the lines of the last moments.
-    if (!m_logFlushTimer->isActive())
-        m_logFlushTimer->start();
-}
-
-void SerialPortWidget::flushLogFile()
-{
-    if (!m_logFile.isOpen())
-        return;
-    if (m_logFile.flush()) {
-        if (m_logNotWritten == 0)
-            logWrittenAgain(0);
-        return;
-    }
-    // The lines wait in the file's buffer, tried again until the disk takes them.
-    logWriteFailed();
-    m_logFlushTimer->start();
-}
-
-void SerialPortWidget::logWriteFailed()
-{
-    if (m_logFailing)
-        return;
-    m_logFailing = true;
-    sayAboutLog(tr("The capture log %1 could not be written (%2): lines are left out of it until the disk takes them "
-                   "again, and the log will say how many are missing.")
-                    .arg(QDir::toNativeSeparators(m_logFile.fileName()), m_logFile.errorString()));
-}
-
-void SerialPortWidget::logWrittenAgain(qint64 lost)
-{
-    if (!m_logFailing)
-        return;
-    m_logFailing = false;
-    sayAboutLog(tr("The capture log %1 is written again; %Ln lines could not be written to it.", nullptr, int(lost))
-                    .arg(QDir::toNativeSeparators(m_logFile.fileName())));
+    if (m_logWriter)
+        m_logWriter->append({0, QString(), text, {}, 0});
 }
 
 void SerialPortWidget::sayAboutLog(const QString &text)
@@ -388,13 +389,12 @@ void SerialPortWidget::on_button_start_clicked()
         if (m_logFilePath.isEmpty()) {
             ui->button_file->setChecked(false);
         } else {
-            m_logFile.setFileName(m_logFilePath);
             if (!openLogFile()) {
                 const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
                     QMessageBox::Warning, this, tr("Log file"),
                     tr("The log file ('%1') could not be opened. \n Error: %2 \n Would you like to continue the "
                        "session without saving a log into the file?")
-                        .arg(m_logFilePath, m_logFile.errorString()),
+                        .arg(m_logFilePath, m_logOpenError),
                     QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, Qt::PlainText);
                 if (answer != QMessageBox::Yes) {
                     on_button_stop_clicked();

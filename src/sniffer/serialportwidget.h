@@ -5,7 +5,6 @@
 #include "common/sharedsetting.h"
 #include "sniffer/serialportparser.h"
 
-#include <QFile>
 #include <QMap>
 #include <QMutex>
 #include <QSet>
@@ -16,6 +15,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 
 class DataNode;
 class NodesModel;
@@ -54,14 +54,15 @@ public:
     static constexpr int DefaultViewLimit = 10000;
     // A longer line is shown cut, with the number of characters left out; the log keeps it whole.
     static constexpr int MaxViewLineChars = BoundedTextFeed::MaximumLineChars;
-    // The view keeps at most this many characters too (about 80,000 lines of a busy radio
-    // network, 2,000 of the longest); the oldest quarter goes when it is full.
-    static constexpr int MaxViewChars = 8 * 1024 * 1024;
+    // The view keeps at most this many characters too, as the log dock does: about 30,000
+    // lines of a busy radio network (up to 99,000 of 20 characters or fewer), 500 of the
+    // longest; the oldest quarter goes when it is full. The document copies its whole text
+    // now and then (when it grows, and after lines were dropped at its start): a larger view
+    // would hold the window that long.
+    static constexpr int MaxViewChars = BoundedTextFeed::DefaultMaximumChars;
     // The longest the parser takes the GUI thread for at a time while it catches up with a
     // burst: half a frame, so input and painting get their turn between batches.
     static constexpr int ParseBatchMs = 8;
-    // How long a line written to the log may wait in the file's buffer.
-    static constexpr int LogFlushMs = 500;
 
     explicit SerialPortWidget(QWidget *parent = nullptr);
     ~SerialPortWidget() override;
@@ -127,10 +128,7 @@ private:
     };
     // Hands the waiting traffic to the parser, in order, for a batch's time.
     void parseTraffic();
-    void flushLogFile();
-    // What the disk does with the capture log, said once in the view and the application log.
-    void logWriteFailed();
-    void logWrittenAgain(qint64 lost);
+    // What the disk does with the capture log, said in the view and the application log.
     void sayAboutLog(const QString &text);
     // Says in the view why the port did not open.
     void showPortFailure();
@@ -146,10 +144,11 @@ private:
     Ui::SerialPortWidget *ui;
     SerialPortHandler *m_handler = nullptr;
     SerialPortParser m_parser;
-    QFile m_logFile;
-    // Lines the disk refused since the last one it took, and whether it refuses them now.
-    qint64 m_logNotWritten = 0;
-    bool m_logFailing = false;
+    // Writes the capture log on a thread of its own: a slow or full disk never holds the
+    // window. Null while no log file is open.
+    class LogWriter;
+    std::shared_ptr<LogWriter> m_logWriter;
+    QString m_logOpenError;
     QString m_logFolder;
     // The commands sent, shared by every running copy of the program: each adds its own.
     SharedRecord m_storedCommands;
@@ -164,7 +163,6 @@ private:
     int m_viewLimit = DefaultViewLimit;
     std::deque<Traffic> m_traffic;
     QTimer *m_parseTimer = nullptr;
-    QTimer *m_logFlushTimer = nullptr;
     // Port errors already in the application log during this capture.
     QSet<int> m_loggedErrors;
 };

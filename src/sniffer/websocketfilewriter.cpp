@@ -1,30 +1,24 @@
 #include "sniffer/websocketfilewriter.h"
 
+#include "sniffer/websocketwidget.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <utility>
 
-WebSocketFileWriter::WebSocketFileWriter(QFile *file, QMutex *fileLock, QObject *parent)
-    : QThread(parent)
-    , m_file(file)
-    , m_fileLock(fileLock)
-    , m_running(this, [this] { stop(); }, RunningJobs::UntilProgramEnds)
-{
-}
+namespace {
+const QString kNotice = QStringLiteral("notice");
+} // namespace
 
-WebSocketFileWriter::~WebSocketFileWriter()
+WebSocketFileWriter::WebSocketFileWriter(std::unique_ptr<QFile> file, WebSocketWidget *window)
+    : m_file(std::move(file)),
+      m_fileName(m_file->fileName()),
+      m_window(window)
 {
-    stop();
-    wait();
-}
-
-void WebSocketFileWriter::stop()
-{
-    QMutexLocker locker(&m_mutex);
-    m_stopRequested = true;
-    m_queued.wakeAll();
+    noticeKind = kNotice;
 }
 
 QByteArray WebSocketFileWriter::line(const IProperties &row)
@@ -35,49 +29,50 @@ QByteArray WebSocketFileWriter::line(const IProperties &row)
 
 void WebSocketFileWriter::append(const QList<IProperties> &rows)
 {
-    if (rows.isEmpty())
-        return;
-    {
-        QMutexLocker locker(&m_mutex);
-        m_queue.append(rows);
-        m_queued.wakeAll();
+    for (const IProperties &row : rows) {
+        Line queued;
+        queued.text = row.value(QStringLiteral("date_time")).toString();
+        queued.data = row.value(QStringLiteral("object"));
+        // The message's parameters as the table shows them: about what the message holds.
+        queued.dataBytes = 4 * qint64(row.value(QStringLiteral("text")).toString().size()) + 256;
+        LineFileWriter::append(std::move(queued));
     }
-    if (!isRunning())
-        start();
 }
 
-void WebSocketFileWriter::waitForWritten()
+void WebSocketFileWriter::appendLine(QString &text, const Line &line) const
 {
-    QMutexLocker locker(&m_mutex);
-    while (!m_queue.isEmpty() || m_writing)
-        m_written.wait(&m_mutex);
+    text += line.text;
+    if (line.kind != kNotice) {
+        text += QLatin1String(": ");
+        text += QString::fromUtf8(QJsonDocument(line.data.toJsonObject()).toJson(QJsonDocument::Compact));
+    }
+    text += QLatin1Char('\n');
 }
 
-void WebSocketFileWriter::run()
+void WebSocketFileWriter::writeFailed(const QString &path, const QString &error)
 {
-    QMutexLocker locker(&m_mutex);
-    for (;;) {
-        while (m_queue.isEmpty() && !m_stopRequested)
-            m_queued.wait(&m_mutex);
-        if (m_queue.isEmpty())
-            break;
-        const QList<QList<IProperties>> batches = std::exchange(m_queue, {});
-        m_writing = true;
-        locker.unlock();
-        QByteArray bytes;
-        for (const QList<IProperties> &rows : batches) {
-            for (const IProperties &row : rows)
-                bytes += line(row);
-        }
-        {
-            QMutexLocker fileLocker(m_fileLock);
-            if (m_file->isOpen()) {
-                m_file->write(bytes);
-                m_file->flush();
-            }
-        }
-        locker.relock();
-        m_writing = false;
-        m_written.wakeAll();
-    }
+    say(tr("The stream file %1 could not be written (%2): rows are left out of it until the disk takes them again, "
+           "and the file will say how many are missing.")
+            .arg(path, error));
+}
+
+void WebSocketFileWriter::writtenAgain(const QString &path, qint64 lost)
+{
+    say(tr("The stream file %1 is written again; %Ln rows could not be written to it.", nullptr, int(lost)).arg(path));
+}
+
+void WebSocketFileWriter::closeFile()
+{
+    m_file->close();
+}
+
+void WebSocketFileWriter::say(const QString &text)
+{
+    // The window hears of it on its own thread, if it is still there.
+    QMetaObject::invokeMethod(
+        qApp, [window = m_window, text] {
+            if (window)
+                window->sayAboutFile(text);
+        },
+        Qt::QueuedConnection);
 }

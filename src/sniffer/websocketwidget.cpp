@@ -35,7 +35,6 @@ const char *const WebSocketWidget::SettingsGroup = "WebSocketWidget";
 
 namespace {
 
-constexpr int FileLockWaitMs = 100;
 constexpr int StreamConnected = 2;
 constexpr int SuperAdministratorRole = 2;
 
@@ -111,9 +110,10 @@ WebSocketWidget::WebSocketWidget(QWidget *parent)
     rows->setSectionResizeMode(QHeaderView::Fixed);
     ui->table->setVerticalHeader(rows);
     ui->table->setItemDelegate(new WebSocketRowDelegate(rows, ui->table));
+    // Says what a disk did to the stream file's rows; hidden until it has something to say.
+    ui->label_file_state->hide();
     m_model = new WebSocketModel(this);
     ui->table->setModel(m_model);
-    m_writer = new WebSocketFileWriter(&m_file, &m_fileLock, this);
     // The rows are times, MAC addresses and JSON text: drawn without the font's shaping rules
     // (which such text does not need), the repaint that follows each batch costs a third less.
     QFont tableFont = ui->table->font();
@@ -157,8 +157,6 @@ WebSocketWidget::~WebSocketWidget()
     delete m_monitor;
     m_monitor = nullptr;
     closeFile();
-    delete m_writer;
-    m_writer = nullptr;
     delete ui;
 }
 
@@ -172,8 +170,8 @@ bool WebSocketWidget::loadSettings()
     m_storedChannels.take(m_savedChannels);
     const QString path = m_storedPath.read(settings).toString();
     if (!path.isEmpty())
-        m_file.setFileName(path);
-    m_storedPath.take(m_file.fileName());
+        m_fileName = path;
+    m_storedPath.take(m_fileName);
     bool isNumber = false;
     const int limit = m_storedLimit.read(settings).toInt(&isNumber);
     if (isNumber && limit > 999) {
@@ -200,7 +198,7 @@ void WebSocketWidget::saveSettings()
     settings.setValue(QStringLiteral("header_state"), ui->table->horizontalHeader()->saveState());
     m_storedChannels.save(settings, m_savedChannels);
     m_storedLimit.save(settings, m_model->getLimit());
-    m_storedPath.save(settings, m_file.fileName());
+    m_storedPath.save(settings, m_fileName);
     settings.endGroup();
 }
 
@@ -492,7 +490,7 @@ void WebSocketWidget::onReceiveItems(const WebSocketData::PropetiesList &rows)
 {
     const int first = m_model->appendItems(rows);
     // The file opens and closes on this thread only; the writer's thread writes the lines.
-    const bool fileOpen = m_file.isOpen();
+    const bool fileOpen = bool(m_writer);
     if (ui->button_filter->isChecked()) {
         const SectionChanges changes(ui->table);
         WebSocketData::PropetiesList passed;
@@ -561,55 +559,58 @@ void WebSocketWidget::on_button_filter_toggled(bool)
     filter(0);
 }
 
-void WebSocketWidget::write(const QList<IProperties> &rows)
-{
-    QByteArray bytes;
-    for (const IProperties &row : rows)
-        bytes += WebSocketFileWriter::line(row);
-    m_file.write(bytes);
-    // Batches come at most half a second apart: what arrived is on disk at once, so a crash
-    // loses nothing that was shown.
-    m_file.flush();
-}
-
 bool WebSocketWidget::openFile(bool create)
 {
-    if (!m_fileLock.tryLock(FileLockWaitMs)) {
-        Log::log(LogWarning, QStringLiteral("Open websoket file: locked"), QStringLiteral("openFile"));
+    if (m_writer)
+        return true;
+    std::unique_ptr<QFile> file = LineFileWriter::makeFile(m_fileName);
+    // Choosing a file starts it afresh; starting the monitor again adds to what it holds. It
+    // is written unbuffered once it ends in a line break: a write the disk refuses then fails
+    // at once and keeps nothing, and the rows that reach the disk are there at once, so a
+    // crash loses nothing that was written.
+    bool opened = create ? file->open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)
+                         : openForAppendOnNewLine(*file);
+    if (opened) {
+        file->close();
+        opened = file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered);
+    }
+    if (!opened) {
+        Log::log(LogWarning, QStringLiteral("WebSocketWidget: file is not opened (") + m_fileName + QStringLiteral("): ")
+                                     + file->errorString());
         return false;
     }
-    if (!m_file.isOpen()) {
-        // Choosing a file starts it afresh; starting the monitor again adds to what it holds.
-        const bool opened = create ? m_file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)
-                                   : openForAppendOnNewLine(m_file);
-        if (opened) {
-            if (create) {
-                write(getVisibleItems());
-                Log::log(LogDebug, QStringLiteral("WebSocketWidget: file created (") + m_file.fileName() + QLatin1Char(')'));
-            } else {
-                Log::log(LogDebug, QStringLiteral("WebSocketWidget: file opened (") + m_file.fileName() + QLatin1Char(')'));
-            }
-        } else {
-            Log::log(LogWarning, QStringLiteral("WebSocketWidget: file is not opened (") + m_file.fileName()
-                                         + QStringLiteral("): ") + m_file.errorString());
-        }
+    m_writer = std::make_shared<WebSocketFileWriter>(std::move(file), this);
+    m_writer->start(QStringLiteral("Stream file writer"));
+    if (create) {
+        ui->label_file_state->hide();
+        // The rows shown go first, turned into text on the writer's thread like the rest.
+        m_writer->append(getVisibleItems());
+        Log::log(LogDebug, QStringLiteral("WebSocketWidget: file created (") + m_fileName + QLatin1Char(')'));
+    } else {
+        Log::log(LogDebug, QStringLiteral("WebSocketWidget: file opened (") + m_fileName + QLatin1Char(')'));
     }
-    const bool open = m_file.isOpen();
-    m_fileLock.unlock();
-    return open;
+    return true;
 }
 
 bool WebSocketWidget::closeFile()
 {
-    // What the monitor handed over reaches the file before it closes.
-    m_writer->waitForWritten();
-    if (!m_fileLock.tryLock(FileLockWaitMs)) {
-        Log::log(LogWarning, QStringLiteral("Close websoket file: locked"), QStringLiteral("closeFile"));
-        return !m_file.isOpen();
-    }
-    m_file.close();
-    m_fileLock.unlock();
+    if (!m_writer)
+        return true;
+    // What the monitor handed over reaches the file before it closes, unless the disk takes
+    // longer than a moment: closing the window or the program never waits for it long.
+    const qint64 lost = m_writer->finish();
+    const QString path = QDir::toNativeSeparators(m_writer->fileName());
+    m_writer.reset();
+    if (lost > 0)
+        sayAboutFile(tr("The stream file %1 misses %Ln rows: the disk did not take them.", nullptr, int(lost)).arg(path));
     return true;
+}
+
+void WebSocketWidget::sayAboutFile(const QString &text)
+{
+    Log::log(LogWarning, text, QStringLiteral("WebSocketWidget"));
+    ui->label_file_state->setText(text);
+    ui->label_file_state->show();
 }
 
 void WebSocketWidget::on_button_file_toggled(bool checked)
@@ -620,7 +621,7 @@ void WebSocketWidget::on_button_file_toggled(bool checked)
         return;
     }
     // The file used last, else a new one named for the time in the documents folder.
-    QString start = m_file.fileName();
+    QString start = m_fileName;
     if (start.isEmpty()) {
         const QString name = tr("Stream %1.txt").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh_mm")));
         start = QDir(PromptService::documentsFolder()).filePath(name);
@@ -631,7 +632,7 @@ void WebSocketWidget::on_button_file_toggled(bool checked)
         ui->button_file->setChecked(false);
         return;
     }
-    m_file.setFileName(chosen);
+    m_fileName = chosen;
     ui->button_file->setToolTip(tr("Save data into file: ") + chosen);
     openFile(true);
     if (!m_monitor || !m_monitor->isRunning())

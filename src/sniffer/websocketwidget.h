@@ -3,14 +3,14 @@
 #include "common/sharedsetting.h"
 #include "sniffer/websocketdata.h"
 
-#include <QFile>
 #include <QHash>
 #include <QIcon>
-#include <QMutex>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
+
+#include <memory>
 
 class Document;
 class IProperties;
@@ -61,10 +61,12 @@ public:
     bool closeFile();
     bool isFiltered(const IProperties &row) const;
     void filter(int first);
-    void write(const QList<IProperties> &rows);
     QList<IProperties> getSelectedItems() const;
     QList<IProperties> getVisibleItems() const;
-    QString getFileName() const { return m_file.fileName(); }
+    QString getFileName() const { return m_fileName; }
+    // Says what became of the stream file's rows (a disk that refused them, or took them
+    // again) in the window and the log.
+    void sayAboutFile(const QString &text);
 
     WebSocketModel *model() const { return m_model; }
     const QHash<QString, Channel> &channels() const { return m_channels; }
@@ -109,12 +111,12 @@ private:
     SharedSetting m_storedLimit{QStringLiteral("limit")};
     SharedSetting m_storedPath{QStringLiteral("path")};
     QString m_filterText;
-    QFile m_file;
-    QMutex m_fileLock;
+    QString m_fileName;
+    // While the stream file is open.
+    std::shared_ptr<WebSocketFileWriter> m_writer;
     QPointer<WebSocket> m_monitorSocket;
     QPointer<Document> m_document;
     WebSocketData *m_monitor = nullptr;
     WebSocketModel *m_model = nullptr;
-    WebSocketFileWriter *m_writer = nullptr;
     QIcon m_warningIcon;
 };

@@ -192,19 +192,15 @@ void TestRunningThreads::start(Kind kind)
         break;
     }
     case StreamFileWriter: {
-        auto *file = new QFile(QDir(TestEnvironment::makeTempDir(QStringLiteral("stream"))).filePath("stream.log"));
+        auto file = std::make_unique<QFile>(QDir(TestEnvironment::makeTempDir(QStringLiteral("stream"))).filePath("stream.log"));
         QVERIFY(file->open(QIODevice::WriteOnly));
-        auto *lock = new QMutex;
-        auto *writer = new WebSocketFileWriter(file, lock);
-        m_cleanups.push_back([file, lock, writer] {
-            delete writer;
-            delete lock;
-            delete file;
-        });
+        auto writer = std::make_shared<WebSocketFileWriter>(std::move(file), nullptr);
+        writer->start(QStringLiteral("Stream file writer"));
+        m_cleanups.push_back([writer] { writer->finish(); });
         IProperties row;
         row.insert(QStringLiteral("date_time"), QStringLiteral("2024-01-01 00:00:00.000"));
         writer->append({row});
-        m_running = [writer] { return writer->isRunning(); };
+        m_running = [] { return RunningJobs::isAnyRunning(RunningJobs::UntilOwnerEnds); };
         break;
     }
     case ImageDecoding: {
@@ -340,7 +336,7 @@ void TestRunningThreads::everyThreadIsKnownAndStops_data()
     QTest::newRow("plan's grouping of tags") << PlanGrouping << RunningJobs::UntilProgramEnds;
     QTest::newRow("sniffer's reader") << SnifferReader << RunningJobs::UntilProgramEnds;
     QTest::newRow("stream monitor's batches") << StreamBatches << RunningJobs::UntilProgramEnds;
-    QTest::newRow("stream monitor's file writer") << StreamFileWriter << RunningJobs::UntilProgramEnds;
+    QTest::newRow("stream monitor's file writer") << StreamFileWriter << RunningJobs::UntilOwnerEnds;
     QTest::newRow("image decoding") << ImageDecoding << RunningJobs::UntilProgramEnds;
     QTest::newRow("log file writer") << LogFileWriter << RunningJobs::UntilOwnerEnds;
     QTest::newRow("IT network check") << NetworkCheck << RunningJobs::UntilProjectCloses;

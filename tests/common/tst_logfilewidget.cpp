@@ -2,13 +2,13 @@
 #include "common/log.h"
 #include "common/logfilewidget.h"
 #include "support/capturedlog.h"
+#include "support/testdisk.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSemaphore>
 #include <QtTest>
 
 #include <atomic>
@@ -58,79 +58,6 @@ const QRegularExpression &fileLineForm()
     static const QRegularExpression form(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d - (\\w+)\\t:\\t(.*)$"));
     return form;
 }
-
-// A disk with room for so many bytes: a write past them puts in what fits and fails, as a
-// full disk does.
-struct Disk {
-    std::atomic<qint64> room{std::numeric_limits<qint64>::max()};
-    // While closed, every write waits for it: a disk that takes its time.
-    QSemaphore gate{1};
-    std::atomic<bool> gated{false};
-    std::atomic<int> writesWaiting{0};
-};
-
-class DiskFile : public QFile
-{
-public:
-    DiskFile(const QString &path, std::shared_ptr<Disk> disk)
-        : QFile(path),
-          m_disk(std::move(disk))
-    {
-    }
-
-protected:
-    qint64 writeData(const char *data, qint64 length) override
-    {
-        if (m_disk->gated.load()) {
-            ++m_disk->writesWaiting;
-            m_disk->gate.acquire();
-            m_disk->gate.release();
-            --m_disk->writesWaiting;
-        }
-        const qint64 room = m_disk->room.load();
-        const qint64 fits = std::min(room, length);
-        if (fits <= 0) {
-            setErrorString(QStringLiteral("No space left on device"));
-            return -1;
-        }
-        const qint64 written = QFile::writeData(data, fits);
-        m_disk->room -= written;
-        if (written < length)
-            setErrorString(QStringLiteral("No space left on device"));
-        return written;
-    }
-
-private:
-    std::shared_ptr<Disk> m_disk;
-};
-
-// Every log file made while it lives is on the disk.
-class DiskForLogs
-{
-public:
-    DiskForLogs()
-        : disk(std::make_shared<Disk>())
-    {
-        LogFileWidget::setFileFactory([disk = disk](const QString &path) -> std::unique_ptr<QFile> {
-            return std::make_unique<DiskFile>(path, disk);
-        });
-    }
-    ~DiskForLogs() { LogFileWidget::setFileFactory({}); }
-
-    // Writes wait until open() (the writer is held at its current write).
-    void close()
-    {
-        disk->gate.acquire();
-        disk->gated = true;
-    }
-    void open()
-    {
-        disk->gated = false;
-        disk->gate.release();
-    }
-
-    std::shared_ptr<Disk> disk;
-};
 
 QString entryText(const QString &line)
 {
@@ -359,7 +286,7 @@ private slots:
     {
         const QString folder = TestEnvironment::makeTempDir(QStringLiteral("log-full"));
         setTimeOfDay(10 * 3600 * 1000);
-        DiskForLogs disk;
+        TestDisk disk;
         CapturedLog captured;
         auto *sink = new LogFileWidget(folder);
         Log::appendLogWidget(sink);
@@ -415,7 +342,7 @@ private slots:
     {
         const QString folder = TestEnvironment::makeTempDir(QStringLiteral("log-slow"));
         setTimeOfDay(10 * 3600 * 1000);
-        DiskForLogs disk;
+        TestDisk disk;
         auto *sink = new LogFileWidget(folder);
         Log::appendLogWidget(sink);
         const QString path = sink->getCurrentLogFileName();

@@ -300,12 +300,14 @@ private slots:
             << "SerialPortWidget" << "(%Ln lines not shown here: they came faster than the console could show them)"
             << "(1 line not shown here: it came faster than the console could show it)"
             << "(2 lines not shown here: they came faster than the console could show them)";
-        QTest::newRow("log file missing lines")
-            << "LogFileWidget" << "(%Ln lines missing here: the disk did not take them)"
+        // Both the log file and the capture log say it through their writer.
+        QTest::newRow("file missing lines")
+            << "LineFileWriter" << "(%Ln lines missing here: the disk did not take them)"
             << "(1 line missing here: the disk did not take it)" << "(2 lines missing here: the disk did not take them)";
-        QTest::newRow("capture log missing lines")
-            << "SerialPortWidget" << "(%Ln lines missing here: the disk did not take them)"
-            << "(1 line missing here: the disk did not take it)" << "(2 lines missing here: the disk did not take them)";
+        QTest::newRow("file without room for lines")
+            << "LineFileWriter" << "(%Ln lines missing here: they came faster than the disk took them)"
+            << "(1 line missing here: it came faster than the disk took it)"
+            << "(2 lines missing here: they came faster than the disk took them)";
     }
 
     void noticesReadRightInEnglish()

@@ -11,9 +11,12 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QThread>
 #include <QtTest>
 
 #include <zlib.h>
+
+#include <memory>
 
 using Members = QList<QPair<QString, QByteArray>>;
 Q_DECLARE_METATYPE(Members)
@@ -152,6 +155,8 @@ private slots:
     void packagePathInAnyCase();
     void unreadableFiles_data();
     void unreadableFiles();
+    void readStoppedPartWay_data();
+    void readStoppedPartWay();
     void imageOverTheSizeLimit_data();
     void imageOverTheSizeLimit();
     void panelTexts_data();
@@ -467,6 +472,17 @@ void TestFirmwareFile::unreadableFiles_data()
     const int local = KtvBuilder::localHeaderOffset(damaged, "a.bin");
     damaged[local + 30 + 5 + 10] = char(damaged[local + 30 + 5 + 10] ^ 0x55);
     QTest::newRow("damaged member") << "damaged.fw" << damaged << unreadable("a.bin");
+
+    // Components that each stay under the member cap but together inflate past what a
+    // package may hold: one member of 15 MiB named by five components.
+    FirmwareBlockImage big = moduleImage();
+    big.body = FirmwareBuilder::body(15 * 1024 * 1024);
+    QJsonArray many;
+    for (int sn = 1; sn <= 5; ++sn)
+        many.append(FirmwareBuilder::component("a.bin", sn, 0, 1, "701"));
+    QTest::newRow("components inflating past the package cap")
+        << "many.fw" << FirmwareBuilder::package(QJsonObject{{"firmwareList", many}}, {{"a.bin", FirmwareBuilder::blockImage(big)}})
+        << unreadable("a.bin");
 }
 
 void TestFirmwareFile::unreadableFiles()
@@ -492,6 +508,59 @@ void TestFirmwareFile::unreadableFiles()
     // A firmware file is never taken for a project file in the log.
     const QStringList logged = log.errors + log.warnings + log.messages;
     QVERIFY2(logged.filter("Project file").isEmpty(), qPrintable(logged.join('\n')));
+}
+
+// A read on another thread, stopped after a step: it says nothing, and the firmware loaded
+// before and the recent list stay as they were.
+void TestFirmwareFile::readStoppedPartWay_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("stopAfter"); // steps
+    QTest::newRow("package, after its descriptor") << "three.fw" << threeComponentPackage(true) << 1;
+    QTest::newRow("package, after a component") << "three.fw" << threeComponentPackage(true) << 2;
+    FirmwareBlockImage large = moduleImage();
+    large.body = FirmwareBuilder::body(3 * 1024 * 1024);
+    QTest::newRow("image, after its first megabyte") << "large.bin" << FirmwareBuilder::blockImage(large) << 1;
+}
+
+void TestFirmwareFile::readStoppedPartWay()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, stopAfter);
+    const QString path = writeFixture(name, bytes);
+    Loader loader;
+    const QString good = writeFixture("loaded.bin", FirmwareBuilder::blockImage(moduleImage()));
+    QVERIFY(loader.file.loadFile(good));
+    const QVariantMap loaded = loader.file.record();
+
+    FirmwareFile::ReadControl control;
+    int steps = 0;
+    control.afterStep = [&] {
+        if (++steps == stopAfter)
+            control.stop = true;
+    };
+    FirmwareFile::Reading reading;
+    std::unique_ptr<QThread> reader(QThread::create([&] { reading = FirmwareFile::read(path, &control); }));
+    reader->start();
+    QVERIFY(reader->wait(30000));
+    QVERIFY(reading.stopped);
+    QCOMPARE(steps, stopAfter);
+    QVERIFY(control.progress() > 0 && control.progress() < 1);
+    QVERIFY(reading.record.isEmpty());
+    QVERIFY(!loader.file.take(path, std::move(reading)));
+    QCOMPARE(loader.warnings.size(), 0);
+    QCOMPARE(loader.file.record(), loaded);
+    QCOMPARE(loader.file.recentFiles(), QStringList{good});
+
+    // The same file read to its end is loaded.
+    FirmwareFile::ReadControl whole;
+    FirmwareFile::Reading all = FirmwareFile::read(path, &whole);
+    QVERIFY(!all.stopped);
+    QCOMPARE(whole.progress(), 1.0);
+    QVERIFY(loader.file.take(path, std::move(all)));
+    QCOMPARE(loader.file.recentFiles(), (QStringList{path, good}));
 }
 
 void TestFirmwareFile::imageOverTheSizeLimit_data()

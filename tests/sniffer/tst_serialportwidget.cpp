@@ -21,6 +21,7 @@
 #include "support/documentbuilder.h"
 #include "support/screenchecks.h"
 #include "support/scriptedprompts.h"
+#include "support/testdisk.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -786,7 +787,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&console));
         QVERIFY(startCapture(console));
         feedBurst(console, 0, 120000);
-        QCOMPARE(console.pendingViewLines(), 99000);
+        // As many as the view could take at once: the newest, in as many characters as half
+        // the view holds.
+        const int backlog = console.pendingViewLines();
+        QVERIFY2(backlog > 10000, qPrintable(QString::number(backlog)));
 
         QLineEdit *command = child<EditableComboBox>(&console, "field_command")->lineEdit();
         int typedWhileBehind = 0;
@@ -794,7 +798,7 @@ private slots:
         typist.setInterval(0);
         connect(&typist, &QTimer::timeout, this, [&] {
             const int pending = console.pendingViewLines();
-            if (pending > 0 && pending < 99000) {
+            if (pending > 0 && pending < backlog) {
                 QCoreApplication::postEvent(command, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
                 ++typedWhileBehind;
             }
@@ -805,7 +809,11 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(typedWhileBehind > 0);
         QCOMPARE(command->text(), QString(typedWhileBehind, QLatin1Char('x')));
-        QCOMPARE(viewText(console).count('\n'), 99000 - 1);
+        // The newest lines, in order after the line saying how many were left out.
+        const QStringList shown = viewText(console).split('\n');
+        QCOMPARE(shown.last(), burstLine(119999));
+        QCOMPARE(shown.at(shown.size() - backlog), burstLine(120000 - backlog));
+        QVERIFY(shown.at(shown.size() - backlog - 1).contains("lines not shown here"));
     }
 
     // A long line is wrapped at the view's width instead of running off its right edge; a line
@@ -905,6 +913,96 @@ private slots:
         QVERIFY2(said.hasMatch(), qPrintable(viewText(console).right(500)));
         QVERIFY(QLocale().toInt(said.captured(1)) > 2000);
         QCOMPARE(log.warnings.filter("The capture log /dev/full could not be written (").size(), 1);
+    }
+
+    // A disk that takes its time with the capture log never holds the console: the lines go
+    // on to the view while the disk waits, and reach the log whole and in order once it
+    // writes again. A disk that takes nothing more by the end costs the end a moment only,
+    // and the lines it did not take are said.
+    void aSlowDiskNeverHoldsTheConsole()
+    {
+        TestDisk disk;
+        SerialPortWidget console;
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        const QString path = startShownLoggedCapture(console, "slow-disk");
+        QVERIFY(!path.isEmpty());
+        disk.close();
+        feedBurst(console, 0, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(disk.writesWaiting(), 1, kWaitMs); // the writer waits for the disk
+        constexpr int kLines = 3000;
+        feedBurst(console, 1, kLines - 1);
+        QTRY_COMPARE_WITH_TIMEOUT(console.pendingViewLines(), 0, kWaitMs);
+        QVERIFY(viewText(console).endsWith(burstLine(kLines - 1)));
+        QCOMPARE(disk.writesWaiting(), 1);
+        disk.open();
+        button(console, "button_stop")->click();
+        QByteArray expected;
+        for (int n = 0; n < kLines; ++n)
+            expected += burstLine(n).toLatin1() + '\n';
+        QCOMPARE(readAll(path), expected);
+        QVERIFY(!viewText(console).contains("misses"));
+
+        // Stopped while the disk takes nothing at all.
+        m_choice.logFilePath = TestEnvironment::makeTempDir("stalled-disk") + "/capture.txt";
+        QVERIFY(startCapture(console));
+        disk.close();
+        feedBurst(console, 0, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(disk.writesWaiting(), 1, kWaitMs);
+        feedBurst(console, 1, 99);
+        button(console, "button_stop")->click(); // would wait for the disk for ever
+        QTRY_VERIFY(viewText(console).contains(
+            QStringLiteral("The capture log %1 misses 99 lines: the disk did not take them.")
+                .arg(QDir::toNativeSeparators(m_choice.logFilePath))));
+        disk.open();
+        // The write under way ends on its own, and nothing is written after it.
+        QTRY_COMPARE(disk.writesWaiting(), 0);
+        QTRY_COMPARE(readAll(m_choice.logFilePath), burstLine(0).toLatin1() + '\n');
+    }
+
+    // A full disk that gets room again: the console says once that the log is not written,
+    // then that it is written again and how many lines it lost; the log says where they are
+    // missing and goes on in order.
+    void aFullDiskThatFreesAgain()
+    {
+        TestDisk disk;
+        SerialPortWidget console;
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        CapturedLog log;
+        const QString path = startShownLoggedCapture(console, "full-disk");
+        QVERIFY(!path.isEmpty());
+        feedBurst(console, 0, 100);
+        QByteArray before;
+        for (int n = 0; n < 100; ++n)
+            before += burstLine(n).toLatin1() + '\n';
+        QTRY_COMPARE_WITH_TIMEOUT(readAll(path), before, kWaitMs);
+
+        disk.setRoom(10); // a piece of a line, then nothing
+        feedBurst(console, 100, 200);
+        const QString failed = QStringLiteral("The capture log %1 could not be written (No space left on device)")
+                                   .arg(QDir::toNativeSeparators(path));
+        QTRY_VERIFY_WITH_TIMEOUT(viewText(console).contains(failed), kWaitMs);
+        feedBurst(console, 300, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(console.pendingViewLines(), 0, kWaitMs);
+        QCOMPARE(readAll(path), before); // no piece of a line
+
+        disk.setRoom(std::numeric_limits<qint64>::max());
+        feedBurst(console, 500, 50);
+        QTRY_VERIFY_WITH_TIMEOUT(viewText(console).contains(QStringLiteral("is written again; ")), kWaitMs);
+        const QRegularExpression again(QStringLiteral("The capture log .* is written again; ([0-9,]+) lines could not be written to it."));
+        const int lost = QLocale().toInt(again.match(viewText(console)).captured(1));
+        button(console, "button_stop")->click();
+        QCOMPARE(viewText(console).count(failed), 1);
+        QCOMPARE(log.warnings.filter("could not be written (").size(), 1);
+
+        // Every line was written or counted where it is missing; those after the gap follow it.
+        QByteArray after;
+        for (int n = 100 + lost; n < 550; ++n)
+            after += burstLine(n).toLatin1() + '\n';
+        QVERIFY2(lost >= 200 && lost <= 400, qPrintable(QString::number(lost)));
+        QCOMPARE(readAll(path), before + QStringLiteral("(%1 lines missing here: the disk did not take them)\n")
+                                             .arg(QLocale().toString(lost)).toLatin1() + after);
     }
 
     // Someone reading older lines while new ones push the oldest out keeps them in view.

@@ -17,6 +17,7 @@
 #include "support/screenchecks.h"
 #include "support/scriptedprompts.h"
 #include "support/simfixture.h"
+#include "support/testdisk.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +28,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
 #include <QImage>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -39,6 +42,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -104,6 +108,22 @@ QByteArray fileLine(int n, const QString &text)
         .arg(n)
         .arg(text)
         .toUtf8();
+}
+
+QByteArray fileLines(int from, int to)
+{
+    QByteArray lines;
+    for (int n = from; n < to; ++n)
+        lines += fileLine(n, QStringLiteral("row %1").arg(n));
+    return lines;
+}
+
+WebSocketData::PropetiesList rows(int from, int to)
+{
+    WebSocketData::PropetiesList made;
+    for (int n = from; n < to; ++n)
+        made << row("alarm", QStringLiteral("row %1").arg(n), n);
+    return made;
 }
 
 QByteArray readAll(const QString &path)
@@ -884,6 +904,94 @@ private slots:
         QVERIFY(dock.isMonitoring());
         channelsButton(dock)->setChecked(false);
         QCOMPARE(readAll(path), "Stat\n" + fileLine(1, "one"));
+    }
+
+    // A disk that takes its time with the stream file never holds the window: the rows go on
+    // to the table while the disk waits, and reach the file whole and in order once it writes
+    // again. A disk that takes nothing more by the time the monitor stops costs the stop a
+    // moment only, and the window says how many rows the file misses.
+    void aSlowDiskNeverHoldsTheWindow()
+    {
+        TestDisk disk;
+        WebSocketWidget dock;
+        CurrentDocumentReset reset;
+        const auto document = openProject(dock, 0);
+        QVERIFY(document);
+        ScriptedPrompts prompts;
+        const QString path = TestEnvironment::makeTempDir("slowstream") + "/stream.txt";
+        QVERIFY(monitor(dock, {"alarm"}));
+        prompts.answerSaveFile(path);
+        fileButton(dock)->setChecked(true);
+        auto *state = child<QLabel>(&dock, "label_file_state");
+
+        disk.close();
+        dock.onReceiveItems(rows(0, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(disk.writesWaiting(), 1, kWaitMs); // the writer waits for the disk
+        dock.onReceiveItems(rows(1, 100));
+        QCOMPARE(dock.model()->rowCount(), 100);
+        QCOMPARE(disk.writesWaiting(), 1);
+        disk.open();
+        channelsButton(dock)->setChecked(false);
+        QCOMPARE(readAll(path), fileLines(0, 100));
+        QVERIFY(state->isHidden());
+
+        // Stopped while the disk takes nothing at all.
+        QVERIFY(monitor(dock, {"alarm"}));
+        disk.close();
+        dock.onReceiveItems(rows(100, 101));
+        QTRY_COMPARE_WITH_TIMEOUT(disk.writesWaiting(), 1, kWaitMs);
+        dock.onReceiveItems(rows(101, 200));
+        channelsButton(dock)->setChecked(false); // would wait for the disk for ever
+        QVERIFY(!state->isHidden());
+        QCOMPARE(state->text(), QStringLiteral("The stream file %1 misses 99 rows: the disk did not take them.")
+                                    .arg(QDir::toNativeSeparators(path)));
+        disk.open();
+        // The write under way ends on its own, and nothing is written after it.
+        QTRY_COMPARE(disk.writesWaiting(), 0);
+        QTRY_COMPARE(readAll(path), fileLines(0, 101));
+    }
+
+    // A full disk that gets room again: the window says once that the stream file is not
+    // written, then that it is written again and how many rows it lost; the file says where
+    // they are missing and goes on in order, without a piece of a row.
+    void aFullDiskThatFreesAgain()
+    {
+        TestDisk disk;
+        WebSocketWidget dock;
+        CurrentDocumentReset reset;
+        const auto document = openProject(dock, 0);
+        QVERIFY(document);
+        ScriptedPrompts prompts;
+        CapturedLog log;
+        const QString path = TestEnvironment::makeTempDir("fullstream") + "/stream.txt";
+        QVERIFY(monitor(dock, {"alarm"}));
+        prompts.answerSaveFile(path);
+        fileButton(dock)->setChecked(true);
+        auto *state = child<QLabel>(&dock, "label_file_state");
+        dock.onReceiveItems(rows(0, 10));
+        QTRY_COMPARE_WITH_TIMEOUT(readAll(path), fileLines(0, 10), kWaitMs);
+
+        disk.setRoom(10); // a piece of a row, then nothing
+        dock.onReceiveItems(rows(10, 30));
+        const QString failed = QStringLiteral("The stream file %1 could not be written (No space left on device)")
+                                   .arg(QDir::toNativeSeparators(path));
+        QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith(failed), kWaitMs);
+        QVERIFY(!state->isHidden());
+        QCOMPARE(readAll(path), fileLines(0, 10));
+
+        disk.setRoom(std::numeric_limits<qint64>::max());
+        dock.onReceiveItems(rows(30, 40));
+        QTRY_VERIFY_WITH_TIMEOUT(state->text().contains(QStringLiteral(" is written again; ")), kWaitMs);
+        const QRegularExpression again(QStringLiteral("^The stream file .* is written again; ([0-9,]+) rows could not be written to it\\.$"));
+        const QRegularExpressionMatch match = again.match(state->text());
+        QVERIFY2(match.hasMatch(), qPrintable(state->text()));
+        const int lost = QLocale().toInt(match.captured(1));
+        QVERIFY2(lost >= 1 && lost <= 20, qPrintable(QString::number(lost)));
+        channelsButton(dock)->setChecked(false);
+        QCOMPARE(log.warnings.filter("could not be written (").size(), 1);
+        QCOMPARE(readAll(path), fileLines(0, 10)
+                                    + QStringLiteral("(%1 lines missing here: the disk did not take them)\n").arg(lost).toUtf8()
+                                    + fileLines(10 + lost, 40));
     }
 
     // A row's time and MAC show whole at the dock's first size, and typing into the filter,

@@ -3252,6 +3252,23 @@ from &amp;Server</translation>
     </message>
 </context>
 <context>
+    <name>LineFileWriter</name>
+    <message numerus="yes">
+        <source>(%Ln lines missing here: they came faster than the disk took them)</source>
+        <translation>
+            <numerusform>(%Ln line missing here: it came faster than the disk took it)</numerusform>
+            <numerusform>(%Ln lines missing here: they came faster than the disk took them)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>(%Ln lines missing here: the disk did not take them)</source>
+        <translation>
+            <numerusform>(%Ln line missing here: the disk did not take it)</numerusform>
+            <numerusform>(%Ln lines missing here: the disk did not take them)</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>LoadFileTransfer</name>
     <message>
         <source>Loading project: </source>
@@ -3479,13 +3496,6 @@ from &amp;Server</translation>
         <source>Can&apos;t open Log file. Path is: %1</source>
         <translation>Can&apos;t open Log file. Path is: %1</translation>
     </message>
-    <message numerus="yes">
-        <source>(%Ln lines missing here: they came faster than the disk took them)</source>
-        <translation>
-            <numerusform>(%Ln line missing here: it came faster than the disk took it)</numerusform>
-            <numerusform>(%Ln lines missing here: they came faster than the disk took them)</numerusform>
-        </translation>
-    </message>
     <message>
         <source>The log file %1 could not be written (%2): its lines are left out until the disk takes them again, and the file will say how many are missing.</source>
         <translation>The log file %1 could not be written (%2): its lines are left out until the disk takes them again, and the file will say how many are missing.</translation>
@@ -3495,13 +3505,6 @@ from &amp;Server</translation>
         <translation>
             <numerusform>The log file %1 is written again; %Ln line could not be written to it.</numerusform>
             <numerusform>The log file %1 is written again; %Ln lines could not be written to it.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>(%Ln lines missing here: the disk did not take them)</source>
-        <translation>
-            <numerusform>(%Ln line missing here: the disk did not take it)</numerusform>
-            <numerusform>(%Ln lines missing here: the disk did not take them)</numerusform>
         </translation>
     </message>
 </context>
@@ -6993,6 +6996,10 @@ Do you want to continue?</numerusform>
 Do you want to continue?</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Reading &quot;%1&quot;…</source>
+        <translation>Reading &quot;%1&quot;…</translation>
+    </message>
 </context>
 <context>
     <name>ObjectImport</name>
@@ -9394,10 +9401,6 @@ Error: %2</translation>
         <translation>The port %1 could not be opened.</translation>
     </message>
     <message>
-        <source>Lines the view keeps, from 1 000 to 99 000; the log file keeps every line</source>
-        <translation>Lines the view keeps, from 1 000 to 99 000; the log file keeps every line</translation>
-    </message>
-    <message>
         <source>The port %1 went away: the device was unplugged or switched off. The capture has stopped.</source>
         <translation>The port %1 went away: the device was unplugged or switched off. The capture has stopped.</translation>
     </message>
@@ -9416,17 +9419,6 @@ Error: %2</translation>
         </translation>
     </message>
     <message>
-        <source>The end of the capture log %1 could not be written (%2).</source>
-        <translation>The end of the capture log %1 could not be written (%2).</translation>
-    </message>
-    <message numerus="yes">
-        <source>(%Ln lines missing here: the disk did not take them)</source>
-        <translation>
-            <numerusform>(%Ln line missing here: the disk did not take it)</numerusform>
-            <numerusform>(%Ln lines missing here: the disk did not take them)</numerusform>
-        </translation>
-    </message>
-    <message>
         <source>The capture log %1 could not be written (%2): lines are left out of it until the disk takes them again, and the log will say how many are missing.</source>
         <translation>The capture log %1 could not be written (%2): lines are left out of it until the disk takes them again, and the log will say how many are missing.</translation>
     </message>
@@ -9436,6 +9428,10 @@ Error: %2</translation>
             <numerusform>The capture log %1 is written again; %Ln line could not be written to it.</numerusform>
             <numerusform>The capture log %1 is written again; %Ln lines could not be written to it.</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Lines the view keeps, from 1 000 to 99 000 (fewer of long lines); the log file keeps every line</source>
+        <translation>Lines the view keeps, from 1 000 to 99 000 (fewer of long lines); the log file keeps every line</translation>
     </message>
 </context>
 <context>
@@ -10793,6 +10789,20 @@ Error: %2</translation>
     </message>
 </context>
 <context>
+    <name>WebSocketFileWriter</name>
+    <message>
+        <source>The stream file %1 could not be written (%2): rows are left out of it until the disk takes them again, and the file will say how many are missing.</source>
+        <translation>The stream file %1 could not be written (%2): rows are left out of it until the disk takes them again, and the file will say how many are missing.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The stream file %1 is written again; %Ln rows could not be written to it.</source>
+        <translation>
+            <numerusform>The stream file %1 is written again; %Ln rows could not be written to it.</numerusform>
+            <numerusform>The stream file %1 is written again; %Ln rows could not be written to it.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>WebSocketModel</name>
     <message>
         <source>Time (UTC)</source>
@@ -10928,6 +10938,13 @@ Error: %2</translation>
     <message>
         <source>Stream %1.txt</source>
         <translation>Stream %1.txt</translation>
+    </message>
+    <message numerus="yes">
+        <source>The stream file %1 misses %Ln rows: the disk did not take them.</source>
+        <translation>
+            <numerusform>The stream file %1 misses %Ln rows: the disk did not take them.</numerusform>
+            <numerusform>The stream file %1 misses %Ln rows: the disk did not take them.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
