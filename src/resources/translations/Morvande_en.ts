@@ -10797,7 +10797,7 @@ Error: %2</translation>
     <message numerus="yes">
         <source>The stream file %1 is written again; %Ln rows could not be written to it.</source>
         <translation>
-            <numerusform>The stream file %1 is written again; %Ln rows could not be written to it.</numerusform>
+            <numerusform>The stream file %1 is written again; %Ln row could not be written to it.</numerusform>
             <numerusform>The stream file %1 is written again; %Ln rows could not be written to it.</numerusform>
         </translation>
     </message>
@@ -10942,7 +10942,7 @@ Error: %2</translation>
     <message numerus="yes">
         <source>The stream file %1 misses %Ln rows: the disk did not take them.</source>
         <translation>
-            <numerusform>The stream file %1 misses %Ln rows: the disk did not take them.</numerusform>
+            <numerusform>The stream file %1 misses %Ln row: the disk did not take it.</numerusform>
             <numerusform>The stream file %1 misses %Ln rows: the disk did not take them.</numerusform>
         </translation>
     </message>
