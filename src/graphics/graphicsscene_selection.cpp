@@ -32,6 +32,8 @@
 
 void GraphicsScene::onSelectionChanged()
 {
+    // A selected marker rises above others and takes them down again.
+    stillPartChanged(false);
     const QList<QGraphicsItem *> selected = selectedItems();
 
     if (m_mode == eWinlocMode) {
@@ -174,6 +176,7 @@ void GraphicsScene::selectScheduleEdges()
 
 void GraphicsScene::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
 {
+    stillPartChanged(false);
     if (m_mode != eNormalMode)
         return;
     switch (code) {
@@ -270,6 +273,7 @@ void GraphicsScene::onNotifyTrackableEvent(eNotify code, TrackableObject *tracka
 
 void GraphicsScene::onNotifyZoneEvent(eNotify code, Zone *zone)
 {
+    stillPartChanged(false);
     switch (code) {
     case Insert:
         // A zone of another area, or one that travels with a trackable, has no place here.
@@ -295,6 +299,7 @@ void GraphicsScene::onNotifyZoneEvent(eNotify code, Zone *zone)
 
 void GraphicsScene::onNotifyScheduleItemEvent(eNotify code, TDOAScheduleItem *item)
 {
+    stillPartChanged(false);
     if (m_mode != eNormalMode)
         return;
     switch (code) {
@@ -322,6 +327,7 @@ void GraphicsScene::onNotifyScheduleItemEvent(eNotify code, TDOAScheduleItem *it
 
 void GraphicsScene::onNotifyClusterEvent(QObject *sender, eNotify code, ClusterItem *item)
 {
+    stillPartChanged(false);
     if (m_mode != eWinlocMode)
         return;
     switch (code) {
