@@ -176,7 +176,10 @@ void GraphicsScene::selectScheduleEdges()
 
 void GraphicsScene::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
 {
-    stillPartChanged(false);
+    // An update (the stream's heartbeats among them) repaints the marker where it changed,
+    // which the views tell from the moving part's places.
+    if (code != Update)
+        stillPartChanged(false);
     if (m_mode != eNormalMode)
         return;
     switch (code) {

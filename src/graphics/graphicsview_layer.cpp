@@ -174,10 +174,21 @@ bool GraphicsView::paintLayered(const QRegion &region, bool *wholeCost)
     }
 
     // A repaint the moving part does not wholly explain (its places now and those it left)
-    // is of something still too: the layer is drawn anew over all of it. Changes of the still
-    // part within those places come by input or through the scene (m_nextRepaintStill).
-    if (m_nextRepaintStill || !region.subtracted(m_movingWere | movingPlaces(false)).isEmpty())
+    // is of something still too. Changes of the still part within those places come by input
+    // or through the scene (m_nextRepaintStill): the layer is drawn anew over all the repaint.
+    if (m_nextRepaintStill) {
         m_layerStale += region;
+    } else {
+        // A change is one rectangle of the repaint, so it lies within one patch of it (what
+        // lies near together): the patch is drawn anew wherever some of it is unexplained.
+        const QRegion unexplained = region.subtracted(m_movingWere | movingPlaces(false));
+        if (!unexplained.isEmpty()) {
+            for (const QRegion &patch : patchesOf(region)) {
+                if (patch.intersects(unexplained))
+                    m_layerStale += patch;
+            }
+        }
+    }
     m_nextRepaintStill = false;
 
     // Where the moving part paints, the view draws as ever; elsewhere the plan shows what the
