@@ -1,5 +1,6 @@
 #include "graphics/graphicsnodelabel.h"
 
+#include "graphics/graphicsscene.h"
 #include "graphics/graphicstrackitem.h"
 #include "graphics/markerimage.h"
 
@@ -156,6 +157,8 @@ void GraphicsNodeLabel::setFont(const QFont &font)
 
 void GraphicsNodeLabel::showText(const QString &text, const QFont &font)
 {
+    if (GraphicsScene::isMovingItem(this))
+        GraphicsScene::movingItemWillChange(this);
     prepareGeometryChange();
     m_text = text;
     m_font = font;

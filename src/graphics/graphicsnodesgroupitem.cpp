@@ -134,5 +134,7 @@ void GraphicsNodesGroupItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 
 QVariant GraphicsNodesGroupItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
+    if (change == ItemPositionChange || change == ItemVisibleChange)
+        GraphicsScene::movingItemWillChange(this);
     return QGraphicsObject::itemChange(change, value);
 }

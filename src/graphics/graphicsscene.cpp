@@ -29,6 +29,7 @@
 #include "graphics/graphicssizeitem.h"
 #include "graphics/graphicstraceitem.h"
 #include "graphics/graphicstrackitem.h"
+#include "graphics/graphicsview.h"
 #include "graphics/graphicszoneitem.h"
 #include "itdiagram/itdiagrammanager.h"
 #include "sync/neighborshandler.h"
@@ -473,6 +474,7 @@ bool GraphicsScene::hasArea() const
 
 void GraphicsScene::refresh(bool strong)
 {
+    stillPartChanged(true);
     deleteNewObject();
     const bool wasBlocked = blockSignals(true);
 
@@ -1057,6 +1059,8 @@ void GraphicsScene::onShowParents()
 
 void GraphicsScene::onTimer()
 {
+    // Markers show states that age (an anchor's inactivity) without an update of their own.
+    stillPartChanged(true);
     update();
 }
 
@@ -1071,6 +1075,33 @@ void GraphicsScene::repaintTook(qint64 ms)
 void GraphicsScene::partRepaintTook(qint64 ms)
 {
     m_partRepaintMs = (3 * m_partRepaintMs + double(ms)) / 4;
+}
+
+bool GraphicsScene::isMovingItem(const QGraphicsItem *item)
+{
+    if (!item)
+        return false;
+    const int kind = item->topLevelItem()->type();
+    return kind == TrackItemType || kind == TraceItemType || kind == NodesGroupItemType;
+}
+
+void GraphicsScene::movingItemWillChange(const QGraphicsItem *item)
+{
+    const QGraphicsScene *owner = item ? item->scene() : nullptr;
+    if (!owner)
+        return;
+    for (QGraphicsView *view : owner->views()) {
+        if (auto *plan = qobject_cast<GraphicsView *>(view))
+            plan->noteMovingPlace(item);
+    }
+}
+
+void GraphicsScene::stillPartChanged(bool whole)
+{
+    for (QGraphicsView *view : views()) {
+        if (auto *plan = qobject_cast<GraphicsView *>(view))
+            plan->invalidatePaintLayer(whole);
+    }
 }
 
 int GraphicsScene::glideStepMs() const

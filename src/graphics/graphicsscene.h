@@ -169,6 +169,17 @@ public:
     // glides repainting and the window answers in between (the glide still ends on its
     // target).
     int glideStepMs() const;
+    // The moving part of the plan: trackable markers, their traces and group markers, with
+    // what they hold. A view keeps a picture of the rest (GraphicsView's paint layer) and
+    // draws only where the moving part is while nothing else changes.
+    static bool isMovingItem(const QGraphicsItem *item);
+    // A moving item is about to leave its place or change its size: each view of its scene
+    // notes the place, which the coming repaint covers for the moving part alone.
+    static void movingItemWillChange(const QGraphicsItem *item);
+    // Something of the plan's still part changed, or may have, in a way the views cannot
+    // tell from what they repaint: each view draws its picture of it anew over its next
+    // repaint, or whole.
+    void stillPartChanged(bool whole);
     // Draws the link from each anchor to the anchor of its radio node's parent while
     // "Show parents" is on; deletes every link otherwise.
     void refreshParentItems();

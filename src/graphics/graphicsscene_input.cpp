@@ -44,6 +44,7 @@ bool dragsRubberBand(const QGraphicsView *view)
 
 void GraphicsScene::setEditMode(bool on)
 {
+    stillPartChanged(true);
     m_imageEditMode = on;
     // Without a plan there is no picture to show or move.
     if (!m_floorPlan)

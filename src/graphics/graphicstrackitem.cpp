@@ -171,10 +171,12 @@ QVariant GraphicsTrackItem::itemChange(GraphicsItemChange change, const QVariant
         break;
     }
     case ItemVisibleChange:
+        GraphicsScene::movingItemWillChange(this);
         if (m_trace)
             m_trace->setVisible(value.toBool());
         break;
     case ItemPositionChange:
+        GraphicsScene::movingItemWillChange(this);
         if (m_trace)
             m_trace->updateHeadPos(value.toPointF());
         break;

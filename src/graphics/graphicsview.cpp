@@ -499,11 +499,38 @@ bool GraphicsView::viewportEvent(QEvent *event)
     default:
         break;
     }
+    // Input may change the still part in any way (hover, selection, a drag): the next repaint
+    // draws the paint layer anew over its region.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        m_nextRepaintStill = true;
+        break;
+    default:
+        break;
+    }
     return QGraphicsView::viewportEvent(event);
 }
 
 void GraphicsView::keyPressEvent(QKeyEvent *event)
 {
+    m_nextRepaintStill = true;
     if (m_scene)
         m_scene->finishPendingMarkers();
     switch (event->key()) {
@@ -826,17 +853,19 @@ void GraphicsView::paintEvent(QPaintEvent *event)
     const bool whole = QRegion(viewport()->rect()).subtracted(event->region()).isEmpty();
     GraphicsNodeLabel::startRepaint(whole ? GraphicsNodeLabel::kPicturesPerRepaint
                                           : GraphicsNodeLabel::kPicturesPerPartRepaint);
-    if (whole || !paintInPatches(event->region())) {
+    bool wholeCost = whole;
+    if (!paintLayered(event->region(), &wholeCost) && (whole || !paintInPatches(event->region()))) {
         m_paintRegion = event->region();
         QGraphicsView::paintEvent(event);
     }
     GraphicsNodeLabel::finishRepaint();
     m_paintRegion = QRegion();
+    m_movingWere = m_layerEnabled ? movingPlaces(false) : QRegion();
     // Only a repaint of the whole view tells what the once-a-second repaint costs: the small
     // ones of a moving tag in between would otherwise bring it back every second.
     if (!m_scene)
         return;
-    if (whole)
+    if (wholeCost)
         m_scene->repaintTook(clock.elapsed());
     else
         m_scene->partRepaintTook(clock.elapsed());
@@ -874,6 +903,34 @@ QVector<QRegion> GraphicsView::patchesOf(const QRegion &region)
     return patches;
 }
 
+bool GraphicsView::clippableTarget(const QRegion &region, ClippableTarget *target)
+{
+    // The painters of the view are clipped to a part at hand through their engine's own clip,
+    // which is what the window's system gave this repaint, in device pixels. Where that is not
+    // the repaint's region moved to the device (a shared or scaled device), they cannot be.
+    QPainter probe(viewport());
+    target->engine = probe.paintEngine();
+    const QTransform device = probe.deviceTransform();
+    if (!target->engine || device.type() > QTransform::TxTranslate)
+        return false;
+    target->device = target->engine->paintDevice();
+    target->offset = QPoint(qRound(device.dx()), qRound(device.dy()));
+    target->systemClip = target->engine->systemClip();
+    return QPointF(device.dx(), device.dy()) == QPointF(target->offset)
+           && target->systemClip == region.translated(target->offset);
+}
+
+void GraphicsView::paintPatches(const QVector<QRegion> &patches, const ClippableTarget &target)
+{
+    for (const QRegion &patch : patches) {
+        target.engine->setSystemClip(patch.translated(target.offset));
+        m_paintRegion = patch;
+        QPaintEvent part(patch);
+        QGraphicsView::paintEvent(&part);
+    }
+    target.engine->setSystemClip(target.systemClip);
+}
+
 bool GraphicsView::paintInPatches(const QRegion &region)
 {
     const QVector<QRegion> patches = patchesOf(region);
@@ -885,32 +942,10 @@ bool GraphicsView::paintInPatches(const QRegion &region)
         patchesArea += area(patch.boundingRect());
     if (patchesArea >= area(region.boundingRect()))
         return false;
-
-    // The painters of the view are clipped to the patch at hand through their engine's own
-    // clip, which is what the window's system gave this repaint, in device pixels. Where that
-    // is not the repaint's region moved to the device (a shared or scaled device), the view
-    // repaints at once.
-    QPaintEngine *engine = nullptr;
-    QPoint offset;
-    QRegion systemClip;
-    {
-        QPainter probe(viewport());
-        engine = probe.paintEngine();
-        const QTransform device = probe.deviceTransform();
-        if (!engine || device.type() > QTransform::TxTranslate)
-            return false;
-        offset = QPoint(qRound(device.dx()), qRound(device.dy()));
-        systemClip = engine->systemClip();
-        if (QPointF(device.dx(), device.dy()) != QPointF(offset) || systemClip != region.translated(offset))
-            return false;
-    }
-    for (const QRegion &patch : patches) {
-        engine->setSystemClip(patch.translated(offset));
-        m_paintRegion = patch;
-        QPaintEvent part(patch);
-        QGraphicsView::paintEvent(&part);
-    }
-    engine->setSystemClip(systemClip);
+    ClippableTarget target;
+    if (!clippableTarget(region, &target))
+        return false;
+    paintPatches(patches, target);
     return true;
 }
 

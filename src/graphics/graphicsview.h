@@ -3,6 +3,7 @@
 #include "document/eappmode.h"
 
 #include <QGraphicsView>
+#include <QImage>
 #include <QPair>
 #include <QPen>
 #include <QPointF>
@@ -20,6 +21,8 @@ class GraphicsScheduleItem;
 class GraphicsScene;
 class QAction;
 class QLabel;
+class QPaintDevice;
+class QPaintEngine;
 class QSlider;
 class QTimer;
 class QToolButton;
@@ -87,6 +90,19 @@ public:
     // Whether two markers' centres lie less than 7.8 whole pixels apart on screen.
     bool nodesCollide(const GraphicsNodeBaseItem *a, const GraphicsNodeBaseItem *b) const;
 
+    // The paint layer: a kept picture of what the viewport shows without the plan's moving
+    // part (GraphicsScene::isMovingItem), so that a repaint while only tags move draws the
+    // moving part where it is and takes the rest from the picture, whatever the plan holds.
+    // On by default; off, every repaint draws every item it covers.
+    void setPaintLayerEnabled(bool on);
+    bool isPaintLayerEnabled() const { return m_layerEnabled; }
+    // A moving item is about to leave its place: the place (with the item's own children and
+    // its top-level item's) is one the next repaint may cover for the moving part alone.
+    void noteMovingPlace(const QGraphicsItem *item);
+    // The still part changed where the view cannot tell from what it repaints: the picture is
+    // drawn anew over the next repaint's region, or whole.
+    void invalidatePaintLayer(bool whole);
+
 signals:
     // Two label lists (labelled lines, major lines), each label with its position in pixels
     // from the scene origin, the transform that places them on the ruler, and the
@@ -118,7 +134,9 @@ public slots:
 protected:
     // A click, wheel turn, context menu or drop on the plan while the scene still makes the
     // markers of a reload in slices makes the rest first: what the person acts on is the
-    // whole plan (keys do the same in keyPressEvent).
+    // whole plan (keys do the same in keyPressEvent). Input may also change the still part in
+    // any way (hover, selection, a drag): the next repaint draws the paint layer anew over its
+    // region.
     bool viewportEvent(QEvent *event) override;
     // Chains connectors in the connector edition modes and grabs a connector's end.
     void mousePressEvent(QMouseEvent *event) override;
@@ -151,9 +169,32 @@ protected:
 private:
     // The region's rectangles gathered into patches of those near each other.
     static QVector<QRegion> patchesOf(const QRegion &region);
+    // The viewport's paint engine in a repaint of the region, with the offset of the viewport
+    // on its device and the clip the window's system gave the repaint.
+    struct ClippableTarget
+    {
+        QPaintEngine *engine = nullptr;
+        // What the engine paints into.
+        QPaintDevice *device = nullptr;
+        QPoint offset;
+        QRegion systemClip;
+    };
+    // False where the painters of the viewport cannot be clipped to parts of the region (a
+    // shared or scaled device).
+    bool clippableTarget(const QRegion &region, ClippableTarget *target);
+    // Repaints each patch as a repaint of its own, clipped to it.
+    void paintPatches(const QVector<QRegion> &patches, const ClippableTarget &target);
     // Repaints the region patch by patch; false (nothing painted) where patches would not
     // pay or the painters cannot be clipped to them.
     bool paintInPatches(const QRegion &region);
+    // Repaints the region from the paint layer and draws the moving part where it is; false
+    // (nothing painted) where the layer is off or cannot serve. wholeCost: whether the repaint
+    // drew most of the view anew.
+    bool paintLayered(const QRegion &region, bool *wholeCost);
+    // Where the moving part shows in the viewport: tight, the pixels it may paint; otherwise
+    // as the view repaints an item (its bounding rectangle and a margin for smoothing).
+    QRegion movingPlaces(bool tight) const;
+    QRegion placeOf(const QGraphicsItem *item, bool tight, const QTransform &view) const;
     // The grid, its lines drawn only across the parts of the viewport in exposed (viewport
     // pixels; an empty region stands for the whole viewport). The labels cover the whole
     // viewport either way.
@@ -200,4 +241,15 @@ private:
     QWidget *m_verticalSideBar = nullptr;
     // What the paint event in progress repaints, in viewport pixels; empty outside one.
     QRegion m_paintRegion;
+
+    // The paint layer (what the viewport showed, in the pixels of the window's backing store),
+    // the part of the viewport where it is out of date, and the view transform it was drawn at.
+    QImage m_layer;
+    QRegion m_layerStale;
+    QTransform m_layerTransform;
+    // Places the moving part had at the last repaint's end and left since.
+    QRegion m_movingWere;
+    bool m_layerEnabled = true;
+    // The next repaint draws the layer anew over its whole region.
+    bool m_nextRepaintStill = false;
 };

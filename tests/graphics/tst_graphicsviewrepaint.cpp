@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
@@ -8,6 +9,7 @@
 #include "graphics/graphicsanchoritem.h"
 #include "graphics/graphicsnodelabel.h"
 #include "graphics/graphicsscene.h"
+#include "graphics/graphicstraceitem.h"
 #include "graphics/graphicstrackitem.h"
 #include "graphics/graphicsview.h"
 #include "graphics/imagemanager.h"
@@ -85,9 +87,12 @@ protected:
 // draws it directly and later ones blit its picture, which need not match to the pixel).
 struct RepaintPlan
 {
-    explicit RepaintPlan(int anchors)
+    explicit RepaintPlan(int anchors, bool layered = true)
         : document(gridProject(anchors))
     {
+        view.setPaintLayerEnabled(layered);
+        // Each plan's traces take their colours from the start of the table.
+        GraphicsTraceItem::_INSTANCE_COUNTER = 0;
         GraphicsNodeLabel::setPicturesBudget(0);
         DocumentsManager::Instance()->setCurrentDocument(document.get());
         for (TrackableObject *trackable : document->getNodesModel()->getAllTracks())
@@ -157,6 +162,218 @@ struct RepaintPlan
     GraphicsView view;
 };
 
+// Random steps of what changes a plan under the user's hand, the same for a seed whatever the
+// view paints with: a marker moved, a marker selected or deselected, the view scrolled as the
+// hand tool and the scroll bars scroll it, a wheel notch, an export, a tag's report and its
+// glide; with kStillUnderTags, also changes of the plan's still part while a tag glides over
+// it: an anchor near the tag's way selected, dragged by the pointer, renamed by the stream or
+// hovered.
+struct PlanSteps
+{
+    static constexpr int kViewSteps = 8;
+    static constexpr int kStillUnderTags = 12;
+
+    PlanSteps(RepaintPlan &plan, quint32 seed, double least, double most, int kinds)
+        : plan(plan)
+        , view(plan.view)
+        , random(seed)
+        , least(least)
+        , most(most)
+        , kinds(kinds)
+        , markers(plan.view.getScene()->graphicsAnchorGetAll())
+    {
+    }
+
+    // Markers in the view, the middle preferred: a scroll's repaint never reaches there.
+    GraphicsAnchorItem *nearTheCentre()
+    {
+        const QRect middle = view.viewport()->rect().adjusted(150, 100, -150, -100);
+        QList<GraphicsAnchorItem *> shown;
+        for (GraphicsAnchorItem *marker : markers) {
+            if (middle.contains(view.mapFromScene(marker->scenePos())))
+                shown.append(marker);
+        }
+        return shown.isEmpty() ? markers.at(int(random.bounded(markers.size())))
+                               : shown.at(int(random.bounded(shown.size())));
+    }
+
+    // A marker far from the one given, in the view where one is: a change there in the same
+    // turn makes the repaint one of parts far apart, as tags gliding across the plan do.
+    GraphicsAnchorItem *farFrom(const GraphicsAnchorItem *near) const
+    {
+        const QRect port = view.viewport()->rect();
+        const QPointF at = view.mapFromScene(near->scenePos());
+        GraphicsAnchorItem *far = markers.first();
+        double distance = -1;
+        for (GraphicsAnchorItem *marker : markers) {
+            const QPoint place = view.mapFromScene(marker->scenePos());
+            const double apart = QLineF(at, place).length() + (port.contains(place) ? 1e6 : 0);
+            if (apart > distance) {
+                distance = apart;
+                far = marker;
+            }
+        }
+        return far;
+    }
+
+    // The anchor marker nearest a tag's new place.
+    GraphicsAnchorItem *nearestTo(const QPointF &modelPlace) const
+    {
+        const QPointF point = view.getScene()->mapFromModel(modelPlace);
+        GraphicsAnchorItem *nearest = markers.first();
+        for (GraphicsAnchorItem *marker : markers) {
+            if (QLineF(marker->scenePos(), point).length() < QLineF(nearest->scenePos(), point).length())
+                nearest = marker;
+        }
+        return nearest;
+    }
+
+    void send(QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons held)
+    {
+        QMouseEvent event(type, at, view.viewport()->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &event);
+    }
+
+    // A tag reported in its room; where.
+    QPointF reportATag(QString *what)
+    {
+        const int tag = int(random.bounded(3));
+        const QRectF room = tagRoom(tag);
+        const QPointF place(room.left() + random.bounded(room.width()), room.top() + random.bounded(room.height()));
+        plan.report(tag, place);
+        *what = QStringLiteral("T%1 reported at (%2, %3)").arg(tag + 1).arg(place.x()).arg(place.y());
+        return place;
+    }
+
+    // Takes the next step; false (with what failed) where it could not be taken.
+    bool next(QString *what)
+    {
+        switch (random.bounded(kinds)) {
+        case 0: {
+            GraphicsAnchorItem *marker = nearTheCentre();
+            const QPointF by(random.bounded(-40, 41), random.bounded(-40, 41));
+            GraphicsAnchorItem *far = farFrom(marker);
+            marker->moveBy(by.x() / view.getScene()->scale(), by.y() / view.getScene()->scale());
+            far->setSelected(!far->isSelected());
+            *what = QStringLiteral("%1 moved by (%2, %3) px, %4 %5")
+                        .arg(marker->getName())
+                        .arg(by.x())
+                        .arg(by.y())
+                        .arg(far->getName(), far->isSelected() ? "selected" : "deselected");
+            break;
+        }
+        case 1: {
+            GraphicsAnchorItem *marker = nearTheCentre();
+            GraphicsAnchorItem *far = farFrom(marker);
+            marker->setSelected(!marker->isSelected());
+            far->moveBy(1, 0);
+            *what = QStringLiteral("%1 %2, %3 moved")
+                        .arg(marker->getName(), marker->isSelected() ? "selected" : "deselected", far->getName());
+            break;
+        }
+        case 2: {
+            QScrollBar *bar = random.bounded(2) ? view.horizontalScrollBar() : view.verticalScrollBar();
+            const int by = (random.bounded(2) ? 1 : -1) * int(random.bounded(1, 81));
+            bar->setValue(bar->value() + by);
+            *what = QStringLiteral("%1 scroll bar by %2 px")
+                        .arg(bar == view.horizontalScrollBar() ? "horizontal" : "vertical")
+                        .arg(by);
+            break;
+        }
+        case 3: {
+            // The hand tool: a press on the plan where no item is (an item would take the press),
+            // a move along one axis or both, a release.
+            // On a plan crowded with labels there may be no such place: then the press takes
+            // whatever lies there.
+            QPoint from;
+            int tries = 0;
+            do {
+                from = QPoint(int(random.bounded(100, 500)), int(random.bounded(100, 300)));
+            } while (view.itemAt(from) && ++tries < 1000);
+            const int axes = int(random.bounded(3));
+            const int by = (random.bounded(2) ? 1 : -1) * int(random.bounded(1, 61));
+            const QPoint to = from + QPoint(axes != 1 ? by : 0, axes != 0 ? by : 0);
+            view.setDragMode(QGraphicsView::ScrollHandDrag);
+            send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+            send(QEvent::MouseMove, to, Qt::LeftButton, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+            *what = QStringLiteral("hand drag from (%1, %2) to (%3, %4)")
+                        .arg(from.x())
+                        .arg(from.y())
+                        .arg(to.x())
+                        .arg(to.y());
+            break;
+        }
+        case 4: {
+            const double notch = random.bounded(2) ? 0.12 : -0.12;
+            view.scaleView(qBound(least, view.getScene()->scale() * std::pow(2.0, notch), most));
+            *what = QStringLiteral("zoom to %1").arg(view.getScene()->scale());
+            break;
+        }
+        case 5:
+            *what = QStringLiteral("export");
+            return !view.getScene()->renderExportImage().isNull();
+        case 8: {
+            GraphicsAnchorItem *marker = nearestTo(reportATag(what));
+            // Part of the glide shown first.
+            QTest::qWait(60);
+            marker->setSelected(!marker->isSelected());
+            *what += QStringLiteral(", %1 %2 under it").arg(marker->getName(), marker->isSelected() ? "selected" : "deselected");
+            break;
+        }
+        case 9: {
+            GraphicsAnchorItem *marker = nearestTo(reportATag(what));
+            QTest::qWait(60);
+            const QPoint from = view.mapFromScene(marker->scenePos());
+            const QPoint to = from + QPoint(int(random.bounded(-30, 31)), int(random.bounded(-30, 31)));
+            send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+            send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+            QTest::qWait(20);
+            send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+            *what += QStringLiteral(", pointer dragged from %1 (%2, %3) to (%4, %5)")
+                         .arg(marker->getName())
+                         .arg(from.x())
+                         .arg(from.y())
+                         .arg(to.x())
+                         .arg(to.y());
+            break;
+        }
+        case 10: {
+            GraphicsAnchorItem *marker = nearestTo(reportATag(what));
+            QTest::qWait(60);
+            // The stream's word on the anchor: a name of another length, as its label shows it.
+            Anchor *anchor = marker->getAnchorData();
+            const QString name = anchor->getString(QStringLiteral("name")) + QStringLiteral("x");
+            anchor->insert(QStringLiteral("name"), name);
+            plan.document->getNodesModel()->notifyAnchorEvent(Update, anchor, false);
+            *what += QStringLiteral(", the anchor under it renamed %1 by the stream").arg(name);
+            break;
+        }
+        case 11: {
+            GraphicsAnchorItem *marker = nearestTo(reportATag(what));
+            QTest::qWait(60);
+            const QPoint at = view.mapFromScene(marker->scenePos()) + QPoint(1, 1);
+            send(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+            *what += QStringLiteral(", pointer rests at (%1, %2) on %3").arg(at.x()).arg(at.y()).arg(marker->getName());
+            break;
+        }
+        default:
+            reportATag(what);
+            break;
+        }
+        return true;
+    }
+
+    RepaintPlan &plan;
+    GraphicsView &view;
+    QRandomGenerator random;
+    const double least;
+    const double most;
+    const int kinds;
+    const QList<GraphicsAnchorItem *> markers;
+};
+
 } // namespace
 
 class TestGraphicsViewRepaint : public QObject
@@ -168,6 +385,8 @@ private slots:
     void cleanupTestCase();
     void repaintsInPiecesShowWhatAWholeRepaintShows_data();
     void repaintsInPiecesShowWhatAWholeRepaintShows();
+    void paintLayerShowsWhatThePlainViewShows_data();
+    void paintLayerShowsWhatThePlainViewShows();
 };
 
 void TestGraphicsViewRepaint::initTestCase()
@@ -207,123 +426,19 @@ void TestGraphicsViewRepaint::repaintsInPiecesShowWhatAWholeRepaintShows()
     QFETCH(double, least);
     QFETCH(double, most);
     QFETCH(quint32, seed);
-    RepaintPlan plan(anchors);
+    RepaintPlan plan(anchors, false);
     QVERIFY(plan.show());
     GraphicsView &view = plan.view;
     const double fitted = view.getScene()->scale();
     view.scaleView(zoom * fitted);
     QVERIFY(plan.settle());
 
-    QRandomGenerator random(seed);
-    const QList<GraphicsAnchorItem *> markers = view.getScene()->graphicsAnchorGetAll();
-    QVERIFY(!markers.isEmpty());
-    const auto nearTheCentre = [&] {
-        // Markers in the view, the middle preferred: a scroll's repaint never reaches there.
-        const QRect middle = view.viewport()->rect().adjusted(150, 100, -150, -100);
-        QList<GraphicsAnchorItem *> shown;
-        for (GraphicsAnchorItem *marker : markers) {
-            if (middle.contains(view.mapFromScene(marker->scenePos())))
-                shown.append(marker);
-        }
-        return shown.isEmpty() ? markers.at(int(random.bounded(markers.size())))
-                               : shown.at(int(random.bounded(shown.size())));
-    };
-    // A marker far from the one given, in the view where one is: a change there in the same
-    // turn makes the repaint one of parts far apart, as tags gliding across the plan do.
-    const auto farFrom = [&](const GraphicsAnchorItem *near) {
-        const QRect port = view.viewport()->rect();
-        const QPointF at = view.mapFromScene(near->scenePos());
-        GraphicsAnchorItem *far = markers.first();
-        double distance = -1;
-        for (GraphicsAnchorItem *marker : markers) {
-            const QPoint place = view.mapFromScene(marker->scenePos());
-            const double apart = QLineF(at, place).length() + (port.contains(place) ? 1e6 : 0);
-            if (apart > distance) {
-                distance = apart;
-                far = marker;
-            }
-        }
-        return far;
-    };
+    PlanSteps steps(plan, seed, least * fitted, most * fitted, PlanSteps::kViewSteps);
+    QVERIFY(!steps.markers.isEmpty());
     constexpr int kSteps = 40;
     for (int step = 0; step < kSteps; ++step) {
         QString what;
-        switch (random.bounded(8)) {
-        case 0: {
-            GraphicsAnchorItem *marker = nearTheCentre();
-            const QPointF by(random.bounded(-40, 41), random.bounded(-40, 41));
-            GraphicsAnchorItem *far = farFrom(marker);
-            marker->moveBy(by.x() / view.getScene()->scale(), by.y() / view.getScene()->scale());
-            far->setSelected(!far->isSelected());
-            what = QStringLiteral("%1 moved by (%2, %3) px, %4 %5")
-                       .arg(marker->getName())
-                       .arg(by.x())
-                       .arg(by.y())
-                       .arg(far->getName(), far->isSelected() ? "selected" : "deselected");
-            break;
-        }
-        case 1: {
-            GraphicsAnchorItem *marker = nearTheCentre();
-            GraphicsAnchorItem *far = farFrom(marker);
-            marker->setSelected(!marker->isSelected());
-            far->moveBy(1, 0);
-            what = QStringLiteral("%1 %2, %3 moved")
-                       .arg(marker->getName(), marker->isSelected() ? "selected" : "deselected", far->getName());
-            break;
-        }
-        case 2: {
-            QScrollBar *bar = random.bounded(2) ? view.horizontalScrollBar() : view.verticalScrollBar();
-            const int by = (random.bounded(2) ? 1 : -1) * int(random.bounded(1, 81));
-            bar->setValue(bar->value() + by);
-            what = QStringLiteral("%1 scroll bar by %2 px")
-                       .arg(bar == view.horizontalScrollBar() ? "horizontal" : "vertical")
-                       .arg(by);
-            break;
-        }
-        case 3: {
-            // The hand tool: a press on the plan where no item is (an item would take the press),
-            // a move along one axis or both, a release.
-            QPoint from;
-            do {
-                from = QPoint(int(random.bounded(100, 500)), int(random.bounded(100, 300)));
-            } while (view.itemAt(from));
-            const int axes = int(random.bounded(3));
-            const int by = (random.bounded(2) ? 1 : -1) * int(random.bounded(1, 61));
-            const QPoint to = from + QPoint(axes != 1 ? by : 0, axes != 0 ? by : 0);
-            view.setDragMode(QGraphicsView::ScrollHandDrag);
-            const auto send = [&](QEvent::Type type, const QPoint &at, Qt::MouseButtons held) {
-                QMouseEvent event(type, at, view.viewport()->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
-                QApplication::sendEvent(view.viewport(), &event);
-            };
-            send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-            send(QEvent::MouseMove, to, Qt::LeftButton);
-            send(QEvent::MouseButtonRelease, to, Qt::NoButton);
-            what = QStringLiteral("hand drag from (%1, %2) to (%3, %4)")
-                       .arg(from.x())
-                       .arg(from.y())
-                       .arg(to.x())
-                       .arg(to.y());
-            break;
-        }
-        case 4: {
-            const double notch = random.bounded(2) ? 0.12 : -0.12;
-            view.scaleView(qBound(least * fitted, view.getScene()->scale() * std::pow(2.0, notch), most * fitted));
-            what = QStringLiteral("zoom to %1").arg(view.getScene()->scale());
-            break;
-        }
-        case 5:
-            QVERIFY(!view.getScene()->renderExportImage().isNull());
-            what = QStringLiteral("export");
-            break;
-        default: {
-            const int tag = int(random.bounded(3));
-            const QRectF room = tagRoom(tag);
-            const QPointF place(room.left() + random.bounded(room.width()), room.top() + random.bounded(room.height()));
-            plan.report(tag, place);
-            what = QStringLiteral("T%1 reported at (%2, %3)").arg(tag + 1).arg(place.x()).arg(place.y());
-            break;
-        }
-        }
+        QVERIFY2(steps.next(&what), qPrintable(what));
         QVERIFY2(plan.settle(), qPrintable(what));
         const QImage patched = shownImage(view);
         view.viewport()->repaint();
@@ -332,6 +447,57 @@ void TestGraphicsViewRepaint::repaintsInPiecesShowWhatAWholeRepaintShows()
         // Both painted by the same painter into the same kind of image: equal to the pixel.
         const QString differs = imageDifference(patched, whole);
         QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("step %1, %2: %3").arg(step).arg(what, differs)));
+    }
+}
+
+void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows_data()
+{
+    QTest::addColumn<int>("anchors");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<double>("least");
+    QTest::addColumn<double>("most");
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("a few anchors") << 30 << 2.5 << 1.5 << 6.0 << 1470u;
+    QTest::newRow("a few anchors, other steps") << 30 << 2.5 << 1.5 << 6.0 << 1471u;
+    QTest::newRow("a few anchors, zoomed in further") << 30 << 4.0 << 2.5 << 8.0 << 1473u;
+    // Tags glide under anchors and labels wherever they go.
+    QTest::newRow("anchors under every tag") << 150 << 1.5 << 1.0 << 3.0 << 1474u;
+    QTest::newRow("anchors under every tag, other steps") << 150 << 1.5 << 1.0 << 3.0 << 1475u;
+}
+
+// The same random steps (those above, and changes of anchors while a tag glides over them)
+// shown by a view that keeps a picture of the plan's still part and by one that draws every
+// repaint whole: after each step both show the same, to the pixel.
+void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows()
+{
+    QFETCH(int, anchors);
+    QFETCH(double, zoom);
+    QFETCH(double, least);
+    QFETCH(double, most);
+    QFETCH(quint32, seed);
+    constexpr int kSteps = 40;
+    QVector<QImage> plain;
+    for (const bool layered : {false, true}) {
+        RepaintPlan plan(anchors, layered);
+        QVERIFY(plan.show());
+        GraphicsView &view = plan.view;
+        const double fitted = view.getScene()->scale();
+        view.scaleView(zoom * fitted);
+        QVERIFY(plan.settle());
+        PlanSteps steps(plan, seed, least * fitted, most * fitted, PlanSteps::kStillUnderTags);
+        for (int step = 0; step < kSteps; ++step) {
+            QString what;
+            QVERIFY2(steps.next(&what), qPrintable(what));
+            QVERIFY2(plan.settle(), qPrintable(what));
+            const QImage shown = shownImage(view);
+            if (!layered) {
+                plain.append(shown);
+                continue;
+            }
+            // Both drawn by the same painter into the same kind of image: equal to the pixel.
+            const QString differs = imageDifference(shown, plain.at(step));
+            QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("step %1, %2: %3").arg(step).arg(what, differs)));
+        }
     }
 }
 
