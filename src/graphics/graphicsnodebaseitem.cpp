@@ -70,7 +70,14 @@ QString GraphicsNodeBaseItem::getToolTip() const
 
 void GraphicsNodeBaseItem::updateGraphicsItem()
 {
+    // What the marker shows may change without input on the plan (the stream, a model's
+    // notice): the views' kept pictures are drawn anew where it was and where it is.
+    const bool still = !GraphicsScene::isMovingItem(this);
+    if (still)
+        GraphicsScene::stillItemChanged(this);
     updateLabel(getLabelText());
+    if (still)
+        GraphicsScene::stillItemChanged(this);
     GraphicsScene *owner = graphicsScene(this);
     if (owner)
         owner->toolTipsChanged();
@@ -93,7 +100,13 @@ void GraphicsNodeBaseItem::bringToolTipUpToDate()
 QVariant GraphicsNodeBaseItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
     switch (change) {
+    case ItemPositionChange:
+        if (!GraphicsScene::isMovingItem(this))
+            GraphicsScene::stillItemChanged(this);
+        break;
     case ItemPositionHasChanged:
+        if (!GraphicsScene::isMovingItem(this))
+            GraphicsScene::stillItemChanged(this);
         if (GraphicsScene *scene = graphicsScene(this))
             emit positionChanged(getUID(), scene->mapToModel(value.toPointF()));
         break;

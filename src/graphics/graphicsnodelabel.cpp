@@ -157,14 +157,19 @@ void GraphicsNodeLabel::setFont(const QFont &font)
 
 void GraphicsNodeLabel::showText(const QString &text, const QFont &font)
 {
-    if (GraphicsScene::isMovingItem(this))
+    const bool moving = GraphicsScene::isMovingItem(this);
+    if (moving)
         GraphicsScene::movingItemWillChange(this);
+    else
+        GraphicsScene::stillItemChanged(this);
     prepareGeometryChange();
     m_text = text;
     m_font = font;
     layOut();
     fillDocument();
     update();
+    if (!moving)
+        GraphicsScene::stillItemChanged(this);
 }
 
 void GraphicsNodeLabel::setDefaultTextColor(const QColor &color)
@@ -215,7 +220,11 @@ QString GraphicsNodeLabel::toHtml() const
 
 bool GraphicsNodeLabel::sceneEvent(QEvent *event)
 {
-    document();
+    // The window's activation and deactivation reach every item of the plan, and the text
+    // item's handling of them reads no control: a document made there for each label would
+    // hold the window each time it is activated after a large import.
+    if (event->type() != QEvent::WindowActivate && event->type() != QEvent::WindowDeactivate)
+        document();
     return QGraphicsTextItem::sceneEvent(event);
 }
 

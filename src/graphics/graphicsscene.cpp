@@ -1096,6 +1096,17 @@ void GraphicsScene::movingItemWillChange(const QGraphicsItem *item)
     }
 }
 
+void GraphicsScene::stillItemChanged(const QGraphicsItem *item)
+{
+    const QGraphicsScene *owner = item ? item->scene() : nullptr;
+    if (!owner)
+        return;
+    for (QGraphicsView *view : owner->views()) {
+        if (auto *plan = qobject_cast<GraphicsView *>(view))
+            plan->noteStillPlace(item);
+    }
+}
+
 void GraphicsScene::stillPartChanged(bool whole)
 {
     for (QGraphicsView *view : views()) {

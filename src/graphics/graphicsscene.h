@@ -176,10 +176,19 @@ public:
     // A moving item is about to leave its place or change its size: each view of its scene
     // notes the place, which the coming repaint covers for the moving part alone.
     static void movingItemWillChange(const QGraphicsItem *item);
+    // A still item (a marker or what it holds) is about to change or has changed without
+    // input on the plan (the stream, a model's notice): each view of its scene draws its kept
+    // pictures anew over the item's place.
+    static void stillItemChanged(const QGraphicsItem *item);
     // Something of the plan's still part changed, or may have, in a way the views cannot
     // tell from what they repaint: each view draws its picture of it anew over its next
     // repaint, or whole.
     void stillPartChanged(bool whole);
+    // Whether drawForeground draws anything over the items (the coverage mask).
+    bool drawsForeground() const;
+    // Draws the top-level items given, each with what it holds, in the order given, as a
+    // repaint of the view whose viewport is given draws them over the region it exposes.
+    void drawTopLevelItems(QPainter *painter, const QVector<QGraphicsItem *> &items, QWidget *viewport);
     // Draws the link from each anchor to the anchor of its radio node's parent while
     // "Show parents" is on; deletes every link otherwise.
     void refreshParentItems();

@@ -24,6 +24,7 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QPixmap>
 #include <QScopedValueRollback>
 #include <QStandardPaths>
@@ -133,6 +134,20 @@ void GraphicsScene::drawForeground(QPainter *painter, const QRectF &)
     painter->setRenderHint(QPainter::Antialiasing, true);
     if (const QPixmap *mask = m_coverageManager->getPixmap())
         painter->drawPixmap(m_coverageManager->getPixmapPos(), *mask);
+}
+
+bool GraphicsScene::drawsForeground() const
+{
+    return m_coverageManager && m_coverageManager->getMode() == 1 && m_coverageManager->getPixmap();
+}
+
+void GraphicsScene::drawTopLevelItems(QPainter *painter, const QVector<QGraphicsItem *> &items, QWidget *viewport)
+{
+    if (items.isEmpty())
+        return;
+    QVector<QGraphicsItem *> drawn = items;
+    QVector<QStyleOptionGraphicsItem> options(drawn.size());
+    QGraphicsScene::drawItems(painter, drawn.size(), drawn.data(), options.constData(), viewport);
 }
 
 void GraphicsScene::drawImage(QPainter *painter)

@@ -3,6 +3,7 @@
 #include "document/eappmode.h"
 
 #include <QGraphicsView>
+#include <QBitArray>
 #include <QImage>
 #include <QPair>
 #include <QPen>
@@ -102,6 +103,15 @@ public:
     // The still part changed where the view cannot tell from what it repaints: the picture is
     // drawn anew over the next repaint's region, or whole.
     void invalidatePaintLayer(bool whole);
+    // A still item changed, or is about to: its place (with its top-level item's) is drawn
+    // anew in the kept pictures.
+    void noteStillPlace(const QGraphicsItem *item);
+    // The stack under the moving part: where a tag, its trace or a group marker paints, the
+    // still part is taken from kept pictures too, one for the still items between each two
+    // heights of the moving part, and only the moving items are drawn between them. On by
+    // default with the paint layer; off, the view draws every item where the moving part
+    // paints.
+    void setPaintStackEnabled(bool on);
 
 signals:
     // Two label lists (labelled lines, major lines), each label with its position in pixels
@@ -194,6 +204,14 @@ private:
     // Where the moving part shows in the viewport: tight, the pixels it may paint; otherwise
     // as the view repaints an item (its bounding rectangle and a margin for smoothing).
     QRegion movingPlaces(bool tight) const;
+    // The stack's part of a layered repaint: paints the region, where the moving part paints,
+    // from the stack's pictures and the moving items; false (nothing painted) where the stack
+    // cannot serve.
+    bool paintStacked(const QRegion &region, const ClippableTarget &target);
+    // Draws the stack's pictures anew over the region.
+    void drawStack(const QRegion &stale);
+    // The part of the layer and of the stack that must be drawn anew.
+    void markStale(const QRegion &region);
     QRegion placeOf(const QGraphicsItem *item, bool tight, const QTransform &view) const;
     // The grid, its lines drawn only across the parts of the viewport in exposed (viewport
     // pixels; an empty region stands for the whole viewport). The labels cover the whole
@@ -250,6 +268,15 @@ private:
     // Places the moving part had at the last repaint's end and left since.
     QRegion m_movingWere;
     bool m_layerEnabled = true;
+    // The stack's pictures, from the lowest, with the heights of the moving part between them
+    // and the part of the viewport where they are out of date.
+    // A picture is made when a still item first goes to it.
+    QVector<QImage> m_stack;
+    QSize m_stackPort;
+    QRegion m_stackStale;
+    // The moving heights some still item of the pictures has too.
+    QBitArray m_stackShares;
+    bool m_stackEnabled = true;
     // The next repaint draws the layer anew over its whole region.
     bool m_nextRepaintStill = false;
 };

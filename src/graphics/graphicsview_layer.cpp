@@ -6,14 +6,21 @@
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicstraceitem.h"
 #include "graphics/graphicstrackitem.h"
+#include "graphics/itemtype.h"
 
+#include <QBitArray>
 #include <QEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QSet>
+#include <QStyleOptionGraphicsItem>
+#include <private/qgraphicsitem_p.h>
+#include <private/qgraphicsview_p.h>
 #include <qpa/qplatformpixmap.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -37,6 +44,36 @@ const QImage *shownPixels(QPaintDevice *device)
     return nullptr;
 }
 
+// What a repaint of the view draws over: the region it exposes, kept by the view.
+QRegion &exposedRegionOf(QGraphicsView *view)
+{
+    return static_cast<QGraphicsViewPrivate *>(QObjectPrivate::get(view))->exposedRegion;
+}
+
+// The moving part's top-level items that show, each with its height.
+QVector<QGraphicsItem *> shownMovingItems(const GraphicsScene &scene)
+{
+    QVector<QGraphicsItem *> items;
+    const auto add = [&items](QGraphicsItem *item) {
+        if (item && item->isVisible())
+            items.append(item);
+    };
+    for (GraphicsTrackItem *marker : scene.graphicsTrackableGetAll()) {
+        add(marker);
+        add(marker->getTrace());
+    }
+    for (GraphicsNodesGroupItem *group : scene.graphicsGroupGetAll())
+        add(group);
+    return items;
+}
+
+// The heights of the moving part: traces, tags, group markers (hovered too), and a hovered
+// or selected tag.
+const QVector<qreal> kMovingHeights{ZValue::Trace, ZValue::Track, ZValue::NodesGroup, ZValue::NodesGroupHovered,
+                                    ZValue::NodeRaised};
+
+// Rectangles the out-of-date part of the kept pictures gathers before it is taken as a whole.
+constexpr int kMostStaleRects = 64;
 // Beyond this many moving markers a repaint draws most of the plan anyway: no layer.
 constexpr int kMostMovingMarkers = 200;
 // The view repaints an item over its bounding rectangle and two pixels round it for
@@ -53,8 +90,38 @@ void GraphicsView::setPaintLayerEnabled(bool on)
     m_layerEnabled = on;
     m_layer = QImage();
     m_layerStale = QRegion();
+    m_stack.clear();
+    m_stackStale = QRegion();
     m_movingWere = QRegion();
     viewport()->update();
+}
+
+void GraphicsView::setPaintStackEnabled(bool on)
+{
+    if (on == m_stackEnabled)
+        return;
+    m_stackEnabled = on;
+    m_stack.clear();
+    m_stackStale = QRegion();
+    viewport()->update();
+}
+
+void GraphicsView::markStale(const QRegion &region)
+{
+    m_layerStale += region;
+    m_stackStale += region;
+}
+
+void GraphicsView::noteStillPlace(const QGraphicsItem *item)
+{
+    if (!m_layerEnabled || !item || m_layer.isNull())
+        return;
+    // Many changes at once (a refresh of the plan) are drawn anew as a whole, rather than
+    // as a region of ever more rectangles.
+    if (m_layerStale.rectCount() > kMostStaleRects || m_stackStale.rectCount() > kMostStaleRects)
+        markStale(viewport()->rect());
+    else
+        markStale(placeOf(item->topLevelItem(), false, viewportTransform()) & viewport()->rect());
 }
 
 void GraphicsView::noteMovingPlace(const QGraphicsItem *item)
@@ -66,7 +133,7 @@ void GraphicsView::noteMovingPlace(const QGraphicsItem *item)
 void GraphicsView::invalidatePaintLayer(bool whole)
 {
     if (whole)
-        m_layerStale = QRegion(viewport()->rect());
+        markStale(viewport()->rect());
     else
         m_nextRepaintStill = true;
 }
@@ -125,30 +192,30 @@ bool GraphicsView::paintLayered(const QRegion &region, bool *wholeCost)
         return false;
     const QRect port = viewport()->rect();
     if (m_scene->graphicsTrackableGetAll().size() > kMostMovingMarkers) {
-        m_layerStale = port;
+        markStale(port);
         return false;
     }
     ClippableTarget target;
     const QImage *device = clippableTarget(region, &target) ? shownPixels(target.device) : nullptr;
     if (!device || !device->rect().contains(port.translated(target.offset))) {
-        m_layerStale += region;
+        markStale(region);
         return false;
     }
     if (m_layer.size() != port.size() || m_layer.format() != device->format()) {
         m_layer = QImage(port.size(), device->format());
-        m_layerStale = port;
+        markStale(port);
     }
     const QTransform transform = viewportTransform();
     if (transform != m_layerTransform) {
         m_layerTransform = transform;
-        m_layerStale = port;
+        markStale(port);
     }
 
     // A repaint the moving part does not wholly explain (its places now and those it left)
     // is of something still too. Changes of the still part within those places come by input
     // or through the scene (m_nextRepaintStill): the layer is drawn anew over all the repaint.
     if (m_nextRepaintStill) {
-        m_layerStale += region;
+        markStale(region);
     } else {
         // A change is one rectangle of the repaint, so it lies within one patch of it (what
         // lies near together): the patch is drawn anew wherever some of it is unexplained.
@@ -156,7 +223,7 @@ bool GraphicsView::paintLayered(const QRegion &region, bool *wholeCost)
         if (!unexplained.isEmpty()) {
             for (const QRegion &patch : patchesOf(region)) {
                 if (patch.intersects(unexplained))
-                    m_layerStale += patch;
+                    markStale(patch);
             }
         }
     }
@@ -173,7 +240,9 @@ bool GraphicsView::paintLayered(const QRegion &region, bool *wholeCost)
         for (const QRect &rect : kept)
             painter.drawImage(rect.topLeft(), m_layer, rect);
     }
-    const QRegion drawn = live | fill;
+    QRegion drawn = live | fill;
+    if (!drawn.isEmpty() && paintStacked(drawn, target))
+        drawn = QRegion();
     if (!drawn.isEmpty()) {
         QVector<QRegion> patches = patchesOf(drawn);
         qint64 patchesArea = 0;
@@ -196,4 +265,143 @@ bool GraphicsView::paintLayered(const QRegion &region, bool *wholeCost)
         filled += area(rect);
     *wholeCost = 2 * filled > area(port);
     return true;
+}
+
+bool GraphicsView::paintStacked(const QRegion &region, const ClippableTarget &target)
+{
+    const QRect port = viewport()->rect();
+    // The foreground covers the items, and an image of another pixel ratio would not meet
+    // the device's pixels: the view draws every item there.
+    if (!m_stackEnabled || m_scene->getEditMode() || m_scene->drawsForeground() || viewport()->devicePixelRatioF() != 1.0) {
+        m_stack.clear();
+        markStale(port);
+        return false;
+    }
+    // The moving items of each height, in the scene's order.
+    QVector<QGraphicsItem *> moving = shownMovingItems(*m_scene);
+    std::sort(moving.begin(), moving.end(), qt_notclosestLeaf);
+    QVector<QVector<QGraphicsItem *>> movingAt(kMovingHeights.size());
+    for (QGraphicsItem *item : qAsConst(moving)) {
+        const int at = kMovingHeights.indexOf(item->zValue());
+        if (at < 0 || item->parentItem())
+            return false;
+        movingAt[at].append(item);
+    }
+    if (m_stack.size() != kMovingHeights.size() + 1 || m_stackPort != port.size()) {
+        m_stack = QVector<QImage>(kMovingHeights.size() + 1);
+        m_stackPort = port.size();
+        m_stackStale = port;
+    }
+    // What is out of date is drawn anew at once, wherever it lies: tags moving on into parts
+    // of the view not yet drawn would otherwise make each repaint draw some of the plan.
+    const QRegion stale = m_stackStale & port;
+    if (!stale.isEmpty()) {
+        drawStack(stale);
+        m_stackStale = QRegion();
+    }
+    // A still item as high as a moving one that shows is stacked by the scene's own order:
+    // the view draws every item then.
+    for (int at = 0; at < movingAt.size(); ++at) {
+        if (!movingAt.at(at).isEmpty() && m_stackShares.testBit(at))
+            return false;
+    }
+
+    QRegion &exposed = exposedRegionOf(this);
+    const QRegion exposedWas = exposed;
+    const QTransform view = viewportTransform();
+    for (const QRegion &patch : patchesOf(region)) {
+        target.engine->setSystemClip(patch.translated(target.offset));
+        QPainter painter(viewport());
+        painter.setRenderHints(renderHints());
+        for (int level = 0; level < m_stack.size(); ++level) {
+            if (!m_stack.at(level).isNull()) {
+                painter.setWorldTransform(QTransform());
+                for (const QRect &rect : patch)
+                    painter.drawImage(rect.topLeft(), m_stack.at(level), rect);
+            }
+            if (level < movingAt.size() && !movingAt.at(level).isEmpty()) {
+                painter.setWorldTransform(view);
+                exposed = patch;
+                m_scene->drawTopLevelItems(&painter, movingAt.at(level), viewport());
+            }
+        }
+    }
+    target.engine->setSystemClip(target.systemClip);
+    exposed = exposedWas;
+    return true;
+}
+
+void GraphicsView::drawStack(const QRegion &stale)
+{
+    QRegion &exposed = exposedRegionOf(this);
+    const QRegion exposedWas = exposed;
+    const QRegion paintRegionWas = m_paintRegion;
+    const QTransform view = viewportTransform();
+    const QRect port = viewport()->rect();
+    m_stackShares = QBitArray(kMovingHeights.size());
+    for (const QRegion &patch : patchesOf(stale)) {
+        const QRect box = patch.boundingRect();
+        // The still top-level items over the patch, by the picture they go to, in the scene's
+        // order (a top-level item comes before what it holds).
+        QVector<QVector<QGraphicsItem *>> still(m_stack.size());
+        QSet<QGraphicsItem *> seen;
+        const QRect reach = box.adjusted(-kRepaintMargin, -kRepaintMargin, kRepaintMargin, kRepaintMargin);
+        // The view's transform neither rotates nor shears (the plan's zoom and scroll): the
+        // patch is a rectangle of the scene too.
+        const QList<QGraphicsItem *> over = view.isAffine() && view.type() <= QTransform::TxScale
+                                                ? m_scene->items(mapToScene(reach).boundingRect(), Qt::IntersectsItemBoundingRect, Qt::AscendingOrder, view)
+                                                : m_scene->items(mapToScene(reach), Qt::IntersectsItemBoundingRect, Qt::AscendingOrder, view);
+        for (QGraphicsItem *item : over) {
+            QGraphicsItem *top = item->topLevelItem();
+            if (seen.contains(top) || GraphicsScene::isMovingItem(top))
+                continue;
+            seen.insert(top);
+            // Below the lowest moving height the first picture; at a moving height or up to it
+            // the one composed just before the moving items of that height.
+            const qreal z = top->zValue();
+            int level = 0;
+            while (level < kMovingHeights.size() && z > kMovingHeights.at(level))
+                ++level;
+            if (level < kMovingHeights.size() && z == kMovingHeights.at(level))
+                m_stackShares.setBit(level);
+            still[level].append(top);
+        }
+        for (int level = 0; level < m_stack.size(); ++level) {
+            QImage &picture = m_stack[level];
+            if (still.at(level).isEmpty() && level > 0) {
+                if (!picture.isNull()) {
+                    QPainter clear(&picture);
+                    clear.setCompositionMode(QPainter::CompositionMode_Source);
+                    for (const QRect &rect : patch)
+                        clear.fillRect(rect, Qt::transparent);
+                }
+                continue;
+            }
+            if (picture.isNull()) {
+                picture = QImage(port.size(), QImage::Format_ARGB32_Premultiplied);
+                picture.fill(Qt::transparent);
+            }
+            QPaintEngine *engine = picture.paintEngine();
+            engine->setSystemClip(patch);
+            {
+                QPainter painter(&picture);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.fillRect(box, Qt::transparent);
+                painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                painter.setRenderHints(renderHints());
+                painter.setWorldTransform(view);
+                if (level == 0) {
+                    painter.save();
+                    m_paintRegion = patch;
+                    drawBackground(&painter, mapToScene(box).boundingRect());
+                    painter.restore();
+                }
+                exposed = patch;
+                m_scene->drawTopLevelItems(&painter, still.at(level), viewport());
+            }
+            engine->setSystemClip(QRegion());
+        }
+    }
+    m_paintRegion = paintRegionWas;
+    exposed = exposedWas;
 }

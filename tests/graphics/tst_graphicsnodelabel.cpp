@@ -316,6 +316,7 @@ private slots:
 
     void everyEventOnALabelActsAsWithItsOwnDocument_data();
     void everyEventOnALabelActsAsWithItsOwnDocument();
+    void activationOfTheWindowMakesNoDocument();
 
     void boxAndLinesAreATextItemsInEveryFont_data();
     void boxAndLinesAreATextItemsInEveryFont();
@@ -475,6 +476,25 @@ void TestGraphicsNodeLabel::everyEventOnALabelActsAsWithItsOwnDocument()
     const Outcome made = outcome(false);
     QVERIFY(made.reached);
     QCOMPARE(made, own);
+}
+
+// The window's activation and deactivation reach every label of the plan: a plan of
+// thousands of labels would make a document for each of them at every activation.
+void TestGraphicsNodeLabel::activationOfTheWindowMakesNoDocument()
+{
+    LabelOnPlan plan(false);
+    QVERIFY(plan.label);
+    QVERIFY(plan.label->findChildren<QTextDocument *>().isEmpty());
+    for (const QEvent::Type type : {QEvent::WindowDeactivate, QEvent::WindowActivate}) {
+        QEvent event(type);
+        QCoreApplication::sendEvent(plan.view.getScene(), &event);
+    }
+    QVERIFY(plan.log.kinds.contains(QEvent::WindowDeactivate));
+    QVERIFY(plan.log.kinds.contains(QEvent::WindowActivate));
+    QVERIFY(plan.label->findChildren<QTextDocument *>().isEmpty());
+    // What needs the document still makes it.
+    QVERIFY(plan.label->document());
+    QVERIFY(!plan.label->findChildren<QTextDocument *>().isEmpty());
 }
 
 void TestGraphicsNodeLabel::cleanup()

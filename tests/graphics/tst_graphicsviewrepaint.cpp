@@ -450,6 +450,9 @@ void TestGraphicsViewRepaint::repaintsInPiecesShowWhatAWholeRepaintShows()
     }
 }
 
+// Levels a channel of a pixel may round to, laid over from kept pictures.
+constexpr int kStackRounding = 3;
+
 void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows_data()
 {
     QTest::addColumn<int>("anchors");
@@ -457,17 +460,27 @@ void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows_data()
     QTest::addColumn<double>("least");
     QTest::addColumn<double>("most");
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("a few anchors") << 30 << 2.5 << 1.5 << 6.0 << 1470u;
-    QTest::newRow("a few anchors, other steps") << 30 << 2.5 << 1.5 << 6.0 << 1471u;
-    QTest::newRow("a few anchors, zoomed in further") << 30 << 4.0 << 2.5 << 8.0 << 1473u;
-    // Tags glide under anchors and labels wherever they go.
-    QTest::newRow("anchors under every tag") << 150 << 1.5 << 1.0 << 3.0 << 1474u;
-    QTest::newRow("anchors under every tag, other steps") << 150 << 1.5 << 1.0 << 3.0 << 1475u;
+    QTest::addColumn<bool>("stacked");
+    for (const bool stacked : {false, true}) {
+        const char *how = stacked ? ", stacked" : "";
+        QTest::addRow("a few anchors%s", how) << 30 << 2.5 << 1.5 << 6.0 << 1470u << stacked;
+        QTest::addRow("a few anchors, other steps%s", how) << 30 << 2.5 << 1.5 << 6.0 << 1471u << stacked;
+        QTest::addRow("a few anchors, zoomed in further%s", how) << 30 << 4.0 << 2.5 << 8.0 << 1473u << stacked;
+        // Tags glide under anchors and labels wherever they go.
+        QTest::addRow("anchors under every tag%s", how) << 150 << 1.5 << 1.0 << 3.0 << 1474u << stacked;
+        QTest::addRow("anchors under every tag, other steps%s", how) << 150 << 1.5 << 1.0 << 3.0 << 1475u << stacked;
+    }
+    // Anchors so close together that their labels lie over each other many times, as on a
+    // crowded plan fitted into the view.
+    QTest::addRow("crowded labels, stacked") << 400 << 1.0 << 0.8 << 2.0 << 1476u << true;
 }
 
 // The same random steps (those above, and changes of anchors while a tag glides over them)
 // shown by a view that keeps a picture of the plan's still part and by one that draws every
-// repaint whole: after each step both show the same, to the pixel.
+// repaint whole: after each step both show the same, to the pixel. Stacked, the still part
+// above and below the moving items is kept in pictures of its own laid over each other: a
+// translucent pixel may then round to a level next to the one drawn directly, and nothing
+// more (a missing, stale or misplaced item differs by far more).
 void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows()
 {
     QFETCH(int, anchors);
@@ -475,10 +488,12 @@ void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows()
     QFETCH(double, least);
     QFETCH(double, most);
     QFETCH(quint32, seed);
+    QFETCH(bool, stacked);
     constexpr int kSteps = 40;
     QVector<QImage> plain;
     for (const bool layered : {false, true}) {
         RepaintPlan plan(anchors, layered);
+        plan.view.setPaintStackEnabled(stacked);
         QVERIFY(plan.show());
         GraphicsView &view = plan.view;
         const double fitted = view.getScene()->scale();
@@ -494,8 +509,9 @@ void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows()
                 plain.append(shown);
                 continue;
             }
-            // Both drawn by the same painter into the same kind of image: equal to the pixel.
-            const QString differs = imageDifference(shown, plain.at(step));
+            // Both drawn by the same painter into the same kind of image: equal to the pixel,
+            // or within the rounding of pictures laid over each other.
+            const QString differs = imageDifference(shown, plain.at(step), stacked ? kStackRounding : 0);
             QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("step %1, %2: %3").arg(step).arg(what, differs)));
         }
     }
