@@ -126,7 +126,7 @@ BoundedTextFeed::BoundedTextFeed(QAbstractScrollArea *view, QTextDocument *docum
       m_showTimer(new QTimer(this))
 {
     // A view of lines has nothing to undo. The document's own limit only guards against text
-    // added by other means: the feed drops the oldest lines itself, a quarter at a time.
+    // added by other means: the feed lets the oldest lines go itself, many at a time.
     m_document->setUndoRedoEnabled(false);
     m_document->setMaximumBlockCount(m_maximumLines);
     // Lines read left to right whatever script a text is in; the layout need not look for

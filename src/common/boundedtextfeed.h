@@ -36,7 +36,8 @@ public:
     static constexpr int DefaultMaximumLines = 10000;
     // The document keeps its text in one buffer that it copies whole now and then (when it
     // grows, and after lines were dropped at its start): a view of long lines would make that
-    // a copy of many megabytes.
+    // a copy of many megabytes. A plain text view's documents are spared both copies, but lay
+    // out every line that shows.
     static constexpr int DefaultMaximumChars = 2 * 1024 * 1024;
     // Laying out and painting a line costs the whole line whatever part of it shows.
     static constexpr int MaximumLineChars = 4096;
@@ -50,8 +51,8 @@ public:
     BoundedTextFeed(QAbstractScrollArea *view, QTextDocument *document, QObject *parent = nullptr);
     ~BoundedTextFeed() override;
 
-    // Lines the view keeps: once full, it drops its oldest quarter. Lowering the bound drops
-    // the surplus lines at once. The waiting lines are kept under the same number.
+    // Lines the view keeps: once full, its oldest lines go (see above). Lowering the bound
+    // drops the surplus lines at once. The waiting lines are kept under the same number.
     void setMaximumLines(int lines);
     int maximumLines() const;
     // Characters the view keeps; the lines waiting are kept under half of them, so that what
