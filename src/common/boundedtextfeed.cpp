@@ -674,27 +674,30 @@ void BoundedTextFeed::startNextDocument(int maximumChars)
 
 void BoundedTextFeed::insertIntoNext(const QString &run, const QTextCharFormat &format)
 {
-    QTextCursor next(m_nextDocument);
-    next.movePosition(QTextCursor::End);
-    if (!m_nextDocument->isEmpty() || next.blockNumber() > 0) {
-        next.insertText(run, format);
-        return;
-    }
     // Its first line takes the empty line of the empty document, as in an empty view. A run
     // in a view that holds lines starts with the break before its first line.
-    if (!run.startsWith(QLatin1Char('\n'))) {
+    const bool empty = m_nextDocument->isEmpty() && m_nextDocument->blockCount() == 1;
+    if (empty && !run.startsWith(QLatin1Char('\n'))) {
         dropNextDocument();
         return;
     }
-    next.insertText(run.mid(1), format);
+    // In an edit block, a cursor that moves leaves its place on the line unknown: out of one,
+    // it would lay the line out to find it, and keep the layout of a line nobody sees.
+    QTextCursor next(m_nextDocument);
+    next.beginEditBlock();
+    next.movePosition(QTextCursor::End);
+    next.insertText(empty ? run.mid(1) : run, format);
+    next.endEditBlock();
 }
 
 void BoundedTextFeed::replaceLastLineOfNext(int length, const QString &line, const QTextCharFormat &format)
 {
     QTextCursor next(m_nextDocument);
+    next.beginEditBlock();
     next.movePosition(QTextCursor::End);
     next.setPosition(std::max(0, next.position() - length), QTextCursor::KeepAnchor);
     next.insertText(line, format);
+    next.endEditBlock();
 }
 
 bool BoundedTextFeed::changeToNextDocument()
