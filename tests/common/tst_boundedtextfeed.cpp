@@ -1,5 +1,6 @@
 #include "common/boundedtextfeed.h"
 #include "support/testenvironment.h"
+#include "views/searchhighlighter.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -18,15 +19,15 @@
 namespace {
 constexpr int kManyLinesMs = 30 * 1000;
 
-// Paints nothing: stands for whatever paints a view's text (a search's matches).
-class PlainHighlighter : public QSyntaxHighlighter
+// Whether the search's painting shows on a line of the view that holds text.
+bool paintedLine(QTextDocument *document, const QString &text)
 {
-public:
-    using QSyntaxHighlighter::QSyntaxHighlighter;
-
-protected:
-    void highlightBlock(const QString &) override {}
-};
+    for (QTextBlock block = document->lastBlock(); block.isValid(); block = block.previous()) {
+        if (block.text() == text)
+            return !block.layout()->formats().isEmpty();
+    }
+    return false;
+}
 }
 
 class TestBoundedTextFeed : public QObject
@@ -187,7 +188,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&plain));
         auto *plainFeed = new BoundedTextFeed(&plain, plain.document(), &plain);
         auto *richFeed = new BoundedTextFeed(&rich, rich.document(), &rich);
-        auto *highlighter = new PlainHighlighter(plain.document());
+        auto *highlighter = new SearchHighlighter(plain.document());
         for (BoundedTextFeed *feed : {plainFeed, richFeed}) {
             feed->setMaximumLines(300);
             feed->setMaximumChars(60000);
@@ -239,7 +240,9 @@ private slots:
             if (plain.document() != previous) {
                 ++changes;
                 previous = plain.document();
-                QCOMPARE(highlighter->document(), plain.document());
+                QCOMPARE(highlighter->parent(), plain.document());
+                if (highlighter->document())
+                    QCOMPARE(highlighter->document(), plain.document());
                 if (!selected.isEmpty() && plain.toPlainText().contains(selected))
                     QCOMPARE(plain.textCursor().selectedText(), selected);
             }
@@ -250,6 +253,10 @@ private slots:
                      qPrintable(QStringLiteral("step %1").arg(step)));
             QVERIFY(plainLines.size() <= 300);
             QVERIFY(plain.document()->characterCount() <= 60000 + 6 * BoundedTextFeed::MaximumLineChars);
+            if (step == 100)
+                highlighter->searchText(QStringLiteral("again"), false, false);
+            if (step == 300)
+                highlighter->searchText(QString(), false, false);
             if (step == 200) {
                 // A selection in the newest lines stays on the same text.
                 QTextCursor selection(plain.document());
@@ -264,6 +271,11 @@ private slots:
         }
         QVERIFY(changes >= 3);
         QVERIFY(first.isNull()); // the view's own first document went with the first change
+        // A search after the view changed documents paints the document it shows.
+        plainFeed->append(QStringLiteral("again"));
+        plainFeed->showAll();
+        highlighter->searchText(QStringLiteral("again"), false, false);
+        QTRY_VERIFY(paintedLine(plain.document(), QStringLiteral("again")));
     }
 
     // A plain text view hears of a slice's edits at its end: fed long wrapped lines in slices,
