@@ -397,7 +397,7 @@ void BoundedTextFeed::showPending(bool whole)
             if (!hasPending())
                 break;
             if (plainLayout && m_nextDocument && m_nextFromBlock >= 0) {
-                // The view's first document, and its layout, go with the change.
+                // The document the view showed (and its layout) may be gone after the change.
                 plainLayout->blockSignals(layoutWasQuiet);
                 changeToNextDocument();
                 plainLayout = qobject_cast<QPlainTextDocumentLayout *>(m_document->documentLayout());
