@@ -9,15 +9,19 @@
 #include <QLocale>
 #include <QMutexLocker>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
+#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QTimer>
+#include <QtGui/private/qtextdocument_p.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 // The time one slice of waiting lines may take on the GUI thread, laying out included: half a
@@ -32,6 +36,31 @@ constexpr qint64 kBusyNs = 4 * 1000 * 1000;
 // lines on screen, whatever the edit's size: a few of the longest lines go in one edit.
 constexpr int kChunkLines = 256;
 constexpr int kChunkChars = 4 * BoundedTextFeed::MaximumLineChars;
+
+// Qt keeps a document's text in one buffer, which it copies whole when the buffer grows and,
+// once text was removed, now and then to leave out what was removed: with a view of megabytes
+// either copy holds the thread for tens of milliseconds. A plain text view's documents only
+// ever grow (the view changes to a next document rather than dropping lines) up to a known
+// size, so each is given its buffer at once, which the edits then fill a page at a time. Qt
+// has no call for that: the buffer is reached through a pointer to the member, which an
+// explicit instantiation may name.
+QString &documentText(QTextDocumentPrivate *document);
+template<QString QTextDocumentPrivate::*Text>
+struct DocumentTextAccess {
+    friend QString &documentText(QTextDocumentPrivate *document) { return document->*Text; }
+};
+template struct DocumentTextAccess<&QTextDocumentPrivate::text>;
+
+void reserveText(QTextDocument *document, int maximumChars)
+{
+    // What the view holds before it changes documents, a chunk beyond it, and room for the
+    // text that repeat counts replace in place.
+    const qint64 chars = std::min<qint64>(std::numeric_limits<int>::max() / 2,
+                                          qint64(maximumChars) + maximumChars / 4 + 2 * kChunkChars);
+    QString &text = documentText(document->docHandle());
+    if (text.capacity() < chars)
+        text.reserve(int(chars));
+}
 
 QTextCharFormat lineFormat(int weight, QRgb color)
 {
@@ -97,7 +126,7 @@ BoundedTextFeed::BoundedTextFeed(QAbstractScrollArea *view, QTextDocument *docum
       m_showTimer(new QTimer(this))
 {
     // A view of lines has nothing to undo. The document's own limit only guards against text
-    // added by other means: the feed drops the oldest lines itself, a quarter at a time.
+    // added by other means: the feed lets the oldest lines go itself, many at a time.
     m_document->setUndoRedoEnabled(false);
     m_document->setMaximumBlockCount(m_maximumLines);
     // Lines read left to right whatever script a text is in; the layout need not look for
@@ -105,6 +134,11 @@ BoundedTextFeed::BoundedTextFeed(QAbstractScrollArea *view, QTextDocument *docum
     QTextOption option = m_document->defaultTextOption();
     option.setTextDirection(Qt::LeftToRight);
     m_document->setDefaultTextOption(option);
+    m_plainView = qobject_cast<QPlainTextEdit *>(view);
+    if (m_plainView && m_plainView->document() != document)
+        m_plainView = nullptr;
+    if (m_plainView)
+        reserveText(m_document, m_maximumChars);
     preferUnshapedText();
     m_view->installEventFilter(this);
     m_clock.start();
@@ -130,6 +164,7 @@ void BoundedTextFeed::setMaximumLines(int lines)
             m_pending.pop_front();
         }
     }
+    dropNextDocument();
     if (m_document->blockCount() > lines)
         dropOldestLines(lines);
     m_document->setMaximumBlockCount(lines);
@@ -143,6 +178,7 @@ int BoundedTextFeed::maximumLines() const
 
 void BoundedTextFeed::setMaximumChars(int chars)
 {
+    dropNextDocument();
     QMutexLocker locker(&m_mutex);
     m_maximumChars = std::max(2 * MaximumLineChars, chars);
     if (m_pendingChars > m_maximumChars / 2)
@@ -317,7 +353,10 @@ void BoundedTextFeed::clear()
     }
     m_current = Current();
     m_lastShownText.clear();
+    dropNextDocument();
     m_document->clear();
+    if (m_plainView)
+        reserveText(m_document, maximumChars());
 }
 
 void BoundedTextFeed::addPaintTime(qint64 ns)
@@ -347,7 +386,7 @@ void BoundedTextFeed::showPending(bool whole)
     QPlainTextDocumentLayout *plainLayout = qobject_cast<QPlainTextDocumentLayout *>(m_document->documentLayout());
     QScrollBar *bar = m_view->verticalScrollBar();
     const bool followEnd = bar->value() == bar->maximum();
-    const bool layoutWasQuiet = plainLayout && plainLayout->blockSignals(true);
+    bool layoutWasQuiet = plainLayout && plainLayout->blockSignals(true);
     m_scrollAfterEdits = !plainLayout;
     // Chunk by chunk until the slice's time is up, whatever the lines' length. Trimming a
     // full view moves every line kept, so it starts a slice and may end it.
@@ -357,11 +396,25 @@ void BoundedTextFeed::showPending(bool whole)
         if (lines + 1 > maximumLines || m_document->characterCount() > maximumChars) {
             if (!hasPending())
                 break;
+            if (plainLayout && m_nextDocument && m_nextFromBlock >= 0) {
+                // The document the view showed (and its layout) may be gone after the change.
+                plainLayout->blockSignals(layoutWasQuiet);
+                changeToNextDocument();
+                plainLayout = qobject_cast<QPlainTextDocumentLayout *>(m_document->documentLayout());
+                layoutWasQuiet = plainLayout->blockSignals(true);
+                // The view laid out its new document's screen: the rest waits for the next turn.
+                if (!whole)
+                    break;
+                continue;
+            }
             dropOldestLines(-1);
             if (timeIsUp())
                 break;
             continue;
         }
+        if (m_plainView && plainLayout && !m_nextDocument && lines > 0
+            && (lines >= maximumLines / 2 || m_document->characterCount() >= maximumChars / 2))
+            startNextDocument(maximumChars);
         if (!appendChunk(maximumLines - lines, timeTemplate))
             break;
         if (timeIsUp())
@@ -424,6 +477,17 @@ bool BoundedTextFeed::appendChunk(int room, const QString &timeTemplate)
     cursor.movePosition(QTextCursor::End);
     const bool counted = countRepeatsInPlace(cursor, timeTemplate);
 
+    // The next document takes the same text, from the first line after it started.
+    const auto insert = [&](const QString &text, const QTextCharFormat &textFormat) {
+        if (m_nextDocument) {
+            if (m_nextFromBlock < 0) {
+                m_nextFromBlock = m_document->blockCount();
+                m_nextFromPosition = m_document->characterCount();
+            }
+            insertIntoNext(text, textFormat);
+        }
+        cursor.insertText(text, textFormat);
+    };
     // The lines of a run of one look go in as one text, a line break before each: the
     // document then finds their format once, not once per line.
     const int maximumLines = std::min(room, kChunkLines);
@@ -440,7 +504,7 @@ bool BoundedTextFeed::appendChunk(int room, const QString &timeTemplate)
         const Entry &entry = m_current.entry;
         if (entry.weight != runWeight || entry.color != runColor) {
             if (!run.isEmpty())
-                cursor.insertText(run, format);
+                insert(run, format);
             run.clear();
             format = lineFormat(entry.weight, entry.color);
             runWeight = entry.weight;
@@ -478,7 +542,7 @@ bool BoundedTextFeed::appendChunk(int room, const QString &timeTemplate)
         m_currentActive = false;
     }
     if (!run.isEmpty())
-        cursor.insertText(run, format);
+        insert(run, format);
     cursor.endEditBlock();
 
     if (followEnd)
@@ -519,7 +583,10 @@ bool BoundedTextFeed::countRepeatsInPlace(QTextCursor &cursor, const QString &ti
     QString line = m_lastShown.text + QLatin1Char(' ') + repeatSuffix(m_lastShown.count);
     if (!timeTemplate.isEmpty())
         line = m_lastShownStamp + QStringLiteral(": ") + line;
-    cursor.insertText(line, lineFormat(m_lastShown.weight, m_lastShown.color));
+    const QTextCharFormat format = lineFormat(m_lastShown.weight, m_lastShown.color);
+    if (m_nextDocument && m_nextFromBlock >= 0 && start >= m_nextFromPosition)
+        replaceLastLineOfNext(end - start, line, format);
+    cursor.insertText(line, format);
     m_lastShownText = asDocumentText(line);
     return true;
 }
@@ -564,6 +631,8 @@ void BoundedTextFeed::dropOldestLines(int keep)
     dropped = std::min(dropped, doc->blockCount());
     if (dropped <= 0)
         return;
+    // The next document follows the view's line for line from where it started.
+    dropNextDocument();
     QScrollBar *bar = m_view->verticalScrollBar();
     const int value = bar->value();
     const bool followEnd = value == bar->maximum();
@@ -587,6 +656,104 @@ void BoundedTextFeed::dropOldestLines(int keep)
     // Someone reading older lines keeps them in view until they are dropped themselves.
     if (!followEnd)
         bar->setValue(std::max(bar->minimum(), value - droppedHeight));
+}
+
+void BoundedTextFeed::startNextDocument(int maximumChars)
+{
+    auto *next = new QTextDocument(this);
+    next->setDocumentLayout(new QPlainTextDocumentLayout(next));
+    next->setUndoRedoEnabled(false);
+    next->setMaximumBlockCount(m_document->maximumBlockCount());
+    next->setDefaultFont(m_document->defaultFont());
+    next->setDefaultTextOption(m_document->defaultTextOption());
+    next->setDocumentMargin(m_document->documentMargin());
+    reserveText(next, maximumChars);
+    m_nextDocument = next;
+    m_nextFromBlock = -1;
+}
+
+void BoundedTextFeed::insertIntoNext(const QString &run, const QTextCharFormat &format)
+{
+    // Its first line takes the empty line of the empty document, as in an empty view. A run
+    // in a view that holds lines starts with the break before its first line.
+    const bool empty = m_nextDocument->isEmpty() && m_nextDocument->blockCount() == 1;
+    if (empty && !run.startsWith(QLatin1Char('\n'))) {
+        dropNextDocument();
+        return;
+    }
+    // In an edit block, a cursor that moves leaves its place on the line unknown: out of one,
+    // it would lay the line out to find it, and keep the layout of a line nobody sees.
+    QTextCursor next(m_nextDocument);
+    next.beginEditBlock();
+    next.movePosition(QTextCursor::End);
+    next.insertText(empty ? run.mid(1) : run, format);
+    next.endEditBlock();
+}
+
+void BoundedTextFeed::replaceLastLineOfNext(int length, const QString &line, const QTextCharFormat &format)
+{
+    QTextCursor next(m_nextDocument);
+    next.beginEditBlock();
+    next.movePosition(QTextCursor::End);
+    next.setPosition(std::max(0, next.position() - length), QTextCursor::KeepAnchor);
+    next.insertText(line, format);
+    next.endEditBlock();
+}
+
+bool BoundedTextFeed::changeToNextDocument()
+{
+    if (!m_plainView || !m_nextDocument || m_nextFromBlock < 0)
+        return false;
+    QTextDocument *old = m_document;
+    QTextDocument *next = m_nextDocument;
+    QScrollBar *bar = m_view->verticalScrollBar();
+    const bool followEnd = bar->value() == bar->maximum();
+    // Where a reader scrolled back is, and what is selected, in the next document.
+    const QTextBlock top = old->findBlockByLineNumber(bar->value());
+    const int topBlock = top.blockNumber() - m_nextFromBlock;
+    const int topLine = bar->value() - top.firstLineNumber();
+    const QTextCursor selection = m_plainView->textCursor();
+    const int anchor = selection.anchor() - m_nextFromPosition;
+    const int position = selection.position() - m_nextFromPosition;
+    // What paints the view's text (the search's matches) goes with it.
+    const auto highlighters = old->findChildren<QSyntaxHighlighter *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QSyntaxHighlighter *highlighter : highlighters) {
+        const bool attached = highlighter->document() == old;
+        highlighter->setParent(next);
+        if (attached)
+            highlighter->setDocument(next);
+    }
+
+    m_document = next;
+    m_nextDocument = nullptr;
+    m_nextFromBlock = -1;
+    const QPointer<QTextDocument> oldDocument(old);
+    m_plainView->setDocument(next);
+    if (anchor >= 0 && position >= 0 && (selection.hasSelection() || selection.position() > 0)) {
+        QTextCursor kept(next);
+        kept.setPosition(std::min(anchor, next->characterCount() - 1));
+        kept.setPosition(std::min(position, next->characterCount() - 1), QTextCursor::KeepAnchor);
+        m_plainView->setTextCursor(kept);
+    }
+    if (!followEnd) {
+        const QTextBlock kept = next->findBlockByNumber(std::max(0, topBlock));
+        bar->setValue(topBlock < 0 ? bar->minimum()
+                                   : kept.firstLineNumber() + std::min(topLine, std::max(0, kept.lineCount() - 1)));
+    }
+    // The view's own first document goes with the change; the feed's go on a later turn, as
+    // giving their memory back takes a while.
+    if (oldDocument)
+        oldDocument->deleteLater();
+    return true;
+}
+
+void BoundedTextFeed::dropNextDocument()
+{
+    if (!m_nextDocument)
+        return;
+    m_nextDocument->deleteLater();
+    m_nextDocument = nullptr;
+    m_nextFromBlock = -1;
 }
 
 QString BoundedTextFeed::timeStamp(qint64 msecsSinceEpoch, const QString &timeTemplate)
@@ -614,6 +781,8 @@ void BoundedTextFeed::preferUnshapedText()
         return;
     font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
     m_document->setDefaultFont(font);
+    if (m_nextDocument)
+        m_nextDocument->setDefaultFont(font);
 }
 
 bool BoundedTextFeed::eventFilter(QObject *watched, QEvent *event)

@@ -10,6 +10,8 @@
 #include <functional>
 
 class QAbstractScrollArea;
+class QPlainTextEdit;
+class QTextCharFormat;
 class QTextCursor;
 class QTextDocument;
 class QTimer;
@@ -22,8 +24,10 @@ class QTimer;
 //   lines are left out;
 // - when the lines waiting would pass their bound, the oldest are left out and one line says
 //   how many, where they were;
-// - when the view is full, its oldest quarter goes in one cut, so trimming costs about what
-//   an edit does however long the lines.
+// - when the view is full, its oldest part goes at once, so trimming costs about what an edit
+//   does however long the lines: a plain text view changes to a second document that has taken
+//   the newest lines since the first was half full (the older half goes), any other view drops
+//   its oldest quarter.
 // The log dock and the sniffer console show their lines through it.
 class BoundedTextFeed : public QObject
 {
@@ -32,7 +36,8 @@ public:
     static constexpr int DefaultMaximumLines = 10000;
     // The document keeps its text in one buffer that it copies whole now and then (when it
     // grows, and after lines were dropped at its start): a view of long lines would make that
-    // a copy of many megabytes.
+    // a copy of many megabytes. A plain text view's documents are spared both copies, but lay
+    // out every line that shows.
     static constexpr int DefaultMaximumChars = 2 * 1024 * 1024;
     // Laying out and painting a line costs the whole line whatever part of it shows.
     static constexpr int MaximumLineChars = 4096;
@@ -41,12 +46,13 @@ public:
     static constexpr qint64 RepeatWindowMs = 1000;
 
     // The view is what shows the document (a QTextEdit or a QPlainTextEdit); both must
-    // outlive the feed (make it a child of the view).
+    // outlive the feed (make it a child of the view). A plain text view is given the feed's
+    // documents in turn: ask the view, not the feed's caller, for the document it shows.
     BoundedTextFeed(QAbstractScrollArea *view, QTextDocument *document, QObject *parent = nullptr);
     ~BoundedTextFeed() override;
 
-    // Lines the view keeps: once full, it drops its oldest quarter. Lowering the bound drops
-    // the surplus lines at once. The waiting lines are kept under the same number.
+    // Lines the view keeps: once full, its oldest lines go (see above). Lowering the bound
+    // drops the surplus lines at once. The waiting lines are kept under the same number.
     void setMaximumLines(int lines);
     int maximumLines() const;
     // Characters the view keeps; the lines waiting are kept under half of them, so that what
@@ -124,13 +130,26 @@ private:
     bool countRepeatsInPlace(QTextCursor &cursor, const QString &timeTemplate);
     void dropOldestPending();
     void dropOldestLines(int keep);
+    // A plain text view's next document, which takes every line the view's takes once that is
+    // half full, and the change to it when the view's is full.
+    void startNextDocument(int maximumChars);
+    void insertIntoNext(const QString &run, const QTextCharFormat &format);
+    void replaceLastLineOfNext(int length, const QString &line, const QTextCharFormat &format);
+    bool changeToNextDocument();
+    void dropNextDocument();
     QString shownText(const Entry &entry, const QString &timeTemplate);
     QString timeStamp(qint64 msecsSinceEpoch, const QString &timeTemplate);
     static QString repeatSuffix(qint64 count);
     static QString asDocumentText(QString line);
 
     QAbstractScrollArea *m_view;
+    QPlainTextEdit *m_plainView = nullptr;
     QTextDocument *m_document;
+    // The plain text view's next document (none yet), where in the view's document its first
+    // line is (-1 while it holds none) and how far the view's document then went.
+    QTextDocument *m_nextDocument = nullptr;
+    int m_nextFromBlock = -1;
+    int m_nextFromPosition = 0;
     QTimer *m_showTimer;
     std::function<QString(qint64)> m_leftOutText;
     int m_noticeWeight = -1;

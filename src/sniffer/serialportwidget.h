@@ -56,9 +56,9 @@ public:
     static constexpr int MaxViewLineChars = BoundedTextFeed::MaximumLineChars;
     // The view keeps at most this many characters too, as the log dock does: about 30,000
     // lines of a busy radio network (up to 99,000 of 20 characters or fewer), 500 of the
-    // longest; the oldest quarter goes when it is full. The document copies its whole text
-    // now and then (when it grows, and after lines were dropped at its start): a larger view
-    // would hold the window that long.
+    // longest; when it is full, it goes on from its newer half (a second document that took
+    // those lines), so that no edit copies the whole view's text. A larger view would cost
+    // memory, and the search's highlighting of it time.
     static constexpr int MaxViewChars = BoundedTextFeed::DefaultMaximumChars;
     // The longest the parser takes the GUI thread for at a time while it catches up with a
     // burst: half a frame, so input and painting get their turn between batches.

@@ -4,7 +4,6 @@
 
 SearchHighlighter::SearchHighlighter(QTextDocument *document)
     : QSyntaxHighlighter(document)
-    , m_target(document)
 {
     m_format.setBackground(QBrush(Qt::yellow, Qt::SolidPattern));
     setDocument(nullptr);
@@ -21,8 +20,9 @@ QRegularExpression SearchHighlighter::searchText(const QString &text, bool caseS
         // Detaching clears the painting of every block.
         setDocument(nullptr);
     } else {
+        // The document that owns it: a view that changes documents moves it to the new one.
         if (!document())
-            setDocument(m_target);
+            setDocument(qobject_cast<QTextDocument *>(parent()));
         rehighlight();
     }
     return m_pattern;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
@@ -25,7 +24,6 @@ protected:
     void highlightBlock(const QString &text) override;
 
 private:
-    QPointer<QTextDocument> m_target;
     QRegularExpression m_pattern;
     QTextCharFormat m_format;
 };

@@ -1,16 +1,33 @@
 #include "common/boundedtextfeed.h"
 #include "support/testenvironment.h"
+#include "views/searchhighlighter.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QTranslator>
 #include <QtTest>
 
+#include <memory>
+#include <random>
+
 namespace {
 constexpr int kManyLinesMs = 30 * 1000;
+
+// Whether the search's painting shows on a line of the view that holds text.
+bool paintedLine(QTextDocument *document, const QString &text)
+{
+    for (QTextBlock block = document->lastBlock(); block.isValid(); block = block.previous()) {
+        if (block.text() == text)
+            return !block.layout()->formats().isEmpty();
+    }
+    return false;
+}
 }
 
 class TestBoundedTextFeed : public QObject
@@ -87,32 +104,178 @@ private slots:
         QCOMPARE(view.document()->maximumBlockCount(), 1000);
     }
 
-    // Full, a view drops its oldest quarter at once: a slice takes about an edit's time
-    // however long the view, and the lines kept have no gap.
-    void dropsTheOldestQuarterWhenFull()
+    // Full, a view lets its oldest lines go at once, so that a slice takes about an edit's
+    // time however long the view, and the lines kept have no gap: a rich text view drops its
+    // oldest quarter; a plain text view changes to a document that took every line since the
+    // first was half full, and no document it shows ever has text taken from it (which would
+    // make Qt copy the whole text at a later edit).
+    void letsItsOldestLinesGoAtOnceWhenFull_data()
     {
-        QPlainTextEdit view;
-        view.resize(400, 200);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        auto *feed = new BoundedTextFeed(&view, view.document(), &view);
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("rich text view") << false;
+        QTest::newRow("plain text view") << true;
+    }
+
+    void letsItsOldestLinesGoAtOnceWhenFull()
+    {
+        QFETCH(bool, plain);
+        std::unique_ptr<QAbstractScrollArea> view;
+        if (plain)
+            view = std::make_unique<QPlainTextEdit>();
+        else
+            view = std::make_unique<QTextEdit>();
+        const auto documentOf = [&view, plain] {
+            return plain ? static_cast<QPlainTextEdit *>(view.get())->document()
+                         : static_cast<QTextEdit *>(view.get())->document();
+        };
+        view->resize(400, 200);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        auto *feed = new BoundedTextFeed(view.get(), documentOf(), view.get());
         feed->setMaximumLines(4000);
         int largestRemoval = 0;
-        connect(view.document(), &QTextDocument::contentsChange, this,
-                [&largestRemoval](int, int removed, int) { largestRemoval = std::max(largestRemoval, removed); });
+        QList<QTextDocument *> shown;
+        const auto watch = [&] {
+            QTextDocument *document = documentOf();
+            if (shown.contains(document))
+                return;
+            shown << document;
+            connect(document, &QTextDocument::contentsChange, view.get(),
+                    [&largestRemoval](int, int removed, int) { largestRemoval = std::max(largestRemoval, removed); });
+        };
+        watch();
         for (int i = 0; i < 10000; ++i)
             feed->append(QStringLiteral("line %1").arg(i));
         QTRY_COMPARE_WITH_TIMEOUT(feed->pendingLines(), 0, kManyLinesMs);
-        QCOMPARE(view.document()->blockCount(), 4000); // the newest 4,000 waited, the view was empty
-        for (int i = 10000; i < 11000; ++i)
+        QCOMPARE(documentOf()->blockCount(), 4000); // the newest 4,000 waited, the view was empty
+        for (int i = 10000; i < 11000; ++i) {
             feed->append(QStringLiteral("line %1").arg(i));
+            if (i % 100 == 0) {
+                QCoreApplication::processEvents();
+                watch();
+            }
+        }
         QTRY_COMPARE_WITH_TIMEOUT(feed->pendingLines(), 0, kManyLinesMs);
-        QCOMPARE(view.document()->blockCount(), 4000 - 1000 + 1000);
-        QCOMPARE(view.document()->firstBlock().text(), QStringLiteral("line 7000"));
-        QCOMPARE(view.document()->lastBlock().text(), QStringLiteral("line 10999"));
-        QVERIFY(largestRemoval > 0);
-        QVERIFY(largestRemoval < 1000 * 12);
-        disconnect(view.document(), nullptr, this, nullptr);
+        QTextDocument *document = documentOf();
+        QCOMPARE(document->lastBlock().text(), QStringLiteral("line 10999"));
+        const int kept = document->blockCount();
+        QCOMPARE(document->firstBlock().text(), QStringLiteral("line %1").arg(11000 - kept));
+        if (plain) {
+            QVERIFY(shown.size() >= 2);
+            QCOMPARE(largestRemoval, 0);
+            QVERIFY(kept >= 4000 / 2);
+            QVERIFY(kept <= 4000);
+        } else {
+            QCOMPARE(kept, 4000 - 1000 + 1000);
+            QVERIFY(largestRemoval > 0);
+            QVERIFY(largestRemoval < 1000 * 12);
+        }
+    }
+
+    // The plain text view's documents in turn show what one document trimmed in place shows:
+    // fed the same entries (long and short lines, entries of several lines, repeats counted in
+    // their line, lines in colour), after each step the view's lines are the newest of the
+    // other's, or the other's the newest of the view's, line for line and colour for colour;
+    // what is selected and the search's highlighter go with the view to its next document.
+    void aPlainViewChangingDocumentsShowsWhatTrimmingShows()
+    {
+        QPlainTextEdit plain;
+        QTextEdit rich;
+        for (QAbstractScrollArea *view : {static_cast<QAbstractScrollArea *>(&plain), static_cast<QAbstractScrollArea *>(&rich)}) {
+            view->resize(400, 200);
+            view->show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(&plain));
+        auto *plainFeed = new BoundedTextFeed(&plain, plain.document(), &plain);
+        auto *richFeed = new BoundedTextFeed(&rich, rich.document(), &rich);
+        auto *highlighter = new SearchHighlighter(plain.document());
+        for (BoundedTextFeed *feed : {plainFeed, richFeed}) {
+            feed->setMaximumLines(300);
+            feed->setMaximumChars(60000);
+            feed->setCollapseRepeats(true);
+        }
+        const auto lines = [](QTextDocument *document) {
+            QStringList shown;
+            for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+                const auto formats = block.textFormats();
+                const QRgb color = formats.isEmpty() ? 0 : formats.first().format.foreground().color().rgba();
+                shown << block.text() + QLatin1Char('|') + QString::number(color, 16);
+            }
+            return shown;
+        };
+        std::mt19937 random(149);
+        const QPointer<QTextDocument> first = plain.document();
+        QPointer<QTextDocument> previous = plain.document();
+        int changes = 0;
+        QString selected;
+        for (int step = 0; step < 400; ++step) {
+            const int count = 1 + int(random() % 12);
+            for (int i = 0; i < count; ++i) {
+                QString text = QStringLiteral("step %1 entry %2 ").arg(step).arg(i);
+                const QRgb color = random() % 3 == 0 ? qRgb(200, 0, 0) : 0;
+                switch (random() % 6) {
+                case 0:
+                    text += QString(1000 + int(random() % 5000), QLatin1Char('x'));
+                    break;
+                case 1:
+                    text += QStringLiteral("first\nsecond\r\nthird");
+                    break;
+                case 2:
+                    text = QStringLiteral("again");
+                    break;
+                default:
+                    break;
+                }
+                plainFeed->append(text, -1, color);
+                richFeed->append(text, -1, color);
+            }
+            // Shown at once or in slices; nothing waits when the next entries come, so that both
+            // leave out the same.
+            if (step % 3 == 0) {
+                plainFeed->showAll();
+                richFeed->showAll();
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(plainFeed->pendingLines() + richFeed->pendingLines(), 0, kManyLinesMs);
+            }
+            if (plain.document() != previous) {
+                ++changes;
+                previous = plain.document();
+                QCOMPARE(highlighter->parent(), plain.document());
+                if (highlighter->document())
+                    QCOMPARE(highlighter->document(), plain.document());
+                if (!selected.isEmpty() && plain.toPlainText().contains(selected))
+                    QCOMPARE(plain.textCursor().selectedText(), selected);
+            }
+            const QStringList plainLines = lines(plain.document());
+            const QStringList richLines = lines(rich.document());
+            const int common = std::min(plainLines.size(), richLines.size());
+            QVERIFY2(plainLines.mid(plainLines.size() - common) == richLines.mid(richLines.size() - common),
+                     qPrintable(QStringLiteral("step %1").arg(step)));
+            QVERIFY(plainLines.size() <= 300);
+            QVERIFY(plain.document()->characterCount() <= 60000 + 6 * BoundedTextFeed::MaximumLineChars);
+            if (step == 100)
+                highlighter->searchText(QStringLiteral("again"), false, false);
+            if (step == 300)
+                highlighter->searchText(QString(), false, false);
+            if (step == 200) {
+                // A selection in the newest lines stays on the same text.
+                QTextCursor selection(plain.document());
+                selection.movePosition(QTextCursor::End);
+                selection.movePosition(QTextCursor::PreviousBlock);
+                selection.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+                selection.movePosition(QTextCursor::PreviousBlock, QTextCursor::KeepAnchor);
+                plain.setTextCursor(selection);
+                selected = plain.textCursor().selectedText();
+                QVERIFY(!selected.isEmpty());
+            }
+        }
+        QVERIFY(changes >= 3);
+        QVERIFY(first.isNull()); // the view's own first document went with the first change
+        // A search after the view changed documents paints the document it shows.
+        plainFeed->append(QStringLiteral("again"));
+        plainFeed->showAll();
+        highlighter->searchText(QStringLiteral("again"), false, false);
+        QTRY_VERIFY(paintedLine(plain.document(), QStringLiteral("again")));
     }
 
     // A plain text view hears of a slice's edits at its end: fed long wrapped lines in slices,

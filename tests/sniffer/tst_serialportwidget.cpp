@@ -1005,7 +1005,8 @@ private slots:
                                              .arg(QLocale().toString(lost)).toLatin1() + after);
     }
 
-    // Someone reading older lines while new ones push the oldest out keeps them in view.
+    // Someone reading older lines while new ones push the oldest out keeps them in view: the
+    // full view goes on from its newer half, where the reader is.
     void aScrolledBackViewKeepsItsLines()
     {
         SerialPortWidget console;
@@ -1019,14 +1020,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(console.pendingViewLines(), 0, 60000);
         auto *view = child<QPlainTextEdit>(&console, "text_log");
         QScrollBar *bar = view->verticalScrollBar();
-        bar->setValue(bar->maximum() / 2);
+        bar->setValue(bar->maximum() * 3 / 4);
         QCoreApplication::processEvents();
         const QString reading = view->cursorForPosition(QPoint(2, 2)).block().text();
 
         feedBurst(console, 9500, 1500);
         QTRY_COMPARE_WITH_TIMEOUT(console.pendingViewLines(), 0, 60000);
         QCoreApplication::processEvents();
-        QVERIFY(view->document()->firstBlock().text() != burstLine(0)); // the oldest quarter went
+        QVERIFY(view->document()->firstBlock().text() != burstLine(0)); // the older half went
         QVERIFY(view->document()->lastBlock().text() == burstLine(10999));
         QCOMPARE(view->cursorForPosition(QPoint(2, 2)).block().text(), reading);
     }
