@@ -279,6 +279,11 @@ bool GraphicsView::paintStacked(const QRegion &region, const ClippableTarget &ta
     }
     // The moving items of each height, in the scene's order.
     QVector<QGraphicsItem *> moving = shownMovingItems(*m_scene);
+    // Nothing moves: the view draws the plan as ever, and the pictures wait for a tag.
+    if (moving.isEmpty()) {
+        m_stackStale = port;
+        return false;
+    }
     std::sort(moving.begin(), moving.end(), qt_notclosestLeaf);
     QVector<QVector<QGraphicsItem *>> movingAt(kMovingHeights.size());
     for (QGraphicsItem *item : qAsConst(moving)) {
