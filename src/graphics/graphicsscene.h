@@ -256,6 +256,8 @@ public:
     // Selects on the canvas the nodes model's selection; scrolls the view to focus (an anchor
     // or a trackable, may be null) when it is selected.
     void selectGraphicsNodes(const IProperties *focus);
+    // Brings what the anchors' selection draws beyond the markers up to date.
+    void followAnchorSelection();
     // Asks every schedule connector to repaint.
     void updateScheduleEdges();
     // Selects exactly the connectors of the TDOA model's selected items.

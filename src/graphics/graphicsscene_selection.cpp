@@ -20,6 +20,7 @@
 #include "graphics/graphicsscheduleitem.h"
 #include "graphics/graphicstrackitem.h"
 #include "graphics/graphicszoneitem.h"
+#include "sync/neighborshandler.h"
 #include "winloc/clusteritem.h"
 #include "winloc/winlocmodule.h"
 
@@ -98,7 +99,8 @@ void GraphicsScene::selectDataNodes(const QList<Anchor *> &anchors, const QList<
     setAnchorEventConnected(false);
     nodes->setSelectedAnchors(this, anchors);
     setAnchorEventConnected(true);
-    refreshAnchors(false);
+    finishPendingMarkers();
+    followAnchorSelection();
     updateAnchorActions();
 
     setTrackEventConnected(false);
@@ -122,22 +124,53 @@ void GraphicsScene::selectGraphicsNodes(const IProperties *focus)
     for (const TrackableObject *trackable : nodes->getSelectedTrackables())
         selectedUids.insert(trackable->getUID());
 
-    QGraphicsItem *focusItem = nullptr;
+    // The markers of the model's selection. Only the items whose selection changes are
+    // touched: a pass over every item of a plan of thousands, in stacking order, would cost
+    // more than the selection itself.
+    QSet<QGraphicsItem *> wanted;
+    for (const QString &uid : qAsConst(selectedUids)) {
+        if (GraphicsAnchorItem *marker = m_anchorItems.value(uid))
+            wanted.insert(marker);
+        if (GraphicsTrackItem *marker = m_trackItems.value(uid))
+            wanted.insert(marker);
+    }
+    bool changed = false;
     const bool wasBlocked = blockSignals(true);
-    for (QGraphicsItem *item : items()) {
-        const int kind = item->type();
-        if (kind != AnchorItemType && kind != TrackItemType) {
+    for (QGraphicsItem *item : selectedItems()) {
+        if (!wanted.contains(item)) {
             item->setSelected(false);
-            continue;
+            changed = true;
         }
-        const QString uid = static_cast<GraphicsNodeBaseItem *>(static_cast<QGraphicsObject *>(item))->getUID();
-        const bool selected = selectedUids.contains(uid);
+    }
+    QList<QGraphicsItem *> newlySelected;
+    for (QGraphicsItem *item : qAsConst(wanted)) {
+        if (item->scene() == this && !item->isSelected())
+            newlySelected.append(item);
+    }
+    // A marker selected comes to the top and sends the one raised before back: several are
+    // selected in stacking order, the highest first, so that the lowest ends on top.
+    if (newlySelected.size() > 1) {
+        const QSet<QGraphicsItem *> pending(newlySelected.cbegin(), newlySelected.cend());
+        newlySelected.clear();
+        for (QGraphicsItem *item : items(Qt::DescendingOrder)) {
+            if (pending.contains(item))
+                newlySelected.append(item);
+        }
+    }
+    for (QGraphicsItem *item : qAsConst(newlySelected)) {
         // A hidden item cannot be selected.
-        if (selected && kind == TrackItemType && !item->isVisible())
+        if (item->type() == TrackItemType && !item->isVisible())
             item->setVisible(true);
-        item->setSelected(selected);
-        if (selected && !focusUid.isEmpty() && uid == focusUid)
-            focusItem = item;
+        item->setSelected(true);
+        changed = true;
+    }
+    QGraphicsItem *focusItem = nullptr;
+    if (!focusUid.isEmpty()) {
+        focusItem = m_anchorItems.value(focusUid);
+        if (!focusItem)
+            focusItem = m_trackItems.value(focusUid);
+        if (!wanted.contains(focusItem))
+            focusItem = nullptr;
     }
     blockSignals(wasBlocked);
 
@@ -147,7 +180,17 @@ void GraphicsScene::selectGraphicsNodes(const IProperties *focus)
     }
     updateAnchorActions();
     emit RegroupNodes();
-    update();
+    // The items whose selection changed repaint themselves; the rest of the plan only when
+    // the selection did change.
+    if (changed)
+        update();
+}
+
+void GraphicsScene::followAnchorSelection()
+{
+    // Each marker draws its own selection; between the markers, the hop map links the
+    // selected ones.
+    NeighborsHandler::GetInstance()->updateScene(this);
 }
 
 void GraphicsScene::updateScheduleEdges()
@@ -193,8 +236,9 @@ void GraphicsScene::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
     switch (code) {
     case Select:
         selectGraphicsNodes(anchor);
+        // Markers still to be made are linked when the last slice is made.
         if (!hasPendingMarkers())
-            refreshAnchors(false);
+            followAnchorSelection();
         break;
     case Insert:
         handleAnchorItem(anchor);

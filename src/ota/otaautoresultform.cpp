@@ -2,6 +2,7 @@
 
 #include "ui_otaautoresultform.h"
 
+#include "common/rowhiding.h"
 #include "common/windowgeometry.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
@@ -282,14 +283,12 @@ void OTAAutoResultForm::on_button_report_clicked()
         return;
     }
     // Nodes the firmware does not fit are left out of the export.
-    for (int row = 0; row < table->rowCount(); ++row) {
+    setRowsHidden(table, [this, table](int row) {
         auto *node = dynamic_cast<DataNode *>(IProperties::fromVariant(table->item(row, ColumnName)->data(Qt::UserRole)));
-        if (node && !isNodeCompatible(node))
-            table->setRowHidden(row, true);
-    }
+        return node && !isNodeCompatible(node);
+    });
     m_report->onExport();
-    for (int row = 0; row < table->rowCount(); ++row)
-        table->setRowHidden(row, false);
+    setRowsHidden(table, [](int) { return false; });
 }
 
 void OTAAutoResultForm::on_button_repeat_clicked()

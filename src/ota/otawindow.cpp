@@ -5,6 +5,7 @@
 #include "common/jobwaitdialog.h"
 #include "common/log.h"
 #include "common/promptservice.h"
+#include "common/rowhiding.h"
 #include "common/utils.h"
 #include "common/windowgeometry.h"
 #include "document/datanode.h"
@@ -999,18 +1000,18 @@ void OTAWindow::onAutoFormDestroyed()
 
 void OTAWindow::hideUnusedNodes(const QList<DataNode *> &nodes)
 {
-    for (int row = 0; row < m_proxy->rowCount(); ++row) {
+    const QSet<DataNode *> used(nodes.cbegin(), nodes.cend());
+    setRowsHidden(ui->table_nodes, [this, &used](int row) {
         DataNode *node = getNodeByIndex(m_proxy->index(row, OTANodesModel::ColumnMac));
-        ui->table_nodes->setRowHidden(row, !node || !nodes.contains(node));
-    }
+        return !node || !used.contains(node);
+    });
     ui->button_firmware->setEnabled(false);
     ui->widget_tags->hide();
 }
 
 void OTAWindow::showUnusedNodes()
 {
-    for (int row = 0; row < m_proxy->rowCount(); ++row)
-        ui->table_nodes->setRowHidden(row, false);
+    setRowsHidden(ui->table_nodes, [](int) { return false; });
     ui->button_firmware->setEnabled(true);
     ui->widget_tags->show();
 }

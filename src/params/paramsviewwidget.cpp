@@ -4,6 +4,7 @@
 
 #include "common/log.h"
 #include "common/promptservice.h"
+#include "common/rowhiding.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/document.h"
@@ -659,12 +660,9 @@ void ParamsViewWidget::on_action_refresh_triggered()
 
 void ParamsViewWidget::on_action_filter_toggled(bool on)
 {
-    QTableView *table = ui->table_node;
-    for (int row = 0; row < m_proxy->rowCount(); ++row) {
-        const bool hide = on && !m_model->isChecked(nodeOf(m_proxy->index(row, 0)));
-        if (table->isRowHidden(row) != hide)
-            table->setRowHidden(row, hide);
-    }
+    setRowsHidden(ui->table_node, [this, on](int row) {
+        return on && !m_model->isChecked(nodeOf(m_proxy->index(row, 0)));
+    });
     m_proxy->refreshRowNumbers();
     updateCheckBoxFilterInfo();
     ui->checkbox_filter->setChecked(on);
@@ -717,6 +715,7 @@ void ParamsViewWidget::onNodeDataChanged(const QModelIndex &topLeft, const QMode
     if (!boxes.contains(topLeft)) {
         ui->table_node->setRowHidden(topLeft.row(), hide);
     } else {
+        const SectionChanges changes(ui->table_node);
         for (const QModelIndex &index : qAsConst(boxes)) {
             m_model->setChecked(nodeOf(index), checked);
             ui->table_node->setRowHidden(index.row(), hide);

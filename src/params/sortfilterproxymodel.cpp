@@ -1,5 +1,7 @@
 #include "params/sortfilterproxymodel.h"
 
+#include <QtCore/private/qabstractitemmodel_p.h>
+
 SortFilterProxyModel::SortFilterProxyModel(QObject *parent)
     : QSortFilterProxyModel(parent)
 {
@@ -36,7 +38,13 @@ bool SortFilterProxyModel::lessThan(const QModelIndex &left, const QModelIndex &
 {
     const QVariant leftValue = sourceModel()->data(left, Qt::DisplayRole);
     const QVariant rightValue = sourceModel()->data(right, Qt::DisplayRole);
-    if (leftValue.userType() == rightValue.userType())
+    if (leftValue.userType() == rightValue.userType()) {
+        // What the base class compares, without reading both cells again: sorting thousands
+        // of rows reads each cell many times.
+        if (sortRole() == Qt::DisplayRole)
+            return QAbstractItemModelPrivate::isVariantLessThan(leftValue, rightValue, sortCaseSensitivity(),
+                                                                isSortLocaleAware());
         return QSortFilterProxyModel::lessThan(left, right);
+    }
     return QString::localeAwareCompare(leftValue.toString(), rightValue.toString()) < 0;
 }

@@ -4,6 +4,7 @@
 
 #include "common/log.h"
 #include "common/promptservice.h"
+#include "common/rowhiding.h"
 #include "common/utils.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
@@ -37,31 +38,6 @@ namespace {
 
 constexpr int StreamConnected = 2;
 constexpr int SuperAdministratorRole = 2;
-
-// Hiding a row resizes its section of the vertical header, and a header that paints works out
-// that section's position at once, walking every section before it. With the header's
-// updates off while a run of rows is hidden or shown, the positions are worked out once, at the
-// next layout, instead of once per row.
-class SectionChanges
-{
-public:
-    explicit SectionChanges(QTableView *table)
-        : m_header(table->verticalHeader())
-        , m_wasEnabled(m_header->updatesEnabled())
-    {
-        m_header->setUpdatesEnabled(false);
-    }
-    ~SectionChanges()
-    {
-        m_header->setUpdatesEnabled(m_wasEnabled);
-    }
-    SectionChanges(const SectionChanges &) = delete;
-    SectionChanges &operator=(const SectionChanges &) = delete;
-
-private:
-    QHeaderView *m_header;
-    bool m_wasEnabled;
-};
 
 // The width a column of the table needs to show a cell of that text whole: what the item
 // delegate asks of the style for it, and the grid line.
@@ -532,12 +508,7 @@ void WebSocketWidget::filter(int first)
     m_filterText = ui->edit_filter->text();
     const bool on = ui->button_filter->isChecked();
     const QList<IProperties> &rows = m_model->getItems();
-    const SectionChanges changes(ui->table);
-    for (int row = qMax(0, first); row < rows.size(); ++row) {
-        const bool hide = on && !isFiltered(rows.at(row));
-        if (ui->table->isRowHidden(row) != hide)
-            ui->table->setRowHidden(row, hide);
-    }
+    setRowsHidden(ui->table, [&](int row) { return on && !isFiltered(rows.at(row)); }, first);
 }
 
 void WebSocketWidget::onFilterEditingFinished()

@@ -263,9 +263,9 @@ private slots:
         QTest::newRow("the selected marker") << true;
     }
 
-    // Refreshing all markers at once (here for another anchor's selection) leaves the overlap
-    // lists of their tool tips to the pointer's entry: the entry shows the overlaps as they
-    // stand, also on the selected marker.
+    // Refreshing all markers at once (a weak reload of the plan) leaves the overlap lists of
+    // their tool tips to the pointer's entry: the entry shows the overlaps as they stand, also
+    // on the selected marker.
     void refreshedMarkersShowTheirOverlapsWhenHovered()
     {
         QFETCH(bool, selected);
@@ -292,9 +292,10 @@ private slots:
         scene->sendEvent(marker, &leave);
         QVERIFY2(!marker->toolTip().contains("OVERLAPPED"), qPrintable(marker->toolTip()));
 
-        // A2 comes onto A1; the selection of the anchors refreshes every marker.
+        // A2 comes onto A1, the selection is told again and every marker is refreshed.
         a2->insert("loc_x", 2000);
         document->getNodesModel()->setSelectedAnchors(nullptr, selected ? QList<Anchor *>{a1} : QList<Anchor *>{});
+        scene->refreshAnchors(false);
         QCOMPARE(marker->isSelected(), selected);
         QCOMPARE(scene->graphicsAnchorGet(a2->getUID())->pos(), marker->pos());
         scene->sendEvent(marker, &enter);

@@ -206,6 +206,49 @@ QStringList anchorLayer(const QGraphicsScene &scene)
     return lines;
 }
 
+// What the markers show of the selection beside anchorLayer: each marker's radius, its label's
+// place and extent, in stacking order.
+QStringList markerLooks(const QGraphicsScene &scene)
+{
+    QStringList lines = anchorLayer(scene);
+    for (const QGraphicsItem *item : scene.items(Qt::AscendingOrder)) {
+        if (item->type() != AnchorItemType)
+            continue;
+        const auto *marker = static_cast<const GraphicsAnchorItem *>(item);
+        const GraphicsNodeLabel *label = marker->getLabel();
+        const QRectF extent = label ? label->mapRectToScene(label->boundingRect()) : QRectF();
+        lines.append(QStringLiteral("%1 radius %2 (%3) label %4,%5 %6x%7")
+                             .arg(marker->getUID())
+                             .arg(marker->getRadius())
+                             .arg(marker->getRadiusType())
+                             .arg(extent.x())
+                             .arg(extent.y())
+                             .arg(extent.width())
+                             .arg(extent.height()));
+    }
+    return lines;
+}
+
+// The model's selection shown on the plan as the scene showed it before it touched only the
+// items whose selection changes: every item of the plan in stacking order, then every marker
+// refreshed from the model.
+void selectAsEveryItemPass(GraphicsScene &scene, NodesModel *nodes)
+{
+    QSet<QString> uids;
+    for (const Anchor *anchor : nodes->getSelectedAnchors())
+        uids.insert(anchor->getUID());
+    const bool wasBlocked = scene.blockSignals(true);
+    for (QGraphicsItem *item : scene.items()) {
+        if (item->type() != AnchorItemType) {
+            item->setSelected(false);
+            continue;
+        }
+        item->setSelected(uids.contains(static_cast<GraphicsAnchorItem *>(item)->getUID()));
+    }
+    scene.blockSignals(wasBlocked);
+    scene.refreshAnchors(false);
+}
+
 // A Hall of count anchors, A0 to A<count - 1>, 60 to a row 100 mm apart, each with its node.
 QByteArray manyAnchors(int count)
 {
@@ -280,6 +323,8 @@ private slots:
     void inputOnThePlanMeetsTheWholePlan();
     void closingStopsTheSlicesAtOnce_data();
     void closingStopsTheSlicesAtOnce();
+    void selectionEndsAsAPassOverEveryItem_data();
+    void selectionEndsAsAPassOverEveryItem();
     void lookups();
     void parentLinkPerAnchor();
     void appendAnchor_data();
@@ -561,6 +606,66 @@ void TestGraphicsSceneAnchors::closingStopsTheSlicesAtOnce()
     for (int turn = 0; turn < 20; ++turn)
         QTest::qWait(1);
     QCOMPARE(fixture.markers(), 0);
+}
+
+void TestGraphicsSceneAnchors::selectionEndsAsAPassOverEveryItem_data()
+{
+    // Steps: "model" or "plan", then the names selected ("-": none).
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("one, then none") << QStringList{"model A1", "model -", "model -"};
+    QTest::newRow("several from the model") << QStringList{"model A2 A3 A4", "model A3 A5 A9", "model A9", "model -"};
+    QTest::newRow("on the plan") << QStringList{"plan A5", "plan A6 A7", "model A1 A7", "plan -"};
+    QTest::newRow("the same again") << QStringList{"model A4 A8", "model A4 A8", "plan A4"};
+}
+
+// The plan follows a selection by touching the markers whose selection changes: after every
+// step it shows what a pass over every item of the plan and a refresh of every marker from the
+// model showed (places, stacking, selection, texts, radii, connectors).
+void TestGraphicsSceneAnchors::selectionEndsAsAPassOverEveryItem()
+{
+    QFETCH(QStringList, steps);
+    const QByteArray json = manyAnchors(12);
+    Fixture fixture(json.constData());
+    for (int index = 1; index < 12; ++index) {
+        fixture.anchor(QStringLiteral("A%1").arg(index))
+                ->getChildNode()
+                ->insert("parent_mac_address", fixture.anchor(QStringLiteral("A%1").arg(index - 1))->getChildNode()->getMac());
+    }
+    action("action_show_parents")->setChecked(true);
+    fixture.scene.refreshParentItems();
+    // The same plan, told of the selection only by the pass over every item.
+    Scene reference;
+    reference.setDocument(fixture.document.get());
+    reference.setFloorPlan(DocumentBuilder::plan(fixture.document.get(), "Hall"));
+    reference.setAnchorEventConnected(false);
+    QCOMPARE(markerLooks(fixture.scene), markerLooks(reference));
+
+    for (const QString &step : qAsConst(steps)) {
+        QStringList names = step.split(QLatin1Char(' '));
+        const bool onThePlan = names.takeFirst() == QLatin1String("plan");
+        names.removeAll(QStringLiteral("-"));
+        if (onThePlan) {
+            fixture.scene.clearSelection();
+            for (const QString &name : qAsConst(names))
+                fixture.item(name)->setSelected(true);
+            // As the plan selected before: its own markers, then every marker refreshed.
+            const bool wasBlocked = reference.blockSignals(true);
+            reference.clearSelection();
+            for (const QString &name : qAsConst(names))
+                reference.graphicsAnchorGet(fixture.anchor(name)->getUID())->setSelected(true);
+            reference.blockSignals(wasBlocked);
+            reference.refreshAnchors(false);
+        } else {
+            QList<Anchor *> anchors;
+            for (const QString &name : qAsConst(names))
+                anchors.append(fixture.anchor(name));
+            fixture.nodes()->setSelectedAnchors(this, anchors);
+            selectAsEveryItemPass(reference, fixture.nodes());
+        }
+        QCOMPARE(fixture.nodes()->getSelectedAnchors().size(), names.size());
+        QCOMPARE(fixture.scene.selectedItems().size(), names.size());
+        QCOMPARE(markerLooks(fixture.scene), markerLooks(reference));
+    }
 }
 
 void TestGraphicsSceneAnchors::lookups()

@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
@@ -114,6 +115,21 @@ private:
     QProgressBar *m_bar;
 };
 
+// Where a table's vertical header lays out each row ("top+height", "-" when hidden) and its
+// whole length: what the table paints where, and what a click or the scroll bar meets.
+QStringList rowLayout(const QTableView *table)
+{
+    const QHeaderView *header = table->verticalHeader();
+    QStringList rows;
+    for (int row = 0; row < header->count(); ++row) {
+        rows.append(header->isSectionHidden(row)
+                            ? QStringLiteral("-")
+                            : QStringLiteral("%1+%2").arg(header->sectionPosition(row)).arg(header->sectionSize(row)));
+    }
+    rows.append(QStringLiteral("length %1").arg(header->length()));
+    return rows;
+}
+
 } // namespace
 
 // The dock over a project downloaded from the simulated server, current and with its stream
@@ -131,6 +147,7 @@ private slots:
     void tickingOneBoxOfASelectionTicksAll();
     void insertedNodeShowsUntilTheFilterIsApplied();
     void anotherProjectIsFilteredAtOnce();
+    void filterOfManyRowsMatchesARowByRowPass();
     void readAsksTheSelectedCellsOfVisibleRows();
     void toolbarStaysPutWhileReading();
     void readInAFileProjectOnlyWarns();
@@ -463,6 +480,125 @@ void TestParamsViewWidget::anotherProjectIsFilteredAtOnce()
     QCOMPARE(proxy()->rowCount(), 0);
     QVERIFY(!child<QToolButton>("button_reload")->isEnabled());
     QCOMPARE(child<QCheckBox>("checkbox_filter")->text(), QStringLiteral("Show checked nodes only (0/0 items)"));
+}
+
+// The filter shows and hides a table of hundreds of rows in one run of header changes. After
+// every step the dock shows the rows a person expects (checked nodes, and nodes added since the
+// filter was applied) laid out exactly as a plain view of the same rows hiding them one at a
+// time lays them out.
+void TestParamsViewWidget::filterOfManyRowsMatchesARowByRowPass()
+{
+    constexpr int kAdded = 400;
+    NodesModel *nodes = m_document->getNodesModel();
+    const auto addedMac = [](int index) { return QStringLiteral("00AC%1").arg(index, 8, 10, QLatin1Char('0')); };
+    QSet<QString> checked{mac(1), mac(2), mac(3)};
+    QSet<QString> all;
+    for (int number = 1; number <= NodeCount; ++number)
+        all.insert(mac(number));
+
+    QTableView rowByRow;
+    rowByRow.setModel(proxy());
+    rowByRow.verticalHeader()->setMinimumSectionSize(table()->verticalHeader()->minimumSectionSize());
+    rowByRow.verticalHeader()->setDefaultSectionSize(table()->verticalHeader()->defaultSectionSize());
+    rowByRow.resize(table()->size());
+    rowByRow.show();
+    const auto compareWith = [&](const QSet<QString> &shown) {
+        QStringList expected = shown.values();
+        expected.sort();
+        QCOMPARE(visibleMacs(), expected);
+        for (int row = 0; row < proxy()->rowCount(); ++row)
+            rowByRow.setRowHidden(row, !shown.contains(proxy()->index(row, 0).data().toString()));
+        QCOMPARE(rowLayout(table()), rowLayout(&rowByRow));
+        QStringList numbers;
+        for (int number = 1; number <= shown.size(); ++number)
+            numbers.append(QString::number(number));
+        QCOMPARE(shownRowNumbers(table()), numbers);
+    };
+    const auto selectRowsOf = [&](const QSet<QString> &macs) {
+        QItemSelection rows;
+        for (int row = 0; row < proxy()->rowCount(); ++row) {
+            if (macs.contains(proxy()->index(row, 0).data().toString()))
+                rows.select(proxy()->index(row, 0), proxy()->index(row, 3));
+        }
+        table()->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    };
+    const auto clickBoxOf = [&](const QString &nodeMac) {
+        for (int row = 0; row < proxy()->rowCount(); ++row) {
+            const QModelIndex index = proxy()->index(row, 0);
+            if (index.data().toString() != nodeMac)
+                continue;
+            table()->scrollTo(index);
+            QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, checkBoxPoint(table(), index));
+            return;
+        }
+        QFAIL(qPrintable("no row of " + nodeMac));
+    };
+    // A step's comparisons fail the test there.
+#define COMPARE_SHOWN(shown)                                                                                    \
+    do {                                                                                                       \
+        compareWith(shown);                                                                                    \
+        if (QTest::currentTestFailed())                                                                        \
+            return;                                                                                            \
+    } while (false)
+    auto *filter = child<QToolButton>("button_filter");
+    QVERIFY(filter->isChecked());
+    COMPARE_SHOWN(checked);
+
+    // Added while the filter is on: shown until it is applied again.
+    QSet<QString> added;
+    for (int index = 0; index < kAdded; ++index) {
+        auto *node = new DataNode();
+        node->setUID(QStringLiteral("added-%1").arg(index));
+        node->setMac(addedMac(index));
+        nodes->insertNode(node, true);
+        added.insert(addedMac(index));
+    }
+    all += added;
+    COMPARE_SHOWN(checked + added);
+
+    QTest::mouseClick(filter, Qt::LeftButton);
+    COMPARE_SHOWN(all);
+    QTest::mouseClick(filter, Qt::LeftButton);
+    COMPARE_SHOWN(checked);
+
+    // Every other added node ticked as a selection, with the filter off, then shown by it.
+    QTest::mouseClick(filter, Qt::LeftButton);
+    QSet<QString> ticked;
+    for (int index = 0; index < kAdded; index += 2)
+        ticked.insert(addedMac(index));
+    selectRowsOf(ticked);
+    clickBoxOf(addedMac(0));
+    checked += ticked;
+    QTest::mouseClick(filter, Qt::LeftButton);
+    COMPARE_SHOWN(checked);
+
+    // A selection of them unticked with the filter on: they go at once.
+    QSet<QString> unticked;
+    for (int index = 0; index < kAdded; index += 6)
+        unticked.insert(addedMac(index));
+    selectRowsOf(unticked);
+    clickBoxOf(addedMac(0));
+    checked -= unticked;
+    COMPARE_SHOWN(checked);
+
+    // Removed nodes, shown and hidden ones.
+    for (int index = 0; index < kAdded; index += 5) {
+        nodes->removeNode(nodes->findNodeByMac(addedMac(index)));
+        all.remove(addedMac(index));
+        checked.remove(addedMac(index));
+    }
+    COMPARE_SHOWN(checked);
+
+    // Sorted the other way: the hidden rows move with their nodes.
+    table()->sortByColumn(0, Qt::DescendingOrder);
+    COMPARE_SHOWN(checked);
+
+    // Reloaded from the project: the filter applied again.
+    nodes->notifyNodeEvent(Refresh, nullptr, false);
+    COMPARE_SHOWN(checked);
+    QTest::mouseClick(filter, Qt::LeftButton);
+    COMPARE_SHOWN(all);
+#undef COMPARE_SHOWN
 }
 
 // --- reading -------------------------------------------------------------------------------------
