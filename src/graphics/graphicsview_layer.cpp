@@ -343,7 +343,11 @@ void GraphicsView::drawStack(const QRegion &stale)
     const QRegion paintRegionWas = m_paintRegion;
     const QTransform view = viewportTransform();
     const QRect port = viewport()->rect();
-    m_stackShares = QBitArray(kMovingHeights.size());
+    // The heights shared are those of every still item in the pictures: gathered anew only when
+    // all of the pictures are drawn anew (an item that takes another height is drawn anew
+    // where it is, and counted then).
+    if (m_stackShares.size() != kMovingHeights.size() || QRegion(port).subtracted(stale).isEmpty())
+        m_stackShares = QBitArray(kMovingHeights.size());
     for (const QRegion &patch : patchesOf(stale)) {
         const QRect box = patch.boundingRect();
         // The still top-level items over the patch, by the picture they go to, in the scene's

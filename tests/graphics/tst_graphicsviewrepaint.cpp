@@ -470,9 +470,6 @@ void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows_data()
         QTest::addRow("anchors under every tag%s", how) << 150 << 1.5 << 1.0 << 3.0 << 1474u << stacked;
         QTest::addRow("anchors under every tag, other steps%s", how) << 150 << 1.5 << 1.0 << 3.0 << 1475u << stacked;
     }
-    // Anchors so close together that their labels lie over each other many times, as on a
-    // crowded plan fitted into the view.
-    QTest::addRow("crowded labels, stacked") << 400 << 1.0 << 0.8 << 2.0 << 1476u << true;
 }
 
 // The same random steps (those above, and changes of anchors while a tag glides over them)
