@@ -1085,26 +1085,29 @@ bool GraphicsScene::isMovingItem(const QGraphicsItem *item)
     return kind == TrackItemType || kind == TraceItemType || kind == NodesGroupItemType;
 }
 
-void GraphicsScene::movingItemWillChange(const QGraphicsItem *item)
+namespace {
+// Calls act on each floor-plan view of the item's scene.
+template<typename Act>
+void forEachPlanView(const QGraphicsItem *item, Act act)
 {
     const QGraphicsScene *owner = item ? item->scene() : nullptr;
     if (!owner)
         return;
     for (QGraphicsView *view : owner->views()) {
         if (auto *plan = qobject_cast<GraphicsView *>(view))
-            plan->noteMovingPlace(item);
+            act(plan);
     }
+}
+} // namespace
+
+void GraphicsScene::movingItemWillChange(const QGraphicsItem *item)
+{
+    forEachPlanView(item, [item](GraphicsView *plan) { plan->noteMovingPlace(item); });
 }
 
 void GraphicsScene::stillItemChanged(const QGraphicsItem *item)
 {
-    const QGraphicsScene *owner = item ? item->scene() : nullptr;
-    if (!owner)
-        return;
-    for (QGraphicsView *view : owner->views()) {
-        if (auto *plan = qobject_cast<GraphicsView *>(view))
-            plan->noteStillPlace(item);
-    }
+    forEachPlanView(item, [item](GraphicsView *plan) { plan->noteStillPlace(item); });
 }
 
 void GraphicsScene::stillPartChanged(bool whole)
