@@ -127,6 +127,16 @@ struct RepaintPlan
                }, 20000);
     }
 
+    // Shown at the zoom (in fits of the plan, kept in fitted), once the view is quiet.
+    bool showZoomed(double zoom)
+    {
+        if (!show())
+            return false;
+        fitted = view.getScene()->scale();
+        view.scaleView(zoom * fitted);
+        return settle();
+    }
+
     // The event loop turns until ten turns in a row paint nothing and no tag glides: on a
     // loaded machine a timer or the grouping thread may owe a repaint after a quiet turn.
     bool settle()
@@ -160,6 +170,8 @@ struct RepaintPlan
 
     std::unique_ptr<Document> document;
     GraphicsView view;
+    // The zoom at which the plan fits the view.
+    double fitted = 0;
 };
 
 // Random steps of what changes a plan under the user's hand, the same for a seed whatever the
@@ -327,6 +339,13 @@ struct PlanSteps
             const QPoint from = view.mapFromScene(marker->scenePos());
             const QPoint to = from + QPoint(int(random.bounded(-30, 31)), int(random.bounded(-30, 31)));
             send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+            // Held two seconds, an anchor hides: a repaint slowed by a loaded machine must not
+            // turn the drag into a long press in one of the views compared.
+            QGraphicsItem *grabbed = view.scene()->mouseGrabberItem();
+            if (QGraphicsObject *held = grabbed ? grabbed->toGraphicsObject() : nullptr) {
+                if (auto *longPress = held->findChild<QTimer *>(QStringLiteral("pressTimer")))
+                    longPress->stop();
+            }
             send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
             QTest::qWait(20);
             send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
@@ -427,13 +446,10 @@ void TestGraphicsViewRepaint::repaintsInPiecesShowWhatAWholeRepaintShows()
     QFETCH(double, most);
     QFETCH(quint32, seed);
     RepaintPlan plan(anchors, false);
-    QVERIFY(plan.show());
+    QVERIFY(plan.showZoomed(zoom));
     GraphicsView &view = plan.view;
-    const double fitted = view.getScene()->scale();
-    view.scaleView(zoom * fitted);
-    QVERIFY(plan.settle());
 
-    PlanSteps steps(plan, seed, least * fitted, most * fitted, PlanSteps::kViewSteps);
+    PlanSteps steps(plan, seed, least * plan.fitted, most * plan.fitted, PlanSteps::kViewSteps);
     QVERIFY(!steps.markers.isEmpty());
     constexpr int kSteps = 40;
     for (int step = 0; step < kSteps; ++step) {
@@ -491,12 +507,9 @@ void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows()
     for (const bool layered : {false, true}) {
         RepaintPlan plan(anchors, layered);
         plan.view.setPaintStackEnabled(stacked);
-        QVERIFY(plan.show());
+        QVERIFY(plan.showZoomed(zoom));
         GraphicsView &view = plan.view;
-        const double fitted = view.getScene()->scale();
-        view.scaleView(zoom * fitted);
-        QVERIFY(plan.settle());
-        PlanSteps steps(plan, seed, least * fitted, most * fitted, PlanSteps::kStillUnderTags);
+        PlanSteps steps(plan, seed, least * plan.fitted, most * plan.fitted, PlanSteps::kStillUnderTags);
         for (int step = 0; step < kSteps; ++step) {
             QString what;
             QVERIFY2(steps.next(&what), qPrintable(what));
