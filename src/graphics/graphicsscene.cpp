@@ -618,11 +618,29 @@ void GraphicsScene::makePendingMarkers(bool bounded)
         m_markerSliceTimer.start();
         return;
     }
+    // The views wait for what the reload adds besides the markers and, between events, for
+    // Qt's polish of the items added (a notice of its visibility to each, posted before this):
+    // a repaint before it would owe a part of the plan again. A reload begun meanwhile holds
+    // them on. Input on the plan meets a plan that repaints at once.
+    const QList<QPointer<QWidget>> held = m_heldViewports;
+    m_heldViewports.clear();
     dropPendingMarkers();
+    m_heldViewports = held;
     NeighborsHandler::GetInstance()->updateScene(this);
     refreshScheduleEdges(false);
     refreshParentItems();
     updateAnchorActions();
+    if (!bounded) {
+        releaseHeldViews();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_pendingMarkers.isEmpty())
+                releaseHeldViews();
+        },
+        Qt::QueuedConnection);
 }
 
 void GraphicsScene::finishPendingMarkers()
@@ -636,12 +654,21 @@ void GraphicsScene::dropPendingMarkers()
     m_pendingMarkers.clear();
     m_pendingMarkerAt = 0;
     m_pendingDocument = nullptr;
-    // Each held view repaints all it shows, once.
+    releaseHeldViews();
+}
+
+void GraphicsScene::releaseHeldViews()
+{
+    // Each held view repaints all it shows, once: a plan view with tags shown draws its kept
+    // pictures in steps first, so that the window answers meanwhile.
     const QList<QPointer<QWidget>> held = m_heldViewports;
     m_heldViewports.clear();
     for (QWidget *viewport : held) {
-        if (viewport)
-            viewport->setUpdatesEnabled(true);
+        if (!viewport)
+            continue;
+        if (auto *plan = qobject_cast<GraphicsView *>(viewport->parentWidget()))
+            plan->repaintInSteps();
+        viewport->setUpdatesEnabled(true);
     }
 }
 

@@ -575,7 +575,10 @@ protected:
     // Makes pending markers for about a frame (all of them when !bounded); after the last,
     // what the reload makes once the markers are there.
     void makePendingMarkers(bool bounded);
+    // Forgets the markers still to make, and lets the held views repaint.
     void dropPendingMarkers();
+    // Lets the views held while the slices were made repaint.
+    void releaseHeldViews();
     // The plan's area when the plan's parent is one, else null.
     IProperties *floorPlanParent() const;
     // The scene's parent when it is a widget: the parent of the anchor dialog.

@@ -575,6 +575,7 @@ void GraphicsView::leaveEvent(QEvent *event)
 
 void GraphicsView::resizeEvent(QResizeEvent *event)
 {
+    stopSteps();
     QGraphicsView::resizeEvent(event);
     emit m_scene->RegroupNodes();
 }
@@ -842,6 +843,8 @@ void GraphicsView::showEvent(QShowEvent *event)
 
 void GraphicsView::hideEvent(QHideEvent *event)
 {
+    // Shown again, the view repaints all it shows: what the steps kept would not be there.
+    stopSteps();
     emit sigViewVisible(false);
     QGraphicsView::hideEvent(event);
 }
@@ -850,6 +853,15 @@ void GraphicsView::paintEvent(QPaintEvent *event)
 {
     QElapsedTimer clock;
     clock.start();
+    if (m_stepping && viewportTransform() != m_stepsTransform)
+        stopSteps();
+    if (m_stepping) {
+        noteWhileStepping(event->region());
+        m_movingWere = movingPlaces(false);
+        if (m_scene)
+            m_scene->partRepaintTook(clock.elapsed());
+        return;
+    }
     const bool whole = QRegion(viewport()->rect()).subtracted(event->region()).isEmpty();
     GraphicsNodeLabel::startRepaint(whole ? GraphicsNodeLabel::kPicturesPerRepaint
                                           : GraphicsNodeLabel::kPicturesPerPartRepaint);
@@ -873,6 +885,7 @@ void GraphicsView::paintEvent(QPaintEvent *event)
 
 void GraphicsView::scrollContentsBy(int dx, int dy)
 {
+    stopSteps();
     QGraphicsView::scrollContentsBy(dx, dy);
     viewport()->update();
 }

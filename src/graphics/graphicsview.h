@@ -112,6 +112,14 @@ public:
     // default with the paint layer; off, the view draws every item where the moving part
     // paints.
     void setPaintStackEnabled(bool on);
+    // Much of the plan changed at once (a reload of thousands of markers) while tags show:
+    // the kept pictures are drawn anew a slice of items at a time between events, so that
+    // input waits for a slice rather than for the whole plan, and the view shows the new plan
+    // whole once they are done (a few tenths of a second on a plan of thousands). Until then
+    // it shows what it showed before, tags included. A scroll, a resize or another zoom
+    // repaints at once; where the pictures cannot serve, the view repaints at once.
+    void repaintInSteps();
+    bool isRepaintingInSteps() const { return m_stepping; }
 
 signals:
     // Two label lists (labelled lines, major lines), each label with its position in pixels
@@ -210,6 +218,24 @@ private:
     bool paintStacked(const QRegion &region, const ClippableTarget &target);
     // Draws the stack's pictures anew over the region.
     void drawStack(const QRegion &stale);
+    // The still top-level items whose bounding rectangles reach into the rectangle of the
+    // viewport, in the scene's order, each with the picture it goes to (the heights they share
+    // with the moving part are marked in m_stackShares).
+    QVector<QPair<QGraphicsItem *, int>> stillItemsOver(const QRect &reach);
+    // Draws items into a picture of the stack, clipped to the region; the picture is made
+    // where there is none. fresh: the region is cleared first, and the plan's background
+    // drawn there in the lowest picture.
+    void drawIntoStack(int level, const QRegion &clip, const QVector<QGraphicsItem *> &items, bool fresh);
+    // The stack's pictures sized for the viewport; false where they had to be made anew.
+    bool fitStack();
+    // A repaint of the region while the steps draw the pictures paints nothing: the view
+    // keeps what it showed, tags included, until the pictures are done. What the repaint does
+    // not owe to the moving part is marked to be drawn anew in them.
+    void noteWhileStepping(const QRegion &region);
+    // Draws the next slice of the pictures; the last one repaints the view whole from them.
+    void drawStackStep();
+    // Ends the steps; the view repaints whole (from pictures drawn anew at once).
+    void stopSteps();
     // The part of the layer and of the stack that must be drawn anew.
     void markStale(const QRegion &region);
     QRegion placeOf(const QGraphicsItem *item, bool tight, const QTransform &view) const;
@@ -279,4 +305,19 @@ private:
     bool m_stackEnabled = true;
     // The next repaint draws the layer anew over its whole region.
     bool m_nextRepaintStill = false;
+
+    // A drawing of the pictures in steps: the items drawn so far (the scene's order is asked
+    // again at each step, and a step that finds another order starts again), the transform it
+    // draws at, whether the first repaint (the reload's own) is still to come, and the opacity
+    // the viewport had: it paints opaque meanwhile, so that what a repaint leaves keeps the
+    // picture the window showed.
+    bool m_stepping = false;
+    QVector<const QGraphicsItem *> m_stepsDrawn;
+    QTransform m_stepsTransform;
+    bool m_stepsFirstRepaint = false;
+    bool m_stepsOpaqueWas = false;
+    bool m_stepQueued = false;
+    // The next repaint is the whole view's once the steps are done: what it covers was drawn
+    // by them, but for what the stack marks stale.
+    bool m_stackFresh = false;
 };

@@ -2,6 +2,7 @@
 // repaint while tags move draws only where they are.
 #include "graphics/graphicsview.h"
 
+#include "graphics/graphicsnodelabel.h"
 #include "graphics/graphicsnodesgroupitem.h"
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicstraceitem.h"
@@ -9,6 +10,7 @@
 #include "graphics/itemtype.h"
 
 #include <QBitArray>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -16,6 +18,7 @@
 #include <QPixmap>
 #include <QSet>
 #include <QStyleOptionGraphicsItem>
+#include <QTimer>
 #include <private/qgraphicsitem_p.h>
 #include <private/qgraphicsview_p.h>
 #include <qpa/qplatformpixmap.h>
@@ -81,12 +84,17 @@ constexpr int kMostMovingMarkers = 200;
 constexpr int kRepaintMargin = 3;
 // A trace is covered in pieces this long along each of its segments (pixels).
 constexpr double kTracePiece = 16;
+// A drawing of the pictures in steps: how long one step draws (ms), and the items it draws
+// between two looks at the clock.
+constexpr qint64 kStepMs = 12;
+constexpr int kItemsPerLook = 64;
 } // namespace
 
 void GraphicsView::setPaintLayerEnabled(bool on)
 {
     if (on == m_layerEnabled)
         return;
+    stopSteps();
     m_layerEnabled = on;
     m_layer = QImage();
     m_layerStale = QRegion();
@@ -100,6 +108,7 @@ void GraphicsView::setPaintStackEnabled(bool on)
 {
     if (on == m_stackEnabled)
         return;
+    stopSteps();
     m_stackEnabled = on;
     m_stack.clear();
     m_stackStale = QRegion();
@@ -114,7 +123,8 @@ void GraphicsView::markStale(const QRegion &region)
 
 void GraphicsView::noteStillPlace(const QGraphicsItem *item)
 {
-    if (!m_layerEnabled || !item || m_layer.isNull())
+    // Before the first layered repaint there is nothing kept, unless the steps draw it.
+    if (!m_layerEnabled || !item || (m_layer.isNull() && !m_stepping))
         return;
     // Many changes at once (a refresh of the plan) are drawn anew as a whole, rather than
     // as a region of ever more rectangles.
@@ -122,6 +132,7 @@ void GraphicsView::noteStillPlace(const QGraphicsItem *item)
         markStale(viewport()->rect());
     else
         markStale(placeOf(item->topLevelItem(), false, viewportTransform()) & viewport()->rect());
+
 }
 
 void GraphicsView::noteMovingPlace(const QGraphicsItem *item)
@@ -214,7 +225,10 @@ bool GraphicsView::paintLayered(const QRegion &region, bool *wholeCost)
     // A repaint the moving part does not wholly explain (its places now and those it left)
     // is of something still too. Changes of the still part within those places come by input
     // or through the scene (m_nextRepaintStill): the layer is drawn anew over all the repaint.
-    if (m_nextRepaintStill) {
+    if (m_stackFresh) {
+        // The steps drew all the pictures just now, and marked what changed meanwhile.
+        m_stackFresh = false;
+    } else if (m_nextRepaintStill) {
         markStale(region);
     } else {
         // A change is one rectangle of the repaint, so it lies within one patch of it (what
@@ -292,11 +306,8 @@ bool GraphicsView::paintStacked(const QRegion &region, const ClippableTarget &ta
             return false;
         movingAt[at].append(item);
     }
-    if (m_stack.size() != kMovingHeights.size() + 1 || m_stackPort != port.size()) {
-        m_stack = QVector<QImage>(kMovingHeights.size() + 1);
-        m_stackPort = port.size();
+    if (!fitStack())
         m_stackStale = port;
-    }
     // What is out of date is drawn anew at once, wherever it lies: tags moving on into parts
     // of the view not yet drawn would otherwise make each repaint draw some of the plan.
     const QRegion stale = m_stackStale & port;
@@ -336,12 +347,82 @@ bool GraphicsView::paintStacked(const QRegion &region, const ClippableTarget &ta
     return true;
 }
 
-void GraphicsView::drawStack(const QRegion &stale)
+bool GraphicsView::fitStack()
 {
+    const QSize port = viewport()->size();
+    if (m_stack.size() == kMovingHeights.size() + 1 && m_stackPort == port)
+        return true;
+    m_stack = QVector<QImage>(kMovingHeights.size() + 1);
+    m_stackPort = port;
+    return false;
+}
+
+QVector<QPair<QGraphicsItem *, int>> GraphicsView::stillItemsOver(const QRect &reach)
+{
+    const QTransform view = viewportTransform();
+    // The view's transform neither rotates nor shears (the plan's zoom and scroll): the
+    // rectangle is one of the scene too.
+    const QList<QGraphicsItem *> over = view.isAffine() && view.type() <= QTransform::TxScale
+                                            ? m_scene->items(mapToScene(reach).boundingRect(), Qt::IntersectsItemBoundingRect, Qt::AscendingOrder, view)
+                                            : m_scene->items(mapToScene(reach), Qt::IntersectsItemBoundingRect, Qt::AscendingOrder, view);
+    QVector<QPair<QGraphicsItem *, int>> still;
+    QSet<QGraphicsItem *> seen;
+    for (QGraphicsItem *item : over) {
+        QGraphicsItem *top = item->topLevelItem();
+        if (seen.contains(top) || GraphicsScene::isMovingItem(top))
+            continue;
+        seen.insert(top);
+        // Below the lowest moving height the first picture; at a moving height or up to it
+        // the one composed just before the moving items of that height.
+        const qreal z = top->zValue();
+        int level = 0;
+        while (level < kMovingHeights.size() && z > kMovingHeights.at(level))
+            ++level;
+        if (level < kMovingHeights.size() && z == kMovingHeights.at(level))
+            m_stackShares.setBit(level);
+        still.append(qMakePair(top, level));
+    }
+    return still;
+}
+
+void GraphicsView::drawIntoStack(int level, const QRegion &clip, const QVector<QGraphicsItem *> &items, bool fresh)
+{
+    QImage &picture = m_stack[level];
+    if (picture.isNull()) {
+        picture = QImage(m_stackPort, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+    }
     QRegion &exposed = exposedRegionOf(this);
     const QRegion exposedWas = exposed;
     const QRegion paintRegionWas = m_paintRegion;
-    const QTransform view = viewportTransform();
+    const QRect box = clip.boundingRect();
+    QPaintEngine *engine = picture.paintEngine();
+    engine->setSystemClip(clip);
+    {
+        QPainter painter(&picture);
+        if (fresh) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(box, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        painter.setRenderHints(renderHints());
+        painter.setWorldTransform(viewportTransform());
+        if (fresh && level == 0) {
+            painter.save();
+            m_paintRegion = clip;
+            drawBackground(&painter, mapToScene(box).boundingRect());
+            painter.restore();
+        }
+        exposed = clip;
+        m_scene->drawTopLevelItems(&painter, items, viewport());
+    }
+    engine->setSystemClip(QRegion());
+    m_paintRegion = paintRegionWas;
+    exposed = exposedWas;
+}
+
+void GraphicsView::drawStack(const QRegion &stale)
+{
     const QRect port = viewport()->rect();
     // The heights shared are those of every still item in the pictures: gathered anew only when
     // all of the pictures are drawn anew (an item that takes another height is drawn anew
@@ -349,35 +430,14 @@ void GraphicsView::drawStack(const QRegion &stale)
     if (m_stackShares.size() != kMovingHeights.size() || QRegion(port).subtracted(stale).isEmpty())
         m_stackShares = QBitArray(kMovingHeights.size());
     for (const QRegion &patch : patchesOf(stale)) {
-        const QRect box = patch.boundingRect();
-        // The still top-level items over the patch, by the picture they go to, in the scene's
-        // order (a top-level item comes before what it holds).
+        const QRect reach = patch.boundingRect().adjusted(-kRepaintMargin, -kRepaintMargin, kRepaintMargin, kRepaintMargin);
+        // The still top-level items over the patch, by the picture they go to.
         QVector<QVector<QGraphicsItem *>> still(m_stack.size());
-        QSet<QGraphicsItem *> seen;
-        const QRect reach = box.adjusted(-kRepaintMargin, -kRepaintMargin, kRepaintMargin, kRepaintMargin);
-        // The view's transform neither rotates nor shears (the plan's zoom and scroll): the
-        // patch is a rectangle of the scene too.
-        const QList<QGraphicsItem *> over = view.isAffine() && view.type() <= QTransform::TxScale
-                                                ? m_scene->items(mapToScene(reach).boundingRect(), Qt::IntersectsItemBoundingRect, Qt::AscendingOrder, view)
-                                                : m_scene->items(mapToScene(reach), Qt::IntersectsItemBoundingRect, Qt::AscendingOrder, view);
-        for (QGraphicsItem *item : over) {
-            QGraphicsItem *top = item->topLevelItem();
-            if (seen.contains(top) || GraphicsScene::isMovingItem(top))
-                continue;
-            seen.insert(top);
-            // Below the lowest moving height the first picture; at a moving height or up to it
-            // the one composed just before the moving items of that height.
-            const qreal z = top->zValue();
-            int level = 0;
-            while (level < kMovingHeights.size() && z > kMovingHeights.at(level))
-                ++level;
-            if (level < kMovingHeights.size() && z == kMovingHeights.at(level))
-                m_stackShares.setBit(level);
-            still[level].append(top);
-        }
+        for (const auto &item : stillItemsOver(reach))
+            still[item.second].append(item.first);
         for (int level = 0; level < m_stack.size(); ++level) {
-            QImage &picture = m_stack[level];
             if (still.at(level).isEmpty() && level > 0) {
+                QImage &picture = m_stack[level];
                 if (!picture.isNull()) {
                     QPainter clear(&picture);
                     clear.setCompositionMode(QPainter::CompositionMode_Source);
@@ -386,31 +446,135 @@ void GraphicsView::drawStack(const QRegion &stale)
                 }
                 continue;
             }
-            if (picture.isNull()) {
-                picture = QImage(port.size(), QImage::Format_ARGB32_Premultiplied);
-                picture.fill(Qt::transparent);
-            }
-            QPaintEngine *engine = picture.paintEngine();
-            engine->setSystemClip(patch);
-            {
-                QPainter painter(&picture);
-                painter.setCompositionMode(QPainter::CompositionMode_Source);
-                painter.fillRect(box, Qt::transparent);
-                painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-                painter.setRenderHints(renderHints());
-                painter.setWorldTransform(view);
-                if (level == 0) {
-                    painter.save();
-                    m_paintRegion = patch;
-                    drawBackground(&painter, mapToScene(box).boundingRect());
-                    painter.restore();
-                }
-                exposed = patch;
-                m_scene->drawTopLevelItems(&painter, still.at(level), viewport());
-            }
-            engine->setSystemClip(QRegion());
+            drawIntoStack(level, patch, still.at(level), true);
         }
     }
-    m_paintRegion = paintRegionWas;
-    exposed = exposedWas;
+}
+
+// ---------------------------------------------------------------------------------------
+// The pictures drawn in steps
+
+void GraphicsView::repaintInSteps()
+{
+    const QRect port = viewport()->rect();
+    const bool serves = m_scene && m_layerEnabled && m_stackEnabled && isVisible() && !port.isEmpty()
+                        && window()->backingStore() && !m_scene->getEditMode() && !m_scene->drawsForeground()
+                        && viewport()->devicePixelRatioF() == 1.0
+                        && m_scene->graphicsTrackableGetAll().size() <= kMostMovingMarkers
+                        && !shownMovingItems(*m_scene).isEmpty();
+    if (!serves) {
+        stopSteps();
+        viewport()->update();
+        return;
+    }
+    if (!m_stepping)
+        m_stepsOpaqueWas = viewport()->testAttribute(Qt::WA_OpaquePaintEvent);
+    m_stepping = true;
+    m_stepsDrawn.clear();
+    m_stepsTransform = viewportTransform();
+    m_stepsFirstRepaint = true;
+    m_stackFresh = false;
+    fitStack();
+    // The layer is taken from the pictures once they are done; the pictures are the steps'.
+    markStale(port);
+    m_stackStale = QRegion();
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, true);
+    if (!m_stepQueued) {
+        m_stepQueued = true;
+        QTimer::singleShot(0, this, &GraphicsView::drawStackStep);
+    }
+}
+
+void GraphicsView::drawStackStep()
+{
+    m_stepQueued = false;
+    if (!m_stepping)
+        return;
+    if (viewportTransform() != m_stepsTransform || !fitStack()) {
+        stopSteps();
+        return;
+    }
+    const QRect port = viewport()->rect();
+    const QRect reach = port.adjusted(-kRepaintMargin, -kRepaintMargin, kRepaintMargin, kRepaintMargin);
+    // The heights shared are gathered anew with the pictures.
+    if (m_stepsDrawn.isEmpty())
+        m_stackShares = QBitArray(kMovingHeights.size());
+    QVector<QPair<QGraphicsItem *, int>> still = stillItemsOver(reach);
+    // The items are looked up again at each step (one may have gone meanwhile); where those
+    // drawn are no longer the first ones in the scene's order, the pictures start again.
+    bool same = still.size() >= m_stepsDrawn.size();
+    for (int i = 0; same && i < m_stepsDrawn.size(); ++i)
+        same = still.at(i).first == m_stepsDrawn.at(i);
+    if (!same) {
+        m_stepsDrawn.clear();
+        m_stackShares = QBitArray(kMovingHeights.size());
+        still = stillItemsOver(reach);
+    }
+    // Labels draw themselves directly: a picture is made by a repaint of the view.
+    GraphicsNodeLabel::startRepaint(0);
+    int at = m_stepsDrawn.size();
+    QElapsedTimer clock;
+    clock.start();
+    if (at == 0) {
+        drawIntoStack(0, port, {}, true);
+        for (int level = 1; level < m_stack.size(); ++level) {
+            if (!m_stack.at(level).isNull())
+                m_stack[level].fill(Qt::transparent);
+        }
+    }
+    while (at < still.size() && clock.elapsed() < kStepMs) {
+        const int until = std::min<int>(still.size(), at + kItemsPerLook);
+        // Each picture takes its items in the scene's order.
+        QVector<QVector<QGraphicsItem *>> byLevel(m_stack.size());
+        for (; at < until; ++at) {
+            byLevel[still.at(at).second].append(still.at(at).first);
+            m_stepsDrawn.append(still.at(at).first);
+        }
+        for (int level = 0; level < byLevel.size(); ++level) {
+            if (!byLevel.at(level).isEmpty())
+                drawIntoStack(level, port, byLevel.at(level), false);
+        }
+    }
+    GraphicsNodeLabel::finishRepaint();
+    if (at < still.size()) {
+        m_stepQueued = true;
+        QTimer::singleShot(0, this, &GraphicsView::drawStackStep);
+        return;
+    }
+    m_stepping = false;
+    m_stepsDrawn.clear();
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, m_stepsOpaqueWas);
+    m_stackFresh = true;
+    viewport()->update();
+}
+
+void GraphicsView::noteWhileStepping(const QRegion &region)
+{
+    // The reload's own repaint is what the steps draw; a later one may be of a change of the
+    // still part too: drawn anew in the pictures once they are done.
+    if (m_stepsFirstRepaint) {
+        m_stepsFirstRepaint = false;
+    } else if (m_nextRepaintStill) {
+        m_stackStale += region;
+    } else {
+        // As a layered repaint tells a change (paintLayered): by the patch.
+        const QRegion unexplained = region.subtracted(m_movingWere | movingPlaces(false));
+        for (const QRegion &patch : patchesOf(region)) {
+            if (patch.intersects(unexplained))
+                m_stackStale += patch;
+        }
+    }
+    m_nextRepaintStill = false;
+}
+
+void GraphicsView::stopSteps()
+{
+    m_stackFresh = false;
+    if (!m_stepping)
+        return;
+    m_stepping = false;
+    m_stepsDrawn.clear();
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, m_stepsOpaqueWas);
+    markStale(viewport()->rect());
+    viewport()->update();
 }

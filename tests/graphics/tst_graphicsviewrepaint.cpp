@@ -406,6 +406,8 @@ private slots:
     void repaintsInPiecesShowWhatAWholeRepaintShows();
     void paintLayerShowsWhatThePlainViewShows_data();
     void paintLayerShowsWhatThePlainViewShows();
+    void reloadRepaintsInStepsWhatAWholeRepaintShows_data();
+    void reloadRepaintsInStepsWhatAWholeRepaintShows();
 };
 
 void TestGraphicsViewRepaint::initTestCase()
@@ -525,6 +527,126 @@ void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows()
             QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("step %1, %2: %3").arg(step).arg(what, differs)));
         }
     }
+}
+
+void TestGraphicsViewRepaint::reloadRepaintsInStepsWhatAWholeRepaintShows_data()
+{
+    QTest::addColumn<bool>("layered");
+    QTest::addColumn<bool>("stacked");
+    // The zoom, in fits of the plan: below 1 the view shows beyond the plan's border too.
+    QTest::addColumn<double>("zoom");
+    // What happens while steps are left.
+    QTest::addColumn<QString>("midway");
+    QTest::newRow("left to its steps") << true << true << 0.8 << QString();
+    QTest::newRow("left to its steps, zoomed in") << true << true << 1.5 << QString();
+    QTest::newRow("no kept pictures: at once") << false << false << 0.8 << QString();
+    QTest::newRow("a layer without the stack: at once") << true << false << 0.8 << QString();
+    QTest::newRow("a tag glides meanwhile") << true << true << 0.8 << QStringLiteral("glide");
+    QTest::newRow("a marker selected meanwhile") << true << true << 0.8 << QStringLiteral("select");
+    QTest::newRow("an anchor renamed by the stream meanwhile") << true << true << 0.8 << QStringLiteral("rename");
+    QTest::newRow("an anchor removed meanwhile") << true << true << 0.8 << QStringLiteral("remove");
+    QTest::newRow("a scroll meanwhile") << true << true << 1.5 << QStringLiteral("scroll");
+    QTest::newRow("a zoom meanwhile") << true << true << 0.8 << QStringLiteral("zoom");
+    QTest::newRow("the view resized meanwhile") << true << true << 0.8 << QStringLiteral("resize");
+    QTest::newRow("the view hidden and shown meanwhile") << true << true << 0.8 << QStringLiteral("hide");
+}
+
+// An import's end on a plan of thousands of anchors with tags shown: the reload makes the
+// markers in slices, then the view draws its kept pictures a step at a time between events.
+// Once the steps are over, the view shows what a repaint of the whole view shows, whatever
+// came in between; without kept pictures the view repaints at once.
+void TestGraphicsViewRepaint::reloadRepaintsInStepsWhatAWholeRepaintShows()
+{
+    QFETCH(bool, layered);
+    QFETCH(bool, stacked);
+    QFETCH(double, zoom);
+    QFETCH(QString, midway);
+    // Enough anchors for a reload in slices.
+    constexpr int kAnchors = 2100;
+    RepaintPlan plan(kAnchors, layered);
+    plan.view.setPaintStackEnabled(stacked);
+    QVERIFY(plan.showZoomed(zoom));
+    GraphicsView &view = plan.view;
+    GraphicsScene *scene = view.getScene();
+
+    // The import, held by the model, then one Refresh: markers in the middle moved, and of
+    // every third one half hidden and half renamed, so that a part of the view a step left
+    // unpainted would show the plan before it.
+    NodesModel *nodes = plan.document->getNodesModel();
+    nodes->beginBulkChange();
+    for (int i = kAnchors / 2 - 200; i < kAnchors / 2 + 200; i += 5) {
+        Anchor *moved = DocumentBuilder::anchor(plan.document.get(), QStringLiteral("A%1").arg(i + 1));
+        moved->insert(QStringLiteral("loc_x"), moved->getDouble(QStringLiteral("loc_x"), 0) + 700);
+    }
+    for (int i = 1; i <= kAnchors; i += 3) {
+        Anchor *anchor = DocumentBuilder::anchor(plan.document.get(), QStringLiteral("A%1").arg(i));
+        if (i % 2)
+            anchor->setShowInGraph(false);
+        else
+            anchor->setName(QStringLiteral("B%1").arg(i % 10));
+    }
+    nodes->endBulkChange();
+    emit nodes->NotifyAnchorEvent(Refresh, nullptr);
+    QVERIFY(scene->hasPendingMarkers());
+    // A turn of the event loop at a time: a step is drawn in one.
+    QElapsedTimer clock;
+    clock.start();
+    while ((scene->hasPendingMarkers() || !view.viewport()->updatesEnabled()) && clock.elapsed() < 20000)
+        QCoreApplication::processEvents();
+    QVERIFY(!scene->hasPendingMarkers());
+    QVERIFY(view.viewport()->updatesEnabled());
+    QCOMPARE(view.isRepaintingInSteps(), stacked);
+
+    // Near the middle of the grid, so in the view; neither moved, hidden nor renamed.
+    const QString middle = QStringLiteral("A%1").arg(kAnchors / 2 + 2);
+    PaintCounter counter(view.viewport());
+    bool between = false;
+    while (view.isRepaintingInSteps() && clock.elapsed() < 40000) {
+        QCoreApplication::processEvents();
+        if (between || counter.paints == 0 || !view.isRepaintingInSteps())
+            continue;
+        // The reload's repaint is done and steps are left.
+        between = true;
+        if (midway == QLatin1String("glide")) {
+            plan.report(1, tagRoom(1).center() + QPointF(400, 600));
+        } else if (midway == QLatin1String("select")) {
+            const QList<GraphicsAnchorItem *> markers = scene->graphicsAnchorGetAll();
+            const auto marker = std::find_if(markers.cbegin(), markers.cend(), [&middle](const GraphicsAnchorItem *item) {
+                return item->getName() == middle;
+            });
+            QVERIFY(marker != markers.cend());
+            (*marker)->setSelected(true);
+        } else if (midway == QLatin1String("rename")) {
+            Anchor *anchor = DocumentBuilder::anchor(plan.document.get(), middle);
+            anchor->insert(QStringLiteral("name"), QStringLiteral("Renamed by the stream"));
+            nodes->notifyAnchorEvent(Update, anchor, false);
+        } else if (midway == QLatin1String("remove")) {
+            // One of the first in the scene's order: drawn in the first step.
+            nodes->removeAnchor(DocumentBuilder::anchor(plan.document.get(), QStringLiteral("A2")), true);
+        } else if (midway == QLatin1String("scroll")) {
+            view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->value() + 40);
+            QVERIFY(!view.isRepaintingInSteps());
+        } else if (midway == QLatin1String("zoom")) {
+            view.scaleView(1.2 * scene->scale());
+        } else if (midway == QLatin1String("resize")) {
+            view.resize(640, 420);
+            QVERIFY(!view.isRepaintingInSteps());
+        } else if (midway == QLatin1String("hide")) {
+            view.hide();
+            QVERIFY(!view.isRepaintingInSteps());
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+        }
+    }
+    QCOMPARE(between, stacked);
+    QVERIFY(!view.isRepaintingInSteps());
+    QVERIFY(plan.settle());
+    const QImage stepped = shownImage(view);
+    view.viewport()->repaint();
+    QVERIFY(plan.settle());
+    const QImage whole = shownImage(view);
+    const QString differs = imageDifference(stepped, whole, stacked ? kStackRounding : 0);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 MORVANDE_TEST_MAIN(TestGraphicsViewRepaint)
