@@ -1093,7 +1093,7 @@ void GraphicsScene::onTimer()
 
 void GraphicsScene::repaintTook(qint64 ms)
 {
-    constexpr qint64 kShare = 20;
+    constexpr qint64 kShare = 40;
     const int interval = int(qBound<qint64>(kRepaintIntervalMs, ms * kShare, 60 * kRepaintIntervalMs));
     if (interval != m_repaintTimer.interval())
         m_repaintTimer.setInterval(interval);

@@ -158,8 +158,9 @@ public:
     // Makes what the reload still has to make at once.
     void finishPendingMarkers();
     // A view's repaint of the scene took ms milliseconds. The once-a-second repaint comes
-    // less often while repainting takes more than a twentieth of that time, so that a plan of
-    // thousands of markers does not keep a processor busy while nothing changes.
+    // less often while repainting takes more than a fortieth of that time, so that a plan of
+    // thousands of markers does not keep a processor busy while nothing changes (nor take
+    // much of one from tags moving over it).
     void repaintTook(qint64 ms);
     // A view's repaint of part of the scene (a tag's glide, a hover) took ms milliseconds.
     void partRepaintTook(qint64 ms);

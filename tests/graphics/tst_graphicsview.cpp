@@ -742,13 +742,13 @@ void TestGraphicsView::onlyAWholeRepaintSpacesTheTimedRepaint()
     const QTimer *timer = child<QTimer>(fixture.scene(), "repaintTimer");
     QVERIFY(timer);
     fixture.scene()->repaintTook(1000);
-    QCOMPARE(timer->interval(), 20000);
+    QCOMPARE(timer->interval(), 40000);
 
     fixture.view.viewport()->repaint(QRect(10, 10, 40, 30));
-    QCOMPARE(timer->interval(), 20000);
+    QCOMPARE(timer->interval(), 40000);
     // A whole repaint of this small plan takes far less than a second.
     fixture.paint();
-    QVERIFY2(timer->interval() < 20000, qPrintable(QString::number(timer->interval())));
+    QVERIFY2(timer->interval() < 40000, qPrintable(QString::number(timer->interval())));
 }
 
 // Two small changes at opposite corners repaint two patches, each clipped to itself: an item
