@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QBitArray>
 #include <QSortFilterProxyModel>
+#include <QVector>
 
 #include <functional>
 
@@ -8,6 +10,10 @@
 // numbers with texts). Rows are numbered 1, 2, 3 ... down the order they are shown in, and a
 // column whose cells hold values of different types (a number beside "? 5" or "null") sorts
 // them all as text, in the user's locale order.
+//
+// A sort reads each cell of the sorted column once: the values read are kept until the source
+// model says anything (a change, an insert, a removal, a move, a reset) or control returns to
+// the event loop, whichever comes first.
 class SortFilterProxyModel : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -15,6 +21,8 @@ public:
     explicit SortFilterProxyModel(QObject *parent = nullptr);
     ~SortFilterProxyModel() override;
 
+    void setSourceModel(QAbstractItemModel *sourceModel) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // For a view that hides some of the rows itself: tells whether a proxy row is shown, so
@@ -27,5 +35,14 @@ protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
+    // The value a sort compares for a source cell: read once, then kept.
+    QVariant sortValue(const QModelIndex &source) const;
+    void forgetSortValues() const;
+
     std::function<bool(int row)> m_rowShown;
+    QList<QMetaObject::Connection> m_sourceConnections;
+    mutable QVector<QVariant> m_sortValues;
+    mutable QBitArray m_sortValueRead;
+    mutable int m_sortValuesColumn = -1;
+    mutable bool m_forgetQueued = false;
 };
