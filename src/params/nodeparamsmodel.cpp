@@ -41,16 +41,27 @@ NodeParamsModel::~NodeParamsModel() = default;
 
 // --- maintenance --------------------------------------------------------------------------------
 
-void NodeParamsModel::refresh()
+void NodeParamsModel::refresh(const QSet<const DataNode *> &leaveOut)
+{
+    reset(true, leaveOut);
+}
+
+void NodeParamsModel::clear()
+{
+    reset(false, {});
+}
+
+void NodeParamsModel::reset(bool listNodes, const QSet<const DataNode *> &leaveOut)
 {
     beginResetModel();
     m_nodes.clear();
     forgetRun();
     m_matrix.clear();
-    if (const Document *document = DocumentsManager::Instance()->getCurrentDocument()) {
+    const Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    if (listNodes && document) {
         const QList<DataNode *> nodes = document->getNodesModel()->getAllNodes();
         for (DataNode *node : nodes) {
-            if (node && !node->isDeleted() && !node->getUID().isEmpty())
+            if (node && !node->isDeleted() && !node->getUID().isEmpty() && !leaveOut.contains(node))
                 m_nodes.append(node);
         }
     }

@@ -37,8 +37,12 @@ public:
     ~NodeParamsModel() override;
 
     // Reloads the rows from the current document (nodes neither deleted nor without uid) and
-    // forgets every read state; columns and checked nodes stay.
-    void refresh();
+    // forgets every read state; columns and checked nodes stay. The nodes to leave out are
+    // not listed.
+    void refresh(const QSet<const DataNode *> &leaveOut = {});
+    // Lets go of every row and read state, as a refresh without a project; columns and
+    // checked nodes stay.
+    void clear();
     // Repaints every cell.
     void update();
     // Repaints one parameter cell; nothing when the node or the column is not shown.
@@ -93,6 +97,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    // Rows anew: the current document's nodes, or none.
+    void reset(bool listNodes, const QSet<const DataNode *> &leaveOut);
     QVariant dataDisplayRole(const QModelIndex &index, DataNode *node) const;
     QVariant dataTooltipRole(const QModelIndex &index, DataNode *node) const;
     QVariant dataFontRole(const QModelIndex &index, DataNode *node) const;

@@ -381,6 +381,8 @@ void ParamsViewWidget::onCurrentDocumentChanged(Document *current, Document *pre
     }
     ui->button_reload->setEnabled(current != nullptr);
 
+    m_listWhenShown = false;
+    m_insertedAway.clear();
     m_model->refresh();
     m_model->clearChecked();
     m_model->setCheckedForAssocNodes();
@@ -452,6 +454,8 @@ void ParamsViewWidget::connectNodesModel(NodesModel *model)
     // A project deleted while current takes its nodes along: let go of them and of its reads.
     connect(model, &QObject::destroyed, this, [this] {
         endLoaders();
+        m_listWhenShown = false;
+        m_insertedAway.clear();
         m_model->refresh();
         updateCheckBoxFilterInfo();
     });
@@ -461,6 +465,18 @@ void ParamsViewWidget::onNotifyNodeEvent(eNotify code, DataNode *node)
 {
     if (m_selectingNodes)
         return;
+    // The rows are listed anew when the dock is shown. Until then it keeps the nodes that
+    // came after the reload: they join the table as they would have, after its rows.
+    if (m_listWhenShown && code != Clear && code != Refresh) {
+        if (code == Insert && node && !m_insertedAway.contains(node)) {
+            m_insertedAway.append(node);
+        } else if (code == Remove && node) {
+            // A node with a row takes its tick along, as a removed row does.
+            if (m_insertedAway.removeAll(node) > 0 || (!node->isDeleted() && !node->getUID().isEmpty()))
+                m_model->setChecked(node, false);
+        }
+        return;
+    }
     switch (code) {
     case Select:
         selectItems();
@@ -478,10 +494,49 @@ void ParamsViewWidget::onNotifyNodeEvent(eNotify code, DataNode *node)
         break;
     case Clear:
     case Refresh:
-        m_model->refresh();
-        // A reset shows every row again; the filter still says which ones to hide.
-        on_action_filter_toggled(ui->action_filter->isChecked());
+        // Out of sight, the table lets go of its nodes now and lists them when it is shown:
+        // thousands of rows are not listed, sorted and filtered for nobody. A read running
+        // keeps the table as it was.
+        if (!m_loader && isOutOfSight()) {
+            m_model->clear();
+            m_listWhenShown = true;
+            m_insertedAway.clear();
+            break;
+        }
+        listNodes();
         break;
+    }
+}
+
+void ParamsViewWidget::listNodes()
+{
+    const QList<DataNode *> inserted = m_listWhenShown ? m_insertedAway : QList<DataNode *>();
+    m_listWhenShown = false;
+    m_insertedAway.clear();
+    m_model->refresh(QSet<const DataNode *>(inserted.cbegin(), inserted.cend()));
+    // A reset shows every row again; the filter still says which ones to hide.
+    on_action_filter_toggled(ui->action_filter->isChecked());
+    // Nodes that came after a reload out of sight, as an insert adds them.
+    for (DataNode *node : inserted)
+        m_model->insertNode(node);
+    if (!inserted.isEmpty())
+        scheduleFilterInfo();
+}
+
+bool ParamsViewWidget::isOutOfSight() const
+{
+    const QWidget *top = this;
+    while (top->parentWidget())
+        top = top->parentWidget();
+    return top != this && top->isVisible() && !isVisible();
+}
+
+void ParamsViewWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_listWhenShown) {
+        listNodes();
+        selectItems();
     }
 }
 

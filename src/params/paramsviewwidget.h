@@ -35,6 +35,9 @@ class ParametersViewWidget;
 // click opens the parameter dialog of a node; the dock and its dialogs share the set of shown
 // parameters through ColumnVisible. The node selection follows the project's both ways.
 //
+// While the window is shown and the dock is not, a reload of the project's nodes empties the
+// table and it lists them when it is shown.
+//
 // The layout and the shown parameters persist in the settings group "ParamsViewWidget".
 // A loader never outlives the document it reads: a change of document and the destructor stop
 // every running loader and wait for it (a run ends within about 100 ms).
@@ -101,6 +104,9 @@ private slots:
     void on_action_open_selected_nodes_triggered();
     void on_checkbox_filter_clicked(bool on);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     // The node table's first widths: each fixed column shows its header whole, the MAC column
     // a 16-digit MAC (in bold, as a changed node's) beside its check box, the type column
@@ -117,6 +123,10 @@ private:
     void updateProgress();
     void onRepaintTimeout();
     void scheduleFilterInfo();
+    // The current project's nodes in the table, the filter applied.
+    void listNodes();
+    // True while the window is shown and the dock is not (closed, or a tab behind another).
+    bool isOutOfSight() const;
 
     // The node of a proxy index (any column); null when the row has none.
     DataNode *nodeOf(const QModelIndex &proxyIndex) const;
@@ -138,6 +148,10 @@ private:
     QList<QPointer<ParamsLoader>> m_loaders;
     QTimer *m_repaintTimer = nullptr;
     bool m_filterInfoPending = false;
+    // The table let go of its nodes while out of sight: it lists them when shown.
+    bool m_listWhenShown = false;
+    // The nodes inserted since, in their order.
+    QList<DataNode *> m_insertedAway;
 
     QPointer<NodesModel> m_nodesModel;
     // Set while the dock hands its own selection to the project or takes the project's.

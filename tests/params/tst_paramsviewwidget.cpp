@@ -40,6 +40,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTableWidget>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -147,6 +148,8 @@ private slots:
     void tickingOneBoxOfASelectionTicksAll();
     void insertedNodeShowsUntilTheFilterIsApplied();
     void anotherProjectIsFilteredAtOnce();
+    void aDockOutOfSightListsTheNodesWhenShown_data();
+    void aDockOutOfSightListsTheNodesWhenShown();
     void filterOfManyRowsMatchesARowByRowPass();
     void readAsksTheSelectedCellsOfVisibleRows();
     void toolbarStaysPutWhileReading();
@@ -459,6 +462,95 @@ void TestParamsViewWidget::insertedNodeShowsUntilTheFilterIsApplied()
     m_document->getNodesModel()->removeNode(m_document->getNodesModel()->findNodeByMac(mac(2)));
     QCOMPARE(visibleMacs(), (QStringList{mac(1), mac(3)}));
     QTRY_COMPARE(child<QCheckBox>("checkbox_filter")->text(), QStringLiteral("Show checked nodes only (2/10 items)"));
+}
+
+void TestParamsViewWidget::aDockOutOfSightListsTheNodesWhenShown_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("a reload") << QStringList{"reload"};
+    QTest::newRow("a reload, then nodes added, removed and changed")
+            << QStringList{"reload", "insert", "remove", "update"};
+    QTest::newRow("a node selected after a reload") << QStringList{"reload", "select"};
+    QTest::newRow("the nodes cleared") << QStringList{"clear"};
+    QTest::newRow("the filter off, a reload") << QStringList{"filter off", "reload"};
+    QTest::newRow("no reload: the table follows") << QStringList{"insert", "select"};
+    QTest::newRow("nodes added amid the order, one removed again, a reload after")
+            << QStringList{"reload", "insert amid", "insert", "remove amid", "insert amid", "reload"};
+    QTest::newRow("nodes added amid the order after a reload")
+            << QStringList{"reload", "insert amid", "remove", "insert", "select"};
+}
+
+// A dock closed (or a tab behind another) in a window that shows lets go of its nodes on a
+// reload and lists them when it is shown: then it shows what a dock that was in sight all
+// along shows, rows, their order, the filter, the selection and the counts.
+void TestParamsViewWidget::aDockOutOfSightListsTheNodesWhenShown()
+{
+    QFETCH(QStringList, steps);
+    QWidget window;
+    auto *holder = new QWidget(&window);
+    (new QVBoxLayout(&window))->addWidget(holder);
+    auto *away = new ParamsViewWidget(holder);
+    (new QVBoxLayout(holder))->addWidget(away);
+    window.resize(1000, 560);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    away->onCurrentDocumentChanged(m_document, nullptr);
+    const auto shown = [](ParamsViewWidget *dock) {
+        auto *table = dock->findChild<QTableView *>(QStringLiteral("table_node"));
+        QStringList rows;
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            rows.append(table->model()->index(row, 0).data().toString()
+                        + (table->isRowHidden(row) ? QStringLiteral(" hidden") : QString())
+                        + (table->selectionModel()->isRowSelected(row, {}) ? QStringLiteral(" selected") : QString()));
+        }
+        rows.append(dock->findChild<QCheckBox *>(QStringLiteral("checkbox_filter"))->text());
+        return rows;
+    };
+    if (steps.contains(QStringLiteral("filter off"))) {
+        for (ParamsViewWidget *dock : {m_dock.data(), away})
+            dock->findChild<QAction *>(QStringLiteral("action_filter"))->setChecked(false);
+    }
+    QCOMPARE(shown(away), shown(m_dock));
+    holder->hide();
+
+    NodesModel *nodes = m_document->getNodesModel();
+    for (const QString &step : qAsConst(steps)) {
+        if (step == QLatin1String("reload")) {
+            emit nodes->NotifyNodeEvent(Refresh, nullptr);
+            // Out of sight, the table holds no node of the project.
+            QCOMPARE(away->nodeModel()->rowCount(), 0);
+        } else if (step == QLatin1String("clear")) {
+            emit nodes->NotifyNodeEvent(Clear, nullptr);
+            QCOMPARE(away->nodeModel()->rowCount(), 0);
+        } else if (step == QLatin1String("insert")) {
+            auto *node = new DataNode();
+            node->setUID("node-new");
+            node->setMac("00AB000000FF");
+            nodes->insertNode(node, true);
+        } else if (step == QLatin1String("insert amid")) {
+            // Between the third and the fourth node in the table's order.
+            auto *node = new DataNode();
+            node->setUID(QStringLiteral("node-amid-%1").arg(nodes->getAllNodes().size()));
+            node->setMac(mac(3) + QStringLiteral("%1").arg(nodes->getAllNodes().size()));
+            nodes->insertNode(node, true);
+        } else if (step == QLatin1String("remove amid")) {
+            for (DataNode *node : nodes->getAllNodes()) {
+                if (node->getUID().startsWith(QLatin1String("node-amid-")))
+                    nodes->removeNode(node);
+            }
+        } else if (step == QLatin1String("remove")) {
+            nodes->removeNode(nodes->findNodeByMac(mac(2)));
+        } else if (step == QLatin1String("update")) {
+            nodes->notifyNodeEvent(Update, nodes->findNodeByMac(mac(4)), true);
+        } else if (step == QLatin1String("select")) {
+            nodes->setSelectedNodes(nullptr, {nodes->findNodeByMac(mac(5)), nodes->findNodeByMac(mac(1))});
+        }
+    }
+    holder->show();
+    QVERIFY(away->isVisible());
+    QCOMPARE(away->nodeModel()->rowCount(), m_dock->nodeModel()->rowCount());
+    QVERIFY(m_dock->nodeModel()->rowCount() >= NodeCount - 1);
+    QTRY_COMPARE(shown(away), shown(m_dock));
 }
 
 void TestParamsViewWidget::anotherProjectIsFilteredAtOnce()
