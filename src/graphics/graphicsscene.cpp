@@ -590,7 +590,9 @@ void GraphicsScene::reloadAnchorMarkers()
             m_heldViewports.append(view->viewport());
         }
     }
-    makePendingMarkers(true);
+    // The first slice too comes from the event loop: the change that asked for the reload
+    // has the other views to tell.
+    m_markerSliceTimer.start();
 }
 
 void GraphicsScene::makePendingMarkers(bool bounded)
@@ -1086,6 +1088,13 @@ void GraphicsScene::onShowParents()
 
 void GraphicsScene::onTimer()
 {
+    // A view drawing its pictures in steps draws each marker as it is when it gets there:
+    // this turn is theirs, and the next comes an interval after it.
+    for (QGraphicsView *view : views()) {
+        const auto *plan = qobject_cast<GraphicsView *>(view);
+        if (plan && plan->isRepaintingInSteps())
+            return;
+    }
     // Markers show states that age (an anchor's inactivity) without an update of their own.
     stillPartChanged(true);
     update();

@@ -692,7 +692,8 @@ protected:
     Document *m_document = nullptr;
     // Taken by the node-group update and by hiding selected trackables.
     QMutex m_mutex;
-    // The whole scene repaints once a second (repaintTook may space it out).
+    // The whole scene repaints once a second (repaintTook may space it out); a turn that
+    // comes while a view draws in steps is left to the steps.
     static constexpr int kRepaintIntervalMs = 1000;
     QTimer m_repaintTimer;
     // A running mean of what a repaint of part of the scene takes, in milliseconds.

@@ -317,6 +317,8 @@ private:
     bool m_stepsFirstRepaint = false;
     bool m_stepsOpaqueWas = false;
     bool m_stepQueued = false;
+    // What the drawing of this round's steps took so far.
+    qint64 m_stepsTookMs = 0;
     // The next repaint is the whole view's once the steps are done: what it covers was drawn
     // by them, but for what the stack marks stale.
     bool m_stackFresh = false;

@@ -225,6 +225,7 @@ bool GraphicsView::paintLayered(const QRegion &region, bool *wholeCost)
     // A repaint the moving part does not wholly explain (its places now and those it left)
     // is of something still too. Changes of the still part within those places come by input
     // or through the scene (m_nextRepaintStill): the layer is drawn anew over all the repaint.
+    const bool fromSteps = m_stackFresh;
     if (m_stackFresh) {
         // The steps drew all the pictures just now, and marked what changed meanwhile.
         m_stackFresh = false;
@@ -277,7 +278,9 @@ bool GraphicsView::paintLayered(const QRegion &region, bool *wholeCost)
     qint64 filled = 0;
     for (const QRect &rect : fill)
         filled += area(rect);
-    *wholeCost = 2 * filled > area(port);
+    // What the steps took told the cost of the whole view already; this repaint only lays
+    // their pictures over each other.
+    *wholeCost = !fromSteps && 2 * filled > area(port);
     return true;
 }
 
@@ -473,6 +476,7 @@ void GraphicsView::repaintInSteps()
     m_stepsDrawn.clear();
     m_stepsTransform = viewportTransform();
     m_stepsFirstRepaint = true;
+    m_stepsTookMs = 0;
     m_stackFresh = false;
     fitStack();
     // The layer is taken from the pictures once they are done; the pictures are the steps'.
@@ -536,6 +540,7 @@ void GraphicsView::drawStackStep()
         }
     }
     GraphicsNodeLabel::finishRepaint();
+    m_stepsTookMs += clock.elapsed();
     if (at < still.size()) {
         m_stepQueued = true;
         QTimer::singleShot(0, this, &GraphicsView::drawStackStep);
@@ -546,6 +551,10 @@ void GraphicsView::drawStackStep()
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent, m_stepsOpaqueWas);
     m_stackFresh = true;
     viewport()->update();
+    // The steps drew the whole view: what that costs spaces the scene's timed repaint, as a
+    // whole repaint does.
+    if (m_scene)
+        m_scene->repaintTook(m_stepsTookMs);
 }
 
 void GraphicsView::noteWhileStepping(const QRegion &region)

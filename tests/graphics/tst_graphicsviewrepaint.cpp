@@ -82,6 +82,19 @@ protected:
     }
 };
 
+// A still item of the plan that counts how often it is drawn.
+class CountedItem : public QGraphicsRectItem
+{
+public:
+    using QGraphicsRectItem::QGraphicsRectItem;
+    int paints = 0;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override
+    {
+        ++paints;
+        QGraphicsRectItem::paint(painter, option, widget);
+    }
+};
+
 // The plan in a view of 600 x 400, the tags shown, the timed repaint of the whole plan
 // stopped (it would mend what a fault leaves) and labels drawn directly (a label's first paint
 // draws it directly and later ones blit its picture, which need not match to the pixel).
@@ -549,6 +562,7 @@ void TestGraphicsViewRepaint::reloadRepaintsInStepsWhatAWholeRepaintShows_data()
     QTest::newRow("a zoom meanwhile") << true << true << 0.8 << QStringLiteral("zoom");
     QTest::newRow("the view resized meanwhile") << true << true << 0.8 << QStringLiteral("resize");
     QTest::newRow("the view hidden and shown meanwhile") << true << true << 0.8 << QStringLiteral("hide");
+    QTest::newRow("the timed repaint meanwhile") << true << true << 0.8 << QStringLiteral("timed");
 }
 
 // An import's end on a plan of thousands of anchors with tags shown: the reload makes the
@@ -568,6 +582,11 @@ void TestGraphicsViewRepaint::reloadRepaintsInStepsWhatAWholeRepaintShows()
     QVERIFY(plan.showZoomed(zoom));
     GraphicsView &view = plan.view;
     GraphicsScene *scene = view.getScene();
+    // In the middle of the view, among the markers.
+    auto *counted = new CountedItem(QRectF(view.mapToScene(view.viewport()->rect().center()), QSizeF(6, 6)));
+    counted->setBrush(Qt::darkGreen);
+    counted->setZValue(30);
+    scene->addItem(counted);
 
     // The import, held by the model, then one Refresh: markers in the middle moved, and of
     // every third one half hidden and half renamed, so that a part of the view a step left
@@ -636,11 +655,26 @@ void TestGraphicsViewRepaint::reloadRepaintsInStepsWhatAWholeRepaintShows()
             QVERIFY(!view.isRepaintingInSteps());
             view.show();
             QVERIFY(QTest::qWaitForWindowExposed(&view));
+        } else if (midway == QLatin1String("timed")) {
+            // The scene's repaint of states that age comes while steps are left.
+            auto *timer = scene->findChild<QTimer *>(QStringLiteral("repaintTimer"));
+            QVERIFY(timer);
+            QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
         }
     }
     QCOMPARE(between, stacked);
     QVERIFY(!view.isRepaintingInSteps());
+    const int drawnBySteps = counted->paints;
+    const QTimer *timed = scene->findChild<QTimer *>(QStringLiteral("repaintTimer"));
+    QVERIFY(timed);
+    const int spacedBySteps = timed->interval();
     QVERIFY(plan.settle());
+    // Where nothing changed meanwhile, the view shows the pictures the steps drew: it draws
+    // no item again, and what the steps took still spaces the timed repaint.
+    if (stacked && (midway.isEmpty() || midway == QLatin1String("timed"))) {
+        QCOMPARE(counted->paints, drawnBySteps);
+        QCOMPARE(timed->interval(), spacedBySteps);
+    }
     const QImage stepped = shownImage(view);
     view.viewport()->repaint();
     QVERIFY(plan.settle());
