@@ -146,6 +146,7 @@ QVariant LocationTreeModel::data(const QModelIndex &index, int role) const
             text = item->value(kName).toString();
             if (node->type == AreaNode) {
                 const QString uid = item->value(kUid).toString();
+                countAnchors();
                 const int anchors = m_anchorCount.value(uid);
                 const int trackables = m_trackCount.value(uid);
                 if (anchors != 0 || trackables != 0)
@@ -482,6 +483,16 @@ void LocationTreeModel::setCurrentIndex(const QModelIndex &index) const
 
 void LocationTreeModel::updateAnchorsLink()
 {
+    m_anchorsCounted = false;
+    m_anchorArea.clear();
+    m_anchorCount.clear();
+}
+
+void LocationTreeModel::countAnchors() const
+{
+    if (m_anchorsCounted)
+        return;
+    m_anchorsCounted = true;
     m_anchorArea.clear();
     m_anchorCount.clear();
     if (!m_document)
@@ -544,6 +555,7 @@ void LocationTreeModel::onNotifyAnchorEvent(eNotify code, Anchor *anchor)
         updateAnchorsInfo();
         break;
     case Update:
+        countAnchors();
         if (anchor && m_anchorArea.value(anchor->value(kUid).toString()) != anchor->value(kAreaUid).toString())
             updateAnchorsInfo();
         break;

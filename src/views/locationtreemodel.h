@@ -97,7 +97,10 @@ private:
     TreeNode *nodeOf(const QModelIndex &index) const;
     QModelIndex indexOf(TreeNode *node) const;
     void clearNodes();
+    // The anchors are counted by area when a count is next read: a reload of thousands of
+    // anchors counts them once, when the tree shows them.
     void updateAnchorsLink();
+    void countAnchors() const;
     void updateTracksLink();
     // Repaints every row under every node.
     void emitAllRowsChanged(TreeNode *node);
@@ -105,8 +108,9 @@ private:
 
     Document *m_document = nullptr;
     TreeNode *m_root = nullptr;
-    QMap<QString, QString> m_anchorArea;
-    QMap<QString, int> m_anchorCount;
+    mutable QMap<QString, QString> m_anchorArea;
+    mutable QMap<QString, int> m_anchorCount;
+    mutable bool m_anchorsCounted = false;
     QMap<QString, QString> m_trackArea;
     QMap<QString, int> m_trackCount;
     QImage m_planIcon;
