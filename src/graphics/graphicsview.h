@@ -187,6 +187,9 @@ protected:
 private:
     // The region's rectangles gathered into patches of those near each other.
     static QVector<QRegion> patchesOf(const QRegion &region);
+    // The patches of a repaint that its moving part (where it is and where it was) does not
+    // wholly explain: a change of the still part lies within them.
+    QRegion unexplainedPatches(const QRegion &region) const;
     // The viewport's paint engine in a repaint of the region, with the offset of the viewport
     // on its device and the clip the window's system gave the repaint.
     struct ClippableTarget

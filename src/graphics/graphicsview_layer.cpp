@@ -132,7 +132,6 @@ void GraphicsView::noteStillPlace(const QGraphicsItem *item)
         markStale(viewport()->rect());
     else
         markStale(placeOf(item->topLevelItem(), false, viewportTransform()) & viewport()->rect());
-
 }
 
 void GraphicsView::noteMovingPlace(const QGraphicsItem *item)
@@ -232,15 +231,7 @@ bool GraphicsView::paintLayered(const QRegion &region, bool *wholeCost)
     } else if (m_nextRepaintStill) {
         markStale(region);
     } else {
-        // A change is one rectangle of the repaint, so it lies within one patch of it (what
-        // lies near together): the patch is drawn anew wherever some of it is unexplained.
-        const QRegion unexplained = region.subtracted(m_movingWere | movingPlaces(false));
-        if (!unexplained.isEmpty()) {
-            for (const QRegion &patch : patchesOf(region)) {
-                if (patch.intersects(unexplained))
-                    markStale(patch);
-            }
-        }
+        markStale(unexplainedPatches(region));
     }
     m_nextRepaintStill = false;
 
@@ -282,6 +273,21 @@ bool GraphicsView::paintLayered(const QRegion &region, bool *wholeCost)
     // their pictures over each other.
     *wholeCost = !fromSteps && 2 * filled > area(port);
     return true;
+}
+
+QRegion GraphicsView::unexplainedPatches(const QRegion &region) const
+{
+    // A change is one rectangle of the repaint, so it lies within one patch of it (what lies
+    // near together): the patch is drawn anew wherever some of it is unexplained.
+    QRegion patches;
+    const QRegion unexplained = region.subtracted(m_movingWere | movingPlaces(false));
+    if (unexplained.isEmpty())
+        return patches;
+    for (const QRegion &patch : patchesOf(region)) {
+        if (patch.intersects(unexplained))
+            patches += patch;
+    }
+    return patches;
 }
 
 bool GraphicsView::paintStacked(const QRegion &region, const ClippableTarget &target)
@@ -566,12 +572,7 @@ void GraphicsView::noteWhileStepping(const QRegion &region)
     } else if (m_nextRepaintStill) {
         m_stackStale += region;
     } else {
-        // As a layered repaint tells a change (paintLayered): by the patch.
-        const QRegion unexplained = region.subtracted(m_movingWere | movingPlaces(false));
-        for (const QRegion &patch : patchesOf(region)) {
-            if (patch.intersects(unexplained))
-                m_stackStale += patch;
-        }
+        m_stackStale += unexplainedPatches(region);
     }
     m_nextRepaintStill = false;
 }
