@@ -428,6 +428,8 @@ private slots:
             AutoSaveService::GetInstance()->deleteFile();
         AutoSaveService::Shut();
         reportToParent(QStringLiteral("ended"));
+        // As main ends the run: the logger destroys its sinks, this child's report among them.
+        Log::clearLogWidgets();
     }
 };
 
