@@ -32,4 +32,4 @@ build="${MORVANDE_BUILD_DIR:-$repo/build}"
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${MORVANDE_BUILD_TYPE:-RelWithDebInfo}" ${MORVANDE_CMAKE_ARGS:-}
 fi
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${MORVANDE_JOBS:-$(nproc)}"

@@ -14,4 +14,4 @@ export QT_QPA_PLATFORM=offscreen
 
 build="${MORVANDE_BUILD_DIR:-$repo/build}"
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+ctest --output-on-failure --parallel "${MORVANDE_JOBS:-$(nproc)}" "$@"
