@@ -43,6 +43,11 @@
 // view's transformations instead of being scaled against the zoom, which keeps a marker's
 // size on the screen at no cost for a zoom. The best of three alternating rounds per step.
 // Goal: the plan's slowest step within 2x of the floor's time for that step.
+// On the plan of 5 km the round also zooms in 40 notches under the pointer, held on the middle
+// of the anchors, from the fit: each step against the floor's, the most the process holds in
+// RAM over the round beyond what it held before, and how far the plan's point under the pointer
+// strays from it. Goals: each step within 2x of the floor's, memory within 200 MB of before,
+// the point within 2 px of the pointer.
 //
 // Arguments, optional: the rounds to run ("render" for the three above, "moving", "zoom");
 // all without. BENCH_PLAN_SHOTS=folder saves what the moving round's window shows after its
@@ -830,6 +835,37 @@ public:
         return steps;
     }
 
+    // Every step of a zoom in under the pointer, in milliseconds: fitted, the pointer on the
+    // middle of the anchors, then notch after notch in. Also the farthest the plan's point
+    // under the pointer strayed from it (in pixels) and the most the process held in RAM over
+    // the round beyond what it held at its start (in bytes).
+    std::vector<double> zoomInRound(double *strayPx, qint64 *grewBytes)
+    {
+        m_view.onFit();
+        QApplication::processEvents();
+        paint(m_view);
+        QPointF middle;
+        const QList<GraphicsAnchorItem *> markers = m_view.getScene()->graphicsAnchorGetAll();
+        for (const GraphicsAnchorItem *marker : markers)
+            middle += marker->scenePos() / markers.size();
+        const QPointF pointer = m_view.viewportTransform().map(middle);
+        const QPointF underPointer = m_view.viewportTransform().inverted().map(pointer);
+        const qint64 before = processResidentBytes();
+        *strayPx = 0;
+        *grewBytes = 0;
+        std::vector<double> steps;
+        for (int notch = 0; notch < kZoomNotches; ++notch) {
+            steps.push_back(stepMs([&] {
+                QWheelEvent wheel(pointer, m_view.viewport()->mapToGlobal(pointer.toPoint()), QPoint(), QPoint(0, 120),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(m_view.viewport(), &wheel);
+            }));
+            *strayPx = std::max(*strayPx, QLineF(m_view.viewportTransform().map(underPointer), pointer).length());
+            *grewBytes = std::max(*grewBytes, processResidentBytes() - before);
+        }
+        return steps;
+    }
+
     bool exported() const { return !m_exported.isNull(); }
     GraphicsView &view() { return m_view; }
 
@@ -854,6 +890,57 @@ QString zoomStepName(size_t step)
     if (step < size_t(kZoomNotches))
         return QStringLiteral("notch %1").arg(step + 1);
     return step == size_t(kZoomNotches) ? QStringLiteral("Fit") : QStringLiteral("export");
+}
+
+// The zoom in under the pointer onto the anchors of the large plan: each step against the
+// floor's, the memory it takes and where the point under the pointer went.
+bool measureZoomIn(ZoomView &plan, ZoomView &floor, QTextStream &out)
+{
+    std::vector<double> planBest;
+    std::vector<double> floorBest;
+    double stray = 0;
+    qint64 grew = 0;
+    for (int round = 0; round < kZoomRounds; ++round) {
+        double roundStray = 0;
+        qint64 roundGrew = 0;
+        const std::vector<double> planSteps = plan.zoomInRound(&roundStray, &roundGrew);
+        stray = std::max(stray, roundStray);
+        grew = std::max(grew, roundGrew);
+        const std::vector<double> floorSteps = floor.zoomInRound(&roundStray, &roundGrew);
+        if (planBest.empty()) {
+            planBest = planSteps;
+            floorBest = floorSteps;
+        }
+        for (size_t i = 0; i < planSteps.size() && i < floorSteps.size(); ++i) {
+            planBest[i] = std::min(planBest[i], planSteps[i]);
+            floorBest[i] = std::min(floorBest[i], floorSteps[i]);
+        }
+    }
+    if (planBest.empty() || planBest.size() != floorBest.size()) {
+        out << "the zoom in took no steps\n";
+        return false;
+    }
+    size_t worst = 0;
+    size_t slowest = 0;
+    for (size_t i = 0; i < planBest.size(); ++i) {
+        if (planBest[i] / floorBest[i] > planBest[worst] / floorBest[worst])
+            worst = i;
+        if (planBest[i] > planBest[slowest])
+            slowest = i;
+    }
+    const double ratio = planBest[worst] / floorBest[worst];
+    const double grewMb = grew / 1e6;
+    out << "    " << kZoomNotches << " notches in under the pointer on the anchors: the highest ratio of a step "
+        << QString::number(ratio, 'f', 2) << " (notch " << worst + 1 << ", " << QString::number(planBest[worst], 'f', 1)
+        << " / " << QString::number(floorBest[worst], 'f', 1) << " ms)"
+        << (ratio <= 2.0 ? " (goal <= 2)" : " (GOAL MISSED, <= 2)") << "; slowest step notch " << slowest + 1 << " "
+        << QString::number(planBest[slowest], 'f', 1) << " / " << QString::number(floorBest[slowest], 'f', 1)
+        << " ms; memory " << (grew >= 0 ? "+" : "") << QString::number(grewMb, 'f', 0) << " MB at most"
+        << (grewMb <= 200 ? " (goal <= 200)" : " (GOAL MISSED, <= 200)") << "; the point under the pointer "
+        << QString::number(stray, 'f', 2) << " px away at most" << (stray <= 2 ? " (goal <= 2)" : " (GOAL MISSED, <= 2)")
+        << "\n";
+    out.flush();
+    return true;
 }
 
 bool measureZoom(QTextStream &out)
@@ -909,6 +996,8 @@ bool measureZoom(QTextStream &out)
             << " ms; the highest ratio of a step " << QString::number(planBest[worst] / floorBest[worst], 'f', 2)
             << " (" << zoomStepName(worst) << ")\n";
         out.flush();
+        if (layout.clustered && !measureZoomIn(plan, floor, out))
+            return false;
     }
     return true;
 }

@@ -22,6 +22,7 @@
 #include "graphics/graphicsanchoritem.h"
 #include "graphics/graphicsclusternodeitem.h"
 #include "graphics/graphicsconnectoritem.h"
+#include "graphics/graphicsnodebaseitem.h"
 #include "graphics/graphicsnodesgroupitem.h"
 #include "graphics/graphicspinitem.h"
 #include "graphics/graphicsrasterimageitem.h"
@@ -306,9 +307,46 @@ int GraphicsScene::indexDepthFor(const QSizeF &sceneSize, double zoom)
     return qBound(kMinIndexDepth, 2 * int(std::ceil(std::log2(cellsAcross))), kMaxIndexDepth);
 }
 
+int GraphicsScene::indexDepthWithin(int depth, const QSizeF &sceneSize, const QVector<QSizeF> &largeItems,
+                                    int smallItems)
+{
+    if (!(sceneSize.width() > 0 && sceneSize.height() > 0))
+        return depth;
+    // Each level halves the cells across and down in turn. An item is filed in every cell its
+    // rectangle reaches: a trace or an outline across the plan in all of them.
+    const auto filed = [&](int levels) {
+        const double across = std::ldexp(1.0, (levels + 1) / 2);
+        const double down = std::ldexp(1.0, levels / 2);
+        const double cellWidth = sceneSize.width() / across;
+        const double cellHeight = sceneSize.height() / down;
+        // The cells themselves, and a few for each marker or label.
+        double entries = across * down + 4.0 * smallItems;
+        for (const QSizeF &size : largeItems) {
+            entries += qMin(across, std::floor(size.width() / cellWidth) + 2)
+                       * qMin(down, std::floor(size.height() / cellHeight) + 2);
+        }
+        return entries;
+    };
+    while (depth > kMinIndexDepth && filed(depth) > kMaxIndexEntries)
+        depth = qMax(kMinIndexDepth, depth - 2);
+    return depth;
+}
+
 void GraphicsScene::followZoomWithIndex()
 {
-    const int depth = indexDepthFor(sceneRect().size(), m_viewScale);
+    const QRectF area = sceneRect();
+    int depth = indexDepthFor(area.size(), m_viewScale);
+    // Markers and their labels keep their size on the screen, a few cells each at the depth
+    // for the zoom; the other items have a size in the scene.
+    QVector<QSizeF> largeItems;
+    int smallItems = 0;
+    for (QGraphicsItem *item : unorderedItems()) {
+        if (dynamic_cast<GraphicsNodeBaseItem *>(item->topLevelItem()))
+            ++smallItems;
+        else
+            largeItems.append(item->sceneBoundingRect().intersected(area).size());
+    }
+    depth = indexDepthWithin(depth, area.size(), largeItems, smallItems);
     if (itemIndexMethod() == BspTreeIndex && depth != bspTreeDepth())
         setBspTreeDepth(depth);
 }

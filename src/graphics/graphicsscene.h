@@ -115,6 +115,13 @@ public:
     static int indexDepthFor(const QSizeF &sceneSize, double zoom);
     static constexpr int kMinIndexDepth = 4;
     static constexpr int kMaxIndexDepth = 16;
+    // The depth at most depth (less by twos) at which the index files its items in at most
+    // kMaxIndexEntries places: every item is filed in each cell its rectangle reaches, and a
+    // few dozen items across a plan zoomed in far would take gigabytes and rebuild for seconds
+    // at each zoom. largeItems: the sizes of the items that have one in the scene (clipped to
+    // it); smallItems: how many keep theirs on the screen (markers and their labels).
+    static int indexDepthWithin(int depth, const QSizeF &sceneSize, const QVector<QSizeF> &largeItems, int smallItems);
+    static constexpr double kMaxIndexEntries = 1 << 20;
     // The items' extent grown by a tenth of its width and height on each side.
     QRectF calcSceneRect() const;
     void setContextPoint(const QPointF &point) { m_contextPoint = point; }
@@ -685,7 +692,8 @@ protected:
     // view's scroll, so that a group lands among its members however the view scrolls or
     // centres the plan (a resize, a scroll) between the hand-over and the result.
     static QPoint groupingPixel(const QTransform &zoom, const QPointF &scenePoint);
-    // Gives the index the depth for the scene's size at the zoom (indexDepthFor).
+    // Gives the index the depth for the scene's size at the zoom (indexDepthFor), or less
+    // where its items would take too many places in it (indexDepthWithin).
     void followZoomWithIndex();
 
     FloorPlan *m_floorPlan = nullptr;

@@ -29,6 +29,7 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -161,6 +162,7 @@ GraphicsView::GraphicsView(QWidget *parent)
 
     setAcceptDrops(true);
     connect(m_scene, &GraphicsScene::SceneRefreshed, this, &GraphicsView::onSceneRefreshed);
+    connect(m_scene, &QGraphicsScene::sceneRectChanged, this, &GraphicsView::onSceneRectChanged);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -208,6 +210,8 @@ void GraphicsView::setFloorPlan(FloorPlan *plan)
 
     m_floorPlan = plan;
     m_scene->setFloorPlan(plan);
+    // A plan opens within its own rectangle, wherever the last one was zoomed under the pointer.
+    setViewRect(QRectF());
 
     if (!plan)
         return;
@@ -292,6 +296,8 @@ void GraphicsView::onFit()
     if (!(std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0) || port.isEmpty())
         return;
     m_scene->setSceneRect(rect);
+    // Fitted, the view shows the plan's rectangle alone, centred.
+    setViewRect(QRectF());
     scaleView(qMin(port.width() / width, port.height() / height));
 }
 
@@ -309,9 +315,103 @@ void GraphicsView::wheelEvent(QWheelEvent *event)
     const QPoint angle = event->angleDelta();
     const int delta = angle.y() != 0 ? angle.y() : angle.x();
     if (delta < 0 || (delta > 0 && m_gridStep >= MinimumGridStep))
-        scaleView(m_scene->scale() * std::pow(2.0, delta / 1000.0));
+        zoomUnderPointer(event->position(), m_scene->scale() * std::pow(2.0, delta / 1000.0), event->buttons(),
+                         event->modifiers());
     // The wheel zooms and never scrolls.
     event->accept();
+}
+
+void GraphicsView::zoomUnderPointer(const QPointF &pointer, double factor, Qt::MouseButtons buttons,
+                                    Qt::KeyboardModifiers modifiers)
+{
+    // Notch after notch under a pointer that stays put, the point kept is the one it was on at
+    // the first: taken from the view anew at each notch, it would wander by the rounding of
+    // the scroll each time.
+    const QTransform shown = viewportTransform();
+    const bool samePoint = m_zoomPointer.valid && m_zoomPointer.pointer == pointer && m_zoomPointer.shown == shown;
+    const QPointF point = samePoint ? m_zoomPointer.point : shown.inverted().map(pointer);
+
+    // The items under the pointer are looked up once, at the end: the zoom and each scroll
+    // would each look them up on the way (with a button held Qt's own look-ups stay, so that a
+    // drag goes on as it does).
+    const bool lookUpOnce = isInteractive() && buttons == Qt::NoButton;
+    if (lookUpOnce)
+        setInteractive(false);
+    setTransformationAnchor(QGraphicsView::NoAnchor);
+    setResizeAnchor(QGraphicsView::NoAnchor);
+    scaleView(factor);
+    showPointAt(point, pointer);
+    setResizeAnchor(QGraphicsView::AnchorUnderMouse);
+    setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+    if (lookUpOnce)
+        setInteractive(true);
+    // As Qt replays the pointer's last move after a zoom or scroll: a view the pointer never
+    // moved over has none to replay.
+    if (lookUpOnce && m_pointerSeen) {
+        QMouseEvent move(QEvent::MouseMove, pointer, viewport()->mapToGlobal(pointer.toPoint()), Qt::NoButton, Qt::NoButton,
+                         modifiers);
+        QApplication::sendEvent(viewport(), &move);
+    }
+    m_zoomPointer = {true, pointer, point, viewportTransform()};
+    putoutCursorPosition(viewportTransform().inverted().map(pointer));
+}
+
+void GraphicsView::showPointAt(const QPointF &point, const QPointF &at)
+{
+    // Twice at most: the first placing may bring or take away scroll bars, and the viewport
+    // changes size with them.
+    for (int pass = 0; pass < 2; ++pass) {
+        const QSize port = viewport()->size();
+        const double zoom = transform().m11();
+        if (!(zoom > 0) || port.isEmpty())
+            return;
+        // What the viewport shows with the point at its place, less half a pixel at each side
+        // so that rounding never makes it wider than the viewport. Where it reaches beyond the
+        // plan (a plan smaller than the window, or a point near its edge), the view may show
+        // beyond the plan there: it would otherwise centre the plan, or stop at its edge.
+        const double inset = 0.5 / zoom;
+        const QRectF shown = QRectF(point - at / zoom, QSizeF(port) / zoom).adjusted(inset, inset, -inset, -inset);
+        QRectF rect = m_scene->sceneRect().united(shown);
+        // Across a side where all of it fits, the view centres it: centred on what is to be
+        // shown, it shows that where it is to be.
+        const QPointF middle = shown.center();
+        const double halfWidth = qMax(middle.x() - rect.left(), rect.right() - middle.x());
+        if (2 * halfWidth * zoom < port.width() - 0.5)
+            rect = QRectF(middle.x() - halfWidth, rect.top(), 2 * halfWidth, rect.height());
+        const double halfHeight = qMax(middle.y() - rect.top(), rect.bottom() - middle.y());
+        if (2 * halfHeight * zoom < port.height() - 0.5)
+            rect = QRectF(rect.left(), middle.y() - halfHeight, rect.width(), 2 * halfHeight);
+        setViewRect(rect);
+        QPointF drift = viewportTransform().map(point) - at;
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + qRound(drift.x()));
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + qRound(drift.y()));
+        // Where the view centres what it may show, it places it in whole pixels from half the
+        // viewport's width in whole pixels: the rectangle is moved by what that leaves.
+        for (int round = 0; round < 2; ++round) {
+            drift = viewportTransform().map(point) - at;
+            const bool centredAcross = horizontalScrollBar()->minimum() == horizontalScrollBar()->maximum();
+            const bool centredDown = verticalScrollBar()->minimum() == verticalScrollBar()->maximum();
+            const QPointF shift(centredAcross ? qRound(drift.x()) : 0, centredDown ? qRound(drift.y()) : 0);
+            if (shift.isNull())
+                break;
+            setViewRect(sceneRect().translated(shift / zoom));
+        }
+        if (viewport()->size() == port)
+            return;
+    }
+}
+
+void GraphicsView::setViewRect(const QRectF &rect)
+{
+    m_ownViewRect = !rect.isNull();
+    setSceneRect(rect);
+}
+
+void GraphicsView::onSceneRectChanged(const QRectF &rect)
+{
+    // The view keeps what it shows and may show the whole of the plan's new rectangle.
+    if (m_ownViewRect)
+        setViewRect(rect.united(mapToScene(viewport()->rect()).boundingRect()));
 }
 
 void GraphicsView::slotOnZoomJoystickSliderMoved()
@@ -480,6 +580,9 @@ void GraphicsView::mouseMoveEvent(QMouseEvent *event)
             }
         }
     }
+    // The point a wheel zoom keeps is the one under a pointer that stays put.
+    if (QPointF(event->pos()) != m_zoomPointer.pointer)
+        m_zoomPointer.valid = false;
     putoutCursorPosition(mapToScene(event->pos()));
     QGraphicsView::mouseMoveEvent(event);
 }
@@ -521,6 +624,19 @@ bool GraphicsView::viewportEvent(QEvent *event)
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
         m_nextRepaintStill = true;
+        break;
+    default:
+        break;
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        m_pointerSeen = true;
+        break;
+    case QEvent::Leave:
+        m_pointerSeen = false;
         break;
     default:
         break;
@@ -569,6 +685,7 @@ void GraphicsView::focusInEvent(QFocusEvent *event)
 
 void GraphicsView::leaveEvent(QEvent *event)
 {
+    m_zoomPointer.valid = false;
     m_cursorLabel->clear();
     QGraphicsView::leaveEvent(event);
 }
@@ -576,7 +693,15 @@ void GraphicsView::leaveEvent(QEvent *event)
 void GraphicsView::resizeEvent(QResizeEvent *event)
 {
     stopSteps();
+    // Scroll bars that a wheel zoom brought or took away resize the viewport after the zoom:
+    // the point it kept under the pointer stays there.
+    const bool keepZoomPoint = m_zoomPointer.valid && m_zoomPointer.shown == viewportTransform();
     QGraphicsView::resizeEvent(event);
+    if (keepZoomPoint) {
+        showPointAt(m_zoomPointer.point, m_zoomPointer.pointer);
+        m_zoomPointer.shown = viewportTransform();
+        putoutCursorPosition(viewportTransform().inverted().map(m_zoomPointer.pointer));
+    }
     emit m_scene->RegroupNodes();
 }
 

@@ -246,6 +246,16 @@ private:
     // pixels; an empty region stands for the whole viewport). The labels cover the whole
     // viewport either way.
     void drawGrid(QPainter *painter, const QRegion &exposed);
+    // Zooms to factor keeping the plan's point under the pointer (viewport pixels) where it is,
+    // and updates the readout and what lies under the pointer.
+    void zoomUnderPointer(const QPointF &pointer, double factor, Qt::MouseButtons buttons,
+                          Qt::KeyboardModifiers modifiers);
+    // Scrolls so that the scene point shows at the viewport point, letting the view show beyond
+    // the plan's rectangle where it must.
+    void showPointAt(const QPointF &point, const QPointF &at);
+    // The part of the scene the view may show and scroll over; null: the plan's rectangle.
+    void setViewRect(const QRectF &rect);
+    void onSceneRectChanged(const QRectF &rect);
     // Looks the action up once, unchecks and disables it and connects its toggled signal.
     QAction *bindPlanAction(QAction *known, const char *name, void (GraphicsView::*slot)(bool));
     void setDragModeButtons();
@@ -277,6 +287,21 @@ private:
     QPen m_labelledPen;
     QPen m_majorPen;
     double m_gridStep = 0;
+
+    // The point a wheel zoom kept under the pointer, and the view it left: a next notch with
+    // the pointer and the view as they were keeps the same point.
+    struct ZoomPointer
+    {
+        bool valid = false;
+        QPointF pointer;
+        QPointF point;
+        QTransform shown;
+    };
+    ZoomPointer m_zoomPointer;
+    // The pointer moved over the viewport and has not left it since.
+    bool m_pointerSeen = false;
+    // The view shows beyond the plan's rectangle (setViewRect).
+    bool m_ownViewRect = false;
 
     QLabel *m_cursorLabel = nullptr;
     eAppMode m_mode = eNormalMode;

@@ -11,6 +11,7 @@
 #include "support/testenvironment.h"
 
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -48,14 +49,26 @@ std::unique_ptr<Document> zoomProject(int anchors, bool clustered)
     return document;
 }
 
-void wheel(GraphicsView &view, int notches)
+void wheel(GraphicsView &view, int notches, const QPointF &at)
 {
-    const QPointF at = view.viewport()->rect().center();
     for (int notch = 0; notch < std::abs(notches); ++notch) {
         QWheelEvent event(at, view.viewport()->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, notches > 0 ? 120 : -120),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(view.viewport(), &event);
     }
+}
+
+void wheel(GraphicsView &view, int notches)
+{
+    wheel(view, notches, view.viewport()->rect().center());
+}
+
+// What the readout shows for a scene point: metres, Y up, three decimals.
+QString readoutOf(const GraphicsView &view, const QPointF &scenePoint)
+{
+    const double scale = view.getScene()->imageScale;
+    return QStringLiteral("%1, %2").arg(QString::number(scenePoint.x() * scale * 100 / 1000 + 0.0, 'f', 3),
+                                        QString::number(scenePoint.y() * scale * 100 / -1000 + 0.0, 'f', 3));
 }
 
 // What the scene's index answers for a rectangle against what every item's place answers.
@@ -90,6 +103,10 @@ private slots:
     void markerIsFoundAtItsPlaceAfterZooms();
     void indexCellsKeepToALabelsSizeOnTheScreen_data();
     void indexCellsKeepToALabelsSizeOnTheScreen();
+    void indexKeepsToItsRoomWithItemsAcrossThePlan_data();
+    void indexKeepsToItsRoomWithItemsAcrossThePlan();
+    void wheelKeepsThePointUnderThePointer_data();
+    void wheelKeepsThePointUnderThePointer();
 };
 
 void TestGraphicsPlanZoom::markerIsFoundAtItsPlaceAfterZooms_data()
@@ -185,6 +202,129 @@ void TestGraphicsPlanZoom::indexCellsKeepToALabelsSizeOnTheScreen()
     scene.setSceneRect(QRectF(QPointF(), sceneSize));
     scene.setScale(zoom);
     QCOMPARE(scene.bspTreeDepth(), depth);
+}
+
+void TestGraphicsPlanZoom::indexKeepsToItsRoomWithItemsAcrossThePlan_data()
+{
+    QTest::addColumn<int>("across");
+    QTest::addColumn<int>("depth");
+    // A plan of 64 x 48 units zoomed in until the depth for the zoom is the deepest; each
+    // item across the plan is filed in every cell.
+    QTest::newRow("markers alone") << 0 << 16;
+    QTest::newRow("the picture and a few outlines") << 4 << 16;
+    QTest::newRow("a hundred traces across") << 100 << 12;
+    QTest::newRow("three hundred traces across") << 300 << 10;
+    QTest::newRow("thousands") << 5000 << 6;
+}
+
+// Items across the plan (a trace from corner to corner, an outline of the whole hall) are
+// filed in every cell of the index: zoomed in far on a large plan, a few hundred of them
+// would take gigabytes and seconds at every zoom. The index keeps to its room, and still
+// finds every item where it is.
+void TestGraphicsPlanZoom::indexKeepsToItsRoomWithItemsAcrossThePlan()
+{
+    QFETCH(int, across);
+    QFETCH(int, depth);
+    auto document = zoomProject(400, true);
+    DocumentsManager::Instance()->setCurrentDocument(document.get());
+    GraphicsView view;
+    view.resize(683, 350);
+    view.setDocument(document.get());
+    view.setFloorPlan(DocumentBuilder::plan(document.get(), QStringLiteral("Hall")));
+    GraphicsScene *scene = view.getScene();
+    const QRectF plan = scene->sceneRect();
+    for (int i = 0; i < across; ++i)
+        scene->addLine(QLineF(plan.topLeft() + QPointF(0, i * 1e-3), plan.bottomRight()));
+    view.scaleView(1e5);
+    QCOMPARE(scene->bspTreeDepth(), depth);
+
+    QRandomGenerator random(157);
+    for (int probe = 0; probe < 20; ++probe) {
+        const QPointF corner(plan.left() + random.bounded(plan.width()), plan.top() + random.bounded(plan.height()));
+        const QRectF rect(corner, QSizeF(random.bounded(1, 200), random.bounded(1, 200)) / scene->scale());
+        const QString differs = indexAgainstPlaces(scene, rect);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    }
+    DocumentsManager::Instance()->setCurrentDocument(nullptr);
+}
+
+void TestGraphicsPlanZoom::wheelKeepsThePointUnderThePointer_data()
+{
+    QTest::addColumn<bool>("clustered");
+    QTest::addColumn<int>("notchesBefore");
+    QTest::addColumn<bool>("onMarker");
+    for (const bool clustered : {false, true}) {
+        for (const int before : {0, 9, -6}) {
+            for (const bool onMarker : {true, false}) {
+                const QString name = QStringLiteral("%1, %2, pointer on %3")
+                                         .arg(clustered ? QStringLiteral("5 km plan") : QStringLiteral("hall"))
+                                         .arg(before == 0 ? QStringLiteral("fitted")
+                                                          : before > 0 ? QStringLiteral("zoomed in") : QStringLiteral("zoomed out"))
+                                         .arg(onMarker ? QStringLiteral("a marker") : QStringLiteral("empty plan"));
+                QTest::newRow(qPrintable(name)) << clustered << before << onMarker;
+            }
+        }
+    }
+}
+
+// As in map and drawing programs, a wheel notch in or out leaves the plan's point under the
+// pointer where it is, whatever the plan's size and the zoom before (the view shows beyond the
+// plan where it must: a plan smaller than the window is not pulled back to its middle), notch
+// after notch without it wandering; a marker under the pointer stays under it, and the
+// readout shows the point at once, without the pointer moving.
+void TestGraphicsPlanZoom::wheelKeepsThePointUnderThePointer()
+{
+    QFETCH(bool, clustered);
+    QFETCH(int, notchesBefore);
+    QFETCH(bool, onMarker);
+    auto document = zoomProject(100, clustered);
+    DocumentsManager::Instance()->setCurrentDocument(document.get());
+    GraphicsView view;
+    view.resize(683, 350);
+    view.setDocument(document.get());
+    view.setFloorPlan(DocumentBuilder::plan(document.get(), QStringLiteral("Hall")));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    GraphicsScene *scene = view.getScene();
+
+    // The spot: a marker, or the plan between the markers (the hall) or far from them (5 km).
+    GraphicsAnchorItem *marker = scene->graphicsAnchorGet(QStringLiteral("A45"));
+    QVERIFY(marker);
+    const QPointF spacing = scene->graphicsAnchorGet(QStringLiteral("A56"))->scenePos() - marker->scenePos();
+    const QPointF spot = onMarker ? marker->scenePos()
+                                  : clustered ? scene->sceneRect().center() : marker->scenePos() + spacing / 2;
+    // The zoom before: fitted, then the wheel at the middle of the view, and the spot brought
+    // off the middle as a scroll would.
+    view.onFit();
+    wheel(view, notchesBefore);
+    if (notchesBefore > 0)
+        view.centerOn(spot + QPointF(90, 50) / scene->scale());
+    QApplication::processEvents();
+    const QPoint pointer = view.mapFromScene(spot);
+    QVERIFY2(view.viewport()->rect().contains(pointer), "the spot is out of the view");
+    // The pointer moves there, as it does before a wheel turns under it.
+    QMouseEvent move(QEvent::MouseMove, pointer, view.viewport()->mapToGlobal(pointer), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+    const QPointF underPointer = view.viewportTransform().inverted().map(QPointF(pointer));
+    auto *readout = view.findChild<QLabel *>(QStringLiteral("labelCursorPosition"));
+    QVERIFY(readout);
+    const double zoomBefore = scene->scale();
+
+    for (const int direction : {1, -1}) {
+        for (int notch = 1; notch <= 12; ++notch) {
+            wheel(view, direction, pointer);
+            QApplication::processEvents();
+            const QString step = QStringLiteral("notch %1 %2").arg(notch).arg(direction > 0 ? "in" : "out");
+            const double away = QLineF(view.viewportTransform().map(underPointer), pointer).length();
+            QVERIFY2(away < 1.5, qPrintable(QStringLiteral("%1: the point is %2 px away").arg(step).arg(away)));
+            if (onMarker)
+                QVERIFY2(view.items(pointer).contains(marker), qPrintable(step));
+            QCOMPARE(readout->text(), readoutOf(view, view.viewportTransform().inverted().map(QPointF(pointer))));
+        }
+    }
+    QVERIFY(qAbs(scene->scale() / zoomBefore - 1) < 1e-9);
+    DocumentsManager::Instance()->setCurrentDocument(nullptr);
 }
 
 MORVANDE_TEST_MAIN(TestGraphicsPlanZoom)
