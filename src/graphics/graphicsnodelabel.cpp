@@ -1,5 +1,6 @@
 #include "graphics/graphicsnodelabel.h"
 
+#include "graphics/graphicsnodebaseitem.h"
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicstrackitem.h"
 #include "graphics/markerimage.h"
@@ -7,6 +8,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -218,8 +220,71 @@ QString GraphicsNodeLabel::toHtml() const
     return QGraphicsTextItem::toHtml();
 }
 
+QGraphicsItem *GraphicsNodeLabel::actedOn(QGraphicsItem *item)
+{
+    if (auto *label = dynamic_cast<GraphicsNodeLabel *>(item)) {
+        if (QGraphicsItem *marker = label->standsFor())
+            return marker;
+    }
+    return item;
+}
+
+QList<QGraphicsItem *> GraphicsNodeLabel::actedOn(const QList<QGraphicsItem *> &items)
+{
+    QList<QGraphicsItem *> acted;
+    acted.reserve(items.size());
+    for (QGraphicsItem *item : items) {
+        QGraphicsItem *target = actedOn(item);
+        if (!acted.contains(target))
+            acted.append(target);
+    }
+    return acted;
+}
+
+QGraphicsItem *GraphicsNodeLabel::standsFor() const
+{
+    // A label made editable takes the mouse for its text.
+    if (textInteractionFlags() != Qt::NoTextInteraction)
+        return nullptr;
+    return dynamic_cast<GraphicsNodeBaseItem *>(parentItem());
+}
+
+bool GraphicsNodeLabel::passToMarker(QGraphicsItem *marker, QGraphicsSceneMouseEvent *event)
+{
+    // The marker reads the points of the event in its own coordinates; the scene reads them in
+    // the label's again once the event is back.
+    constexpr Qt::MouseButton kButtons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
+    const QPointF pos = event->pos();
+    const QPointF lastPos = event->lastPos();
+    QPointF downPos[3];
+    for (int i = 0; i < 3; ++i)
+        downPos[i] = event->buttonDownPos(kButtons[i]);
+    event->setPos(mapToItem(marker, pos));
+    event->setLastPos(mapToItem(marker, lastPos));
+    for (int i = 0; i < 3; ++i)
+        event->setButtonDownPos(kButtons[i], mapToItem(marker, downPos[i]));
+    scene()->sendEvent(marker, event);
+    event->setPos(pos);
+    event->setLastPos(lastPos);
+    for (int i = 0; i < 3; ++i)
+        event->setButtonDownPos(kButtons[i], downPos[i]);
+    return true;
+}
+
 bool GraphicsNodeLabel::sceneEvent(QEvent *event)
 {
+    // The label acts as its marker under the hand: a click selects the marker, a drag moves it.
+    switch (event->type()) {
+    case QEvent::GraphicsSceneMousePress:
+    case QEvent::GraphicsSceneMouseMove:
+    case QEvent::GraphicsSceneMouseRelease:
+    case QEvent::GraphicsSceneMouseDoubleClick:
+        if (QGraphicsItem *marker = scene() ? standsFor() : nullptr)
+            return passToMarker(marker, static_cast<QGraphicsSceneMouseEvent *>(event));
+        break;
+    default:
+        break;
+    }
     // The window's activation and deactivation reach every item of the plan, and the text
     // item's handling of them reads no control: a document made there for each label would
     // hold the window each time it is activated after a large import.

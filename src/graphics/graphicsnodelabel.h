@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QVector>
 
+class QGraphicsSceneMouseEvent;
 class QTextDocument;
 
 // The text under a node marker: a rounded white box with the marker's name and whatever its
@@ -24,10 +25,12 @@ class QTextDocument;
 // only when something asks for it (document()), and follows the label from then on; the text
 // interface below (which hides the item's own) reads and sets the label's text. The text
 // item's own event handlers work on its editing control, which comes with the document: every
-// event that reaches the label fills the document first, so the label answers the mouse,
-// keys, focus, drags and input methods as a text item with a document of its own does (it
-// takes none of them while its text is not interactive, and the event goes on to what lies
-// below).
+// event that reaches the label fills the document first, so the label answers keys, focus,
+// drags and input methods as a text item with a document of its own does (it takes none of
+// them while its text is not interactive, and the event goes on to what lies below).
+//
+// Under the hand the label is its marker's: a press, click, double click or drag on it acts
+// on the marker, and the plan's menus and gestures take the marker for it (actedOn).
 //
 // On a raster device without rotation the label is a picture of its box and text, made at
 // the device's scale (at the nearest device pixel, so it stays crisp at every zoom and pixel
@@ -65,6 +68,13 @@ public:
     void setHtml(const QString &html);
     QString toHtml() const;
 
+    // The item a person's hand acts on for an item under the pointer: a marker's label stands
+    // for its marker (a click selects the marker, a right click gives the marker's menu, a
+    // double click opens it, a drag moves it); any other item for itself. The list form keeps
+    // the order and gives each item once.
+    static QGraphicsItem *actedOn(QGraphicsItem *item);
+    static QList<QGraphicsItem *> actedOn(const QList<QGraphicsItem *> &items);
+
     // Each line's box in item coordinates, where a text item's document puts it: the line's
     // glyphs are drawn there, one pixel to the right as the text item's are.
     QList<QRectF> lineRects() const;
@@ -74,7 +84,9 @@ public:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 protected:
-    // Fill the document before the text item's handlers read its control.
+    // Mouse presses, moves, releases and double clicks go to the marker the label stands for
+    // (actedOn); other events fill the document before the text item's handlers read its
+    // control.
     bool sceneEvent(QEvent *event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -134,6 +146,11 @@ private:
     void dropPicture();
     // Puts the label's text, font and colour into the item's document once it is filled.
     void fillDocument() const;
+    // The marker the label stands for under the hand; null for a label whose text takes the
+    // mouse, or one under no marker.
+    QGraphicsItem *standsFor() const;
+    // Hands a mouse event to the marker, its points in the marker's coordinates.
+    bool passToMarker(QGraphicsItem *marker, QGraphicsSceneMouseEvent *event);
 
     QString m_text;
     QFont m_font;

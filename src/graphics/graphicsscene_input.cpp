@@ -12,6 +12,7 @@
 #include "graphics/graphicsclusternodeitem.h"
 #include "graphics/graphicsconnectoritem.h"
 #include "graphics/graphicsnodebaseitem.h"
+#include "graphics/graphicsnodelabel.h"
 #include "graphics/graphicsnodesgroupitem.h"
 #include "graphics/graphicsrasterimageitem.h"
 #include "graphics/graphicsscheduleitem.h"
@@ -214,7 +215,8 @@ void GraphicsScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
             setSceneRectInPlace(calcSceneRect());
         }
     } else if (event->button() == Qt::RightButton && view) {
-        const QList<QGraphicsItem *> under = view->items(view->mapFromScene(event->scenePos()));
+        const QList<QGraphicsItem *> under =
+            GraphicsNodeLabel::actedOn(view->items(view->mapFromScene(event->scenePos())));
         if (!under.isEmpty()) {
             QGraphicsItem *top = under.first();
             if (top->isSelected())

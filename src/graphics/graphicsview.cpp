@@ -709,7 +709,7 @@ void GraphicsView::contextMenuEvent(QContextMenuEvent *event)
 {
     m_scene->deleteNewObject();
     QList<QGraphicsItem *> selected = m_scene->selectedItems();
-    QList<QGraphicsItem *> underCursor = items(event->pos());
+    QList<QGraphicsItem *> underCursor = GraphicsNodeLabel::actedOn(items(event->pos()));
     QMenu *menu = m_scene->initContextMenu(mapToScene(event->pos()), selected, underCursor);
     if (!menu)
         return;
@@ -779,7 +779,7 @@ bool GraphicsView::nodesCollide(const GraphicsNodeBaseItem *a, const GraphicsNod
 
 QGraphicsItem *GraphicsView::topItemAt(const QPoint &position, int kind, int otherKind) const
 {
-    for (QGraphicsItem *item : items(position)) {
+    for (QGraphicsItem *item : GraphicsNodeLabel::actedOn(items(position))) {
         if (item->type() == kind || item->type() == otherKind)
             return item;
     }
@@ -939,7 +939,7 @@ void GraphicsView::mouseReleaseEvent(QMouseEvent *event)
 void GraphicsView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (m_scene && !m_scene->getNewObject() && m_document && m_floorPlan) {
-        for (QGraphicsItem *item : items(event->pos())) {
+        for (QGraphicsItem *item : GraphicsNodeLabel::actedOn(items(event->pos()))) {
             if (item->type() != AnchorItemType)
                 continue;
             auto *marker = dynamic_cast<GraphicsAnchorItem *>(item);

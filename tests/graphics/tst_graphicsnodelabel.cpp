@@ -14,7 +14,10 @@
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicsview.h"
 #include "graphics/imagemanager.h"
+#include "views/anchoreditdialog.h"
+#include "support/contextmenu.h"
 #include "support/currentdocumentreset.h"
+#include "support/dialogdriver.h"
 #include "support/documentbuilder.h"
 #include "support/testenvironment.h"
 
@@ -28,6 +31,7 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsTextItem>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QPicture>
@@ -317,6 +321,8 @@ private slots:
     void everyEventOnALabelActsAsWithItsOwnDocument_data();
     void everyEventOnALabelActsAsWithItsOwnDocument();
     void activationOfTheWindowMakesNoDocument();
+    void aLabelActsAsItsMarker_data();
+    void aLabelActsAsItsMarker();
 
     void boxAndLinesAreATextItemsInEveryFont_data();
     void boxAndLinesAreATextItemsInEveryFont();
@@ -358,12 +364,16 @@ void TestGraphicsNodeLabel::everyEventOnALabelActsAsWithItsOwnDocument_data()
     QTest::newRow("right click") << Events(click(Qt::RightButton)) << int(QEvent::None);
     QTest::newRow("middle click") << Events(click(Qt::MiddleButton)) << int(QEvent::None);
     QTest::newRow("double click") << Events([](LabelOnPlan &plan, QList<bool> &accepted) {
+        // A double click on the label opens its anchor's dialog, as one on the marker does.
+        ModalScript script;
+        script.on<AnchorEditDialog>([](AnchorEditDialog *dialog) { dialog->reject(); });
         const QPoint at = plan.labelPoint();
         mouse(plan, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at, accepted);
         mouse(plan, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at, accepted);
         mouse(plan, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, at, accepted);
         mouse(plan, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at, accepted);
-    }) << int(QEvent::GraphicsSceneMouseDoubleClick);
+        accepted.append(script.pending() == 0);
+    }) << int(QEvent::GraphicsSceneMousePress);
     QTest::newRow("second button while the first is held") << Events([](LabelOnPlan &plan, QList<bool> &accepted) {
         const QPoint at = plan.labelPoint();
         const Qt::MouseButtons both = Qt::LeftButton | Qt::RightButton;
@@ -495,6 +505,69 @@ void TestGraphicsNodeLabel::activationOfTheWindowMakesNoDocument()
     // What needs the document still makes it.
     QVERIFY(plan.label->document());
     QVERIFY(!plan.label->findChildren<QTextDocument *>().isEmpty());
+}
+
+void TestGraphicsNodeLabel::aLabelActsAsItsMarker_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<bool>("onLabel");
+    for (const char *gesture : {"click", "right click", "double click", "drag"}) {
+        QTest::addRow("%s on the marker", gesture) << QString::fromLatin1(gesture) << false;
+        QTest::addRow("%s on its label", gesture) << QString::fromLatin1(gesture) << true;
+    }
+}
+
+// What the hand does on a marker's label it does on the marker: a click selects the anchor, a
+// right click selects it and gives its menu "Anchor: 'A03'", a double click opens its dialog,
+// a drag moves it.
+void TestGraphicsNodeLabel::aLabelActsAsItsMarker()
+{
+    QFETCH(QString, gesture);
+    QFETCH(bool, onLabel);
+    LabelOnPlan plan(false);
+    QVERIFY(plan.label);
+    QVERIFY(plan.view.isActiveWindow());
+    GraphicsScene *scene = plan.view.getScene();
+    const QPoint at = onLabel ? plan.labelPoint() : plan.view.mapFromScene(plan.marker->scenePos());
+    QVERIFY(!plan.view.mapFromScene(plan.marker->sceneBoundingRect()).boundingRect().contains(plan.labelPoint()));
+    const QList<QGraphicsItem *> markerAlone{plan.marker};
+    QList<bool> accepted;
+
+    if (gesture == QLatin1String("click")) {
+        mouse(plan, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at, accepted);
+        mouse(plan, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at, accepted);
+        QCOMPARE(scene->selectedItems(), markerAlone);
+    } else if (gesture == QLatin1String("right click")) {
+        mouse(plan, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, at, accepted);
+        mouse(plan, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, at, accepted);
+        QCOMPARE(scene->selectedItems(), markerAlone);
+        const QStringList entries = entryTexts(runContextMenu(plan.viewport(), at));
+        QVERIFY2(entries.contains(QStringLiteral("Anchor: 'A03'")), qPrintable(entries.join(QStringLiteral(", "))));
+    } else if (gesture == QLatin1String("double click")) {
+        ModalScript script;
+        QString edited;
+        script.on<AnchorEditDialog>([&](AnchorEditDialog *dialog) {
+            edited = dialog->findChild<QLineEdit *>(QStringLiteral("input_name"))->text();
+            dialog->reject();
+        });
+        mouse(plan, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at, accepted);
+        mouse(plan, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at, accepted);
+        mouse(plan, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, at, accepted);
+        mouse(plan, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at, accepted);
+        QCOMPARE(script.pending(), 0);
+        QCOMPARE(edited, QStringLiteral("A03"));
+    } else {
+        const QPoint markerWas = plan.view.mapFromScene(plan.marker->scenePos());
+        const double xWas = plan.marker->getAnchorData()->getDouble(QStringLiteral("loc_x"));
+        const QPoint by(36, 24);
+        mouse(plan, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at, accepted);
+        for (int step = 1; step <= 3; ++step)
+            mouse(plan, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, at + by * step / 3, accepted);
+        mouse(plan, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at + by, accepted);
+        QCOMPARE(plan.view.mapFromScene(plan.marker->scenePos()) - markerWas, by);
+        QVERIFY(plan.marker->getAnchorData()->getDouble(QStringLiteral("loc_x")) > xWas);
+        QCOMPARE(scene->selectedItems(), markerAlone);
+    }
 }
 
 void TestGraphicsNodeLabel::cleanup()
