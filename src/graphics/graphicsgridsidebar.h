@@ -11,7 +11,8 @@
 // lines: the left strip (19 pixels wide) those of the horizontal lines, turned to read
 // upwards; the strip along the view's top edge (26 pixels high) those of the vertical ones.
 // It keeps the labels and transform of the view's last grid paint and follows the view's
-// visibility.
+// visibility. A label is centred on its line; near an end of the strip it is moved in until
+// its whole text shows.
 class GraphicsGridSideBar : public QWidget
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 #include "support/testenvironment.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QtTest>
 
@@ -56,6 +57,8 @@ private slots:
     void followsTheViewsVisibility();
     void labelsStandWhereTheGridPutsThem_data();
     void labelsStandWhereTheGridPutsThem();
+    void labelsAtTheEndsShowWhole_data();
+    void labelsAtTheEndsShowWhole();
 };
 
 void TestGraphicsGridSideBar::startsVerticalAndBlank()
@@ -160,6 +163,67 @@ void TestGraphicsGridSideBar::labelsStandWhereTheGridPutsThem()
     strip.onPaintGrid(labels("11", QPointF(-500, -500), "88", at), shift, orientation);
     const QImage bold = strip.grab().toImage();
     QVERIFY(darkestIn(bold, inked) < darkestIn(shot, inked));
+}
+
+void TestGraphicsGridSideBar::labelsAtTheEndsShowWhole_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<bool>("emphasised");
+    QTest::newRow("left strip") << 0 << false;
+    QTest::newRow("left strip, major lines") << 0 << true;
+    QTest::newRow("top strip") << 1 << false;
+    QTest::newRow("top strip, major lines") << 1 << true;
+}
+
+// Zoomed far out on a large plan the labels are long ("100000", "-100000") and a line near an
+// end of the strip would have its label cut there: the label is moved in until its whole text
+// shows, still over its line.
+void TestGraphicsGridSideBar::labelsAtTheEndsShowWhole()
+{
+    QFETCH(int, orientation);
+    QFETCH(bool, emphasised);
+    const bool vertical = orientation == 0;
+    const int length = 300;
+    GraphicsGridSideBar strip;
+    strip.setOrientation(GraphicsGridSideBar::Orientation(orientation));
+    strip.resize(vertical ? QSize(19, length) : QSize(length, 26));
+    const auto point = [vertical](double along) { return vertical ? QPointF(0, along) : QPointF(along, 0); };
+    Labels lists(2);
+    lists[emphasised ? 1 : 0] = {qMakePair(QStringLiteral("100000"), point(2)),
+                                 qMakePair(QStringLiteral("-100000"), point(length - 3))};
+    strip.onPaintGrid(lists, QTransform(), orientation);
+    const QImage shot = strip.grab().toImage();
+
+    // The inked stretch along the strip of each half.
+    const auto inked = [&](int from, int to) {
+        int first = -1;
+        int last = -1;
+        for (int along = from; along < to; ++along) {
+            const QRect across = vertical ? QRect(0, along, 19, 1) : QRect(along, 0, 1, 26);
+            if (darkestIn(shot, across) < 200) {
+                if (first < 0)
+                    first = along;
+                last = along;
+            }
+        }
+        return qMakePair(first, last);
+    };
+    QFont font = strip.font();
+    font.setPointSize(11);
+    font.setWeight(emphasised ? QFont::Bold : QFont::Normal);
+    const QFontMetricsF metrics(font);
+    const QPair<int, int> first = inked(0, length / 2);
+    const QPair<int, int> last = inked(length / 2, length);
+    // Nothing at the very ends (text cut there would reach them), each text about its length
+    // long, and each over its line (but for the blank a glyph keeps at its sides).
+    QVERIFY2(first.first > 0 && last.second < length - 1, qPrintable(QStringLiteral("%1..%2, %3..%4")
+                                                                         .arg(first.first).arg(first.second)
+                                                                         .arg(last.first).arg(last.second)));
+    QVERIFY(first.second - first.first + 1 >= 0.8 * metrics.horizontalAdvance(QStringLiteral("100000")));
+    QVERIFY(last.second - last.first + 1 >= 0.8 * metrics.horizontalAdvance(QStringLiteral("-100000")));
+    constexpr int kBearing = 4;
+    QVERIFY(first.first <= 2 + kBearing);
+    QVERIFY(last.second >= length - 3 - kBearing);
 }
 
 MORVANDE_TEST_MAIN(TestGraphicsGridSideBar)
