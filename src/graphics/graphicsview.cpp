@@ -963,13 +963,25 @@ void GraphicsView::mouseDoubleClickEvent(QMouseEvent *event)
 void GraphicsView::showEvent(QShowEvent *event)
 {
     emit sigViewVisible(true);
+    // Qt centres a view shown again on the middle it last had, in whole pixels rounded toward
+    // zero, which may be one off where it was (after a pan with the hand, a minimised and
+    // restored window moved the plan by a pixel): shown as it was hidden, it keeps its scroll.
+    const bool asHidden = m_hiddenAs.valid && m_hiddenAs.port == viewport()->size()
+                          && m_hiddenAs.shown == viewportTransform();
+    const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    m_hiddenAs.valid = false;
     QGraphicsView::showEvent(event);
+    if (asHidden) {
+        horizontalScrollBar()->setValue(scroll.x());
+        verticalScrollBar()->setValue(scroll.y());
+    }
 }
 
 void GraphicsView::hideEvent(QHideEvent *event)
 {
     // Shown again, the view repaints all it shows: what the steps kept would not be there.
     stopSteps();
+    m_hiddenAs = {true, viewport()->size(), viewportTransform()};
     emit sigViewVisible(false);
     QGraphicsView::hideEvent(event);
 }

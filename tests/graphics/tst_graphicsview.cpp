@@ -298,6 +298,8 @@ private slots:
     void overlayControls();
     void wheelZoomsByNotches_data();
     void wheelZoomsByNotches();
+    void minimiseAndRestoreKeepThePlanInPlace_data();
+    void minimiseAndRestoreKeepThePlanInPlace();
     void joystickZoomsWhileHeldOverTheSlider_data();
     void joystickZoomsWhileHeldOverTheSlider();
     void planOpensAtItsStoredZoom_data();
@@ -449,6 +451,45 @@ void TestGraphicsView::wheelZoomsByNotches()
         const QPointF after = fixture.view.mapToScene(fixture.view.viewport()->rect().center());
         QVERIFY2(QLineF(centre, after).length() * expected < 2, qPrintable(QStringLiteral("moved %1 px")
                                                                                .arg(QLineF(centre, after).length() * expected)));
+    }
+}
+
+void TestGraphicsView::minimiseAndRestoreKeepThePlanInPlace_data()
+{
+    QTest::addColumn<QPoint>("pan");
+    QTest::newRow("down and left") << QPoint(-25, 11);
+    QTest::newRow("down and right") << QPoint(12, 71);
+    QTest::newRow("up") << QPoint(-1, -36);
+    QTest::newRow("across only") << QPoint(-37, 0);
+    QTest::newRow("no pan") << QPoint(0, 0);
+}
+
+// After a pan with the hand, at any zoom, the window minimised and restored shows the plan
+// where it was, to the pixel.
+void TestGraphicsView::minimiseAndRestoreKeepThePlanInPlace()
+{
+    QFETCH(QPoint, pan);
+    PlanView fixture(R"({"anchors": [{"name": "A1", "area": "Hall", "x": 1500, "y": 700}]})", QSize(601, 401));
+    fixture.view.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    fixture.view.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    fixture.view.setFloorPlan(fixture.plan);
+    QVERIFY(fixture.show());
+    fixture.view.setDragMode(QGraphicsView::ScrollHandDrag);
+    const QPoint from = fixture.view.viewport()->rect().center();
+    for (int notch = 0; notch < 24; ++notch) {
+        fixture.view.scaleView(2 * std::pow(2.0, 0.12 * notch));
+        dragWithMouse(fixture.view.viewport(), from, from + pan);
+        QApplication::processEvents();
+        const QTransform shown = fixture.view.viewportTransform();
+
+        fixture.view.showMinimized();
+        QTRY_VERIFY(fixture.view.isMinimized());
+        fixture.view.showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(&fixture.view));
+        QApplication::processEvents();
+        const QPointF moved = fixture.view.viewportTransform().map(QPointF(0, 0)) - shown.map(QPointF(0, 0));
+        QVERIFY2(moved.isNull(), qPrintable(QStringLiteral("zoomed in %1 notches: moved by %2, %3")
+                                                .arg(notch).arg(moved.x()).arg(moved.y())));
     }
 }
 
