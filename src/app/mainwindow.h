@@ -22,6 +22,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDockWidget;
+class QResizeEvent;
 class QMenu;
 class QScreen;
 class QSlider;
@@ -161,6 +162,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Narrowed, the window narrows the docks at its sides in proportion, not the plan alone.
+    void resizeEvent(QResizeEvent *event) override;
 
 private slots:
     // Bound by name to the actions of the form.
@@ -205,6 +208,8 @@ private slots:
     void on_action_debug_file_toggled(bool on);
 
 private:
+    // Narrows the docks at each side of the window by the factor.
+    void shrinkSideDocks(double factor);
     // Steps of the construction, in the order the constructor runs them.
     void initRibbonTabs();
     void registerActions();

@@ -15,6 +15,7 @@
 #include "views/splitter.h"
 
 #include <QDockWidget>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSettings>
 
@@ -27,6 +28,8 @@ const char *const kDoNotShowKeys[] = {"do_not_show_commit", "do_not_show_reset",
                                       "do_not_show_old_version"};
 
 const char kLayoutGroup[] = "MainWindow";
+// The share of the window's width the docks beside the plan take at most in the default layout.
+constexpr double kDefaultDocksShare = 0.35;
 const char kGeometryKey[] = "geometry";
 const char kStateKey[] = "state";
 
@@ -126,12 +129,50 @@ void MainWindow::setDefaultDockGeometry()
     ui->dock_anchors->show();
     ui->dock_nodes->show();
     resizeDocks({ui->dock_anchors, ui->dock_nodes}, {30, 30}, Qt::Vertical);
+    // Their tables and tool rows ask for more width than a small window has to spare: the plan
+    // keeps the larger part of it.
+    const int asked = qMax(ui->dock_anchors->sizeHint().width(), ui->dock_nodes->sizeHint().width());
+    resizeDocks({ui->dock_anchors}, {qMin(asked, int(width() * kDefaultDocksShare))}, Qt::Horizontal);
 
     ui->widget->setDefaultLayout();
     removeSavedGeometries();
     const QList<Splitter *> splitters = findChildren<Splitter *>();
     for (Splitter *splitter : splitters)
         splitter->applyDefaultSizes();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    // A window made narrower takes its width from the docks at its sides as much as from the
+    // plan between them, which would otherwise lose it all.
+    const int was = event->oldSize().width();
+    const int now = event->size().width();
+    if (was > 0 && now > 0 && now < was)
+        shrinkSideDocks(double(now) / was);
+}
+
+void MainWindow::shrinkSideDocks(double factor)
+{
+    QList<QDockWidget *> columns;
+    QList<int> widths;
+    const QList<QDockWidget *> docks = findChildren<QDockWidget *>();
+    for (const Qt::DockWidgetArea area : {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea}) {
+        // The widest dock of a side stands for it: the docks tabbed or stacked with it share its
+        // width.
+        QDockWidget *widest = nullptr;
+        for (QDockWidget *dock : docks) {
+            if (dock->isVisible() && !dock->isFloating() && dockWidgetArea(dock) == area
+                && (!widest || dock->width() > widest->width()))
+                widest = dock;
+        }
+        if (widest) {
+            columns.append(widest);
+            widths.append(qMax(1, int(widest->width() * factor)));
+        }
+    }
+    if (!columns.isEmpty())
+        resizeDocks(columns, widths, Qt::Horizontal);
 }
 
 bool MainWindow::isLowResulitionScreen() const

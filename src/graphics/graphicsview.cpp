@@ -130,6 +130,7 @@ GraphicsView::GraphicsView(QWidget *parent)
     connect(m_zoomSlider, &QSlider::sliderPressed, this, &GraphicsView::slotOnZoomJoystickSliderPressed);
 
     auto *readout = new QFrame(this);
+    m_readout = readout;
     readout->setObjectName(QStringLiteral("frameCursorPosition"));
     readout->setFrameShape(QFrame::Box);
     auto *readoutLayout = new QHBoxLayout(readout);
@@ -146,6 +147,7 @@ GraphicsView::GraphicsView(QWidget *parent)
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->setContentsMargins(20, 10, 20, 20);
     auto *topRow = new QHBoxLayout;
+    m_topRow = topRow;
     topRow->addWidget(fitButton);
     topRow->addSpacing(14);
     topRow->addWidget(m_scrollButton);
@@ -153,6 +155,10 @@ GraphicsView::GraphicsView(QWidget *parent)
     topRow->addStretch();
     topRow->addWidget(readout);
     layout->addLayout(topRow);
+    // Empty but where the view is too narrow for the readout beside the buttons.
+    m_readoutRow = new QHBoxLayout;
+    m_readoutRow->addStretch();
+    layout->addLayout(m_readoutRow);
     auto *sliderRow = new QHBoxLayout;
     sliderRow->addSpacing(10);
     sliderRow->addWidget(m_zoomSlider);
@@ -693,6 +699,7 @@ void GraphicsView::leaveEvent(QEvent *event)
 void GraphicsView::resizeEvent(QResizeEvent *event)
 {
     stopSteps();
+    placeReadout();
     // Scroll bars that a wheel zoom brought or took away resize the viewport after the zoom:
     // the point it kept under the pointer stays there.
     const bool keepZoomPoint = m_zoomPointer.valid && m_zoomPointer.shown == viewportTransform();
@@ -1283,5 +1290,33 @@ void GraphicsView::putoutCursorPosition(const QPointF &scenePos)
     // + 0.0: no "-0.000" on the axes.
     const double x = scenePos.x() * scale * 100 / 1000 + 0.0;
     const double y = scenePos.y() * scale * 100 / -1000 + 0.0;
+    const int lengthWas = m_cursorLabel->text().size();
     m_cursorLabel->setText(QStringLiteral("%1, %2").arg(QString::number(x, 'f', 3), QString::number(y, 'f', 3)));
+    if (m_cursorLabel->text().size() != lengthWas)
+        placeReadout();
+}
+
+void GraphicsView::placeReadout()
+{
+    // The readout shows whole: where the row of the buttons has no room for it beside them, it
+    // goes to a row of its own below them.
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = qMax(0, m_topRow->spacing());
+    int buttons = 0;
+    for (int i = 0; i < m_topRow->count(); ++i) {
+        QLayoutItem *item = m_topRow->itemAt(i);
+        if (item->widget() != m_readout)
+            buttons += item->sizeHint().width() + spacing;
+    }
+    const bool fitsBeside = margins.left() + buttons + m_readout->sizeHint().width() + margins.right() <= width();
+    const bool beside = m_topRow->indexOf(m_readout) >= 0;
+    if (fitsBeside == beside)
+        return;
+    if (fitsBeside) {
+        m_readoutRow->removeWidget(m_readout);
+        m_topRow->addWidget(m_readout);
+    } else {
+        m_topRow->removeWidget(m_readout);
+        m_readoutRow->addWidget(m_readout);
+    }
 }

@@ -22,6 +22,8 @@ class GraphicsNodeItem;
 class GraphicsScheduleItem;
 class GraphicsScene;
 class QAction;
+class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QPaintDevice;
 class QPaintEngine;
@@ -257,6 +259,9 @@ private:
     // The part of the scene the view may show and scroll over; null: the plan's rectangle.
     void setViewRect(const QRectF &rect);
     void onSceneRectChanged(const QRectF &rect);
+    // Puts the readout in the row of the buttons where it shows whole there, else in a row of
+    // its own below them.
+    void placeReadout();
     // Looks the action up once, unchecks and disables it and connects its toggled signal.
     QAction *bindPlanAction(QAction *known, const char *name, void (GraphicsView::*slot)(bool));
     void setDragModeButtons();
@@ -313,6 +318,11 @@ private:
     bool m_ownViewRect = false;
 
     QLabel *m_cursorLabel = nullptr;
+    // The readout's frame, the row of the buttons and the row of its own below them that it
+    // goes to where the first has no room for it.
+    QFrame *m_readout = nullptr;
+    QHBoxLayout *m_topRow = nullptr;
+    QHBoxLayout *m_readoutRow = nullptr;
     eAppMode m_mode = eNormalMode;
     // The plan, zoom and centre shown when the WIN localisation mode began.
     FloorPlan *m_winlocEntryPlan = nullptr;

@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "document/placemodel.h"
 #include "document/sublocation.h"
+#include "graphics/graphicsview.h"
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
 #include "support/homescreencloser.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
@@ -164,6 +166,60 @@ private slots:
         QVERIFY(!child<QAction>(window, "action_winloc_main")->isChecked());
         QVERIFY(child<QDockWidget>(window, "dock_params")->isVisible());
         QCOMPARE(frame.geometry(), before);
+    }
+
+    // The window started as main starts it, a project shown on its plan, the window then given
+    // the size (the first argument, "1000x650", or "screen" for the whole screen): the plan view
+    // keeps the larger part of the window's width and its X,Y readout shows whole. The second
+    // argument is the pictures' folder.
+    void smallWindowShowsAUsablePlan()
+    {
+        const QStringList size = screenArgument(0).split(QLatin1Char('x'));
+        const QDir pictures(screenArgument(1));
+        ScriptedPrompts prompts;
+        MainFrame frame;
+        MainWindow *window = frame.getMainWindow();
+        // As main does: the window shown, then started (the home screen closed).
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        if (size.size() == 2)
+            frame.resize(size.at(0).toInt(), size.at(1).toInt());
+        else
+            frame.setGeometry(frame.screen()->availableGeometry());
+        QTest::qWait(100);
+        {
+            HomeScreenCloser home;
+            window->start();
+        }
+        QTest::qWait(300);
+        // The project is opened in the window as it is.
+        std::unique_ptr<Document> document = DocumentBuilder::build(
+            R"({"anchors": [{"name": "A1", "area": "Hall", "x": 1500}, {"name": "A2", "area": "Hall", "x": 4500}]})");
+        CurrentDocumentReset reset;
+        window->setCurrentDocument(document.get(), false);
+        document->getPlaceModel()->setCurrentObject(DocumentBuilder::area(document.get(), "Hall"));
+        QTest::qWait(300);
+
+        auto *view = child<GraphicsView>(window, "view_sublocation");
+        QVERIFY(view->isVisible());
+        const QPoint viewAt = view->mapTo(&frame, QPoint(0, 0));
+        const QString sizes = QStringLiteral("window %1x%2, plan view %3x%4 at %5,%6")
+                                  .arg(frame.width()).arg(frame.height())
+                                  .arg(view->width()).arg(view->height())
+                                  .arg(viewAt.x()).arg(viewAt.y());
+        QVERIFY(frame.grab().save(pictures.filePath(QStringLiteral("small_window.png"))));
+        QVERIFY2(view->width() >= frame.width() / 2 && view->height() >= frame.height() / 2, qPrintable(sizes));
+
+        // The readout shows a long position whole, inside the view.
+        view->putoutCursorPosition(QPointF(-123456.789, 98765.432));
+        QTest::qWait(100);
+        auto *readout = child<QFrame>(view, "frameCursorPosition");
+        auto *value = child<QLabel>(view, "labelCursorPosition");
+        QVERIFY2(view->rect().contains(QRect(readout->mapTo(view, QPoint(0, 0)), readout->size())),
+                 qPrintable(sizes));
+        QVERIFY2(value->width() >= value->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1: the readout is %2 wide for %3").arg(sizes).arg(value->width())
+                                .arg(value->sizeHint().width())));
     }
 
     // Argument: "ribbon" or "standard", the style expected without a stored one.
@@ -502,6 +558,28 @@ private slots:
         QFETCH(QString, check);
         bool skipped = false;
         const QString failure = runScreenCheck(size, check, QString(), &skipped);
+        if (skipped)
+            QSKIP(qPrintable(failure));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void smallWindowShowsAUsablePlan_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("1000x650 window on 1366x768") << QSize(1366, 768) << "1000x650";
+        QTest::newRow("whole 1024x600 screen") << QSize(1024, 600) << "screen";
+        QTest::newRow("whole 1366x768 screen") << QSize(1366, 768) << "screen";
+        QTest::newRow("whole 1920x1080 screen") << QSize(1920, 1080) << "screen";
+    }
+
+    void smallWindowShowsAUsablePlan()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, window);
+        bool skipped = false;
+        const QString failure = runScreenCheck(screen, QStringLiteral("smallWindowShowsAUsablePlan ") + window,
+                                               shotsFolder(), &skipped);
         if (skipped)
             QSKIP(qPrintable(failure));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));

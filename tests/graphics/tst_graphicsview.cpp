@@ -319,6 +319,8 @@ private slots:
     void unusableScaleDrawsNoGrid();
     void distantOriginDrawsOnlyVisibleLines();
     void readoutShowsTheCursorInMetres();
+    void readoutShowsWholeInANarrowView_data();
+    void readoutShowsWholeInANarrowView();
     void selectionModeIsStoredAndRestored();
     void drawingActionsBlockTheRubberBand_data();
     void drawingActionsBlockTheRubberBand();
@@ -983,6 +985,38 @@ void TestGraphicsView::readoutShowsTheCursorInMetres()
     fixture.view.setFloorPlan(nullptr);
     fixture.view.putoutCursorPosition(QPointF(2500, 1000));
     QCOMPARE(label->text(), QStringLiteral("25.000, -10.000"));
+}
+
+void TestGraphicsView::readoutShowsWholeInANarrowView_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("besideTheButtons");
+    QTest::newRow("wide") << 900 << true;
+    QTest::newRow("half of a small window") << 520 << true;
+    QTest::newRow("narrow") << 380 << false;
+}
+
+// In a narrow plan view too the readout of a position far from the origin shows whole: in the
+// row of the buttons where it has room there, else in a row of its own below them.
+void TestGraphicsView::readoutShowsWholeInANarrowView()
+{
+    QFETCH(int, width);
+    QFETCH(bool, besideTheButtons);
+    PlanView fixture(QString(), QSize(width, 400));
+    fixture.view.setFrameShape(QFrame::StyledPanel);
+    fixture.view.setFloorPlan(fixture.plan);
+    QVERIFY(fixture.show());
+    auto *readout = child<QFrame>(&fixture.view, "frameCursorPosition");
+    auto *value = child<QLabel>(&fixture.view, "labelCursorPosition");
+    auto *fit = child<QToolButton>(&fixture.view, "btnFit");
+    for (const QPointF &at : {QPointF(0, 0), QPointF(-1234567.891, 987654.321), QPointF(12, -3)}) {
+        fixture.view.putoutCursorPosition(at);
+        QTRY_VERIFY(value->width() >= value->sizeHint().width());
+        const QRect shown(readout->mapTo(&fixture.view, QPoint(0, 0)), readout->size());
+        QVERIFY2(fixture.view.rect().contains(shown), qPrintable(value->text()));
+    }
+    fixture.view.putoutCursorPosition(QPointF(-1234567.891, 987654.321));
+    QTRY_COMPARE(readout->geometry().top() < fit->geometry().bottom(), besideTheButtons);
 }
 
 void TestGraphicsView::selectionModeIsStoredAndRestored()
