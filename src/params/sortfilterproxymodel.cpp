@@ -7,6 +7,10 @@
 SortFilterProxyModel::SortFilterProxyModel(QObject *parent)
     : QSortFilterProxyModel(parent)
 {
+    // Every sort of the proxy's own (sort(), invalidate(), a new case sensitivity or locale
+    // awareness, a sort on a change) begins by announcing the new layout: it reads the cells as
+    // they are then.
+    connect(this, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { forgetSortValues(); });
 }
 
 SortFilterProxyModel::~SortFilterProxyModel() = default;

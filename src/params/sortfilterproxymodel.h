@@ -12,8 +12,9 @@
 // them all as text, in the user's locale order.
 //
 // A sort reads each cell of the sorted column once: the values read are kept until the source
-// model says anything (a change, an insert, a removal, a move, a reset) or control returns to
-// the event loop, whichever comes first.
+// model says anything (a change, an insert, a removal, a move, a reset), the proxy sorts anew
+// (sort(), invalidate(), setSortCaseSensitivity(), setSortLocaleAware(), a sort on a change)
+// or control returns to the event loop, whichever comes first.
 class SortFilterProxyModel : public QSortFilterProxyModel
 {
     Q_OBJECT

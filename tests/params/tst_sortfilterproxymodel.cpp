@@ -6,6 +6,8 @@
 #include <QStandardItemModel>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 // A table whose cells change with or without telling (a model that forgets to say what it
@@ -99,6 +101,8 @@ QList<int> sourceOrder(const QSortFilterProxyModel &proxy)
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::function<void(QSortFilterProxyModel &)>)
+
 // The node parameter table's sort: a column of one type sorts as Qt's own proxy sorts it,
 // whatever the order, case and locale settings.
 class TestSortFilterProxyModel : public QObject
@@ -110,6 +114,8 @@ private slots:
     void oneTypeSortsAsTheBaseSort();
     void keptValuesSortAsReadValues_data();
     void keptValuesSortAsReadValues();
+    void everySortOfItsOwnReadsTheCellsAnew_data();
+    void everySortOfItsOwnReadsTheCellsAnew();
 };
 
 void TestSortFilterProxyModel::oneTypeSortsAsTheBaseSort_data()
@@ -254,6 +260,47 @@ void TestSortFilterProxyModel::keptValuesSortAsReadValues()
         if (sourceOrder(keeping) != sourceOrder(reading))
             QFAIL(qPrintable(QStringLiteral("order differs after: ") + steps.mid(std::max(0, steps.size() - 6)).join(", ")));
     }
+}
+
+void TestSortFilterProxyModel::everySortOfItsOwnReadsTheCellsAnew_data()
+{
+    QTest::addColumn<std::function<void(QSortFilterProxyModel &)>>("resort");
+    using Call = std::function<void(QSortFilterProxyModel &)>;
+    QTest::newRow("sort()") << Call([](QSortFilterProxyModel &proxy) { proxy.sort(0, Qt::AscendingOrder); });
+    QTest::newRow("invalidate()") << Call([](QSortFilterProxyModel &proxy) { proxy.invalidate(); });
+    QTest::newRow("setSortCaseSensitivity()")
+        << Call([](QSortFilterProxyModel &proxy) { proxy.setSortCaseSensitivity(Qt::CaseInsensitive); });
+    QTest::newRow("setSortLocaleAware()") << Call([](QSortFilterProxyModel &proxy) { proxy.setSortLocaleAware(true); });
+    QTest::newRow("sort on a told change of another row")
+        << Call([](QSortFilterProxyModel &proxy) {
+               const QModelIndex other = proxy.sourceModel()->index(1, 1);
+               emit proxy.sourceModel()->dataChanged(other, other);
+           });
+}
+
+// After cells changed without the model saying so, any sort the proxy makes of its own in the
+// same event reads the cells as they are, as one reading them at every comparison does.
+void TestSortFilterProxyModel::everySortOfItsOwnReadsTheCellsAnew()
+{
+    QFETCH(std::function<void(QSortFilterProxyModel &)>, resort);
+    ChangingTable table;
+    QList<QVariantList> rows;
+    for (int row = 0; row < 12; ++row)
+        rows.append({row, QStringLiteral("r%1").arg(row)});
+    table.reset(rows);
+    ReadingProxy reading;
+    SortFilterProxyModel keeping;
+    for (QSortFilterProxyModel *proxy : {static_cast<QSortFilterProxyModel *>(&reading),
+                                         static_cast<QSortFilterProxyModel *>(&keeping)}) {
+        proxy->setSourceModel(&table);
+        proxy->sort(0, Qt::AscendingOrder);
+    }
+    // Half the rows change their value unannounced, within the same event.
+    for (int row = 0; row < 12; row += 2)
+        table.set(row, 0, 100 - row, false);
+    resort(reading);
+    resort(keeping);
+    QCOMPARE(sourceOrder(keeping), sourceOrder(reading));
 }
 
 QTEST_MAIN(TestSortFilterProxyModel)
