@@ -297,6 +297,7 @@ void TestGraphicsPlanZoom::wheelKeepsThePointUnderThePointer()
     // off the middle as a scroll would.
     view.onFit();
     wheel(view, notchesBefore);
+    QApplication::processEvents();
     if (notchesBefore > 0)
         view.centerOn(spot + QPointF(90, 50) / scene->scale());
     QApplication::processEvents();
