@@ -835,7 +835,17 @@ private:
             return qMax(nameEnd, indentedBlock(pos - m_lineStart, lineEnd(start)));
         if (quotedValueAt(start))
             return maskQuotedValue(start);
-        const int valueStart = last == QLatin1String("authorization") ? afterScheme(start) : start;
+        const bool authorization = last == QLatin1String("authorization");
+        const int valueStart = authorization ? afterScheme(start) : start;
+        // An authorization is a scheme and its credentials or a token alone; more words
+        // without a scheme are a message about one ("Authorization: success is false...").
+        if (authorization && valueStart == start) {
+            const int next = skipBlanks(wordEnd);
+            const bool alone = next == m_size || isLineEnd(m_text.at(next)) || !ownLine;
+            const QStringView word = view(start, wordEnd);
+            if (!alone || isOneOf(m_text.at(start), "{[(") || !(looksSecret(word) || word.size() >= 8))
+                return nameEnd;
+        }
         int end = valueStart;
         if (ownLine) {
             end = lineEnd(valueStart);
