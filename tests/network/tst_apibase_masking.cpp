@@ -320,6 +320,8 @@ private slots:
         QTest::newRow("a printed dictionary's authorization")
             << "{\n    \"Authorization\" = \"Bearer abc\";\n    \"Accept\" = \"*/*\";\n}"
             << "{\n    \"Authorization\" = \"***\";\n    \"Accept\" = \"*/*\";\n}";
+        QTest::newRow("an authorization that is a token alone")
+            << "Authorization: eyJhbGciOiJIUzI1NiJ9.e30.c2ln\nAccept: */*" << "Authorization: ***\nAccept: */*";
         QTest::newRow("a token in prose") << "Request failed, token: eyJhbGciOiJIUzI1NiJ9.e30.c2ln"
                                           << "Request failed, token: ***";
         QTest::newRow("a set-cookie inside a JSON string")
@@ -357,6 +359,10 @@ private slots:
         QTest::newRow("a password's expiry in YAML") << "password_expires_in: 30\npassword_policy: strong";
         QTest::newRow("an encoded value without secrets") << "q=%22depot%22%20north&page=2";
         QTest::newRow("a dash in prose") << "re-login -- after the token-refresh step";
+        QTest::newRow("a log-in refused") << "Authorization: success is false...";
+        QTest::newRow("a log-in without a token") << "Authorization: the server gave no access token...";
+        QTest::newRow("a log-in's answer") << "Authorization: {\n    \"success\": true\n}";
+        QTest::newRow("a token refresh that failed") << "Refresh user token: token is empty";
     }
 
     void ordinaryWordsStay()
