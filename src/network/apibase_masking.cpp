@@ -88,131 +88,6 @@ bool isEscape(QStringView text, int pos)
            && hexValue(text.at(pos + 2)) >= 0;
 }
 
-// The name's words in lower case: split at every character that is no letter or digit
-// (percent escapes decoded first) and where a lower-case letter meets an upper-case one
-// ("X-Api-Key", "api_key", "apiKey" and "APIKey" are all "api key").
-QStringList wordsOf(QStringView name)
-{
-    QString decoded;
-    decoded.reserve(name.size());
-    for (int i = 0; i < name.size(); ++i) {
-        if (isEscape(name, i)) {
-            decoded.append(QChar(hexValue(name.at(i + 1)) * 16 + hexValue(name.at(i + 2))));
-            i += 2;
-        } else {
-            decoded.append(name.at(i));
-        }
-    }
-    QStringList words;
-    QString word;
-    for (int i = 0; i < decoded.size(); ++i) {
-        const QChar c = decoded.at(i);
-        if (!c.isLetterOrNumber()) {
-            if (!word.isEmpty())
-                words.append(word.toLower());
-            word.clear();
-            continue;
-        }
-        const bool startsWord = !word.isEmpty() && c.isUpper()
-                                && (word.back().isLower()
-                                    || (i + 1 < decoded.size() && decoded.at(i + 1).isLower() && word.back().isUpper()));
-        if (startsWord) {
-            words.append(word.toLower());
-            word.clear();
-        }
-        word.append(c);
-    }
-    if (!word.isEmpty())
-        words.append(word.toLower());
-    return words;
-}
-
-// Most names hold none of these, and are let go without being split into words.
-bool mayNameSecret(QStringView name)
-{
-    static const char *const stems[] = {"pass", "secret", "token", "pw", "jwt", "key", "authoriz", "cookie", "sess",
-                                        "credential"};
-    // The name in lower case, as far as the longest name worth a look.
-    char lower[kMaxNameChecked + 1];
-    const int size = int(qMin<qsizetype>(name.size(), kMaxNameChecked));
-    for (int i = 0; i < size; ++i) {
-        const ushort c = name.at(i).unicode();
-        if (c == '%')
-            return true;
-        lower[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c < 128 ? char(c) : '?';
-    }
-    lower[size] = 0;
-    for (const char *stem : stems) {
-        if (std::strstr(lower, stem))
-            return true;
-    }
-    return false;
-}
-
-bool holdsPassword(const QString &word)
-{
-    return word.contains(QLatin1String("password")) || word.contains(QLatin1String("passwd"));
-}
-
-bool isListed(const QString &word, std::initializer_list<const char *> list)
-{
-    for (const char *entry : list) {
-        if (word == QLatin1String(entry))
-            return true;
-    }
-    return false;
-}
-
-// Owners of a key that is a secret: "api_key", "private key", "ssh_key" (a table's "key" is none).
-bool ownsSecretKey(const QString &word)
-{
-    return isListed(word, {"api", "private", "secret", "access", "client", "signing", "encryption", "master", "ssh",
-                           "auth", "app", "aes", "hmac", "shared", "session"});
-}
-
-// Words that alone name a secret.
-bool isSecretWord(const QString &word)
-{
-    return holdsPassword(word)
-           || isListed(word, {"passphrase", "passcode", "pwd", "secret", "authorization", "cookie", "credential", "apikey",
-                              "privatekey", "secretkey", "sshkey", "jwt"})
-           || word.endsWith(QLatin1String("sessionid")) || word.endsWith(QLatin1String("sessid"));
-}
-
-bool isSecretPlural(const QString &word)
-{
-    return isListed(word, {"passwords", "passphrases", "passcodes", "secrets", "cookies", "credentials", "apikeys",
-                           "privatekeys", "jwts"});
-}
-
-// A word in front that makes a name speak of a secret ("password_confirm", "secret_answer").
-bool isSecretStem(const QString &word)
-{
-    return holdsPassword(word) || isListed(word, {"secret", "passphrase", "passcode"});
-}
-
-// Words after a secret's name that still name its value, in some form or copy of it.
-bool namesValue(const QString &word)
-{
-    return isListed(word, {"value", "values", "string", "str", "data", "text", "b64", "base64", "hex", "pem", "der",
-                           "raw", "enc", "encrypted", "hash", "digest", "plain", "plaintext", "confirm", "confirmation",
-                           "again", "repeat", "repeated", "new", "old", "current", "verify", "verification", "check",
-                           "input"});
-}
-
-// Words after a secret's name that speak about it: when it changed, what rules it follows,
-// which question guards it ("password_policy", "password_changed_at", "secret_question").
-bool speaksAbout(const QString &word)
-{
-    return isListed(word, {"policy", "policies", "changed", "change", "at", "on", "date", "time", "timestamp",
-                           "question", "questions", "type", "kind", "format", "rule", "rules", "strength", "length",
-                           "len", "age", "expires", "expiry", "expiration", "expired", "required", "enabled",
-                           "disabled", "set", "reset", "updated", "created", "modified", "last", "min", "max",
-                           "count", "url", "uri", "link", "path", "file", "filename", "field", "label", "name",
-                           "status", "mode", "version", "level", "score", "valid", "validity", "lifetime", "ttl",
-                           "in", "manager", "prompt"});
-}
-
 ValueKind kindOfWord(QStringView value)
 {
     if (value.isEmpty())
@@ -234,70 +109,265 @@ ValueKind kindOfWord(QStringView value)
     return ValueKind::Text;
 }
 
-// Whether the value of a name is a secret. The name's last word says what the value is: a
-// password ("newPassword", "user[password]"), a secret ("client_secret", not "secretary"), a
-// token ("X-User-Token", "csrftoken", not "token_type"), an API, SSH or private key, an
-// authorization, a cookie, a session id ("JSESSIONID"), credentials. A secret word further in
-// front names a secret too ("PasswordConfirm", "secret_answer") unless the words after it
-// speak about the secret ("password_policy") or the value is a count or a flag
-// ("password_min_length": 8); a token's or a key's name needs a word for its value after it
-// ("token_value", "private_key_pem"). A plural with a number counts ("tokens": 3). The
-// project's "project_token" is the project's id, no secret.
-Secrecy secrecyOf(QStringView name, ValueKind kind, QString *lastWord = nullptr)
+// One word of a name, in lower case.
+class Word
 {
-    if (!mayNameSecret(name))
-        return Secrecy::None;
-    QStringList words = wordsOf(name);
-    if (words.isEmpty())
-        return Secrecy::None;
-    // A number after the name counts one of several ("token2", "password_2", "key1").
-    if (words.size() > 1 && kindOfWord(words.last()) == ValueKind::Number)
-        words.removeLast();
-    QString &tail = words.last();
-    while (tail.size() > 1 && tail.back().isDigit() && !namesValue(tail))
-        tail.chop(1);
-    if (lastWord)
-        *lastWord = words.last();
-    if (words.size() == 2 && words.at(0) == QLatin1String("project") && words.at(1) == QLatin1String("token"))
-        return Secrecy::None;
-    const bool countable = kind == ValueKind::Number || kind == ValueKind::Literal;
-    const QString &last = words.last();
-    const QString previous = words.size() > 1 ? words.at(words.size() - 2) : QString();
-
-    if (words.size() == 1 && isListed(last, {"token", "pass", "pw"}))
-        return Secrecy::Ambiguous;
-    if (isSecretPlural(last))
-        return countable ? Secrecy::None : Secrecy::Named;
-    if (isSecretWord(last) || last == QLatin1String("pass") || last == QLatin1String("pw"))
-        return Secrecy::Named;
-    if (last.endsWith(QLatin1String("tokens")))
-        return countable ? Secrecy::None : Secrecy::Named;
-    if (last.endsWith(QLatin1String("token")))
-        return Secrecy::Named;
-    if ((last == QLatin1String("key") || last == QLatin1String("keys")) && ownsSecretKey(previous))
-        return countable && last == QLatin1String("keys") ? Secrecy::None : Secrecy::Named;
-    if (last == QLatin1String("id") && previous == QLatin1String("session"))
-        return Secrecy::Named;
-
-    bool secretInFront = false;
-    bool tokenInFront = false;
-    for (int i = 0; i + 1 < words.size(); ++i) {
-        const QString &word = words.at(i);
-        if (isSecretStem(word))
-            secretInFront = true;
-        else if (isSecretWord(word) || word.endsWith(QLatin1String("token")) || isListed(word, {"pass", "pw"})
-                 || ((word == QLatin1String("key") || word == QLatin1String("keys")) && i > 0
-                     && ownsSecretKey(words.at(i - 1))))
-            tokenInFront = true;
+public:
+    Word() = default;
+    Word(const char *text, int size)
+        : m_text(text)
+        , m_size(size)
+    {
     }
-    if (secretInFront || tokenInFront) {
-        if (namesValue(last))
-            return Secrecy::Named;
-        if (secretInFront && !countable && !speaksAbout(last))
-            return Secrecy::Named;
+
+    bool isEmpty() const { return m_size == 0; }
+    bool is(const char *other) const
+    {
+        return int(std::strlen(other)) == m_size && std::memcmp(m_text, other, size_t(m_size)) == 0;
     }
-    return Secrecy::None;
+    bool isOneOf(std::initializer_list<const char *> list) const
+    {
+        for (const char *entry : list) {
+            if (is(entry))
+                return true;
+        }
+        return false;
+    }
+    bool endsWith(const char *tail) const
+    {
+        const int size = int(std::strlen(tail));
+        return size <= m_size && std::memcmp(m_text + m_size - size, tail, size_t(size)) == 0;
+    }
+    bool contains(const char *part) const
+    {
+        const int size = int(std::strlen(part));
+        for (int i = 0; i + size <= m_size; ++i) {
+            if (std::memcmp(m_text + i, part, size_t(size)) == 0)
+                return true;
+        }
+        return false;
+    }
+    bool isNumber() const
+    {
+        for (int i = 0; i < m_size; ++i) {
+            if (m_text[i] < '0' || m_text[i] > '9')
+                return false;
+        }
+        return m_size > 0;
+    }
+    // Without the digits at its end ("token2"), unless it is all digits.
+    Word withoutNumber() const
+    {
+        int size = m_size;
+        while (size > 1 && m_text[size - 1] >= '0' && m_text[size - 1] <= '9')
+            --size;
+        return Word(m_text, size);
+    }
+
+private:
+    const char *m_text = "";
+    int m_size = 0;
+};
+
+bool holdsPassword(const Word &word)
+{
+    return word.contains("password") || word.contains("passwd");
 }
+
+// Owners of a key that is a secret: "api_key", "private key", "ssh_key" (a table's "key" is none).
+bool ownsSecretKey(const Word &word)
+{
+    return word.isOneOf({"api", "private", "secret", "access", "client", "signing", "encryption", "master", "ssh",
+                         "auth", "app", "aes", "hmac", "shared", "session"});
+}
+
+// Words that alone name a secret.
+bool isSecretWord(const Word &word)
+{
+    return holdsPassword(word)
+           || word.isOneOf({"passphrase", "passcode", "pwd", "secret", "authorization", "cookie", "credential", "apikey",
+                            "privatekey", "secretkey", "sshkey", "jwt"})
+           || word.endsWith("sessionid") || word.endsWith("sessid");
+}
+
+bool isSecretPlural(const Word &word)
+{
+    return word.isOneOf({"passwords", "passphrases", "passcodes", "secrets", "cookies", "credentials", "apikeys",
+                         "privatekeys", "jwts"});
+}
+
+// A word in front that makes a name speak of a secret ("password_confirm", "secret_answer").
+bool isSecretStem(const Word &word)
+{
+    return holdsPassword(word) || word.isOneOf({"secret", "passphrase", "passcode"});
+}
+
+// Words after a secret's name that still name its value, in some form or copy of it.
+bool namesValue(const Word &word)
+{
+    return word.isOneOf({"value", "values", "string", "str", "data", "text", "b64", "base64", "hex", "pem", "der",
+                         "raw", "enc", "encrypted", "hash", "digest", "plain", "plaintext", "confirm", "confirmation",
+                         "again", "repeat", "repeated", "new", "old", "current", "verify", "verification", "check",
+                         "input"});
+}
+
+// Words after a secret's name that speak about it: when it changed, what rules it follows,
+// which question guards it ("password_policy", "password_changed_at", "secret_question").
+bool speaksAbout(const Word &word)
+{
+    return word.isOneOf({"policy", "policies", "changed", "change", "at", "on", "date", "time", "timestamp",
+                         "question", "questions", "type", "kind", "format", "rule", "rules", "strength", "length",
+                         "len", "age", "expires", "expiry", "expiration", "expired", "required", "enabled",
+                         "disabled", "set", "reset", "updated", "created", "modified", "last", "min", "max",
+                         "count", "url", "uri", "link", "path", "file", "filename", "field", "label", "name",
+                         "status", "mode", "version", "level", "score", "valid", "validity", "lifetime", "ttl",
+                         "in", "manager", "prompt"});
+}
+
+// What a name says of its value: whether it names a secret, and whether a count or a flag
+// under it is none. The name's last word says what the value is: a password ("newPassword",
+// "user[password]"), a secret ("client_secret", not "secretary"), a token ("X-User-Token",
+// "csrftoken", not "token_type"), an API, SSH or private key, an authorization, a cookie, a
+// session id ("JSESSIONID"), credentials. A secret word further in front names a secret too
+// ("PasswordConfirm", "secret_answer") unless the words after it speak about the secret
+// ("password_policy") or the value is a count or a flag ("password_min_length": 8); a
+// token's or a key's name needs a word for its value after it ("token_value",
+// "private_key_pem"). A plural with a number counts ("tokens": 3). A number after the name
+// counts one of several ("token2", "password_2"). The project's "project_token" is the
+// project's id, no secret.
+class NameVerdict
+{
+public:
+    explicit NameVerdict(QStringView name)
+    {
+        if (name.size() > kMaxNameChecked)
+            return;
+        splitWords(name);
+        if (m_count == 0)
+            return;
+        judge();
+    }
+
+    // What a value of this kind under the name is.
+    Secrecy of(ValueKind kind) const
+    {
+        const bool countable = kind == ValueKind::Number || kind == ValueKind::Literal;
+        return countable && m_countable ? Secrecy::None : m_secrecy;
+    }
+    // Whether some value under the name is a secret.
+    bool secret() const { return m_secrecy != Secrecy::None; }
+    bool authorization() const { return m_authorization; }
+    bool cookie() const { return m_cookie; }
+    bool setCookie() const { return m_setCookie; }
+
+private:
+    static constexpr int kMaxWords = 24;
+
+    // The name's words in lower case: split at every character that is no letter or digit
+    // (percent escapes decoded first) and where a lower-case letter meets an upper-case one
+    // ("X-Api-Key", "api_key", "apiKey" and "APIKey" are all "api key").
+    void splitWords(QStringView name)
+    {
+        char original[kMaxNameChecked + 1];
+        int size = 0;
+        for (int i = 0; i < name.size(); ++i) {
+            ushort c = name.at(i).unicode();
+            if (isEscape(name, i)) {
+                c = ushort(hexValue(name.at(i + 1)) * 16 + hexValue(name.at(i + 2)));
+                i += 2;
+            }
+            // A letter of another alphabet is a letter of no secret's name.
+            original[size++] = c < 128 ? char(c) : 'x';
+        }
+        bool stem = false;
+        for (int i = 0; i < size; ++i)
+            m_lower[i] = original[i] >= 'A' && original[i] <= 'Z' ? char(original[i] - 'A' + 'a') : original[i];
+        m_lower[size] = 0;
+        for (const char *candidate : {"pass", "secret", "token", "pw", "jwt", "key", "authoriz", "cookie", "sess",
+                                      "credential"})
+            stem = stem || std::strstr(m_lower, candidate);
+        if (!stem)
+            return;
+        const auto isUpper = [&](int i) { return original[i] >= 'A' && original[i] <= 'Z'; };
+        const auto isLower = [&](int i) { return original[i] >= 'a' && original[i] <= 'z'; };
+        const auto isAlnum = [&](int i) {
+            return isUpper(i) || isLower(i) || (original[i] >= '0' && original[i] <= '9') || original[i] == 'x';
+        };
+        int start = -1;
+        for (int i = 0; i <= size; ++i) {
+            const bool inWord = i < size && isAlnum(i);
+            const bool startsWord = inWord && start >= 0 && isUpper(i)
+                                    && (isLower(i - 1) || (i + 1 < size && isLower(i + 1) && isUpper(i - 1)));
+            if (start >= 0 && (!inWord || startsWord)) {
+                if (m_count < kMaxWords)
+                    m_words[m_count++] = Word(m_lower + start, i - start);
+                start = -1;
+            }
+            if (inWord && start < 0)
+                start = i;
+        }
+    }
+
+    void judge()
+    {
+        int count = m_count;
+        if (count > 1 && m_words[count - 1].isNumber())
+            --count;
+        Word last = m_words[count - 1];
+        if (!namesValue(last))
+            last = last.withoutNumber();
+        m_authorization = last.is("authorization");
+        m_cookie = last.is("cookie");
+        for (int i = 0; i + 1 < count && m_cookie; ++i)
+            m_setCookie = m_setCookie || m_words[i].is("set");
+        if (count == 2 && m_words[0].is("project") && m_words[1].is("token"))
+            return;
+        const Word previous = count > 1 ? m_words[count - 2] : Word();
+
+        if (count == 1 && last.isOneOf({"token", "pass", "pw"}))
+            return decide(Secrecy::Ambiguous, false);
+        if (isSecretPlural(last))
+            return decide(Secrecy::Named, true);
+        if (isSecretWord(last) || last.isOneOf({"pass", "pw"}) || last.endsWith("token"))
+            return decide(Secrecy::Named, false);
+        if (last.endsWith("tokens"))
+            return decide(Secrecy::Named, true);
+        if ((last.is("key") || last.is("keys")) && ownsSecretKey(previous))
+            return decide(Secrecy::Named, last.is("keys"));
+        if (last.is("id") && previous.is("session"))
+            return decide(Secrecy::Named, false);
+
+        bool secretInFront = false;
+        bool tokenInFront = false;
+        for (int i = 0; i + 1 < count; ++i) {
+            const Word &word = m_words[i];
+            if (isSecretStem(word))
+                secretInFront = true;
+            else if (isSecretWord(word) || word.endsWith("token") || word.isOneOf({"pass", "pw"})
+                     || ((word.is("key") || word.is("keys")) && i > 0 && ownsSecretKey(m_words[i - 1])))
+                tokenInFront = true;
+        }
+        if ((secretInFront || tokenInFront) && namesValue(last))
+            return decide(Secrecy::Named, false);
+        if (secretInFront && !speaksAbout(last))
+            return decide(Secrecy::Named, true);
+    }
+
+    void decide(Secrecy secrecy, bool countable)
+    {
+        m_secrecy = secrecy;
+        m_countable = countable;
+    }
+
+    char m_lower[kMaxNameChecked + 1] = {};
+    Word m_words[kMaxWords];
+    int m_count = 0;
+    Secrecy m_secrecy = Secrecy::None;
+    bool m_countable = false;
+    bool m_authorization = false;
+    bool m_cookie = false;
+    bool m_setCookie = false;
+};
 
 // Whether a word of prose after a bare "token:" is one: letters and digits mixed, or long
 // and unbroken, or the start of a JSON web token.
@@ -332,7 +402,7 @@ QString percentEncoded(const QString &text)
 
 bool mayHoldSecret(const QString &text)
 {
-    // The stems cover every name secrecyOf() takes, and the starts of the other forms.
+    // The stems cover every name NameVerdict takes, and the starts of the other forms.
     static const QRegularExpression stem(
         QStringLiteral("pass|secret|token|pw|jwt|key|authoriz|cookie|sess|credential|%|:/|:\\\\/"),
         QRegularExpression::CaseInsensitiveOption);
@@ -645,7 +715,8 @@ private:
     {
         // The name is looked at before the value is measured: a value that is no secret is
         // gone through once, by the main pass, however deep it nests.
-        if (secrecyOf(name, ValueKind::Text) == Secrecy::None)
+        const NameVerdict verdict(name);
+        if (!verdict.secret())
             return from;
         int start = from;
         while (start < m_size && isSpace(m_text.at(start)))
@@ -670,7 +741,7 @@ private:
         ValueKind kind = text ? ValueKind::Text : compound ? ValueKind::Compound : ValueKind::Number;
         if (word)
             kind = kindOfWord(view(start, wordEnd));
-        if (secrecyOf(name, kind) == Secrecy::None || (word && kind != ValueKind::Text))
+        if (verdict.of(kind) == Secrecy::None || (word && kind != ValueKind::Text))
             return from;
         const int quoteLevel = valueQuote == QLatin1Char('"') ? level : 0;
         int end = -1;
@@ -711,7 +782,8 @@ private:
     // whose name is no secret is left to the main pass, which finds the pairs inside it.
     int debugPair(QStringView name, int from, bool quotedName)
     {
-        if (secrecyOf(name, ValueKind::Text) == Secrecy::None)
+        const NameVerdict verdict(name);
+        if (!verdict.secret())
             return from;
         int start = skipBlanks(from);
         static const QLatin1String variant("QVariant(");
@@ -726,7 +798,7 @@ private:
         }
         if (at(start) == QLatin1Char('"')) {
             const int close = stringClose(start + 1, 0);
-            if (close > start + 1 && secrecyOf(name, ValueKind::Text) != Secrecy::None) {
+            if (close > start + 1) {
                 mask(start + 1, close);
                 return pastClose(close, 0);
             }
@@ -737,8 +809,6 @@ private:
         while (type < m_size && (isLetter(m_text.at(type)) || isDigit(m_text.at(type)) || m_text.at(type) == QLatin1Char(':')))
             ++type;
         if (type > start && at(type) == QLatin1Char('(')) {
-            if (secrecyOf(name, ValueKind::Compound) == Secrecy::None)
-                return from;
             const int end = parenthesesEnd(type);
             mask(start, end);
             return end;
@@ -746,13 +816,11 @@ private:
         int end = start;
         while (end < m_size && !isLineEnd(m_text.at(end)) && !closesDebugValue(end))
             ++end;
-        const Secrecy secrecy = secrecyOf(name, kindOfWord(view(start, end)));
+        const Secrecy secrecy = verdict.of(kindOfWord(view(start, end)));
         if (end == start || secrecy == Secrecy::None
             || (secrecy == Secrecy::Ambiguous && !quotedName && !looksSecret(view(start, end))))
             return end;
-        QString last;
-        secrecyOf(name, ValueKind::Text, &last);
-        mask(last == QLatin1String("authorization") ? afterScheme(start) : start, end);
+        mask(verdict.authorization() ? afterScheme(start) : start, end);
         return end;
     }
 
@@ -811,7 +879,8 @@ private:
         if (afterColon - 1 == nameEnd && at(afterColon) == QLatin1Char('/'))
             return nameEnd;
         // The name first: a value under a name that is no secret's is left to the main pass.
-        if (secrecyOf(name, ValueKind::Text) == Secrecy::None)
+        const NameVerdict verdict(name);
+        if (!verdict.secret())
             return nameEnd;
         const bool ownLine = blankLineBefore(pos);
         if (start == m_size || isLineEnd(m_text.at(start)))
@@ -821,12 +890,11 @@ private:
         while (wordEnd < m_size && wordEnd - start < kMaxWordLooked && !isSpace(m_text.at(wordEnd))
                && !isOneOf(m_text.at(wordEnd), kWordEnds))
             ++wordEnd;
-        QString last;
-        const Secrecy secrecy = secrecyOf(name, kindOfWord(view(start, wordEnd)), &last);
+        const Secrecy secrecy = verdict.of(kindOfWord(view(start, wordEnd)));
         if (secrecy == Secrecy::None)
             return nameEnd;
-        if (last == QLatin1String("cookie"))
-            return cookies(start, wordsOf(name).contains(QLatin1String("set")));
+        if (verdict.cookie())
+            return cookies(start, verdict.setCookie());
         // A count is no secret under a bare word ("pass: 12 of 12").
         if (secrecy == Secrecy::Ambiguous
             && (kindOfWord(view(start, wordEnd)) != ValueKind::Text || (!ownLine && !looksSecret(view(start, wordEnd)))))
@@ -835,7 +903,7 @@ private:
             return qMax(nameEnd, indentedBlock(pos - m_lineStart, lineEnd(start)));
         if (quotedValueAt(start))
             return maskQuotedValue(start);
-        const bool authorization = last == QLatin1String("authorization");
+        const bool authorization = verdict.authorization();
         const int valueStart = authorization ? afterScheme(start) : start;
         // An authorization is a scheme and its credentials or a token alone; more words
         // without a scheme are a message about one ("Authorization: success is false...").
@@ -961,7 +1029,8 @@ private:
     {
         // A value under a name that is no secret's is left to the main pass: it may hold an
         // address with a password, or percent-encoded fields.
-        if (secrecyOf(name, ValueKind::Text) == Secrecy::None)
+        const NameVerdict verdict(name);
+        if (!verdict.secret())
             return start;
         const bool ownLine = !option && blankLineBefore(pos) && m_text.at(start - 1) != QLatin1Char('=');
         if (quotedValueAt(start))
@@ -973,7 +1042,7 @@ private:
             while (end > start && isBlank(m_text.at(end - 1)))
                 --end;
         }
-        const Secrecy secrecy = secrecyOf(name, kindOfWord(view(start, end)));
+        const Secrecy secrecy = verdict.of(kindOfWord(view(start, end)));
         // A count, a flag, or prose after an option: gone through once, here.
         if (secrecy == Secrecy::None || (option && secrecy == Secrecy::Ambiguous && !looksSecret(view(start, end))))
             return end;
@@ -1001,13 +1070,11 @@ private:
     // The value of an option given as the next word.
     int optionValue(QStringView name, int start, int nameEnd)
     {
-        if (quotedValueAt(start)) {
-            if (secrecyOf(name, ValueKind::Text) != Secrecy::None)
-                return maskQuotedValue(start);
-            return nameEnd;
-        }
         if (at(start) == QLatin1Char('-'))
             return nameEnd;
+        const NameVerdict verdict(name);
+        if (quotedValueAt(start))
+            return verdict.secret() ? maskQuotedValue(start) : nameEnd;
         int end = start;
         while (end < m_size && !isSpace(m_text.at(end)))
             ++end;
@@ -1020,7 +1087,7 @@ private:
             mask(start + colon + 1, end);
             return end;
         }
-        const Secrecy secrecy = secrecyOf(name, kindOfWord(value));
+        const Secrecy secrecy = verdict.of(kindOfWord(value));
         if (secrecy == Secrecy::None || (secrecy == Secrecy::Ambiguous && !looksSecret(value)))
             return nameEnd;
         // A short word of letters after an option in prose ("use --token to ...") is prose.
@@ -1081,8 +1148,7 @@ private:
         int end = pos + 1;
         while (end < m_size && isNameChar(m_text.at(end)))
             ++end;
-        const QStringView name = view(pos + 1, end);
-        if (secrecyOf(name, ValueKind::Text) == Secrecy::None)
+        if (!NameVerdict(view(pos + 1, end)).secret())
             return pos + 1;
         // Attributes up to the tag's end, on its line.
         int close = end;
