@@ -7,7 +7,6 @@
 
 #include "network/apibase.h"
 
-#include <QRegularExpression>
 #include <QStringView>
 #include <QVector>
 
@@ -400,13 +399,70 @@ QString percentEncoded(const QString &text)
     return encoded;
 }
 
+// Whether the text at pos starts with the stem (in lower case), in any letter case.
+bool stemAt(const ushort *text, int size, int pos, const char *stem)
+{
+    for (int i = 0; stem[i]; ++i) {
+        if (pos + i >= size)
+            return false;
+        const ushort c = text[pos + i];
+        const ushort lower = c >= 'A' && c <= 'Z' ? ushort(c + ('a' - 'A')) : c;
+        if (lower != ushort(stem[i]))
+            return false;
+    }
+    return true;
+}
+
+// Whether the text holds a stem of a secret's name or the start of another form the masking
+// reads: most texts (a large answer, a log line) hold none and are handed back at once. The
+// stems cover every name NameVerdict takes.
 bool mayHoldSecret(const QString &text)
 {
-    // The stems cover every name NameVerdict takes, and the starts of the other forms.
-    static const QRegularExpression stem(
-        QStringLiteral("pass|secret|token|pw|jwt|key|authoriz|cookie|sess|credential|%|:/|:\\\\/"),
-        QRegularExpression::CaseInsensitiveOption);
-    return stem.match(text).hasMatch();
+    const ushort *chars = text.utf16();
+    const int size = text.size();
+    for (int pos = 0; pos < size; ++pos) {
+        switch (chars[pos] | 0x20) {
+        case 'p':
+            if (stemAt(chars, size, pos, "pass") || stemAt(chars, size, pos, "pw"))
+                return true;
+            break;
+        case 's':
+            if (stemAt(chars, size, pos, "secret") || stemAt(chars, size, pos, "sess"))
+                return true;
+            break;
+        case 't':
+            if (stemAt(chars, size, pos, "token"))
+                return true;
+            break;
+        case 'j':
+            if (stemAt(chars, size, pos, "jwt"))
+                return true;
+            break;
+        case 'k':
+            if (stemAt(chars, size, pos, "key"))
+                return true;
+            break;
+        case 'a':
+            if (stemAt(chars, size, pos, "authoriz"))
+                return true;
+            break;
+        case 'c':
+            if (stemAt(chars, size, pos, "cookie") || stemAt(chars, size, pos, "credential"))
+                return true;
+            break;
+        case '%' | 0x20:
+            if (chars[pos] == '%')
+                return true;
+            break;
+        case ':' | 0x20:
+            if (chars[pos] == ':' && (stemAt(chars, size, pos, ":/") || stemAt(chars, size, pos, ":\\/")))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 // The text with its secrets masked, built in one pass: every look ahead either ends where
