@@ -25,8 +25,8 @@ constexpr int kMaxDecodeDepth = 2;
 // names that only speak of one ("tokens": 3, "password_min_length": 8).
 enum class ValueKind { Text, Number, Literal, Compound };
 
-// How surely a name names a secret. A short bare word ("token", "pass", "pw") is also a word
-// of prose ("Refresh user token: success is false", "tests pass: 12"): where the text gives
+// How surely a name names a secret. A short bare word ("token", "pass", "pw", "session") is
+// also a word of prose ("Refresh user token: success is false", "tests pass: 12"): where the text gives
 // it no structure (a field inside a line of prose) its value counts only when it looks like
 // a secret.
 enum class Secrecy { None, Ambiguous, Named };
@@ -323,7 +323,7 @@ private:
             return;
         const Word previous = count > 1 ? m_words[count - 2] : Word();
 
-        if (count == 1 && last.isOneOf({"token", "pass", "pw"}))
+        if (count == 1 && last.isOneOf({"token", "pass", "pw", "session"}))
             return decide(Secrecy::Ambiguous, false);
         if (isSecretPlural(last))
             return decide(Secrecy::Named, true);

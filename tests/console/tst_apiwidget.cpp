@@ -163,6 +163,18 @@ private slots:
         QVERIFY(request->view()->window()->grab().save(folder.filePath(QStringLiteral("api_history.png"))));
         request->hidePopup();
 
+        // An answer that is no JSON: the pane says so and shows it, masked.
+        SimFault page = SimFault::withStatus(QStringLiteral("GET"), QStringLiteral("api/zones/"), 200);
+        page.body = "<html>\n<body>\n<h1>Proxy log-in</h1>\n<p>session=Qx81 token=T0K3N42</p>\n</body>\n</html>\n";
+        sim.server().addFault(page);
+        request->setEditText(QStringLiteral("api/zones/"));
+        QTest::mouseClick(child<QPushButton>(api, "button_send"), Qt::LeftButton);
+        QVERIFY(result->toPlainText().contains(QStringLiteral("The answer is not JSON")));
+        QVERIFY(!result->toPlainText().contains(QStringLiteral("T0K3N42")));
+        QCoreApplication::processEvents();
+        QVERIFY(window.grab().save(folder.filePath(QStringLiteral("api_console_not_json.png"))));
+        sim.server().clearFaults();
+
         ApiEndPointsDialog catalogue(api);
         QImage shot;
         whenShown(&catalogue, [&] {
@@ -837,6 +849,7 @@ void TestApiWidget::screenshots()
     QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_console.png"))).isNull());
     QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_catalogue.png"))).isNull());
     QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_history.png"))).isNull());
+    QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_console_not_json.png"))).isNull());
 }
 
 namespace {

@@ -312,6 +312,8 @@ private slots:
                                          << "{\"token_value\":\"***\",\"token_type\":\"bearer\"}";
         QTest::newRow("session cookies of Java and PHP")
             << "Cookie: JSESSIONID=ABC123; PHPSESSID=def456" << "Cookie: JSESSIONID=***; PHPSESSID=***";
+        QTest::newRow("a session in a query and a page")
+            << "api/x/?session=Qx81a&page=2 <p>session=Qx81b</p>" << "api/x/?session=***&page=2 <p>session=***</p>";
         QTest::newRow("a session cookie in prose")
             << "got JSESSIONID=ABC123; Path=/ from h" << "got JSESSIONID=***; Path=/ from h";
         QTest::newRow("a printed cookie")
@@ -363,6 +365,7 @@ private slots:
         QTest::newRow("a log-in without a token") << "Authorization: the server gave no access token...";
         QTest::newRow("a log-in's answer") << "Authorization: {\n    \"success\": true\n}";
         QTest::newRow("a token refresh that failed") << "Refresh user token: token is empty";
+        QTest::newRow("a session in prose") << "The session: ended by the server; session 3 of 5";
     }
 
     void ordinaryWordsStay()
