@@ -21,7 +21,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextCodec>
 #include <QToolButton>
 #include <QtTest>
@@ -76,44 +76,52 @@ T *child(QWidget *wizard, const char *name)
     return found;
 }
 
-QStringList headerTexts(QTableWidget *table, Qt::Orientation orientation)
+QStringList headerTexts(QTableView *table, Qt::Orientation orientation)
 {
     QStringList texts;
-    const int count = orientation == Qt::Horizontal ? table->columnCount() : table->rowCount();
+    QAbstractItemModel *model = table->model();
+    const int count = orientation == Qt::Horizontal ? model->columnCount() : model->rowCount();
     for (int section = 0; section < count; ++section)
-        texts.append(table->model()->headerData(section, orientation).toString());
+        texts.append(model->headerData(section, orientation).toString());
     return texts;
 }
 
-QStringList rowTexts(QTableWidget *table, int row)
+// The texts of a row; "(none)" where the row has no cell.
+QStringList rowTexts(QTableView *table, int row)
 {
     QStringList texts;
-    for (int column = 0; column < table->columnCount(); ++column) {
-        const QTableWidgetItem *item = table->item(row, column);
-        texts.append(item ? item->text() : QStringLiteral("(none)"));
+    QAbstractItemModel *model = table->model();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QVariant text = model->index(row, column).data();
+        texts.append(text.isValid() ? text.toString() : QStringLiteral("(none)"));
     }
     return texts;
 }
 
-QList<QStringList> tableRows(QTableWidget *table)
+QList<QStringList> tableRows(QTableView *table)
 {
     QList<QStringList> rows;
-    for (int row = 0; row < table->rowCount(); ++row)
+    for (int row = 0; row < table->model()->rowCount(); ++row)
         rows.append(rowTexts(table, row));
     return rows;
 }
 
-// Assigns the field (empty name: none) to a column of page 1, as the editor does.
-void assign(QTableWidget *table, int column, const QString &name, const QString &display)
+int rowCount(QTableView *table)
 {
-    QTableWidgetItem *item = table->item(0, column);
-    item->setData(Qt::UserRole, name);
-    item->setData(Qt::EditRole, display);
+    return table->model()->rowCount();
 }
 
-QColor foreground(QTableWidget *table, int row, int column)
+// Assigns the field (empty name: none) to a column of page 1, as the editor does.
+void assign(QTableView *table, int column, const QString &name, const QString &display)
 {
-    return table->item(row, column)->foreground().color();
+    const QModelIndex cell = table->model()->index(0, column);
+    table->model()->setData(cell, name, Qt::UserRole);
+    table->model()->setData(cell, display, Qt::EditRole);
+}
+
+QColor foreground(QTableView *table, int row, int column)
+{
+    return qvariant_cast<QBrush>(table->model()->index(row, column).data(Qt::ForegroundRole)).color();
 }
 
 // Whether the wizard has read its file and filled its page's table (it does so behind the
@@ -137,7 +145,7 @@ struct Wizard
             qWarning("the wizard did not settle");
     }
 
-    QTableWidget *table(const char *name) { return child<QTableWidget>(&wizard, name); }
+    QTableView *table(const char *name) { return child<QTableView>(&wizard, name); }
     QCheckBox *header() { return child<QCheckBox>(&wizard, "checkbox_header"); }
 
     TransferCSV wizard;
@@ -202,7 +210,7 @@ private slots:
             source = wizard.grab().toImage();
             wizard.next();
             QVERIFY(settled(wizard));
-            assign(child<QTableWidget>(&wizard, "table_assign"), 1, "name", "Name");
+            assign(child<QTableView>(&wizard, "table_assign"), 1, "name", "Name");
             QCoreApplication::processEvents();
             assignment = wizard.grab().toImage();
             wizard.reject();
@@ -211,8 +219,9 @@ private slots:
         QVERIFY(source.save(folder.filePath(QStringLiteral("csv_wizard_source.png"))));
         QVERIFY(assignment.save(folder.filePath(QStringLiteral("csv_wizard_assign.png"))));
         // The two columns marked as one field show red text in their data cells.
-        auto *table = child<QTableWidget>(&wizard, "table_assign");
-        const QRect cells = table->visualItemRect(table->item(2, 1)).translated(table->viewport()->mapTo(&wizard, QPoint()));
+        auto *table = child<QTableView>(&wizard, "table_assign");
+        const QRect cells =
+                table->visualRect(table->model()->index(2, 1)).translated(table->viewport()->mapTo(&wizard, QPoint()));
         QVERIFY(pixelShare(assignment, cells, [](const QColor &c) { return c.red() > 150 && c.green() < 90; }) > 0.005);
     }
 };
@@ -256,8 +265,8 @@ private slots:
         TransferCSV wizard(nullptr, anchorFields(), QString());
         QStringList titles;
         QCheckBox *header = child<QCheckBox>(&wizard, "checkbox_header");
-        QTableWidget *source = child<QTableWidget>(&wizard, "table_source");
-        QTableWidget *assignTable = child<QTableWidget>(&wizard, "table_assign");
+        QTableView *source = child<QTableView>(&wizard, "table_source");
+        QTableView *assignTable = child<QTableView>(&wizard, "table_assign");
         bool headerAtStart = false;
         QStringList sourceHeader;
         int sourceRows = 0;
@@ -271,7 +280,7 @@ private slots:
             child<QComboBox>(&wizard, "input_delimeter")->setCurrentText(QStringLiteral(";"));
             QVERIFY(settled(wizard));
             sourceHeader = headerTexts(source, Qt::Horizontal);
-            sourceRows = source->rowCount();
+            sourceRows = rowCount(source);
             wizard.next();
             QVERIFY(settled(wizard));
             titles << wizard.windowTitle();
@@ -313,7 +322,7 @@ private slots:
         Wizard w(hallFixture(), anchorFields(), ";");
         w.wizard.next();
         QVERIFY(settled(w.wizard));
-        QTableWidget *table = w.table("table_assign");
+        QTableView *table = w.table("table_assign");
         assign(table, 1, "name", "Name");
         for (int column : {0, 1}) {
             QCOMPARE(foreground(table, 0, column), QColor(Qt::darkRed));
@@ -360,8 +369,8 @@ private slots:
         QCOMPARE(combo->currentText(), QStringLiteral("Name"));
         combo->setCurrentIndex(0);
         table->itemDelegateForRow(0)->setModelData(combo, table->model(), cell);
-        QCOMPARE(table->item(0, 0)->text(), QString());
-        QCOMPARE(table->item(0, 0)->data(Qt::UserRole).toString(), QString());
+        QCOMPARE(cell.data().toString(), QString());
+        QCOMPARE(cell.data(Qt::UserRole).toString(), QString());
         delete editor;
     }
 
@@ -432,11 +441,12 @@ private slots:
                  {field("x", "X", "X", false), field("y", "Y", "Y", false)});
         w.wizard.next();
         QVERIFY(settled(w.wizard));
-        QTableWidget *table = w.table("table_assign");
+        QTableView *table = w.table("table_assign");
         table->sortByColumn(0, Qt::SortOrder(order));
+        QVERIFY(settled(w.wizard));
         QStringList column;
-        for (int row = 0; row < table->rowCount(); ++row)
-            column << table->item(row, 0)->text();
+        for (int row = 0; row < rowCount(table); ++row)
+            column << table->model()->index(row, 0).data().toString();
         QCOMPARE(column, firstColumn);
         w.wizard.next();
         QVERIFY(settled(w.wizard));
@@ -542,7 +552,7 @@ private slots:
         mended.close();
         child<QComboBox>(&w.wizard, "input_comments")->setCurrentText(QStringLiteral("#"));
         QVERIFY(settled(w.wizard));
-        QCOMPARE(w.table("table_source")->rowCount(), 4);
+        QCOMPARE(rowCount(w.table("table_source")), 4);
         QVERIFY(problem->isHidden());
     }
 
@@ -564,20 +574,22 @@ private slots:
         QCOMPARE(rows.at(0).value("name").toString(), QStringLiteral("Multi\nline"));
         QCOMPARE(rows.at(0).value("loc_x").toString(), QStringLiteral("14000"));
         QCOMPARE(rows.at(1).value("name").toString(), QStringLiteral("Hall B"));
-        QCOMPARE(w.table("table_result")->rowCount(), 2);
+        QCOMPARE(rowCount(w.table("table_result")), 2);
     }
 
-    // Columns fit their contents as if each cell were measured, on both pages, also when a
-    // text repeats, after a change of font and for a new file.
+    // Columns fit their contents as if each cell were measured, up to half the wizard's
+    // width, on both pages, also when a text repeats, after a change of font and for a new
+    // file.
     void columnsFitTheirContents()
     {
-        const auto fits = [](QTableWidget *table) {
+        const auto fits = [](QTableView *table) {
             QHeaderView *header = table->horizontalHeader();
-            for (int column = 0; column < table->columnCount(); ++column) {
-                const int hint = qBound(header->minimumSectionSize(),
-                                        std::max(static_cast<QAbstractItemView *>(table)->sizeHintForColumn(column),
-                                                 header->sectionSizeHint(column)),
-                                        header->maximumSectionSize());
+            for (int column = 0; column < table->model()->columnCount(); ++column) {
+                int hint = qBound(header->minimumSectionSize(),
+                                  std::max(static_cast<QAbstractItemView *>(table)->sizeHintForColumn(column),
+                                           header->sectionSizeHint(column)),
+                                  header->maximumSectionSize());
+                hint = std::min(hint, std::max(header->sectionSizeHint(column), table->window()->width() / 2));
                 if (table->columnWidth(column) != hint) {
                     qWarning("column %d is %d wide, its contents need %d", column, table->columnWidth(column), hint);
                     return false;
@@ -619,35 +631,13 @@ private slots:
         QVERIFY(fits(w.table("table_source")));
     }
 
-    // A cell made with its text takes a text set later, an empty one included, and keeps
-    // it in a copy; sorting reads the texts set.
-    void cellTextsSetLater()
-    {
-        Wizard w(writeFixture("cells.csv", "Name,X\nA,1\nB,2\n"));
-        QTableWidget *source = w.table("table_source");
-        QTableWidgetItem *cell = source->item(0, 0);
-        int changes = 0;
-        connect(source, &QTableWidget::itemChanged, this, [&changes] { ++changes; });
-        cell->setText(QStringLiteral("A"));
-        QCOMPARE(changes, 0);
-        cell->setText(QStringLiteral("Z"));
-        QCOMPARE(changes, 1);
-        source->sortByColumn(0, Qt::AscendingOrder);
-        QCOMPARE(tableRows(source), (QList<QStringList>{{"B", "2"}, {"Z", "1"}}));
-        std::unique_ptr<QTableWidgetItem> copy(source->item(1, 1)->clone());
-        QCOMPARE(copy->text(), QStringLiteral("1"));
-        source->item(1, 1)->setData(Qt::DisplayRole, QVariant());
-        QCOMPARE(source->item(1, 1)->text(), QString());
-        QVERIFY(!source->item(1, 1)->data(Qt::DisplayRole).isValid());
-    }
-
     // Changing the delimiter, the comment prefix or the header splits the lines read before,
     // unless the file changed since: then it is read anew, even at the same size.
     void resplitFollowsTheFile()
     {
         const QString path = writeFixture("changing.csv", "Name,X\nA,1\n");
         Wizard w(path);
-        QTableWidget *source = w.table("table_source");
+        QTableView *source = w.table("table_source");
         QComboBox *delimiter = child<QComboBox>(&w.wizard, "input_delimeter");
         QCOMPARE(tableRows(source), (QList<QStringList>{{"A", "1"}}));
 
@@ -718,7 +708,7 @@ private slots:
         int columns = -1;
         whenShown(&wizard, [&] {
             QVERIFY(settled(wizard));
-            columns = child<QTableWidget>(&wizard, "table_source")->columnCount();
+            columns = child<QTableView>(&wizard, "table_source")->model()->columnCount();
             wizard.next();
             QVERIFY(settled(wizard));
             wizard.next();
@@ -768,7 +758,7 @@ private slots:
         QVERIFY(settled(wizard));
         QTRY_VERIFY(!RunningJobs::isAnyRunning());
         QVERIFY(progress->isHidden());
-        QCOMPARE(child<QTableWidget>(&wizard, "table_source")->rowCount(), 0);
+        QCOMPARE(rowCount(child<QTableView>(&wizard, "table_source")), 0);
         QLabel *problem = child<QLabel>(&wizard, "label_source_problem");
         QVERIFY(!problem->isHidden());
         QVERIFY2(problem->text().contains(QStringLiteral("was stopped")), qPrintable(problem->text()));
