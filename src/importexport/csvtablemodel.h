@@ -51,6 +51,8 @@ public:
     // The field a column shows, -1 for none.
     int fieldAt(int column) const { return m_fields.value(column, -1); }
     bool isSorting() const;
+    // Stops a sort under way: the rows stay as they stand.
+    void stopSorting();
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -73,7 +75,6 @@ protected:
 
 private:
     class Sorting;
-    void stopSorting();
     void onSorted(const std::shared_ptr<Sorting> &sorting);
 
     std::shared_ptr<const CsvTable> m_table;

@@ -146,6 +146,10 @@ TransferCSV::TransferCSV(QWidget *parent, const QList<QHash<QString, QVariant>> 
     // A cancelled wizard hands over nothing, whichever page it was left on.
     connect(this, &QDialog::rejected, this, [this] {
         stopSlices();
+        for (CsvTableModel *model : {m_sourceModel, static_cast<CsvTableModel *>(m_assignModel), m_resultModel})
+            model->stopSorting();
+        if (m_reader)
+            m_reader->requestStop();
         dropRows();
         m_resultRecords.reset();
         updateBusy();

@@ -1,5 +1,7 @@
 #include "importexport/transfercsv.h"
 #include "common/runningjobs.h"
+#include "importexport/csvtable.h"
+#include "importexport/csvtablemodel.h"
 #include "importexport/modelreport.h"
 #include "support/capturedlog.h"
 #include "support/dialogdriver.h"
@@ -65,6 +67,18 @@ QString hallFixture()
                                      "Hall A;aabbccddeeff;bridge;1200;300;2500\r\n"
                                      "Hall B;;ANCHOR;0;0;0\r\n"
                                      "Hall C;112233445566;4;;;\r\n");
+}
+
+// Anchors as a long export lists them: a header and rows of six short fields.
+QString shortRowsFixture(int rows)
+{
+    QByteArray bytes("Name,HW MAC,Type,X,Y,Z\n");
+    bytes.reserve(rows * 48);
+    for (int row = 0; row < rows; ++row) {
+        bytes += "Anchor " + QByteArray::number(row) + ",AABB" + QByteArray::number(row, 16).rightJustified(8, '0')
+                 + ",ANCHOR," + QByteArray::number(row * 10) + ",300,2500\n";
+    }
+    return writeFixture("short-rows.csv", bytes);
 }
 
 template <class T>
@@ -809,6 +823,116 @@ private slots:
         });
         QCOMPARE(wizard.exec(), 0);
         QVERIFY(wizard.getRows().isEmpty());
+    }
+
+    // A file of many short rows shows every row on each page, the pages reading one copy of
+    // the file, and Finish hands each row over.
+    void manyShortRows()
+    {
+        const int rows = 100000;
+        ScriptedPrompts prompts;
+        prompts.answerOpenFile(shortRowsFixture(rows));
+        TransferCSV wizard(nullptr, anchorFields(), QString());
+        QList<int> shown;
+        QList<QStringList> lastRows;
+        QList<const CsvTable *> tables;
+        whenShown(&wizard, [&] {
+            for (const char *name : {"table_source", "table_assign", "table_result"}) {
+                QVERIFY(settled(wizard));
+                QTableView *table = child<QTableView>(&wizard, name);
+                shown.append(rowCount(table));
+                lastRows.append(rowTexts(table, rowCount(table) - 1));
+                tables.append(static_cast<CsvTableModel *>(table->model())->table().get());
+                if (wizard.currentId() < 2)
+                    wizard.next();
+            }
+            wizard.button(QWizard::FinishButton)->click();
+            // The rows are gathered first, the window answering.
+            QVERIFY(wizard.isBusy());
+        });
+        QCOMPARE(wizard.exec(), 1);
+        QCOMPARE(shown, (QList<int>{rows, rows + 2, rows}));
+        const QStringList last{"Anchor 99999", "AABB0001869f", "ANCHOR", "999990", "300", "2500"};
+        QCOMPARE(lastRows, (QList<QStringList>{last, last, last}));
+        QVERIFY(tables.first());
+        QCOMPARE(tables.at(1), tables.first());
+        QCOMPARE(tables.at(2), tables.first());
+        const QList<Field> imported = wizard.getRows();
+        QCOMPARE(imported.size(), rows);
+        QCOMPARE(imported.first().value("name").toString(), QStringLiteral("Anchor 0"));
+        QCOMPARE(imported.last(), (Field{{"name", "Anchor 99999"}, {"mac_address", "AABB0001869f"}, {"type", "ANCHOR"},
+                                         {"loc_x", "999990"}, {"loc_y", "300"}, {"loc_z", "2500"}}));
+    }
+
+    // Cancel on any page, while the file is sorted or while the rows are gathered for Finish,
+    // closes the wizard at once and hands nothing over.
+    void cancelledAtEachPage_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("busy"); // cancelled with the page's work under way
+        QTest::newRow("data preview") << 0 << false;
+        QTest::newRow("data preview, sorting") << 0 << true;
+        QTest::newRow("column selection") << 1 << false;
+        QTest::newRow("column selection, sorting") << 1 << true;
+        QTest::newRow("preview result") << 2 << false;
+        QTest::newRow("rows gathered for Finish") << 2 << true;
+    }
+
+    void cancelledAtEachPage()
+    {
+        QFETCH(int, page);
+        QFETCH(bool, busy);
+        ScriptedPrompts prompts;
+        prompts.answerOpenFile(shortRowsFixture(100000));
+        auto wizard = std::make_unique<TransferCSV>(nullptr, anchorFields(), QString());
+        bool wasBusy = false;
+        whenShown(wizard.get(), [&] {
+            QVERIFY(settled(*wizard));
+            while (wizard->currentId() < page) {
+                wizard->next();
+                QVERIFY(settled(*wizard));
+            }
+            if (busy && page == 2)
+                wizard->button(QWizard::FinishButton)->click();
+            else if (busy)
+                child<QTableView>(wizard.get(), page == 0 ? "table_source" : "table_assign")->sortByColumn(0, Qt::DescendingOrder);
+            wasBusy = wizard->isBusy();
+            wizard->button(QWizard::CancelButton)->click();
+        });
+        QCOMPARE(wizard->exec(), 0);
+        QCOMPARE(wasBusy, busy);
+        QVERIFY(wizard->getRows().isEmpty());
+        QVERIFY(!wizard->isBusy());
+        wizard.reset();
+        QVERIFY(!RunningJobs::isAnyRunning());
+    }
+
+    // A cell of 900,000 characters fits its column to half the wizard, the column's title
+    // whole and in view, on each page.
+    void longCellKeepsItsTitleInView()
+    {
+        QByteArray bytes("Name,Type,X\n");
+        bytes += "Tag " + QByteArray(900000, 'n') + ",NAV,1\nTag 2,NAV,2\n";
+        ScriptedPrompts prompts;
+        prompts.answerOpenFile(writeFixture("long-cell.csv", bytes));
+        TransferCSV wizard(nullptr, anchorFields(), QString());
+        QStringList failures;
+        whenShown(&wizard, [&] {
+            for (const char *name : {"table_source", "table_assign", "table_result"}) {
+                QVERIFY(settled(wizard));
+                QTableView *table = child<QTableView>(&wizard, name);
+                QHeaderView *header = table->horizontalHeader();
+                const int width = header->sectionSize(0);
+                if (width > wizard.width() / 2 || width < header->sectionSizeHint(0)
+                    || header->sectionViewportPosition(0) + width > table->viewport()->width())
+                    failures.append(QStringLiteral("%1: the first column is %2 wide").arg(name).arg(width));
+                if (wizard.currentId() < 2)
+                    wizard.next();
+            }
+            wizard.reject();
+        });
+        QCOMPARE(wizard.exec(), 0);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
     }
 
     void screenshots()
