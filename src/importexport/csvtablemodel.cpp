@@ -46,11 +46,10 @@ CsvTableModel::CsvTableModel(QObject *parent)
 CsvTableModel::~CsvTableModel()
 {
     stopSorting();
-    for (const QPointer<QThread> &sorter : qAsConst(m_sorters)) {
-        if (sorter) {
-            sorter->wait();
-            delete sorter.data();
-        }
+    // A sort stopped runs out within moments.
+    for (Sorter &sorter : m_sorters) {
+        sorter.thread->wait();
+        delete sorter.thread;
     }
 }
 
@@ -180,13 +179,28 @@ void CsvTableModel::sort(int column, Qt::SortOrder order)
         sorting->order = m_order;
     }
     m_sorting = sorting;
-    QThread *sorter = QThread::create([sorting] { sorting->run(); });
-    connect(sorter, &QThread::finished, this, [this, sorting] { onSorted(sorting); });
-    connect(sorter, &QThread::finished, sorter, &QObject::deleteLater);
-    m_sorters.removeAll(nullptr);
-    m_sorters.append(sorter);
-    sorter->start();
+    QThread *thread = QThread::create([sorting] { sorting->run(); });
+    connect(thread, &QThread::finished, this, [this, thread, sorting] {
+        onSorterEnded(thread);
+        onSorted(sorting);
+    });
+    m_sorters.push_back({thread, std::make_unique<RunningJobs::Registration>(
+                                         thread, [sorting] { sorting->stop.store(true, std::memory_order_relaxed); },
+                                         RunningJobs::UntilProgramEnds)});
+    thread->start();
     emit sortingChanged(true);
+}
+
+void CsvTableModel::onSorterEnded(QThread *thread)
+{
+    const auto ended = std::find_if(m_sorters.begin(), m_sorters.end(),
+                                    [thread](const Sorter &sorter) { return sorter.thread == thread; });
+    if (ended == m_sorters.end())
+        return;
+    // Its last act was to say it finished.
+    thread->wait();
+    delete thread;
+    m_sorters.erase(ended);
 }
 
 void CsvTableModel::stopSorting()
@@ -200,7 +214,6 @@ void CsvTableModel::stopSorting()
 
 void CsvTableModel::onSorted(const std::shared_ptr<Sorting> &sorting)
 {
-    m_sorters.removeAll(nullptr);
     if (sorting != m_sorting)
         return;
     m_sorting.reset();

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "common/runningjobs.h"
+
 #include <QAbstractTableModel>
-#include <QPointer>
 #include <QStringList>
 #include <QVector>
 
@@ -22,7 +23,8 @@ class QThread;
 // A click on a column header sorts the rows by that column's texts, as QString orders them,
 // stably, rows without the field last whichever the direction. The sort runs on a thread of
 // its own (isSorting meanwhile), the rows showing the order before until it is done; another
-// sort, new records or the model's end stop it.
+// sort, new records or the model's end stop it, and so does the program's end (the sort is
+// a running job of the window).
 //
 // A page that shows rows of its own above the records (topRowCount and the top* functions)
 // keeps them there whichever way the rows are sorted.
@@ -76,6 +78,8 @@ protected:
 private:
     class Sorting;
     void onSorted(const std::shared_ptr<Sorting> &sorting);
+    // Lets go of a sort's thread once it has ended.
+    void onSorterEnded(QThread *thread);
 
     std::shared_ptr<const CsvTable> m_table;
     // The records: a run from m_first, or the list, in the order given.
@@ -87,6 +91,12 @@ private:
     QVector<int> m_fields;
     QStringList m_titles;
     std::shared_ptr<Sorting> m_sorting;
-    // Sorts stopped that have yet to end: their threads are waited for at the model's end.
-    QList<QPointer<QThread>> m_sorters;
+    // The threads of the sorts that have yet to end, the current one and those stopped: they
+    // are waited for at the model's end.
+    struct Sorter
+    {
+        QThread *thread;
+        std::unique_ptr<RunningJobs::Registration> running;
+    };
+    std::vector<Sorter> m_sorters;
 };
