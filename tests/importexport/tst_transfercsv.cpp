@@ -207,6 +207,27 @@ private slots:
         QVERIFY(read.save(folder.filePath(QStringLiteral("csv_wizard_long_names.png"))));
     }
 
+    // The first page of a file with a cell of 900,000 characters: the column's title in view.
+    // Arguments: the folder for the picture.
+    void longCell()
+    {
+        const QDir folder(screenCheckArguments().value(0));
+        QByteArray bytes("Name,Type,X\n");
+        bytes += "Tag " + QByteArray(900000, 'n') + ",NAV,1\nTag 2,NAV,2\n";
+        ScriptedPrompts prompts;
+        prompts.answerOpenFile(writeFixture("long-cell.csv", bytes));
+        TransferCSV wizard(nullptr, anchorFields(), QString());
+        QImage shown;
+        whenShown(&wizard, [&] {
+            QVERIFY(settled(wizard));
+            QCoreApplication::processEvents();
+            shown = wizard.grab().toImage();
+            wizard.reject();
+        });
+        QCOMPARE(wizard.exec(), 0);
+        QVERIFY(shown.save(folder.filePath(QStringLiteral("csv_wizard_long_cell.png"))));
+    }
+
     // Arguments: the folder for the pictures.
     void pages()
     {
@@ -413,6 +434,11 @@ private slots:
                                                << QStringList{"n", "v"} << QList<QStringList>{{"x", "1"}};
         QTest::newRow("no delimiter") << QByteArray("n,v\nx,1\n") << "" << "//" << true << QStringList{"n,v"}
                                       << QList<QStringList>{{"x,1"}};
+        QTest::newRow("one byte") << QByteArray("7") << "," << "//" << false << QStringList{"1"}
+                                  << QList<QStringList>{{"7"}};
+        QTest::newRow("cut short in a line") << QByteArray("Name,X\nHall A,1\nHall B") << "," << "//" << true
+                                             << QStringList{"Name", "X"}
+                                             << QList<QStringList>{{"Hall A", "1"}, {"Hall B", "(none)"}};
         const QString tabbed = QStringLiteral("Name\tX\nKöln\t5\n");
         QTest::newRow("tab, UTF-16") << QByteArray("\xFF\xFE", 2) + QTextCodec::codecForName("UTF-16LE")->fromUnicode(tabbed)
                                      << "TAB" << "//" << true << QStringList{"Name", "X"}
@@ -518,6 +544,9 @@ private slots:
         QTest::newRow("blank lines") << QByteArray("\n  \r\n\n") << "The file \"%1\" holds no lines.";
         QTest::newRow("only comments") << QByteArray("// a\n  // b\n")
                                        << "The file \"%1\" holds no lines to import: every line is a comment.";
+        QTest::newRow("one letter") << QByteArray("x")
+                                    << "The file \"%1\" holds only its header row. Switch off \"Header row:\" "
+                                       "to import that row as data.";
         QTest::newRow("only a header row") << QByteArray("Name,X\n")
                                            << "The file \"%1\" holds only its header row. Switch off \"Header row:\" "
                                               "to import that row as data.";
@@ -948,6 +977,9 @@ private slots:
         const QString reading = runScreenCheck(QSize(1280, 800), QStringLiteral("reading"), folder, &skipped);
         QVERIFY2(reading.isEmpty(), qPrintable(reading));
         QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("csv_wizard_reading.png"))).isNull());
+        const QString longCell = runScreenCheck(QSize(1280, 800), QStringLiteral("longCell"), folder, &skipped);
+        QVERIFY2(longCell.isEmpty(), qPrintable(longCell));
+        QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("csv_wizard_long_cell.png"))).isNull());
     }
 };
 
