@@ -193,6 +193,60 @@ double mb(qint64 bytes)
     return double(bytes) / (1024.0 * 1024.0);
 }
 
+// The floor of a large file's first page: the time its bytes take to read.
+qint64 readBytesNs(const QString &path)
+{
+    return bestOfRoundsNs(1, [&] {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QByteArray piece(1 << 20, Qt::Uninitialized);
+        while (file.read(piece.data(), piece.size()) > 0) {
+        }
+    });
+}
+
+void printFirstPage(QTextStream &out, qint64 firstPageNs, qint64 floorNs)
+{
+    out << "  first page's rows shown after " << QString::number(ms(firstPageNs), 'f', 0) << " ms, floor (bytes read) "
+        << QString::number(ms(floorNs), 'f', 0) << " ms, ratio " << QString::number(ratio(firstPageNs, floorNs), 'f', 1)
+        << "\n";
+}
+
+// The longest hold of each step of a round, as the probe's turns see it: where a hold is.
+struct PhaseHolds
+{
+    explicit PhaseHolds(const QElapsedTimer &clock, const char *first)
+        : clock(clock)
+        , phase(first)
+    {
+    }
+
+    // The probe's turn.
+    void turn()
+    {
+        const qint64 now = clock.nsecsElapsed();
+        if (!phases.contains(phase))
+            phases.append(phase);
+        qint64 &worst = holdNs[phase];
+        worst = std::max(worst, now - lastTurnNs);
+        lastTurnNs = now;
+    }
+
+    void print(QTextStream &out) const
+    {
+        out << "  longest hold by step:";
+        for (const QByteArray &name : phases)
+            out << " " << name << " " << holdNs.value(name) / 1000000 << " ms;";
+        out << "\n";
+    }
+
+    const QElapsedTimer &clock;
+    const char *phase;
+    QMap<QByteArray, qint64> holdNs;
+    QList<QByteArray> phases;
+    qint64 lastTurnNs = 0;
+};
+
 bool measureSizes(QTextStream &out, const QString &folder)
 {
     for (int rows : {1000, 10000, 50000}) {
@@ -232,13 +286,7 @@ bool measureLarge(QTextStream &out, const QString &folder)
 {
     const QString path = folder + QStringLiteral("/trackables-100mb.csv");
     const qint64 size = writeLargeFile(path);
-    const qint64 floorNs = bestOfRoundsNs(1, [&] {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        QByteArray piece(1 << 20, Qt::Uninitialized);
-        while (file.read(piece.data(), piece.size()) > 0) {
-        }
-    });
+    const qint64 floorNs = readBytesNs(path);
 
     registerDocumentMetaTypes();
     std::unique_ptr<Document> document = DocumentBuilder::build();
@@ -252,19 +300,9 @@ bool measureLarge(QTextStream &out, const QString &folder)
 
     GuiHoldProbe probe;
     QElapsedTimer clock;
-    // The longest hold of each step, as the probe's turns see it: where a hold is.
-    const char *phase = "reading the file";
-    QMap<QByteArray, qint64> phaseHoldNs;
-    QList<QByteArray> phases;
-    qint64 lastTurnNs = 0;
-    const auto onTurn = [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (!phases.contains(phase))
-            phases.append(phase);
-        qint64 &worst = phaseHoldNs[phase];
-        worst = std::max(worst, now - lastTurnNs);
-        lastTurnNs = now;
-    };
+    PhaseHolds holds(clock, "reading the file");
+    const char *&phase = holds.phase;
+    const auto onTurn = [&holds] { holds.turn(); };
     ScriptedPrompts prompts;
     prompts.answerOpenFile(path);
     // The trackables panel the import starts from.
@@ -334,13 +372,8 @@ bool measureLarge(QTextStream &out, const QString &folder)
         << QString::number(mb(size), 'f', 0) << " MB): " << (finished ? "finished" : "not finished") << ", "
         << errors << " errors listed\n";
     out << "  longest hold of the GUI thread: " << holdMs << " ms (goal " << kGoalHoldMs << ")\n";
-    out << "  longest hold by step:";
-    for (const QByteArray &name : qAsConst(phases))
-        out << " " << name << " " << phaseHoldNs.value(name) / 1000000 << " ms;";
-    out << "\n";
-    out << "  first page's rows shown after " << QString::number(ms(firstPageNs), 'f', 0) << " ms, floor (bytes read) "
-        << QString::number(ms(floorNs), 'f', 0) << " ms, ratio " << QString::number(ratio(firstPageNs, floorNs), 'f', 1)
-        << "\n";
+    holds.print(out);
+    printFirstPage(out, firstPageNs, floorNs);
     out << "  memory: before " << QString::number(mb(before), 'f', 0) << " MB, at most "
         << QString::number(mb(peak), 'f', 0) << " MB, after the dialogs closed " << QString::number(mb(after), 'f', 0)
         << " MB (goal: within " << kGoalMemoryBackMb << " MB of before)\n";
@@ -354,13 +387,7 @@ bool measureShortRows(QTextStream &out, const QString &folder)
 {
     const QString path = folder + QStringLiteral("/anchors-2m.csv");
     const qint64 size = writeShortRows(path, kShortRows);
-    const qint64 floorNs = bestOfRoundsNs(1, [&] {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        QByteArray piece(1 << 20, Qt::Uninitialized);
-        while (file.read(piece.data(), piece.size()) > 0) {
-        }
-    });
+    const qint64 floorNs = readBytesNs(path);
     // The memory the process hands back settles before the count begins.
     QTest::qWait(1500);
     const qint64 before = processResidentBytes();
@@ -370,18 +397,9 @@ bool measureShortRows(QTextStream &out, const QString &folder)
 
     GuiHoldProbe probe;
     QElapsedTimer clock;
-    const char *phase = "reading the file";
-    QMap<QByteArray, qint64> phaseHoldNs;
-    QList<QByteArray> phases;
-    qint64 lastTurnNs = 0;
-    const auto onTurn = [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (!phases.contains(phase))
-            phases.append(phase);
-        qint64 &worst = phaseHoldNs[phase];
-        worst = std::max(worst, now - lastTurnNs);
-        lastTurnNs = now;
-    };
+    PhaseHolds holds(clock, "reading the file");
+    const char *&phase = holds.phase;
+    const auto onTurn = [&holds] { holds.turn(); };
     ScriptedPrompts prompts;
     prompts.answerOpenFile(path);
     QWidget panel;
@@ -447,13 +465,8 @@ bool measureShortRows(QTextStream &out, const QString &folder)
         << QString::number(mb(size), 'f', 0) << " MB): rows shown " << shownRows[0] << ", " << shownRows[1] << ", "
         << shownRows[2] << (cancelled ? ", cancelled on the preview" : ", not cancelled") << "\n";
     out << "  longest hold of the GUI thread: " << holdMs << " ms (goal " << kGoalHoldMs << ")\n";
-    out << "  longest hold by step:";
-    for (const QByteArray &name : qAsConst(phases))
-        out << " " << name << " " << phaseHoldNs.value(name) / 1000000 << " ms;";
-    out << "\n";
-    out << "  first page's rows shown after " << QString::number(ms(firstPageNs), 'f', 0) << " ms, floor (bytes read) "
-        << QString::number(ms(floorNs), 'f', 0) << " ms, ratio " << QString::number(ratio(firstPageNs, floorNs), 'f', 1)
-        << "\n";
+    holds.print(out);
+    printFirstPage(out, firstPageNs, floorNs);
     out << "  memory: before " << QString::number(mb(before), 'f', 0) << " MB, at most "
         << QString::number(mb(peak), 'f', 0) << " MB (" << QString::number(aboveRatio, 'f', 2)
         << " x the file above before, goal " << kGoalMemoryFileRatio << "), after the wizard closed "

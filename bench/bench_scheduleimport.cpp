@@ -135,6 +135,18 @@ int floorImport(const Project &project, const QList<Row> &rows, QList<TDOASchedu
     return added.size();
 }
 
+// The wizard, as the user finishes it, hands these rows to every import.
+void handOver(const QList<Row> &rows)
+{
+    ScheduleItemTableView::setTransferCSVFactory([&rows](QWidget *, const QList<Row> &, const QString &) {
+        ScheduleItemTableView::CsvChoice choice;
+        choice.result = 1;
+        choice.path = QStringLiteral("/tmp/connectors.csv");
+        choice.rows = rows;
+        return choice;
+    });
+}
+
 constexpr int kLongRows = 200000;
 constexpr qint64 kGoalHoldMs = 100;
 constexpr int kGoalLogEntries = 10;
@@ -152,13 +164,7 @@ bool measureLongFile(QTextStream &out, bool unknownNames)
                         {QStringLiteral("Slot"), QString::number(i % 200)},
                         {QStringLiteral("Dimension"), QStringLiteral("2")}});
     }
-    ScheduleItemTableView::setTransferCSVFactory([&rows](QWidget *, const QList<Row> &, const QString &) {
-        ScheduleItemTableView::CsvChoice choice;
-        choice.result = 1;
-        choice.path = QStringLiteral("/tmp/connectors.csv");
-        choice.rows = rows;
-        return choice;
-    });
+    handOver(rows);
     Project project(0);
     project.view.resize(800, 400);
     project.view.show();
@@ -204,13 +210,7 @@ int main(int argc, char *argv[])
     bool goalMet = true;
     for (const int count : {1000, 5000, 20000}) {
         const QList<Row> rows = importRows(count);
-        ScheduleItemTableView::setTransferCSVFactory([&rows](QWidget *, const QList<Row> &, const QString &) {
-            ScheduleItemTableView::CsvChoice choice;
-            choice.result = 1;
-            choice.path = QStringLiteral("/tmp/connectors.csv");
-            choice.rows = rows;
-            return choice;
-        });
+        handOver(rows);
         const int rounds = count > 10000 ? 3 : 5;
         const QString expected = QStringLiteral("As a result of importing the selected file:\n%1 item(s) inserted and "
                                                 "%2 item(s) updated.")

@@ -81,6 +81,14 @@ QString shortRowsFixture(int rows)
     return writeFixture("short-rows.csv", bytes);
 }
 
+// Two tags, the first with a name of 900,000 characters.
+QString longCellFixture()
+{
+    QByteArray bytes("Name,Type,X\n");
+    bytes += "Tag " + QByteArray(900000, 'n') + ",NAV,1\nTag 2,NAV,2\n";
+    return writeFixture("long-cell.csv", bytes);
+}
+
 template <class T>
 T *child(QWidget *wizard, const char *name)
 {
@@ -212,10 +220,8 @@ private slots:
     void longCell()
     {
         const QDir folder(screenCheckArguments().value(0));
-        QByteArray bytes("Name,Type,X\n");
-        bytes += "Tag " + QByteArray(900000, 'n') + ",NAV,1\nTag 2,NAV,2\n";
         ScriptedPrompts prompts;
-        prompts.answerOpenFile(writeFixture("long-cell.csv", bytes));
+        prompts.answerOpenFile(longCellFixture());
         TransferCSV wizard(nullptr, anchorFields(), QString());
         QImage shown;
         whenShown(&wizard, [&] {
@@ -940,10 +946,8 @@ private slots:
     // whole and in view, on each page.
     void longCellKeepsItsTitleInView()
     {
-        QByteArray bytes("Name,Type,X\n");
-        bytes += "Tag " + QByteArray(900000, 'n') + ",NAV,1\nTag 2,NAV,2\n";
         ScriptedPrompts prompts;
-        prompts.answerOpenFile(writeFixture("long-cell.csv", bytes));
+        prompts.answerOpenFile(longCellFixture());
         TransferCSV wizard(nullptr, anchorFields(), QString());
         QStringList failures;
         whenShown(&wizard, [&] {
