@@ -1218,10 +1218,11 @@ private slots:
             importedMeanwhile = desk.schedule->getItems().size();
             RunningJobs::requestStop();
         };
+        bool armed = false;
+        QMetaObject::Connection arming;
         if (whileImporting) {
             // Armed at the first connector the import adds.
-            bool armed = false;
-            QObject::connect(desk.tdoa(), &TDOAModel::NotifyScheduleItemEvent, &desk.window, [&] {
+            arming = QObject::connect(desk.tdoa(), &TDOAModel::NotifyScheduleItemEvent, &desk.window, [&] {
                 if (!armed)
                     QTimer::singleShot(0, &desk.window, stopNow);
                 armed = true;
@@ -1231,6 +1232,7 @@ private slots:
             QTimer::singleShot(0, &desk.window, stopNow);
         }
         desk.view->onImport();
+        QObject::disconnect(arming);
 
         QCOMPARE(askedMeanwhile, 0);
         if (!whileImporting) {
