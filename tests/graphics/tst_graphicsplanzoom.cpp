@@ -49,6 +49,31 @@ std::unique_ptr<Document> zoomProject(int anchors, bool clustered)
     return document;
 }
 
+// The hall's plan of the project shown in a view of 683 x 350, the project current while the
+// fixture lives.
+struct ZoomPlanView
+{
+    ZoomPlanView(int anchors, bool clustered)
+        : document(zoomProject(anchors, clustered))
+    {
+        DocumentsManager::Instance()->setCurrentDocument(document.get());
+        view.resize(683, 350);
+        view.setDocument(document.get());
+        view.setFloorPlan(DocumentBuilder::plan(document.get(), QStringLiteral("Hall")));
+    }
+    ~ZoomPlanView() { DocumentsManager::Instance()->setCurrentDocument(nullptr); }
+
+    bool show()
+    {
+        view.show();
+        return QTest::qWaitForWindowExposed(&view);
+    }
+    GraphicsScene *scene() const { return view.getScene(); }
+
+    std::unique_ptr<Document> document;
+    GraphicsView view;
+};
+
 void wheel(GraphicsView &view, int notches, const QPointF &at)
 {
     for (int notch = 0; notch < std::abs(notches); ++notch) {
@@ -122,15 +147,10 @@ void TestGraphicsPlanZoom::markerIsFoundAtItsPlaceAfterZooms_data()
 void TestGraphicsPlanZoom::markerIsFoundAtItsPlaceAfterZooms()
 {
     QFETCH(bool, clustered);
-    auto document = zoomProject(400, clustered);
-    DocumentsManager::Instance()->setCurrentDocument(document.get());
-    GraphicsView view;
-    view.resize(683, 350);
-    view.setDocument(document.get());
-    view.setFloorPlan(DocumentBuilder::plan(document.get(), QStringLiteral("Hall")));
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    GraphicsScene *scene = view.getScene();
+    ZoomPlanView fixture(400, clustered);
+    QVERIFY(fixture.show());
+    GraphicsView &view = fixture.view;
+    GraphicsScene *scene = fixture.scene();
 
     QRandomGenerator random(147);
     const QList<std::pair<QString, std::function<void()>>> steps{
@@ -166,7 +186,6 @@ void TestGraphicsPlanZoom::markerIsFoundAtItsPlaceAfterZooms()
             QVERIFY2(differs.isEmpty(), qPrintable(step.first + QStringLiteral(": ") + differs));
         }
     }
-    DocumentsManager::Instance()->setCurrentDocument(nullptr);
 }
 
 void TestGraphicsPlanZoom::indexCellsKeepToALabelsSizeOnTheScreen_data()
@@ -225,17 +244,12 @@ void TestGraphicsPlanZoom::indexKeepsToItsRoomWithItemsAcrossThePlan()
 {
     QFETCH(int, across);
     QFETCH(int, depth);
-    auto document = zoomProject(400, true);
-    DocumentsManager::Instance()->setCurrentDocument(document.get());
-    GraphicsView view;
-    view.resize(683, 350);
-    view.setDocument(document.get());
-    view.setFloorPlan(DocumentBuilder::plan(document.get(), QStringLiteral("Hall")));
-    GraphicsScene *scene = view.getScene();
+    ZoomPlanView fixture(400, true);
+    GraphicsScene *scene = fixture.scene();
     const QRectF plan = scene->sceneRect();
     for (int i = 0; i < across; ++i)
         scene->addLine(QLineF(plan.topLeft() + QPointF(0, i * 1e-3), plan.bottomRight()));
-    view.scaleView(1e5);
+    fixture.view.scaleView(1e5);
     QCOMPARE(scene->bspTreeDepth(), depth);
 
     QRandomGenerator random(157);
@@ -245,7 +259,6 @@ void TestGraphicsPlanZoom::indexKeepsToItsRoomWithItemsAcrossThePlan()
         const QString differs = indexAgainstPlaces(scene, rect);
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
     }
-    DocumentsManager::Instance()->setCurrentDocument(nullptr);
 }
 
 void TestGraphicsPlanZoom::wheelKeepsThePointUnderThePointer_data()
@@ -277,15 +290,10 @@ void TestGraphicsPlanZoom::wheelKeepsThePointUnderThePointer()
     QFETCH(bool, clustered);
     QFETCH(int, notchesBefore);
     QFETCH(bool, onMarker);
-    auto document = zoomProject(100, clustered);
-    DocumentsManager::Instance()->setCurrentDocument(document.get());
-    GraphicsView view;
-    view.resize(683, 350);
-    view.setDocument(document.get());
-    view.setFloorPlan(DocumentBuilder::plan(document.get(), QStringLiteral("Hall")));
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    GraphicsScene *scene = view.getScene();
+    ZoomPlanView fixture(100, clustered);
+    QVERIFY(fixture.show());
+    GraphicsView &view = fixture.view;
+    GraphicsScene *scene = fixture.scene();
 
     // The spot: a marker, or the plan between the markers (the hall) or far from them (5 km).
     GraphicsAnchorItem *marker = scene->graphicsAnchorGet(QStringLiteral("A45"));
@@ -325,7 +333,6 @@ void TestGraphicsPlanZoom::wheelKeepsThePointUnderThePointer()
         }
     }
     QVERIFY(qAbs(scene->scale() / zoomBefore - 1) < 1e-9);
-    DocumentsManager::Instance()->setCurrentDocument(nullptr);
 }
 
 MORVANDE_TEST_MAIN(TestGraphicsPlanZoom)
