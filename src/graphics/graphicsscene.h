@@ -101,7 +101,8 @@ public:
     double scale() const { return m_viewScale; }
     // Stores the zoom, scales the node markers to it (markerScale), files every item in the
     // index anew (items of a size on the screen change their extent in the scene) at a depth
-    // for the zoom (indexDepthFor), emits RegroupNodes() and then viewScaleChanged(scale).
+    // for the zoom (indexDepthFor) within the index's room (indexDepthWithin), emits
+    // RegroupNodes() and then viewScaleChanged(scale).
     void setScale(double scale);
     // What a node marker is scaled by to keep its size on the screen at the view's zoom: the
     // inverse of the zoom (1 for a zoom that is no number above 0), see markerScaleFor.
@@ -117,8 +118,8 @@ public:
     static constexpr int kMaxIndexDepth = 16;
     // The depth at most depth (less by twos) at which the index files its items in at most
     // kMaxIndexEntries places: every item is filed in each cell its rectangle reaches, and a
-    // few dozen items across a plan zoomed in far would take gigabytes and rebuild for seconds
-    // at each zoom. largeItems: the sizes of the items that have one in the scene (clipped to
+    // few hundred items across a large plan zoomed in far would take hundreds of megabytes and
+    // a second to file anew at each zoom. largeItems: the sizes of the items that have one in the scene (clipped to
     // it); smallItems: how many keep theirs on the screen (markers and their labels).
     static int indexDepthWithin(int depth, const QSizeF &sceneSize, const QVector<QSizeF> &largeItems, int smallItems);
     static constexpr double kMaxIndexEntries = 1 << 20;

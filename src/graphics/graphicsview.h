@@ -38,7 +38,8 @@ class QToolButton;
 //
 // Zoom is one number, GraphicsScene::scale() (pixels per scene unit): every zoom replaces
 // the view's transform with a pure scaling by it, so no rounding accumulates, and stores it
-// in the plan's "current_scale" so that the plan reopens at that zoom.
+// in the plan's "current_scale" so that the plan reopens at that zoom. A wheel zoom keeps the
+// plan's point under the pointer, the view showing beyond the plan's rectangle where it must.
 //
 // Behind the items it paints the plan picture, axes, border and a metric grid whose spacing
 // follows the zoom in powers of ten (7 to 70 pixels between lines); the grid step is also
@@ -166,6 +167,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     // Opens the anchor dialog for the anchor under the pointer.
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // A notch zooms in or out keeping the plan's point under the pointer where it is.
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
