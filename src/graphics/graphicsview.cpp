@@ -970,25 +970,20 @@ void GraphicsView::mouseDoubleClickEvent(QMouseEvent *event)
 void GraphicsView::showEvent(QShowEvent *event)
 {
     emit sigViewVisible(true);
-    // Qt centres a view shown again on the middle it last had, in whole pixels rounded toward
-    // zero, which may be one off where it was (after a pan with the hand, a minimised and
-    // restored window moved the plan by a pixel): shown as it was hidden, it keeps its scroll.
-    const bool asHidden = m_hiddenAs.valid && m_hiddenAs.port == viewport()->size()
-                          && m_hiddenAs.shown == viewportTransform();
-    const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    m_hiddenAs.valid = false;
+    // Qt centres a view being shown on the middle it last had, in whole pixels rounded toward
+    // zero, which may be one off where it was (a minimised and restored window moved the plan
+    // by a pixel after a pan with the hand). A view resized while hidden is placed by its
+    // resize, which comes first: being shown moves nothing.
+    const ViewportAnchor anchor = transformationAnchor();
+    setTransformationAnchor(QGraphicsView::NoAnchor);
     QGraphicsView::showEvent(event);
-    if (asHidden) {
-        horizontalScrollBar()->setValue(scroll.x());
-        verticalScrollBar()->setValue(scroll.y());
-    }
+    setTransformationAnchor(anchor);
 }
 
 void GraphicsView::hideEvent(QHideEvent *event)
 {
     // Shown again, the view repaints all it shows: what the steps kept would not be there.
     stopSteps();
-    m_hiddenAs = {true, viewport()->size(), viewportTransform()};
     emit sigViewVisible(false);
     QGraphicsView::hideEvent(event);
 }

@@ -9,7 +9,6 @@
 #include <QPen>
 #include <QPointF>
 #include <QRegion>
-#include <QSize>
 #include <QString>
 #include <QTransform>
 #include <QVector>
@@ -306,14 +305,6 @@ private:
         QTransform shown;
     };
     ZoomPointer m_zoomPointer;
-    // The viewport's size and what it showed when the view was last hidden.
-    struct HiddenAs
-    {
-        bool valid = false;
-        QSize port;
-        QTransform shown;
-    };
-    HiddenAs m_hiddenAs;
     // The pointer moved over the viewport and has not left it since.
     bool m_pointerSeen = false;
     // The view shows beyond the plan's rectangle (setViewRect).
