@@ -1,6 +1,7 @@
 #include "common/promptservice.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -71,38 +72,53 @@ QString PromptService::openFile(QWidget *parent, const QString &title, const QSt
 }
 
 QString PromptService::saveFile(QWidget *parent, const QString &title, const QString &startPath, const QString &filter,
-                                SaveMode mode)
+                                SaveMode mode, QString *selectedFilter)
 {
-    QString selectedFilter;
-    const QString chosen = chooseSaveFile(parent, title, startPath, filter, mode, &selectedFilter);
-    return withFilterSuffix(chosen, filter, selectedFilter);
+    QString selected;
+    const QString chosen = chooseSaveFile(parent, title, startPath, filter, mode, &selected);
+    // Nothing said of a selection: a chooser starts on the filter's first kind.
+    if (selected.isEmpty())
+        selected = filter.section(QStringLiteral(";;"), 0, 0);
+    if (selectedFilter)
+        *selectedFilter = chosen.isEmpty() ? QString() : selected;
+    return withFilterSuffix(chosen, filter, selected);
 }
 
 QString PromptService::chooseSaveFile(QWidget *parent, const QString &title, const QString &startPath,
                                       const QString &filter, SaveMode mode, QString *selectedFilter)
 {
-    // Built as QFileDialog::getSaveFileName builds its own, with the suffix added inside the
-    // chooser, so that it asks before replacing the file the suffixed name stands for. The
-    // suffix follows the kind of file the user selects.
-    QFileDialog dialog(parent, title, chooserStart(startPath, true), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    const auto suffixFor = [&filter](const QString &selected) {
-        const QString suffix = filterSuffix(selected);
-        return suffix.isEmpty() ? filterSuffix(filter) : suffix;
-    };
-    dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog, suffixFor](const QString &selected) { dialog.setDefaultSuffix(suffixFor(selected)); });
-    if (mode == SaveMode::Append)
+    // Built as QFileDialog::getSaveFileName builds its own, but Qt's chooser adds a suffix
+    // only to a name without a dot, and asks about replacing the file as the name was typed:
+    // here the name gets the selected kind's suffix first, and the question is about the file
+    // that name stands for. Answered No, the chooser opens again on that name.
+    QString start = chooserStart(startPath, true);
+    QString selected;
+    for (;;) {
+        QFileDialog dialog(parent, title, start, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    if (selectedFilter)
-        *selectedFilter = dialog.selectedNameFilter();
-    return dialog.selectedFiles().value(0);
+        if (!selected.isEmpty())
+            dialog.selectNameFilter(selected);
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        selected = dialog.selectedNameFilter();
+        const QString chosen = withFilterSuffix(dialog.selectedFiles().value(0), filter, selected);
+        if (selectedFilter)
+            *selectedFilter = selected;
+        if (chosen.isEmpty() || mode == SaveMode::Append || !QFileInfo::exists(chosen))
+            return chosen;
+        const QMessageBox::StandardButton answer =
+            message(QMessageBox::Warning, parent, title,
+                    QCoreApplication::translate("PromptService", "%1 already exists.\nDo you want to replace it?")
+                        .arg(QFileInfo(chosen).fileName()),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No, Qt::PlainText);
+        if (answer == QMessageBox::Yes)
+            return chosen;
+        start = chosen;
+    }
 }
 
-QString PromptService::filterSuffix(const QString &filter)
+QStringList PromptService::filterSuffixes(const QString &filter)
 {
     static const QRegularExpression patterns(QStringLiteral("\\(([^)]*)\\)"));
     QStringList suffixes;
@@ -122,6 +138,12 @@ QString PromptService::filterSuffix(const QString &filter)
                 suffixes.append(suffix);
         }
     }
+    return suffixes;
+}
+
+QString PromptService::filterSuffix(const QString &filter)
+{
+    const QStringList suffixes = filterSuffixes(filter);
     return suffixes.size() == 1 ? suffixes.first() : QString();
 }
 
@@ -129,13 +151,22 @@ QString PromptService::withFilterSuffix(const QString &path, const QString &filt
 {
     if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
         return path;
-    // Nothing said of a selection: a chooser starts on the filter's first kind.
-    QString suffix = filterSuffix(selectedFilter.isEmpty() ? filter.section(QStringLiteral(";;"), 0, 0) : selectedFilter);
-    if (suffix.isEmpty())
-        suffix = filterSuffix(filter);
     const QString name = QFileInfo(path).fileName();
-    // A name with a suffix of its own keeps it, as in Qt's own chooser.
-    if (suffix.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('.')))
+    if (name.isEmpty())
+        return path;
+    // Nothing said of a selection: a chooser starts on the filter's first kind.
+    const QString kind = selectedFilter.isEmpty() ? filter.section(QStringLiteral(";;"), 0, 0) : selectedFilter;
+    const QStringList suffixes = filterSuffixes(kind);
+    if (!suffixes.isEmpty()) {
+        for (const QString &suffix : suffixes) {
+            if (name.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive))
+                return path;
+        }
+        return path + QLatin1Char('.') + suffixes.first();
+    }
+    // A kind of every file: a name with a suffix of its own keeps it.
+    const QString suffix = filterSuffix(filter);
+    if (suffix.isEmpty() || name.contains(QLatin1Char('.')))
         return path;
     return path + QLatin1Char('.') + suffix;
 }
