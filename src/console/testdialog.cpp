@@ -21,6 +21,7 @@
 #include "document/zone.h"
 #include "graphics/floorplanuploadimagehandler.h"
 #include "network/apiproject.h"
+#include "project/projecttokendialog.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -392,6 +393,8 @@ void TestDialog::on_button_image_clicked()
 
 void TestDialog::on_button_start_clicked()
 {
+    if (!ProjectTokenDialog::logInFirst(this, m_document))
+        return;
     if (!readImage())
         return;
     update(Running);

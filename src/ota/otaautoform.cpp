@@ -15,6 +15,7 @@
 #include "document/sublocation.h"
 #include "ota/otaautoprocess.h"
 #include "ota/otaautoresultform.h"
+#include "project/projecttokendialog.h"
 
 #include <QPointer>
 #include <QSet>
@@ -259,15 +260,30 @@ void OTAAutoForm::onFinished()
             accept();
         return;
     }
-    if (Document *document = DocumentsManager::Instance()->getCurrentDocument())
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    if (document)
         m_record.insert(kUser, document->getProjectProperty(QStringLiteral("login")));
     m_record.insert(kFinish, Clock::currentDateTime());
 
     QPointer<OTAAutoForm> self(this);
+    // The server refused the run's requests: the user learns why before the report.
+    const QString refusal = m_process->getRefusal();
+    if (!refusal.isEmpty()) {
+        updateStatistic();
+        ui->label_action->setText(refusal);
+        PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Firmware Update"), refusal,
+                                              QMessageBox::Ok);
+        if (!self)
+            return;
+    }
     const int command = runReport(action);
     if (!self)
         return;
     if (command == OTAAutoResultForm::CommandRetry) {
+        // Not with the credentials the server refused.
+        document = DocumentsManager::Instance()->getCurrentDocument();
+        if (!ProjectTokenDialog::logInFirst(this, document) || !self)
+            return;
         m_process->setAction(OTA::Load);
         m_process->start();
     } else if (command == OTAAutoResultForm::CommandClose) {

@@ -27,6 +27,10 @@ void OTAAutoProcess::run()
         return;
     }
     openClient();
+    {
+        QMutexLocker locker(&m_lock);
+        m_refusal.clear();
+    }
 
     // A package lists its components (possibly none); any other record is its own component.
     QVariantList components;

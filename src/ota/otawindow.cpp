@@ -22,6 +22,7 @@
 #include "ota/otaautoform.h"
 #include "ota/otanodesmodel.h"
 #include "ota/otapageservice.h"
+#include "project/projecttokendialog.h"
 #include "project/sessionbanner.h"
 #include "sync/lsbactions.h"
 
@@ -760,6 +761,8 @@ void OTAWindow::startAction(const QString &label, eAction kind, const QVariant &
         warn(tr("Action"), tr("A process is already running!"));
         return;
     }
+    if (!ProjectTokenDialog::logInFirst(this, m_document))
+        return;
     const QList<DataNode *> targets = prepareOtaOperations(kind);
     if (targets.isEmpty())
         return;
@@ -956,6 +959,9 @@ void OTAWindow::on_button_ota_start_clicked()
                  QStringLiteral("on_button_ota_start_clicked"));
         return;
     }
+    // After the server ended the session, the update would only gather refusals.
+    if (!ProjectTokenDialog::logInFirst(this, m_document))
+        return;
     if (!checkFile())
         return;
     QList<DataNode *> targets = m_model->getCheckedNodes();

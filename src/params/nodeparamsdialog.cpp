@@ -13,6 +13,7 @@
 #include "params/mergedvalue.h"
 #include "params/parameterdelegate.h"
 #include "params/paramsconfig.h"
+#include "project/projecttokendialog.h"
 #include "project/sessionbanner.h"
 
 #include <QCloseEvent>
@@ -732,6 +733,8 @@ void NodeParamsDialog::on_button_request_clicked()
     }
     if (keys.isEmpty())
         return;
+    if (!ProjectTokenDialog::logInFirst(this, m_document))
+        return;
     setRequestAttr(items);
     QStringList fields = keys.values();
     fields.sort();
@@ -778,6 +781,8 @@ void NodeParamsDialog::on_button_send_clicked()
     if (value.isNull() || jname.isEmpty())
         return;
 
+    if (!ProjectTokenDialog::logInFirst(this, m_document))
+        return;
     setRequestAttr(QList<QTreeWidgetItem *>{item});
     const QStringList macs = m_nodes.keys();
     QStringList failures;

@@ -7,6 +7,7 @@
 #include "document/document.h"
 #include "document/nodesmodel.h"
 #include "network/apiparameters.h"
+#include "project/projecttokendialog.h"
 #include "project/sessionbanner.h"
 #include "schedule/inactiveanchorsmodel.h"
 
@@ -256,6 +257,8 @@ void InactiveAnchorsDialog::onRequestSelectedItems()
             macs.append(node->getMac());
     }
     if (macs.isEmpty())
+        return;
+    if (!ProjectTokenDialog::logInFirst(this, m_document) || !m_document)
         return;
     // The parameter the list waits for: asking another one would never take a row off.
     const QStringList fields{m_model->getScheduleParameterName(), kBiasParameter};

@@ -1,4 +1,5 @@
 #include "sync/lsbdialog.h"
+#include "project/projecttokendialog.h"
 #include "ui_lsbdialog.h"
 
 #include "common/log.h"
@@ -227,6 +228,13 @@ void LsbDialog::closeNow()
 bool LsbDialog::isServerProject() const
 {
     return m_document && !m_document->isLoadFromFile();
+}
+
+bool LsbDialog::logInFirst()
+{
+    QPointer<LsbDialog> self(this);
+    NestedRun run(this);
+    return ProjectTokenDialog::logInFirst(this, m_document) && self;
 }
 
 QMessageBox::StandardButton LsbDialog::ask(QMessageBox::Icon icon, const QString &text,
@@ -506,7 +514,7 @@ void LsbDialog::showMessage()
 
 void LsbDialog::on_button_start_clicked()
 {
-    if (!isServerProject())
+    if (!isServerProject() || !logInFirst())
         return;
     QPointer<LsbDialog> self(this);
     NestedRun run(this);
@@ -525,7 +533,7 @@ void LsbDialog::on_button_start_clicked()
 
 void LsbDialog::on_button_stop_clicked()
 {
-    if (!isServerProject())
+    if (!isServerProject() || !logInFirst())
         return;
     TDOASettings settings = m_actions->getSettings();
     settings.setConfiguredState(false);
@@ -569,7 +577,7 @@ void LsbDialog::runMastersCommand(QAbstractButton *button, const TDOASettings &s
 
 void LsbDialog::on_button_clear_clicked()
 {
-    if (!isServerProject())
+    if (!isServerProject() || !logInFirst())
         return;
     QPointer<LsbDialog> self(this);
     NestedRun run(this);
@@ -623,7 +631,8 @@ void LsbDialog::on_button_save_clicked()
     LsbActions *actions = m_actions;
     setButtonsEnable(false, ui->button_save);
     const TDOASettings settings = getEditedSettings();
-    const bool go = checkSettings(settings, false) && self && !haveToRestart(settings);
+    const bool go = checkSettings(settings, false) && self && !haveToRestart(settings)
+                    && (!isServerProject() || logInFirst());
     if (!self)
         return;
     if (!go) {
@@ -786,6 +795,8 @@ void LsbDialog::calculateSlots(const QList<Anchor *> &anchors)
     // The windows are children of the dialog: whichever of the two goes first, the
     // other must not delete it again.
     if (isServerProject()) {
+        if (!logInFirst())
+            return;
         QPointer<NeighborsDataDialog> download = new NeighborsDataDialog(this);
         m_modal = download;
         download->exec();
