@@ -8,6 +8,7 @@
 #include "app/terminationhandler.h"
 #include "common/log.h"
 #include "common/runningjobs.h"
+#include "common/windowgeometry.h"
 #include "document/documentsmanager.h"
 
 #include <QApplication>
@@ -46,6 +47,8 @@ int main(int argc, char *argv[])
         termination = std::make_unique<TerminationHandler>();
         StartUp::setIdentity();
         StartUp::registerMetaTypes();
+        // Every window and dialog opens inside its screen, a small one included.
+        WindowGeometry::fitEveryWindow();
 
         settings = std::make_unique<QSettings>();
         const QString language = StartUp::initLanguage(*settings);

@@ -857,12 +857,12 @@ bool MainWindow::saveProject(bool saveAs)
     return true;
 }
 
-bool MainWindow::downloadProject(const IProperties &properties, bool ask)
+bool MainWindow::downloadProject(const IProperties &properties, bool ask, const QString &title)
 {
-    return confirmCloseDocument() && fetchServerProject(properties, ask);
+    return confirmCloseDocument() && fetchServerProject(properties, ask, title);
 }
 
-bool MainWindow::fetchServerProject(const IProperties &properties, bool ask)
+bool MainWindow::fetchServerProject(const IProperties &properties, bool ask, const QString &title)
 {
     const QCursor cursor = this->cursor();
     setCursor(Qt::WaitCursor);
@@ -870,6 +870,8 @@ bool MainWindow::fetchServerProject(const IProperties &properties, bool ask)
     auto *document = new Document();
     document->setProperties(properties);
     ProjectTokenWizard wizard(this, ProjectTokenWizard::Download, document, ask);
+    if (!title.isEmpty())
+        wizard.setWindowTitle(title);
     if (wizard.exec() != QDialog::Accepted) {
         setCursor(cursor);
         delete document;
@@ -1096,8 +1098,9 @@ void MainWindow::refreshCrashCopy(const Document *document)
 
 void MainWindow::on_action_server_update_triggered()
 {
+    // The window says what the user asked for: the project open is fetched again.
     if (Document *document = DocumentsManager::Instance()->getCurrentDocument())
-        downloadProject(document->getProperties(), false);
+        downloadProject(document->getProperties(), false, ui->action_server_update->text().remove(QLatin1Char('&')));
 }
 
 void MainWindow::on_action_project_properties_triggered()

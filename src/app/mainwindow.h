@@ -84,7 +84,8 @@ public:
     // saved here asks first: keep mine, reload the file, or save as another file.
     bool saveProject(bool saveAs);
     // properties name the server project; with ask the login wizard opens at its first page.
-    bool downloadProject(const IProperties &properties, bool ask);
+    // title names the window that asks for the server project (none: "Download Project").
+    bool downloadProject(const IProperties &properties, bool ask, const QString &title = QString());
     // Puts a file project on a server, then opens the server's copy.
     bool uploadProject(Document *document);
     // Sends a server project's changes.
@@ -258,7 +259,7 @@ private:
     // the window owns the projects its commands open.
     void replaceCurrentDocument(Document *document, bool record);
     // The download without the question about the current project.
-    bool fetchServerProject(const IProperties &properties, bool ask);
+    bool fetchServerProject(const IProperties &properties, bool ask, const QString &title = QString());
     // Reads the project file into a new document that becomes current; the file is claimed
     // as open here, with its state on disk before it was read.
     bool loadProjectFile(const QString &file);

@@ -241,7 +241,7 @@ void OTAWindow::writeSettings()
 {
     QSettings settings;
     settings.beginGroup(QLatin1String(kSettingsGroup));
-    settings.setValue(kGeometry, saveGeometry());
+    settings.setValue(kGeometry, WindowGeometry::toStore(this, settings.value(kGeometry).toByteArray()));
     m_storedActivity.save(settings, m_activity);
     settings.setValue(kHeaderGeometry, ui->table_nodes->horizontalHeader()->saveGeometry());
     settings.setValue(kHeaderState, ui->table_nodes->horizontalHeader()->saveState());

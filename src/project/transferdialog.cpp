@@ -110,7 +110,7 @@ void TransferDialog::reject()
 
     m_asking = true;
     const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
-        QMessageBox::Warning, nullptr, tr("Transfering..."), tr("Do you want to break this process?"),
+        QMessageBox::Warning, nullptr, tr("Transferring..."), tr("Do you want to break this process?"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     m_asking = false;
 

@@ -122,7 +122,7 @@ void InactiveAnchorsDialog::writeSettings() const
 {
     QSettings settings;
     settings.beginGroup(kSettingsGroup);
-    settings.setValue(kGeometry, saveGeometry());
+    settings.setValue(kGeometry, WindowGeometry::toStore(this, settings.value(kGeometry).toByteArray()));
     settings.setValue(kHeaderGeometry, ui->table->horizontalHeader()->saveGeometry());
     settings.setValue(kHeaderState, ui->table->horizontalHeader()->saveState());
 }

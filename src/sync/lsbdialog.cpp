@@ -1296,7 +1296,7 @@ void LsbDialog::saveUiSettings()
     QHeaderView *header = ui->table_view->horizontalHeader();
     settings.setValue(kHeaderGeometry, header->saveGeometry());
     settings.setValue(kHeaderState, header->saveState());
-    settings.setValue(kGeometry, saveGeometry());
+    settings.setValue(kGeometry, WindowGeometry::toStore(this, settings.value(kGeometry).toByteArray()));
     m_storedFilterShow.save(settings, getShowCheckBoxes());
     m_storedFilterPlace.save(settings, ui->rb_current_place->isChecked());
     settings.endGroup();

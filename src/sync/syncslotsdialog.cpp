@@ -277,5 +277,5 @@ void SyncSlotsDialog::saveSettings()
 {
     QSettings settings;
     settings.beginGroup(SettingsGroup);
-    settings.setValue(KeyGeometry, saveGeometry());
+    settings.setValue(KeyGeometry, WindowGeometry::toStore(this, settings.value(KeyGeometry).toByteArray()));
 }

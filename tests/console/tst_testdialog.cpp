@@ -494,8 +494,8 @@ void TestTestDialog::startAsksForTheImage()
     QCOMPARE(call.kind, ScriptedPrompts::Kind::OpenFile);
     QCOMPARE(call.title, QStringLiteral("Open Image File"));
     QCOMPARE(call.path, folder);
-    QCOMPARE(call.filter, QStringLiteral("All images (*.png *.jpeg *.bmp *.gif *.jpg *.jpe *.bmp *.dib);;"
-                                         "JPEG image (*.jpeg *.jpg *.jpe);;PNG image (*.png);; "
+    QCOMPARE(call.filter, QStringLiteral("All images (*.png *.jpeg *.jpg *.jpe *.bmp *.dib *.gif);;"
+                                         "JPEG image (*.jpeg *.jpg *.jpe);;PNG image (*.png);;"
                                          "Windows BMP image (*.bmp *.dib);;GIF image (*.gif)"));
     QVERIFY(m_sim.server().requestLog().isEmpty());
     QVERIFY(harness.image->text().isEmpty());

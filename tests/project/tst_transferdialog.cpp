@@ -475,7 +475,7 @@ private slots:
         for (const ScriptedPrompts::Call &question : m_prompts->calls()) {
             QCOMPARE(question.icon, QMessageBox::Warning);
             QCOMPARE(question.parent, nullptr);
-            QCOMPARE(question.title, QStringLiteral("Transfering..."));
+            QCOMPARE(question.title, QStringLiteral("Transferring..."));
             QCOMPARE(question.text, QStringLiteral("Do you want to break this process?"));
             QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
             QCOMPARE(question.defaultButton, QMessageBox::No);
