@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "common/clock.h"
+#include "common/linefilewriter.h"
 #include "common/log.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
@@ -980,6 +981,8 @@ private slots:
         QCOMPARE(readAll(path), fileLines(0, 10));
 
         disk.setRoom(std::numeric_limits<qint64>::max());
+        // A while later: a disk that takes lines again for good.
+        Clock::advanceMs(LineFileWriter::SteadyAfterFailureMs);
         dock.onReceiveItems(rows(30, 40));
         QTRY_VERIFY_WITH_TIMEOUT(state->text().contains(QStringLiteral(" is written again; ")), kWaitMs);
         const QRegularExpression again(QStringLiteral("^The stream file .* is written again; ([0-9,]+) rows could not be written to it\\.$"));
