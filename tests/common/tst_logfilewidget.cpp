@@ -362,13 +362,13 @@ private slots:
             // piece of the next write, then nothing: the first write of the round goes in, the
             // next is refused.
             const QString fits = QStringLiteral("fits %1").arg(round);
-            disk.setRoom(200);
+            disk.setRoom(1000);
             Log::message(fits);
             sink->flush();
-            for (int i = 0; i < 10; ++i)
+            for (int i = 0; i < 50; ++i)
                 Log::message(QStringLiteral("lost %1.%2").arg(round).arg(i));
             sink->flush();
-            lost += 10;
+            lost += 50;
             Clock::advanceMs(10 * 1000);
         }
         sink->flush(); // the writer's own notices may fail too
@@ -384,7 +384,7 @@ private slots:
         sink->flush();
         QTRY_COMPARE(said(QStringLiteral("is written again")), 1);
         sink->flush();
-        QCOMPARE(said(QStringLiteral("could not be written")), 1);
+        QCOMPARE(said(QStringLiteral("could not be written (")), 1);
         const QStringList resumed = captured.messageEntries().filter(QStringLiteral("is written again"));
         // Every line lost since the notice, the writer's own refused notices included.
         const QRegularExpression count(QStringLiteral("; (\\d+) lines could not be written"));
