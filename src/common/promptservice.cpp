@@ -1,18 +1,110 @@
 #include "common/promptservice.h"
 
+#include "common/windowgeometry.h"
+
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 PromptService *s_installed = nullptr;
-}
+
+// Places a question over the middle of its parent's window each time it shows, its frame
+// taken into account by one rule: Qt's own placement guesses the frame from whichever
+// windows happen to show, so that questions asked in a row would open at different places
+// and a second click where the last one's button was would miss. The box takes its size as
+// it shows (after this filter has seen the show): it is placed again at that size; and once
+// the window manager has framed it, with its own frame, where the frame was guessed before.
+class QuestionPlacer : public QObject
+{
+public:
+    explicit QuestionPlacer(QWidget *box)
+        : QObject(box)
+        , m_box(box)
+    {
+        box->installEventFilter(this);
+        m_still.setSingleShot(true);
+        m_still.setInterval(kStillMs);
+        connect(&m_still, &QTimer::timeout, this, [this] {
+            // A parent still being framed (the main window at the start of the program) has
+            // its middle where its frame will not be: its frame first.
+            const QWidget *parent = m_box->parentWidget() ? m_box->parentWidget()->window() : nullptr;
+            const QWindow *parentHandle = parent && parent->isVisible() ? parent->windowHandle() : nullptr;
+            if (parentHandle && parentHandle->frameMargins().isNull() && ++m_parentWaits < kParentWaits) {
+                m_still.start();
+                return;
+            }
+            m_framed = true;
+            if (m_handle)
+                m_handle->removeEventFilter(this);
+            WindowGeometry::centreOnParent(m_box);
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == m_box && type == QEvent::Show) {
+            m_showing = true;
+            place();
+            if (QWindow *handle = m_box->windowHandle()) {
+                m_handle = handle;
+                handle->installEventFilter(this);
+            }
+            if (m_box->parentWidget()) {
+                m_parent = m_box->parentWidget()->window();
+                m_parent->installEventFilter(this);
+            }
+            // The box is on the screen once the event loop runs: later sizes are the user's.
+            QTimer::singleShot(0, this, [this] {
+                m_showing = false;
+                m_box->setAttribute(Qt::WA_Moved, false);
+            });
+        } else if (watched == m_box && type == QEvent::Resize && m_showing) {
+            place();
+        } else if (watched == m_handle && (type == QEvent::Expose || type == QEvent::Move) && !m_framed
+                   && !m_handle->frameMargins().isNull()) {
+            // Once the frame holds still: while the manager frames the window its place may
+            // for a moment be the inside's.
+            m_still.start();
+        } else if (watched == m_parent && (type == QEvent::Move || type == QEvent::Resize)) {
+            // The parent is still being placed (the main window fitted to the screen as the
+            // program starts): the question follows its middle once it holds still.
+            m_still.start();
+        }
+        return false;
+    }
+
+private:
+    void place()
+    {
+        WindowGeometry::centreOnParent(m_box);
+        // Kept from the dialog's own placement, which follows this filter.
+        m_box->setAttribute(Qt::WA_Moved, true);
+    }
+
+    static constexpr int kStillMs = 150;
+    static constexpr int kParentWaits = 20;
+    int m_parentWaits = 0;
+    QWidget *m_box;
+    QPointer<QWindow> m_handle;
+    QPointer<QWidget> m_parent;
+    QTimer m_still;
+    bool m_showing = false;
+    bool m_framed = false;
+};
+} // namespace
 
 PromptService::~PromptService()
 {
@@ -61,6 +153,7 @@ QMessageBox::StandardButton PromptService::message(QMessageBox::Icon icon, QWidg
                 : standard == uint(defaultButton))
             box.setDefaultButton(button);
     }
+    new QuestionPlacer(&box);
     if (box.exec() == -1)
         return QMessageBox::Cancel;
     return box.standardButton(box.clickedButton());
