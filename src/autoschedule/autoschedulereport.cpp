@@ -211,7 +211,7 @@ QString AutoScheduleReport::createResult(const QList<ReportBlock> &blocks) const
     const int warnings = countWarnings(blocks);
     if (errors == 0 && warnings == 0)
         return QStringLiteral("<font color=\"green\"> %1 </font>").arg(tr("No errors"));
-    const QString counts = tr("%1 Error(s), %2 Warning(s)").arg(QString::number(errors), QString::number(warnings));
+    const QString counts = tr("%Ln Errors", nullptr, errors) + QStringLiteral(", ") + tr("%Ln Warnings", nullptr, warnings);
     if (errors > 0)
         return QStringLiteral("<font color=\"red\"> %1 </font>").arg(counts);
     return QStringLiteral("<font color=\"orange\"> %1 </font>").arg(counts);

@@ -580,7 +580,7 @@ void GraphicsScene::onRemoveSelectedConnectors()
         return;
     const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
         QMessageBox::Warning, dialogParent(), tr("Deleting..."),
-        tr("Do you want to delete (%n) selected connector(s)?", nullptr, selected.size()),
+        tr("Do you want to delete %Ln selected connectors?", nullptr, selected.size()),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;

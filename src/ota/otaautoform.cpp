@@ -17,6 +17,7 @@
 #include "ota/otaautoresultform.h"
 #include "project/projecttokendialog.h"
 
+#include <QLocale>
 #include <QPointer>
 #include <QSet>
 
@@ -251,7 +252,7 @@ void OTAAutoForm::onFinished()
         // No report follows: the user learns here how far the run got.
         const int total = statistic.inProcess + statistic.inactive + statistic.updated + statistic.canceled;
         const QString text = tr("The automatic firmware update was aborted.") + QLatin1Char('\n')
-                             + tr("%1 of %n node(s) had been updated before it stopped.", nullptr, total).arg(statistic.updated);
+                             + tr("%1 of %Ln nodes had been updated before it stopped.", nullptr, total).arg(QLocale().toString(statistic.updated));
         ui->label_action->setText(text);
         QPointer<OTAAutoForm> self(this);
         PromptService::getInstance()->message(QMessageBox::Information, this, tr("Firmware Update"), text,

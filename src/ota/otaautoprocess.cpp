@@ -304,7 +304,7 @@ void OTAAutoProcess::moveToAnotherList(ListId from, ListId to, const QList<DataN
         }
     }
     Log::log(LogDebug,
-             QStringLiteral("\t\t Moved to %1 list (%2 node(s)): %3").arg(name).arg(nodes.size()).arg(text.mid(4)),
+             QStringLiteral("\t\t Moved to %1 list (%2 nodes): %3").arg(name).arg(nodes.size()).arg(text.mid(4)),
              QStringLiteral("moveToAnotherList"));
 }
 

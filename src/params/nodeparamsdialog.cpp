@@ -689,7 +689,7 @@ bool NodeParamsDialog::checkActions()
     if (!current->isLoadFromFile())
         return true;
     PromptService::getInstance()->message(
-        QMessageBox::Warning, this, tr("Parameters of Node(s)"),
+        QMessageBox::Warning, this, tr("Parameters of Nodes"),
         tr("The project is loaded from the local file. The parameters cannot be changed or updated. "
            "To update the parameters, connect to the server with this project online."),
         QMessageBox::Ok);

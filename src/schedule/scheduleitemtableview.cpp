@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QItemDelegate>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -681,21 +682,19 @@ void ScheduleItemTableView::onImport()
     }
     if (goodRows == 0) {
         prompts->message(QMessageBox::Warning, this, title,
-                         tr("The selected file has %1 unknown anchor(s) (see log) in %2 item(s). All items are wrong.")
-                                 .arg(missing.size())
-                                 .arg(badRows),
+                         tr("The selected file has %1 (see log) in %2. All items are wrong.")
+                                 .arg(tr("%Ln unknown anchors", nullptr, missing.size()),
+                                      tr("%Ln items", nullptr, badRows)),
                          QMessageBox::Ok);
         return;
     }
     if (badRows > 0) {
         const QMessageBox::StandardButton answer = prompts->message(
                 QMessageBox::Warning, this, title,
-                tr("The selected file has %1 unknown anchor(s) (see log) in %2 item(s) (these items will be "
-                   "skipped). Do you want to continue import (%3 of %4 items)?")
-                        .arg(missing.size())
-                        .arg(badRows)
-                        .arg(goodRows)
-                        .arg(rows.size()),
+                tr("The selected file has %1 (see log) in %2 (these items will be skipped). Do you want to "
+                   "continue import (%3 of %4)?")
+                        .arg(tr("%Ln unknown anchors", nullptr, missing.size()), tr("%Ln items", nullptr, badRows),
+                             QLocale().toString(goodRows), tr("%Ln items", nullptr, rows.size())),
                 QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes || !stillImporting())
             return;
@@ -721,7 +720,7 @@ void ScheduleItemTableView::onImport()
         QString listed = quoted.join(QStringLiteral(", "));
         if (duplicated.size() > kListedDuplicates)
             listed += QStringLiteral(", ...");
-        const QString question = tr("The project has %n anchor(s) with names that are not unique.", nullptr, duplicated.size())
+        const QString question = tr("The project has %Ln anchors with names that are not unique.", nullptr, duplicated.size())
                 + QLatin1Char(' ') + tr("The schedule items with the anchor names:") + QLatin1Char(' ') + listed
                 + QLatin1Char(' ') + tr("will not be used in the import process.") + QLatin1Char('\n')
                 + tr("Would you like to continue import?");
@@ -777,10 +776,9 @@ void ScheduleItemTableView::onImport()
     if (inserted + updated > 0)
         m_model->refresh();
 
-    QString result = tr("As a result of importing the selected file:\n%1 item(s) inserted and %2 item(s) updated.")
-                             .arg(inserted)
-                             .arg(updated);
+    QString result = tr("As a result of importing the selected file:\n%1 inserted and %2 updated.")
+                             .arg(tr("%Ln items", nullptr, inserted), tr("%Ln items", nullptr, updated));
     if (skipped > 0)
-        result += tr("\n%n item(s) skipped because of wrong values (see log).", nullptr, skipped);
+        result += tr("\n%Ln items skipped because of wrong values (see log).", nullptr, skipped);
     prompts->message(QMessageBox::Information, this, title, result, QMessageBox::Ok);
 }

@@ -385,10 +385,10 @@ bool LsbDialog::checkSettings(const TDOASettings &settings, bool start)
             if (count > 0)
                 text += QLatin1Char('\t') + tr(format, nullptr, count) + QLatin1Char('\n');
         };
-        line(mastersWithoutNode, QT_TR_N_NOOP("- %n master(s) without association"));
-        line(distributorsWithoutNode, QT_TR_N_NOOP("- %n distributor(s) without association"));
-        line(wrongSlots, QT_TR_N_NOOP("- %n wrong slot number(s)"));
-        line(wrongRates, QT_TR_N_NOOP("- %n wrong SFD value(s)"));
+        line(mastersWithoutNode, QT_TR_N_NOOP("- %Ln masters without association"));
+        line(distributorsWithoutNode, QT_TR_N_NOOP("- %Ln distributors without association"));
+        line(wrongSlots, QT_TR_N_NOOP("- %Ln wrong slot numbers"));
+        line(wrongRates, QT_TR_N_NOOP("- %Ln wrong SFD values"));
         text += tr("Would you like to continue operation?");
         if (ask(QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
             return false;
@@ -593,10 +593,10 @@ void LsbDialog::on_button_clear_clicked()
         areas.insert(anchor->getSubLocationUID());
     // One count to a text: the areas are counted apart, each count with its own plural.
     const QString question =
-        tr("Clear the TDOA schedule running on %n anchor(s) of the project, in %1?\n"
-           "Every anchor is cleared, also those the table does not show.",
+        tr("Clear the TDOA schedule running on %Ln anchors of the project, in %1?\n"
+           "Every anchor is cleared, including those the table does not show.",
            nullptr, anchors.size())
-            .arg(tr("%n area(s)", nullptr, areas.size()));
+            .arg(tr("%Ln areas", nullptr, areas.size()));
     if (ask(QMessageBox::Warning, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes
         || !self || m_closeRequested)
         return;
@@ -613,14 +613,14 @@ void LsbDialog::on_button_clear_clicked()
     if (m_closeRequested || !m_document)
         return;
     if (notCleared.isEmpty()) {
-        ask(QMessageBox::Information, tr("The TDOA schedule of %n anchor(s) is cleared.", nullptr, anchors.size()));
+        ask(QMessageBox::Information, tr("The TDOA schedule of %Ln anchors is cleared.", nullptr, anchors.size()));
         return;
     }
     QStringList names;
     for (const Anchor *anchor : notCleared)
         names.append(anchor->getName());
     ask(QMessageBox::Warning,
-        tr("%n anchor(s) did not report the cleared schedule:", nullptr, notCleared.size()) + QLatin1Char('\n')
+        tr("%Ln anchors did not report the cleared schedule:", nullptr, notCleared.size()) + QLatin1Char('\n')
             + names.join(QStringLiteral(", ")));
 }
 
@@ -782,7 +782,7 @@ void LsbDialog::on_action_calculate_selected_slots_triggered()
         return;
     const QList<Anchor *> anchors = getSelectedAnchors();
     if (anchors.isEmpty()) {
-        ask(QMessageBox::Warning, tr("Anchor(s) not selected!"));
+        ask(QMessageBox::Warning, tr("No anchor is selected!"));
         return;
     }
     calculateSlots(anchors);
@@ -960,7 +960,7 @@ void LsbDialog::showStates()
             image = QStringLiteral(":/images/flag_yellow_32.png");
             break;
         case LSB::Error:
-            text = tr("Error(s)");
+            text = tr("Errors");
             style = QStringLiteral("color: rgb(155, 155, 0);");
             image = QStringLiteral(":/images/flag_yellow_32.png");
             break;

@@ -245,11 +245,11 @@ void TestAutoScheduleReport::topicResult_data()
 
     QTest::newRow("no blocks") << 0 << 0 << 0 << 0 << 0 << "<font color=\"green\"> No errors </font>";
     QTest::newRow("an empty block") << 1 << 0 << 0 << 0 << 0 << "<font color=\"green\"> No errors </font>";
-    QTest::newRow("two warnings") << 1 << 2 << 0 << 0 << 0 << "<font color=\"orange\"> 0 Error(s), 2 Warning(s) </font>";
+    QTest::newRow("two warnings") << 1 << 2 << 0 << 0 << 0 << "<font color=\"orange\"> 0 Errors, 2 Warnings </font>";
     QTest::newRow("counted warnings") << 2 << 1 << 0 << 2 << 0
-                                      << "<font color=\"orange\"> 0 Error(s), 6 Warning(s) </font>";
-    QTest::newRow("an error") << 1 << 1 << 1 << 0 << 0 << "<font color=\"red\"> 1 Error(s), 1 Warning(s) </font>";
-    QTest::newRow("a counted error") << 1 << 0 << 0 << 0 << 1 << "<font color=\"red\"> 1 Error(s), 0 Warning(s) </font>";
+                                      << "<font color=\"orange\"> 0 Errors, 6 Warnings </font>";
+    QTest::newRow("an error") << 1 << 1 << 1 << 0 << 0 << "<font color=\"red\"> 1 Error, 1 Warning </font>";
+    QTest::newRow("a counted error") << 1 << 0 << 0 << 0 << 1 << "<font color=\"red\"> 1 Error, 0 Warnings </font>";
 }
 
 void TestAutoScheduleReport::topicResult()

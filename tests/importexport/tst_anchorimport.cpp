@@ -191,9 +191,9 @@ private slots:
         QTest::newRow("mac of 14") << "mac_address" << "AABBCCFFFEDDEE" << QVariant("AABBCCFFFEDDEE")
                                    << QStringList{"1|MAC|AABBCCFFFEDDEE|MAC must be 12 or 16 characters long"};
         QTest::newRow("mac of 16, not hex") << "mac_address" << "AABBCCFFFEDDEEGG" << QVariant("AABBCCFFFEDDEEGG")
-                                            << QStringList{"1|MAC|AABBCCFFFEDDEEGG|Wrong symbol(s)"};
+                                            << QStringList{"1|MAC|AABBCCFFFEDDEEGG|Wrong symbols"};
         QTest::newRow("mac not hex") << "mac_address" << "AABBCCDDEEGG" << QVariant("AABBCCDDEEGG")
-                                     << QStringList{"1|MAC|AABBCCDDEEGG|Wrong symbol(s)"};
+                                     << QStringList{"1|MAC|AABBCCDDEEGG|Wrong symbols"};
         QTest::newRow("mac reserved end")
                 << "mac_address" << "AABBCCDD0000" << QVariant("AABBCCDD0000")
                 << QStringList{"1|MAC|AABBCCDD0000|MAC cannot end with '0000', 'FFFF', 'FFFD'"};
@@ -348,9 +348,9 @@ private slots:
         Run run(csvRows({"Hall B,112233445566,,,,", ",,,,,", "Hall C,112233445566,2,x,,"}));
         QCOMPARE(run.prepare(), 5);
         QCOMPARE(errorTexts(run.job.getErrors()),
-                 (QStringList{"1|MAC|112233445566|The MAC has duplicate(s) in the CSV file", "2|Name||Empty name",
+                 (QStringList{"1|MAC|112233445566|The MAC has duplicates in the CSV file", "2|Name||Empty name",
                               "3|Type|2|Unknown type, allowed values are: 1, 4", "3|X|x|Incorrect numeric value",
-                              "3|MAC|112233445566|The MAC has duplicate(s) in the CSV file"}));
+                              "3|MAC|112233445566|The MAC has duplicates in the CSV file"}));
         QCOMPARE(project.nodes()->getAnchors().size(), 1);
         QCOMPARE(project.anchor("Hall A")->getChangedFlags(), 0);
     }
@@ -362,8 +362,8 @@ private slots:
         Run run(csvRows({"Hall B,70B3D50A0005,,,,", "Hall C,70b3d5fffe0a0005,,,,"}));
         QCOMPARE(run.prepare(), 2);
         QCOMPARE(errorTexts(run.job.getErrors()),
-                 (QStringList{"1|MAC|70B3D50A0005|The MAC has duplicate(s) in the CSV file",
-                              "2|MAC|70B3D5FFFE0A0005|The MAC has duplicate(s) in the CSV file"}));
+                 (QStringList{"1|MAC|70B3D50A0005|The MAC has duplicates in the CSV file",
+                              "2|MAC|70B3D5FFFE0A0005|The MAC has duplicates in the CSV file"}));
     }
 
     // The anchors table shows and exports a node's MAC as the project holds it, here in 16

@@ -241,7 +241,7 @@ void TestOtaAutoProcess::silentNodeStaysInactiveUntilRetry()
     auto p = process(m_record);
     CapturedLog log(true);
     QVERIFY(runToEnd(*p));
-    QVERIFY(log.debugEntries().contains("\t\t Moved to inactive list (1 node(s)): " + mac(2)));
+    QVERIFY(log.debugEntries().contains("\t\t Moved to inactive list (1 node): " + mac(2)));
     QCOMPARE(p->getStatistic().inactive, 1);
     QCOMPARE(p->getStatistic().updated, 1);
     QCOMPARE(p->list(OTAAutoProcess::InactiveList), QList<DataNode *>{m_fixture->node(mac(2))});

@@ -347,7 +347,7 @@ private slots:
         QVERIFY(channelBox(dock, "pos")->isChecked());
         QVERIFY(!channelBox(dock, "notify")->isChecked());
         QCOMPARE(channelsButton(dock)->text(), QStringLiteral("2"));
-        QCOMPARE(channelsButton(dock)->toolTip(), QStringLiteral("Selected channel(s): alarm, pos"));
+        QCOMPARE(channelsButton(dock)->toolTip(), QStringLiteral("Selected channels: alarm, pos"));
 
         channelBox(dock, "pos")->setChecked(false);
         stream()->setOfferedChannels({"#pos", "#notify"});
@@ -485,7 +485,7 @@ private slots:
         QVERIFY(!channelBox(dock, "ota")->icon().isNull());
         QVERIFY(channelBox(dock, "pos")->icon().isNull());
         QVERIFY(channelBox(dock, "alarm")->icon().isNull());
-        QCOMPARE(channelsButton(dock)->toolTip(), QStringLiteral("Selected channel(s): alarm, ota, pos"));
+        QCOMPARE(channelsButton(dock)->toolTip(), QStringLiteral("Selected channels: alarm, ota, pos"));
         QTest::qWait(200);
         QCOMPARE(channelsButton(dock)->text(), QStringLiteral("2 / 3"));
 
