@@ -304,7 +304,9 @@ void OTAAutoProcess::moveToAnotherList(ListId from, ListId to, const QList<DataN
         }
     }
     Log::log(LogDebug,
-             QStringLiteral("\t\t Moved to %1 list (%2 nodes): %3").arg(name).arg(nodes.size()).arg(text.mid(4)),
+             QStringLiteral("\t\t Moved to %1 list (%2): %3")
+                 .arg(name, nodes.size() == 1 ? QStringLiteral("1 node") : QStringLiteral("%1 nodes").arg(nodes.size()),
+                      text.mid(4)),
              QStringLiteral("moveToAnotherList"));
 }
 

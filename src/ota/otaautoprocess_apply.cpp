@@ -20,7 +20,8 @@ void OTAAutoProcess::applyFirmware()
 {
     updateUI(OTA::TaskApply);
     QList<DataNode *> pending = list(CompletedList);
-    trace(QStringLiteral("\t Apply firmware for %1 nodes...").arg(pending.size()), QStringLiteral("applyFirmware"));
+    trace(QStringLiteral("\t Apply firmware for %1 %2...").arg(pending.size()).arg(QLatin1String(pending.size() == 1 ? "node" : "nodes")),
+          QStringLiteral("applyFirmware"));
     while (getAction() == OTA::Apply && !pending.isEmpty()) {
         const QList<DataNode *> batch = takeLastRelatives(pending);
         if (batch.isEmpty())
@@ -112,7 +113,8 @@ void OTAAutoProcess::cancelFirmware()
                                   + list(UpdatedList) + list(CanceledList);
     QList<DataNode *> toDo = findNodesByStates(all, ~int(OTA::Idle));
     const QList<DataNode *> targeted = toDo;
-    trace(QStringLiteral("\t Cancel firmware for %1 nodes...").arg(toDo.size()), QStringLiteral("cancelFirmware"));
+    trace(QStringLiteral("\t Cancel firmware for %1 %2...").arg(toDo.size()).arg(QLatin1String(toDo.size() == 1 ? "node" : "nodes")),
+          QStringLiteral("cancelFirmware"));
     while (getAction() != OTA::Abort && !toDo.isEmpty()) {
         const QList<DataNode *> batch = takeLastRelatives(toDo);
         if (batch.isEmpty())

@@ -308,25 +308,30 @@ private slots:
         QXmlStreamReader xml(&file);
         QString context;
         QString source;
+        bool numerus = false;
         QStringList forms;
         QStringList faults;
         int counted = 0;
+        const auto check = [&](const QString &text) {
+            if (text.contains(QLatin1String("(s)")))
+                faults << context + QStringLiteral(": ") + text;
+        };
         while (!xml.atEnd()) {
             xml.readNext();
-            if (xml.isStartElement() && xml.name() == QLatin1String("name"))
+            if (xml.isStartElement() && xml.name() == QLatin1String("name")) {
                 context = xml.readElementText();
-            else if (xml.isStartElement() && xml.name() == QLatin1String("message"))
+            } else if (xml.isStartElement() && xml.name() == QLatin1String("message")) {
+                numerus = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
                 forms.clear();
-            else if (xml.isStartElement() && xml.name() == QLatin1String("source"))
+            } else if (xml.isStartElement() && xml.name() == QLatin1String("source")) {
                 source = xml.readElementText();
-            else if (xml.isStartElement() && xml.name() == QLatin1String("numerusform"))
+                check(source);
+            } else if (xml.isStartElement() && xml.name() == QLatin1String("numerusform")) {
                 forms << xml.readElementText();
-            else if (xml.isStartElement() && xml.name() == QLatin1String("translation")
-                     && xml.attributes().value(QLatin1String("type")).isEmpty()) {
-                const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                if (text.contains(QLatin1String("(s)")) || source.contains(QLatin1String("(s)")))
-                    faults << context + QStringLiteral(": ") + source;
-            } else if (xml.isEndElement() && xml.name() == QLatin1String("message") && !forms.isEmpty()) {
+                check(forms.last());
+            } else if (xml.isStartElement() && xml.name() == QLatin1String("translation") && !numerus) {
+                check(xml.readElementText());
+            } else if (xml.isEndElement() && xml.name() == QLatin1String("message") && numerus) {
                 ++counted;
                 const bool withCount = std::all_of(forms.cbegin(), forms.cend(), [](const QString &form) {
                     return form.contains(QLatin1String("%n")) || form.contains(QLatin1String("%Ln"));
