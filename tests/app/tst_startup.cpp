@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMetaType>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
 #include <QTranslator>
@@ -336,7 +337,12 @@ private slots:
                 const bool withCount = std::all_of(forms.cbegin(), forms.cend(), [](const QString &form) {
                     return form.contains(QLatin1String("%n")) || form.contains(QLatin1String("%Ln"));
                 });
-                if (forms.size() != 2 || forms.first() == forms.last() || !withCount)
+                // One form for both counts only where no plural noun follows the count (" and
+                // %Ln more").
+                static const QRegularExpression pluralNoun(QStringLiteral("%L?n(?: [A-Za-z-]+){0,3}?s\\b"));
+                const bool alike = forms.size() == 2 && forms.first() == forms.last()
+                                   && pluralNoun.match(forms.last()).hasMatch();
+                if (forms.size() != 2 || alike || !withCount)
                     faults << context + QStringLiteral(": ") + source + QStringLiteral(" -> ") + forms.join(" | ");
             }
         }

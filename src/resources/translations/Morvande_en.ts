@@ -739,6 +739,10 @@ Do you want to change association?</translation>
         <source>%1 ms</source>
         <translation>%1 ms</translation>
     </message>
+    <message>
+        <source>The answer is not JSON (%1 at character %2):</source>
+        <translation>The answer is not JSON (%1 at character %2):</translation>
+    </message>
 </context>
 <context>
     <name>AutoSaveService</name>
@@ -3234,6 +3238,13 @@ from &amp;Server</translation>
         <source>and %1 more</source>
         <translation>and %1 more</translation>
     </message>
+    <message numerus="yes">
+        <source>    %1: %2, in %Ln rows: %3</source>
+        <translation>
+            <numerusform>    %1: %2, in %Ln row: %3</numerusform>
+            <numerusform>    %1: %2, in %Ln rows: %3</numerusform>
+        </translation>
+    </message>
     <message>
         <source>The MAC has duplicates in the CSV file</source>
         <translation>The MAC has duplicates in the CSV file</translation>
@@ -3554,6 +3565,16 @@ from &amp;Server</translation>
     </message>
 </context>
 <context>
+    <name>LogSummary</name>
+    <message numerus="yes">
+        <source> and %Ln more</source>
+        <translation>
+            <numerusform> and %Ln more</numerusform>
+            <numerusform> and %Ln more</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>LogTextEditWidget</name>
     <message numerus="yes">
         <source>(%Ln lines not shown here: they came faster than the log could show them)</source>
@@ -3863,6 +3884,16 @@ schedule</translation>
         </translation>
     </message>
     <message numerus="yes">
+        <source>Clear the TDOA schedule running on %Ln anchors of the project, in %1?
+Every anchor is cleared, including those the table does not show.</source>
+        <translation>
+            <numerusform>Clear the TDOA schedule running on %Ln anchor of the project, in %1?
+Every anchor is cleared, including those the table does not show.</numerusform>
+            <numerusform>Clear the TDOA schedule running on %Ln anchors of the project, in %1?
+Every anchor is cleared, including those the table does not show.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%Ln areas</source>
         <translation>
             <numerusform>%Ln area</numerusform>
@@ -3890,16 +3921,6 @@ schedule</translation>
     <message>
         <source>Errors</source>
         <translation>Errors</translation>
-    </message>
-    <message numerus="yes">
-        <source>Clear the TDOA schedule running on %Ln anchors of the project, in %1?
-Every anchor is cleared, including those the table does not show.</source>
-        <translation>
-            <numerusform>Clear the TDOA schedule running on %Ln anchor of the project, in %1?
-Every anchor is cleared, including those the table does not show.</numerusform>
-            <numerusform>Clear the TDOA schedule running on %Ln anchors of the project, in %1?
-Every anchor is cleared, including those the table does not show.</numerusform>
-        </translation>
     </message>
 </context>
 <context>
@@ -8959,6 +8980,53 @@ Do you want to replace it?</translation>
         <translation>    &gt;&gt; Item skipped, wrong %1: &apos;%2&apos; (source: &apos;%3&apos;, destination: &apos;%4&apos;)</translation>
     </message>
     <message>
+        <source>Checking the rows…</source>
+        <translation>Checking the rows…</translation>
+    </message>
+    <message>
+        <source>The import was cancelled: nothing was changed.</source>
+        <translation>The import was cancelled: nothing was changed.</translation>
+    </message>
+    <message numerus="yes">
+        <source>    &gt;&gt; %Ln anchors are not found (names: %1)</source>
+        <translation>
+            <numerusform>    &gt;&gt; %Ln anchor is not found (name: %1)</numerusform>
+            <numerusform>    &gt;&gt; %Ln anchors are not found (names: %1)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>    &gt;&gt; %Ln names are each borne by several anchors (names: %1)</source>
+        <translation>
+            <numerusform>    &gt;&gt; %Ln name is borne by several anchors (name: %1)</numerusform>
+            <numerusform>    &gt;&gt; %Ln names are each borne by several anchors (names: %1)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; (source: &apos;%2&apos;, destination: &apos;%3&apos;)</source>
+        <translation>&apos;%1&apos; (source: &apos;%2&apos;, destination: &apos;%3&apos;)</translation>
+    </message>
+    <message>
+        <source>Importing the rows…</source>
+        <translation>Importing the rows…</translation>
+    </message>
+    <message numerus="yes">
+        <source>    &gt;&gt; %Ln items skipped, wrong %1: %2</source>
+        <translation>
+            <numerusform>    &gt;&gt; %Ln item skipped, wrong %1: %2</numerusform>
+            <numerusform>    &gt;&gt; %Ln items skipped, wrong %1: %2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>
+The import was stopped: the last %Ln rows of the file were not imported.</source>
+        <translation>
+            <numerusform>
+The import was stopped: the last %Ln row of the file was not imported.</numerusform>
+            <numerusform>
+The import was stopped: the last %Ln rows of the file were not imported.</numerusform>
+        </translation>
+    </message>
+    <message>
         <source>The selected file has %1 (see log) in %2. All items are wrong.</source>
         <translation>The selected file has %1 (see log) in %2. All items are wrong.</translation>
     </message>
@@ -10529,6 +10597,10 @@ Qt&apos;s own options (-platform, -style, ...) are taken as well.
     <message>
         <source>Reading the file &quot;%1&quot; was stopped: choose it again, or change how it is split, to read it again.</source>
         <translation>Reading the file &quot;%1&quot; was stopped: choose it again, or change how it is split, to read it again.</translation>
+    </message>
+    <message>
+        <source>Preparing the rows…</source>
+        <translation>Preparing the rows…</translation>
     </message>
 </context>
 <context>
