@@ -150,13 +150,26 @@ void FloorPlan::set(const IProperties *other)
     insert(QStringLiteral("url"), other->value(QStringLiteral("url")));
 }
 
+const QString FloorPlan::ImageEntryKey = QStringLiteral("image_entry");
+
+QString FloorPlan::imageEntry() const
+{
+    const QString entry = getString(ImageEntryKey, QString());
+    return entry.isEmpty() ? getUrl() : entry;
+}
+
 QString FloorPlan::checkUrl(const QSet<QString> &usedNames)
 {
+    const QString name = archiveName(usedNames);
+    setUrl(name);
+    return name;
+}
+
+QString FloorPlan::archiveName(const QSet<QString> &usedNames) const
+{
     const QVariant data = value(QStringLiteral("image_data"));
-    if (!data.isValid() || data.toByteArray().isNull()) {
-        setUrl(QString());
+    if (!data.isValid() || data.toByteArray().isNull())
         return QString();
-    }
 
     const QString fileName = getFileName();
     const int dot = fileName.indexOf(QLatin1Char('.'));
@@ -180,8 +193,6 @@ QString FloorPlan::checkUrl(const QSet<QString> &usedNames)
     // overwrite another plan's image.
     for (qint64 counter = 2; usedNames.contains(candidate); ++counter)
         candidate = QStringLiteral("%1/%2 (%3).%4").arg(folder, base, QString::number(counter), suffix);
-
-    setUrl(candidate);
     return candidate;
 }
 

@@ -14,6 +14,10 @@ namespace {
 constexpr int kClaims = 100;
 const QString kClaimsFolder = QStringLiteral("open-files");
 const QString kLockSuffix = QStringLiteral(".lock");
+// A save's mark: "<name>.saving" holds the temporary file's path, "<name>.saving.lock" the lock.
+const QString kSaveMarkSuffix = QStringLiteral(".saving");
+// The temporary files a save writes end so; nothing else is ever removed by a mark.
+const QString kTemporarySuffix = QStringLiteral(".saving");
 
 // One path for one file, however it was reached (a link, "..", a relative path).
 QString canonical(const QString &path)
@@ -118,10 +122,12 @@ bool ProjectFileClaim::changedOnDisk() const
     return now.exists && now != m_stamp;
 }
 
-bool ProjectFileClaim::isOpenElsewhere(const QString &path, qint64 *pid) const
+bool ProjectFileClaim::isOpenElsewhere(const QString &path, qint64 *pid, QString *host) const
 {
     if (pid)
         *pid = 0;
+    if (host)
+        host->clear();
     const QDir folder(claimsFolder());
     const QString base = claimBaseName(path);
     const QString own = m_lock ? QFileInfo(m_lock->path()).fileName() : QString();
@@ -130,8 +136,55 @@ bool ProjectFileClaim::isOpenElsewhere(const QString &path, qint64 *pid) const
         if (name == own)
             continue;
         // A claim left by a copy that ended is removed on the way.
-        if (ProcessLock::isHeld(folder.filePath(name), pid))
+        if (ProcessLock::isHeld(folder.filePath(name), pid, host))
             return true;
     }
     return false;
+}
+
+ProjectFileClaim::SaveMark::SaveMark(const QString &temporaryPath)
+{
+    const QString path = QFileInfo(temporaryPath).absoluteFilePath();
+    QDir().mkpath(claimsFolder());
+    const QString name = QString::fromLatin1(
+        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(24));
+    const QString record = QDir(claimsFolder()).filePath(name + kSaveMarkSuffix);
+    auto lock = std::make_unique<ProcessLock>(record + kLockSuffix);
+    // Held elsewhere: another copy saves to the same file right now and has its own mark.
+    if (lock->tryLock() != ProcessLock::Locked)
+        return;
+    QFile file(record);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(path.toUtf8()) < 0) {
+        file.remove();
+        return;
+    }
+    m_recordPath = record;
+    m_lock = std::move(lock);
+}
+
+ProjectFileClaim::SaveMark::~SaveMark()
+{
+    if (!m_recordPath.isEmpty())
+        QFile::remove(m_recordPath);
+}
+
+QStringList ProjectFileClaim::removeUnfinishedSaves()
+{
+    QStringList removed;
+    const QDir folder(claimsFolder());
+    const QStringList records = folder.entryList({QLatin1Char('*') + kSaveMarkSuffix}, QDir::Files);
+    for (const QString &name : records) {
+        const QString record = folder.filePath(name);
+        ProcessLock lock(record + kLockSuffix);
+        // The save still runs in a copy, or the folder takes no lock: left as it is.
+        if (lock.tryLock() != ProcessLock::Locked)
+            continue;
+        QFile file(record);
+        const QString path = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(64 * 1024)) : QString();
+        file.close();
+        if (path.endsWith(kTemporarySuffix) && QFileInfo(path).isFile() && QFile::remove(path))
+            removed.append(path);
+        QFile::remove(record);
+    }
+    return removed;
 }

@@ -298,6 +298,76 @@ private slots:
         }
     }
 
+    void unreadablePasswordFileIsKeptAside_data()
+    {
+        QTest::addColumn<int>("cutAt"); // bytes of a file of 160 saved log-ins kept; -1: bytes that are no JSON
+        QTest::newRow("cut at 4,000 bytes") << 4000;
+        QTest::newRow("cut to nothing") << 0;
+        QTest::newRow("not JSON at all") << -1;
+    }
+
+    // The file of saved passwords cannot be read (cut short by a full disk or a copy killed
+    // while writing it the old way): it is moved aside, whole, and said once; the passwords
+    // remembered from then on go to a new file, which never replaces it.
+    void unreadablePasswordFileIsKeptAside()
+    {
+        QFETCH(int, cutAt);
+        RecentDataManager *store = RecentDataManager::GetInstance();
+        for (int copy = 1; copy <= 4; ++copy) {
+            for (int login = 1; login <= 40; ++login)
+                store->setCredential(QStringLiteral("user%1@copy%2").arg(login).arg(copy),
+                                     QStringLiteral("https://site%1.example").arg(copy), QStringLiteral("pw-%1-%2").arg(copy).arg(login));
+        }
+        RecentDataManager::Shut();
+        const QString path = RecentDataManager::passwordFilePath();
+        const QByteArray whole = passwordFileBytes();
+        QVERIFY(whole.size() > 4000);
+        const QByteArray unreadable = cutAt < 0 ? QByteArray("\x00\x01 garbage") : whole.left(cutAt);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(unreadable);
+        }
+
+        CapturedLog log;
+        store = RecentDataManager::GetInstance();
+        QCOMPARE(store->getCredential(QStringLiteral("user1@copy1"), QStringLiteral("site1.example")).password, QString());
+        store->setCredential(QStringLiteral("next@login"), QStringLiteral("https://site1.example"), QStringLiteral("next"));
+        store = restart();
+        store->setCredential(QStringLiteral("later@login"), QString(), QStringLiteral("later"));
+        RecentDataManager::Shut();
+
+        const QDir folder(QFileInfo(path).absolutePath());
+        const QStringList aside = folder.entryList({QStringLiteral("credentials.unreadable-*.json")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QFile kept(folder.filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), unreadable);
+        QCOMPARE(kept.permissions() & kOthersAndGroup, QFileDevice::Permissions());
+        QCOMPARE(log.warnings.size(), 1);
+        QVERIFY2(log.warnings.first().contains(QDir::toNativeSeparators(kept.fileName())), qPrintable(log.warnings.first()));
+        QVERIFY(passwordFileBytes().contains("\"next\"") && passwordFileBytes().contains("\"later\""));
+    }
+
+    // The remembered servers and log-ins in the settings cannot be read: the value is kept
+    // beside its key before anything is written over it, and said once.
+    void unreadableListsAreKeptBesideTheirKey()
+    {
+        const QByteArray corrupt = QByteArray("cut binary form \x01\x02").toBase64();
+        writeBlob(QStringLiteral("RecentManager"), corrupt);
+        CapturedLog log;
+        RecentDataManager *store = RecentDataManager::GetInstance();
+        QCOMPARE(store->getServers(), QStringList());
+        store->setServer(QStringLiteral("next.example"));
+        store = restart();
+        QCOMPARE(store->getServers(), QStringList{"next.example"});
+        RecentDataManager::Shut();
+        QCOMPARE(QSettings().value(QStringLiteral("RecentManager/data") + BinaryJson::UnreadableSuffix).toByteArray(),
+                 corrupt);
+        QCOMPARE(log.warnings.size(), 1);
+        QVERIFY2(log.warnings.first().contains(QStringLiteral("RecentManager/data")), qPrintable(log.warnings.first()));
+    }
+
 private:
     static void clearStore()
     {
@@ -308,6 +378,9 @@ private:
             QDir(path).removeRecursively();
         else
             QFile::remove(path);
+        const QDir folder(QFileInfo(path).absolutePath());
+        for (const QString &name : folder.entryList({QStringLiteral("credentials.unreadable-*")}, QDir::Files))
+            QFile::remove(folder.filePath(name));
     }
 };
 
