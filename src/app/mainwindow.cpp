@@ -734,7 +734,9 @@ bool MainWindow::closeForTermination()
     if (!document)
         return stopped;
     AutoSaveService *autoSave = AutoSaveService::GetInstance();
-    if (hasUnsavedWork(document)) {
+    // A project whose file another copy replaced is in no file any more: kept as unsaved work
+    // is, for the next start to offer.
+    if (hasUnsavedWork(document) || isReplacedOnDisk(document)) {
         if (autoSave->writeNow())
             Log::message(QStringLiteral("The unsaved work is kept in %1").arg(autoSave->getPath(AutoSaveService::AutoSaveFile)));
         else if (!autoSave->hasSlot())

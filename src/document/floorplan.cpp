@@ -171,7 +171,13 @@ QString FloorPlan::archiveName(const QSet<QString> &usedNames) const
     if (!data.isValid() || data.toByteArray().isNull())
         return QString();
 
-    const QString fileName = getFileName();
+    // A plan made here may not have its file name yet: its url's last part stands in, as a
+    // plan read from a file takes it.
+    QString fileName = getFileName();
+    if (fileName.isEmpty()) {
+        const QString url = getUrl();
+        fileName = url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
+    }
     const int dot = fileName.indexOf(QLatin1Char('.'));
     QString base = dot < 0 ? fileName : fileName.left(dot);
     QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1);
