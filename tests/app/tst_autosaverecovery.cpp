@@ -45,6 +45,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
+#include <QMenu>
 #include <QtTest>
 
 #include <algorithm>
@@ -372,8 +373,25 @@ private slots:
             script.on<ProjectTokenWizard>([&](ProjectTokenWizard *wizard) {
                 logInAndPickProject(*wizard, fixture.url(), kAdmin, QString::fromLatin1(SimDemo::Password), row);
             });
-            ActionManager::getInstance()->findAction(QStringLiteral("action_server_commit"))->trigger();
+            const bool inMode = end == QLatin1String("saved-to-server-in-mode");
+            QMenu *fileMenu = window->findChild<QMenu *>(QStringLiteral("menu_File"));
+            QVERIFY(fileMenu);
+            if (inMode) {
+                // The self-localisation mode on the edited anchor's area, and its own command.
+                const Anchor *anchor = anchorNamed(recovered, QStringLiteral("A06"));
+                recovered->getPlaceModel()->setCurrentObject(
+                    recovered->getPlaceModel()->findSubLocationByUID(anchor->getString(QStringLiteral("sublocation_uid"))));
+                ActionManager::getInstance()->findAction(QStringLiteral("action_winloc_main"))->trigger();
+                QVERIFY(!fileMenu->isEnabled());
+                ActionManager::getInstance()->findAction(QStringLiteral("action_winloc_commit"))->trigger();
+            } else {
+                ActionManager::getInstance()->findAction(QStringLiteral("action_server_commit"))->trigger();
+            }
             QCOMPARE(script.pending(), 0);
+            // The server's copy opens in normal editing: the mode, which worked on the project
+            // that went, is left.
+            QVERIFY(fileMenu->isEnabled());
+            QVERIFY(!ActionManager::getInstance()->findAction(QStringLiteral("action_winloc_main"))->isChecked());
             // The server's copy is the project now, with the edit.
             Document *current = DocumentsManager::Instance()->getCurrentDocument();
             QVERIFY(current && current != recovered.data() && !current->isLoadFromFile());
@@ -697,6 +715,8 @@ void TestAutoSaveRecovery::recoveredWorkIsKeptUntilSavedOrDropped_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("end");
     QTest::newRow("downloaded, saved to the server") << "downloaded" << "saved-to-server";
+    QTest::newRow("downloaded, saved to the server from the self-localisation mode")
+        << "downloaded" << "saved-to-server-in-mode";
     QTest::newRow("downloaded, dropped") << "downloaded" << "dropped";
     QTest::newRow("project file, saved as a file") << "file" << "saved-as";
     QTest::newRow("project file, dropped") << "file" << "dropped";
