@@ -618,6 +618,8 @@ private slots:
     void signalAgainEndsAProgramWaitingForAJob();
     void signalAtAQuestionKeepsTheWork_data();
     void signalAtAQuestionKeepsTheWork();
+    void lockRemovedUnderARunningCopy_data();
+    void lockRemovedUnderARunningCopy();
     void threadNobodyRegisteredIsNamed();
 };
 
@@ -1031,6 +1033,48 @@ void TestTermination::signalAtAQuestionKeepsTheWork()
         QCOMPARE(DocumentBuilder::anchor(&written, QStringLiteral("A05"))->getInt(QStringLiteral("loc_x")), 5500);
         AutoSaveService::Shut();
     }
+}
+
+void TestTermination::lockRemovedUnderARunningCopy_data()
+{
+    QTest::addColumn<QString>("second"); // how the second copy runs and ends
+    QTest::newRow("second ends normally") << "startAndEndNormally";
+    QTest::newRow("second told to end") << "runAsTheApplication edit";
+}
+
+// Copy 1 runs with unsaved work in its crash copy; its lock file is removed under it (a
+// cleaner, a user). A second copy starts: it offers nothing, takes a slot of its own and
+// leaves copy 1's files alone, whether it ends normally or is told to end. Copy 1 takes its
+// lock again.
+void TestTermination::lockRemovedUnderARunningCopy()
+{
+    QFETCH(QString, second);
+    ChildCopy first(QStringLiteral("holdCrashCopy Mine"));
+    const QString saved = first.waitForReport(QStringLiteral("saved"));
+    QVERIFY2(saved.endsWith(QStringLiteral("/auto-save.ktv")), qPrintable(first.output()));
+    const QByteArray work = readFile(saved);
+    const QString lock = QDir(autoSaveFolder()).filePath(QStringLiteral("auto-save.lock"));
+    QVERIFY(QFile::remove(lock));
+    {
+        ChildCopy copy(second);
+        if (second.startsWith(QLatin1String("runAsTheApplication"))) {
+            QVERIFY2(!copy.waitForReport(QStringLiteral("busy")).isNull(), qPrintable(copy.output()));
+            copy.signal(SIGTERM);
+            QVERIFY2(copy.endsWithin(kEndWithinMs), qPrintable(copy.output()));
+            QCOMPARE(autoSaveFiles(), (QStringList{"auto-save-2.ktv", "auto-save.ktv"}));
+        } else {
+            QVERIFY2(copy.endsWithin(kHangGuardMs), qPrintable(copy.output()));
+            QCOMPARE(copy.reported(QStringLiteral("asked")), QStringLiteral("0"));
+            QVERIFY(copy.reported(QStringLiteral("wrote")).endsWith(QStringLiteral("/auto-save-2.ktv")));
+            QCOMPARE(autoSaveFiles(), QStringList{"auto-save.ktv"});
+        }
+    }
+    QCOMPARE(readFile(saved), work);
+    // Copy 1's lock stands again, naming it.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 10000);
+    QFile content(lock);
+    QVERIFY(content.open(QIODevice::ReadOnly));
+    QCOMPARE(content.readLine().trimmed().toLongLong(), first.pid());
 }
 
 MORVANDE_TEST_MAIN_WITH_CHILD(TestTermination, childMain)

@@ -2,6 +2,7 @@
 #include "project/recentdatamanager.h"
 #include "support/capturedlog.h"
 #include "support/testenvironment.h"
+#include "support/unwritablefolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -347,6 +348,44 @@ private slots:
         QCOMPARE(log.warnings.size(), 1);
         QVERIFY2(log.warnings.first().contains(QDir::toNativeSeparators(kept.fileName())), qPrintable(log.warnings.first()));
         QVERIFY(passwordFileBytes().contains("\"next\"") && passwordFileBytes().contains("\"later\""));
+    }
+
+    // The same in a data folder that cannot be written: the file cannot be moved aside, so no
+    // password is saved over it (said once); once the folder can be written again, the next
+    // start moves it aside.
+    void unreadablePasswordFileInAReadOnlyFolder()
+    {
+        const QString path = RecentDataManager::passwordFilePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QByteArray cut = "{\"passwords\":[{\"login\":\"a@b\",\"site\":\"host\",\"password\":\"old";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(cut);
+        }
+        CapturedLog log;
+        {
+            UnwritableFolder readOnly(QFileInfo(path).absolutePath());
+            if (!readOnly.refusesWrites())
+                QSKIP("this process writes into read-only folders");
+            RecentDataManager *store = RecentDataManager::GetInstance();
+            store->setCredential(QStringLiteral("a@b"), QStringLiteral("host"), QStringLiteral("typed"));
+            store->setCredential(QStringLiteral("c@d"), QStringLiteral("host"), QStringLiteral("typed too"));
+            RecentDataManager::Shut();
+            QCOMPARE(passwordFileBytes(), cut);
+            // Said once (the folder's other refusals are said by their own owners).
+            const QStringList said = log.warnings.filter(QStringLiteral("credentials.json"));
+            QVERIFY2(said.size() == 1, qPrintable(log.warnings.join(QLatin1Char('\n'))));
+            QVERIFY2(said.first().contains(QStringLiteral("cannot be moved aside")), qPrintable(said.first()));
+        }
+        RecentDataManager::GetInstance();
+        RecentDataManager::Shut();
+        const QDir folder(QFileInfo(path).absolutePath());
+        const QStringList aside = folder.entryList({QStringLiteral("credentials.unreadable-*.json")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QFile kept(folder.filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), cut);
     }
 
     // The remembered servers and log-ins in the settings cannot be read: the value is kept
