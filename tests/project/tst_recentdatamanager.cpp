@@ -50,6 +50,22 @@ QByteArray passwordFileBytes()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The files unreadable password files were moved aside to, with their paths.
+QStringList keptAside()
+{
+    const QDir folder(QFileInfo(RecentDataManager::passwordFilePath()).absolutePath());
+    QStringList paths;
+    for (const QString &name : folder.entryList({QStringLiteral("credentials.unreadable-*.json")}, QDir::Files))
+        paths << folder.filePath(name);
+    return paths;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // A new process's view of the store: what the last one wrote at its end.
 RecentDataManager *restart()
 {
@@ -338,15 +354,12 @@ private slots:
         store->setCredential(QStringLiteral("later@login"), QString(), QStringLiteral("later"));
         RecentDataManager::Shut();
 
-        const QDir folder(QFileInfo(path).absolutePath());
-        const QStringList aside = folder.entryList({QStringLiteral("credentials.unreadable-*.json")}, QDir::Files);
+        const QStringList aside = keptAside();
         QCOMPARE(aside.size(), 1);
-        QFile kept(folder.filePath(aside.first()));
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), unreadable);
-        QCOMPARE(kept.permissions() & kOthersAndGroup, QFileDevice::Permissions());
+        QCOMPARE(bytesOf(aside.first()), unreadable);
+        QCOMPARE(QFile::permissions(aside.first()) & kOthersAndGroup, QFileDevice::Permissions());
         QCOMPARE(log.warnings.size(), 1);
-        QVERIFY2(log.warnings.first().contains(QDir::toNativeSeparators(kept.fileName())), qPrintable(log.warnings.first()));
+        QVERIFY2(log.warnings.first().contains(QDir::toNativeSeparators(aside.first())), qPrintable(log.warnings.first()));
         QVERIFY(passwordFileBytes().contains("\"next\"") && passwordFileBytes().contains("\"later\""));
     }
 
@@ -380,12 +393,9 @@ private slots:
         }
         RecentDataManager::GetInstance();
         RecentDataManager::Shut();
-        const QDir folder(QFileInfo(path).absolutePath());
-        const QStringList aside = folder.entryList({QStringLiteral("credentials.unreadable-*.json")}, QDir::Files);
+        const QStringList aside = keptAside();
         QCOMPARE(aside.size(), 1);
-        QFile kept(folder.filePath(aside.first()));
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), cut);
+        QCOMPARE(bytesOf(aside.first()), cut);
     }
 
     // The remembered servers and log-ins in the settings cannot be read: the value is kept
@@ -417,9 +427,8 @@ private:
             QDir(path).removeRecursively();
         else
             QFile::remove(path);
-        const QDir folder(QFileInfo(path).absolutePath());
-        for (const QString &name : folder.entryList({QStringLiteral("credentials.unreadable-*")}, QDir::Files))
-            QFile::remove(folder.filePath(name));
+        for (const QString &aside : keptAside())
+            QFile::remove(aside);
     }
 };
 
