@@ -8,8 +8,8 @@
 // asks isHeldElsewhere() before it takes over files that may still be a running copy's.
 //
 // The hold follows the file when it is renamed, and stays on a file replaced under its name:
-// a copy that writes a new file under the name takes a new hold. Holding a file of no system
-// that knows such locks holds nothing, and isHeldElsewhere() is then false.
+// a copy that writes a new file under the name takes a new hold. Where the system has no such
+// locks a hold holds nothing, and isHeldElsewhere() is always false.
 //
 // Move-only; destroying or resetting it lets the file go.
 class FileHold
