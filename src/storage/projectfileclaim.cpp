@@ -1,9 +1,16 @@
 #include "storage/projectfileclaim.h"
 
+#include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QSet>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <utility>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -144,13 +151,18 @@ bool ProjectFileClaim::isOpenElsewhere(const QString &path, qint64 *pid, QString
 
 ProjectFileClaim::SaveMark::SaveMark(const QString &temporaryPath)
 {
+    // A mark of its own for each save: "<file>-<save>.saving", where <file> stands for the
+    // temporary file's path, so that the marks of saves to one file (two copies, or a save
+    // after one that was killed) never meet.
     const QString path = QFileInfo(temporaryPath).absoluteFilePath();
     QDir().mkpath(claimsFolder());
-    const QString name = QString::fromLatin1(
-        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(24));
+    static QAtomicInteger<quint32> saves;
+    const QString name = saveMarkFileName(path) + QStringLiteral("-%1-%2-%3")
+                                                      .arg(QCoreApplication::applicationPid())
+                                                      .arg(QDateTime::currentMSecsSinceEpoch())
+                                                      .arg(saves.fetchAndAddRelaxed(1));
     const QString record = QDir(claimsFolder()).filePath(name + kSaveMarkSuffix);
     auto lock = std::make_unique<ProcessLock>(record + kLockSuffix);
-    // Held elsewhere: another copy saves to the same file right now and has its own mark.
     if (lock->tryLock() != ProcessLock::Locked)
         return;
     QFile file(record);
@@ -168,21 +180,38 @@ ProjectFileClaim::SaveMark::~SaveMark()
         QFile::remove(m_recordPath);
 }
 
+QString ProjectFileClaim::saveMarkFileName(const QString &temporaryPath)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(temporaryPath.toUtf8(), QCryptographicHash::Sha1).toHex().left(24));
+}
+
 QStringList ProjectFileClaim::removeUnfinishedSaves()
 {
     QStringList removed;
     const QDir folder(claimsFolder());
-    const QStringList records = folder.entryList({QLatin1Char('*') + kSaveMarkSuffix}, QDir::Files);
-    for (const QString &name : records) {
-        const QString record = folder.filePath(name);
-        ProcessLock lock(record + kLockSuffix);
-        // The save still runs in a copy, or the folder takes no lock: left as it is.
-        if (lock.tryLock() != ProcessLock::Locked)
-            continue;
+    // By their locks: a copy killed between taking the lock and writing the path beside it
+    // left a lock alone, which goes too. The locks of saves that still run are looked at
+    // first: a file such a save writes now is never removed for an older save that ended.
+    const QStringList locks = folder.entryList({QLatin1Char('*') + kSaveMarkSuffix + kLockSuffix}, QDir::Files);
+    std::vector<std::pair<QString, std::unique_ptr<ProcessLock>>> ended;
+    QSet<QString> running;
+    for (const QString &name : locks) {
+        auto lock = std::make_unique<ProcessLock>(folder.filePath(name));
+        const ProcessLock::State state = lock->tryLock();
+        if (state == ProcessLock::Locked)
+            ended.emplace_back(name, std::move(lock));
+        else if (state == ProcessLock::HeldElsewhere)
+            running.insert(name.section(QLatin1Char('-'), 0, 0));
+        // Failed: the folder takes no lock, and nothing is touched.
+    }
+    for (const auto &mark : ended) {
+        const QString record = folder.filePath(mark.first.left(mark.first.size() - kLockSuffix.size()));
         QFile file(record);
         const QString path = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(64 * 1024)) : QString();
         file.close();
-        if (path.endsWith(kTemporarySuffix) && QFileInfo(path).isFile() && QFile::remove(path))
+        const bool ownedByARunningSave = running.contains(mark.first.section(QLatin1Char('-'), 0, 0));
+        if (!ownedByARunningSave && path.endsWith(kTemporarySuffix) && QFileInfo(path).isFile() && QFile::remove(path))
             removed.append(path);
         QFile::remove(record);
     }

@@ -78,6 +78,8 @@ public:
 private:
     // The claims of one file share a name made from its path; each copy holds one of them.
     static QString claimBaseName(const QString &path);
+    // The part of a save mark's name that stands for its temporary file's path.
+    static QString saveMarkFileName(const QString &temporaryPath);
 
     QString m_path;
     Stamp m_stamp;

@@ -170,18 +170,20 @@ bool repackWithPlainNames(const QString &path)
         const QStringList names = archive.entryNames();
         if (names.isEmpty())
             return false;
-        bool renamed = false;
         for (int i = 0; i < names.size(); ++i) {
             QString plain = names.at(i);
             while (plain.startsWith(QLatin1Char('/')))
                 plain.remove(0, 1);
-            renamed = renamed || plain != names.at(i);
             builder.add(plain, archive.readEntryAt(i));
         }
-        if (!renamed)
-            return false;
     }
     return builder.write(path);
+}
+
+QStringList entryNamesOf(const QString &path)
+{
+    FileConnector archive(path, FileConnector::eRead);
+    return archive.entryNames();
 }
 
 // The end of a process without shut-down: the files stay, the next start finds them.
@@ -604,6 +606,12 @@ void TestAutoSaveRecovery::newProjectWithAnAddedPictureIsRecovered()
     autoSaveNow();
     QVERIFY2(service()->getErrors().isEmpty(), qPrintable(service()->getErrors().value(0).getMessage()));
     QCOMPARE(service()->getStatus(), AutoSaveService::Saved);
+    // The picture is an entry of the archive's own, not one named by the user's path.
+    const QStringList entries = entryNamesOf(autoSavePath());
+    QVERIFY2(entries.contains(QStringLiteral("uploads/floorplan/image/Hall ground floor.png")),
+             qPrintable(entries.join(QLatin1Char(','))));
+    for (const QString &entry : entries)
+        QVERIFY2(!entry.contains(QStringLiteral("new-plan")), qPrintable(entry));
 
     // The process is killed: nothing else is saved, and the picture file may be gone too.
     const QString planUid = added->getUID();

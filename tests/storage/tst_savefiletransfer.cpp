@@ -553,13 +553,20 @@ void TestSaveFileTransfer::killedSaveLeavesAWholeFile()
         child.kill();
         child.waitForFinished(30000);
 
-        // What the killed save left beside the file goes at the next start, and only that.
-        const QString temporary = SaveFileTransfer::temporaryPath(path);
-        const bool left = QFile::exists(temporary);
-        const QStringList removed = ProjectFileClaim::removeUnfinishedSaves();
-        QCOMPARE(removed, left ? QStringList{temporary} : QStringList{});
-        QVERIFY(!QFile::exists(temporary));
-        leftBehind += left ? 1 : 0;
+        // What the killed save left beside the file (its new archive, the link to the old one
+        // on its way to the backup) goes at the next start, and only that.
+        QStringList left;
+        for (const QString &name : dir.entryList({"*.saving"}, QDir::Files))
+            left << dir.absoluteFilePath(name);
+        // A mark whose copy was killed while it made it may pass for one still being made
+        // for a moment, and the files of its path are left that long.
+        QStringList removed;
+        QTRY_VERIFY_WITH_TIMEOUT((removed += ProjectFileClaim::removeUnfinishedSaves(),
+                                  dir.entryList({"*.saving"}, QDir::Files).isEmpty()),
+                                 5000);
+        removed.sort();
+        QCOMPARE(removed, left);
+        leftBehind += left.isEmpty() ? 0 : 1;
 
         const QByteArray now = readAll(path);
         if (now == previous) {
@@ -582,7 +589,11 @@ void TestSaveFileTransfer::killedSaveLeavesAWholeFile()
     }
     qInfo("%d of %d killed saves left the previous file, %d the new one, %d a temporary file", kept, kRuns,
           kRuns - kept, leftBehind);
-    QCOMPARE(QDir(ProjectFileClaim::claimsFolder()).entryList({"*.saving*"}, QDir::Files), QStringList{});
+    // A copy killed while it made its mark leaves the mark's lock alone; it goes too, once it
+    // is older than a copy may take to write its lock.
+    QTRY_VERIFY_WITH_TIMEOUT((ProjectFileClaim::removeUnfinishedSaves(),
+                              QDir(ProjectFileClaim::claimsFolder()).entryList({"*.saving*"}, QDir::Files).isEmpty()),
+                             5000);
 }
 
 void TestSaveFileTransfer::coverageShapesOnlyStartedAreLeftOut()
