@@ -51,12 +51,12 @@ bool onAnotherComputer(const Holder &holder)
 }
 
 // Locks let go with abandon(): QLockFile removes its file when it is unlocked or destroyed,
-// whatever stands at the path by then, so these are never unlocked. Kept here rather than
-// leaked, so that they stay reachable.
+// whatever stands at the path by then, so these are never unlocked nor destroyed. The list
+// itself outlives the process's statics, so that they stay reachable to its end.
 QList<QLockFile *> &abandonedLocks()
 {
-    static QList<QLockFile *> locks;
-    return locks;
+    static auto *locks = new QList<QLockFile *>;
+    return *locks;
 }
 } // namespace
 
