@@ -6,12 +6,16 @@
 #include "document/nodesmodel.h"
 #include "document/trackableobject.h"
 #include "importexport/anchorimport.h"
+#include "network/apierror.h"
+#include "storage/loadfiletransfer.h"
 #include "support/capturedlog.h"
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
 #include "support/testenvironment.h"
+#include "support/transferrun.h"
 #include "views/importreport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QtTest>
 
@@ -501,6 +505,43 @@ private slots:
         QCOMPARE(lineOf(log, "3. "),
                  QStringLiteral("3. Hall C [anchor added] Type: BRIDGE, X: 0, Y: 0, Z: 0, mac = '112233445566' "
                                 "[node inserted] [association opened] (item had no assaciation)"));
+    }
+
+    void importedNodesReadBackWithoutAnError_data()
+    {
+        QTest::addColumn<int>("projectNodeId"); // of the project's node; 0: none
+        QTest::addColumn<QList<int>>("importedIds");
+        QTest::newRow("project's nodes carry ids") << 0x101 << QList<int>{0x102, 0x103};
+        QTest::newRow("project's nodes carry none") << 0 << QList<int>{0, 0};
+    }
+
+    // Nodes an import adds get what the project's nodes carry: beside nodes with a node id,
+    // a free id each, as the server gives them. The project saved to a file reads back with no
+    // error about nodes without a node id.
+    void importedNodesReadBackWithoutAnError()
+    {
+        QFETCH(int, projectNodeId);
+        QFETCH(QList<int>, importedIds);
+        Project project;
+        if (projectNodeId)
+            project.nodes()->findNodeByMac(QStringLiteral("AABBCCDDEEFF"))->insert(QStringLiteral("node_id"), projectNodeId);
+        Run run(csvRows({"Hall B,112233445566,,0,0,0", "Hall C,112233445577,,0,0,0"}));
+        QCOMPARE(run.prepare(), 0);
+        QVERIFY(run.start());
+        QList<int> ids;
+        for (const char *mac : {"112233445566", "112233445577"})
+            ids << project.nodes()->findNodeByMac(QString::fromLatin1(mac))->getNodeID();
+        QCOMPARE(ids, importedIds);
+
+        const QString path = QDir(TestEnvironment::makeTempDir(QStringLiteral("import-save"))).filePath("site.ktv");
+        QVERIFY(saveToFile(project.document.get(), path));
+        Document loaded;
+        loaded.setFilePath(path);
+        LoadFileTransfer load(&loaded);
+        const TransferRun read = runTransfer(&load);
+        QVERIFY(read.ok);
+        QVERIFY2(read.errorsAt(ApiError::Error).isEmpty(), qPrintable(read.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(loaded.getNodesModel()->getAllNodes().size(), 3);
     }
 
     // The rows' debug lines are built only while debug logging is on: without it the import
