@@ -586,6 +586,7 @@ void GraphicsView::mouseMoveEvent(QMouseEvent *event)
             }
         }
     }
+    m_pointerSeen = true;
     // The point a wheel zoom keeps is the one under a pointer that stays put.
     if (QPointF(event->pos()) != m_zoomPointer.pointer)
         m_zoomPointer.valid = false;
@@ -634,19 +635,6 @@ bool GraphicsView::viewportEvent(QEvent *event)
     default:
         break;
     }
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-        m_pointerSeen = true;
-        break;
-    case QEvent::Leave:
-        m_pointerSeen = false;
-        break;
-    default:
-        break;
-    }
     return QGraphicsView::viewportEvent(event);
 }
 
@@ -691,6 +679,7 @@ void GraphicsView::focusInEvent(QFocusEvent *event)
 
 void GraphicsView::leaveEvent(QEvent *event)
 {
+    m_pointerSeen = false;
     m_zoomPointer.valid = false;
     m_cursorLabel->clear();
     QGraphicsView::leaveEvent(event);
@@ -841,6 +830,7 @@ void GraphicsView::finishConnector(GraphicsScheduleItem *connector, GraphicsAnch
 
 void GraphicsView::mousePressEvent(QMouseEvent *event)
 {
+    m_pointerSeen = true;
     if (event->button() != Qt::LeftButton || !m_scene) {
         QGraphicsView::mousePressEvent(event);
         return;

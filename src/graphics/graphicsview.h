@@ -305,7 +305,7 @@ private:
         QTransform shown;
     };
     ZoomPointer m_zoomPointer;
-    // The pointer moved over the viewport and has not left it since.
+    // The pointer moved or pressed over the viewport and has not left it since.
     bool m_pointerSeen = false;
     // The view shows beyond the plan's rectangle (setViewRect).
     bool m_ownViewRect = false;
