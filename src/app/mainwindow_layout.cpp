@@ -129,10 +129,11 @@ void MainWindow::setDefaultDockGeometry()
     ui->dock_anchors->show();
     ui->dock_nodes->show();
     resizeDocks({ui->dock_anchors, ui->dock_nodes}, {30, 30}, Qt::Vertical);
-    // Their tables and tool rows ask for more width than a small window has to spare: the plan
-    // keeps the larger part of it.
-    const int asked = qMax(ui->dock_anchors->sizeHint().width(), ui->dock_nodes->sizeHint().width());
-    resizeDocks({ui->dock_anchors}, {qMin(asked, int(width() * kDefaultDocksShare))}, Qt::Horizontal);
+    // On a small window their tables and tool rows would take more width than it has to spare:
+    // they are narrowed so that the plan keeps the larger part of it, never widened.
+    const int limit = int(width() * kDefaultDocksShare);
+    if (ui->dock_anchors->width() > limit)
+        resizeDocks({ui->dock_anchors}, {limit}, Qt::Horizontal);
 
     ui->widget->setDefaultLayout();
     removeSavedGeometries();
