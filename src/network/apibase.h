@@ -68,7 +68,8 @@ public:
     void stop(int writeGraceMs = 0);
     bool isStopped() const { return m_stopped.load(); }
 
-    // Test seam: blocking waits last getTimeOut() / divisor. The table itself never changes.
+    // Test seam: blocking waits last getTimeOut() / divisor, and a stop's grace for a change
+    // under way its time / divisor. The table itself never changes.
     static void setTimeOutDivisorForTests(int divisor);
 
     // Texts shown or logged never show secrets: the values of secret names (passwords,
@@ -84,6 +85,8 @@ public:
 signals:
     void Quit();
     void SendRequest(const IProperties &record);
+    // A blocking send gave up waiting (time-out, cancel, stop): its answer is no longer wanted.
+    void AbandonRequest(int id);
     void RequestReply(const IProperties &reply);
 
 public slots:

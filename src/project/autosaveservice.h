@@ -223,6 +223,13 @@ private:
     // Stops a running write, which then removes its temporary file and renames nothing, and
     // forgets a pending one.
     void dropWriter();
+    // Takes the document's crash copy now and writes it; done, when given, learns whether
+    // the file was written once the write has ended (or was dropped).
+    void startWriter(Document *document, const std::function<void(bool)> &done);
+    void finishWriter(bool written);
+    // The crash copy a save to the server needs before its first request (ITransfer): taken
+    // now, while the job waits, replacing any write under way.
+    void writeForJob(Document *document, const std::function<void(bool)> &done);
 
     static AutoSaveService *m_service;
     QString m_dir;
@@ -234,7 +241,10 @@ private:
     std::vector<HeldSlot> m_letGo;
     eStatus m_status = NotSaved;
     QPointer<AutoSaveTransfer> m_writer;
+    std::function<void(bool)> m_writerDone;
     bool m_writePending = false;
+    // A write waits for the server job changing the document to reach a steady point.
+    bool m_steadyWriteQueued = false;
     std::atomic<int> m_hardTimer{0};
     std::atomic<int> m_softTimer{0};
     std::atomic<int> m_checkTimer{0};
