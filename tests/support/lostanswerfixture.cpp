@@ -206,16 +206,10 @@ bool LostAnswerFixture::start()
     }
 
     // The same edits saved without a hitch.
-    std::unique_ptr<Document> document = edited();
+    std::unique_ptr<Document> document = projectToSave();
     if (!document)
         return false;
-    DocumentsManager::Instance()->setCurrentDocument(document.get());
-    if (m_path == Path::RecoveredUpload) {
-        document = recoverNow(document.get());
-        if (!document)
-            return false;
-    }
-    std::unique_ptr<ITransfer> job = firstJob(document.get());
+    std::unique_ptr<ITransfer> job = saveJob(document.get());
     const TransferRun run = runTransfer(job.get(), kJobMs);
     DocumentsManager::Instance()->setCurrentDocument(nullptr);
     if (!run.ok || !run.errorsAt(ApiError::Error).isEmpty() || !UploadEdits::owedItems(document.get()).isEmpty()) {
@@ -275,7 +269,7 @@ std::unique_ptr<Document> LostAnswerFixture::edited()
     return document;
 }
 
-std::unique_ptr<ITransfer> LostAnswerFixture::firstJob(Document *document) const
+std::unique_ptr<ITransfer> LostAnswerFixture::saveJob(Document *document) const
 {
     switch (m_path) {
     case Path::Commit:
@@ -341,16 +335,34 @@ QMap<QString, QStringList> LostAnswerFixture::content()
     return uploaded;
 }
 
+std::unique_ptr<Document> LostAnswerFixture::projectToSave()
+{
+    std::unique_ptr<Document> document = edited();
+    if (!document)
+        return nullptr;
+    DocumentsManager::Instance()->setCurrentDocument(document.get());
+    if (m_path == Path::RecoveredUpload)
+        document = recoverNow(document.get());
+    return document;
+}
+
+QStringList LostAnswerFixture::itemsNotOnServer(Document *document)
+{
+    const QSet<QString> serverUids = UploadEdits::itemUids(*m_sim.server().state().project(target()));
+    const QMultiMap<QString, const IProperties *> items = savedItems(document, m_path == Path::FileUpload);
+    QStringList missing;
+    for (auto it = items.cbegin(); it != items.cend(); ++it) {
+        if (!serverUids.contains(it.value()->getString(QStringLiteral("uid"))))
+            missing << it.key();
+    }
+    return missing;
+}
+
 void LostAnswerFixture::run(const QString &route, const QString &loss, const QString &retry)
 {
     SimServer &server = m_sim.server();
-    std::unique_ptr<Document> document = edited();
+    std::unique_ptr<Document> document = projectToSave();
     QVERIFY(document);
-    DocumentsManager::Instance()->setCurrentDocument(document.get());
-    if (m_path == Path::RecoveredUpload) {
-        document = recoverNow(document.get());
-        QVERIFY(document);
-    }
 
     // The first save: the server carries out the chosen insert, and its answer is lost.
     SimFault fault;
@@ -364,7 +376,7 @@ void LostAnswerFixture::run(const QString &route, const QString &loss, const QSt
     }
     fault.times = 1;
     server.addFault(fault);
-    std::unique_ptr<ITransfer> job = firstJob(document.get());
+    std::unique_ptr<ITransfer> job = saveJob(document.get());
     const QString crashCopy = TestEnvironment::rootPath() + QStringLiteral("/killed-crash-copy.ktv");
     QFile::remove(crashCopy);
     bool reached = false;
@@ -399,7 +411,7 @@ void LostAnswerFixture::run(const QString &route, const QString &loss, const QSt
         QVERIFY(document);
         job = std::make_unique<AutoUploadTransfer>(document.get());
     } else {
-        job = firstJob(document.get());
+        job = saveJob(document.get());
     }
     const TransferRun second = runTransfer(job.get(), kJobMs);
     job.reset();
@@ -412,9 +424,6 @@ void LostAnswerFixture::run(const QString &route, const QString &loss, const QSt
     for (auto it = m_clean.cbegin(); it != m_clean.cend(); ++it)
         QCOMPARE(saved.value(it.key()), it.value());
     // Every item of the project is the server's, under the uid the server has for it.
-    const QSet<QString> serverUids = UploadEdits::itemUids(*server.state().project(target()));
-    const QMultiMap<QString, const IProperties *> items = savedItems(document.get(), m_path == Path::FileUpload);
-    for (auto it = items.cbegin(); it != items.cend(); ++it)
-        QVERIFY2(serverUids.contains(it.value()->getString(QStringLiteral("uid"))), qPrintable(it.key()));
+    QCOMPARE(itemsNotOnServer(document.get()), QStringList());
     DocumentsManager::Instance()->setCurrentDocument(nullptr);
 }

@@ -56,14 +56,26 @@ public:
     // One row: the first save with the loss, the retry, the comparison (QtTest checks).
     void run(const QString &route, const QString &loss, const QString &retry);
 
+    // The pieces of a row, for other tests of the same saves. The edited project, current,
+    // as the path's save finds it (for the recovered upload: written and read back); the
+    // server reset to the seeded demo before it.
+    std::unique_ptr<Document> projectToSave();
+    // The path's save of the document.
+    std::unique_ptr<ITransfer> saveJob(Document *document) const;
+    // What the server holds (UploadEdits::serverContent), and what it held after the clean save.
+    QMap<QString, QStringList> content();
+    const QMap<QString, QStringList> &clean() const { return m_clean; }
+    // The items of the document the path puts on the server whose uid the server lacks.
+    QStringList itemsNotOnServer(Document *document);
+    SimServer &server() { return m_sim.server(); }
+    // The project the path saves into.
+    QString target() const;
+
 private:
     std::unique_ptr<Document> edited();
     std::unique_ptr<Document> recoverFromDisk(const QString &crashCopy);
     std::unique_ptr<Document> recoverNow(Document *document);
-    std::unique_ptr<ITransfer> firstJob(Document *document) const;
-    QMap<QString, QStringList> content();
     void resetServer();
-    QString target() const;
 
     Path m_path;
     SimFixture m_sim;

@@ -178,7 +178,10 @@ QStringList owedItems(Document *document)
             const bool change = flags & (IProperties::InsertedFlag | IProperties::UpdatedFlag | IProperties::DeletedFlag);
             const bool gone = item->isInserted() && item->isDeleted();
             if ((change && !gone) || AssociationSync::isPending(item))
-                owed << QStringLiteral("%1 (%2)").arg(item->getString(QStringLiteral("name"))).arg(flags);
+                owed << QStringLiteral("%1 (%2)")
+                            .arg(item->contains(QStringLiteral("name")) ? item->getString(QStringLiteral("name"))
+                                                                        : item->getString(QStringLiteral("display_name")))
+                            .arg(flags);
         }
     };
     PlaceModel *places = document->getPlaceModel();
