@@ -40,7 +40,12 @@ class QWidget;
 //
 // Every model change of the current document (re)arms a soft timer (a write shortly after
 // the last change of a burst) and, when it is not running, a hard timer (a write at the
-// latest this long after the first change). One writer runs at a time; a request that
+// latest this long after the first change). While a save to the server changes the items
+// from its thread, the copy is taken at the job's next point between two items (the job
+// waiting meanwhile), with what the server has taken so far; and the job has a copy written
+// before its first request, with everything it may insert marked as possibly on the server
+// (ITransfer::writeCrashCopy), so that a copy never counts what may have reached the server as
+// unsent. One writer runs at a time; a request that
 // arrives while it runs is remembered and served by one follow-up write. A status for the
 // status bar is refreshed every second while something is auto-saved. A document that
 // becomes current removes both files, unless it was recovered from them: then they are its
