@@ -64,12 +64,21 @@ public:
     }
     State state(const QString &areaUid)
     {
+        // Items of one area mostly follow each other in their lists.
+        if (m_last && areaUid == m_lastUid)
+            return m_lastState;
         const auto known = m_states.constFind(areaUid);
-        if (known != m_states.cend())
-            return known.value();
-        const SubLocation *area = m_places->findSubLocationByUID(areaUid);
-        const State found = !area ? Missing : area->isDeleted() ? Deleted : area->isInserted() ? NotSent : Live;
-        m_states.insert(areaUid, found);
+        State found;
+        if (known != m_states.cend()) {
+            found = known.value();
+        } else {
+            const SubLocation *area = m_places->findSubLocationByUID(areaUid);
+            found = !area ? Missing : area->isDeleted() ? Deleted : area->isInserted() ? NotSent : Live;
+            m_states.insert(areaUid, found);
+        }
+        m_last = true;
+        m_lastUid = areaUid;
+        m_lastState = found;
         return found;
     }
     bool gone(const QString &areaUid)
@@ -82,6 +91,9 @@ public:
 private:
     const PlaceModel *m_places;
     QHash<QString, State> m_states;
+    bool m_last = false;
+    QString m_lastUid;
+    State m_lastState = Live;
 };
 
 // The verbs that open the item lines, translated once per step.

@@ -131,42 +131,48 @@ void UnansweredInserts::begin(Document *document)
     m_document = document;
 }
 
-QList<IProperties *> UnansweredInserts::documentItems() const
+namespace {
+// Calls visit with every item of every model of the document: a commit with nothing to send
+// walks a large project this way, so nothing is collected on the way.
+template <class Visit>
+void visitItems(Document *document, Visit visit)
 {
-    QList<IProperties *> items;
-    if (!m_document)
-        return items;
-    const auto add = [&items](const auto &list) {
+    if (!document)
+        return;
+    const auto each = [&visit](const auto &list) {
         for (IProperties *item : list) {
             if (item)
-                items.append(item);
+                visit(item);
         }
     };
-    PlaceModel *places = m_document->getPlaceModel();
-    NodesModel *nodes = m_document->getNodesModel();
-    add(places->getLocations());
-    add(places->getSubLocations());
-    add(places->getFloorPlans());
-    add(nodes->getAnchors());
-    add(nodes->getAllTracks());
-    add(nodes->getAllNodes());
-    add(m_document->getZoneModel()->getZones());
-    add(m_document->getTDOAModel()->getAllSchedules());
-    add(m_document->getCoverageModel()->getAllLayers());
-    add(m_document->getITDiagramModel()->getAllItems());
-    return items;
+    PlaceModel *places = document->getPlaceModel();
+    NodesModel *nodes = document->getNodesModel();
+    each(places->getLocations());
+    each(places->getSubLocations());
+    each(places->getFloorPlans());
+    each(nodes->getAnchors());
+    each(nodes->getAllTracks());
+    each(nodes->getAllNodes());
+    each(document->getZoneModel()->getZones());
+    each(document->getTDOAModel()->getAllSchedules());
+    each(document->getCoverageModel()->getAllLayers());
+    each(document->getITDiagramModel()->getItemsInOrder());
 }
+} // namespace
 
 bool UnansweredInserts::markAhead(const std::function<bool(const IProperties *)> &skip)
 {
     bool marked = false;
-    for (IProperties *item : documentItems()) {
-        if (!item->isInserted() || item->isDeleted() || item->isSent() || (skip && skip(item)))
-            continue;
-        item->setChangedFlags(item->getChangedFlags() | IProperties::SentFlag);
+    visitItems(m_document, [&](IProperties *item) {
+        const int flags = item->getChangedFlags();
+        if ((flags & (IProperties::InsertedFlag | IProperties::DeletedFlag | IProperties::SentFlag))
+                != IProperties::InsertedFlag
+            || (skip && skip(item)))
+            return;
+        item->setChangedFlags(flags | IProperties::SentFlag);
         m_markedAhead.insert(item);
         marked = true;
-    }
+    });
     return marked;
 }
 
@@ -179,10 +185,10 @@ void UnansweredInserts::finish()
 {
     if (!m_markedAhead.isEmpty()) {
         // Only items still in the models are touched: a marked one may have been destroyed.
-        for (IProperties *item : documentItems()) {
-            if (m_markedAhead.contains(item))
+        visitItems(m_document, [this](IProperties *item) {
+            if (item->isSent() && m_markedAhead.contains(item))
                 item->setChangedFlags(item->getChangedFlags() & ~IProperties::SentFlag);
-        }
+        });
     }
     m_markedAhead.clear();
 }
@@ -193,10 +199,10 @@ const QSet<QString> &UnansweredInserts::localUids(const QString &typeName)
     auto found = m_localUids.find(typeName);
     if (found == m_localUids.end()) {
         QSet<QString> uids;
-        for (const IProperties *item : documentItems()) {
+        visitItems(m_document, [&](const IProperties *item) {
             if (item->getTypeName() == typeName)
                 uids.insert(item->getString(kUid));
-        }
+        });
         found = m_localUids.insert(typeName, uids);
     }
     return found.value();

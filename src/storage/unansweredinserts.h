@@ -93,8 +93,6 @@ private:
     bool readCollection(const IProperties *item, ApiProject *api, ApiError *error);
     // The uids the document's items of a kind had when the run first looked for one.
     const QSet<QString> &localUids(const QString &typeName);
-    // Every item of every model of the document.
-    QList<IProperties *> documentItems() const;
     static ApiError conflictRecord(const IProperties *item, const ApiError &answer);
 
     Document *m_document = nullptr;
