@@ -92,7 +92,6 @@ AutoSaveService::~AutoSaveService()
         AutoSaveTransfer *writer = m_writer.data();
         writer->disconnect(this);
         writer->wait();
-        finishWriter(writer->isCommitted() && writer->getErrors().isEmpty());
         delete writer;
     }
     // The locks go with the members, once nothing writes any more; the files stay.
@@ -479,17 +478,15 @@ void AutoSaveService::startWriter(Document *document, const std::function<void(b
     auto *writer = new AutoSaveTransfer(document, getPath(AutoSaveFile), pendingEdits(document));
     connect(writer, &QThread::started, this, &AutoSaveService::onStartCreateFile);
     connect(writer, &QThread::finished, this, &AutoSaveService::onFinishCreateFile);
+    // Told from the writer's own thread as it ends (written, failed or dropped): the job
+    // waiting for it must not depend on this thread being free to hear it.
+    if (done) {
+        connect(
+            writer, &QThread::finished, writer,
+            [writer, done] { done(writer->isCommitted() && writer->getErrors().isEmpty()); }, Qt::DirectConnection);
+    }
     m_writer = writer;
-    m_writerDone = done;
     writer->start(QThread::InheritPriority);
-}
-
-void AutoSaveService::finishWriter(bool written)
-{
-    const std::function<void(bool)> done = m_writerDone;
-    m_writerDone = {};
-    if (done)
-        done(written);
 }
 
 void AutoSaveService::writeForJob(Document *document, const std::function<void(bool)> &done)
@@ -524,7 +521,6 @@ void AutoSaveService::onFinishCreateFile()
     Log::debug(QStringLiteral("Finish Creating auto-save.ktv"));
     takeWriteResult(writer);
     m_writer = nullptr;
-    finishWriter(writer->isCommitted() && m_errors.isEmpty());
     writer->deleteLater();
     emit WriteFinished();
     if (m_writePending) {
@@ -569,7 +565,6 @@ bool AutoSaveService::writeNow()
         running->wait();
         takeWriteResult(running);
         m_writer = nullptr;
-        finishWriter(running->isCommitted() && m_errors.isEmpty());
         delete running;
     }
     AutoSaveTransfer writer(document, getPath(AutoSaveFile), pendingEdits(document));
@@ -642,7 +637,6 @@ void AutoSaveService::dropWriter()
         writer->stop();
         writer->disconnect(this);
         m_writer = nullptr;
-        finishWriter(false);
         if (writer->wait(kDeleteWaitMs))
             delete writer;
         else

@@ -229,9 +229,8 @@ private:
     // forgets a pending one.
     void dropWriter();
     // Takes the document's crash copy now and writes it; done, when given, learns whether
-    // the file was written once the write has ended (or was dropped).
+    // the file was written once the write has ended (or was dropped), on the writer's thread.
     void startWriter(Document *document, const std::function<void(bool)> &done);
-    void finishWriter(bool written);
     // The crash copy a save to the server needs before its first request (ITransfer): taken
     // now, while the job waits, replacing any write under way.
     void writeForJob(Document *document, const std::function<void(bool)> &done);
@@ -246,7 +245,6 @@ private:
     std::vector<HeldSlot> m_letGo;
     eStatus m_status = NotSaved;
     QPointer<AutoSaveTransfer> m_writer;
-    std::function<void(bool)> m_writerDone;
     bool m_writePending = false;
     // A write waits for the server job changing the document to reach a steady point.
     bool m_steadyWriteQueued = false;
