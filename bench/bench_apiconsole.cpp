@@ -9,8 +9,10 @@
 // measured in the same run, each the best of several rounds. The goal is at most 1.5 x the
 // floor for every answer, and a cost per byte that stays flat as the answers grow.
 //
-// Then the masking alone, for 25,000 and 100,000 token lines and header fields: its cost per
-// character at the larger size over that at the smaller (1.0 for a cost linear in the text).
+// Then the masking alone, for 25,000 and 100,000 token lines, header fields and secrets in
+// the other forms it reads (assignments, cookies, percent-encoded values, options, XML,
+// Python dictionaries, debug prints, PEM keys): its cost per character at the larger size over
+// that at the smaller (1.0 for a cost linear in the text), and the time of the larger.
 
 #include "common/boundedtextfeed.h"
 #include "console/apiwidget.h"
@@ -84,6 +86,41 @@ QString userTokenLines(int count)
     for (int i = 0; i < count; ++i)
         lines += QStringLiteral("        \"user_token\": \"ut-%1\"\n").arg(i, 8, 10, QLatin1Char('0'));
     return lines;
+}
+
+// That many secrets written in turn in the forms the masking reads besides JSON and headers.
+QString mixedForms(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        switch (i % 8) {
+        case 0:
+            text += QStringLiteral("user=admin,password=hunter%1 ").arg(i);
+            break;
+        case 1:
+            text += QStringLiteral("Cookie: JSESSIONID=abc%1; theme=dark\n").arg(i);
+            break;
+        case 2:
+            text += QStringLiteral("next=%2Fcb%3Ftoken%3DAT%1&page=2 ").arg(i);
+            break;
+        case 3:
+            text += QStringLiteral("--password pw%1 --host h ").arg(i);
+            break;
+        case 4:
+            text += QStringLiteral("<password>p%1</password> ").arg(i);
+            break;
+        case 5:
+            text += QStringLiteral("{'password': 'p%1'} ").arg(i);
+            break;
+        case 6:
+            text += QStringLiteral("QHash((X-User-Token, Zq%1)(X-User-Email, a@b)) ").arg(i);
+            break;
+        default:
+            text += QStringLiteral("-----BEGIN PRIVATE KEY-----\nMIIE%1\n-----END PRIVATE KEY-----\n").arg(i);
+            break;
+        }
+    }
+    return text;
 }
 
 // Nanoseconds per character of masking the text, best of the rounds.
@@ -198,15 +235,19 @@ int main(int argc, char *argv[])
 
     out << "masking alone, ns per character at 25,000 and at 100,000 (larger / smaller; 1.0 is linear)\n";
     const QList<QPair<QString, std::function<QString(int)>>> texts{{QStringLiteral("token lines"), userTokenLines},
-                                                                   {QStringLiteral("header fields"), headerFields}};
+                                                                   {QStringLiteral("header fields"), headerFields},
+                                                                   {QStringLiteral("other forms"), mixedForms}};
     for (const auto &text : texts) {
         const double small = maskNsPerChar(text.second(kManySecrets / 4));
-        const double large = maskNsPerChar(text.second(kManySecrets));
-        out << QStringLiteral("%1: %2 and %3 ns per character, %4\n")
+        const QString largeText = text.second(kManySecrets);
+        const double large = maskNsPerChar(largeText);
+        out << QStringLiteral("%1: %2 and %3 ns per character, %4; %5 ms for %6 secrets\n")
                    .arg(text.first)
                    .arg(small, 0, 'f', 2)
                    .arg(large, 0, 'f', 2)
-                   .arg(large / small, 0, 'f', 2);
+                   .arg(large / small, 0, 'f', 2)
+                   .arg(large * largeText.size() / 1e6, 0, 'f', 1)
+                   .arg(kManySecrets);
         out.flush();
     }
     DocumentsManager::Instance()->setCurrentDocument(nullptr);

@@ -17,7 +17,16 @@
 // and the memory of the process before, at its most, and after the dialogs closed (goal:
 // back within 100 MB of where it was).
 //
-// Arguments, optional: "sizes" or "100mb" for one part only.
+// The round of many short rows: an anchors file of 2,000,000 rows of six short columns (about
+// 105 MB) taken as a person takes a file picked to look at: the wizard shown and its file
+// read, Next, a click on the first column's header of the column-selection table (the rows
+// sorted), Next, and Cancel on the preview. Printed: the longest hold of the GUI thread (goal:
+// at most 100 ms) and that of each step, the time until the first page showed its rows
+// beside a floor (the file's bytes read), and the memory of the process before, at its most
+// (goal: at most three times the file's size above before) and after the wizard closed (goal:
+// back within 100 MB of before).
+//
+// Arguments, optional: "sizes", "100mb" or "short" for one part only.
 
 #include "document/document.h"
 #include "document/documentsmanager.h"
@@ -38,6 +47,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextStream>
@@ -56,6 +66,8 @@ constexpr qint64 kGoalHoldMs = 100;
 constexpr qint64 kGoalMemoryBackMb = 100;
 constexpr int kLargeRows = 20000;
 constexpr int kLongName = 5000;
+constexpr int kShortRows = 2000000;
+constexpr double kGoalMemoryFileRatio = 3.0;
 
 using Fields = QList<QHash<QString, QVariant>>;
 
@@ -116,6 +128,26 @@ qint64 writeLargeFile(const QString &path)
     return file.size();
 }
 
+// Anchors of six short fields a row, as a spreadsheet saves them: about 55 bytes a row.
+qint64 writeShortRows(const QString &path, int rows)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("name,mac_address,type,loc_x,loc_y,loc_z\n");
+    QByteArray chunk;
+    for (int row = 0; row < rows; ++row) {
+        chunk += "Anchor " + QByteArray::number(row).rightJustified(8, '0') + ",AABB"
+                 + QByteArray::number(row, 16).toUpper().rightJustified(8, '0') + (row % 3 ? ",ANCHOR," : ",BRIDGE,")
+                 + QByteArray::number(row % 900000 * 10) + ',' + QByteArray::number(row % 7000) + ",12500\n";
+        if (chunk.size() > (1 << 20)) {
+            file.write(chunk);
+            chunk.clear();
+        }
+    }
+    file.write(chunk);
+    return file.size();
+}
+
 void fillPlainTable(const QList<QStringList> &cells)
 {
     QTableWidget table;
@@ -161,6 +193,60 @@ double mb(qint64 bytes)
     return double(bytes) / (1024.0 * 1024.0);
 }
 
+// The floor of a large file's first page: the time its bytes take to read.
+qint64 readBytesNs(const QString &path)
+{
+    return bestOfRoundsNs(1, [&] {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QByteArray piece(1 << 20, Qt::Uninitialized);
+        while (file.read(piece.data(), piece.size()) > 0) {
+        }
+    });
+}
+
+void printFirstPage(QTextStream &out, qint64 firstPageNs, qint64 floorNs)
+{
+    out << "  first page's rows shown after " << QString::number(ms(firstPageNs), 'f', 0) << " ms, floor (bytes read) "
+        << QString::number(ms(floorNs), 'f', 0) << " ms, ratio " << QString::number(ratio(firstPageNs, floorNs), 'f', 1)
+        << "\n";
+}
+
+// The longest hold of each step of a round, as the probe's turns see it: where a hold is.
+struct PhaseHolds
+{
+    explicit PhaseHolds(const QElapsedTimer &clock, const char *first)
+        : clock(clock)
+        , phase(first)
+    {
+    }
+
+    // The probe's turn.
+    void turn()
+    {
+        const qint64 now = clock.nsecsElapsed();
+        if (!phases.contains(phase))
+            phases.append(phase);
+        qint64 &worst = holdNs[phase];
+        worst = std::max(worst, now - lastTurnNs);
+        lastTurnNs = now;
+    }
+
+    void print(QTextStream &out) const
+    {
+        out << "  longest hold by step:";
+        for (const QByteArray &name : phases)
+            out << " " << name << " " << holdNs.value(name) / 1000000 << " ms;";
+        out << "\n";
+    }
+
+    const QElapsedTimer &clock;
+    const char *phase;
+    QMap<QByteArray, qint64> holdNs;
+    QList<QByteArray> phases;
+    qint64 lastTurnNs = 0;
+};
+
 bool measureSizes(QTextStream &out, const QString &folder)
 {
     for (int rows : {1000, 10000, 50000}) {
@@ -200,13 +286,7 @@ bool measureLarge(QTextStream &out, const QString &folder)
 {
     const QString path = folder + QStringLiteral("/trackables-100mb.csv");
     const qint64 size = writeLargeFile(path);
-    const qint64 floorNs = bestOfRoundsNs(1, [&] {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        QByteArray piece(1 << 20, Qt::Uninitialized);
-        while (file.read(piece.data(), piece.size()) > 0) {
-        }
-    });
+    const qint64 floorNs = readBytesNs(path);
 
     registerDocumentMetaTypes();
     std::unique_ptr<Document> document = DocumentBuilder::build();
@@ -220,19 +300,9 @@ bool measureLarge(QTextStream &out, const QString &folder)
 
     GuiHoldProbe probe;
     QElapsedTimer clock;
-    // The longest hold of each step, as the probe's turns see it: where a hold is.
-    const char *phase = "reading the file";
-    QMap<QByteArray, qint64> phaseHoldNs;
-    QList<QByteArray> phases;
-    qint64 lastTurnNs = 0;
-    const auto onTurn = [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (!phases.contains(phase))
-            phases.append(phase);
-        qint64 &worst = phaseHoldNs[phase];
-        worst = std::max(worst, now - lastTurnNs);
-        lastTurnNs = now;
-    };
+    PhaseHolds holds(clock, "reading the file");
+    const char *&phase = holds.phase;
+    const auto onTurn = [&holds] { holds.turn(); };
     ScriptedPrompts prompts;
     prompts.answerOpenFile(path);
     // The trackables panel the import starts from.
@@ -302,18 +372,106 @@ bool measureLarge(QTextStream &out, const QString &folder)
         << QString::number(mb(size), 'f', 0) << " MB): " << (finished ? "finished" : "not finished") << ", "
         << errors << " errors listed\n";
     out << "  longest hold of the GUI thread: " << holdMs << " ms (goal " << kGoalHoldMs << ")\n";
-    out << "  longest hold by step:";
-    for (const QByteArray &name : qAsConst(phases))
-        out << " " << name << " " << phaseHoldNs.value(name) / 1000000 << " ms;";
-    out << "\n";
-    out << "  first page's rows shown after " << QString::number(ms(firstPageNs), 'f', 0) << " ms, floor (bytes read) "
-        << QString::number(ms(floorNs), 'f', 0) << " ms, ratio " << QString::number(ratio(firstPageNs, floorNs), 'f', 1)
-        << "\n";
+    holds.print(out);
+    printFirstPage(out, firstPageNs, floorNs);
     out << "  memory: before " << QString::number(mb(before), 'f', 0) << " MB, at most "
         << QString::number(mb(peak), 'f', 0) << " MB, after the dialogs closed " << QString::number(mb(after), 'f', 0)
         << " MB (goal: within " << kGoalMemoryBackMb << " MB of before)\n";
     out.flush();
     DocumentsManager::Instance()->setCurrentDocument(nullptr);
+    return met;
+}
+
+// The round of many short rows; false when a goal is missed.
+bool measureShortRows(QTextStream &out, const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/anchors-2m.csv");
+    const qint64 size = writeShortRows(path, kShortRows);
+    const qint64 floorNs = readBytesNs(path);
+    // The memory the process hands back settles before the count begins.
+    QTest::qWait(1500);
+    const qint64 before = processResidentBytes();
+    qint64 peak = before;
+    qint64 firstPageNs = -1;
+    int shownRows[3] = {0, 0, 0};
+
+    GuiHoldProbe probe;
+    QElapsedTimer clock;
+    PhaseHolds holds(clock, "reading the file");
+    const char *&phase = holds.phase;
+    const auto onTurn = [&holds] { holds.turn(); };
+    ScriptedPrompts prompts;
+    prompts.answerOpenFile(path);
+    QWidget panel;
+    panel.resize(800, 600);
+    panel.show();
+    bool cancelled = false;
+    {
+        TransferCSV wizard(&panel, anchorFields(), QString());
+        const auto rowsOf = [&wizard](const char *name) {
+            return wizard.findChild<QTableView *>(QLatin1String(name))->model()->rowCount();
+        };
+        int step = 0;
+        QTimer person;
+        person.setInterval(20);
+        QObject::connect(&person, &QTimer::timeout, &wizard, [&] {
+            peak = std::max(peak, processResidentBytes());
+            if (!wizard.isVisible() || wizard.isBusy())
+                return;
+            switch (step++) {
+            case 0:
+                firstPageNs = clock.nsecsElapsed();
+                shownRows[0] = rowsOf("table_source");
+                phase = "Next to page 1";
+                wizard.next();
+                break;
+            case 1:
+                shownRows[1] = rowsOf("table_assign");
+                phase = "rows sorted on page 1";
+                wizard.findChild<QTableView *>(QStringLiteral("table_assign"))->sortByColumn(0, Qt::DescendingOrder);
+                break;
+            case 2:
+                phase = "Next to page 2";
+                wizard.next();
+                break;
+            case 3:
+                shownRows[2] = rowsOf("table_result");
+                phase = "Cancel";
+                wizard.reject();
+                cancelled = true;
+                break;
+            default:
+                break;
+            }
+        });
+        probe.start(onTurn);
+        clock.start();
+        person.start();
+        wizard.exec();
+        person.stop();
+        phase = "wizard closed";
+    }
+    // The memory freed goes back once the program has been quiet a moment.
+    QTest::qWait(2500);
+    probe.stop();
+    const qint64 after = processResidentBytes();
+
+    const qint64 holdMs = probe.longestHoldNs() / 1000000;
+    const double aboveRatio = double(peak - before) / double(size);
+    const bool rowsShown = shownRows[0] == kShortRows && shownRows[1] == kShortRows + 2 && shownRows[2] == kShortRows;
+    const bool met = cancelled && rowsShown && holdMs <= kGoalHoldMs && aboveRatio <= kGoalMemoryFileRatio
+                     && mb(after - before) <= kGoalMemoryBackMb;
+    out << "Many short rows (" << kShortRows << " rows of " << kColumns << " short columns, "
+        << QString::number(mb(size), 'f', 0) << " MB): rows shown " << shownRows[0] << ", " << shownRows[1] << ", "
+        << shownRows[2] << (cancelled ? ", cancelled on the preview" : ", not cancelled") << "\n";
+    out << "  longest hold of the GUI thread: " << holdMs << " ms (goal " << kGoalHoldMs << ")\n";
+    holds.print(out);
+    printFirstPage(out, firstPageNs, floorNs);
+    out << "  memory: before " << QString::number(mb(before), 'f', 0) << " MB, at most "
+        << QString::number(mb(peak), 'f', 0) << " MB (" << QString::number(aboveRatio, 'f', 2)
+        << " x the file above before, goal " << kGoalMemoryFileRatio << "), after the wizard closed "
+        << QString::number(mb(after), 'f', 0) << " MB (goal: within " << kGoalMemoryBackMb << " MB of before)\n";
+    out.flush();
     return met;
 }
 
@@ -332,6 +490,8 @@ int main(int argc, char *argv[])
         met = measureSizes(out, folder) && met;
     if (chosen.isEmpty() || chosen.contains(QStringLiteral("100mb")))
         met = measureLarge(out, folder) && met;
+    if (chosen.isEmpty() || chosen.contains(QStringLiteral("short")))
+        met = measureShortRows(out, folder) && met;
     out << (met ? "goals met\n" : "goals missed\n");
     return 0;
 }

@@ -8,6 +8,11 @@
 // hashes built in the timed part, and append a connector for every new pair.
 // Goal: the import stays within 5x the floor at every size. Every result is checked: the
 // counts the final box reports and the schedule's connectors afterwards.
+//
+// Then two long files of 200,000 rows, as the window meets them: one whose rows all name
+// anchors the project lacks (400,000 names), one whose rows all add a connector. Printed: the
+// longest hold of the GUI thread from the start of the import to its final box (goal: at most
+// 100 ms) and the number of log entries it wrote (goal: a handful, not one per name).
 
 #include "document/anchor.h"
 #include "document/document.h"
@@ -17,12 +22,15 @@
 #include "document/tdoascheduleitem.h"
 #include "schedule/scheduleitemtablemodel.h"
 #include "schedule/scheduleitemtableview.h"
+#include "support/capturedlog.h"
+#include "support/guiholdprobe.h"
 #include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -127,6 +135,68 @@ int floorImport(const Project &project, const QList<Row> &rows, QList<TDOASchedu
     return added.size();
 }
 
+// The wizard, as the user finishes it, hands these rows to every import.
+void handOver(const QList<Row> &rows)
+{
+    ScheduleItemTableView::setTransferCSVFactory([&rows](QWidget *, const QList<Row> &, const QString &) {
+        ScheduleItemTableView::CsvChoice choice;
+        choice.result = 1;
+        choice.path = QStringLiteral("/tmp/connectors.csv");
+        choice.rows = rows;
+        return choice;
+    });
+}
+
+constexpr int kLongRows = 200000;
+constexpr qint64 kGoalHoldMs = 100;
+constexpr int kGoalLogEntries = 10;
+
+// A long file through the import; false when a goal is missed.
+bool measureLongFile(QTextStream &out, bool unknownNames)
+{
+    QList<Row> rows;
+    rows.reserve(kLongRows);
+    for (int i = 0; i < kLongRows; ++i) {
+        const QPair<int, int> ends = pair(i);
+        rows.append(Row{{QStringLiteral("Source"), unknownNames ? QStringLiteral("Gone %1 a").arg(i) : anchorName(ends.first)},
+                        {QStringLiteral("Destination"),
+                         unknownNames ? QStringLiteral("Gone %1 b").arg(i) : anchorName(ends.second)},
+                        {QStringLiteral("Slot"), QString::number(i % 200)},
+                        {QStringLiteral("Dimension"), QStringLiteral("2")}});
+    }
+    handOver(rows);
+    Project project(0);
+    project.view.resize(800, 400);
+    project.view.show();
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Ok);
+    CapturedLog log;
+    GuiHoldProbe probe;
+    probe.start();
+    QElapsedTimer clock;
+    clock.start();
+    // From the event loop, as the menu's command starts it.
+    QTimer::singleShot(0, &project.view, [&project] { project.view.onImport(); });
+    while (prompts.calls().isEmpty() && clock.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 elapsedMs = clock.elapsed();
+    QCoreApplication::processEvents();
+    probe.stop();
+    const int entries = log.errorEntries().size() + log.warningEntries().size() + log.messageEntries().size();
+    const int connectors = project.schedule->getItems().size();
+    const bool valid = prompts.calls().size() == 1 && connectors == (unknownNames ? 0 : kLongRows);
+    const qint64 holdMs = probe.longestHoldNs() / 1000000;
+    const bool met = valid && holdMs <= kGoalHoldMs && entries <= kGoalLogEntries;
+    out << kLongRows << " rows " << (unknownNames ? "naming unknown anchors" : "each adding a connector")
+        << "  result " << (valid ? "valid" : "INVALID") << ", " << connectors << " connectors, " << elapsedMs
+        << " ms in all\n";
+    out << "  longest hold of the GUI thread: " << holdMs << " ms (goal " << kGoalHoldMs << "), log entries: " << entries
+        << " (goal at most " << kGoalLogEntries << ")  " << (met ? "met" : "MISSED") << '\n';
+    out.flush();
+    ScheduleItemTableView::setTransferCSVFactory({});
+    return met;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -140,13 +210,7 @@ int main(int argc, char *argv[])
     bool goalMet = true;
     for (const int count : {1000, 5000, 20000}) {
         const QList<Row> rows = importRows(count);
-        ScheduleItemTableView::setTransferCSVFactory([&rows](QWidget *, const QList<Row> &, const QString &) {
-            ScheduleItemTableView::CsvChoice choice;
-            choice.result = 1;
-            choice.path = QStringLiteral("/tmp/connectors.csv");
-            choice.rows = rows;
-            return choice;
-        });
+        handOver(rows);
         const int rounds = count > 10000 ? 3 : 5;
         const QString expected = QStringLiteral("As a result of importing the selected file:\n%1 item(s) inserted and "
                                                 "%2 item(s) updated.")
@@ -194,5 +258,7 @@ int main(int argc, char *argv[])
         goalMet = goalMet && met;
     }
     ScheduleItemTableView::setTransferCSVFactory({});
+    goalMet = measureLongFile(out, true) && goalMet;
+    goalMet = measureLongFile(out, false) && goalMet;
     return goalMet ? 0 : 1;
 }

@@ -47,7 +47,8 @@ int main(int argc, char *argv[])
         "Simulated location server: REST API and stream on one port.\n"
         "SIGUSR1 ends every session, as a server that forgets its sessions does: every token it issued\n"
         "is refused and cannot be refreshed, and the stream connections drop; clients log in again.\n"
-        "For example: pkill -USR1 -f bin/morvande-simserver"));
+        "The server prints its process id when it starts; send the signal to that process only,\n"
+        "for example: kill -USR1 12345"));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption listenOption(QStringLiteral("listen"),
@@ -184,6 +185,9 @@ int main(int argc, char *argv[])
     }
     out << "Simulated location server at " << server.baseUrl() << " (stream "
         << server.wsUrl() << ")\n";
+    // Its own id, so that a person ends the sessions of this server and of no other.
+    const qint64 pid = QCoreApplication::applicationPid();
+    out << "Process id " << pid << ": kill -USR1 " << pid << " ends every session of this server\n";
     if (parser.isSet(demoOption))
         out << "Demo login: " << SimDemo::AdminEmail << " / " << SimDemo::Password << '\n';
     out.flush();

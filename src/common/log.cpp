@@ -1,6 +1,7 @@
 #include "common/log.h"
 
 #include "common/ilog.h"
+#include "network/apibase.h"
 
 #include <QMutexLocker>
 #include <QSet>
@@ -90,18 +91,26 @@ void Log::error(const QString &text)
     dispatch(Level::Error, text);
 }
 
-void Log::dispatch(Level level, const QString &text)
+void Log::dispatch(Level level, const QString &raw)
 {
-    if ((level == Level::Warning || level == Level::Error) && text.startsWith(kIgnoredPrefix))
+    if ((level == Level::Warning || level == Level::Error) && raw.startsWith(kIgnoredPrefix))
         return;
 
     const bool debugLevel = level == Level::Debug || level == Level::Diagnostic;
     if (t_insideSink) {
         // This thread holds the lock already, so reading m_debug is safe.
         if (!debugLevel || m_debug)
-            std::fprintf(stderr, "%s: %s\n", levelName(int(level)), text.toLocal8Bit().constData());
+            std::fprintf(stderr, "%s: %s\n", levelName(int(level)),
+                         ApiBase::maskSecrets(raw).toLocal8Bit().constData());
         return;
     }
+
+    if (debugLevel && !isDebug())
+        return;
+    // Every entry reaches the panes and files of the log without the secrets it may quote (a
+    // request's address, a typed command, a server's answer), whoever wrote it. Masked
+    // outside the lock: a long answer does not hold up the other threads' entries.
+    const QString text = ApiBase::maskSecrets(raw);
 
     QMutexLocker locker(&m_mutex);
     if (debugLevel && !m_debug)

@@ -8,6 +8,7 @@
 #include <QMutexLocker>
 #include <QSet>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 #include <cstring>
@@ -220,11 +221,23 @@ bool RunningJobs::waitFor(QThread *thread, int timeoutMs)
     const QPointer<QThread> watched(thread);
     const QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
                                                   : QDeadlineTimer(timeoutMs);
-    // An event loop would do, but one started while the program ends returns at once.
-    while (watched && !watched->wait(kPollMs)) {
+    // An event loop would do, but one started while the program ends returns at once. The
+    // wait for events ends as soon as the job calls on this thread (a blocking visit of a
+    // job that changes the project a slice at a time is served at once, not at the next
+    // poll) or ends, and at every poll whatever comes.
+    QObject waker;
+    bool finishing = false;
+    if (thread)
+        QObject::connect(thread, &QThread::finished, &waker, [&finishing] { finishing = true; }, Qt::QueuedConnection);
+    QTimer poll;
+    poll.start(int(kPollMs));
+    while (watched && !watched->wait(0)) {
+        // Its last act was to say it finished: it returns within moments.
+        if (finishing)
+            return watched->wait(kPollMs) || waitFor(watched, deadline.remainingTime());
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

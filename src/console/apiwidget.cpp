@@ -13,6 +13,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonParseError>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTime>
@@ -101,7 +102,7 @@ void ApiWidget::sendRequest()
     IError error;
     const QTime start = QTime::currentTime();
     const QPointer<ApiWidget> self(this);
-    const QJsonDocument answer = m_api->awaitGetJson(path, Network::Console, &error);
+    const QByteArray body = m_api->awaitGetResource(path, Network::Console, &error);
     if (!self)
         return;
     showTime(start, QTime::currentTime());
@@ -111,12 +112,25 @@ void ApiWidget::sendRequest()
     QString shown = url;
     if (!error.getMessage().isEmpty())
         shown += QLatin1Char('\n') + tr("Error: ") + ApiBase::maskSecrets(error.getMessage());
-    const QString json = answer.isNull() ? QString() : QString::fromUtf8(answer.toJson(QJsonDocument::Indented));
-    shown += QLatin1Char('\n') + ApiBase::maskSecrets(json);
+    QJsonParseError parsing;
+    const QJsonDocument answer = QJsonDocument::fromJson(body, &parsing);
+    QString text;
+    if (!answer.isNull()) {
+        text = QString::fromUtf8(answer.toJson(QJsonDocument::Indented));
+        shown += QLatin1Char('\n') + ApiBase::maskSecrets(text);
+    } else if (!body.isEmpty()) {
+        // The server answered with something else (a page of a proxy, a cut answer): it is
+        // shown as it came, and said to be no JSON.
+        text = QString::fromUtf8(body);
+        shown += QLatin1Char('\n') + tr("The answer is not JSON (%1 at character %2):").arg(parsing.errorString()).arg(parsing.offset)
+                 + QLatin1Char('\n') + ApiBase::maskSecrets(text);
+    } else {
+        shown += QLatin1Char('\n');
+    }
     // A large answer is shown cut to what the box lays out within a frame or two; the size
     // below is the whole answer's.
     ui->field_result->setPlainText(BoundedTextFeed::cutForPane(shown));
-    showSize(static_cast<unsigned int>(json.size()));
+    showSize(static_cast<unsigned int>(text.size()));
     updateRequestsList(path);
 
     unsetCursor();

@@ -479,8 +479,10 @@ bool Document::isSessionEnded() const
     return m_sessionEnded;
 }
 
-void Document::endSession(const QString &reason)
+void Document::endSession(const QString &why)
 {
+    // The reason quotes the refused request, which may carry what the user typed into it.
+    const QString reason = ApiBase::maskSecrets(why);
     {
         QMutexLocker lock(&m_mutex);
         // Only the session of an open stream ends: a project being downloaded or uploaded, or

@@ -109,7 +109,8 @@ public:
     // refuses the project's credentials for good: a 401 that a token refresh did not mend, or
     // the stream's "Unauthorized" (a stream that refuses a token once has it refreshed first).
     // It resumes when a new log-in has given working credentials. endSession may be called
-    // from any thread; SessionEnded comes once per ending, on the document's thread.
+    // from any thread; SessionEnded comes once per ending, on the document's thread, with the
+    // reason's secrets masked as the log shows it.
     bool isSessionEnded() const;
     void endSession(const QString &reason);
     void resumeSession();

@@ -23,16 +23,17 @@ CsvReadThread::CsvReadThread(const QString &path, QChar delimiter, const QString
     , m_comment(comment)
     , m_maxColumns(maxColumns)
     , m_reading(std::make_unique<Reading>(comment))
+    , m_table(std::make_shared<CsvTable>())
 {
 }
 
 CsvReadThread::~CsvReadThread() = default;
 
-QList<QStringList> CsvReadThread::takeRows()
+std::shared_ptr<CsvTable> CsvReadThread::takeTable()
 {
-    QList<QStringList> rows;
-    rows.swap(m_rows);
-    return rows;
+    std::shared_ptr<CsvTable> table;
+    table.swap(m_table);
+    return table;
 }
 
 bool CsvReadThread::isEightBit() const
@@ -43,7 +44,7 @@ bool CsvReadThread::isEightBit() const
 void CsvReadThread::begin()
 {
     m_reading->joiner = ModelReport::RecordJoiner(m_comment);
-    m_rows.clear();
+    m_table = std::make_shared<CsvTable>();
     m_columnCount = 0;
     m_dropped = 0;
     m_comments = 0;
@@ -86,9 +87,10 @@ void CsvReadThread::takeLines()
             continue;
         }
         int lost = 0;
-        QStringList row = splits ? ModelReport::parseCSV(line, m_delimiter, m_maxColumns, &lost) : QStringList{line};
+        const QStringList row =
+                splits ? ModelReport::parseCSV(line, m_delimiter, m_maxColumns, &lost) : QStringList{line};
         m_dropped += lost;
         m_columnCount = std::max(m_columnCount, int(row.size()));
-        m_rows.append(std::move(row));
+        m_table->append(row);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/filereadthread.h"
+#include "importexport/csvtable.h"
 
 #include <QChar>
 #include <QList>
@@ -12,7 +13,8 @@
 
 // Reads a CSV file for the import wizard on a thread of its own: the bytes are decoded into
 // lines, the lines joined into records and the records split into fields as the pieces come
-// (ModelReport's dialect), so that only the fields are held, never the whole text.
+// (ModelReport's dialect), so that only the fields are held, in a CsvTable, never the whole
+// text.
 //
 // A record that is blank or a comment once trimmed is skipped; every other one is trimmed and
 // split at the delimiter, at most maxColumns fields kept.
@@ -28,8 +30,8 @@ public:
 
     // Once the thread has read the file: the split records, in file order, and what reading
     // them found.
-    QList<QStringList> takeRows();
-    int rowCount() const { return m_rows.size(); }
+    std::shared_ptr<CsvTable> takeTable();
+    int rowCount() const { return m_table ? m_table->rowCount() : 0; }
     // The most fields a record had (up to maxColumns).
     int columnCount() const { return m_columnCount; }
     // The fields left out of records longer than maxColumns.
@@ -56,7 +58,7 @@ private:
     std::unique_ptr<Reading> m_reading;
     QStringList m_lines;   // the lines of the piece at hand
     QStringList m_records; // the records of the piece at hand
-    QList<QStringList> m_rows;
+    std::shared_ptr<CsvTable> m_table;
     int m_columnCount = 0;
     int m_dropped = 0;
     int m_comments = 0;

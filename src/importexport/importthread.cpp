@@ -1,6 +1,7 @@
 #include "importexport/importthread.h"
 
 #include "common/log.h"
+#include "common/logsummary.h"
 #include "common/memoryrelease.h"
 #include "common/utils.h"
 #include "document/datanode.h"
@@ -96,13 +97,12 @@ int ImportThread::prepare(int &toAdd, int &toUpdate)
     for (int index = 0; index < total && !isBreakRequested(); ++index) {
         const QList<Error> errors = checkItem(index + 1, m_rows[index], macCounts);
         m_checked.fetch_add(1, std::memory_order_relaxed);
-        if (!errors.isEmpty()) {
+        if (!errors.isEmpty())
             m_errors.append(errors);
-            logErrors(errors);
-        } else {
+        else
             passed.append(index);
-        }
     }
+    logErrors(m_errors);
     // The rows in error are done with; those that passed are matched with the items there
     // are, on the model's thread, which alone reads them.
     m_checked.fetch_add(total - passed.size(), std::memory_order_relaxed);
@@ -508,9 +508,30 @@ DataNode *ImportThread::findNodeByAnyMac(const NodesModel *model, const QString 
 
 void ImportThread::logErrors(const QList<Error> &errors) const
 {
+    // One entry for each kind of error, however many rows have it: a file of 200,000 rows
+    // whose names are all too long writes one line, with the first rows it concerns.
+    QHash<QPair<QString, QString>, int> kinds;
+    QList<const Error *> firsts;
+    QList<LogSummary> rows;
     for (const Error &error : errors) {
-        Log::warning(QStringLiteral("    %1. %2: '%3' (%4)")
-                             .arg(error.line)
-                             .arg(error.column, error.value, error.description));
+        const QPair<QString, QString> kind(error.column, error.description);
+        auto found = kinds.constFind(kind);
+        if (found == kinds.constEnd()) {
+            found = kinds.insert(kind, firsts.size());
+            firsts.append(&error);
+            rows.append(LogSummary());
+        }
+        rows[found.value()].add([&error] { return QStringLiteral("%1. '%2'").arg(error.line).arg(error.value); });
+    }
+    for (int kind = 0; kind < firsts.size(); ++kind) {
+        const Error &first = *firsts.at(kind);
+        if (rows.at(kind).count() == 1) {
+            Log::warning(QStringLiteral("    %1. %2: '%3' (%4)")
+                                 .arg(first.line)
+                                 .arg(first.column, first.value, first.description));
+            continue;
+        }
+        Log::warning(tr("    %1: %2, in %Ln rows: %3", nullptr, rows.at(kind).count())
+                             .arg(first.column, first.description, rows.at(kind).listed()));
     }
 }

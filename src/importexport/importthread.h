@@ -159,6 +159,8 @@ protected:
     // The 16-character form of the row's MAC as written into the row, mac: the form
     // countMacs found for the row when it is that, else worked out anew.
     QString rowFullMac(int at, const QString &mac) const;
+    // Writes the errors to the log, one warning for each kind (column and description): the
+    // row, column and value of a kind that one row has, else how many rows and the first.
     void logErrors(const QList<Error> &errors) const;
 
     // The nodes model of the current document; null without one.

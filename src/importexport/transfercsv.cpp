@@ -1,15 +1,17 @@
 #include "importexport/transfercsv.h"
 
 #include "common/log.h"
+#include "common/longtextdelegate.h"
 #include "common/memoryrelease.h"
 #include "common/promptservice.h"
 #include "common/runningjobs.h"
-#include "common/tablerelease.h"
+#include "importexport/csvassignmodel.h"
 #include "importexport/csvreadthread.h"
+#include "importexport/csvtable.h"
+#include "importexport/csvtablemodel.h"
 #include "importexport/modelreport.h"
 #include "ui_transfercsv.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -18,11 +20,10 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <tuple>
+#include <algorithm>
+#include <limits>
 
 namespace {
-
-enum ItemType { FieldItem = 0, NameItem = 1, DataItem = 2 };
 
 const char *const kNameKey = "name";
 const char *const kDisplayKey = "display";
@@ -30,164 +31,30 @@ const char *const kColumnKey = "column";
 const char *const kRequiredKey = "required";
 const char *const kColumnNoKey = "column_no";
 
-// The longest a slice of the work on the tables holds the window: about half a frame.
+// The longest a slice of the work on the pages holds the window: about half a frame.
 constexpr qint64 kSliceMs = 8;
-// A table of at most this many cells is emptied at once; a larger one this many rows at a
-// time.
-constexpr qint64 kCellsAtOnce = 20000;
-constexpr int kRowsRemovedAtOnce = 200;
+// The rows a slice takes between two looks at its clock.
+constexpr int kRowsPerLook = 256;
+// Rows gathered for Finish beyond this many are let go on a thread of their own.
+constexpr int kRowsReleasedAtOnce = 10000;
 // How often the bar of the file's reading moves, and its steps.
 constexpr int kProgressMs = 50;
 constexpr int kProgressSteps = 1000;
-
-// A table filled cell by cell hears of every cell and every row header at once, and answers
-// each (a layout of its header, an update of the cell's place), so that for a long file the
-// announcements cost more than the cells. While one of these lives the table's model keeps
-// quiet; at its end the rows filled are announced once. Rows and columns are inserted and
-// removed outside it: those the views must hear of as they happen.
-class QuietFill
-{
-public:
-    // The rows from firstRow to lastRow (all: -1) are the ones filled.
-    explicit QuietFill(QTableWidget *table, int firstRow = 0, int lastRow = -1)
-        : m_model(table->model())
-        , m_blocker(m_model)
-        , m_firstRow(firstRow)
-        , m_lastRow(lastRow)
-    {
-    }
-
-    ~QuietFill()
-    {
-        m_blocker.unblock();
-        const int rows = m_model->rowCount();
-        const int columns = m_model->columnCount();
-        const int last = m_lastRow < 0 ? rows - 1 : qMin(m_lastRow, rows - 1);
-        if (columns > 0)
-            emit m_model->headerDataChanged(Qt::Horizontal, 0, columns - 1);
-        if (last >= m_firstRow)
-            emit m_model->headerDataChanged(Qt::Vertical, m_firstRow, last);
-        if (last >= m_firstRow && columns > 0)
-            emit m_model->dataChanged(m_model->index(m_firstRow, 0), m_model->index(last, columns - 1));
-    }
-
-    QuietFill(const QuietFill &) = delete;
-    QuietFill &operator=(const QuietFill &) = delete;
-
-private:
-    QAbstractItemModel *m_model;
-    QSignalBlocker m_blocker;
-    int m_firstRow;
-    int m_lastRow;
-};
-
-// Empties the table and gives it its new size. Rows go first: adding columns to a table
-// that has rows moves every row's cells.
-void resetTable(QTableWidget *table, int rows, int columns)
-{
-    table->setRowCount(0);
-    table->setColumnCount(columns);
-    table->setRowCount(rows);
-}
-
-void setRowHeader(QTableWidget *table, int row, const QString &text, Qt::Alignment alignment)
-{
-    auto *header = new QTableWidgetItem(text);
-    header->setTextAlignment(alignment);
-    table->setVerticalHeaderItem(row, header);
-}
 
 QString fieldTitle(const QHash<QString, QVariant> &field)
 {
     return field.value(kDisplayKey).toString();
 }
 
+// New rows show in their own order: no column shows a sort until the user clicks one.
+void clearSortIndicator(QTableView *table)
+{
+    QHeaderView *header = table->horizontalHeader();
+    const QSignalBlocker blocker(header);
+    header->setSortIndicator(-1, header->sortIndicatorOrder());
+}
+
 } // namespace
-
-// Filling a table never moves a row: while cells go in, the header shows no sort column
-// (a sorted table files a new cell of its sort column at its sorted place) and takes no
-// click, and afterwards it shows the user's choice again without sorting anew. A fill that
-// runs in slices holds one of these from its first slice to its last.
-class TransferCSV::HoldRowOrder
-{
-public:
-    explicit HoldRowOrder(QTableWidget *table)
-        : m_table(table)
-        , m_section(table->horizontalHeader()->sortIndicatorSection())
-        , m_order(table->horizontalHeader()->sortIndicatorOrder())
-        , m_clickable(table->horizontalHeader()->sectionsClickable())
-    {
-        const QSignalBlocker blocker(m_table->horizontalHeader());
-        m_table->horizontalHeader()->setSortIndicator(-1, m_order);
-        m_table->horizontalHeader()->setSectionsClickable(false);
-    }
-
-    ~HoldRowOrder()
-    {
-        QHeaderView *header = m_table->horizontalHeader();
-        const QSignalBlocker blocker(header);
-        header->setSortIndicator(m_section < m_table->columnCount() ? m_section : -1, m_order);
-        header->setSectionsClickable(m_clickable);
-    }
-
-    HoldRowOrder(const HoldRowOrder &) = delete;
-    HoldRowOrder &operator=(const HoldRowOrder &) = delete;
-
-private:
-    QTableWidget *m_table;
-    int m_section;
-    Qt::SortOrder m_order;
-    bool m_clickable;
-};
-
-QVariant TransferCSV::TextItem::data(int role) const
-{
-    const QVariant value = QTableWidgetItem::data(role);
-    if (!value.isValid() && !m_text.isNull() && (role == Qt::DisplayRole || role == Qt::EditRole))
-        return m_text;
-    return value;
-}
-
-void TransferCSV::TextItem::setData(int role, const QVariant &value)
-{
-    if ((role == Qt::DisplayRole || role == Qt::EditRole) && !m_text.isNull()) {
-        // An equal text changes nothing, as for a text in the list.
-        if (value == QVariant(m_text))
-            return;
-        m_text = QString();
-    }
-    QTableWidgetItem::setData(role, value);
-}
-
-QTableWidgetItem *TransferCSV::TextItem::clone() const
-{
-    return new TextItem(*this);
-}
-
-QTableWidgetItem *TransferCSV::AssignItem::clone() const
-{
-    return new AssignItem(*this);
-}
-
-QVariant TransferCSV::AssignItem::data(int role) const
-{
-    QVariant value = TextItem::data(role);
-    // The plain colours are not stored in each of the many cells of a long file.
-    if (role == Qt::ForegroundRole && !value.isValid())
-        value = QBrush(type() == DataItem ? Qt::darkGray : Qt::black);
-    return value;
-}
-
-bool TransferCSV::AssignItem::operator<(const QTableWidgetItem &other) const
-{
-    if (tableWidget() && type() != other.type()) {
-        // The two top rows stay on top in either direction.
-        const bool before = type() < other.type();
-        const QHeaderView *header = tableWidget()->horizontalHeader();
-        return header->sortIndicatorOrder() == Qt::AscendingOrder ? before : !before;
-    }
-    return text() < other.text();
-}
 
 TransferCSV::FieldDelegate::FieldDelegate(const QList<QHash<QString, QVariant>> &fields, QObject *parent)
     : QStyledItemDelegate(parent)
@@ -235,83 +102,36 @@ void TransferCSV::FieldDelegate::updateEditorGeometry(QWidget *editor, const QSt
     editor->setGeometry(option.rect);
 }
 
-TransferCSV::MeasuringDelegate::MeasuringDelegate(QObject *parent)
-    : LongTextDelegate(parent)
-{
-}
-
-QSize TransferCSV::MeasuringDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
-{
-    if (!m_measuring)
-        return LongTextDelegate::sizeHint(option, index);
-    // Only a plain text is measured once: anything else a cell holds may change its size.
-    const QVariant display = index.data(Qt::DisplayRole);
-    if (display.userType() != QMetaType::QString)
-        return LongTextDelegate::sizeHint(option, index);
-    for (int role : {int(Qt::FontRole), int(Qt::TextAlignmentRole), int(Qt::DecorationRole), int(Qt::CheckStateRole),
-                     int(Qt::SizeHintRole)}) {
-        if (index.data(role).isValid())
-            return LongTextDelegate::sizeHint(option, index);
-    }
-    const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
-    if (style != m_style || option.font != m_font || (option.features & QStyleOptionViewItem::WrapText)) {
-        m_sizes.clear();
-        m_style = style;
-        m_font = option.font;
-        if (option.features & QStyleOptionViewItem::WrapText)
-            return LongTextDelegate::sizeHint(option, index);
-    }
-    const QString text = display.toString();
-    auto found = m_sizes.constFind(text);
-    if (found == m_sizes.constEnd())
-        found = m_sizes.insert(text, LongTextDelegate::sizeHint(option, index));
-    return found.value();
-}
-
-void TransferCSV::MeasuringDelegate::resizeColumnsToContents(QTableView *table)
-{
-    m_measuring = true;
-    table->resizeColumnsToContents();
-    m_measuring = false;
-}
-
-void TransferCSV::MeasuringDelegate::resizeColumnToContents(QTableView *table, int column)
-{
-    m_measuring = true;
-    table->resizeColumnToContents(column);
-    m_measuring = false;
-}
-
-void TransferCSV::MeasuringDelegate::clear()
-{
-    m_sizes.clear();
-}
-
 TransferCSV::TransferCSV(QWidget *parent, const QList<QHash<QString, QVariant>> &fields, const QString &path)
     : QWizard(parent)
     , ui(new Ui::TransferCSV)
-    , m_measuring(new MeasuringDelegate(this))
+    , m_sourceModel(new CsvTableModel(this))
+    , m_assignModel(new CsvAssignModel(this))
+    , m_resultModel(new CsvTableModel(this))
     , m_fields(fields)
     , m_readingTimer(new QTimer(this))
     , m_sliceTimer(new QTimer(this))
 {
     ui->setupUi(this);
-    ui->table_source->setItemDelegate(m_measuring);
-    ui->table_assign->setItemDelegate(m_measuring);
-    ui->table_result->setItemDelegate(m_measuring);
+    auto *cells = new LongTextDelegate(this);
+    const QList<QPair<QTableView *, CsvTableModel *>> tables{
+            {ui->table_source, m_sourceModel}, {ui->table_assign, m_assignModel}, {ui->table_result, m_resultModel}};
+    for (const auto &table : tables) {
+        table.first->setModel(table.second);
+        table.first->setItemDelegate(cells);
+        clearSortIndicator(table.first);
+        // Column widths follow a sample of the rows, not all of a long file.
+        table.first->horizontalHeader()->setResizeContentsPrecision(100);
+        table.first->verticalHeader()->setResizeContentsPrecision(100);
+        connect(table.second, &CsvTableModel::sortingChanged, this, &TransferCSV::updateBusy);
+    }
+    ui->table_assign->setItemDelegateForRow(0, new FieldDelegate(m_fields, this));
+    ui->table_assign->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     showReading(false);
+    showPreparing(false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui->input_file->setText(path);
     ui->label_source_problem->hide();
-    for (QTableWidget *table : {ui->table_source, ui->table_assign, ui->table_result}) {
-        // No column shows a sort order until the user clicks one.
-        const QSignalBlocker blocker(table->horizontalHeader());
-        table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-        // Column widths follow a sample of the rows, not all of a long file.
-        table->horizontalHeader()->setResizeContentsPrecision(100);
-        table->verticalHeader()->setResizeContentsPrecision(100);
-    }
-    ui->table_assign->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
 
     m_readingTimer->setInterval(kProgressMs);
     connect(m_readingTimer, &QTimer::timeout, this, &TransferCSV::showReadingProgress);
@@ -322,23 +142,34 @@ TransferCSV::TransferCSV(QWidget *parent, const QList<QHash<QString, QVariant>> 
     connect(ui->input_delimeter, &QComboBox::currentTextChanged, this, &TransferCSV::onInitSource);
     connect(ui->input_comments, &QComboBox::currentTextChanged, this, &TransferCSV::onInitSource);
     connect(ui->checkbox_header, &QCheckBox::stateChanged, this, &TransferCSV::onInitSource);
-    connect(ui->table_assign, &QTableWidget::itemChanged, this, &TransferCSV::onAssignItemChanged);
     connect(this, &QWizard::currentIdChanged, this, &TransferCSV::onCurrentIdChanged);
     // A cancelled wizard hands over nothing, whichever page it was left on.
-    connect(this, &QDialog::rejected, this, [this] { m_rows.clear(); });
+    connect(this, &QDialog::rejected, this, [this] {
+        stopSlices();
+        for (CsvTableModel *model : {m_sourceModel, static_cast<CsvTableModel *>(m_assignModel), m_resultModel})
+            model->stopSorting();
+        if (m_reader)
+            m_reader->requestStop();
+        dropRows();
+        m_resultRecords.reset();
+        updateBusy();
+    });
 }
 
 TransferCSV::~TransferCSV()
 {
     stopSlices();
     stopReading();
-    // A large file's cells go a slice at a time, after the window has closed.
-    for (QTableWidget *table : {ui->table_source, ui->table_assign, ui->table_result})
-        releaseTableInSlices(table, parentWidget());
+    dropRows();
+    // The file's records go with the models, at once: a few hundred blocks however many
+    // lines the file had.
+    m_sourceModel->clear();
+    m_assignModel->clear();
+    m_resultModel->clear();
+    m_resultRecords.reset();
+    m_split = Split();
     delete ui;
-    // The file's rows and the result rows, hundreds of thousands of strings and hashes for a
-    // large file, are let go beside the window too.
-    releaseOffThread(std::make_tuple(std::move(m_rows), std::move(m_source), std::move(m_split.rows)));
+    releaseFreedMemorySoon();
 }
 
 int TransferCSV::exec()
@@ -355,7 +186,26 @@ QString TransferCSV::getPath() const
 
 QList<QHash<QString, QVariant>> TransferCSV::getRows() const
 {
-    return m_rows;
+    if (m_rowsReady || !m_resultRecords)
+        return m_rows;
+    // Asked for before Finish: the rows the preview stands for.
+    QList<QHash<QString, QVariant>> rows;
+    rows.reserve(int(m_resultRecords->size()));
+    for (quint32 record : *m_resultRecords)
+        rows.append(resultRow(int(record)));
+    return rows;
+}
+
+QHash<QString, QVariant> TransferCSV::resultRow(int record) const
+{
+    const CsvTable *table = m_resultModel->table().get();
+    const int cells = table->fieldCount(record);
+    QHash<QString, QVariant> values;
+    for (const auto &assignment : m_resultAssignments) {
+        if (assignment.first < cells && !values.contains(assignment.second))
+            values.insert(assignment.second, table->field(record, assignment.first));
+    }
+    return values;
 }
 
 QString TransferCSV::filePath()
@@ -385,8 +235,6 @@ void TransferCSV::onFilePath()
 {
     if (filePath().isEmpty())
         return;
-    // Another file: the texts measured for the last one are of no more use.
-    m_measuring->clear();
     initSource(false);
 }
 
@@ -407,11 +255,6 @@ void TransferCSV::onStopReading()
     m_reader->requestStop();
     ui->label_reading->setText(tr("Stopping…"));
     ui->button_stop_reading->setEnabled(false);
-}
-
-bool TransferCSV::isBusy() const
-{
-    return m_reader != nullptr || m_slices != nullptr;
 }
 
 QChar TransferCSV::delimiter() const
@@ -519,13 +362,14 @@ void TransferCSV::onReadingEnded()
     case FileReadThread::Outcome::Stopped:
         // Nothing of the file stays: what shows would be a part of it.
         m_split = Split();
-        m_source.clear();
         m_columns.clear();
+        m_firstRecord = 0;
+        m_recordCount = 0;
+        m_sourceModel->clear();
         m_sourceProblem = tr("Reading the file \"%1\" was stopped: choose it again, or change how it is split, "
                              "to read it again.")
                                   .arg(path);
         showSourceProblem();
-        fillSource(false);
         updateBusy();
         return;
     default:
@@ -533,7 +377,7 @@ void TransferCSV::onReadingEnded()
         // refuses.
         m_split = Split();
         m_sourceProblem = tr("The file \"%1\" cannot be read: %2").arg(path, reader->errorText());
-        ui->checkbox_header->setEnabled(!m_source.isEmpty());
+        ui->checkbox_header->setEnabled(m_recordCount > 0);
         showSourceProblem();
         updateBusy();
         return;
@@ -546,7 +390,7 @@ void TransferCSV::onReadingEnded()
                              .arg(path)
                              .arg(reader->droppedFields()));
     }
-    m_split.rows = reader->takeRows();
+    m_split.table = reader->takeTable();
     m_split.columnCount = reader->columnCount();
     m_split.comments = reader->commentLines();
     m_split.openLine = reader->openQuoteLine();
@@ -556,20 +400,20 @@ void TransferCSV::onReadingEnded()
 void TransferCSV::applySource(bool initial)
 {
     const QString path = m_split.path;
+    const int records = m_split.table ? m_split.table->rowCount() : 0;
     m_sourceProblem.clear();
     // A quoted field may span lines: the rows are the file's records, not its lines. A file
     // that ends inside a quoted field shows the records before it, and Next says why it
     // refuses the file.
     if (m_split.openLine > 0)
         m_sourceProblem = ModelReport::unclosedQuoteMessage(path, m_split.openLine);
-    m_source = m_split.rows;
 
     bool header = ui->checkbox_header->isChecked();
-    if (m_source.isEmpty()) {
+    if (records == 0) {
         header = false;
     } else if (initial) {
         bool number = false;
-        for (const QString &field : m_source.first()) {
+        for (const QString &field : m_split.table->row(0)) {
             field.toDouble(&number);
             if (number)
                 break;
@@ -580,97 +424,65 @@ void TransferCSV::applySource(bool initial)
         const QSignalBlocker blocker(ui->checkbox_header);
         ui->checkbox_header->setChecked(header);
     }
-    ui->checkbox_header->setEnabled(!m_source.isEmpty());
+    ui->checkbox_header->setEnabled(records > 0);
 
-    if (m_sourceProblem.isEmpty() && m_source.isEmpty()) {
+    if (m_sourceProblem.isEmpty() && records == 0) {
         m_sourceProblem = m_split.comments > 0
                                   ? tr("The file \"%1\" holds no lines to import: every line is a comment.").arg(path)
                                   : tr("The file \"%1\" holds no lines.").arg(path);
-    } else if (m_sourceProblem.isEmpty() && header && m_source.size() == 1) {
+    } else if (m_sourceProblem.isEmpty() && header && records == 1) {
         m_sourceProblem = tr("The file \"%1\" holds only its header row. Switch off \"Header row:\" to import "
                              "that row as data.")
                                   .arg(path);
     }
     showSourceProblem();
-    m_columns = header ? m_source.takeFirst() : QStringList();
+    m_columns = header ? m_split.table->row(0) : QStringList();
     while (m_columns.size() < m_split.columnCount)
         m_columns.append(QString());
+    QVector<int> fields(m_columns.size());
     for (int column = 0; column < m_columns.size(); ++column) {
+        fields[column] = column;
         if (m_columns.at(column).isEmpty())
             m_columns[column] = QString::number(column + 1);
     }
+    m_firstRecord = header ? 1 : 0;
+    m_recordCount = std::max(0, records - m_firstRecord);
+    // The other pages are built afresh from these records on Next: they let go of the
+    // records read before.
+    m_assignModel->clear();
+    m_resultModel->clear();
+    m_resultRecords.reset();
+    m_sourceModel->setColumns(fields, m_columns);
+    m_sourceModel->setRecords(m_split.table, m_firstRecord, m_recordCount);
+    clearSortIndicator(ui->table_source);
     if (initial)
-        m_measuring->clear();
-    fillSource(initial);
+        fitColumns(ui->table_source);
+    updateBusy();
 }
 
-void TransferCSV::fillSource(bool fit)
+void TransferCSV::fitColumns(QTableView *table, const std::function<void()> &then)
 {
-    QTableWidget *table = ui->table_source;
-    emptyThen(table, [this, table, fit] {
-        auto holding = std::make_shared<HoldRowOrder>(table);
-        resetTable(table, m_source.size(), m_columns.size());
-        table->setHorizontalHeaderLabels(m_columns);
-        // The rows keep the header's own numbering, 1 for the first.
-        fillRows(table, 0, m_source.size(),
-                 [this, table](int row) {
-                     const QStringList &fields = m_source.at(row);
-                     for (int column = 0; column < fields.size(); ++column)
-                         table->setItem(row, column, new TextItem(fields.at(column)));
-                 },
-                 fit, std::move(holding));
-    });
-}
-
-void TransferCSV::emptyThen(QTableWidget *table, const std::function<void()> &then)
-{
-    if (qint64(table->rowCount()) * table->columnCount() <= kCellsAtOnce) {
-        table->setRowCount(0);
-        then();
-        return;
-    }
-    runSlices([this, table, then](const QElapsedTimer &slice) {
-        const quint64 work = m_sliceWork;
-        // From the end: no row moves.
-        while (table->rowCount() > 0 && slice.elapsed() < kSliceMs)
-            table->setRowCount(qMax(0, table->rowCount() - kRowsRemovedAtOnce));
-        if (table->rowCount() > 0)
-            return false;
-        then();
-        // Done, unless then has begun work of its own.
-        return work == m_sliceWork;
-    });
-}
-
-void TransferCSV::fillRows(QTableWidget *table, int firstRow, int count, const std::function<void(int)> &fillRow,
-                           bool fit, std::shared_ptr<HoldRowOrder> holding, const std::function<void()> &then)
-{
-    auto next = std::make_shared<int>(0);
     auto column = std::make_shared<int>(0);
-    auto held = std::make_shared<std::shared_ptr<HoldRowOrder>>(std::move(holding));
-    runSlices([=](const QElapsedTimer &slice) {
-        if (*next < count) {
-            const int first = *next;
-            {
-                const QuietFill quiet(table, firstRow + first, firstRow + count - 1);
-                while (*next < count && (*next == first || slice.elapsed() < kSliceMs))
-                    fillRow((*next)++);
-            }
-            if (*next < count)
-                return false;
-            // The rows are in: the header may sort them again.
-            held->reset();
-        }
-        // Fitted a few columns a slice: each measures a sample of its rows.
-        while (fit && *column < table->columnCount()) {
-            m_measuring->resizeColumnToContents(table, (*column)++);
-            if (slice.elapsed() >= kSliceMs && *column < table->columnCount())
+    runSlices([this, table, then, column](const QElapsedTimer &slice) {
+        // Each column measures a sample of its rows.
+        const int columns = table->model()->columnCount();
+        while (*column < columns) {
+            fitColumn(table, (*column)++);
+            if (slice.elapsed() >= kSliceMs && *column < columns)
                 return false;
         }
         if (then)
             then();
         return true;
     });
+}
+
+void TransferCSV::fitColumn(QTableView *table, int column)
+{
+    table->resizeColumnToContents(column);
+    const int widest = std::max(table->horizontalHeader()->sectionSizeHint(column), width() / 2);
+    if (table->columnWidth(column) > widest)
+        table->setColumnWidth(column, widest);
 }
 
 void TransferCSV::runSlices(const std::function<bool(const QElapsedTimer &)> &work)
@@ -683,7 +495,6 @@ void TransferCSV::runSlices(const std::function<bool(const QElapsedTimer &)> &wo
 
 void TransferCSV::stopSlices()
 {
-    // Whatever the work held (a header kept from sorting) is let go with it.
     m_slices = nullptr;
     ++m_sliceWork;
     m_sliceTimer->stop();
@@ -714,6 +525,12 @@ void TransferCSV::updateBusy()
         finish->setEnabled(!busy);
 }
 
+bool TransferCSV::isBusy() const
+{
+    return m_reader != nullptr || m_slices != nullptr || m_sourceModel->isSorting() || m_assignModel->isSorting()
+           || m_resultModel->isSorting();
+}
+
 void TransferCSV::showSourceProblem()
 {
     ui->label_source_problem->setText(m_sourceProblem);
@@ -732,81 +549,28 @@ QHash<QString, QVariant> TransferCSV::findField(const QString &columnName) const
     return {};
 }
 
-int TransferCSV::firstDataRow() const
-{
-    return ui->checkbox_header->isChecked() ? 2 : 1;
-}
-
 void TransferCSV::initAssign(bool automatic)
 {
-    QTableWidget *table = ui->table_assign;
-    emptyThen(table, [this, table, automatic] { fillAssign(automatic); });
-}
-
-void TransferCSV::fillAssign(bool automatic)
-{
-    QTableWidget *table = ui->table_assign;
-    const bool header = ui->checkbox_header->isChecked();
-    const int firstData = firstDataRow();
-    auto holding = std::make_shared<HoldRowOrder>(table);
-    {
-        const QSignalBlocker blocker(table);
-        resetTable(table, m_source.size() + firstData, m_columns.size());
-        const QuietFill quiet(table, 0, firstData - 1);
-        const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-
-        setRowHeader(table, 0, tr("Imported as:"), right);
+    m_assignModel->setRecords(m_split.table, m_firstRecord, m_recordCount);
+    m_assignModel->setNames(m_columns.size(), m_columns, ui->checkbox_header->isChecked());
+    clearSortIndicator(ui->table_assign);
+    if (automatic) {
         for (int column = 0; column < m_columns.size(); ++column) {
-            auto *item = new AssignItem(FieldItem);
-            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled);
-            if (automatic) {
-                const QHash<QString, QVariant> field = findField(m_columns.at(column));
-                if (!field.isEmpty()) {
-                    item->setData(Qt::EditRole, fieldTitle(field));
-                    item->setData(Qt::UserRole, field.value(kNameKey).toString());
-                }
-            }
-            table->setItem(0, column, item);
-        }
-        QAbstractItemDelegate *previous = table->itemDelegateForRow(0);
-        table->setItemDelegateForRow(0, new FieldDelegate(m_fields, this));
-        delete previous;
-
-        if (header) {
-            setRowHeader(table, 1, tr("CSV name:"), right);
-            for (int column = 0; column < m_columns.size(); ++column) {
-                auto *item = new AssignItem(NameItem, m_columns.at(column));
-                item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-                table->setItem(1, column, item);
-            }
+            const QHash<QString, QVariant> field = findField(m_columns.at(column));
+            if (!field.isEmpty())
+                m_assignModel->setAssignment(column, field.value(kNameKey).toString(), fieldTitle(field));
         }
     }
-    fillRows(table, firstData, m_source.size(),
-             [this, table, firstData](int row) {
-                 const QSignalBlocker blocker(table);
-                 // Centred by the header's default alignment.
-                 table->setVerticalHeaderItem(firstData + row, new TextItem(QString::number(row + 1)));
-                 const QStringList &fields = m_source.at(row);
-                 for (int column = 0; column < fields.size(); ++column) {
-                     auto *item = new AssignItem(DataItem, fields.at(column));
-                     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-                     table->setItem(firstData + row, column, item);
-                 }
-             },
-             true, std::move(holding),
-             // The cells that came in after the marking of double assignments take it too.
-             [this] { updateAssignColumns(); });
+    fitColumns(ui->table_assign);
 }
 
 void TransferCSV::saveFields()
 {
-    QTableWidget *table = ui->table_assign;
     for (auto &field : m_fields) {
         field.remove(kColumnNoKey);
         const QString name = field.value(kNameKey).toString();
-        for (int column = 0; column < table->columnCount(); ++column) {
-            const QTableWidgetItem *item = table->item(0, column);
-            if (item && item->data(Qt::UserRole).toString() == name && !name.isEmpty()) {
+        for (int column = 0; column < m_assignModel->columnCount() && !name.isEmpty(); ++column) {
+            if (m_assignModel->assignedName(column) == name) {
                 field.insert(kColumnNoKey, column);
                 break;
             }
@@ -814,108 +578,108 @@ void TransferCSV::saveFields()
     }
 }
 
-void TransferCSV::updateAssignColumns()
+QList<QPair<int, QString>> TransferCSV::assignments() const
 {
-    QTableWidget *table = ui->table_assign;
-    if (table->rowCount() == 0)
-        return;
-    QHash<QString, int> counts;
-    for (int column = 0; column < table->columnCount(); ++column) {
-        if (const QTableWidgetItem *item = table->item(0, column)) {
-            const QString text = item->text();
-            if (!text.isEmpty())
-                ++counts[text];
-        }
+    QList<QPair<int, QString>> assigned;
+    for (int column = 0; column < m_assignModel->columnCount(); ++column) {
+        const QString name = m_assignModel->assignedName(column);
+        if (!name.isEmpty())
+            assigned.append({column, name});
     }
-    const QSignalBlocker blocker(table);
-    HoldRowOrder holding(table);
-    const QuietFill quiet(table);
-    for (int column = 0; column < table->columnCount(); ++column) {
-        if (const QTableWidgetItem *item = table->item(0, column))
-            drawColumn(column, counts.value(item->text()) >= 2);
-    }
-}
-
-void TransferCSV::drawColumn(int column, bool duplicate)
-{
-    QTableWidget *table = ui->table_assign;
-    const QBrush top(duplicate ? Qt::darkRed : Qt::black);
-    const QBrush data(duplicate ? Qt::red : Qt::darkGray);
-    for (int row = 0; row < table->rowCount(); ++row) {
-        QTableWidgetItem *item = table->item(row, column);
-        if (!item)
-            continue;
-        // Cells that never had a colour set show the plain ones.
-        const QVariant stored = item->QTableWidgetItem::data(Qt::ForegroundRole);
-        if (!duplicate && !stored.isValid())
-            continue;
-        const QBrush &wanted = item->type() == DataItem ? data : top;
-        if (!stored.isValid() || qvariant_cast<QBrush>(stored) != wanted)
-            item->setForeground(wanted);
-    }
-}
-
-void TransferCSV::onAssignItemChanged(QTableWidgetItem *item)
-{
-    if (item && item->tableWidget() && item->row() == 0)
-        updateAssignColumns();
+    return assigned;
 }
 
 void TransferCSV::onInitResult()
 {
-    m_rows.clear();
-    QTableWidget *assign = ui->table_assign;
-    QList<QPair<int, QString>> assignments;
-    for (int column = 0; column < assign->columnCount(); ++column) {
-        const QTableWidgetItem *item = assign->item(0, column);
-        const QString name = item ? item->data(Qt::UserRole).toString() : QString();
-        if (!name.isEmpty())
-            assignments.append({column, name});
-    }
-    QTableWidget *table = ui->table_result;
-    emptyThen(table, [this, table, assignments] { fillResult(assignments); });
-}
-
-void TransferCSV::fillResult(const QList<QPair<int, QString>> &assignments)
-{
-    QTableWidget *assign = ui->table_assign;
-    QTableWidget *table = ui->table_result;
-    auto holding = std::make_shared<HoldRowOrder>(table);
-    resetTable(table, 0, m_fields.size());
+    dropRows();
+    m_resultAssignments = assignments();
+    // Each field shows the first column assigned to it.
+    QVector<int> columns;
     QStringList titles;
-    for (const auto &field : qAsConst(m_fields))
-        titles.append(fieldTitle(field));
-    table->setHorizontalHeaderLabels(titles);
-
-    // The rows are gathered a slice at a time too, then shown.
-    auto next = std::make_shared<int>(firstDataRow());
-    runSlices([=](const QElapsedTimer &slice) {
-        const int first = *next;
-        while (*next < assign->rowCount() && (*next == first || slice.elapsed() < kSliceMs)) {
-            const int row = (*next)++;
-            QHash<QString, QVariant> values;
-            for (const auto &assignment : qAsConst(assignments)) {
-                if (values.contains(assignment.second))
-                    continue;
-                if (const QTableWidgetItem *cell = assign->item(row, assignment.first))
-                    values.insert(assignment.second, cell->text());
+    int firstAssigned = std::numeric_limits<int>::max();
+    for (const auto &field : qAsConst(m_fields)) {
+        const QString name = field.value(kNameKey).toString();
+        int column = -1;
+        for (const auto &assignment : qAsConst(m_resultAssignments)) {
+            if (assignment.second == name) {
+                column = assignment.first;
+                break;
             }
-            if (!values.isEmpty())
-                m_rows.append(values);
         }
-        if (*next < assign->rowCount())
-            return false;
-        table->setRowCount(m_rows.size());
-        fillRows(table, 0, m_rows.size(),
-                 [this, table](int row) {
-                     for (int column = 0; column < m_fields.size(); ++column) {
-                         const QString name = m_fields.at(column).value(kNameKey).toString();
-                         table->setItem(row, column, new TextItem(m_rows.at(row).value(name).toString()));
-                     }
-                 },
-                 true, holding);
+        columns.append(column);
+        titles.append(fieldTitle(field));
+    }
+    for (const auto &assignment : qAsConst(m_resultAssignments))
+        firstAssigned = std::min(firstAssigned, assignment.first);
+    m_resultRecords.reset();
+    m_resultModel->setRecords(nullptr, 0, 0);
+    m_resultModel->setColumns(columns, titles);
+    clearSortIndicator(ui->table_result);
+
+    // The rows in the order the column-selection table shows them; a row none of whose
+    // assigned cells exists is left out.
+    const std::shared_ptr<const CsvTable> table = m_assignModel->table();
+    auto records = std::make_shared<std::vector<quint32>>();
+    records->reserve(size_t(m_assignModel->recordCount()));
+    auto next = std::make_shared<int>(0);
+    runSlices([this, table, records, next, firstAssigned](const QElapsedTimer &slice) {
+        const int count = m_assignModel->recordCount();
+        while (*next < count) {
+            for (int look = 0; look < kRowsPerLook && *next < count; ++look) {
+                const int record = m_assignModel->recordAt((*next)++);
+                if (table->fieldCount(record) > firstAssigned)
+                    records->push_back(quint32(record));
+            }
+            if (slice.elapsed() >= kSliceMs)
+                return false;
+        }
+        m_resultRecords = records;
+        m_resultModel->setRecords(table, m_resultRecords);
+        fitColumns(ui->table_result);
         return true;
     });
+}
+
+void TransferCSV::prepareRows()
+{
+    dropRows();
+    const std::shared_ptr<const std::vector<quint32>> records = m_resultRecords;
+    const int count = int(records->size());
+    m_rows.reserve(count);
+    ui->progress_rows->setRange(0, count);
+    ui->progress_rows->setValue(0);
+    showPreparing(true);
+    runSlices([this, records, count](const QElapsedTimer &slice) {
+        while (m_rows.size() < count) {
+            for (int look = 0; look < kRowsPerLook && m_rows.size() < count; ++look)
+                m_rows.append(resultRow(int((*records)[size_t(m_rows.size())])));
+            if (slice.elapsed() >= kSliceMs) {
+                ui->progress_rows->setValue(m_rows.size());
+                return false;
+            }
+        }
+        m_rowsReady = true;
+        showPreparing(false);
+        // Finish again, once this slice has ended and the wizard is no longer busy.
+        QMetaObject::invokeMethod(this, &QWizard::accept, Qt::QueuedConnection);
+        return true;
+    });
+}
+
+void TransferCSV::showPreparing(bool shown)
+{
+    ui->label_rows->setVisible(shown);
+    ui->progress_rows->setVisible(shown);
+}
+
+void TransferCSV::dropRows()
+{
+    m_rowsReady = false;
+    showPreparing(false);
+    // The many hashes of a long file are let go beside the window.
+    if (m_rows.size() > kRowsReleasedAtOnce)
+        releaseOffThread(std::move(m_rows));
+    m_rows = QList<QHash<QString, QVariant>>();
 }
 
 void TransferCSV::onCurrentIdChanged(int id)
@@ -926,7 +690,6 @@ void TransferCSV::onCurrentIdChanged(int id)
         break;
     case 1:
         setWindowTitle(tr("Import from CSV, Column selection"));
-        updateAssignColumns();
         break;
     case 2:
         setWindowTitle(tr("Import from CSV, Preview result of import"));
@@ -958,6 +721,16 @@ void TransferCSV::initializePage(int id)
     }
 }
 
+void TransferCSV::cleanupPage(int id)
+{
+    // The work of the page left (its columns fitted, its rows gathered) is of no more use.
+    stopSlices();
+    if (id == 2)
+        dropRows();
+    QWizard::cleanupPage(id);
+    updateBusy();
+}
+
 bool TransferCSV::validateCurrentPage()
 {
     // Next and Finish wait for the file and the page's table.
@@ -970,7 +743,7 @@ bool TransferCSV::validateCurrentPage()
                                                   QMessageBox::Ok);
             return false;
         }
-        return !m_columns.isEmpty() && !m_source.isEmpty();
+        return !m_columns.isEmpty() && m_recordCount > 0;
     case 1: {
         saveFields();
         for (const auto &field : qAsConst(m_fields)) {
@@ -983,10 +756,8 @@ bool TransferCSV::validateCurrentPage()
             }
         }
         QSet<QString> seen;
-        QTableWidget *table = ui->table_assign;
-        for (int column = 0; column < table->columnCount(); ++column) {
-            const QTableWidgetItem *item = table->item(0, column);
-            const QString text = item ? item->text() : QString();
+        for (int column = 0; column < m_assignModel->columnCount(); ++column) {
+            const QString text = m_assignModel->assignedTitle(column);
             if (text.isEmpty())
                 continue;
             if (seen.contains(text)) {
@@ -1001,7 +772,12 @@ bool TransferCSV::validateCurrentPage()
         return true;
     }
     case 2:
-        return !m_rows.isEmpty();
+        if (m_rowsReady)
+            return !m_rows.isEmpty();
+        // The rows are gathered first, the window answering; then the wizard finishes.
+        if (m_resultRecords && !m_resultRecords->empty())
+            prepareRows();
+        return false;
     default:
         return true;
     }

@@ -231,7 +231,7 @@ QByteArray ApiBase::awaitSendRequest(const QString &path, Network::eSendType typ
     }
     // Refused even after the repair: the server no longer knows the session.
     if (expired && local.getStatusCode() == 401)
-        document->endSession(tr("%1 refused: %2").arg(path, local.getMessage()));
+        document->endSession(tr("%1 refused: %2").arg(maskSecrets(path), local.getMessage()));
     if (error)
         *error = local;
     return result;

@@ -72,14 +72,20 @@ public:
     // under way its time / divisor. The table itself never changes.
     static void setTimeOutDivisorForTests(int divisor);
 
-    // Texts shown or logged never show secrets: the values of secret names (passwords,
-    // secrets, tokens, API and private keys, authorization, cookies, session ids and
-    // credentials, in any letter case) become "***" in JSON members (also JSON inside a JSON
-    // string, and the pairs of Qt's debug form of a hash; an array or object under such a name
-    // goes whole), header fields (at the start of a line or inside one; an authorization
-    // keeps its scheme, "Bearer ***"), query strings, fragments and form bodies (names
-    // percent-encoded or not), and a URL's password. One pass over the text: the time grows
-    // with the text's length alone. Safe to call from any thread.
+    // Texts shown, logged or stored never show secrets: the values of secret names
+    // (passwords, pass codes, secrets, tokens, web tokens, API, SSH and private keys,
+    // authorization, cookies, session ids and credentials, in any letter case) become "***",
+    // read by the structure they stand in: JSON members (also JSON inside JSON strings,
+    // printed dictionaries and Qt's debug prints of maps and hashes, quoted or not, nested or
+    // not; an array or object under such a name goes whole), header fields (an authorization
+    // keeps its scheme, "Bearer ***"; a cookie header masks each cookie's value and keeps a
+    // set cookie's attributes), query strings, fragments and form bodies (names and values
+    // percent-encoded or not), assignments, command-line options, XML elements, YAML keys and
+    // blocks, a URL's password (also JSON-escaped), and the body of a PEM private key. Names
+    // that speak about a secret ("password_policy", "secret_question", "Passwords: 3") keep
+    // their values, and a bare "token" in prose counts only before a value that looks like
+    // one. One pass over the text: the time grows with the text's length alone. Safe to call
+    // from any thread.
     static QString maskSecrets(const QString &text);
 
 signals:

@@ -1,11 +1,14 @@
-// The REST client's masking of secrets in texts that are shown or logged: one pass over the
-// text that finds JSON members (also inside JSON strings and in Qt's debug form of a hash),
-// header fields, query strings and form bodies, and a URL's password.
+// The REST client's masking of secrets in texts that are shown, logged or stored: one pass
+// over the text that reads each structure it meets by its own rules (JSON members, also
+// inside JSON strings and Qt's debug prints of maps and hashes, header fields and cookies,
+// query strings and form bodies, percent-encoded values, command-line options, XML elements,
+// YAML keys and blocks, PEM private keys, a URL's password) and falls back on heuristics
+// only for names in free text.
 
 #include "network/apibase.h"
 
-#include <QRegularExpression>
 #include <QStringView>
+#include <QVector>
 
 #include <cstring>
 
@@ -14,10 +17,19 @@ namespace {
 const QString kMask = QStringLiteral("***");
 // Longer names are no names of secrets anyone gives.
 constexpr int kMaxNameChecked = 200;
+// A percent-encoded value is decoded and looked into this many times over (a value encoded
+// inside an encoded value), no more.
+constexpr int kMaxDecodeDepth = 2;
 
 // What a name's value turned out to be: a count, a flag or nothing given is no secret under
 // names that only speak of one ("tokens": 3, "password_min_length": 8).
 enum class ValueKind { Text, Number, Literal, Compound };
+
+// How surely a name names a secret. A short bare word ("token", "pass", "pw", "session") is
+// also a word of prose ("Refresh user token: success is false", "tests pass: 12"): where the text gives
+// it no structure (a field inside a line of prose) its value counts only when it looks like
+// a secret.
+enum class Secrecy { None, Ambiguous, Named };
 
 bool isLetter(QChar c)
 {
@@ -40,12 +52,25 @@ bool isSpace(QChar c)
            || c == QLatin1Char('\v');
 }
 
+bool isLineEnd(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
 // The characters of a header's or a form field's name; a form's name may be percent-encoded
 // and hold brackets ("user%5Bpassword%5D", "user[password]").
 bool isNameChar(QChar c)
 {
     return isLetter(c) || isDigit(c) || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.')
            || c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('%');
+}
+
+bool isOneOf(QChar c, const char *set)
+{
+    const ushort u = c.unicode();
+    if (u == 0 || u > 127)
+        return false;
+    return std::strchr(set, char(u)) != nullptr;
 }
 
 int hexValue(QChar c)
@@ -56,115 +81,386 @@ int hexValue(QChar c)
     return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
 
-// The name's words in lower case: split at every character that is no letter or digit
-// (percent escapes decoded first) and where a lower-case letter meets an upper-case one
-// ("X-Api-Key", "api_key", "apiKey" and "APIKey" are all "api key").
-QStringList wordsOf(QStringView name)
+bool isEscape(QStringView text, int pos)
 {
-    QString decoded;
-    decoded.reserve(name.size());
-    for (int i = 0; i < name.size(); ++i) {
-        if (name.at(i) == QLatin1Char('%') && i + 2 < name.size() && hexValue(name.at(i + 1)) >= 0
-            && hexValue(name.at(i + 2)) >= 0) {
-            decoded.append(QChar(hexValue(name.at(i + 1)) * 16 + hexValue(name.at(i + 2))));
-            i += 2;
-        } else {
-            decoded.append(name.at(i));
-        }
-    }
-    QStringList words;
-    QString word;
-    for (int i = 0; i < decoded.size(); ++i) {
-        const QChar c = decoded.at(i);
-        if (!c.isLetterOrNumber()) {
-            if (!word.isEmpty())
-                words.append(word.toLower());
-            word.clear();
-            continue;
-        }
-        const bool startsWord = !word.isEmpty() && c.isUpper()
-                                && (word.back().isLower()
-                                    || (i + 1 < decoded.size() && decoded.at(i + 1).isLower() && word.back().isUpper()));
-        if (startsWord) {
-            words.append(word.toLower());
-            word.clear();
-        }
-        word.append(c);
-    }
-    if (!word.isEmpty())
-        words.append(word.toLower());
-    return words;
+    return pos + 2 < text.size() && text.at(pos) == QLatin1Char('%') && hexValue(text.at(pos + 1)) >= 0
+           && hexValue(text.at(pos + 2)) >= 0;
 }
 
-// Most names hold none of these, and are let go without being split into words.
-bool mayNameSecret(QStringView name)
+ValueKind kindOfWord(QStringView value)
 {
-    static const char *const stems[] = {"pass", "secret", "token", "pwd", "key", "authoriz", "cookie", "session", "credential"};
-    // The name in lower case, as far as the longest name worth a look.
-    char lower[kMaxNameChecked + 1];
-    const int size = int(qMin<qsizetype>(name.size(), kMaxNameChecked));
-    for (int i = 0; i < size; ++i) {
-        const ushort c = name.at(i).unicode();
-        if (c == '%')
-            return true;
-        lower[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c < 128 ? char(c) : '?';
+    if (value.isEmpty())
+        return ValueKind::Text;
+    int i = 0;
+    if (value.at(0) == QLatin1Char('-') || value.at(0) == QLatin1Char('+'))
+        ++i;
+    bool digits = false;
+    while (i < value.size() && (isDigit(value.at(i)) || value.at(i) == QLatin1Char('.'))) {
+        digits = digits || isDigit(value.at(i));
+        ++i;
     }
-    lower[size] = 0;
-    for (const char *stem : stems) {
-        if (std::strstr(lower, stem))
-            return true;
+    if (digits && i == value.size())
+        return ValueKind::Number;
+    for (const char *literal : {"true", "false", "null", "yes", "no", "none", "on", "off"}) {
+        if (value.compare(QLatin1String(literal), Qt::CaseInsensitive) == 0)
+            return ValueKind::Literal;
     }
-    return false;
+    return ValueKind::Text;
 }
 
-bool holdsPassword(const QString &word)
+// One word of a name, in lower case.
+class Word
 {
-    return word.contains(QLatin1String("password")) || word.contains(QLatin1String("passwd"));
+public:
+    Word() = default;
+    Word(const char *text, int size)
+        : m_text(text)
+        , m_size(size)
+    {
+    }
+
+    bool isEmpty() const { return m_size == 0; }
+    bool is(const char *other) const
+    {
+        return int(std::strlen(other)) == m_size && std::memcmp(m_text, other, size_t(m_size)) == 0;
+    }
+    bool isOneOf(std::initializer_list<const char *> list) const
+    {
+        for (const char *entry : list) {
+            if (is(entry))
+                return true;
+        }
+        return false;
+    }
+    bool endsWith(const char *tail) const
+    {
+        const int size = int(std::strlen(tail));
+        return size <= m_size && std::memcmp(m_text + m_size - size, tail, size_t(size)) == 0;
+    }
+    bool contains(const char *part) const
+    {
+        const int size = int(std::strlen(part));
+        for (int i = 0; i + size <= m_size; ++i) {
+            if (std::memcmp(m_text + i, part, size_t(size)) == 0)
+                return true;
+        }
+        return false;
+    }
+    bool isNumber() const
+    {
+        for (int i = 0; i < m_size; ++i) {
+            if (m_text[i] < '0' || m_text[i] > '9')
+                return false;
+        }
+        return m_size > 0;
+    }
+    // Without the digits at its end ("token2"), unless it is all digits.
+    Word withoutNumber() const
+    {
+        int size = m_size;
+        while (size > 1 && m_text[size - 1] >= '0' && m_text[size - 1] <= '9')
+            --size;
+        return Word(m_text, size);
+    }
+
+private:
+    const char *m_text = "";
+    int m_size = 0;
+};
+
+bool holdsPassword(const Word &word)
+{
+    return word.contains("password") || word.contains("passwd");
 }
 
-// Whether the value of a name is a secret. The name's last word says what the value is: a
-// password ("newPassword", "user[password]"), a secret ("client_secret", not "secretary"), a
-// token ("X-User-Token", "csrftoken", not "token_type"), an API or private key, an
-// authorization, a cookie, a session id, credentials. A secret word further in front names a
-// secret too ("PasswordConfirm") unless the value is a count or a flag
-// ("password_min_length": 8). A plural with a number counts ("tokens": 3). The project's
-// "project_token" is the project's id, no secret. A bare "token" counts only where the caller
-// says it is a name (not in prose such as "Refresh user token: ...").
-bool isSecretName(QStringView name, bool bareTokenIsSecret, ValueKind kind, QString *lastWord = nullptr)
+// Owners of a key that is a secret: "api_key", "private key", "ssh_key" (a table's "key" is none).
+bool ownsSecretKey(const Word &word)
 {
-    if (!mayNameSecret(name))
-        return false;
-    const QStringList words = wordsOf(name);
-    if (words.isEmpty())
-        return false;
-    if (lastWord)
-        *lastWord = words.last();
-    if (words.size() == 2 && words.at(0) == QLatin1String("project") && words.at(1) == QLatin1String("token"))
-        return false;
-    const bool countable = kind == ValueKind::Number || kind == ValueKind::Literal;
-    const QString &last = words.last();
-    const QString previous = words.size() > 1 ? words.at(words.size() - 2) : QString();
+    return word.isOneOf({"api", "private", "secret", "access", "client", "signing", "encryption", "master", "ssh",
+                         "auth", "app", "aes", "hmac", "shared", "session"});
+}
 
-    static const QStringList secretWords{"passphrase", "pwd",        "secret",    "authorization", "cookie",
-                                         "sessionid",  "credential", "apikey",    "privatekey",    "secretkey"};
-    static const QStringList pluralWords{"passwords", "passphrases", "secrets", "cookies", "credentials", "apikeys"};
-    static const QStringList keyOwners{"api", "private", "secret", "access", "client", "signing", "encryption", "master"};
-    if (pluralWords.contains(last))
-        return !countable;
-    if (holdsPassword(last) || secretWords.contains(last))
+// Words that alone name a secret.
+bool isSecretWord(const Word &word)
+{
+    return holdsPassword(word)
+           || word.isOneOf({"passphrase", "passcode", "pwd", "secret", "authorization", "cookie", "credential", "apikey",
+                            "privatekey", "secretkey", "sshkey", "jwt"})
+           || word.endsWith("sessionid") || word.endsWith("sessid");
+}
+
+bool isSecretPlural(const Word &word)
+{
+    return word.isOneOf({"passwords", "passphrases", "passcodes", "secrets", "cookies", "credentials", "apikeys",
+                         "privatekeys", "jwts"});
+}
+
+// A word in front that makes a name speak of a secret ("password_confirm", "secret_answer").
+bool isSecretStem(const Word &word)
+{
+    return holdsPassword(word) || word.isOneOf({"secret", "passphrase", "passcode"});
+}
+
+// Words after a secret's name that still name its value, in some form or copy of it.
+bool namesValue(const Word &word)
+{
+    return word.isOneOf({"value", "values", "string", "str", "data", "text", "b64", "base64", "hex", "pem", "der",
+                         "raw", "enc", "encrypted", "hash", "digest", "plain", "plaintext", "confirm", "confirmation",
+                         "again", "repeat", "repeated", "new", "old", "current", "verify", "verification", "check",
+                         "input"});
+}
+
+// Words after a secret's name that speak about it: when it changed, what rules it follows,
+// which question guards it ("password_policy", "password_changed_at", "secret_question").
+bool speaksAbout(const Word &word)
+{
+    return word.isOneOf({"policy", "policies", "changed", "change", "at", "on", "date", "time", "timestamp",
+                         "question", "questions", "type", "kind", "format", "rule", "rules", "strength", "length",
+                         "len", "age", "expires", "expiry", "expiration", "expired", "required", "enabled",
+                         "disabled", "set", "reset", "updated", "created", "modified", "last", "min", "max",
+                         "count", "url", "uri", "link", "path", "file", "filename", "field", "label", "name",
+                         "status", "mode", "version", "level", "score", "valid", "validity", "lifetime", "ttl",
+                         "in", "manager", "prompt"});
+}
+
+// What a name says of its value: whether it names a secret, and whether a count or a flag
+// under it is none. The name's last word says what the value is: a password ("newPassword",
+// "user[password]"), a secret ("client_secret", not "secretary"), a token ("X-User-Token",
+// "csrftoken", not "token_type"), an API, SSH or private key, an authorization, a cookie, a
+// session id ("JSESSIONID"), credentials. A secret word further in front names a secret too
+// ("PasswordConfirm", "secret_answer") unless the words after it speak about the secret
+// ("password_policy") or the value is a count or a flag ("password_min_length": 8); a
+// token's or a key's name needs a word for its value after it ("token_value",
+// "private_key_pem"). A plural with a number counts ("tokens": 3). A number after the name
+// counts one of several ("token2", "password_2"). The project's "project_token" is the
+// project's id, no secret.
+class NameVerdict
+{
+public:
+    explicit NameVerdict(QStringView name)
+    {
+        if (name.size() > kMaxNameChecked)
+            return;
+        splitWords(name);
+        if (m_count == 0)
+            return;
+        judge();
+    }
+
+    // What a value of this kind under the name is.
+    Secrecy of(ValueKind kind) const
+    {
+        const bool countable = kind == ValueKind::Number || kind == ValueKind::Literal;
+        return countable && m_countable ? Secrecy::None : m_secrecy;
+    }
+    // Whether some value under the name is a secret.
+    bool secret() const { return m_secrecy != Secrecy::None; }
+    bool authorization() const { return m_authorization; }
+    bool cookie() const { return m_cookie; }
+    bool setCookie() const { return m_setCookie; }
+
+private:
+    static constexpr int kMaxWords = 24;
+
+    // The name's words in lower case: split at every character that is no letter or digit
+    // (percent escapes decoded first) and where a lower-case letter meets an upper-case one
+    // ("X-Api-Key", "api_key", "apiKey" and "APIKey" are all "api key").
+    void splitWords(QStringView name)
+    {
+        char original[kMaxNameChecked + 1];
+        int size = 0;
+        for (int i = 0; i < name.size(); ++i) {
+            ushort c = name.at(i).unicode();
+            if (isEscape(name, i)) {
+                c = ushort(hexValue(name.at(i + 1)) * 16 + hexValue(name.at(i + 2)));
+                i += 2;
+            }
+            // A letter of another alphabet is a letter of no secret's name.
+            original[size++] = c < 128 ? char(c) : 'x';
+        }
+        bool stem = false;
+        for (int i = 0; i < size; ++i)
+            m_lower[i] = original[i] >= 'A' && original[i] <= 'Z' ? char(original[i] - 'A' + 'a') : original[i];
+        m_lower[size] = 0;
+        for (const char *candidate : {"pass", "secret", "token", "pw", "jwt", "key", "authoriz", "cookie", "sess",
+                                      "credential"})
+            stem = stem || std::strstr(m_lower, candidate);
+        if (!stem)
+            return;
+        const auto isUpper = [&](int i) { return original[i] >= 'A' && original[i] <= 'Z'; };
+        const auto isLower = [&](int i) { return original[i] >= 'a' && original[i] <= 'z'; };
+        const auto isAlnum = [&](int i) {
+            return isUpper(i) || isLower(i) || (original[i] >= '0' && original[i] <= '9') || original[i] == 'x';
+        };
+        int start = -1;
+        for (int i = 0; i <= size; ++i) {
+            const bool inWord = i < size && isAlnum(i);
+            const bool startsWord = inWord && start >= 0 && isUpper(i)
+                                    && (isLower(i - 1) || (i + 1 < size && isLower(i + 1) && isUpper(i - 1)));
+            if (start >= 0 && (!inWord || startsWord)) {
+                if (m_count < kMaxWords)
+                    m_words[m_count++] = Word(m_lower + start, i - start);
+                start = -1;
+            }
+            if (inWord && start < 0)
+                start = i;
+        }
+    }
+
+    void judge()
+    {
+        int count = m_count;
+        if (count > 1 && m_words[count - 1].isNumber())
+            --count;
+        Word last = m_words[count - 1];
+        if (!namesValue(last))
+            last = last.withoutNumber();
+        m_authorization = last.is("authorization");
+        m_cookie = last.is("cookie");
+        for (int i = 0; i + 1 < count && m_cookie; ++i)
+            m_setCookie = m_setCookie || m_words[i].is("set");
+        if (count == 2 && m_words[0].is("project") && m_words[1].is("token"))
+            return;
+        const Word previous = count > 1 ? m_words[count - 2] : Word();
+
+        if (count == 1 && last.isOneOf({"token", "pass", "pw", "session"}))
+            return decide(Secrecy::Ambiguous, false);
+        if (isSecretPlural(last))
+            return decide(Secrecy::Named, true);
+        if (isSecretWord(last) || last.isOneOf({"pass", "pw"}) || last.endsWith("token"))
+            return decide(Secrecy::Named, false);
+        if (last.endsWith("tokens"))
+            return decide(Secrecy::Named, true);
+        if ((last.is("key") || last.is("keys")) && ownsSecretKey(previous))
+            return decide(Secrecy::Named, last.is("keys"));
+        if (last.is("id") && previous.is("session"))
+            return decide(Secrecy::Named, false);
+
+        bool secretInFront = false;
+        bool tokenInFront = false;
+        for (int i = 0; i + 1 < count; ++i) {
+            const Word &word = m_words[i];
+            if (isSecretStem(word))
+                secretInFront = true;
+            else if (isSecretWord(word) || word.endsWith("token") || word.isOneOf({"pass", "pw"})
+                     || ((word.is("key") || word.is("keys")) && i > 0 && ownsSecretKey(m_words[i - 1])))
+                tokenInFront = true;
+        }
+        if ((secretInFront || tokenInFront) && namesValue(last))
+            return decide(Secrecy::Named, false);
+        if (secretInFront && !speaksAbout(last))
+            return decide(Secrecy::Named, true);
+    }
+
+    void decide(Secrecy secrecy, bool countable)
+    {
+        m_secrecy = secrecy;
+        m_countable = countable;
+    }
+
+    char m_lower[kMaxNameChecked + 1] = {};
+    Word m_words[kMaxWords];
+    int m_count = 0;
+    Secrecy m_secrecy = Secrecy::None;
+    bool m_countable = false;
+    bool m_authorization = false;
+    bool m_cookie = false;
+    bool m_setCookie = false;
+};
+
+// Whether a word of prose after a bare "token:" is one: letters and digits mixed, or long
+// and unbroken, or the start of a JSON web token.
+bool looksSecret(QStringView word)
+{
+    if (word.startsWith(QLatin1String("eyJ")) || word.size() >= 16)
         return true;
-    if (last.endsWith(QLatin1String("tokens")))
-        return !countable;
-    if (last.endsWith(QLatin1String("token")))
-        return bareTokenIsSecret || words.size() > 1 || last.size() > 5;
-    if ((last == QLatin1String("key") || last == QLatin1String("keys")) && keyOwners.contains(previous))
-        return !(countable && last == QLatin1String("keys"));
-    if (last == QLatin1String("id") && previous == QLatin1String("session"))
-        return true;
-    for (int i = 0; i + 1 < words.size(); ++i) {
-        const QString &word = words.at(i);
-        if (holdsPassword(word) || word == QLatin1String("secret") || word == QLatin1String("passphrase"))
-            return !countable;
+    bool letter = false;
+    bool digit = false;
+    for (const QChar c : word) {
+        letter = letter || c.isLetter();
+        digit = digit || c.isDigit();
+    }
+    return word.size() >= 6 && letter && digit;
+}
+
+// The text as percent-encoding writes it in a query value: unreserved characters and "*"
+// stay, every other one is escaped.
+QString percentEncoded(const QString &text)
+{
+    QString encoded;
+    const QByteArray bytes = text.toUtf8();
+    for (const char byte : bytes) {
+        const QChar c = QLatin1Char(byte);
+        if (isLetter(c) || isDigit(c) || isOneOf(c, "-._~*"))
+            encoded.append(c);
+        else
+            encoded.append(QStringLiteral("%%1").arg(uchar(byte), 2, 16, QLatin1Char('0')).toUpper());
+    }
+    return encoded;
+}
+
+// Whether the text at pos starts with the stem (in lower case), in any letter case.
+bool stemAt(const ushort *text, int size, int pos, const char *stem)
+{
+    for (int i = 0; stem[i]; ++i) {
+        if (pos + i >= size)
+            return false;
+        const ushort c = text[pos + i];
+        const ushort lower = c >= 'A' && c <= 'Z' ? ushort(c + ('a' - 'A')) : c;
+        if (lower != ushort(stem[i]))
+            return false;
+    }
+    return true;
+}
+
+// Whether the text holds a stem of a secret's name or the start of another form the masking
+// reads: most texts (a large answer, a log line) hold none and are handed back at once. The
+// stems cover every name NameVerdict takes.
+bool mayHoldSecret(const QString &text)
+{
+    const ushort *chars = text.utf16();
+    const int size = text.size();
+    for (int pos = 0; pos < size; ++pos) {
+        switch (chars[pos] | 0x20) {
+        case 'p':
+            if (stemAt(chars, size, pos, "pass") || stemAt(chars, size, pos, "pw"))
+                return true;
+            break;
+        case 's':
+            if (stemAt(chars, size, pos, "secret") || stemAt(chars, size, pos, "sess"))
+                return true;
+            break;
+        case 't':
+            if (stemAt(chars, size, pos, "token"))
+                return true;
+            break;
+        case 'j':
+            if (stemAt(chars, size, pos, "jwt"))
+                return true;
+            break;
+        case 'k':
+            if (stemAt(chars, size, pos, "key"))
+                return true;
+            break;
+        case 'a':
+            if (stemAt(chars, size, pos, "authoriz"))
+                return true;
+            break;
+        case 'c':
+            if (stemAt(chars, size, pos, "cookie") || stemAt(chars, size, pos, "credential"))
+                return true;
+            break;
+        case '%' | 0x20:
+            if (chars[pos] == '%')
+                return true;
+            break;
+        case ':' | 0x20:
+            if (chars[pos] == ':' && (stemAt(chars, size, pos, ":/") || stemAt(chars, size, pos, ":\\/")))
+                return true;
+            break;
+        default:
+            break;
+        }
     }
     return false;
 }
@@ -175,34 +471,71 @@ bool isSecretName(QStringView name, bool bareTokenIsSecret, ValueKind kind, QStr
 class Masker
 {
 public:
-    explicit Masker(const QString &text)
+    struct Cut
+    {
+        int start;
+        int end;
+        QString with;
+    };
+
+    explicit Masker(const QString &text, int depth = 0)
         : m_text(text)
         , m_size(text.size())
+        , m_depth(depth)
     {
+    }
+
+    // The replacements, in the order of the text.
+    const QVector<Cut> &scan()
+    {
+        int pos = 0;
+        while (pos < m_size)
+            pos = qMax(pos + 1, step(pos));
+        return m_cuts;
     }
 
     QString run()
     {
-        int pos = 0;
-        while (pos < m_size) {
-            const QChar c = at(pos);
-            if (c == QLatin1Char('"'))
-                pos = quoted(pos);
-            else if (c == QLatin1Char(':') && at(pos + 1) == QLatin1Char('/') && at(pos + 2) == QLatin1Char('/'))
-                pos = userInfo(pos);
-            else if (isLetter(c) && (pos == 0 || !startsNoName(at(pos - 1))))
-                pos = named(pos);
-            else
-                ++pos;
-        }
-        if (m_copied == 0)
+        scan();
+        if (m_cuts.isEmpty())
             return m_text;
-        m_out.append(m_text.constData() + m_copied, m_size - m_copied);
-        return m_out;
+        QString out;
+        out.reserve(m_size);
+        int copied = 0;
+        for (const Cut &cut : qAsConst(m_cuts)) {
+            out.append(m_text.constData() + copied, cut.start - copied);
+            out.append(cut.with);
+            copied = cut.end;
+        }
+        out.append(m_text.constData() + copied, m_size - copied);
+        return out;
     }
 
 private:
-    QChar at(int pos) const { return pos < m_size ? m_text.at(pos) : QChar(); }
+    QChar at(int pos) const { return pos >= 0 && pos < m_size ? m_text.at(pos) : QChar(); }
+    QStringView view(int start, int end) const { return QStringView(m_text).mid(start, end - start); }
+    bool startsWith(int pos, QLatin1String what) const { return QStringView(m_text).mid(pos).startsWith(what); }
+
+    // Where the main pass goes on from pos.
+    int step(int pos)
+    {
+        const QChar c = m_text.at(pos);
+        if (c == QLatin1Char('"'))
+            return quoted(pos);
+        if (c == QLatin1Char('\'') && (pos == 0 || !isNameChar(m_text.at(pos - 1))))
+            return singleQuoted(pos);
+        if (c == QLatin1Char(':'))
+            return userInfo(pos);
+        if (c == QLatin1Char('<') && isLetter(at(pos + 1)))
+            return element(pos);
+        if (c == QLatin1Char('-'))
+            return dash(pos);
+        if (c == QLatin1Char('%') && pos >= m_encodedUntil && isEscape(m_text, pos))
+            return encodedRun(pos);
+        if (isLetter(c) && (pos == 0 || !startsNoName(m_text.at(pos - 1))))
+            return named(pos, false);
+        return pos + 1;
+    }
 
     // A letter after these goes on a word, it starts no name.
     static bool startsNoName(QChar c)
@@ -213,13 +546,18 @@ private:
 
     void replace(int start, int end, const QString &with)
     {
-        if (QStringView(m_text).mid(start, end - start).compare(with) == 0)
+        if (end <= start && with.isEmpty())
             return;
-        if (m_copied == 0 && m_out.isEmpty())
-            m_out.reserve(m_size);
-        m_out.append(m_text.constData() + m_copied, start - m_copied);
-        m_out.append(with);
+        if (start < m_copied || view(start, end).compare(with) == 0)
+            return;
+        m_cuts.append({start, end, with});
         m_copied = end;
+    }
+
+    void mask(int start, int end)
+    {
+        if (end > start)
+            replace(start, end, kMask);
     }
 
     // Whether only blanks stand between the start of the line and pos; followed along the
@@ -228,10 +566,12 @@ private:
     {
         for (; m_lineScanned < pos; ++m_lineScanned) {
             const QChar c = m_text.at(m_lineScanned);
-            if (c == QLatin1Char('\n'))
+            if (c == QLatin1Char('\n')) {
                 m_lineBlank = true;
-            else if (!isSpace(c))
+                m_lineStart = m_lineScanned + 1;
+            } else if (!isSpace(c)) {
                 m_lineBlank = false;
+            }
         }
         return m_lineBlank;
     }
@@ -242,6 +582,20 @@ private:
         while (pos - count - 1 >= 0 && m_text.at(pos - count - 1) == QLatin1Char('\\'))
             ++count;
         return count;
+    }
+
+    int skipBlanks(int pos) const
+    {
+        while (pos < m_size && isBlank(m_text.at(pos)))
+            ++pos;
+        return pos;
+    }
+
+    int lineEnd(int pos) const
+    {
+        while (pos < m_size && !isLineEnd(m_text.at(pos)))
+            ++pos;
+        return pos;
     }
 
     // Whether a quote after so many backslashes stands at the level of JSON text whose
@@ -255,9 +609,118 @@ private:
         return backslashes == level;
     }
 
+    // Whether level backslashes and the quote stand at pos.
+    bool quoteAt(int pos, int level, QChar quote = QLatin1Char('"')) const
+    {
+        if (pos + level >= m_size || m_text.at(pos + level) != quote)
+            return false;
+        for (int i = pos; i < pos + level; ++i) {
+            if (m_text.at(i) != QLatin1Char('\\'))
+                return false;
+        }
+        return true;
+    }
+
+    // Where the closing quote of a string of that level starts (its backslashes first), the
+    // content starting at from; a string left open ends with its line.
+    int stringClose(int from, int level, QChar quote = QLatin1Char('"')) const
+    {
+        int backslashes = 0;
+        for (int i = from; i < m_size; ++i) {
+            const QChar c = m_text.at(i);
+            if (c == quote && (quote == QLatin1Char('"') ? quoteOfLevel(backslashes, level) : backslashes % 2 == 0))
+                return i - (quote == QLatin1Char('"') ? level : 0);
+            if (c == QLatin1Char('\n'))
+                return i;
+            backslashes = c == QLatin1Char('\\') ? backslashes + 1 : 0;
+        }
+        return m_size;
+    }
+
+    // Past the closing quote that stringClose() found (or at the end of the open string).
+    int pastClose(int close, int level, QChar quote = QLatin1Char('"')) const
+    {
+        return quoteAt(close, quote == QLatin1Char('"') ? level : 0, quote)
+                   ? close + (quote == QLatin1Char('"') ? level : 0) + 1
+                   : close;
+    }
+
+    // A quoted value at start (after as many backslashes as its level): its content goes,
+    // the quotes stay. Returns where the value ends.
+    int maskQuotedValue(int start)
+    {
+        int level = 0;
+        while (at(start + level) == QLatin1Char('\\'))
+            ++level;
+        const QChar quote = at(start + level);
+        const int from = start + level + 1;
+        const int close = stringClose(from, quote == QLatin1Char('"') ? level : 0, quote);
+        mask(from, close);
+        return pastClose(close, level, quote);
+    }
+
+    bool quotedValueAt(int pos) const
+    {
+        int level = 0;
+        while (at(pos + level) == QLatin1Char('\\'))
+            ++level;
+        const QChar c = at(pos + level);
+        return c == QLatin1Char('"') || (level == 0 && c == QLatin1Char('\''));
+    }
+
+    // Past the bracket that closes the array or object opening at from, skipping the strings
+    // of its level; one left open ends with the text.
+    int compoundEnd(int from, int level, QChar quote = QLatin1Char('"')) const
+    {
+        int depth = 0;
+        bool inString = false;
+        int backslashes = 0;
+        for (int i = from; i < m_size; ++i) {
+            const QChar c = m_text.at(i);
+            if (c == quote && (quote == QLatin1Char('"') ? quoteOfLevel(backslashes, level) : backslashes % 2 == 0)) {
+                inString = !inString;
+            } else if (!inString) {
+                if (c == QLatin1Char('[') || c == QLatin1Char('{')) {
+                    ++depth;
+                } else if (c == QLatin1Char(']') || c == QLatin1Char('}')) {
+                    if (--depth == 0)
+                        return i + 1;
+                }
+            }
+            backslashes = c == QLatin1Char('\\') ? backslashes + 1 : 0;
+        }
+        return m_size;
+    }
+
+    // Past the parenthesis that closes the one at from, skipping quoted texts: the debug
+    // print of a map or a list.
+    int parenthesesEnd(int from) const
+    {
+        int depth = 0;
+        bool inString = false;
+        int backslashes = 0;
+        for (int i = from; i < m_size; ++i) {
+            const QChar c = m_text.at(i);
+            if (c == QLatin1Char('"') && backslashes % 2 == 0) {
+                inString = !inString;
+            } else if (!inString) {
+                if (c == QLatin1Char('(')) {
+                    ++depth;
+                } else if (c == QLatin1Char(')')) {
+                    if (--depth == 0)
+                        return i + 1;
+                }
+            }
+            backslashes = c == QLatin1Char('\\') ? backslashes + 1 : 0;
+        }
+        return m_size;
+    }
+
+    // --- JSON and Qt's debug prints ----------------------------------------------------
+
     // A quote at pos: a JSON member's name ("name": value, at any level of nesting inside
-    // JSON strings) or a pair of Qt's debug form of a hash (("name", value)). Returns where
-    // to go on.
+    // JSON strings), a key of a printed dictionary ("name" = value) or a pair of Qt's debug
+    // print of a hash (("name", value)). Returns where to go on.
     int quoted(int pos)
     {
         const int level = backslashesBefore(pos);
@@ -274,199 +737,296 @@ private:
             ++close;
         if (end == pos + 1 || close - end != level || at(close) != QLatin1Char('"'))
             return pos + 1;
-        const QStringView name = QStringView(m_text).mid(pos + 1, end - pos - 1);
+        const QStringView name = view(pos + 1, end);
         int next = close + 1;
         while (next < m_size && isSpace(m_text.at(next)))
             ++next;
         if (at(next) == QLatin1Char(':'))
-            return member(name, level, next + 1);
+            return member(name, level, next + 1, QLatin1Char('"'));
+        if (level == 0 && at(next) == QLatin1Char('=') && at(next + 1) != QLatin1Char('='))
+            return member(name, level, next + (at(next + 1) == QLatin1Char('>') ? 2 : 1), QLatin1Char('"'));
         if (at(next) == QLatin1Char(',') && level == 0 && pos > 0 && m_text.at(pos - 1) == QLatin1Char('('))
-            return debugPair(name, next + 1);
+            return debugPair(name, next + 1, true);
         return pos + 1;
     }
 
-    // The value of a JSON member whose name has been read, from after its colon.
-    int member(QStringView name, int level, int from)
+    // A single quote at pos: a key of a dictionary as Python prints it ('name': value).
+    int singleQuoted(int pos)
     {
+        int end = pos + 1;
+        while (end < m_size && end - pos <= kMaxNameChecked && isNameChar(m_text.at(end)))
+            ++end;
+        if (end == pos + 1 || at(end) != QLatin1Char('\''))
+            return pos + 1;
+        const int next = skipBlanks(end + 1);
+        if (at(next) == QLatin1Char(':'))
+            return member(view(pos + 1, end), 0, next + 1, QLatin1Char('\''));
+        if (at(next) == QLatin1Char('=') && at(next + 1) == QLatin1Char('>'))
+            return member(view(pos + 1, end), 0, next + 2, QLatin1Char('\''));
+        return pos + 1;
+    }
+
+    // The value of a member whose name has been read, from after its colon.
+    int member(QStringView name, int level, int from, QChar quote)
+    {
+        // The name is looked at before the value is measured: a value that is no secret is
+        // gone through once, by the main pass, however deep it nests.
+        const NameVerdict verdict(name);
+        if (!verdict.secret())
+            return from;
         int start = from;
         while (start < m_size && isSpace(m_text.at(start)))
             ++start;
-        const int quoteSize = level + 1;
         const QChar c = at(start);
-        const bool text = quoteAt(start, level);
+        const bool text = quoteAt(start, level, quote) || (level == 0 && quoteAt(start, 0, QLatin1Char('\'')));
+        const QChar valueQuote = text && at(start + level) == QLatin1Char('\'') ? QLatin1Char('\'') : quote;
         const bool compound = !text && (c == QLatin1Char('[') || c == QLatin1Char('{'));
         const bool number = !text && !compound && (c == QLatin1Char('-') || isDigit(c));
-        if (!text && !compound && !number)
+        // A bare word as YAML or a printed dictionary writes it: up to the member's end.
+        int wordEnd = start;
+        if (!text && !compound && !number && level == 0 && start < m_size && !isOneOf(c, ",}]\"\\")
+            && !isLineEnd(c)) {
+            while (wordEnd < m_size && !isLineEnd(m_text.at(wordEnd)) && !isOneOf(m_text.at(wordEnd), ",}];\"\\"))
+                ++wordEnd;
+            while (wordEnd > start && isBlank(m_text.at(wordEnd - 1)))
+                --wordEnd;
+        }
+        const bool word = wordEnd > start;
+        if (!text && !compound && !number && !word)
             return from;
-        // The name is looked at before the value is measured: a value that is no secret is
-        // gone through once, by the main pass, however deep it nests.
-        if (!isSecretName(name, true, text ? ValueKind::Text : compound ? ValueKind::Compound : ValueKind::Number))
+        ValueKind kind = text ? ValueKind::Text : compound ? ValueKind::Compound : ValueKind::Number;
+        if (word)
+            kind = kindOfWord(view(start, wordEnd));
+        if (verdict.of(kind) == Secrecy::None || (word && kind != ValueKind::Text))
             return from;
+        const int quoteLevel = valueQuote == QLatin1Char('"') ? level : 0;
         int end = -1;
         if (text) {
-            end = stringEnd(start + quoteSize, level);
+            const int content = start + quoteLevel + 1;
+            const int close = stringClose(content, quoteLevel, valueQuote);
+            end = pastClose(close, quoteLevel, valueQuote);
             // An empty value ("", [], {}) shows that nothing was given, and stays.
-            if (end == start + 2 * quoteSize)
+            if (close == content)
                 return end;
-        } else if (compound) {
-            end = compoundEnd(start, level);
+            const QString q = QString(quoteLevel, QLatin1Char('\\')) + valueQuote;
+            replace(start, end, q + kMask + q);
+            return end;
+        }
+        if (compound) {
+            end = compoundEnd(start, level, quote);
             int inside = start + 1;
             while (inside < end && isSpace(m_text.at(inside)))
                 ++inside;
             if (inside == end - 1)
                 return end;
-        } else {
+        } else if (number) {
             end = start + 1;
-            while (end < m_size && (isDigit(m_text.at(end)) || QStringLiteral(".eE+-").contains(m_text.at(end))))
+            while (end < m_size && (isDigit(m_text.at(end)) || isOneOf(m_text.at(end), ".eE+-")))
                 ++end;
+        } else {
+            mask(start, wordEnd);
+            return wordEnd;
         }
-        const QString quote = QString(level, QLatin1Char('\\')) + QLatin1Char('"');
-        replace(start, end, quote + kMask + quote);
+        const QString q = QString(level, QLatin1Char('\\')) + quote;
+        replace(start, end, q + kMask + q);
         return end;
     }
 
-    // Whether level backslashes and a quote stand at pos.
-    bool quoteAt(int pos, int level) const
+    // The value of a pair of Qt's debug print of a hash, from after the comma: a quoted text,
+    // a variant holding one, a number or a map ("QVariant(QString, \"T\")", "QVariant(int,
+    // 5)", "QVariant(QVariantMap, QMap(...))"), or a text printed without quotes. A pair
+    // whose name is no secret is left to the main pass, which finds the pairs inside it.
+    int debugPair(QStringView name, int from, bool quotedName)
     {
-        if (pos + level >= m_size || m_text.at(pos + level) != QLatin1Char('"'))
-            return false;
-        for (int i = pos; i < pos + level; ++i) {
-            if (m_text.at(i) != QLatin1Char('\\'))
-                return false;
-        }
-        return true;
-    }
-
-    // Past the closing quote of a string of that level whose content starts at from; a string
-    // left open ends with its line.
-    int stringEnd(int from, int level) const
-    {
-        int backslashes = 0;
-        for (int i = from; i < m_size; ++i) {
-            const QChar c = m_text.at(i);
-            if (c == QLatin1Char('"') && quoteOfLevel(backslashes, level))
-                return i + 1;
-            if (c == QLatin1Char('\n'))
-                return i;
-            backslashes = c == QLatin1Char('\\') ? backslashes + 1 : 0;
-        }
-        return m_size;
-    }
-
-    // Past the bracket that closes the array or object opening at from, skipping the strings
-    // of its level; one left open ends with the text.
-    int compoundEnd(int from, int level) const
-    {
-        int depth = 0;
-        bool inString = false;
-        int backslashes = 0;
-        for (int i = from; i < m_size; ++i) {
-            const QChar c = m_text.at(i);
-            if (c == QLatin1Char('"') && quoteOfLevel(backslashes, level)) {
-                inString = !inString;
-            } else if (!inString) {
-                if (c == QLatin1Char('[') || c == QLatin1Char('{')) {
-                    ++depth;
-                } else if (c == QLatin1Char(']') || c == QLatin1Char('}')) {
-                    if (--depth == 0)
-                        return i + 1;
-                }
-            }
-            backslashes = c == QLatin1Char('\\') ? backslashes + 1 : 0;
-        }
-        return m_size;
-    }
-
-    // The value of a pair of Qt's debug form of a hash, from after the comma: a quoted text,
-    // or a variant holding one or a number ("QVariant(QString, \"T\")", "QVariant(int, 5)").
-    int debugPair(QStringView name, int from)
-    {
-        int start = from;
-        while (start < m_size && isBlank(m_text.at(start)))
-            ++start;
+        const NameVerdict verdict(name);
+        if (!verdict.secret())
+            return from;
+        int start = skipBlanks(from);
         static const QLatin1String variant("QVariant(");
-        if (QStringView(m_text).mid(start).startsWith(variant)) {
+        if (startsWith(start, variant)) {
             int comma = start + variant.size();
             while (comma < m_size && comma - start < kMaxTypeName && m_text.at(comma) != QLatin1Char(',')
                    && m_text.at(comma) != QLatin1Char(')'))
                 ++comma;
             if (at(comma) != QLatin1Char(','))
                 return from;
-            start = comma + 1;
-            while (start < m_size && isBlank(m_text.at(start)))
-                ++start;
+            start = skipBlanks(comma + 1);
         }
         if (at(start) == QLatin1Char('"')) {
-            const int end = stringEnd(start + 1, 0);
-            if (end > start + 2 && isSecretName(name, true, ValueKind::Text))
-                replace(start, end, QLatin1Char('"') + kMask + QLatin1Char('"'));
+            const int close = stringClose(start + 1, 0);
+            if (close > start + 1) {
+                mask(start + 1, close);
+                return pastClose(close, 0);
+            }
+            return from;
+        }
+        // A map, a list or another object printed with its type: taken whole.
+        int type = start;
+        while (type < m_size && (isLetter(m_text.at(type)) || isDigit(m_text.at(type)) || m_text.at(type) == QLatin1Char(':')))
+            ++type;
+        if (type > start && at(type) == QLatin1Char('(')) {
+            const int end = parenthesesEnd(type);
+            mask(start, end);
             return end;
         }
         int end = start;
-        while (end < m_size && m_text.at(end) != QLatin1Char(')') && !isSpace(m_text.at(end)))
+        while (end < m_size && !isLineEnd(m_text.at(end)) && !closesDebugValue(end))
             ++end;
-        if (end > start && isSecretName(name, true, ValueKind::Text))
-            replace(start, end, kMask);
-        return qMax(end, from);
+        const Secrecy secrecy = verdict.of(kindOfWord(view(start, end)));
+        if (end == start || secrecy == Secrecy::None
+            || (secrecy == Secrecy::Ambiguous && !quotedName && !looksSecret(view(start, end))))
+            return end;
+        mask(verdict.authorization() ? afterScheme(start) : start, end);
+        return end;
     }
 
-    // A word at pos that may name a header field ("Name: value") or a field of a query
-    // string or form body ("name=value").
-    int named(int pos)
+    // A ")" that ends a value printed without quotes: the pair's or the map's end.
+    bool closesDebugValue(int pos) const
+    {
+        if (m_text.at(pos) != QLatin1Char(')'))
+            return false;
+        const QChar next = at(pos + 1);
+        return next.isNull() || next == QLatin1Char('(') || next == QLatin1Char(')') || isSpace(next)
+               || next == QLatin1Char(',');
+    }
+
+    // --- names in text: headers, forms, options, cookies --------------------------------
+
+    // A word at pos that may name a header field ("Name: value"), a field of a query string
+    // or form body ("name=value"), an assignment ("name = value"), a command-line option
+    // ("--name value") or a pair of Qt's debug print without quotes ("(name, value)").
+    int named(int pos, bool option)
     {
         int end = pos + 1;
         while (end < m_size && isNameChar(m_text.at(end)))
             ++end;
-        const QStringView name = QStringView(m_text).mid(pos, end - pos);
-        int next = end;
-        while (next < m_size && isBlank(m_text.at(next)))
-            ++next;
-        if (at(next) == QLatin1Char(':'))
+        const QStringView name = view(pos, end);
+        const int next = skipBlanks(end);
+        if (at(next) == QLatin1Char(':') && !option)
             return headerField(pos, name, next + 1, end);
-        if (at(end) == QLatin1Char('=') && startsFormField(pos))
-            return formField(name, end + 1);
+        if (at(end) == QLatin1Char('='))
+            return formField(pos, name, end + 1, option);
+        // "name = value", and "name => value" as PHP, Perl and Ruby write a map.
+        if (next > end && at(next) == QLatin1Char('=') && at(next + 1) == QLatin1Char('>') && !option)
+            return formField(pos, name, skipBlanks(next + 2), false);
+        if (next > end && at(next) == QLatin1Char('=') && at(next + 1) != QLatin1Char('=') && !option)
+            return formField(pos, name, skipBlanks(next + 1), false);
+        if (option && isBlank(at(end)))
+            return optionValue(name, next, end);
+        if (at(end) == QLatin1Char(',') && pos > 0 && m_text.at(pos - 1) == QLatin1Char('('))
+            return qMax(end, debugPair(name, end + 1, false));
+        if (at(end) == QLatin1Char('(') && at(end + 1) == QLatin1Char('"') && name == QLatin1String("QNetworkCookie"))
+            return cookies(end + 2, true);
+        if (m_depth < kMaxDecodeDepth && pos >= m_encodedUntil && name.contains(QLatin1Char('%'))) {
+            maskEncoded(pos, end);
+            m_encodedUntil = end;
+        }
         return end;
     }
 
-    static bool startsFormFieldAfter(QChar c)
-    {
-        return c == QLatin1Char('?') || c == QLatin1Char('&') || c == QLatin1Char(';') || c == QLatin1Char('#')
-               || c == QLatin1Char('"') || isSpace(c);
-    }
-
-    bool startsFormField(int pos) const { return pos == 0 || startsFormFieldAfter(m_text.at(pos - 1)); }
-
     // A header field: a field of its own line masks the rest of the line (a password may hold
-    // blanks), one inside a line masks a word so that the fields after it stay readable, and
-    // a cookie masks the rest of its line wherever it stands.
+    // blanks) or, with nothing after the colon or a block sign, the lines indented under it
+    // (a YAML key); one inside a line masks a word so that the fields after it stay readable;
+    // a cookie header masks the value of each cookie.
     int headerField(int pos, QStringView name, int afterColon, int nameEnd)
     {
-        int start = afterColon;
-        while (start < m_size && isBlank(m_text.at(start)))
-            ++start;
+        const int start = skipBlanks(afterColon);
         // "https://": no field; the address is looked at from its colon on.
-        if (start == m_size || isSpace(m_text.at(start))
-            || (afterColon - 1 == nameEnd && at(afterColon) == QLatin1Char('/')))
+        if (afterColon - 1 == nameEnd && at(afterColon) == QLatin1Char('/'))
+            return nameEnd;
+        // The name first: a value under a name that is no secret's is left to the main pass.
+        const NameVerdict verdict(name);
+        if (!verdict.secret())
             return nameEnd;
         const bool ownLine = blankLineBefore(pos);
-        QString last;
-        if (!isSecretName(name, ownLine, ValueKind::Text, &last))
+        if (start == m_size || isLineEnd(m_text.at(start)))
+            return ownLine ? qMax(nameEnd, indentedBlock(pos - m_lineStart, start)) : nameEnd;
+        // What the value is, from its start: a value left as it is will be looked at again.
+        int wordEnd = start;
+        while (wordEnd < m_size && wordEnd - start < kMaxWordLooked && !isSpace(m_text.at(wordEnd))
+               && !isOneOf(m_text.at(wordEnd), kWordEnds))
+            ++wordEnd;
+        const Secrecy secrecy = verdict.of(kindOfWord(view(start, wordEnd)));
+        if (secrecy == Secrecy::None)
             return nameEnd;
-        if (last == QLatin1String("authorization"))
-            start = afterScheme(start);
-        int end = start;
-        if (ownLine || last.startsWith(QLatin1String("cookie"))) {
-            while (end < m_size && m_text.at(end) != QLatin1Char('\n'))
-                ++end;
-            if (end > start && m_text.at(end - 1) == QLatin1Char('\r'))
+        if (verdict.cookie())
+            return cookies(start, verdict.setCookie());
+        // A count is no secret under a bare word ("pass: 12 of 12").
+        if (secrecy == Secrecy::Ambiguous
+            && (kindOfWord(view(start, wordEnd)) != ValueKind::Text || (!ownLine && !looksSecret(view(start, wordEnd)))))
+            return nameEnd;
+        if (ownLine && isBlockSign(start))
+            return qMax(nameEnd, indentedBlock(pos - m_lineStart, lineEnd(start)));
+        if (quotedValueAt(start))
+            return maskQuotedValue(start);
+        const bool authorization = verdict.authorization();
+        const int valueStart = authorization ? afterScheme(start) : start;
+        // An authorization is a scheme and its credentials or a token alone; more words
+        // without a scheme are a message about one ("Authorization: success is false...").
+        if (authorization && valueStart == start) {
+            const int next = skipBlanks(wordEnd);
+            const bool alone = next == m_size || isLineEnd(m_text.at(next)) || !ownLine;
+            const QStringView word = view(start, wordEnd);
+            if (!alone || isOneOf(m_text.at(start), "{[(") || !(looksSecret(word) || word.size() >= 8))
+                return nameEnd;
+        }
+        int end = valueStart;
+        if (ownLine) {
+            end = lineEnd(valueStart);
+            while (end > valueStart && isBlank(m_text.at(end - 1)))
                 --end;
         } else {
-            while (end < m_size && !isSpace(m_text.at(end)) && !QStringLiteral(",;)]}").contains(m_text.at(end)))
+            end = valueStart == start ? wordEnd : valueStart;
+            while (end < m_size && !isSpace(m_text.at(end)) && !isOneOf(m_text.at(end), kWordEnds))
                 ++end;
         }
-        if (end > start)
-            replace(start, end, kMask);
+        mask(valueStart, end);
         return qMax(end, nameEnd);
+    }
+
+    // A YAML block scalar's sign ("|", ">", with its modifiers) alone on the rest of the line.
+    bool isBlockSign(int pos) const
+    {
+        if (at(pos) != QLatin1Char('|') && at(pos) != QLatin1Char('>'))
+            return false;
+        int end = pos + 1;
+        while (end < m_size && (isDigit(m_text.at(end)) || isOneOf(m_text.at(end), "+-")))
+            ++end;
+        end = skipBlanks(end);
+        return end == m_size || isLineEnd(m_text.at(end));
+    }
+
+    // The lines after from that are indented deeper than a key at keyIndent: their text
+    // goes, the first line's indentation stays. Returns where the block ends.
+    int indentedBlock(int keyIndent, int from)
+    {
+        int pos = from;
+        int first = -1;
+        int last = -1;
+        while (pos < m_size) {
+            // Past the line break ending the line before.
+            if (m_text.at(pos) == QLatin1Char('\r'))
+                ++pos;
+            if (pos >= m_size || m_text.at(pos) != QLatin1Char('\n'))
+                break;
+            ++pos;
+            const int content = skipBlanks(pos);
+            const int end = lineEnd(content);
+            if (content == end) {
+                pos = end;
+                continue;
+            }
+            if (content - pos <= keyIndent)
+                break;
+            if (first < 0)
+                first = content;
+            last = end;
+            pos = end;
+        }
+        if (first < 0)
+            return from;
+        mask(first, last);
+        return last;
     }
 
     // Past an authorization's scheme and its blanks ("Bearer ", "Basic "); the scheme stays
@@ -480,9 +1040,7 @@ private:
             const int end = start + scheme.size();
             if (QStringView(m_text).mid(start).startsWith(scheme, Qt::CaseInsensitive) && end < m_size
                 && isBlank(m_text.at(end))) {
-                int next = end;
-                while (next < m_size && isBlank(m_text.at(next)))
-                    ++next;
+                const int next = skipBlanks(end);
                 if (next < m_size && !isSpace(m_text.at(next)))
                     return next;
             }
@@ -490,64 +1048,332 @@ private:
         return start;
     }
 
-    // A value of a query string or form body runs to the next field, the fragment, a blank
-    // or the end of the quoted text it stands in; commas and apostrophes are part of it.
-    int formField(QStringView name, int start)
+    // Whether a field ("name=") starts at pos: a value runs on over a ";" or "," that is no
+    // separator ("password=hun;ter2").
+    bool fieldAt(int pos) const
+    {
+        if (!isLetter(at(pos)))
+            return false;
+        int end = pos + 1;
+        while (end < m_size && end - pos <= kMaxNameChecked && isNameChar(m_text.at(end)))
+            ++end;
+        return at(end) == QLatin1Char('=');
+    }
+
+    // The end of a value written without quotes in a query string, a form body or an
+    // assignment: the next field, the fragment, a blank, the end of the quoted text or of
+    // the brackets it stands in. Commas, semicolons, brackets and apostrophes inside it are
+    // part of it.
+    int plainValueEnd(int start) const
     {
         int end = start;
-        while (end < m_size && !isSpace(m_text.at(end)) && !QStringLiteral("&#;\"\\").contains(m_text.at(end)))
-            ++end;
-        if (end > start && isSecretName(name, true, ValueKind::Text))
-            replace(start, end, kMask);
+        for (; end < m_size; ++end) {
+            const QChar c = m_text.at(end);
+            if (isSpace(c) || isOneOf(c, "&#\"\\<"))
+                break;
+            const QChar next = at(end + 1);
+            if (isOneOf(c, ";,") && (next.isNull() || isSpace(next) || fieldAt(end + 1)))
+                break;
+            if (isOneOf(c, ")]}") && (next.isNull() || isSpace(next) || isOneOf(next, ",;)]}\"'&")))
+                break;
+        }
         return end;
     }
 
-    // "scheme://user:password@host": the password goes. The user information ends at the
-    // first "@" before the address's path, query or fragment.
+    // The value of a field "name=value" (or "name = value") from start.
+    int formField(int pos, QStringView name, int start, bool option)
+    {
+        // A value under a name that is no secret's is left to the main pass: it may hold an
+        // address with a password, or percent-encoded fields.
+        const NameVerdict verdict(name);
+        if (!verdict.secret())
+            return start;
+        const bool ownLine = !option && blankLineBefore(pos) && m_text.at(start - 1) != QLatin1Char('=');
+        if (quotedValueAt(start))
+            return maskQuotedValue(start);
+        int end = plainValueEnd(start);
+        // "name = value" alone on its line, as a configuration file writes it: the whole rest.
+        if (ownLine && end < m_size && isBlank(m_text.at(end))) {
+            end = lineEnd(end);
+            while (end > start && isBlank(m_text.at(end - 1)))
+                --end;
+        }
+        const Secrecy secrecy = verdict.of(kindOfWord(view(start, end)));
+        // A count, a flag, or prose after an option: gone through once, here.
+        if (secrecy == Secrecy::None || (option && secrecy == Secrecy::Ambiguous && !looksSecret(view(start, end))))
+            return end;
+        mask(start, end);
+        return end;
+    }
+
+    // A dash at pos: a PEM private key's begin line, or a command-line option ("--password
+    // hunter2", "--password=hunter2").
+    int dash(int pos)
+    {
+        static const QLatin1String pemBegin("-----BEGIN ");
+        if (startsWith(pos, pemBegin))
+            return privateKey(pos, pos + pemBegin.size());
+        if (pos > 0 && !isSpace(m_text.at(pos - 1)) && !isOneOf(m_text.at(pos - 1), "\"'([{,="))
+            return pos + 1;
+        int letter = pos + 1;
+        if (at(letter) == QLatin1Char('-'))
+            ++letter;
+        if (!isLetter(at(letter)))
+            return pos + 1;
+        return named(letter, true);
+    }
+
+    // The value of an option given as the next word.
+    int optionValue(QStringView name, int start, int nameEnd)
+    {
+        if (at(start) == QLatin1Char('-'))
+            return nameEnd;
+        const NameVerdict verdict(name);
+        if (quotedValueAt(start))
+            return verdict.secret() ? maskQuotedValue(start) : nameEnd;
+        int end = start;
+        while (end < m_size && !isSpace(m_text.at(end)))
+            ++end;
+        const QStringView value = view(start, end);
+        // "-u user:password", as curl and other tools take a log-in.
+        if (name == QLatin1String("u") || name == QLatin1String("user")) {
+            const int colon = int(value.indexOf(QLatin1Char(':')));
+            if (colon < 0)
+                return nameEnd;
+            mask(start + colon + 1, end);
+            return end;
+        }
+        const Secrecy secrecy = verdict.of(kindOfWord(value));
+        if (secrecy == Secrecy::None || (secrecy == Secrecy::Ambiguous && !looksSecret(value)))
+            return nameEnd;
+        // A short word of letters after an option in prose ("use --token to ...") is prose.
+        bool letters = true;
+        for (const QChar c : value)
+            letters = letters && c.isLetter();
+        if (letters && value.size() < 4)
+            return nameEnd;
+        mask(start, end);
+        return end;
+    }
+
+    // The cookies of a header or of a printed cookie from start: in a "Cookie" header each
+    // cookie's value goes; in a "Set-Cookie" header (and a printed QNetworkCookie) the
+    // cookie's value goes and its attributes ("Path", "Expires") stay. Ends at the line's
+    // end, a quote or a backslash (the end of a JSON string holding the header).
+    int cookies(int start, bool setCookie)
+    {
+        int pos = start;
+        bool first = true;
+        while (pos < m_size) {
+            pos = skipBlanks(pos);
+            int nameEnd = pos;
+            while (nameEnd < m_size && !isSpace(m_text.at(nameEnd)) && !isOneOf(m_text.at(nameEnd), "=;,\"\\"))
+                ++nameEnd;
+            pos = nameEnd;
+            if (at(pos) == QLatin1Char('=')) {
+                const int valueStart = pos + 1;
+                int valueEnd = valueStart;
+                if (at(valueStart) == QLatin1Char('"')) {
+                    valueEnd = valueStart + 1;
+                    while (valueEnd < m_size && !isLineEnd(m_text.at(valueEnd)) && m_text.at(valueEnd) != QLatin1Char('"'))
+                        ++valueEnd;
+                    if (first || !setCookie)
+                        mask(valueStart + 1, valueEnd);
+                    pos = at(valueEnd) == QLatin1Char('"') ? valueEnd + 1 : valueEnd;
+                } else {
+                    while (valueEnd < m_size && !isSpace(m_text.at(valueEnd)) && !isOneOf(m_text.at(valueEnd), ";,\"\\"))
+                        ++valueEnd;
+                    if (first || !setCookie)
+                        mask(valueStart, valueEnd);
+                    pos = valueEnd;
+                }
+            }
+            first = false;
+            if (at(pos) != QLatin1Char(';'))
+                break;
+            ++pos;
+        }
+        return qMax(pos, start);
+    }
+
+    // --- other forms ---------------------------------------------------------------------
+
+    // "<name>value</name>": the text of an element whose name names a secret.
+    int element(int pos)
+    {
+        int end = pos + 1;
+        while (end < m_size && isNameChar(m_text.at(end)))
+            ++end;
+        if (!NameVerdict(view(pos + 1, end)).secret())
+            return pos + 1;
+        // Attributes up to the tag's end, on its line.
+        int close = end;
+        while (close < m_size && close - end <= kMaxNameChecked && !isLineEnd(m_text.at(close))
+               && !isOneOf(m_text.at(close), "<>"))
+            ++close;
+        if (at(close) != QLatin1Char('>') || at(close - 1) == QLatin1Char('/'))
+            return pos + 1;
+        const int start = close + 1;
+        int stop = start;
+        while (stop < m_size && m_text.at(stop) != QLatin1Char('<'))
+            ++stop;
+        int first = start;
+        while (first < stop && isSpace(m_text.at(first)))
+            ++first;
+        int last = stop;
+        while (last > first && isSpace(m_text.at(last - 1)))
+            --last;
+        mask(first, last);
+        return stop;
+    }
+
+    // "-----BEGIN ... PRIVATE KEY-----" at pos, the label from labelStart: the key's body up
+    // to its end line (or to the end of the string holding it) goes; the begin and end lines
+    // and the line breaks around the body stay.
+    int privateKey(int pos, int labelStart)
+    {
+        int labelEnd = labelStart;
+        while (labelEnd < m_size && labelEnd - labelStart <= 40
+               && (isLetter(m_text.at(labelEnd)) || isDigit(m_text.at(labelEnd)) || m_text.at(labelEnd) == QLatin1Char(' ')))
+            ++labelEnd;
+        static const QLatin1String dashes("-----");
+        if (!startsWith(labelEnd, dashes) || !view(labelStart, labelEnd).contains(QLatin1String("PRIVATE KEY")))
+            return pos + 1;
+        const int bodyStart = labelEnd + dashes.size();
+        static const QLatin1String pemEnd("-----END");
+        int end = bodyStart;
+        for (; end < m_size; ++end) {
+            const QChar c = m_text.at(end);
+            if (c == QLatin1Char('-') && startsWith(end, pemEnd))
+                break;
+            if (!(isLetter(c) || isDigit(c) || isSpace(c) || isOneOf(c, "+/=\\:,-")))
+                break;
+        }
+        // A quote ends the string that holds the key: its backslashes belong to it.
+        int bodyEnd = end;
+        if (at(end) == QLatin1Char('"'))
+            bodyEnd -= backslashesBefore(end);
+        // The line breaks around the body, plain or escaped, stay.
+        const auto isBreak = [this](int i) {
+            const QChar c = m_text.at(i);
+            return isSpace(c) || c == QLatin1Char('\\')
+                   || ((c == QLatin1Char('n') || c == QLatin1Char('r')) && i > 0 && m_text.at(i - 1) == QLatin1Char('\\'));
+        };
+        int first = bodyStart;
+        while (first < bodyEnd && (isSpace(m_text.at(first)) || m_text.at(first) == QLatin1Char('\\')
+                                   || ((m_text.at(first) == QLatin1Char('n') || m_text.at(first) == QLatin1Char('r'))
+                                       && m_text.at(first - 1) == QLatin1Char('\\'))))
+            ++first;
+        int last = bodyEnd;
+        while (last > first && isBreak(last - 1))
+            --last;
+        mask(first, last);
+        return qMax(end, pos + 1);
+    }
+
+    // "scheme://user:password@host" (also with the slashes escaped as JSON writes them,
+    // "https:\/\/"): the password goes. The user information ends at the first "@" before
+    // the address's path, query or fragment.
     int userInfo(int colon)
     {
-        const int start = colon + 3;
+        int start = colon + 1;
+        for (int slash = 0; slash < 2; ++slash) {
+            while (at(start) == QLatin1Char('\\') && start - colon < 8)
+                ++start;
+            if (at(start) != QLatin1Char('/'))
+                return colon + 1;
+            ++start;
+        }
         if (colon == 0 || !(isLetter(m_text.at(colon - 1)) || isDigit(m_text.at(colon - 1))))
             return start;
+        // A password may hold an "@" its writer did not encode: the last one ends it.
         int end = start;
         int separator = -1;
+        int atSign = -1;
         while (end < m_size) {
             const QChar c = m_text.at(end);
-            if (c == QLatin1Char('@') || c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#')
-                || c == QLatin1Char('"') || c == QLatin1Char('\\') || isSpace(c))
+            if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#') || c == QLatin1Char('"')
+                || c == QLatin1Char('\\') || isSpace(c))
                 break;
-            if (c == QLatin1Char(':') && separator < 0)
+            if (c == QLatin1Char('@'))
+                atSign = end;
+            else if (c == QLatin1Char(':') && separator < 0 && atSign < 0)
                 separator = end;
             ++end;
         }
-        if (at(end) != QLatin1Char('@'))
+        if (atSign < 0)
             return start;
-        if (separator >= 0 && end > separator + 1)
-            replace(separator + 1, end, kMask);
-        return end + 1;
+        if (separator >= 0 && atSign > separator + 1)
+            mask(separator + 1, atSign);
+        return atSign + 1;
     }
 
+    // A run of percent-encoded text from pos ("%2Fcb%3Faccess_token%3DAT9").
+    int encodedRun(int pos)
+    {
+        int end = pos;
+        while (end < m_size && (isLetter(m_text.at(end)) || isDigit(m_text.at(end)) || isOneOf(m_text.at(end), "%._~+-!*")))
+            ++end;
+        if (m_depth < kMaxDecodeDepth)
+            maskEncoded(pos, end);
+        m_encodedUntil = end;
+        // Whatever the run holds as it stands is looked at by the main pass too.
+        return pos + 1;
+    }
+
+    // The percent-encoded text between start and end, decoded and masked as a text of its
+    // own; what goes there goes here, encoded as the text is.
+    void maskEncoded(int start, int end)
+    {
+        if (start < m_copied)
+            return;
+        QString decoded;
+        QVector<int> origin;
+        decoded.reserve(end - start);
+        origin.reserve(end - start + 1);
+        bool escaped = false;
+        for (int i = start; i < end; ++i) {
+            origin.append(i);
+            if (isEscape(m_text, i) && i + 2 < end) {
+                decoded.append(QChar(hexValue(m_text.at(i + 1)) * 16 + hexValue(m_text.at(i + 2))));
+                i += 2;
+                escaped = true;
+            } else {
+                decoded.append(m_text.at(i));
+            }
+        }
+        origin.append(end);
+        if (!escaped || !mayHoldSecret(decoded))
+            return;
+        Masker inner(decoded, m_depth + 1);
+        for (const Cut &cut : inner.scan())
+            replace(origin.at(cut.start), origin.at(cut.end), percentEncoded(cut.with));
+    }
+
+    // What ends a header's value inside a line: the next field, the brackets or the quotes
+    // around the header.
+    static constexpr const char *kWordEnds = ",;)]}\"'\\";
     static constexpr int kMaxJsonName = 200;
+    static constexpr int kMaxWordLooked = 64;
     static constexpr int kMaxTypeName = 40;
 
     const QString &m_text;
     const int m_size;
-    QString m_out;
+    const int m_depth;
+    QVector<Cut> m_cuts;
     int m_copied = 0;
     int m_lineScanned = 0;
+    int m_lineStart = 0;
     bool m_lineBlank = true;
+    int m_encodedUntil = 0;
 };
 
 } // namespace
 
 QString ApiBase::maskSecrets(const QString &text)
 {
-    // Most texts name no secret at all, and a large answer is then handed back at once. The
-    // stems cover every name isSecretName() takes.
-    static const QRegularExpression secretStem(
-        QStringLiteral("pass|secret|token|pwd|key|authoriz|cookie|session|credential|%|://"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (!secretStem.match(text).hasMatch())
+    // Most texts name no secret at all, and a large answer is then handed back at once.
+    if (!mayHoldSecret(text))
         return text;
     return Masker(text).run();
 }

@@ -3,6 +3,7 @@
 #include "common/log.h"
 #include "common/utils.h"
 #include "document/metatypes.h"
+#include "network/apibase.h"
 #include "network/apierror.h"
 #include "network/network.h"
 
@@ -184,7 +185,9 @@ IError NetworkManager::collectReplyError(QNetworkReply *reply)
 {
     IError error;
     error.insert(QStringLiteral("error_number"), int(reply->error()));
-    error.insert(QStringLiteral("error_string"), reply->errorString());
+    // Qt's text quotes the address asked for, with what the user typed into its query: every
+    // window and log that shows the error shows it masked.
+    error.insert(QStringLiteral("error_string"), ApiBase::maskSecrets(reply->errorString()));
     error.insert(QStringLiteral("status_code"), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
     handleErrorMessage(error);
     return error;

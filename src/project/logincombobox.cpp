@@ -1,8 +1,6 @@
 #include "project/logincombobox.h"
 
-#include <QCheckBox>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QTableView>
 
 QModelIndexList LoginComboBox::Model::match(const QModelIndex &start, int role, const QVariant &value, int hits,
@@ -59,12 +57,4 @@ void initLoginCombobox(QComboBox *box, const QList<RecentDataManager::Credential
         view->setMinimumWidth(view->columnWidth(0) + view->columnWidth(1) + 32);
         view->horizontalHeader()->setStretchLastSection(true);
     }
-}
-
-void takeRememberedPassword(const QComboBox *box, QLineEdit *password, QCheckBox *save)
-{
-    const QString remembered = box->itemData(box->currentIndex(), LoginComboBox::PasswordRole).toString();
-    password->setText(remembered);
-    if (!remembered.isEmpty())
-        save->setChecked(true);
 }

@@ -6,8 +6,6 @@
 #include <QList>
 #include <QStandardItemModel>
 
-class QCheckBox;
-class QLineEdit;
 
 // The login chooser of the login screens: an editable combo box whose popup is a table of
 // the remembered logins with their sites. Each row carries the login (Qt::UserRole), the site
@@ -40,7 +38,3 @@ public:
 // editable field). The popup becomes wide enough for both columns.
 void initLoginCombobox(QComboBox *box, const QList<RecentDataManager::Credential> &credentials,
                        const RecentDataManager::Credential &current);
-
-// The password remembered with the box's current entry replaces the field's text (an entry
-// without one empties it); a remembered password also checks "Save", an empty one leaves it.
-void takeRememberedPassword(const QComboBox *box, QLineEdit *password, QCheckBox *save);

@@ -5,6 +5,7 @@
 #include "network/apiproject.h"
 #include "project/logincombobox.h"
 #include "project/recentdatamanager.h"
+#include "project/savedpassword.h"
 #include "project/waitdialog.h"
 #include "ui_projecttokendialog.h"
 
@@ -88,6 +89,8 @@ void ProjectTokenDialog::init()
         ui->setupUi(this);
         setWindowFlag(Qt::WindowContextHelpButtonHint, false);
         readSettings();
+        m_savedPassword = new SavedPassword(ui->field_login, ui->field_password, ui->field_save,
+                                            [this] { return m_document->getProjectProperty(kUrl); }, this);
     }
     // After the server ended the session the form is a log-in, not a synchronisation.
     if (m_proposeLogin)
@@ -108,10 +111,9 @@ void ProjectTokenDialog::init()
         if (m_proposeLogin && ui->field_login->currentIndex() < 0)
             ui->field_login->setEditText(properties.getString(kLogin, QString()));
     }
-    ui->field_password->setText(credential.password);
-    ui->field_save->setChecked(!credential.password.isEmpty());
+    m_savedPassword->show();
     // With the login given, what is left to type is the password.
-    if (m_proposeLogin && !ui->field_login->currentText().isEmpty() && credential.password.isEmpty())
+    if (m_proposeLogin && !ui->field_login->currentText().isEmpty() && ui->field_password->text().isEmpty())
         ui->field_password->setFocus();
 }
 
@@ -173,8 +175,9 @@ void ProjectTokenDialog::showMessage(const QString &text) const
 {
     if (!ui)
         return;
+    // A server's reason may quote a secret.
     if (!text.isEmpty())
-        ui->label_error_message->setText(text);
+        ui->label_error_message->setText(ApiBase::maskSecrets(text));
     ui->label_error_image->setVisible(!text.isEmpty());
     ui->label_error_message->setVisible(!text.isEmpty());
 }
@@ -237,7 +240,7 @@ void ProjectTokenDialog::on_buttons_rejected()
 
 void ProjectTokenDialog::on_field_login_currentIndexChanged(const QString &)
 {
-    takeRememberedPassword(ui->field_login, ui->field_password, ui->field_save);
+    m_savedPassword->onLoginChosen();
 }
 
 void ProjectTokenDialog::on_button_show_pressed()

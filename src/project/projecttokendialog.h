@@ -6,6 +6,7 @@
 
 class ApiProject;
 class Document;
+class SavedPassword;
 class QLineEdit;
 
 namespace Ui {
@@ -67,4 +68,7 @@ private:
     bool m_showForm = false;
     bool m_proposeLogin = false;
     ApiError m_error;
+    // The password field follows the login: a remembered password goes only to the server
+    // and login it was saved for.
+    SavedPassword *m_savedPassword = nullptr;
 };

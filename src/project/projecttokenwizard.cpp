@@ -9,6 +9,7 @@
 #include "project/chosenrowdelegate.h"
 #include "project/logincombobox.h"
 #include "project/recentdatamanager.h"
+#include "project/savedpassword.h"
 #include "project/serverdiscoverydialog.h"
 #include "project/waitdialog.h"
 
@@ -98,9 +99,9 @@ ProjectTokenWizard::ProjectTokenWizard(QWidget *parent, eType type, Document *do
         connect(ui->field_login_1, &QComboBox::currentTextChanged, this, hide);
         connect(ui->field_password_1, &QLineEdit::textChanged, this, hide);
     }
-    connect(ui->field_password_1, &QLineEdit::textEdited, this, [this] { m_passwordTyped = true; });
-    connect(ui->field_login_1->lineEdit(), &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_typedLogin = text; });
+    m_savedPassword = new SavedPassword(ui->field_login_1, ui->field_password_1, ui->field_save_1,
+                                        [this] { return ui->field_server_1->currentText().trimmed(); }, this);
+    connect(ui->field_server_1, &QComboBox::currentTextChanged, m_savedPassword, &SavedPassword::onServerChanged);
     connect(ui->table_companies_2, &QTableWidget::currentItemChanged, this, &ProjectTokenWizard::onCurrentItemChanged2);
     connect(ui->table_projects_3, &QTableWidget::currentItemChanged, this, &ProjectTokenWizard::onCurrentItemChanged3);
     // Finish takes the selected project, not the row that merely has the focus.
@@ -165,10 +166,10 @@ int ProjectTokenWizard::findStartPage()
         if (login.isEmpty())
             return 0;
         loadSetting();
-        const RecentDataManager::Credential credential = RecentDataManager::GetInstance()->getCredential(login, url);
-        if (credential.password.isEmpty())
+        const QString password = SavedPassword::savedFor(login, url);
+        if (password.isEmpty())
             return 0;
-        writeProperty(kPassword, credential.password);
+        writeProperty(kPassword, password);
         if (!takeUserToken())
             return 0;
     }
@@ -451,8 +452,7 @@ void ProjectTokenWizard::initPage1()
         const QSignalBlocker blocker(ui->field_login_1);
         initLoginCombobox(ui->field_login_1, recent->getCredentials(), credential);
     }
-    ui->field_password_1->setText(credential.password);
-    ui->field_save_1->setChecked(!credential.password.isEmpty());
+    m_savedPassword->show();
 }
 
 bool ProjectTokenWizard::checkPage1()
@@ -681,8 +681,9 @@ void ProjectTokenWizard::setError(const ApiError &error)
 
 void ProjectTokenWizard::showError(QLabel *image, QLabel *message, const QString &text) const
 {
+    // A server's reason, or the address typed, may quote a secret.
     if (!text.isEmpty())
-        message->setText(text);
+        message->setText(ApiBase::maskSecrets(text));
     image->setVisible(!text.isEmpty());
     message->setVisible(!text.isEmpty());
 }
@@ -725,10 +726,7 @@ void ProjectTokenWizard::onCurrentIdChanged(int id)
 
 void ProjectTokenWizard::on_field_login_1_currentIndexChanged(const QString &)
 {
-    if (m_passwordTyped && ui->field_login_1->currentText() == m_typedLogin)
-        return;
-    takeRememberedPassword(ui->field_login_1, ui->field_password_1, ui->field_save_1);
-    m_passwordTyped = false;
+    m_savedPassword->onLoginChosen();
 }
 
 void ProjectTokenWizard::on_button_discovery_clicked()

@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QWizard>
 
+class SavedPassword;
+
 class ApiError;
 class ApiProject;
 class Document;
@@ -112,9 +114,7 @@ private:
     // The page shown before the current one: the company page is stepped over only when
     // coming from the first page.
     int m_previousId = 0;
-    // A password the user typed, and the login text typed last: a remembered entry that
-    // merely matches the login typed (Return, leaving the field) keeps the typed password;
-    // choosing another login from the list brings that login's remembered one.
-    bool m_passwordTyped = false;
-    QString m_typedLogin;
+    // The password field follows the server and the login: a remembered password goes only
+    // to the server and login it was saved for.
+    SavedPassword *m_savedPassword = nullptr;
 };

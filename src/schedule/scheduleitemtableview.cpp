@@ -3,7 +3,10 @@
 #include "app/actionmanager.h"
 #include "app/vornsetting.h"
 #include "autoschedule/autoschedulehandler.h"
+#include "common/jobwaitdialog.h"
 #include "common/log.h"
+#include "common/logsummary.h"
+#include "common/memoryrelease.h"
 #include "common/utils.h"
 #include "common/promptservice.h"
 #include "document/anchor.h"
@@ -22,16 +25,20 @@
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QItemDelegate>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QMenu>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 using Model = ScheduleItemTableModel;
@@ -61,6 +68,12 @@ constexpr double kMarginStepM = 0.25;
 constexpr double kSmallestLinearMarginM = 1.0;
 // The duplicate-name question lists at most this many names.
 constexpr int kListedDuplicates = 10;
+// The longest the import changes the schedule before the window's other work has its turn.
+constexpr qint64 kImportVisitMs = 10;
+// A file of at most this many rows is checked and imported at once, within a few
+// milliseconds: a thread would cost more than it spares. A longer one is checked on a thread
+// of its own and imported a visit at a time, behind a window with the progress and a Cancel.
+constexpr int kRowsAtOnce = 2000;
 
 QVariant anchorVariant(Anchor *anchor)
 {
@@ -529,14 +542,15 @@ QHash<QString, QStringList> ScheduleItemTableView::anchorsByName() const
 }
 
 bool ScheduleItemTableView::handleAnchorByName(QHash<QString, QStringList> &names,
-                                               const QHash<QString, QStringList> &project, const QString &name) const
+                                               const QHash<QString, QStringList> &project, const QString &name,
+                                               QStringList *missing) const
 {
     const auto known = names.constFind(name);
     if (known != names.constEnd())
         return !known->isEmpty();
     const QStringList uids = project.value(name);
-    if (uids.isEmpty())
-        Log::log(LogError, tr("    >> Anchor is not found (name: '%1')").arg(name));
+    if (uids.isEmpty() && missing)
+        missing->append(name);
     names.insert(name, uids);
     return !uids.isEmpty();
 }
@@ -645,7 +659,7 @@ void ScheduleItemTableView::onImport()
     VornSetting *settings = VornSetting::getInstance();
     const QString startPath = settings->getString(kDocumentsDir);
     const TransferCSVFactory &factory = transferCSVFactory();
-    const CsvChoice choice = factory ? factory(this, fields, startPath) : runTransferCSV(this, fields, startPath);
+    CsvChoice choice = factory ? factory(this, fields, startPath) : runTransferCSV(this, fields, startPath);
     if (choice.result == 0)
         return;
     const QString folder = QFileInfo(choice.path).absolutePath();
@@ -653,36 +667,85 @@ void ScheduleItemTableView::onImport()
     settings->notifyChanged(kDocumentsDir, folder);
     if (choice.rows.isEmpty() || !stillImporting())
         return;
-    std::vector<ImportRow> rows;
-    rows.reserve(choice.rows.size());
-    for (const Row &row : choice.rows)
-        rows.emplace_back(row);
 
-    // First pass: every name looked up once.
+    // First pass: every name looked up once, the names several anchors share noted in the
+    // order the file first uses them. A long file is checked on a thread of its own, behind a
+    // window with its progress and a Cancel: the window answers meanwhile.
     const QHash<QString, QStringList> project = anchorsByName();
+    const QList<Row> &given = choice.rows;
+    std::vector<ImportRow> rows;
     QHash<QString, QStringList> names;
-    QSet<QString> missing;
+    // The names no anchor has, in the order the file first uses them.
+    QStringList missingNames;
+    QStringList duplicated;
     int goodRows = 0;
     int badRows = 0;
-    for (const ImportRow &row : rows) {
-        const QString &source = row.source;
-        const QString &destination = row.destination;
-        const bool sourceFound = handleAnchorByName(names, project, source);
-        const bool destinationFound = handleAnchorByName(names, project, destination);
-        if (sourceFound && destinationFound) {
-            ++goodRows;
-            continue;
+    std::atomic<int> checkedRows{0};
+    std::atomic<bool> stopped{false};
+    // A long file's rows and names, hundreds of thousands of strings, go beside the window
+    // whichever way the import ends.
+    const auto releaseRows = qScopeGuard([&] {
+        if (choice.rows.size() > kRowsAtOnce) {
+            releaseOffThread(std::make_tuple(std::move(choice.rows), std::move(rows), std::move(names),
+                                             std::move(missingNames), std::move(duplicated)));
         }
-        ++badRows;
-        if (!sourceFound)
-            missing.insert(source);
-        if (!destinationFound)
-            missing.insert(destination);
+    });
+    const auto check = [&] {
+        rows.reserve(given.size());
+        for (const Row &row : given)
+            rows.emplace_back(row);
+        for (const ImportRow &row : rows) {
+            if (stopped.load(std::memory_order_relaxed))
+                return;
+            checkedRows.fetch_add(1, std::memory_order_relaxed);
+            const bool sourceFound = handleAnchorByName(names, project, row.source, &missingNames);
+            const bool destinationFound = handleAnchorByName(names, project, row.destination, &missingNames);
+            if (sourceFound && destinationFound) {
+                ++goodRows;
+                continue;
+            }
+            ++badRows;
+        }
+        QSet<QString> seen;
+        for (const ImportRow &row : rows) {
+            for (const QString &name : {row.source, row.destination}) {
+                if (names.value(name).size() < 2 || seen.contains(name))
+                    continue;
+                seen.insert(name);
+                duplicated.append(name);
+            }
+        }
+    };
+    if (given.size() <= kRowsAtOnce) {
+        check();
+    } else {
+        const std::unique_ptr<QThread> checking(QThread::create(check));
+        const double total = std::max(1, int(given.size()));
+        JobWaitDialog::run(
+                this, checking.get(), title, tr("Checking the rows…"),
+                [&checkedRows, total] { return checkedRows.load(std::memory_order_relaxed) / total; },
+                [&stopped] { stopped.store(true, std::memory_order_relaxed); });
     }
+    if (stopped.load()) {
+        Log::log(LogMessage, tr("The import was cancelled: nothing was changed."));
+        return;
+    }
+    // Each name missing, and each name several anchors share, summed into one entry.
+    if (missingNames.size() == 1) {
+        Log::log(LogError, tr("    >> Anchor is not found (name: '%1')").arg(missingNames.first()));
+    } else if (!missingNames.isEmpty()) {
+        LogSummary summary;
+        for (const QString &name : qAsConst(missingNames))
+            summary.add([&name] { return QStringLiteral("'%1'").arg(name); });
+        Log::log(LogError, tr("    >> %Ln anchors are not found (names: %1)", nullptr, summary.count())
+                                   .arg(summary.listed()));
+    }
+    if (!stillImporting())
+        return;
     if (goodRows == 0) {
         prompts->message(QMessageBox::Warning, this, title,
                          tr("The selected file has %1 unknown anchor(s) (see log) in %2 item(s). All items are wrong.")
-                                 .arg(missing.size())
+                                 .arg(missingNames.size())
                                  .arg(badRows),
                          QMessageBox::Ok);
         return;
@@ -692,7 +755,7 @@ void ScheduleItemTableView::onImport()
                 QMessageBox::Warning, this, title,
                 tr("The selected file has %1 unknown anchor(s) (see log) in %2 item(s) (these items will be "
                    "skipped). Do you want to continue import (%3 of %4 items)?")
-                        .arg(missing.size())
+                        .arg(missingNames.size())
                         .arg(badRows)
                         .arg(goodRows)
                         .arg(rows.size()),
@@ -702,17 +765,17 @@ void ScheduleItemTableView::onImport()
     }
 
     // Names several anchors share, in the order the file first uses them.
-    QStringList duplicated;
-    QSet<QString> seen;
-    for (const ImportRow &row : rows) {
-        for (const QString &name : {row.source, row.destination}) {
-            const QStringList uids = names.value(name);
-            if (uids.size() < 2 || seen.contains(name))
-                continue;
-            seen.insert(name);
-            duplicated.append(name);
-            Log::log(LogWarning, tr("    >> %1 anchors have duplicate name (name: '%2')").arg(uids.size()).arg(name));
-        }
+    if (duplicated.size() == 1) {
+        Log::log(LogWarning, tr("    >> %1 anchors have duplicate name (name: '%2')")
+                                     .arg(names.value(duplicated.first()).size())
+                                     .arg(duplicated.first()));
+    } else if (!duplicated.isEmpty()) {
+        LogSummary summary;
+        for (const QString &name : qAsConst(duplicated))
+            summary.add([&name] { return QStringLiteral("'%1'").arg(name); });
+        Log::log(LogWarning, tr("    >> %Ln names are each borne by several anchors (names: %1)", nullptr,
+                                summary.count())
+                                     .arg(summary.listed()));
     }
     if (!duplicated.isEmpty()) {
         QStringList quoted;
@@ -732,38 +795,60 @@ void ScheduleItemTableView::onImport()
     }
 
     // Second pass, against the connectors the schedule had before: two rows of one new pair
-    // both add a connector.
+    // both add a connector. The schedule is changed on this thread a visit of a few
+    // milliseconds at a time; for a long file a thread of the import's own asks for the
+    // visits, behind a window with the progress and a Cancel that stops the import after the
+    // row at hand: the rows imported before it stay.
     const int version = schedule->getTDOAVersion();
     const ParentsIndex existing = indexByParents(schedule->getItems());
     int inserted = 0;
     int updated = 0;
     int skipped = 0;
-    // This table takes the changes in one rebuild at the end rather than row by row.
-    setScheduleItemEventConnection(false);
-    for (const ImportRow &row : rows) {
+    // The rows refused, by the value that is wrong: the entry of the first, and how many.
+    struct Refusal
+    {
+        QString field;
+        QString firstEntry;
+        LogSummary rows;
+    };
+    QList<Refusal> refusals;
+    std::atomic<int> appliedRows{0};
+    bool projectGone = false;
+    const auto applyRow = [&](const ImportRow &row) {
         const QString &source = row.source;
         const QString &destination = row.destination;
         const QStringList sourceUids = names.value(source);
         const QStringList destinationUids = names.value(destination);
         if (sourceUids.size() != 1 || destinationUids.size() != 1)
-            continue;
+            return;
         const QString &sourceUid = sourceUids.first();
         const QString &destinationUid = destinationUids.first();
         if (sourceUid.isEmpty() || destinationUid.isEmpty())
-            continue;
+            return;
         const QPair<QString, QString> refused = refusedValue(row, version);
         if (!refused.first.isEmpty()) {
-            Log::log(LogError, tr("    >> Item skipped, wrong %1: '%2' (source: '%3', destination: '%4')")
-                                       .arg(refused.first, refused.second, source, destination));
+            auto kind = std::find_if(refusals.begin(), refusals.end(),
+                                     [&refused](const Refusal &known) { return known.field == refused.first; });
+            if (kind == refusals.end()) {
+                kind = refusals.insert(
+                        refusals.end(),
+                        {refused.first,
+                         tr("    >> Item skipped, wrong %1: '%2' (source: '%3', destination: '%4')")
+                                 .arg(refused.first, refused.second, source, destination),
+                         LogSummary()});
+            }
+            kind->rows.add([&] {
+                return tr("'%1' (source: '%2', destination: '%3')").arg(refused.second, source, destination);
+            });
             ++skipped;
-            continue;
+            return;
         }
         if (TDOAScheduleItem *item = findItemByParents(existing, sourceUid, destinationUid)) {
             if (setData(item, row, version)) {
                 tdoa->updateScheduleItem(item);
                 ++updated;
             }
-            continue;
+            return;
         }
         // The schedule adopts the connector as it takes it in.
         auto *item = new TDOAScheduleItem;
@@ -772,15 +857,64 @@ void ScheduleItemTableView::onImport()
         setData(item, row, version);
         tdoa->insertScheduleItem(item);
         ++inserted;
+    };
+    // Rows in turn until the visit has lasted kImportVisitMs; none once a stop is asked
+    // for, or once the project has closed or another schedule been selected.
+    int next = 0;
+    const auto visitRows = [&] {
+        if (!stillImporting()) {
+            projectGone = true;
+            stopped.store(true, std::memory_order_relaxed);
+            return;
+        }
+        QElapsedTimer visit;
+        visit.start();
+        while (next < int(rows.size()) && !stopped.load(std::memory_order_relaxed)) {
+            applyRow(rows[size_t(next++)]);
+            if (visit.elapsed() >= kImportVisitMs)
+                break;
+        }
+        appliedRows.store(next, std::memory_order_relaxed);
+    };
+    // This table takes the changes in one rebuild at the end rather than row by row.
+    setScheduleItemEventConnection(false);
+    if (rows.size() <= size_t(kRowsAtOnce)) {
+        while (next < int(rows.size()) && !stopped.load())
+            visitRows();
+    } else {
+        QObject visits;
+        const std::unique_ptr<QThread> applying(QThread::create([&] {
+            while (appliedRows.load(std::memory_order_relaxed) < int(rows.size())
+                   && !stopped.load(std::memory_order_relaxed))
+                QMetaObject::invokeMethod(&visits, visitRows, Qt::BlockingQueuedConnection);
+        }));
+        const double total = std::max<size_t>(1, rows.size());
+        JobWaitDialog::run(
+                this, applying.get(), title, tr("Importing the rows…"),
+                [&appliedRows, total] { return appliedRows.load(std::memory_order_relaxed) / total; },
+                [&stopped] { stopped.store(true, std::memory_order_relaxed); });
+    }
+    for (const Refusal &kind : qAsConst(refusals)) {
+        if (kind.rows.count() == 1) {
+            Log::log(LogError, kind.firstEntry);
+            continue;
+        }
+        Log::log(LogError,
+                 tr("    >> %Ln items skipped, wrong %1: %2", nullptr, kind.rows.count()).arg(kind.field, kind.rows.listed()));
     }
     setScheduleItemEventConnection(true);
     if (inserted + updated > 0)
         m_model->refresh();
+    if (projectGone)
+        return;
+    const int notImported = int(rows.size()) - appliedRows.load();
 
     QString result = tr("As a result of importing the selected file:\n%1 item(s) inserted and %2 item(s) updated.")
                              .arg(inserted)
                              .arg(updated);
     if (skipped > 0)
         result += tr("\n%n item(s) skipped because of wrong values (see log).", nullptr, skipped);
+    if (notImported > 0)
+        result += tr("\nThe import was stopped: the last %Ln rows of the file were not imported.", nullptr, notImported);
     prompts->message(QMessageBox::Information, this, title, result, QMessageBox::Ok);
 }

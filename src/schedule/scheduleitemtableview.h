@@ -68,9 +68,10 @@ public:
 
     // Import of one file, steps exposed for their callers and tests.
     // Anchor uids by name, every name looked up once: a name the project index does not hold
-    // is logged and kept with no uids. True when some anchor has the name.
+    // is kept with no uids, and added to *missing when given. True when some anchor has the
+    // name. It reads nothing but its arguments: the import runs it on a thread of its own.
     bool handleAnchorByName(QHash<QString, QStringList> &names, const QHash<QString, QStringList> &project,
-                            const QString &name) const;
+                            const QString &name, QStringList *missing = nullptr) const;
     // A connector's (source uid, destination uid).
     struct Parents
     {

@@ -15,6 +15,7 @@
 #include "document/nodesmodel.h"
 #include "document/tdoamodel.h"
 #include "document/tdoascheduleview.h"
+#include "network/apibase.h"
 #include "sniffer/serialportdialog.h"
 #include "sniffer/serialporthandler.h"
 #include "sniffer/serialportthread.h"
@@ -40,7 +41,6 @@
 #include <QTextDocument>
 #include <QTimer>
 
-#include <limits>
 
 const char *const SerialPortWidget::SettingsGroup = "SerialPortWidget";
 
@@ -148,7 +148,7 @@ SerialPortWidget::SerialPortWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::SerialPortWidget)
     , m_storedCommands(SharedRecord::settingsTextList(QLatin1String(SettingsGroup), QStringLiteral("Commands"),
-                                                      std::numeric_limits<int>::max()))
+                                                      StoredCommands))
 {
     ui->setupUi(this);
     connect(ui->field_command->lineEdit(), &QLineEdit::returnPressed, this, &SerialPortWidget::onReturnPressed);
@@ -202,7 +202,14 @@ void SerialPortWidget::loadSettings()
     QSettings settings;
     settings.beginGroup(QLatin1String(SettingsGroup));
     ui->field_command->clear();
-    ui->field_command->addItems(SharedRecord::texts(m_storedCommands.load()));
+    // A history stored by an earlier version may hold secrets in the clear, and be long.
+    QStringList commands;
+    for (const QString &stored : SharedRecord::texts(m_storedCommands.load())) {
+        const QString command = ApiBase::maskSecrets(stored);
+        if (!commands.contains(command))
+            commands.append(command);
+    }
+    ui->field_command->addItems(commands.mid(0, StoredCommands));
     m_logFolder = m_storedLogFolder.read(settings).toString();
     if (m_logFolder.isEmpty())
         m_logFolder = documentsFolder();
@@ -522,21 +529,27 @@ void SerialPortWidget::sendCommand()
         return;
     if (m_handler && m_handler->reader())
         m_handler->reader()->send(text);
-    const int found = ui->field_command->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // The history lists the command as the view shows it: a secret typed into it is neither
+    // listed nor stored.
+    const QString entry = ApiBase::maskSecrets(text);
+    const int found = ui->field_command->findText(entry, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (found != 0) {
         if (found > 0)
             ui->field_command->removeItem(found);
-        ui->field_command->insertItem(0, QIcon(), text);
+        ui->field_command->insertItem(0, QIcon(), entry);
     }
     ui->field_command->setCurrentIndex(0);
     ui->field_command->clearEditText();
 }
 
-void SerialPortWidget::writeLine(const QString &text, bool received, bool parsed)
+void SerialPortWidget::writeLine(const QString &line, bool received, bool parsed)
 {
     Q_UNUSED(received);
     if (!getShowMode())
         return;
+    // A command sent with a secret comes back as a line of the traffic, and a node may
+    // answer with one: the view and the capture log show it masked.
+    const QString text = ApiBase::maskSecrets(line);
     // The view takes the lines in slices, each cut to what it shows.
     if (ui->checkbox_filter->isChecked() || !parsed)
         m_viewFeed->append(text);

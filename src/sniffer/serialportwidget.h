@@ -63,6 +63,9 @@ public:
     // The longest the parser takes the GUI thread for at a time while it catches up with a
     // burst: half a frame, so input and painting get their turn between batches.
     static constexpr int ParseBatchMs = 8;
+    // The command history kept from one run to the next: the most recent commands, each as
+    // the view shows it, its secrets masked.
+    static constexpr int StoredCommands = 100;
 
     explicit SerialPortWidget(QWidget *parent = nullptr);
     ~SerialPortWidget() override;

@@ -1,6 +1,7 @@
 #include "sniffer/websocketdata.h"
 
 #include "common/clock.h"
+#include "network/apibase.h"
 #include "network/websocket.h"
 
 #include <QJsonDocument>
@@ -53,9 +54,17 @@ bool messageToRow(const QJsonObject &message, const QStringList &channels, IProp
 
     row.clear();
     row.insert(QStringLiteral("channel"), channel);
-    row.insert(QStringLiteral("text"),
-               QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact)));
-    row.insert(QStringLiteral("object"), message);
+    // The monitor shows, copies and writes a message without the secrets it may carry (a
+    // token the server hands on, a node's key): the row holds it masked.
+    const QString text = QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact));
+    const QString shown = ApiBase::maskSecrets(text);
+    QJsonObject object = message;
+    if (shown != text) {
+        const QJsonDocument masked = QJsonDocument::fromJson(shown.toUtf8());
+        object.insert(QLatin1String("params"), masked.isObject() ? QJsonValue(masked.object()) : QJsonValue(shown));
+    }
+    row.insert(QStringLiteral("text"), shown);
+    row.insert(QStringLiteral("object"), object);
     row.insert(QStringLiteral("mac"), deviceMac(params));
     row.insert(QStringLiteral("date_time"),
                Clock::currentDateTimeUtc().toString(QLatin1String(kDateTimeFormat)));

@@ -279,6 +279,68 @@ private slots:
         QCOMPARE(sink->entries.last(), QStringLiteral("message:%1").arg(Log::kHeldEntries + 49));
     }
 
+    // Whoever writes an entry, and however (the logger's calls, Qt's messages, an entry held
+    // before any sink, one written from inside a sink to stderr), the sinks and stderr get it
+    // without the secrets it quotes.
+    void entriesReachTheSinksMasked_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("a warning") << "warning";
+        QTest::newRow("a debug entry") << "debug";
+        QTest::newRow("a Qt debug message") << "qDebug";
+        QTest::newRow("an entry held before any sink") << "held";
+        QTest::newRow("an entry from inside a sink") << "stderr";
+    }
+
+    void entriesReachTheSinksMasked()
+    {
+        QFETCH(QString, way);
+        const QString text = QStringLiteral("GET api/tdoa/settings/?password=hunter2&token=SECRETTOK44 refused");
+        const QString masked = QStringLiteral("GET api/tdoa/settings/?password=***&token=*** refused");
+        Log::setDebug(true);
+        dropHeldEntries();
+        auto *sink = new RecordingSink;
+        QString stderrText;
+        if (way == QLatin1String("warning")) {
+            Log::appendLogWidget(sink);
+            Log::log(LogWarning, text);
+        } else if (way == QLatin1String("debug")) {
+            Log::appendLogWidget(sink);
+            Log::debug(text);
+        } else if (way == QLatin1String("qDebug")) {
+            Log::appendLogWidget(sink);
+            QMessageLogger(__FILE__, __LINE__, Q_FUNC_INFO).debug("%s", qPrintable(text));
+        } else if (way == QLatin1String("held")) {
+            Log::message(text);
+            Log::appendLogWidget(sink);
+            Log::deliverHeldEntries();
+        } else {
+            class Quoting : public RecordingSink
+            {
+            public:
+                explicit Quoting(QString quoted) : m_quoted(std::move(quoted)) {}
+                void message(const QString &entry) override
+                {
+                    RecordingSink::message(entry);
+                    Log::error(m_quoted);
+                }
+            private:
+                QString m_quoted;
+            };
+            delete sink;
+            sink = new Quoting(text);
+            Log::appendLogWidget(sink);
+            StderrCapture capture;
+            Log::message(QStringLiteral("outer"));
+            stderrText = capture.text();
+            QVERIFY2(stderrText.contains(masked), qPrintable(stderrText));
+        }
+        const QString all = sink->entries.join(QLatin1Char('\n')) + stderrText;
+        if (way != QLatin1String("stderr"))
+            QVERIFY2(sink->entries.value(0).endsWith(masked), qPrintable(all));
+        QVERIFY2(!all.contains(QStringLiteral("hunter2")) && !all.contains(QStringLiteral("SECRETTOK44")), qPrintable(all));
+    }
+
 private:
     // Whatever was logged without a sink before (between tests) goes to a sink of its own.
     static void dropHeldEntries()

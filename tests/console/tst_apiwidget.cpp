@@ -1,11 +1,16 @@
+#include "common/boundedtextfeed.h"
+#include "common/log.h"
+#include "common/logfilewidget.h"
 #include "console/apiendpointsdialog.h"
 #include "console/apiwidget.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "network/apibase.h"
 #include "simserver/simdemo.h"
+#include "support/capturedlog.h"
 #include "support/currentdocumentreset.h"
 #include "support/dialogdriver.h"
+#include "support/logfiles.h"
 #include "support/screenchecks.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
@@ -14,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
+#include <QSignalSpy>
 #include <QFile>
 #include <QDialogButtonBox>
 #include <QDockWidget>
@@ -157,6 +163,18 @@ private slots:
         QVERIFY(request->view()->window()->grab().save(folder.filePath(QStringLiteral("api_history.png"))));
         request->hidePopup();
 
+        // An answer that is no JSON: the pane says so and shows it, masked.
+        SimFault page = SimFault::withStatus(QStringLiteral("GET"), QStringLiteral("api/zones/"), 200);
+        page.body = "<html>\n<body>\n<h1>Proxy log-in</h1>\n<p>session=Qx81 token=T0K3N42</p>\n</body>\n</html>\n";
+        sim.server().addFault(page);
+        request->setEditText(QStringLiteral("api/zones/"));
+        QTest::mouseClick(child<QPushButton>(api, "button_send"), Qt::LeftButton);
+        QVERIFY(result->toPlainText().contains(QStringLiteral("The answer is not JSON")));
+        QVERIFY(!result->toPlainText().contains(QStringLiteral("T0K3N42")));
+        QCoreApplication::processEvents();
+        QVERIFY(window.grab().save(folder.filePath(QStringLiteral("api_console_not_json.png"))));
+        sim.server().clearFaults();
+
         ApiEndPointsDialog catalogue(api);
         QImage shot;
         whenShown(&catalogue, [&] {
@@ -215,6 +233,10 @@ private slots:
     void resendingMovesToTheFront();
     void historyKeepsSecretsMasked();
     void anOlderHistoryIsMaskedWhenRead();
+    void anEndedSessionKeepsTypedSecretsOutOfEveryRecord_data();
+    void anEndedSessionKeepsTypedSecretsOutOfEveryRecord();
+    void anAnswerThatIsNoJsonIsShown_data();
+    void anAnswerThatIsNoJsonIsShown();
     void historiesOfTwoConsolesAreBothKept();
     void answersAreNeverMarkup();
     void sendWhilePendingDoesNothing();
@@ -414,7 +436,8 @@ void TestApiWidget::failedRequests_data()
     QTest::newRow("404 with a JSON body") << notFound << " (203), status = 404"
                                           << indented(notFound.body).trimmed();
     QTest::newRow("not JSON") << SimFault::malformed(QStringLiteral("GET"), QStringLiteral("api/zones/"))
-                              << QString() << QString();
+                              << QString()
+                              << "The answer is not JSON (unterminated array at character 21):\n{\"truncated\": [1, 2,";
     QTest::newRow("time-out") << SimFault::silence(QStringLiteral("GET"), QStringLiteral("api/zones/"))
                               << "Error: Request Timeout (4), status = 408" << QString();
 }
@@ -570,6 +593,114 @@ void TestApiWidget::anOlderHistoryIsMaskedWhenRead()
              QStringList({"api/zones/?token=***", "api/nodes/"}));
 }
 
+// A path typed with secrets into the console of a project whose session the server has
+// ended: the request is refused, the session ends, and the warning, its reason, the log file,
+// the pane, the history's list and the settings file all show the path masked.
+void TestApiWidget::anEndedSessionKeepsTypedSecretsOutOfEveryRecord_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("masked");
+    QTest::addColumn<QStringList>("secrets");
+    QTest::newRow("a password and a token")
+        << "api/tdoa/settings/?password=hunter2&token=SECRETTOK44" << "api/tdoa/settings/?password=***&token=***"
+        << QStringList{"hunter2", "SECRETTOK44"};
+    QTest::newRow("an e-mail and a pass") << "api/projects/?email=ann@kelstane.example&pass=hunter3A"
+                                          << "api/projects/?email=ann@kelstane.example&pass=***"
+                                          << QStringList{"hunter3A"};
+}
+
+void TestApiWidget::anEndedSessionKeepsTypedSecretsOutOfEveryRecord()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, masked);
+    QFETCH(QStringList, secrets);
+    // A server of its own: ending its sessions leaves the other tests' server as it is.
+    SimFixture sim;
+    QVERIFY(sim.start());
+    Document document;
+    sim.bindDocument(&document);
+    QVERIFY(document.openWebSocket());
+    QVERIFY(sim.waitForOwnStream(&document));
+    const QString logFolder = TestEnvironment::makeTempDir(QStringLiteral("apilog"));
+    auto *logFile = new LogFileWidget(logFolder);
+    Log::appendLogWidget(logFile);
+    CapturedLog log;
+    QSignalSpy ended(&document, &Document::SessionEnded);
+    {
+        Console console;
+        DocumentsManager::Instance()->setCurrentDocument(&document);
+        sim.server().endSessions();
+        console.sendPath(typed);
+        QCOMPARE(sim.server().requests(QStringLiteral("GET"), typed.section(QLatin1Char('?'), 0, 0)).value(0).target,
+                 QLatin1Char('/') + typed);
+        QTRY_COMPARE(ended.count(), 1);
+
+        const QString pane = console.result->toPlainText();
+        QVERIFY2(console.paragraphs().first().endsWith(masked), qPrintable(pane));
+        QCOMPARE(console.history(), QStringList{masked});
+        for (const QString &secret : secrets)
+            QVERIFY2(!pane.contains(secret), qPrintable(pane));
+        DocumentsManager::Instance()->setCurrentDocument(nullptr);
+    }
+    Log::removeLogWidget(logFile);
+    delete logFile;
+
+    const QString reason = ended.first().first().toString();
+    QVERIFY2(reason.startsWith(masked + QStringLiteral(" refused: ")), qPrintable(reason));
+    const QStringList warnings = log.warnings.filter(QStringLiteral("The server ended the session of project"));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().contains(masked), qPrintable(warnings.first()));
+    const QStringList fileLines = LogFiles::lines(logFolder);
+    QVERIFY(LogFiles::anyLineEndsWith(fileLines, warnings.first()));
+    QSettings().sync();
+    QFile settings(QSettings().fileName());
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QByteArray stored = settings.readAll();
+    QVERIFY(stored.contains(masked.toUtf8()));
+    for (const QString &secret : secrets) {
+        QVERIFY(!reason.contains(secret));
+        QVERIFY2(fileLines.filter(secret).isEmpty(), qPrintable(fileLines.filter(secret).join('\n')));
+        QVERIFY(!stored.contains(secret.toUtf8()));
+        for (const QString &entry : log.warnings + log.messages + log.errors)
+            QVERIFY2(!entry.contains(secret), qPrintable(entry));
+    }
+}
+
+// An answer of 200 that is no JSON (a proxy's page, an answer cut short): the pane says so and
+// shows it as it came, masked and cut as a long answer is; the size is its size.
+void TestApiWidget::anAnswerThatIsNoJsonIsShown_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("size");
+    const QByteArray page("<html><body>Proxy login: token=T0K3N42</body></html>");
+    QTest::newRow("a page") << page << "<html><body>Proxy login: token=***</body></html>"
+                            << QStringLiteral("%1 B").arg(page.size());
+    QTest::newRow("cut short") << QByteArray("{\"zones\": [1, 2, ") << "{\"zones\": [1, 2, " << "17 B";
+    QTest::newRow("long") << QByteArray(300000, 'x') << QString(300000, QLatin1Char('x')) << "293.0 K";
+}
+
+void TestApiWidget::anAnswerThatIsNoJsonIsShown()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, shown);
+    QFETCH(QString, size);
+    SimFault answer = SimFault::withStatus(QStringLiteral("GET"), QStringLiteral("api/zones/"), 200);
+    answer.body = body;
+    m_sim.server().addFault(answer);
+    Console console;
+    DocumentsManager::Instance()->setCurrentDocument(m_document.get());
+    console.sendPath(QStringLiteral("api/zones/"));
+
+    const QStringList paragraphs = console.paragraphs();
+    QVERIFY2(paragraphs.value(1).startsWith(QStringLiteral("The answer is not JSON (")), qPrintable(paragraphs.value(1)));
+    QCOMPARE(console.result->toPlainText(),
+             BoundedTextFeed::cutForPane(paragraphs.value(0) + QLatin1Char('\n') + paragraphs.value(1) + QLatin1Char('\n')
+                                         + shown));
+    QCOMPARE(console.size->text(), size);
+    QCOMPARE(console.history(), QStringList{"api/zones/"});
+}
+
 // Two consoles (as in two copies of the program) read the history at their start; each adds
 // its own requests to what the other wrote meanwhile.
 void TestApiWidget::historiesOfTwoConsolesAreBothKept()
@@ -718,6 +849,7 @@ void TestApiWidget::screenshots()
     QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_console.png"))).isNull());
     QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_catalogue.png"))).isNull());
     QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_history.png"))).isNull());
+    QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_console_not_json.png"))).isNull());
 }
 
 namespace {

@@ -236,6 +236,31 @@ private slots:
         }
     }
 
+    // An error that many rows share is written once, with how many rows and the first of
+    // them; each other kind of error once more. Every error is still listed for the user.
+    void repeatedErrorsSummedInTheLog()
+    {
+        Project project;
+        QStringList lines;
+        for (int row = 1; row <= 20000; ++row)
+            lines.append(QStringLiteral("Tag %1 %2,,,1,1,1").arg(row).arg(QString(300, QLatin1Char('n'))));
+        lines.append(QStringLiteral("Hall Z,,,1200.5,1,1"));
+        CapturedLog log;
+        Run run(csvRows(lines));
+        QCOMPARE(run.prepare(), 20001);
+        QCOMPARE(run.job.getErrors().size(), 20001);
+        const QString longName = QStringLiteral("'Tag %1 ") + QString(300, QLatin1Char('n')) + QLatin1Char('\'');
+        const auto cut = [](const QString &entry) { return entry.left(79) + QChar(0x2026); };
+        QCOMPARE(log.warnings,
+                 (QStringList{QStringLiteral("    Name: Long name (max 255), in %1 rows: %2, %3, %4, %5, %6 and %7 more")
+                                      .arg(QLocale().toString(20000), cut(QStringLiteral("1. ") + longName.arg(1)),
+                                           cut(QStringLiteral("2. ") + longName.arg(2)),
+                                           cut(QStringLiteral("3. ") + longName.arg(3)),
+                                           cut(QStringLiteral("4. ") + longName.arg(4)),
+                                           cut(QStringLiteral("5. ") + longName.arg(5)), QLocale().toString(19995)),
+                              QStringLiteral("    20001. X: '1200.5' (Incorrect numeric value)")}));
+    }
+
     // A changed field is logged as the anchor had it, then as the file gives it.
     void logGivesOldValueThenNew_data()
     {

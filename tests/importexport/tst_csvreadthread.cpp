@@ -71,6 +71,16 @@ std::unique_ptr<CsvReadThread> runReader(const QString &path, int pieceBytes, QC
     return reader;
 }
 
+// The records the reader split, taken from it.
+QList<QStringList> takeRows(CsvReadThread &reader)
+{
+    QList<QStringList> rows;
+    const std::shared_ptr<CsvTable> table = reader.takeTable();
+    for (int row = 0; table && row < table->rowCount(); ++row)
+        rows.append(table->row(row));
+    return rows;
+}
+
 } // namespace
 
 // A reader that waits in its first piece until let go.
@@ -143,7 +153,7 @@ private slots:
             QCOMPARE(reader->columnCount(), expected.columns);
             QCOMPARE(reader->commentLines(), expected.comments);
             QCOMPARE(reader->openQuoteLine(), expected.openLine);
-            QCOMPARE(reader->takeRows(), expected.rows);
+            QCOMPARE(takeRows(*reader), expected.rows);
             QCOMPARE(reader->bytesRead(), qint64(bytes.size()));
         }
     }
@@ -169,7 +179,7 @@ private slots:
         const std::unique_ptr<CsvReadThread> reader = runReader(path, 4, delimiter, QString(), maxColumns);
         QCOMPARE(reader->droppedFields(), expected.dropped);
         QCOMPARE(reader->columnCount(), expected.columns);
-        QCOMPARE(reader->takeRows(), expected.rows);
+        QCOMPARE(takeRows(*reader), expected.rows);
     }
 
     // A stop ends the read before its next piece; what was read is let go. The reader is
@@ -198,7 +208,7 @@ private slots:
                 runReader(TestEnvironment::makeTempDir("csvreadthread-missing") + "/gone.csv", 64);
         QCOMPARE(reader->outcome(), FileReadThread::Outcome::Failed);
         QVERIFY(!reader->errorText().isEmpty());
-        QVERIFY(reader->takeRows().isEmpty());
+        QVERIFY(takeRows(*reader).isEmpty());
     }
 };
 

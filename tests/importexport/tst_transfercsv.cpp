@@ -1,5 +1,7 @@
 #include "importexport/transfercsv.h"
 #include "common/runningjobs.h"
+#include "importexport/csvtable.h"
+#include "importexport/csvtablemodel.h"
 #include "importexport/modelreport.h"
 #include "support/capturedlog.h"
 #include "support/dialogdriver.h"
@@ -21,7 +23,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextCodec>
 #include <QToolButton>
 #include <QtTest>
@@ -67,6 +69,26 @@ QString hallFixture()
                                      "Hall C;112233445566;4;;;\r\n");
 }
 
+// Anchors as a long export lists them: a header and rows of six short fields.
+QString shortRowsFixture(int rows)
+{
+    QByteArray bytes("Name,HW MAC,Type,X,Y,Z\n");
+    bytes.reserve(rows * 48);
+    for (int row = 0; row < rows; ++row) {
+        bytes += "Anchor " + QByteArray::number(row) + ",AABB" + QByteArray::number(row, 16).rightJustified(8, '0')
+                 + ",ANCHOR," + QByteArray::number(row * 10) + ",300,2500\n";
+    }
+    return writeFixture("short-rows.csv", bytes);
+}
+
+// Two tags, the first with a name of 900,000 characters.
+QString longCellFixture()
+{
+    QByteArray bytes("Name,Type,X\n");
+    bytes += "Tag " + QByteArray(900000, 'n') + ",NAV,1\nTag 2,NAV,2\n";
+    return writeFixture("long-cell.csv", bytes);
+}
+
 template <class T>
 T *child(QWidget *wizard, const char *name)
 {
@@ -76,44 +98,52 @@ T *child(QWidget *wizard, const char *name)
     return found;
 }
 
-QStringList headerTexts(QTableWidget *table, Qt::Orientation orientation)
+QStringList headerTexts(QTableView *table, Qt::Orientation orientation)
 {
     QStringList texts;
-    const int count = orientation == Qt::Horizontal ? table->columnCount() : table->rowCount();
+    QAbstractItemModel *model = table->model();
+    const int count = orientation == Qt::Horizontal ? model->columnCount() : model->rowCount();
     for (int section = 0; section < count; ++section)
-        texts.append(table->model()->headerData(section, orientation).toString());
+        texts.append(model->headerData(section, orientation).toString());
     return texts;
 }
 
-QStringList rowTexts(QTableWidget *table, int row)
+// The texts of a row; "(none)" where the row has no cell.
+QStringList rowTexts(QTableView *table, int row)
 {
     QStringList texts;
-    for (int column = 0; column < table->columnCount(); ++column) {
-        const QTableWidgetItem *item = table->item(row, column);
-        texts.append(item ? item->text() : QStringLiteral("(none)"));
+    QAbstractItemModel *model = table->model();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QVariant text = model->index(row, column).data();
+        texts.append(text.isValid() ? text.toString() : QStringLiteral("(none)"));
     }
     return texts;
 }
 
-QList<QStringList> tableRows(QTableWidget *table)
+QList<QStringList> tableRows(QTableView *table)
 {
     QList<QStringList> rows;
-    for (int row = 0; row < table->rowCount(); ++row)
+    for (int row = 0; row < table->model()->rowCount(); ++row)
         rows.append(rowTexts(table, row));
     return rows;
 }
 
-// Assigns the field (empty name: none) to a column of page 1, as the editor does.
-void assign(QTableWidget *table, int column, const QString &name, const QString &display)
+int rowCount(QTableView *table)
 {
-    QTableWidgetItem *item = table->item(0, column);
-    item->setData(Qt::UserRole, name);
-    item->setData(Qt::EditRole, display);
+    return table->model()->rowCount();
 }
 
-QColor foreground(QTableWidget *table, int row, int column)
+// Assigns the field (empty name: none) to a column of page 1, as the editor does.
+void assign(QTableView *table, int column, const QString &name, const QString &display)
 {
-    return table->item(row, column)->foreground().color();
+    const QModelIndex cell = table->model()->index(0, column);
+    table->model()->setData(cell, name, Qt::UserRole);
+    table->model()->setData(cell, display, Qt::EditRole);
+}
+
+QColor foreground(QTableView *table, int row, int column)
+{
+    return qvariant_cast<QBrush>(table->model()->index(row, column).data(Qt::ForegroundRole)).color();
 }
 
 // Whether the wizard has read its file and filled its page's table (it does so behind the
@@ -137,7 +167,7 @@ struct Wizard
             qWarning("the wizard did not settle");
     }
 
-    QTableWidget *table(const char *name) { return child<QTableWidget>(&wizard, name); }
+    QTableView *table(const char *name) { return child<QTableView>(&wizard, name); }
     QCheckBox *header() { return child<QCheckBox>(&wizard, "checkbox_header"); }
 
     TransferCSV wizard;
@@ -185,6 +215,25 @@ private slots:
         QVERIFY(read.save(folder.filePath(QStringLiteral("csv_wizard_long_names.png"))));
     }
 
+    // The first page of a file with a cell of 900,000 characters: the column's title in view.
+    // Arguments: the folder for the picture.
+    void longCell()
+    {
+        const QDir folder(screenCheckArguments().value(0));
+        ScriptedPrompts prompts;
+        prompts.answerOpenFile(longCellFixture());
+        TransferCSV wizard(nullptr, anchorFields(), QString());
+        QImage shown;
+        whenShown(&wizard, [&] {
+            QVERIFY(settled(wizard));
+            QCoreApplication::processEvents();
+            shown = wizard.grab().toImage();
+            wizard.reject();
+        });
+        QCOMPARE(wizard.exec(), 0);
+        QVERIFY(shown.save(folder.filePath(QStringLiteral("csv_wizard_long_cell.png"))));
+    }
+
     // Arguments: the folder for the pictures.
     void pages()
     {
@@ -202,7 +251,7 @@ private slots:
             source = wizard.grab().toImage();
             wizard.next();
             QVERIFY(settled(wizard));
-            assign(child<QTableWidget>(&wizard, "table_assign"), 1, "name", "Name");
+            assign(child<QTableView>(&wizard, "table_assign"), 1, "name", "Name");
             QCoreApplication::processEvents();
             assignment = wizard.grab().toImage();
             wizard.reject();
@@ -211,8 +260,9 @@ private slots:
         QVERIFY(source.save(folder.filePath(QStringLiteral("csv_wizard_source.png"))));
         QVERIFY(assignment.save(folder.filePath(QStringLiteral("csv_wizard_assign.png"))));
         // The two columns marked as one field show red text in their data cells.
-        auto *table = child<QTableWidget>(&wizard, "table_assign");
-        const QRect cells = table->visualItemRect(table->item(2, 1)).translated(table->viewport()->mapTo(&wizard, QPoint()));
+        auto *table = child<QTableView>(&wizard, "table_assign");
+        const QRect cells =
+                table->visualRect(table->model()->index(2, 1)).translated(table->viewport()->mapTo(&wizard, QPoint()));
         QVERIFY(pixelShare(assignment, cells, [](const QColor &c) { return c.red() > 150 && c.green() < 90; }) > 0.005);
     }
 };
@@ -256,8 +306,8 @@ private slots:
         TransferCSV wizard(nullptr, anchorFields(), QString());
         QStringList titles;
         QCheckBox *header = child<QCheckBox>(&wizard, "checkbox_header");
-        QTableWidget *source = child<QTableWidget>(&wizard, "table_source");
-        QTableWidget *assignTable = child<QTableWidget>(&wizard, "table_assign");
+        QTableView *source = child<QTableView>(&wizard, "table_source");
+        QTableView *assignTable = child<QTableView>(&wizard, "table_assign");
         bool headerAtStart = false;
         QStringList sourceHeader;
         int sourceRows = 0;
@@ -271,7 +321,7 @@ private slots:
             child<QComboBox>(&wizard, "input_delimeter")->setCurrentText(QStringLiteral(";"));
             QVERIFY(settled(wizard));
             sourceHeader = headerTexts(source, Qt::Horizontal);
-            sourceRows = source->rowCount();
+            sourceRows = rowCount(source);
             wizard.next();
             QVERIFY(settled(wizard));
             titles << wizard.windowTitle();
@@ -313,7 +363,7 @@ private slots:
         Wizard w(hallFixture(), anchorFields(), ";");
         w.wizard.next();
         QVERIFY(settled(w.wizard));
-        QTableWidget *table = w.table("table_assign");
+        QTableView *table = w.table("table_assign");
         assign(table, 1, "name", "Name");
         for (int column : {0, 1}) {
             QCOMPARE(foreground(table, 0, column), QColor(Qt::darkRed));
@@ -360,8 +410,8 @@ private slots:
         QCOMPARE(combo->currentText(), QStringLiteral("Name"));
         combo->setCurrentIndex(0);
         table->itemDelegateForRow(0)->setModelData(combo, table->model(), cell);
-        QCOMPARE(table->item(0, 0)->text(), QString());
-        QCOMPARE(table->item(0, 0)->data(Qt::UserRole).toString(), QString());
+        QCOMPARE(cell.data().toString(), QString());
+        QCOMPARE(cell.data(Qt::UserRole).toString(), QString());
         delete editor;
     }
 
@@ -390,6 +440,11 @@ private slots:
                                                << QStringList{"n", "v"} << QList<QStringList>{{"x", "1"}};
         QTest::newRow("no delimiter") << QByteArray("n,v\nx,1\n") << "" << "//" << true << QStringList{"n,v"}
                                       << QList<QStringList>{{"x,1"}};
+        QTest::newRow("one byte") << QByteArray("7") << "," << "//" << false << QStringList{"1"}
+                                  << QList<QStringList>{{"7"}};
+        QTest::newRow("cut short in a line") << QByteArray("Name,X\nHall A,1\nHall B") << "," << "//" << true
+                                             << QStringList{"Name", "X"}
+                                             << QList<QStringList>{{"Hall A", "1"}, {"Hall B", "(none)"}};
         const QString tabbed = QStringLiteral("Name\tX\nKöln\t5\n");
         QTest::newRow("tab, UTF-16") << QByteArray("\xFF\xFE", 2) + QTextCodec::codecForName("UTF-16LE")->fromUnicode(tabbed)
                                      << "TAB" << "//" << true << QStringList{"Name", "X"}
@@ -432,11 +487,12 @@ private slots:
                  {field("x", "X", "X", false), field("y", "Y", "Y", false)});
         w.wizard.next();
         QVERIFY(settled(w.wizard));
-        QTableWidget *table = w.table("table_assign");
+        QTableView *table = w.table("table_assign");
         table->sortByColumn(0, Qt::SortOrder(order));
+        QVERIFY(settled(w.wizard));
         QStringList column;
-        for (int row = 0; row < table->rowCount(); ++row)
-            column << table->item(row, 0)->text();
+        for (int row = 0; row < rowCount(table); ++row)
+            column << table->model()->index(row, 0).data().toString();
         QCOMPARE(column, firstColumn);
         w.wizard.next();
         QVERIFY(settled(w.wizard));
@@ -494,6 +550,9 @@ private slots:
         QTest::newRow("blank lines") << QByteArray("\n  \r\n\n") << "The file \"%1\" holds no lines.";
         QTest::newRow("only comments") << QByteArray("// a\n  // b\n")
                                        << "The file \"%1\" holds no lines to import: every line is a comment.";
+        QTest::newRow("one letter") << QByteArray("x")
+                                    << "The file \"%1\" holds only its header row. Switch off \"Header row:\" "
+                                       "to import that row as data.";
         QTest::newRow("only a header row") << QByteArray("Name,X\n")
                                            << "The file \"%1\" holds only its header row. Switch off \"Header row:\" "
                                               "to import that row as data.";
@@ -542,7 +601,7 @@ private slots:
         mended.close();
         child<QComboBox>(&w.wizard, "input_comments")->setCurrentText(QStringLiteral("#"));
         QVERIFY(settled(w.wizard));
-        QCOMPARE(w.table("table_source")->rowCount(), 4);
+        QCOMPARE(rowCount(w.table("table_source")), 4);
         QVERIFY(problem->isHidden());
     }
 
@@ -564,20 +623,22 @@ private slots:
         QCOMPARE(rows.at(0).value("name").toString(), QStringLiteral("Multi\nline"));
         QCOMPARE(rows.at(0).value("loc_x").toString(), QStringLiteral("14000"));
         QCOMPARE(rows.at(1).value("name").toString(), QStringLiteral("Hall B"));
-        QCOMPARE(w.table("table_result")->rowCount(), 2);
+        QCOMPARE(rowCount(w.table("table_result")), 2);
     }
 
-    // Columns fit their contents as if each cell were measured, on both pages, also when a
-    // text repeats, after a change of font and for a new file.
+    // Columns fit their contents as if each cell were measured, up to half the wizard's
+    // width, on both pages, also when a text repeats, after a change of font and for a new
+    // file.
     void columnsFitTheirContents()
     {
-        const auto fits = [](QTableWidget *table) {
+        const auto fits = [](QTableView *table) {
             QHeaderView *header = table->horizontalHeader();
-            for (int column = 0; column < table->columnCount(); ++column) {
-                const int hint = qBound(header->minimumSectionSize(),
-                                        std::max(static_cast<QAbstractItemView *>(table)->sizeHintForColumn(column),
-                                                 header->sectionSizeHint(column)),
-                                        header->maximumSectionSize());
+            for (int column = 0; column < table->model()->columnCount(); ++column) {
+                int hint = qBound(header->minimumSectionSize(),
+                                  std::max(static_cast<QAbstractItemView *>(table)->sizeHintForColumn(column),
+                                           header->sectionSizeHint(column)),
+                                  header->maximumSectionSize());
+                hint = std::min(hint, std::max(header->sectionSizeHint(column), table->window()->width() / 2));
                 if (table->columnWidth(column) != hint) {
                     qWarning("column %d is %d wide, its contents need %d", column, table->columnWidth(column), hint);
                     return false;
@@ -619,35 +680,13 @@ private slots:
         QVERIFY(fits(w.table("table_source")));
     }
 
-    // A cell made with its text takes a text set later, an empty one included, and keeps
-    // it in a copy; sorting reads the texts set.
-    void cellTextsSetLater()
-    {
-        Wizard w(writeFixture("cells.csv", "Name,X\nA,1\nB,2\n"));
-        QTableWidget *source = w.table("table_source");
-        QTableWidgetItem *cell = source->item(0, 0);
-        int changes = 0;
-        connect(source, &QTableWidget::itemChanged, this, [&changes] { ++changes; });
-        cell->setText(QStringLiteral("A"));
-        QCOMPARE(changes, 0);
-        cell->setText(QStringLiteral("Z"));
-        QCOMPARE(changes, 1);
-        source->sortByColumn(0, Qt::AscendingOrder);
-        QCOMPARE(tableRows(source), (QList<QStringList>{{"B", "2"}, {"Z", "1"}}));
-        std::unique_ptr<QTableWidgetItem> copy(source->item(1, 1)->clone());
-        QCOMPARE(copy->text(), QStringLiteral("1"));
-        source->item(1, 1)->setData(Qt::DisplayRole, QVariant());
-        QCOMPARE(source->item(1, 1)->text(), QString());
-        QVERIFY(!source->item(1, 1)->data(Qt::DisplayRole).isValid());
-    }
-
     // Changing the delimiter, the comment prefix or the header splits the lines read before,
     // unless the file changed since: then it is read anew, even at the same size.
     void resplitFollowsTheFile()
     {
         const QString path = writeFixture("changing.csv", "Name,X\nA,1\n");
         Wizard w(path);
-        QTableWidget *source = w.table("table_source");
+        QTableView *source = w.table("table_source");
         QComboBox *delimiter = child<QComboBox>(&w.wizard, "input_delimeter");
         QCOMPARE(tableRows(source), (QList<QStringList>{{"A", "1"}}));
 
@@ -718,7 +757,7 @@ private slots:
         int columns = -1;
         whenShown(&wizard, [&] {
             QVERIFY(settled(wizard));
-            columns = child<QTableWidget>(&wizard, "table_source")->columnCount();
+            columns = child<QTableView>(&wizard, "table_source")->model()->columnCount();
             wizard.next();
             QVERIFY(settled(wizard));
             wizard.next();
@@ -768,7 +807,7 @@ private slots:
         QVERIFY(settled(wizard));
         QTRY_VERIFY(!RunningJobs::isAnyRunning());
         QVERIFY(progress->isHidden());
-        QCOMPARE(child<QTableWidget>(&wizard, "table_source")->rowCount(), 0);
+        QCOMPARE(rowCount(child<QTableView>(&wizard, "table_source")), 0);
         QLabel *problem = child<QLabel>(&wizard, "label_source_problem");
         QVERIFY(!problem->isHidden());
         QVERIFY2(problem->text().contains(QStringLiteral("was stopped")), qPrintable(problem->text()));
@@ -821,6 +860,114 @@ private slots:
         QVERIFY(wizard.getRows().isEmpty());
     }
 
+    // A file of many short rows shows every row on each page, the pages reading one copy of
+    // the file, and Finish hands each row over.
+    void manyShortRows()
+    {
+        const int rows = 100000;
+        ScriptedPrompts prompts;
+        prompts.answerOpenFile(shortRowsFixture(rows));
+        TransferCSV wizard(nullptr, anchorFields(), QString());
+        QList<int> shown;
+        QList<QStringList> lastRows;
+        QList<const CsvTable *> tables;
+        whenShown(&wizard, [&] {
+            for (const char *name : {"table_source", "table_assign", "table_result"}) {
+                QVERIFY(settled(wizard));
+                QTableView *table = child<QTableView>(&wizard, name);
+                shown.append(rowCount(table));
+                lastRows.append(rowTexts(table, rowCount(table) - 1));
+                tables.append(static_cast<CsvTableModel *>(table->model())->table().get());
+                if (wizard.currentId() < 2)
+                    wizard.next();
+            }
+            wizard.button(QWizard::FinishButton)->click();
+            // The rows are gathered first, the window answering.
+            QVERIFY(wizard.isBusy());
+        });
+        QCOMPARE(wizard.exec(), 1);
+        QCOMPARE(shown, (QList<int>{rows, rows + 2, rows}));
+        const QStringList last{"Anchor 99999", "AABB0001869f", "ANCHOR", "999990", "300", "2500"};
+        QCOMPARE(lastRows, (QList<QStringList>{last, last, last}));
+        QVERIFY(tables.first());
+        QCOMPARE(tables.at(1), tables.first());
+        QCOMPARE(tables.at(2), tables.first());
+        const QList<Field> imported = wizard.getRows();
+        QCOMPARE(imported.size(), rows);
+        QCOMPARE(imported.first().value("name").toString(), QStringLiteral("Anchor 0"));
+        QCOMPARE(imported.last(), (Field{{"name", "Anchor 99999"}, {"mac_address", "AABB0001869f"}, {"type", "ANCHOR"},
+                                         {"loc_x", "999990"}, {"loc_y", "300"}, {"loc_z", "2500"}}));
+    }
+
+    // Cancel on any page, while the file is sorted or while the rows are gathered for Finish,
+    // closes the wizard at once and hands nothing over.
+    void cancelledAtEachPage_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("busy"); // cancelled with the page's work under way
+        QTest::newRow("data preview") << 0 << false;
+        QTest::newRow("data preview, sorting") << 0 << true;
+        QTest::newRow("column selection") << 1 << false;
+        QTest::newRow("column selection, sorting") << 1 << true;
+        QTest::newRow("preview result") << 2 << false;
+        QTest::newRow("rows gathered for Finish") << 2 << true;
+    }
+
+    void cancelledAtEachPage()
+    {
+        QFETCH(int, page);
+        QFETCH(bool, busy);
+        ScriptedPrompts prompts;
+        prompts.answerOpenFile(shortRowsFixture(100000));
+        auto wizard = std::make_unique<TransferCSV>(nullptr, anchorFields(), QString());
+        bool wasBusy = false;
+        whenShown(wizard.get(), [&] {
+            QVERIFY(settled(*wizard));
+            while (wizard->currentId() < page) {
+                wizard->next();
+                QVERIFY(settled(*wizard));
+            }
+            if (busy && page == 2)
+                wizard->button(QWizard::FinishButton)->click();
+            else if (busy)
+                child<QTableView>(wizard.get(), page == 0 ? "table_source" : "table_assign")->sortByColumn(0, Qt::DescendingOrder);
+            wasBusy = wizard->isBusy();
+            wizard->button(QWizard::CancelButton)->click();
+        });
+        QCOMPARE(wizard->exec(), 0);
+        QCOMPARE(wasBusy, busy);
+        QVERIFY(wizard->getRows().isEmpty());
+        QVERIFY(!wizard->isBusy());
+        wizard.reset();
+        QVERIFY(!RunningJobs::isAnyRunning());
+    }
+
+    // A cell of 900,000 characters fits its column to half the wizard, the column's title
+    // whole and in view, on each page.
+    void longCellKeepsItsTitleInView()
+    {
+        ScriptedPrompts prompts;
+        prompts.answerOpenFile(longCellFixture());
+        TransferCSV wizard(nullptr, anchorFields(), QString());
+        QStringList failures;
+        whenShown(&wizard, [&] {
+            for (const char *name : {"table_source", "table_assign", "table_result"}) {
+                QVERIFY(settled(wizard));
+                QTableView *table = child<QTableView>(&wizard, name);
+                QHeaderView *header = table->horizontalHeader();
+                const int width = header->sectionSize(0);
+                if (width > wizard.width() / 2 || width < header->sectionSizeHint(0)
+                    || header->sectionViewportPosition(0) + width > table->viewport()->width())
+                    failures.append(QStringLiteral("%1: the first column is %2 wide").arg(name).arg(width));
+                if (wizard.currentId() < 2)
+                    wizard.next();
+            }
+            wizard.reject();
+        });
+        QCOMPARE(wizard.exec(), 0);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+    }
+
     void screenshots()
     {
         const QString folder = shotsFolder();
@@ -834,6 +981,9 @@ private slots:
         const QString reading = runScreenCheck(QSize(1280, 800), QStringLiteral("reading"), folder, &skipped);
         QVERIFY2(reading.isEmpty(), qPrintable(reading));
         QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("csv_wizard_reading.png"))).isNull());
+        const QString longCell = runScreenCheck(QSize(1280, 800), QStringLiteral("longCell"), folder, &skipped);
+        QVERIFY2(longCell.isEmpty(), qPrintable(longCell));
+        QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("csv_wizard_long_cell.png"))).isNull());
     }
 };
 

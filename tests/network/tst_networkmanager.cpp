@@ -1,5 +1,6 @@
 #include "network/network.h"
 #include "network/networkmanager.h"
+#include "simserver/simfault.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
 
@@ -129,6 +130,22 @@ private slots:
         QVERIFY(error.getErrorNumber() != 0);
         QCOMPARE(error.getMessage(), QStringLiteral("%1 (%2), status = 401")
                                          .arg(error.getErrorString()).arg(error.getErrorNumber()));
+    }
+
+    // Qt's error text quotes the address asked for: the secrets typed into its query are
+    // masked there, for every window and log that shows the error.
+    void errorTextsQuoteTheAddressMasked()
+    {
+        m_sim.server().addFault(SimFault::withStatus(QStringLiteral("GET"), QStringLiteral("api/zones/"), 404));
+        NetworkManager *manager = NetworkManager::GetInstance();
+        QSignalSpy replies(manager, &NetworkManager::RequestReply);
+        manager->sendRequest(record(m_sim.url(), QStringLiteral("api/zones/?password=hunter2&token=SECRETTOK44"), Network::Get));
+        QVERIFY(replies.wait(5000));
+        const IError error(replies.first().first().value<IProperties>().value("error").toHash());
+        QCOMPARE(error.getStatusCode(), 404);
+        QVERIFY2(error.getMessage().contains(QStringLiteral("api/zones/?password=***&token=***")), qPrintable(error.getMessage()));
+        QVERIFY(!error.getMessage().contains(QStringLiteral("hunter2")));
+        QVERIFY(!error.getMessage().contains(QStringLiteral("SECRETTOK44")));
     }
 
     void imageRepliesAreAnnouncedTwice()

@@ -463,6 +463,62 @@ private slots:
         QVERIFY(!show->isChecked());
     }
 
+    // The log-in again after the server ended the session: a remembered password goes only to
+    // the server and login it was saved for, whichever entry of the list is chosen or login
+    // typed; a typed password stays as typed.
+    void aSavedPasswordGoesOnlyToItsServer_data()
+    {
+        QTest::addColumn<QString>("step"); // "choose elsewhere", "type login", "type saved login", "type password"
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("a login chosen that was saved on another site")
+            << "choose elsewhere" << kUserEmail << "";
+        QTest::newRow("a login typed that was saved on another site") << "type login" << kUserEmail << "";
+        QTest::newRow("a login typed that was saved here") << "type saved login" << m_sim.email() << "saved-here";
+        QTest::newRow("a typed password, then another login") << "type password" << kUserEmail << "typed-pw";
+    }
+
+    void aSavedPasswordGoesOnlyToItsServer()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, login);
+        QFETCH(QString, shown);
+        RecentDataManager *recent = RecentDataManager::GetInstance();
+        recent->setCredential(kUserEmail, QStringLiteral("http://elsewhere.example:8830"), QStringLiteral("elsewhere-pw"));
+        recent->setCredential(m_sim.email(), m_sim.url(), QStringLiteral("saved-here"));
+        setDocumentProperty(QStringLiteral("login"), kUserEmail);
+        ProjectTokenDialog dialog(nullptr, m_document, true);
+        dialog.proposeDocumentLogin();
+        dialog.init();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *box = child<LoginComboBox>(&dialog, "field_login");
+        auto *password = child<QLineEdit>(&dialog, "field_password");
+        // The document's login has no password saved for this server.
+        QCOMPARE(box->currentText(), kUserEmail);
+        QCOMPARE(password->text(), QString());
+
+        if (step == QLatin1String("choose elsewhere")) {
+            box->setCurrentIndex(box->findText(m_sim.email()));
+            box->setCurrentIndex(box->findText(kUserEmail));
+        } else if (step == QLatin1String("type password")) {
+            QTest::keyClicks(password, QStringLiteral("typed-pw"));
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box->lineEdit(), m_sim.email());
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box->lineEdit(), kUserEmail);
+        } else {
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box->lineEdit(), step == QLatin1String("type login") ? kUserEmail : m_sim.email());
+        }
+        QCOMPARE(box->currentText(), login);
+        QCOMPARE(password->text(), shown);
+        clickButton(&dialog, QDialogButtonBox::Ok);
+        for (const SimRequest &request : m_sim.server().requestLog())
+            QVERIFY2(!request.body.contains("elsewhere-pw"), request.body.constData());
+    }
+
     // The password typed with Save checked is offered again after a restart, and no file
     // a settings reader or a log reader may see holds the password or a token.
     void secretsStayOutOfReadableFiles()

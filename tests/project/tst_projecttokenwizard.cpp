@@ -822,6 +822,91 @@ private slots:
         QCOMPARE(m_server.requestLines().value(0), kLogIn);
     }
 
+    // A remembered password goes only to the server and login it was saved for: a change of
+    // the server or of the login shows the password saved for the new pair, or none, and Next
+    // sends another server only what the user typed.
+    void aSavedPasswordGoesOnlyToItsServer_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // "server other", "server back", "type", "login", "choose elsewhere"
+        QTest::addColumn<bool>("savedForOther"); // the other server has a password of its own saved
+        QTest::addColumn<QString>("shown");      // the password field after the steps
+        QTest::addColumn<QString>("sentToOther"); // the password the other server got; "-" for none
+        QTest::addColumn<QString>("sentToOwn");   // the password this server got; "-" for none
+
+        QTest::newRow("another server") << QStringList{"server other"} << false << "" << "-" << "-";
+        QTest::newRow("another server with a password of its own")
+            << QStringList{"server other"} << true << "other-saved" << "other-saved" << "-";
+        QTest::newRow("another server, then back") << QStringList{"server other", "server back"} << false
+                                                   << kDemoPassword << "-" << kDemoPassword;
+        QTest::newRow("a typed password goes where the user sends it")
+            << QStringList{"type", "server other"} << false << "typed-pw" << "typed-pw" << "-";
+        QTest::newRow("another login") << QStringList{"login"} << false << "" << "-" << "-";
+        QTest::newRow("a login chosen that was saved on another site")
+            << QStringList{"choose elsewhere"} << false << "" << "-" << "-";
+    }
+
+    void aSavedPasswordGoesOnlyToItsServer()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, savedForOther);
+        QFETCH(QString, shown);
+        QFETCH(QString, sentToOther);
+        QFETCH(QString, sentToOwn);
+        SimServer other;
+        QVERIFY(other.listen());
+        RecentDataManager *recent = RecentDataManager::GetInstance();
+        recent->setServer(m_server.baseUrl());
+        recent->setCredential(kInstaller, QStringLiteral("http://elsewhere.example:8830"), QStringLiteral("elsewhere-pw"));
+        if (savedForOther)
+            recent->setCredential(kAdmin, other.baseUrl(), QStringLiteral("other-saved"));
+        recent->setCredential(kAdmin, m_server.baseUrl(), kDemoPassword);
+        m_document->setProjectProperty("url", m_server.baseUrl());
+        m_document->setProjectProperty("login", kAdmin);
+
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
+        QString filledAtStart, shownAfter;
+        run(wizard, [&] {
+            auto *server = child<QComboBox>(&wizard, "field_server_1");
+            auto *login = child<LoginComboBox>(&wizard, "field_login_1");
+            auto *password = child<QLineEdit>(&wizard, "field_password_1");
+            filledAtStart = password->text();
+            const auto retype = [](QLineEdit *edit, const QString &text) {
+                edit->selectAll();
+                QTest::keyClicks(edit, text);
+            };
+            for (const QString &step : steps) {
+                if (step == QLatin1String("server other"))
+                    retype(server->lineEdit(), other.baseUrl());
+                else if (step == QLatin1String("server back"))
+                    retype(server->lineEdit(), m_server.baseUrl());
+                else if (step == QLatin1String("type"))
+                    retype(password, QStringLiteral("typed-pw"));
+                else if (step == QLatin1String("login"))
+                    retype(login->lineEdit(), kInstaller + QStringLiteral(".new"));
+                else if (step == QLatin1String("choose elsewhere"))
+                    login->setCurrentIndex(login->findText(kInstaller));
+            }
+            shownAfter = password->text();
+            clickWizardButton(wizard, QWizard::NextButton);
+            clickWizardButton(wizard, QWizard::CancelButton);
+        });
+        QCOMPARE(filledAtStart, kDemoPassword);
+        QCOMPARE(shownAfter, shown);
+        const auto passwordSent = [](const SimServer &server) {
+            for (const SimRequest &request : server.requestLog()) {
+                if (request.path == QLatin1String("/api/auth/log_in.json"))
+                    return request.json().object().value(QStringLiteral("password")).toString();
+            }
+            return QStringLiteral("-");
+        };
+        QCOMPARE(passwordSent(other), sentToOther);
+        QCOMPARE(passwordSent(m_server), sentToOwn);
+        for (const SimRequest &request : other.requestLog()) {
+            QVERIFY(!request.body.contains(kDemoPassword.toUtf8()));
+            QVERIFY(!request.body.contains("elsewhere-pw"));
+        }
+    }
+
     void startPage_data()
     {
         QTest::addColumn<QString>("login");

@@ -2,6 +2,7 @@
 #include "app/vornsetting.h"
 #include "autoschedule/autoschedulehandler.h"
 #include "common/log.h"
+#include "common/runningjobs.h"
 #include "document/anchor.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
@@ -1070,7 +1071,7 @@ private slots:
                                      << "The selected file has 2 unknown anchor(s) (see log) in 3 item(s). All items "
                                         "are wrong."
                                      << QStringList{}
-                                     << QStringList{missingX, QStringLiteral("    >> Anchor is not found (name: 'Y')")};
+                                     << QStringList{QStringLiteral("    >> 2 anchors are not found (names: 'X', 'Y')")};
     }
 
     void unknownAnchors()
@@ -1114,14 +1115,15 @@ private slots:
         Desk desk;
         desk.anchors({"A", "B"});
         QString csv = QStringLiteral("Source,Destination,Slot,Dimension\nA,B,1,2");
-        QStringList warnings;
         for (int i = 1; i <= 11; ++i) {
             const QString name = QStringLiteral("N%1").arg(i, 2, 10, QLatin1Char('0'));
             desk.anchor(name + "a")->insert("name", name);
             desk.anchor(name + "b")->insert("name", name);
             csv += QStringLiteral("\n%1,A,%2,2").arg(name).arg(i + 1);
-            warnings.append(QStringLiteral("    >> 2 anchors have duplicate name (name: '%1')").arg(name));
         }
+        // One entry for the eleven names.
+        const QStringList warnings{QStringLiteral("    >> 11 names are each borne by several anchors (names: 'N01', "
+                                                  "'N02', 'N03', 'N04', 'N05' and 6 more)")};
         WizardScript wizard;
         wizard.setCsv(csv);
         CapturedLog log;
@@ -1143,6 +1145,114 @@ private slots:
         QCOMPARE(desk.connectors(), connectors);
         QCOMPARE(log.warnings, warnings);
         QVERIFY(log.errors.isEmpty());
+    }
+
+    // A log entry that many rows or names would repeat is written once, with how many and
+    // the first of them.
+    void repeatedEntriesSummed_data()
+    {
+        QTest::addColumn<QString>("csv");
+        QTest::addColumn<QStringList>("errors");
+        const QLocale locale;
+        QString unknown = QStringLiteral("Source,Destination,Slot,Dimension");
+        for (int row = 0; row < 2000; ++row)
+            unknown += QStringLiteral("\nX%1,Y%1,1,2").arg(row);
+        QTest::newRow("unknown anchors")
+                << unknown
+                << QStringList{QStringLiteral("    >> %1 anchors are not found (names: 'X0', 'Y0', 'X1', 'Y1', 'X2' and "
+                                              "%2 more)")
+                                       .arg(locale.toString(4000), locale.toString(3995))};
+        QString wrongSlots = QStringLiteral("Source,Destination,Slot,Dimension");
+        for (int row = 0; row < 500; ++row)
+            wrongSlots += QStringLiteral("\nA,B,%1,2").arg(300 + row);
+        QTest::newRow("wrong slots")
+                << wrongSlots
+                << QStringList{QStringLiteral("    >> 500 items skipped, wrong slot: '300' (source: 'A', destination: 'B'), "
+                                              "'301' (source: 'A', destination: 'B'), '302' (source: 'A', destination: "
+                                              "'B'), '303' (source: 'A', destination: 'B'), '304' (source: 'A', "
+                                              "destination: 'B') and 495 more")};
+    }
+
+    void repeatedEntriesSummed()
+    {
+        QFETCH(QString, csv);
+        QFETCH(QStringList, errors);
+        Desk desk;
+        desk.anchors({"A", "B"});
+        WizardScript wizard;
+        wizard.setCsv(csv);
+        CapturedLog log;
+        desk.prompts.answerMessage(QMessageBox::Ok);
+        desk.view->onImport();
+        QCOMPARE(log.errors, errors);
+    }
+
+    // Both passes of a long file leave the window answering (a timer armed before runs in
+    // each), and the import stops when asked to, as the window's Cancel or the project's end
+    // asks it: stopped while the rows are checked nothing changes; stopped while they are
+    // imported, the rows before stay and the result says how many were not.
+    void longFileAnswersAndStops_data()
+    {
+        QTest::addColumn<bool>("whileImporting");
+        QTest::newRow("while the rows are checked") << false;
+        QTest::newRow("while the rows are imported") << true;
+    }
+
+    void longFileAnswersAndStops()
+    {
+        QFETCH(bool, whileImporting);
+        const int rows = 200000;
+        Desk desk;
+        desk.anchors({"A", "B"});
+        WizardScript wizard;
+        wizard.rows.reserve(rows);
+        for (int row = 0; row < rows; ++row) {
+            wizard.rows.append(Row{{"Source", "A"}, {"Destination", "B"}, {"Slot", QString::number(row % 200)},
+                                   {"Dimension", "2"}});
+        }
+        CapturedLog log;
+        int askedMeanwhile = -1;
+        int importedMeanwhile = -1;
+        const auto stopNow = [&] {
+            askedMeanwhile = desk.prompts.calls().size();
+            importedMeanwhile = desk.schedule->getItems().size();
+            RunningJobs::requestStop();
+        };
+        bool armed = false;
+        QMetaObject::Connection arming;
+        if (whileImporting) {
+            // Armed at the first connector the import adds.
+            arming = QObject::connect(desk.tdoa(), &TDOAModel::NotifyScheduleItemEvent, &desk.window, [&] {
+                if (!armed)
+                    QTimer::singleShot(0, &desk.window, stopNow);
+                armed = true;
+            });
+            desk.prompts.answerMessage(QMessageBox::Ok);
+        } else {
+            QTimer::singleShot(0, &desk.window, stopNow);
+        }
+        desk.view->onImport();
+        QObject::disconnect(arming);
+
+        QCOMPARE(askedMeanwhile, 0);
+        if (!whileImporting) {
+            QCOMPARE(importedMeanwhile, 0);
+            QVERIFY(desk.prompts.calls().isEmpty());
+            QVERIFY(desk.schedule->getItems().isEmpty());
+            QVERIFY(log.messages.contains(QStringLiteral("The import was cancelled: nothing was changed.")));
+            return;
+        }
+        QVERIFY(importedMeanwhile > 0);
+        QVERIFY(importedMeanwhile < rows);
+        // Stopped after the row at hand.
+        QCOMPARE(desk.schedule->getItems().size(), importedMeanwhile);
+        QCOMPARE(desk.model()->recordCount(), importedMeanwhile);
+        QCOMPARE(desk.promptTexts(),
+                 QStringList{QStringLiteral("As a result of importing the selected file:\n%1 item(s) inserted and 0 "
+                                            "item(s) updated.\nThe import was stopped: the last %2 rows of the file "
+                                            "were not imported.")
+                                     .arg(importedMeanwhile)
+                                     .arg(QLocale().toString(rows - importedMeanwhile))});
     }
 
     // Questions run an event loop: a schedule selected meanwhile takes nothing, and neither

@@ -1252,8 +1252,9 @@ private slots:
         QCOMPARE(broken.readAll(), QByteArray("{ not json"));
     }
 
-    // The program a person runs ends every session on SIGUSR1, as its --help says: the token
-    // it gave is refused and cannot be refreshed, and a new log-in is served.
+    // The program a person runs ends every session on SIGUSR1 sent to the process id it prints
+    // at its start, as its --help and README say: the token it gave is refused and cannot be
+    // refreshed, and a new log-in is served.
     void programEndsEverySessionOnRequest()
     {
         QProcess program;
@@ -1265,6 +1266,14 @@ private slots:
         const QRegularExpressionMatch base =
             QRegularExpression(QStringLiteral("^Simulated location server at (http://\\S+) ")).match(announced);
         QVERIFY2(base.hasMatch(), qPrintable(announced));
+        QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), 10000);
+        const QString idLine = QString::fromLocal8Bit(program.readLine());
+        const QRegularExpressionMatch id =
+            QRegularExpression(QStringLiteral("^Process id (\\d+): kill -USR1 (\\d+) ends every session of this server$"))
+                .match(idLine.trimmed());
+        QVERIFY2(id.hasMatch(), qPrintable(idLine));
+        QCOMPARE(id.captured(1).toLongLong(), program.processId());
+        QCOMPARE(id.captured(2), id.captured(1));
         const auto at = [&base](const QString &path) { return base.captured(1) + QLatin1Char('/') + path; };
         const QByteArray email = QByteArray(SimDemo::AdminEmail);
         const auto logIn = [&] {
@@ -1279,7 +1288,7 @@ private slots:
         const Headers headers{{"X-User-Email", email}, {"X-User-Token", token}};
         QCOMPARE(sendTo(at(QStringLiteral("api/projects/")), "GET", headers).status, 200);
 
-        QCOMPARE(::kill(pid_t(program.processId()), SIGUSR1), 0);
+        QCOMPARE(::kill(pid_t(id.captured(1).toLongLong()), SIGUSR1), 0);
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += program.readAll()).contains("Every session ended"), 10000);
 

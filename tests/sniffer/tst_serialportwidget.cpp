@@ -576,6 +576,62 @@ private slots:
         QCOMPARE(::history(again), history);
     }
 
+    // A command typed with secrets goes to the sniffer as typed; the view, the capture log,
+    // the history's list and the settings show it masked, as they do a secret a node answers.
+    void typedSecretsAreKeptMasked()
+    {
+        const QString typed = QStringLiteral("set password=hunter9 token=TOKSER1");
+        const QString masked = QStringLiteral("set password=*** token=***");
+        QString path;
+        {
+            SerialPortWidget console;
+            CurrentDocumentReset reset;
+            const auto document = currentProject();
+            path = startShownLoggedCapture(console, QStringLiteral("secrets"));
+            QVERIFY(!path.isEmpty());
+            auto *command = child<EditableComboBox>(&console, "field_command");
+            command->setEditText(typed);
+            button(console, "button_send")->click();
+            QVERIFY(m_sniffer->waitForReceived(typed.toLatin1() + "\n"));
+            QTRY_VERIFY_WITH_TIMEOUT(viewText(console).contains(masked), kWaitMs);
+            QVERIFY(feed(console, "cfg aes_key=00112233445566778899 ch=5\n", QStringLiteral("cfg aes_key=*** ch=5")));
+            QCOMPARE(::history(console), QStringList{masked});
+            for (const char *secret : {"hunter9", "TOKSER1", "00112233445566778899"})
+                QVERIFY(!viewText(console).contains(QLatin1String(secret)));
+            button(console, "button_stop")->click();
+        }
+        const QByteArray logged = readAll(path);
+        QVERIFY2(logged.contains(masked.toLatin1()), logged.constData());
+        QCOMPARE(QSettings().value("SerialPortWidget/Commands").toStringList(), QStringList{masked});
+        QSettings().sync();
+        const QByteArray stored = readAll(QSettings().fileName());
+        for (const char *secret : {"hunter9", "TOKSER1", "00112233445566778899"}) {
+            QVERIFY(!logged.contains(secret));
+            QVERIFY(!stored.contains(secret));
+        }
+    }
+
+    // A history an earlier version stored in the clear and without bound is read masked, its
+    // entries that mask alike once, and kept to the most recent hundred.
+    void anOlderHistoryIsMaskedAndBounded()
+    {
+        QStringList older{"set token=OLD1", "set token=OLD2"};
+        for (int i = 0; i < 150; ++i)
+            older << QStringLiteral("stat %1").arg(i);
+        QSettings().setValue("SerialPortWidget/Commands", older);
+        {
+            SerialPortWidget console;
+            const QStringList shown = ::history(console);
+            QCOMPARE(shown.size(), SerialPortWidget::StoredCommands);
+            QCOMPARE(shown.value(0), QStringLiteral("set token=***"));
+            QCOMPARE(shown.value(1), QStringLiteral("stat 0"));
+        }
+        const QStringList stored = QSettings().value("SerialPortWidget/Commands").toStringList();
+        QCOMPARE(stored.size(), SerialPortWidget::StoredCommands);
+        QCOMPARE(stored.value(0), QStringLiteral("set token=***"));
+        QVERIFY(stored.filter(QStringLiteral("OLD")).isEmpty());
+    }
+
     void asksForAProject_data()
     {
         QTest::addColumn<int>("answer");

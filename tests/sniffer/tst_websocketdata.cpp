@@ -119,6 +119,7 @@ private slots:
     void initTestCase();
     void rowsFromMessages_data();
     void rowsFromMessages();
+    void secretsInMessagesAreMasked();
     void dateTimeIsUtcWhateverTheTimeZone();
     void channelChangesApplyToNextMessage();
     void queuedMessagesLeaveAsOneBatch();
@@ -208,6 +209,40 @@ void TestWebSocketData::rowsFromMessages()
     QCOMPARE(row.getString("mac"), mac);
     QCOMPARE(row.getString("text"), compact(message.value("params").toObject()));
     QCOMPARE(row.value("object").toJsonObject(), message);
+}
+
+// A message that carries a secret (a token the server hands on, a node's key) gives a row
+// whose text and message show it masked, so the table, its tips, a copy and the stream file
+// never show it; the rest of the message stays as it came.
+void TestWebSocketData::secretsInMessagesAreMasked()
+{
+    const QJsonObject secret = notification(
+        "pos", QJsonObject{{"object", "UPDATE_TOKEN"}, {"token", "NEWTOKEN77"}, {"mac", "a1"},
+                           {"config", QJsonObject{{"aes_key", "00112233445566778899"}, {"channel", 5}}}});
+    const QJsonObject plain = notification("pos", QJsonObject{{"mac", "b2"}, {"x", 1.5}});
+    WebSocketData data(nullptr, nullptr, {"pos", kMarkerChannel});
+    BatchReceiver receiver(data);
+    data.onReceiveRaw(secret);
+    data.onReceiveRaw(plain);
+    data.start();
+    QVERIFY(receiver.waitForRows(2));
+
+    const IProperties masked = receiver.rows().value(0);
+    const QJsonObject object = masked.value("object").toJsonObject();
+    const QJsonObject shownData = object.value("params").toObject().value("data").toObject();
+    QCOMPARE(shownData.value("token").toString(), QStringLiteral("***"));
+    QCOMPARE(shownData.value("config").toObject().value("aes_key").toString(), QStringLiteral("***"));
+    QCOMPARE(shownData.value("config").toObject().value("channel").toInt(), 5);
+    QCOMPARE(shownData.value("object").toString(), QStringLiteral("UPDATE_TOKEN"));
+    QCOMPARE(object.value("method").toString(), QStringLiteral("notify"));
+    QCOMPARE(masked.getString("mac"), QStringLiteral("A1"));
+    QCOMPARE(masked.getString("text"), compact(object.value("params").toObject()));
+    for (const QString &text : {masked.getString("text"), compact(object)}) {
+        QVERIFY(!text.contains(QStringLiteral("NEWTOKEN77")));
+        QVERIFY(!text.contains(QStringLiteral("00112233445566778899")));
+    }
+    // A message without secrets is kept as it came.
+    QCOMPARE(receiver.rows().value(1).value("object").toJsonObject(), plain);
 }
 
 void TestWebSocketData::dateTimeIsUtcWhateverTheTimeZone()

@@ -3197,6 +3197,13 @@ from &amp;Server</translation>
         <source>and %1 more</source>
         <translation>and %1 more</translation>
     </message>
+    <message numerus="yes">
+        <source>    %1: %2, in %Ln rows: %3</source>
+        <translation>
+            <numerusform>    %1: %2, in %Ln row: %3</numerusform>
+            <numerusform>    %1: %2, in %Ln rows: %3</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>InactiveAnchorsDialog</name>
@@ -3505,6 +3512,16 @@ from &amp;Server</translation>
         <translation>
             <numerusform>The log file %1 is written again; %Ln line could not be written to it.</numerusform>
             <numerusform>The log file %1 is written again; %Ln lines could not be written to it.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>LogSummary</name>
+    <message numerus="yes">
+        <source> and %Ln more</source>
+        <translation>
+            <numerusform> and %Ln more</numerusform>
+            <numerusform> and %Ln more</numerusform>
         </translation>
     </message>
 </context>
@@ -8923,6 +8940,53 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
 %n items skipped because of wrong values (see log).</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Checking the rows…</source>
+        <translation>Checking the rows…</translation>
+    </message>
+    <message>
+        <source>The import was cancelled: nothing was changed.</source>
+        <translation>The import was cancelled: nothing was changed.</translation>
+    </message>
+    <message numerus="yes">
+        <source>    &gt;&gt; %Ln anchors are not found (names: %1)</source>
+        <translation>
+            <numerusform>    &gt;&gt; %Ln anchor is not found (name: %1)</numerusform>
+            <numerusform>    &gt;&gt; %Ln anchors are not found (names: %1)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>    &gt;&gt; %Ln names are each borne by several anchors (names: %1)</source>
+        <translation>
+            <numerusform>    &gt;&gt; %Ln name is borne by several anchors (name: %1)</numerusform>
+            <numerusform>    &gt;&gt; %Ln names are each borne by several anchors (names: %1)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; (source: &apos;%2&apos;, destination: &apos;%3&apos;)</source>
+        <translation>&apos;%1&apos; (source: &apos;%2&apos;, destination: &apos;%3&apos;)</translation>
+    </message>
+    <message>
+        <source>Importing the rows…</source>
+        <translation>Importing the rows…</translation>
+    </message>
+    <message numerus="yes">
+        <source>    &gt;&gt; %Ln items skipped, wrong %1: %2</source>
+        <translation>
+            <numerusform>    &gt;&gt; %Ln item skipped, wrong %1: %2</numerusform>
+            <numerusform>    &gt;&gt; %Ln items skipped, wrong %1: %2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>
+The import was stopped: the last %Ln rows of the file were not imported.</source>
+        <translation>
+            <numerusform>
+The import was stopped: the last %Ln row of the file was not imported.</numerusform>
+            <numerusform>
+The import was stopped: the last %Ln rows of the file were not imported.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>ScheduleTableWidget</name>
@@ -10420,6 +10484,10 @@ Error: %2</translation>
     <message>
         <source>Reading the file &quot;%1&quot; was stopped: choose it again, or change how it is split, to read it again.</source>
         <translation>Reading the file &quot;%1&quot; was stopped: choose it again, or change how it is split, to read it again.</translation>
+    </message>
+    <message>
+        <source>Preparing the rows…</source>
+        <translation>Preparing the rows…</translation>
     </message>
 </context>
 <context>
