@@ -10,17 +10,11 @@
 #include "network/apiproject.h"
 #include "storage/unansweredinserts.h"
 
-#include <QCoreApplication>
 
 namespace {
 
 const QString kUid = QStringLiteral("uid");
 const QString kMac = QStringLiteral("mac_address");
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("AssociationSync", text);
-}
 
 QString ownerKey(AssociationSync::OwnerKind kind)
 {

@@ -2,6 +2,7 @@
 
 #include "network/apierror.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -24,6 +25,8 @@ class IProperties;
 // changed by others since.
 class AssociationSync
 {
+    Q_DECLARE_TR_FUNCTIONS(AssociationSync)
+
 public:
     // The change-flag bit (IProperties::getChangedFlags) beside inserted (1), updated (2)
     // and deleted (4): the owner's association on the server is not yet the document's.

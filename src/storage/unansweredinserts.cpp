@@ -20,17 +20,11 @@
 #include "document/zonemodel.h"
 #include "network/apiproject.h"
 
-#include <QCoreApplication>
 #include <QNetworkReply>
 
 namespace {
 
 const QString kUid = QStringLiteral("uid");
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("UnansweredInserts", text);
-}
 
 // The collection read of the item's kind, its items handed over as the base class.
 template <class T>

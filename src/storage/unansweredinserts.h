@@ -2,6 +2,7 @@
 
 #include "network/apierror.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -41,6 +42,8 @@ class IProperties;
 // with the object.
 class UnansweredInserts
 {
+    Q_DECLARE_TR_FUNCTIONS(UnansweredInserts)
+
 public:
     explicit UnansweredInserts(Document *document = nullptr);
     ~UnansweredInserts();

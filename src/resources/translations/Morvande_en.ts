@@ -735,6 +735,21 @@ Do you want to change association?</translation>
         <source>%1 ms</source>
         <translation>%1 ms</translation>
     </message>
+    <message>
+        <source>The answer is not JSON (%1 at character %2):</source>
+        <translation>The answer is not JSON (%1 at character %2):</translation>
+    </message>
+</context>
+<context>
+    <name>AssociationSync</name>
+    <message>
+        <source>Radio node %1 is associated on the server with %2 &quot;%3&quot;, which this project does not hold, so it was not associated with %4 &quot;%5&quot;. Update the project from the server to see that change, or remove the node from &quot;%3&quot; on the server; then save again.</source>
+        <translation>Radio node %1 is associated on the server with %2 &quot;%3&quot;, which this project does not hold, so it was not associated with %4 &quot;%5&quot;. Update the project from the server to see that change, or remove the node from &quot;%3&quot; on the server; then save again.</translation>
+    </message>
+    <message>
+        <source>Radio node %1 was associated on the server with %2 &quot;%3&quot;; it was moved to %4 &quot;%5&quot;, as the project has it.</source>
+        <translation>Radio node %1 was associated on the server with %2 &quot;%3&quot;; it was moved to %4 &quot;%5&quot;, as the project has it.</translation>
+    </message>
 </context>
 <context>
     <name>AutoSaveService</name>
@@ -1243,6 +1258,10 @@ The log is saved in the file: </translation>
     <message>
         <source>Close association: </source>
         <translation>Close association: </translation>
+    </message>
+    <message>
+        <source>Skip (its place is not on the server): </source>
+        <translation>Skip (its place is not on the server): </translation>
     </message>
 </context>
 <context>
@@ -10570,6 +10589,21 @@ Error: %2</translation>
     <message>
         <source>Text</source>
         <translation>Text</translation>
+    </message>
+</context>
+<context>
+    <name>UnansweredInserts</name>
+    <message>
+        <source>The server refused %1 &quot;%2&quot;: it conflicts with what the server holds (%3). &quot;%2&quot; was not saved; rename it, or update the project from the server to work on the server&apos;s copy, then save again.</source>
+        <translation>The server refused %1 &quot;%2&quot;: it conflicts with what the server holds (%3). &quot;%2&quot; was not saved; rename it, or update the project from the server to work on the server&apos;s copy, then save again.</translation>
+    </message>
+    <message>
+        <source>%1 &quot;%2&quot; was on the server already: an earlier save reached it, but its answer never came. It is taken over, not sent again.</source>
+        <translation>%1 &quot;%2&quot; was on the server already: an earlier save reached it, but its answer never came. It is taken over, not sent again.</translation>
+    </message>
+    <message>
+        <source>%1 &quot;%2&quot; was on the server already; it is taken over, not sent again.</source>
+        <translation>%1 &quot;%2&quot; was on the server already; it is taken over, not sent again.</translation>
     </message>
 </context>
 <context>
