@@ -180,8 +180,8 @@ void TestUnansweredInserts::deletedAfterALostAnswerLeavesNothing()
     SimServer &server = lost.server();
 
     // The server takes the item, and its answer comes too late.
-    ApiBase::setTimeOutDivisorForTests(30);
-    SimFault late = SimFault::delay(QStringLiteral("POST"), route, 1500);
+    ApiBase::setTimeOutDivisorForTests(15);
+    SimFault late = SimFault::delay(QStringLiteral("POST"), route, 2500);
     late.times = 1;
     server.addFault(late);
     std::unique_ptr<ITransfer> job = lost.saveJob(document.get());

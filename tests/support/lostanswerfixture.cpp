@@ -43,10 +43,10 @@ const QString LostAnswerFixture::Recovered = QStringLiteral("recovered");
 
 namespace {
 
-// The time limits are cut to a kDivisor-th (a change request's 30 s to 1 s, a stop's grace of
-// 2 s to a few tens of ms); a late answer comes after the limit.
-constexpr int kDivisor = 30;
-constexpr int kLateMs = 1500;
+// The time limits are cut to a kDivisor-th (a change request's 30 s to 2 s, a stop's grace of
+// 2 s to about a tenth of a second); a late answer comes after the limit.
+constexpr int kDivisor = 15;
+constexpr int kLateMs = 2500;
 constexpr int kJobMs = 120000;
 
 // The kinds of item by the route of their insert.
