@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QTextStream>
 #include <QTimer>
 
@@ -212,10 +213,9 @@ int main(int argc, char *argv[])
         const QList<Row> rows = importRows(count);
         handOver(rows);
         const int rounds = count > 10000 ? 3 : 5;
-        const QString expected = QStringLiteral("As a result of importing the selected file:\n%1 item(s) inserted and "
-                                                "%2 item(s) updated.")
-                                         .arg(count / 2)
-                                         .arg(count / 2);
+        const QString expected = QStringLiteral("As a result of importing the selected file:\n%1 items inserted and "
+                                                "%2 items updated.")
+                                         .arg(QLocale().toString(count / 2), QLocale().toString(count / 2));
 
         // Set-up and clean-up of each round stay outside the timed part.
         qint64 floorNs = std::numeric_limits<qint64>::max();

@@ -3,7 +3,8 @@
 # project on loopback and then the application. The server stops when the application exits.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$repo/scripts/setup.sh"
+# What the run starts, and no more: the tests and benchmarks are built by scripts/test.sh.
+MORVANDE_BUILD_TARGETS="morvande morvande-simserver morvande-simsniffer userguide" "$repo/scripts/setup.sh"
 build="${MORVANDE_BUILD_DIR:-$repo/build}"
 port="${MORVANDE_SIM_PORT:-8765}"
 

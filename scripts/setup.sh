@@ -32,4 +32,9 @@ build="${MORVANDE_BUILD_DIR:-$repo/build}"
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${MORVANDE_BUILD_TYPE:-RelWithDebInfo}" ${MORVANDE_CMAKE_ARGS:-}
 fi
-cmake --build "$build" --parallel "${MORVANDE_JOBS:-$(nproc)}"
+# MORVANDE_BUILD_TARGETS (names separated by blanks) builds only those; empty builds everything.
+targets=()
+for target in ${MORVANDE_BUILD_TARGETS:-}; do
+    targets+=(--target "$target")
+done
+cmake --build "$build" --parallel "${MORVANDE_JOBS:-$(nproc)}" "${targets[@]}"

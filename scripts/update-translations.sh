@@ -28,6 +28,21 @@ perl -0pi -e '
     }gse;
 ' "$catalogue"
 
+# A counted text is written as its plural ("%Ln anchors"); its singular ("%Ln anchor") is the
+# one form no script can guess: a new one whose forms still read alike with a plural noun after
+# the count is said here, to be written in the catalogue (" and %Ln more" has one form).
+if ! perl -0ne '
+    my $ok = 1;
+    while (m{<message numerus="yes">\s*<source>([^<]*)</source>\s*<translation>\s*<numerusform>([^<]*)</numerusform>\s*<numerusform>([^<]*)</numerusform>}g) {
+        next unless $2 eq $3 && $3 =~ /%L?n(?: [A-Za-z-]+){0,3}?s\b/;
+        print STDERR "update-translations.sh: write the singular of \"$1\" in $ARGV\n";
+        $ok = 0;
+    }
+    exit($ok ? 0 : 1);
+' "$catalogue"; then
+    exit 1
+fi
+
 if grep -q 'type="unfinished"' "$catalogue"; then
     echo "update-translations.sh: entries left unfinished in $catalogue" >&2
     exit 1

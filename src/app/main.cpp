@@ -8,6 +8,7 @@
 #include "app/terminationhandler.h"
 #include "common/log.h"
 #include "common/runningjobs.h"
+#include "common/windowgeometry.h"
 #include "document/documentsmanager.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <cstdio>
 #include <memory>
 
 // The objects of the run are held here rather than as plain locals so that an exception
@@ -24,6 +26,13 @@
 // in the same order whether the run ended normally or not.
 int main(int argc, char *argv[])
 {
+    // Answered before anything starts, so that no display is needed to read the options.
+    if (StartUp::asksForHelp(argc, argv)) {
+        StartUp::setIdentity();
+        std::fputs(StartUp::usage().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
     std::unique_ptr<QApplication> app;
     std::unique_ptr<TerminationHandler> termination;
     std::unique_ptr<QSettings> settings;
@@ -37,15 +46,30 @@ int main(int argc, char *argv[])
     bool terminated = false;
     // A thread did not stop: nothing it may use is destroyed, the process just ends.
     bool threadLeft = false;
+    // An argument the program does not take: said, and nothing is started.
+    bool refused = false;
 
     // From the first object on, so that a thread nobody registered is found (and logged)
     // when the program is told to end.
     RunningJobs::watchThreads();
     const bool ran = StartUp::runGuarded([&] {
         app = std::make_unique<QApplication>(argc, argv);
+        // Qt has taken its own options; what is left must be the program's.
+        const QString unknown = StartUp::unknownArgument(QCoreApplication::arguments());
+        if (!unknown.isEmpty()) {
+            StartUp::setIdentity();
+            const QString text = QCoreApplication::translate("StartUp", "morvande: unknown option \"%1\"").arg(unknown)
+                                 + QStringLiteral("\n\n") + StartUp::usage();
+            std::fputs(text.toLocal8Bit().constData(), stderr);
+            refused = true;
+            exitCode = 2;
+            return;
+        }
         termination = std::make_unique<TerminationHandler>();
         StartUp::setIdentity();
         StartUp::registerMetaTypes();
+        // Every window and dialog opens inside its screen, a small one included.
+        WindowGeometry::fitEveryWindow();
 
         settings = std::make_unique<QSettings>();
         const QString language = StartUp::initLanguage(*settings);
@@ -85,6 +109,8 @@ int main(int argc, char *argv[])
         RecentDataManager::Shut();
         DocumentsManager::Shut();
     });
+    if (refused)
+        return exitCode;
     // The unsaved work is in the auto-save files already (or was let go by the user);
     // destroying the objects a running thread still uses would end in a crash, and waiting
     // on in a process that never ends.

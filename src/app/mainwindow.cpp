@@ -417,6 +417,10 @@ void MainWindow::applyStartStates()
 void MainWindow::start()
 {
     m_history->load();
+    // A save that a kill, a crash or a power cut ended half way left its temporary file
+    // beside the project (next to a complete file: the save replaces it only at the end).
+    for (const QString &left : ProjectFileClaim::removeUnfinishedSaves())
+        Log::message(QStringLiteral("Removed %1, left by a save that did not end").arg(QDir::toNativeSeparators(left)));
     if (readSettings()) {
         // The self-localisation docks belong to a mode that every run starts without.
         ui->dock_clusters->hide();
@@ -464,6 +468,12 @@ bool MainWindow::recoverAutoSave()
 void MainWindow::replaceCurrentDocument(Document *document, bool record)
 {
     Document *previous = DocumentsManager::Instance()->getCurrentDocument();
+    // The mode works on the area of the project that goes: the one that comes (the server's
+    // copy after the mode's own "Save to server" sent a file project) opens in normal
+    // editing, not in a mode with an empty plan and no clusters. What the mode held was
+    // saved into the anchors before the command ran.
+    if (previous && previous != document && ui->widget->getMode() == eWinlocMode)
+        leaveWinlocMode();
     setCurrentDocument(document, record);
     // Deferred: the receivers of the change may still have work queued for it.
     if (previous && previous != document)
@@ -633,8 +643,13 @@ bool MainWindow::confirmCloseDocument()
     if (!document)
         return stopRunningJobs();
 
-    // Closing removes the auto-save files too: the question comes first.
-    if (hasUnsavedWork(document)) {
+    // The file was replaced since this copy read or wrote it (another copy saved over it): the
+    // project shown here is in no file any more, whatever its change flags say.
+    if (isReplacedOnDisk(document)) {
+        if (!confirmCloseReplaced(document))
+            return false;
+    } else if (hasUnsavedWork(document)) {
+        // Closing removes the auto-save files too: the question comes first.
         const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
             QMessageBox::Question, this, tr("Close Confirmation"),
             tr("Current project has unsaved changes. Continue anyway?"), QMessageBox::Yes | QMessageBox::No,
@@ -647,6 +662,31 @@ bool MainWindow::confirmCloseDocument()
 
     restoreWinlocLayout();
     return true;
+}
+
+bool MainWindow::isReplacedOnDisk(const Document *document) const
+{
+    return document && document->isLoadFromFile() && m_fileClaim->isClaimed(document->getFilePath())
+           && m_fileClaim->changedOnDisk();
+}
+
+bool MainWindow::confirmCloseReplaced(Document *document)
+{
+    const QString file = QDir::toNativeSeparators(document->getFilePath());
+    QString text = tr("%1 has been changed on disk since this project was opened or last saved here (by another "
+                      "copy of %2 or another program): the project shown here is no longer what the file holds.")
+                       .arg(file, QCoreApplication::applicationName());
+    if (hasUnsavedWork(document))
+        text += QLatin1Char(' ') + tr("It also has unsaved changes.");
+    text += QStringLiteral("\n\n") + tr("\"Save as\" keeps it in another file; \"Close anyway\" lets it go.");
+    const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+        QMessageBox::Warning, this, tr("Close Confirmation"), text,
+        QMessageBox::Apply | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Apply, Qt::PlainText,
+        {{QMessageBox::Apply, tr("Save as...")}, {QMessageBox::Discard, tr("Close anyway")}});
+    // Only "Close anyway" lets the project go; a question left without an answer keeps it.
+    if (answer == QMessageBox::Apply)
+        return saveProject(true);
+    return answer == QMessageBox::Discard;
 }
 
 bool MainWindow::hasUnsavedWork(const Document *document) const
@@ -694,7 +734,9 @@ bool MainWindow::closeForTermination()
     if (!document)
         return stopped;
     AutoSaveService *autoSave = AutoSaveService::GetInstance();
-    if (hasUnsavedWork(document)) {
+    // A project whose file another copy replaced is in no file any more: kept as unsaved work
+    // is, for the next start to offer.
+    if (hasUnsavedWork(document) || isReplacedOnDisk(document)) {
         if (autoSave->writeNow())
             Log::message(QStringLiteral("The unsaved work is kept in %1").arg(autoSave->getPath(AutoSaveService::AutoSaveFile)));
         else if (!autoSave->hasSlot())
@@ -768,13 +810,25 @@ bool MainWindow::loadProjectFile(const QString &file)
     return true;
 }
 
-bool MainWindow::confirmOpenElsewhere(const QString &file)
+QString MainWindow::otherCopyHolding(const QString &file) const
 {
     qint64 pid = 0;
-    if (!m_fileClaim->isOpenElsewhere(file, &pid))
+    QString host;
+    if (!m_fileClaim->isOpenElsewhere(file, &pid, &host))
+        return QString();
+    const QString application = QCoreApplication::applicationName();
+    // A process id of another computer names nothing here.
+    if (!host.isEmpty())
+        return tr("another running copy of %1 on the computer %2").arg(application, host);
+    return pid > 0 ? tr("another running copy of %1 (process %2)").arg(application).arg(pid)
+                   : tr("another running copy of %1").arg(application);
+}
+
+bool MainWindow::confirmOpenElsewhere(const QString &file)
+{
+    const QString copy = otherCopyHolding(file);
+    if (copy.isEmpty())
         return true;
-    const QString copy = pid > 0 ? tr("another running copy of %1 (process %2)").arg(QCoreApplication::applicationName()).arg(pid)
-                                 : tr("another running copy of %1").arg(QCoreApplication::applicationName());
     const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
         QMessageBox::Warning, this, tr("Opening project..."),
         tr("%1 is open in %2.\n\nIf you open it here as well, each copy keeps its own changes; a copy that saves "
@@ -783,6 +837,21 @@ bool MainWindow::confirmOpenElsewhere(const QString &file)
             .arg(QDir::toNativeSeparators(file), copy),
         QMessageBox::Open | QMessageBox::Cancel, QMessageBox::Cancel, Qt::PlainText);
     return answer == QMessageBox::Open;
+}
+
+bool MainWindow::confirmSaveOverOpenElsewhere(const QString &file)
+{
+    const QString copy = otherCopyHolding(file);
+    if (copy.isEmpty())
+        return true;
+    const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+        QMessageBox::Warning, this, tr("Save file"),
+        tr("%1 is open in %2.\n\nIf you save this project over it, the file holds this project from then on; "
+           "the project it holds now is kept as its backup, and the other copy is told at its next save or "
+           "close.\n\nSave over it?")
+            .arg(QDir::toNativeSeparators(file), copy),
+        QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel, Qt::PlainText);
+    return answer == QMessageBox::Save;
 }
 
 int MainWindow::askChangedOnDisk(const QString &file)
@@ -827,6 +896,10 @@ bool MainWindow::saveProject(bool saveAs)
                                                              tr("Data Model (*.ktv);;All files (*.*)"));
         if (destination.isEmpty())
             return false;
+        // Another file than this copy's own: another running copy may have it open, and
+        // would go on showing a project the file no longer holds.
+        if (!m_fileClaim->isClaimed(destination) && !confirmSaveOverOpenElsewhere(destination))
+            return false;
     }
 
     // Someone else wrote the file since this copy read or wrote it: replacing it unasked
@@ -857,12 +930,12 @@ bool MainWindow::saveProject(bool saveAs)
     return true;
 }
 
-bool MainWindow::downloadProject(const IProperties &properties, bool ask)
+bool MainWindow::downloadProject(const IProperties &properties, bool ask, const QString &title)
 {
-    return confirmCloseDocument() && fetchServerProject(properties, ask);
+    return confirmCloseDocument() && fetchServerProject(properties, ask, title);
 }
 
-bool MainWindow::fetchServerProject(const IProperties &properties, bool ask)
+bool MainWindow::fetchServerProject(const IProperties &properties, bool ask, const QString &title)
 {
     const QCursor cursor = this->cursor();
     setCursor(Qt::WaitCursor);
@@ -870,6 +943,8 @@ bool MainWindow::fetchServerProject(const IProperties &properties, bool ask)
     auto *document = new Document();
     document->setProperties(properties);
     ProjectTokenWizard wizard(this, ProjectTokenWizard::Download, document, ask);
+    if (!title.isEmpty())
+        wizard.setWindowTitle(title);
     if (wizard.exec() != QDialog::Accepted) {
         setCursor(cursor);
         delete document;
@@ -1096,8 +1171,9 @@ void MainWindow::refreshCrashCopy(const Document *document)
 
 void MainWindow::on_action_server_update_triggered()
 {
+    // The window says what the user asked for: the project open is fetched again.
     if (Document *document = DocumentsManager::Instance()->getCurrentDocument())
-        downloadProject(document->getProperties(), false);
+        downloadProject(document->getProperties(), false, ui->action_server_update->text().remove(QLatin1Char('&')));
 }
 
 void MainWindow::on_action_project_properties_triggered()
@@ -1195,7 +1271,12 @@ void MainWindow::setWinlocMode(bool on)
         ui->action_winloc_main->setChecked(ui->widget->getMode() == eWinlocMode);
         return;
     }
-    if (winloc)
+    leaveWinlocMode();
+}
+
+void MainWindow::leaveWinlocMode()
+{
+    if (WinLocModule *winloc = WinLocModule::GetInstance())
         winloc->close();
     ui->widget->setMode(eNormalMode);
     restoreWinlocLayout();

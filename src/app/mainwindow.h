@@ -84,7 +84,8 @@ public:
     // saved here asks first: keep mine, reload the file, or save as another file.
     bool saveProject(bool saveAs);
     // properties name the server project; with ask the login wizard opens at its first page.
-    bool downloadProject(const IProperties &properties, bool ask);
+    // title names the window that asks for the server project (none: "Download Project").
+    bool downloadProject(const IProperties &properties, bool ask, const QString &title = QString());
     // Puts a file project on a server, then opens the server's copy.
     bool uploadProject(Document *document);
     // Sends a server project's changes.
@@ -247,6 +248,8 @@ private:
     bool hasUnsavedWork(const Document *document) const;
     // Puts back the dock layout and the window's geometry kept when the WIN mode was entered.
     void restoreWinlocLayout();
+    // Leaves the WIN mode without a question: back to normal editing and its layout.
+    void leaveWinlocMode();
     // Stops every running job (and, up to the program's end, every service) and waits for
     // them; false (logged, naming them) when one did not stop.
     bool stopRunningJobs(RunningJobs::Lifetime upTo = RunningJobs::UntilProjectCloses);
@@ -258,12 +261,24 @@ private:
     // the window owns the projects its commands open.
     void replaceCurrentDocument(Document *document, bool record);
     // The download without the question about the current project.
-    bool fetchServerProject(const IProperties &properties, bool ask);
+    bool fetchServerProject(const IProperties &properties, bool ask, const QString &title = QString());
     // Reads the project file into a new document that becomes current; the file is claimed
     // as open here, with its state on disk before it was read.
     bool loadProjectFile(const QString &file);
+    // How a question names the other running copy that has the file open ("another running
+    // copy of Morvande (process 4242)", "... on the computer desk-2"); empty when none has.
+    QString otherCopyHolding(const QString &file) const;
     // Whether to open a file that another running copy has open: says so and asks.
     bool confirmOpenElsewhere(const QString &file);
+    // Whether to save over a file (not this copy's own) that another running copy has open:
+    // says so and asks.
+    bool confirmSaveOverOpenElsewhere(const QString &file);
+    // Whether the file the document was read from or saved to was written by someone else
+    // since this copy last read or wrote it.
+    bool isReplacedOnDisk(const Document *document) const;
+    // Before closing a project whose file was replaced under it: save it as another file,
+    // close it anyway, or keep it open. True when it may close.
+    bool confirmCloseReplaced(Document *document);
     // The question before a save over a file someone else wrote since this copy read or
     // wrote it: QMessageBox::Save keeps mine, Discard reloads, Apply saves as, Cancel stops.
     int askChangedOnDisk(const QString &file);

@@ -8,10 +8,8 @@
 #include "common/utils.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
-#include "network/apiproject.h"
 #include "project/projecttokendialog.h"
 
-#include <QJsonArray>
 #include <QScopedValueRollback>
 #include <QTimer>
 
@@ -20,23 +18,6 @@ QString serverOf(const Document *document)
 {
     const QString url = document->getProjectProperty(QStringLiteral("url"));
     return fullHttpUrl(hostFromUrl(url), isSecureUrl(url));
-}
-
-// Whether the server lists the project among the account's: a list that could not be read
-// tells nothing, and counts as yes.
-bool serverHasProject(Document *document)
-{
-    ApiError error;
-    const QJsonDocument answer = ApiProject(document).readProjects(&error);
-    if (error.getLevel() >= ApiError::Error)
-        return true;
-    const QString token = document->getProjectToken();
-    const QJsonArray projects = answer.object().value(QStringLiteral("projects")).toArray();
-    for (const QJsonValue &project : projects) {
-        if (project.toObject().value(QStringLiteral("uid")).toString() == token)
-            return true;
-    }
-    return false;
 }
 } // namespace
 
@@ -99,21 +80,5 @@ void MainWindow::onSessionResumed()
 
 bool MainWindow::logInAgain(Document *document)
 {
-    ProjectTokenDialog login(this, document, true);
-    login.proposeDocumentLogin();
-    if (login.exec() != QDialog::Accepted)
-        return false;
-    if (!document->isSessionEnded())
-        return true;
-    if (!serverHasProject(document)) {
-        PromptService::getInstance()->message(
-            QMessageBox::Warning, this, tr("Server session ended"),
-            tr("You are logged in again, but the server %1 no longer has the project \"%2\" for this account. "
-               "The project stays open here as it is, without live data; \"Save as\" keeps it in a file.")
-                .arg(serverOf(document), document->getProjectName()),
-            QMessageBox::Ok);
-        return false;
-    }
-    document->resumeSession();
-    return true;
+    return ProjectTokenDialog::logInAgain(this, document);
 }

@@ -69,7 +69,7 @@ void OptionsDialog::writeSettings()
 {
     QSettings settings;
     settings.beginGroup(objectName());
-    settings.setValue(kGeometryKey, saveGeometry());
+    settings.setValue(kGeometryKey, WindowGeometry::toStore(this, settings.value(kGeometryKey).toByteArray()));
     settings.setValue(kSplitterGeometryKey, ui->splitter->saveGeometry());
     settings.setValue(kSplitterStateKey, ui->splitter->saveState());
     settings.endGroup();

@@ -116,6 +116,45 @@ QPalette StartUp::withInactiveHighlight(QPalette palette)
     return palette;
 }
 
+bool StartUp::asksForHelp(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--help" || argument == "-help" || argument == "-h" || argument == "-?")
+            return true;
+    }
+    return false;
+}
+
+QString StartUp::usage()
+{
+    const QString logFolder = QDir::toNativeSeparators(
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/Log/"));
+    return QCoreApplication::translate("StartUp",
+                                       "Usage: morvande [-log] [-test]\n"
+                                       "\n"
+                                       "  -log     as the first argument: writes the log to a file per hour under\n"
+                                       "           %1\n"
+                                       "  -test    offers the Testing window (\"Widgets\", \"Testing\"), which tests the\n"
+                                       "           server's endpoints\n"
+                                       "  --help   prints these options and exits\n"
+                                       "\n"
+                                       "Qt's own options (-platform, -style, ...) are taken as well.\n")
+        .arg(logFolder);
+}
+
+QString StartUp::unknownArgument(const QStringList &arguments)
+{
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        // "-log" writes files only in first place; elsewhere it is taken and does nothing.
+        if (argument == QLatin1String("-test") || argument == QLatin1String("-log"))
+            continue;
+        return argument;
+    }
+    return QString();
+}
+
 QString StartUp::autoSaveFolder()
 {
     return AutoSaveService::GetInstance()->getDir();

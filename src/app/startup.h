@@ -37,6 +37,15 @@ public:
     // The folder of the auto-save files: the per-user application data folder.
     static QString autoSaveFolder();
 
+    // The command line. Whether it asks for the options ("--help", "-help", "-h", "-?"),
+    // read before the application object exists, so that no display is needed.
+    static bool asksForHelp(int argc, char *argv[]);
+    // The options the program takes, as --help prints them.
+    static QString usage();
+    // The first argument the program does not take, of those Qt left (it takes its own, such
+    // as -platform): "-log" and "-test" are the program's; empty when every one is known.
+    static QString unknownArgument(const QStringList &arguments);
+
     // The run's end once the event loop has returned: a run told to end keeps the unsaved
     // work (MainFrame::closeForTermination); the window closes; every thread the program
     // started, services included, stops. False (logged, naming them) when a thread did not

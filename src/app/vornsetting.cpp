@@ -19,9 +19,9 @@ QJsonValue readStored()
 {
     QSettings settings;
     settings.beginGroup(QLatin1String(VornSetting::SettingsGroup));
-    const QByteArray blob = settings.value(QLatin1String(VornSetting::SettingsKey)).toByteArray();
+    const QJsonDocument stored = BinaryJson::ReadSetting(settings, QLatin1String(VornSetting::SettingsKey));
     settings.endGroup();
-    return BinaryJson::FromBinaryData(blob).object();
+    return stored.object();
 }
 
 QJsonValue writeStored(const QJsonValue &value)

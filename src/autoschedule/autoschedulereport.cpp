@@ -22,11 +22,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QTextDocument>
 #include <QUrl>
 #include <QUrlQuery>
@@ -40,6 +39,7 @@ const char kDocumentsDirKey[] = "documents_dir";
 const char kLabelMarker[] = "<!--LABEL-->";
 const char kSummaryMarker[] = "<!--SUMMARY-->";
 const char kTableMarker[] = "<!--TABLE-->";
+constexpr int kPdfResolution = 72; // dots per inch
 
 // The page before anything is added; the markers stay in it as comments.
 const char kTemplate[] = R"(
@@ -211,7 +211,7 @@ QString AutoScheduleReport::createResult(const QList<ReportBlock> &blocks) const
     const int warnings = countWarnings(blocks);
     if (errors == 0 && warnings == 0)
         return QStringLiteral("<font color=\"green\"> %1 </font>").arg(tr("No errors"));
-    const QString counts = tr("%1 Error(s), %2 Warning(s)").arg(QString::number(errors), QString::number(warnings));
+    const QString counts = tr("%Ln Errors", nullptr, errors) + QStringLiteral(", ") + tr("%Ln Warnings", nullptr, warnings);
     if (errors > 0)
         return QStringLiteral("<font color=\"red\"> %1 </font>").arg(counts);
     return QStringLiteral("<font color=\"orange\"> %1 </font>").arg(counts);
@@ -548,8 +548,10 @@ void AutoScheduleReport::saveReport()
     const QString proposed =
             folder.isEmpty() ? QStringLiteral("Report") : folder + QDir::separator() + QStringLiteral("Report");
 
+    QString kind;
     const QString path = PromptService::getInstance()->saveFile(this, tr("Save report"), proposed,
-                                                                tr("PDF (*.pdf);;HTML (*.html)"));
+                                                                tr("PDF (*.pdf);;HTML (*.html)"),
+                                                                PromptService::SaveMode::Replace, &kind);
     if (path.isEmpty())
         return;
 
@@ -557,8 +559,9 @@ void AutoScheduleReport::saveReport()
     setting->insert(QLatin1String(kDocumentsDirKey), chosenFolder);
     setting->notifyChanged(QLatin1String(kDocumentsDirKey), chosenFolder);
 
-    const bool saved =
-            path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? savePdf(path) : saveHtml(path);
+    // The kind of file selected decides the format, whatever the name says.
+    const bool pdf = PromptService::filterSuffixes(kind).contains(QLatin1String("pdf"), Qt::CaseInsensitive);
+    const bool saved = pdf ? savePdf(path) : saveHtml(path);
     if (!saved)
         PromptService::getInstance()->message(
                 QMessageBox::Warning, this, tr("Save report"),
@@ -568,33 +571,22 @@ void AutoScheduleReport::saveReport()
 
 bool AutoScheduleReport::savePdf(const QString &path)
 {
-    // The printer reports no failure of its own, so it prints to a new file beside the
-    // target, which replaces the target only when it holds something: a failed print
-    // neither passes for a saved report nor destroys the file it was to replace.
-    const QFileInfo target(path);
-    QString printedPath;
-    {
-        QTemporaryFile reserved(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                                + QStringLiteral(".XXXXXX"));
-        reserved.setAutoRemove(false);
-        if (!reserved.open())
-            return false;
-        printedPath = reserved.fileName();
-    }
-
+    // Through a file of its own that replaces the target only once it is whole, as the HTML
+    // is written: a failed print neither passes for a saved report nor destroys the file it
+    // was to replace, and the report gets the permissions the HTML would get.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
     QTextDocument document;
     document.setHtml(ui->web_view->toHtml());
-    QPrinter printer(QPrinter::PrinterResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(printedPath);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    document.print(&printer);
-
-    const bool replaced = QFileInfo(printedPath).size() > 0 && (!QFileInfo::exists(path) || QFile::remove(path))
-                          && QFile::rename(printedPath, path);
-    if (!replaced)
-        QFile::remove(printedPath);
-    return replaced;
+    {
+        QPdfWriter writer(&file);
+        // A printer's own resolution for a PDF, as in a print to file.
+        writer.setResolution(kPdfResolution);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        document.print(&writer);
+    }
+    return file.commit();
 }
 
 bool AutoScheduleReport::saveHtml(const QString &path)

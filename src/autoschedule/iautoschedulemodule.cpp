@@ -357,7 +357,7 @@ QStringList IAutoScheduleModule::getLabelAreas() const
     for (const auto &area : m_areas)
         names.append(area.first);
     const QString value = names.isEmpty() ? QStringLiteral("-") : names.join(QStringLiteral(", "));
-    return {makeCell(tr("Area(s):"), 0), makeCell(makePart(value, true), 1)};
+    return {makeCell(tr("Areas:"), 0), makeCell(makePart(value, true), 1)};
 }
 
 QStringList IAutoScheduleModule::getLabelCoverage() const

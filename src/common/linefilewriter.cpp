@@ -1,5 +1,7 @@
 #include "common/linefilewriter.h"
 
+#include "common/clock.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -202,24 +204,41 @@ void LineFileWriter::writeLines(const std::vector<Line> &lines)
             if (textLines == 0)
                 return;
             bool written = false;
+            const qint64 nowMs = Clock::currentMSecsSinceEpoch();
             if (file && file->isOpen()) {
                 const QByteArray bytes = encode(text);
                 const qint64 sizeBefore = file->size();
-                const qint64 count = file->write(bytes);
+                // A disk that takes part of a write gets the rest asked again: Qt gives a
+                // short write no reason, the next write fails with the disk's own ("No space
+                // left on device").
+                qint64 count = 0;
+                while (count < bytes.size()) {
+                    const qint64 more = file->write(bytes.constData() + count, bytes.size() - count);
+                    if (more <= 0)
+                        break;
+                    count += more;
+                }
                 written = count == bytes.size();
                 const QString error = file->errorString();
                 // Half a line would run into the next one written.
                 if (!written && count > 0)
                     file->resize(sizeBefore);
-                if (!written && !m_failing) {
-                    m_failing = true;
-                    failures.append({QDir::toNativeSeparators(file->fileName()), error});
+                if (!written) {
+                    m_lastFailureMs = nowMs;
+                    // One notice for a disk that keeps refusing, whatever it takes meanwhile.
+                    if (!m_failureSaid)
+                        failures.append({QDir::toNativeSeparators(file->fileName()), error});
+                    m_failureSaid = true;
                 }
             }
             if (written) {
-                if (m_failing)
-                    resumes.append({QDir::toNativeSeparators(file->fileName()), m_notWritten.load()});
-                m_failing = false;
+                m_lostSinceSaid += m_notWritten.load();
+                // The disk takes the lines again for good once it has refused none for a while.
+                if (m_failureSaid && nowMs - m_lastFailureMs >= SteadyAfterFailureMs) {
+                    resumes.append({QDir::toNativeSeparators(file->fileName()), m_lostSinceSaid});
+                    m_failureSaid = false;
+                    m_lostSinceSaid = 0;
+                }
                 m_notWritten.store(0);
             } else {
                 m_notWritten += textLines;

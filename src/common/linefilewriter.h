@@ -21,9 +21,11 @@ class QThread;
 // GUI thread, a logging thread) only queues them, whatever the disk does:
 // - lines are written in batches, at the latest FlushIntervalMs after they were queued, so a
 //   process that is killed keeps all but its newest lines;
-// - a write the disk refuses (a full disk) is said once (writeFailed); the lines that could
-//   not be written are counted, and once the disk takes lines again, a line of the file says
-//   how many are missing there and writtenAgain says so;
+// - a write the disk refuses (a full disk) is said once (writeFailed), with the disk's reason;
+//   the lines that could not be written are counted, and once the disk takes lines again, a
+//   line of the file says how many are missing there. writtenAgain says so, with all the lines
+//   lost since writeFailed, once the disk has refused nothing for SteadyAfterFailureMs: a disk
+//   that takes a few bytes now and then is one failure, not a notice at each of them;
 // - the lines waiting for a slow disk take at most MaximumQueuedBytes; lines beyond that are
 //   counted, and a line of the file says how many are missing where they were;
 // - finish() writes the lines still waiting, but waits for the disk a bounded time: what a
@@ -40,6 +42,7 @@ public:
     static constexpr int FlushIntervalMs = 250;
     static constexpr qint64 MaximumQueuedBytes = 32 * 1024 * 1024;
     static constexpr int StopWaitMs = 1500;
+    static constexpr qint64 SteadyAfterFailureMs = 60 * 1000;
 
     struct Line {
         qint64 loggedMs = 0;
@@ -126,9 +129,13 @@ private:
     bool m_abandoned = false; // the owner let go: whatever is left is not written
 
     // Writer's thread only (and the owner's once it has finished): lines that did not reach
-    // the disk since the last line that did, and whether the last write was refused.
+    // the disk since the last line that did.
     std::atomic<qint64> m_notWritten{0};
-    bool m_failing = false;
+    // Writer's thread only: whether writeFailed was told and writtenAgain not yet, the lines
+    // lost since, and when the disk last refused a write (Clock's time).
+    bool m_failureSaid = false;
+    qint64 m_lostSinceSaid = 0;
+    qint64 m_lastFailureMs = 0;
 
     const FileFactory m_factory;
 

@@ -7,11 +7,57 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
 #include <QThread>
 
 namespace {
 // How often a wait for a lock that a running copy holds looks again.
 constexpr int kRetryIntervalMs = 20;
+
+// What a lock file says of its holder: QLockFile writes the process id, the program, the
+// computer's name and, where the system has them, the computer's and the boot's unique ids,
+// one a line.
+struct Holder
+{
+    bool readable = false;
+    qint64 pid = 0;
+    QString hostName;
+    QByteArray hostId;
+};
+
+Holder holderOf(const QString &path)
+{
+    Holder holder;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return holder;
+    const QList<QByteArray> lines = file.read(4096).split('\n');
+    bool isNumber = false;
+    holder.pid = lines.value(0).toLongLong(&isNumber);
+    holder.readable = isNumber && holder.pid > 0;
+    holder.hostName = QString::fromLocal8Bit(lines.value(2));
+    holder.hostId = lines.value(3);
+    return holder;
+}
+
+// Whether the holder runs on another computer: its unique id tells where both have one (two
+// computers may share a name), else its name.
+bool onAnotherComputer(const Holder &holder)
+{
+    const QByteArray ownId = QSysInfo::machineUniqueId();
+    if (!holder.hostId.isEmpty() && !ownId.isEmpty())
+        return holder.hostId != ownId;
+    return !holder.hostName.isEmpty() && holder.hostName != QSysInfo::machineHostName();
+}
+
+// Locks let go with abandon(): QLockFile removes its file when it is unlocked or destroyed,
+// whatever stands at the path by then, so these are never unlocked nor destroyed. The list
+// itself outlives the process's statics, so that they stay reachable to its end.
+QList<QLockFile *> &abandonedLocks()
+{
+    static auto *locks = new QList<QLockFile *>;
+    return *locks;
+}
 } // namespace
 
 ProcessLock::ProcessLock(const QString &path)
@@ -46,6 +92,7 @@ ProcessLock::State ProcessLock::attempt()
 {
     m_problem.clear();
     m_holderPid = 0;
+    m_holderHost.clear();
     if (m_lock->tryLock(0))
         return Locked;
     if (m_lock->error() != QLockFile::LockFailedError) {
@@ -57,8 +104,12 @@ ProcessLock::State ProcessLock::attempt()
     QString host;
     QString application;
     if (m_lock->getLockInfo(&pid, &host, &application)) {
-        // QLockFile has looked at that process already: it runs (or runs on another host).
+        // QLockFile has looked at that process already: it runs, or runs on another computer,
+        // where no process of this one can tell whether it still does.
         m_holderPid = pid;
+        const Holder holder = holderOf(m_path);
+        if (onAnotherComputer(holder))
+            m_holderHost = holder.hostName.isEmpty() ? QString::fromLatin1(holder.hostId) : holder.hostName;
         return HeldElsewhere;
     }
     // Empty or unreadable. A copy that is writing it holds the file's system lock, which
@@ -83,6 +134,24 @@ void ProcessLock::unlock()
     m_state = Unlocked;
 }
 
+bool ProcessLock::isStillHeld() const
+{
+    if (m_state != Locked)
+        return false;
+    const Holder holder = holderOf(m_path);
+    return holder.readable && holder.pid == QCoreApplication::applicationPid() && !onAnotherComputer(holder);
+}
+
+void ProcessLock::abandon()
+{
+    if (m_state == Locked) {
+        abandonedLocks().append(m_lock.release());
+        m_lock = std::make_unique<QLockFile>(m_path);
+        m_lock->setStaleLockTime(0);
+    }
+    m_state = Unlocked;
+}
+
 QString ProcessLock::describeFailure() const
 {
     const QFileInfo folder(QFileInfo(m_path).absolutePath());
@@ -101,12 +170,14 @@ QString ProcessLock::describeFailure() const
         .arg(QDir::toNativeSeparators(m_path));
 }
 
-bool ProcessLock::isHeld(const QString &path, qint64 *pid)
+bool ProcessLock::isHeld(const QString &path, qint64 *pid, QString *host)
 {
     ProcessLock probe(path);
     const State state = probe.tryLock();
     if (pid)
         *pid = probe.holderPid();
+    if (host)
+        *host = probe.holderHost();
     // A lock taken here was free (or left by a copy that ended): it goes again with the probe.
     return state == HeldElsewhere;
 }

@@ -20,6 +20,14 @@ class QLockFile;
 // A lock that cannot be made at all (a folder that cannot be written) is a failure of its
 // own, with the cause in words: the caller decides what it keeps from then on.
 //
+// A lock records the computer of its copy as well: in a home folder that several computers
+// share, a lock of a copy running on another computer cannot be checked from here and counts
+// as held; it is told by its computer's name, never by a process of this one.
+//
+// A held lock's file can still be removed under the copy (a cleaner, a user): isStillHeld()
+// tells, and abandon() lets such a lock go without removing what now stands at its path,
+// which may be another copy's lock.
+//
 // Not thread-safe: one object per thread that locks. Destroying a held lock releases it
 // (the file is removed).
 class ProcessLock
@@ -53,11 +61,22 @@ public:
     QString problem() const { return m_problem; }
     // After HeldElsewhere: the process that holds the lock, when the lock names it; 0 when not.
     qint64 holderPid() const { return m_holderPid; }
+    // After HeldElsewhere: the name of the computer the holder runs on when that is another
+    // one than this (its process id then means nothing here); empty when it is this one.
+    QString holderHost() const { return m_holderHost; }
+
+    // Whether this lock is held and its file is still this copy's: it exists and names this
+    // process on this computer. False once the file was removed or replaced under it.
+    bool isStillHeld() const;
+    // Lets go of a lock whose file is no longer this copy's (isStillHeld() false) without
+    // removing the file at its path; the lock can then be taken again with tryLock().
+    void abandon();
 
     // Whether a running copy (this one included) holds the lock at path; a lock left by a
     // copy that ended is removed on the way. The holder's process id goes to *pid when the
-    // lock names it. False as well when no lock can be made there.
-    static bool isHeld(const QString &path, qint64 *pid = nullptr);
+    // lock names it, and the name of its computer to *host when that is another one (else
+    // empty). False as well when no lock can be made there.
+    static bool isHeld(const QString &path, qint64 *pid = nullptr, QString *host = nullptr);
 
 private:
     State attempt();
@@ -69,4 +88,5 @@ private:
     State m_state = Unlocked;
     QString m_problem;
     qint64 m_holderPid = 0;
+    QString m_holderHost;
 };

@@ -1,17 +1,110 @@
 #include "common/promptservice.h"
 
+#include "common/windowgeometry.h"
+
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 PromptService *s_installed = nullptr;
-}
+
+// Places a question over the middle of its parent's window each time it shows, its frame
+// taken into account by one rule: Qt's own placement guesses the frame from whichever
+// windows happen to show, so that questions asked in a row would open at different places
+// and a second click where the last one's button was would miss. The box takes its size as
+// it shows (after this filter has seen the show): it is placed again at that size; and once
+// the window manager has framed it, with its own frame, where the frame was guessed before.
+class QuestionPlacer : public QObject
+{
+public:
+    explicit QuestionPlacer(QWidget *box)
+        : QObject(box)
+        , m_box(box)
+    {
+        box->installEventFilter(this);
+        m_still.setSingleShot(true);
+        m_still.setInterval(kStillMs);
+        connect(&m_still, &QTimer::timeout, this, [this] {
+            // A parent still being framed (the main window at the start of the program) has
+            // its middle where its frame will not be: its frame first.
+            const QWidget *parent = m_box->parentWidget() ? m_box->parentWidget()->window() : nullptr;
+            const QWindow *parentHandle = parent && parent->isVisible() ? parent->windowHandle() : nullptr;
+            if (parentHandle && parentHandle->frameMargins().isNull() && ++m_parentWaits < kParentWaits) {
+                m_still.start();
+                return;
+            }
+            m_framed = true;
+            if (m_handle)
+                m_handle->removeEventFilter(this);
+            WindowGeometry::centreOnParent(m_box);
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == m_box && type == QEvent::Show) {
+            m_showing = true;
+            place();
+            if (QWindow *handle = m_box->windowHandle()) {
+                m_handle = handle;
+                handle->installEventFilter(this);
+            }
+            if (m_box->parentWidget()) {
+                m_parent = m_box->parentWidget()->window();
+                m_parent->installEventFilter(this);
+            }
+            // The box is on the screen once the event loop runs: later sizes are the user's.
+            QTimer::singleShot(0, this, [this] {
+                m_showing = false;
+                m_box->setAttribute(Qt::WA_Moved, false);
+            });
+        } else if (watched == m_box && type == QEvent::Resize && m_showing) {
+            place();
+        } else if (watched == m_handle && (type == QEvent::Expose || type == QEvent::Move) && !m_framed
+                   && !m_handle->frameMargins().isNull()) {
+            // Once the frame holds still: while the manager frames the window its place may
+            // for a moment be the inside's.
+            m_still.start();
+        } else if (watched == m_parent && (type == QEvent::Move || type == QEvent::Resize)) {
+            // The parent is still being placed (the main window fitted to the screen as the
+            // program starts): the question follows its middle once it holds still.
+            m_still.start();
+        }
+        return false;
+    }
+
+private:
+    void place()
+    {
+        WindowGeometry::centreOnParent(m_box);
+        // Kept from the dialog's own placement, which follows this filter.
+        m_box->setAttribute(Qt::WA_Moved, true);
+    }
+
+    static constexpr int kStillMs = 150;
+    static constexpr int kParentWaits = 20;
+    int m_parentWaits = 0;
+    QWidget *m_box;
+    QPointer<QWindow> m_handle;
+    QPointer<QWidget> m_parent;
+    QTimer m_still;
+    bool m_showing = false;
+    bool m_framed = false;
+};
+} // namespace
 
 PromptService::~PromptService()
 {
@@ -60,6 +153,7 @@ QMessageBox::StandardButton PromptService::message(QMessageBox::Icon icon, QWidg
                 : standard == uint(defaultButton))
             box.setDefaultButton(button);
     }
+    new QuestionPlacer(&box);
     if (box.exec() == -1)
         return QMessageBox::Cancel;
     return box.standardButton(box.clickedButton());
@@ -71,38 +165,53 @@ QString PromptService::openFile(QWidget *parent, const QString &title, const QSt
 }
 
 QString PromptService::saveFile(QWidget *parent, const QString &title, const QString &startPath, const QString &filter,
-                                SaveMode mode)
+                                SaveMode mode, QString *selectedFilter)
 {
-    QString selectedFilter;
-    const QString chosen = chooseSaveFile(parent, title, startPath, filter, mode, &selectedFilter);
-    return withFilterSuffix(chosen, filter, selectedFilter);
+    QString selected;
+    const QString chosen = chooseSaveFile(parent, title, startPath, filter, mode, &selected);
+    // Nothing said of a selection: a chooser starts on the filter's first kind.
+    if (selected.isEmpty())
+        selected = filter.section(QStringLiteral(";;"), 0, 0);
+    if (selectedFilter)
+        *selectedFilter = chosen.isEmpty() ? QString() : selected;
+    return withFilterSuffix(chosen, filter, selected);
 }
 
 QString PromptService::chooseSaveFile(QWidget *parent, const QString &title, const QString &startPath,
                                       const QString &filter, SaveMode mode, QString *selectedFilter)
 {
-    // Built as QFileDialog::getSaveFileName builds its own, with the suffix added inside the
-    // chooser, so that it asks before replacing the file the suffixed name stands for. The
-    // suffix follows the kind of file the user selects.
-    QFileDialog dialog(parent, title, chooserStart(startPath, true), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    const auto suffixFor = [&filter](const QString &selected) {
-        const QString suffix = filterSuffix(selected);
-        return suffix.isEmpty() ? filterSuffix(filter) : suffix;
-    };
-    dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog, suffixFor](const QString &selected) { dialog.setDefaultSuffix(suffixFor(selected)); });
-    if (mode == SaveMode::Append)
+    // Built as QFileDialog::getSaveFileName builds its own, but Qt's chooser adds a suffix
+    // only to a name without a dot, and asks about replacing the file as the name was typed:
+    // here the name gets the selected kind's suffix first, and the question is about the file
+    // that name stands for. Answered No, the chooser opens again on that name.
+    QString start = chooserStart(startPath, true);
+    QString selected;
+    for (;;) {
+        QFileDialog dialog(parent, title, start, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    if (selectedFilter)
-        *selectedFilter = dialog.selectedNameFilter();
-    return dialog.selectedFiles().value(0);
+        if (!selected.isEmpty())
+            dialog.selectNameFilter(selected);
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        selected = dialog.selectedNameFilter();
+        const QString chosen = withFilterSuffix(dialog.selectedFiles().value(0), filter, selected);
+        if (selectedFilter)
+            *selectedFilter = selected;
+        if (chosen.isEmpty() || mode == SaveMode::Append || !QFileInfo::exists(chosen))
+            return chosen;
+        const QMessageBox::StandardButton answer =
+            message(QMessageBox::Warning, parent, title,
+                    QCoreApplication::translate("PromptService", "%1 already exists.\nDo you want to replace it?")
+                        .arg(QFileInfo(chosen).fileName()),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No, Qt::PlainText);
+        if (answer == QMessageBox::Yes)
+            return chosen;
+        start = chosen;
+    }
 }
 
-QString PromptService::filterSuffix(const QString &filter)
+QStringList PromptService::filterSuffixes(const QString &filter)
 {
     static const QRegularExpression patterns(QStringLiteral("\\(([^)]*)\\)"));
     QStringList suffixes;
@@ -122,6 +231,12 @@ QString PromptService::filterSuffix(const QString &filter)
                 suffixes.append(suffix);
         }
     }
+    return suffixes;
+}
+
+QString PromptService::filterSuffix(const QString &filter)
+{
+    const QStringList suffixes = filterSuffixes(filter);
     return suffixes.size() == 1 ? suffixes.first() : QString();
 }
 
@@ -129,13 +244,22 @@ QString PromptService::withFilterSuffix(const QString &path, const QString &filt
 {
     if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
         return path;
-    // Nothing said of a selection: a chooser starts on the filter's first kind.
-    QString suffix = filterSuffix(selectedFilter.isEmpty() ? filter.section(QStringLiteral(";;"), 0, 0) : selectedFilter);
-    if (suffix.isEmpty())
-        suffix = filterSuffix(filter);
     const QString name = QFileInfo(path).fileName();
-    // A name with a suffix of its own keeps it, as in Qt's own chooser.
-    if (suffix.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('.')))
+    if (name.isEmpty())
+        return path;
+    // Nothing said of a selection: a chooser starts on the filter's first kind.
+    const QString kind = selectedFilter.isEmpty() ? filter.section(QStringLiteral(";;"), 0, 0) : selectedFilter;
+    const QStringList suffixes = filterSuffixes(kind);
+    if (!suffixes.isEmpty()) {
+        for (const QString &suffix : suffixes) {
+            if (name.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive))
+                return path;
+        }
+        return path + QLatin1Char('.') + suffixes.first();
+    }
+    // A kind of every file: a name with a suffix of its own keeps it.
+    const QString suffix = filterSuffix(filter);
+    if (suffix.isEmpty() || name.contains(QLatin1Char('.')))
         return path;
     return path + QLatin1Char('.') + suffix;
 }

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -53,12 +54,14 @@ public:
     // (*.*)"). Return the chosen path, empty when cancelled.
     virtual QString openFile(QWidget *parent, const QString &title, const QString &startPath,
                              const QString &filter = QString());
-    // A name chosen without a suffix ("report1") gets the one of the kind of file the filter
-    // the user selected names ("report1.pdf" under "PDF (*.pdf)"), else the one of the kind
-    // the whole filter names ("report1.csv" under "CSV (*.csv);;All files (*.*)"; see
-    // filterSuffix). The caller takes the format from the suffix of the path returned.
+    // The name chosen ends in a suffix of the kind of file the user selected: one that does
+    // not ("report1", "Report v1.2", "report1.txt" under "PDF (*.pdf)") gets the kind's first
+    // suffix added ("Report v1.2.pdf"; see withFilterSuffix). selectedFilter, when given, is
+    // set to the kind selected (one of filter's ";;" parts; the first when the chooser named
+    // none): the format to write follows it.
     QString saveFile(QWidget *parent, const QString &title, const QString &startPath,
-                     const QString &filter = QString(), SaveMode mode = SaveMode::Replace);
+                     const QString &filter = QString(), SaveMode mode = SaveMode::Replace,
+                     QString *selectedFilter = nullptr);
     // An existing folder; empty when cancelled.
     virtual QString folder(QWidget *parent, const QString &title, const QString &startPath);
 
@@ -74,11 +77,17 @@ public:
     // (*.csv);;All files (*.*)"; empty when it names none ("All files (*)") or several
     // ("Images (*.png *.jpg)").
     static QString filterSuffix(const QString &filter);
+    // Every suffix a filter names, without dots, in order and each once: "png", "jpg" for
+    // "Images (*.png *.jpg)"; none for "All files (*.*)".
+    static QStringList filterSuffixes(const QString &filter);
     // A title made fit for a file name that a chooser proposes: mnemonics, the modified mark
     // and characters no file name may hold dropped ("Anchors", "Harbour depot - Anchor BOM").
     static QString fileNameOf(const QString &title);
-    // The path as chosen, with a suffix added when its file name has none: the one the
-    // selected filter names, else the whole filter's.
+    // The path as chosen, with a suffix added unless its file name ends in one of the
+    // selected kind's suffixes (none selected: the filter's first kind): the kind's first,
+    // so that a name holding a dot ("Report v1.2") or another kind's suffix still gets it.
+    // A kind that names no suffix ("All files (*.*)") adds the one of the kind the whole
+    // filter names to a name without any.
     static QString withFilterSuffix(const QString &path, const QString &filter,
                                     const QString &selectedFilter = QString());
 

@@ -1,5 +1,6 @@
 #include "common/windowgeometry.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QEvent>
 #include <QMargins>
@@ -16,6 +17,8 @@ namespace {
 const QString kGeometry = QStringLiteral("geometry");
 const QString kWatcherName = QStringLiteral("decoration_watcher");
 const QString kRestoreWatcherName = QStringLiteral("restore_watcher");
+// The geometry the fit gave a window that did not fit its screen.
+const char kFittedProperty[] = "morvande_fitted_geometry";
 
 QRect g_screenAreaForTests;
 
@@ -222,7 +225,80 @@ protected:
 private:
     QWidget *m_window;
 };
+// Fits each top-level window and dialog of the application as it is shown.
+class ShowFitter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        if (!widget->isWindow())
+            return false;
+        switch (widget->windowType()) {
+        case Qt::Window:
+        case Qt::Dialog:
+        case Qt::Sheet:
+        case Qt::Drawer:
+        case Qt::Tool:
+            WindowGeometry::fitOnShow(widget);
+            break;
+        default: // menus, tool tips, splash screens, the desktop
+            break;
+        }
+        return false;
+    }
+};
 } // namespace
+
+void WindowGeometry::fitEveryWindow()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    static QPointer<ShowFitter> fitter;
+    if (!application || fitter)
+        return;
+    fitter = new ShowFitter(application);
+    application->installEventFilter(fitter);
+}
+
+void WindowGeometry::fitOnShow(QWidget *window)
+{
+    if (!window || !window->isWindow() || window->isMaximized() || window->isFullScreen())
+        return;
+    const QWidget *parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    QMargins decoration;
+    if (hasDecoration(window))
+        decoration = decorationOf(window);
+    else if (parent && parent->isVisible() && hasDecoration(parent))
+        decoration = decorationOf(parent);
+    const QRect outer = window->geometry().marginsAdded(decoration);
+    // The screen the window opens on: the one that holds its middle, else its parent's.
+    QPoint centre = outer.center();
+    if (!isOnAScreen(centre) && parent && parent->isVisible())
+        centre = framedGeometryOf(parent).center();
+    const QRect area = availableArea(centre);
+    if (!area.isEmpty() && !area.contains(outer)) {
+        const QRect fitted = fitInside(outer, area).marginsRemoved(decoration);
+        // Not a place the user chose: a dialog shown again is placed afresh.
+        const bool moved = window->testAttribute(Qt::WA_Moved);
+        window->setGeometry(fitted);
+        window->setAttribute(Qt::WA_Moved, moved);
+        window->setProperty(kFittedProperty, window->geometry());
+    }
+    keepOnScreen(window);
+}
+
+QByteArray WindowGeometry::toStore(const QWidget *window, const QByteArray &stored)
+{
+    const QRect fitted = window->property(kFittedProperty).toRect();
+    if (!stored.isEmpty() && fitted.isValid() && fitted == window->geometry())
+        return stored;
+    return window->saveGeometry();
+}
 
 void WindowGeometry::restore(QWidget *window)
 {
@@ -251,7 +327,7 @@ void WindowGeometry::save(const QWidget *window)
 {
     QSettings settings;
     settings.beginGroup(window->objectName());
-    settings.setValue(kGeometry, window->saveGeometry());
+    settings.setValue(kGeometry, toStore(window, settings.value(kGeometry).toByteArray()));
     settings.endGroup();
 }
 

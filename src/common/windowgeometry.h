@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QPoint>
+#include <QByteArray>
 #include <QRect>
 
-class QByteArray;
 class QWidget;
 
 // A window's size and place: kept in the settings store under the group named by the
@@ -32,6 +32,20 @@ public:
     // it will get is taken to be its parent's until the platform tells its own. For a dialog's
     // show event, after the dialog's own placement.
     static void centreOnParent(QWidget *dialog);
+
+    // Every top-level window and dialog the application shows from now on is fitted to the
+    // available area of its screen as it opens (fitOnShow). main installs it once.
+    static void fitEveryWindow();
+    // A window being shown, its decoration included (its own once known, else its parent's),
+    // moved and, where it does not fit, shrunk inside the available area of its screen; a
+    // size that fits is kept, so a size stored on a larger screen comes back there. Then kept
+    // there once the platform has framed it (keepOnScreen).
+    static void fitOnShow(QWidget *window);
+    // What to store for the window in place of stored (its saveGeometry of an earlier run):
+    // stored itself while the window keeps the size and place the fit gave it on a smaller
+    // screen, so that the size kept for a larger screen comes back there; else the window's
+    // own saveGeometry.
+    static QByteArray toStore(const QWidget *window, const QByteArray &stored);
 
     // The geometry moved and, when it is larger, shrunk so that it lies wholly inside the area.
     static QRect fitInside(const QRect &geometry, const QRect &area);

@@ -9,6 +9,7 @@
 #include "network/apiproject.h"
 #include "network/ierror.h"
 #include "network/networkmanager.h"
+#include "project/projecttokendialog.h"
 #include "views/searchmanager.h"
 
 #include <QJsonArray>
@@ -84,6 +85,10 @@ void ApiWidget::sendRequest()
         return;
     Document *document = m_api->getDocument();
     if (!document)
+        return;
+    // The console's requests would carry the credentials the server refuses.
+    const QPointer<Document> asked(document);
+    if (!ProjectTokenDialog::logInFirst(this, document) || !asked || m_pending)
         return;
 
     // The URL the network layer will ask for, built by the same rule.

@@ -21,6 +21,7 @@
 #include "document/zone.h"
 #include "graphics/floorplanuploadimagehandler.h"
 #include "network/apiproject.h"
+#include "project/projecttokendialog.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -309,7 +310,7 @@ void TestDialog::saveSettings()
 {
     QSettings settings;
     settings.beginGroup(kGroup);
-    settings.setValue(kGeometry, saveGeometry());
+    settings.setValue(kGeometry, WindowGeometry::toStore(this, settings.value(kGeometry).toByteArray()));
     m_storedImage.save(settings, ui->field_image->text());
 }
 
@@ -374,9 +375,9 @@ void TestDialog::onCurrentItemChanged(QTreeWidgetItem *row)
 
 void TestDialog::on_button_image_clicked()
 {
-    const QString filter = tr("All images") + QStringLiteral(" (*.png *.jpeg *.bmp *.gif *.jpg *.jpe *.bmp *.dib);;")
+    const QString filter = tr("All images") + QStringLiteral(" (*.png *.jpeg *.jpg *.jpe *.bmp *.dib *.gif);;")
                            + tr("JPEG image") + QStringLiteral(" (*.jpeg *.jpg *.jpe);;") + tr("PNG image")
-                           + QStringLiteral(" (*.png);; ") + tr("Windows BMP image")
+                           + QStringLiteral(" (*.png);;") + tr("Windows BMP image")
                            + QStringLiteral(" (*.bmp *.dib);;") + tr("GIF image") + QStringLiteral(" (*.gif)");
     QString start = ui->field_image->text();
     if (start.isEmpty())
@@ -392,6 +393,8 @@ void TestDialog::on_button_image_clicked()
 
 void TestDialog::on_button_start_clicked()
 {
+    if (!ProjectTokenDialog::logInFirst(this, m_document))
+        return;
     if (!readImage())
         return;
     update(Running);

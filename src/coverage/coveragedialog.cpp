@@ -436,12 +436,14 @@ void CoverageDialog::reject()
             const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
                 QMessageBox::Warning, this, windowTitle(), tr("Would you like to keep the changes?"),
                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-            if (answer == QMessageBox::Cancel)
-                return;
+            // Only No lets the changes go; a question left without an answer (the program
+            // told to end meanwhile) decides nothing, as Cancel.
             if (answer == QMessageBox::Yes)
                 coverage->destroyCopy();
-            else
+            else if (answer == QMessageBox::No)
                 coverage->restoreCopy();
+            else
+                return;
         }
     }
     QAction *insert = findAction(kInsertShape);

@@ -988,7 +988,7 @@ void CoverageManager::onDeleteShape()
         return shape ? shape->layer() : nullptr;
     });
     if (!confirmDeletion(tr("Delete shape"), layers.isEmpty(), tr("No shape selected!"),
-                         tr("Are you sure you want to delete the selected coverage shape(s)?"), QMessageBox::Warning))
+                         tr("Are you sure you want to delete the selected coverage shapes?"), QMessageBox::Warning))
         return;
     for (CoverageLayer *layer : qAsConst(layers))
         coverage->deleteLayer(this, layer, true);
@@ -1105,14 +1105,14 @@ void CoverageManager::onCut()
 {
     CoverageModel *coverage = model();
     if (coverage && !coverage->cutLayers())
-        warn(tr("Cut shape(s)"), tr("No shape selected!"));
+        warn(tr("Cut shapes"), tr("No shape selected!"));
 }
 
 void CoverageManager::onCopy()
 {
     CoverageModel *coverage = model();
     if (coverage && !coverage->copyLayers())
-        warn(tr("Copy shape(s)"), tr("No shape selected!"));
+        warn(tr("Copy shapes"), tr("No shape selected!"));
 }
 
 void CoverageManager::onPaste()
@@ -1120,7 +1120,7 @@ void CoverageManager::onPaste()
     CoverageModel *coverage = model();
     if (!coverage)
         return;
-    const QString title = tr("Paste shape(s)");
+    const QString title = tr("Paste shapes");
     if (coverage->getPasteLayers().isEmpty()) {
         warn(title, tr("No shape is copied!"));
         return;

@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QObject>
 
@@ -250,13 +251,22 @@ QString DataNode::getInactivityString() const
         return QStringLiteral("-");
     if (seconds == 0)
         return QString();
-    if (seconds <= 60)
-        return QStringLiteral("%1 second(s)").arg(seconds);
-    if (seconds <= 3600)
-        return QStringLiteral("%1 minute(s)").arg(seconds / 60);
-    if (seconds <= 86400)
-        return QStringLiteral("%1 hour(s)").arg(seconds / 3600);
-    return QStringLiteral("%1 day(s)").arg(seconds / 86400);
+    // In the largest unit the time reaches: up to a minute in seconds, up to an hour in
+    // minutes, up to a day in hours.
+    struct Unit {
+        int limit;   // seconds up to which the unit is used
+        int seconds; // of one unit
+        const char *text;
+    };
+    static const Unit units[] = {{60, 1, QT_TRANSLATE_N_NOOP("DataNode", "%Ln seconds")},
+                                 {3600, 60, QT_TRANSLATE_N_NOOP("DataNode", "%Ln minutes")},
+                                 {86400, 3600, QT_TRANSLATE_N_NOOP("DataNode", "%Ln hours")},
+                                 {std::numeric_limits<int>::max(), 86400, QT_TRANSLATE_N_NOOP("DataNode", "%Ln days")}};
+    for (const Unit &unit : units) {
+        if (seconds <= unit.limit)
+            return QCoreApplication::translate("DataNode", unit.text, nullptr, seconds / unit.seconds);
+    }
+    return QString();
 }
 
 bool DataNode::isInactive(unsigned int timeoutSec) const

@@ -150,15 +150,34 @@ void FloorPlan::set(const IProperties *other)
     insert(QStringLiteral("url"), other->value(QStringLiteral("url")));
 }
 
+const QString FloorPlan::ImageEntryKey = QStringLiteral("image_entry");
+
+QString FloorPlan::imageEntry() const
+{
+    const QString entry = getString(ImageEntryKey, QString());
+    return entry.isEmpty() ? getUrl() : entry;
+}
+
 QString FloorPlan::checkUrl(const QSet<QString> &usedNames)
 {
-    const QVariant data = value(QStringLiteral("image_data"));
-    if (!data.isValid() || data.toByteArray().isNull()) {
-        setUrl(QString());
-        return QString();
-    }
+    const QString name = archiveName(usedNames);
+    setUrl(name);
+    return name;
+}
 
-    const QString fileName = getFileName();
+QString FloorPlan::archiveName(const QSet<QString> &usedNames) const
+{
+    const QVariant data = value(QStringLiteral("image_data"));
+    if (!data.isValid() || data.toByteArray().isNull())
+        return QString();
+
+    // A plan made here may not have its file name yet: its url's last part stands in, as a
+    // plan read from a file takes it.
+    QString fileName = getFileName();
+    if (fileName.isEmpty()) {
+        const QString url = getUrl();
+        fileName = url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
+    }
     const int dot = fileName.indexOf(QLatin1Char('.'));
     QString base = dot < 0 ? fileName : fileName.left(dot);
     QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1);
@@ -180,8 +199,6 @@ QString FloorPlan::checkUrl(const QSet<QString> &usedNames)
     // overwrite another plan's image.
     for (qint64 counter = 2; usedNames.contains(candidate); ++counter)
         candidate = QStringLiteral("%1/%2 (%3).%4").arg(folder, base, QString::number(counter), suffix);
-
-    setUrl(candidate);
     return candidate;
 }
 

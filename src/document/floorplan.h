@@ -39,6 +39,14 @@ public:
     // "uploads/floorplan/image/" that is not in usedNames. Stores it as "url" and returns
     // it; a plan without image bytes gets an empty "url".
     QString checkUrl(const QSet<QString> &usedNames);
+    // The name checkUrl would give, without storing it; empty without image bytes.
+    QString archiveName(const QSet<QString> &usedNames) const;
+    // The key under which a crash copy names the archive entry of the plan's picture, leaving
+    // "url" as the plan has it (the server's address, or the path it was loaded from).
+    static const QString ImageEntryKey;
+    // The archive entry of the picture in the file the plan was read from: ImageEntryKey's
+    // value when the plan has one, else "url".
+    QString imageEntry() const;
 
     QByteArray getImageData() const;
     void setImageData(const QByteArray &data);

@@ -208,7 +208,7 @@ QString IProperties::errorToString(int bit)
     case ErrorMacMissingFffe:
         return QObject::tr("Wrong MAC value ......FFFE....... (length 16 symbols)");
     case ErrorMacSymbols:
-        return QObject::tr("Wrong symbol(s) (can be 0..9, A..F)");
+        return QObject::tr("Wrong symbols (can be 0..9, A..F)");
     case ErrorNodeIdRange:
         return QObject::tr("Wrong node ID (can be more 0000 and less FFF0)");
     case ErrorNodeIdDuplicate:

@@ -906,6 +906,7 @@ DataNode *NodesModel::findFirstSelectedNode() const
 void NodesModel::setNodes(const QList<DataNode *> &nodes)
 {
     m_nodes.setNodes(nodes);
+    m_highestNodeId = -1;
 }
 
 void NodesModel::checkNodeName(DataNode *node)
@@ -916,6 +917,9 @@ void NodesModel::checkNodeName(DataNode *node)
 
 void NodesModel::notifyNodeEvent(eNotify code, DataNode *node, bool changed)
 {
+    // What the server says of a node may bring another node id.
+    if (!changed)
+        m_highestNodeId = -1;
     m_nodes.refileName(node);
     emit NotifyNodeEvent(code, node);
     if (!isCodeThatMarks(code))
@@ -931,8 +935,16 @@ void NodesModel::insertNode(DataNode *node, bool changed)
         return;
     if (node->getUID().isEmpty())
         node->setUID(createNewUID());
-    if (changed)
+    if (changed) {
         node->setInsertFlag(true);
+        // Only beside nodes that carry ids: a project of nodes without any stays so.
+        if (m_nodeIdUsed && node->getNodeID() <= 0 && highestNodeId() > 0) {
+            if (const int id = freeNodeId()) {
+                node->insert(QStringLiteral("node_id"), id);
+                m_highestNodeId = qMax(m_highestNodeId, id);
+            }
+        }
+    }
     m_nodes.append(node);
     notifyNodeEvent(Insert, node, changed);
 }
@@ -993,6 +1005,31 @@ void NodesModel::setNodeIDUsed(bool used)
 bool NodesModel::isNodeIDUsed() const
 {
     return m_nodeIdUsed;
+}
+
+int NodesModel::highestNodeId() const
+{
+    if (m_highestNodeId < 0) {
+        m_highestNodeId = 0;
+        for (const DataNode *node : m_nodes.getAllNodes())
+            m_highestNodeId = qMax(m_highestNodeId, node->getNodeID());
+    }
+    return m_highestNodeId;
+}
+
+int NodesModel::freeNodeId() const
+{
+    constexpr int kLastAddress = 0xFFFE;
+    if (highestNodeId() < kLastAddress)
+        return m_highestNodeId + 1;
+    QSet<int> taken;
+    for (const DataNode *node : m_nodes.getAllNodes())
+        taken.insert(node->getNodeID());
+    for (int id = 1; id <= kLastAddress; ++id) {
+        if (!taken.contains(id))
+            return id;
+    }
+    return 0;
 }
 
 bool NodesModel::checkNodeMacAddresses()

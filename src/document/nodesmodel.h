@@ -137,6 +137,9 @@ public:
     void setNodes(const QList<DataNode *> &nodes);
     void checkNodeName(DataNode *node);
     void notifyNodeEvent(eNotify code, DataNode *node, bool changed);
+    // A node this program adds (changed) to a project whose nodes use node ids gets a free
+    // one, as the server gives the nodes it learns of, so that the project never holds nodes
+    // with and without ids side by side, which its file's reader counts as an error.
     void insertNode(DataNode *node, bool changed);
     void updateNode(DataNode *node);
     void removeNode(DataNode *node);
@@ -146,6 +149,11 @@ public:
     void setNodeIDUsed(bool used);
     bool isNodeIDUsed() const;
     bool checkNodeMacAddresses();
+    // The node id the server would give the next node it learns of: one above the highest
+    // in use, else the lowest free one (0xFFFF is the broadcast address); 0 when none is free.
+    int freeNodeId() const;
+    // The highest node id of the project's nodes; 0 when none has one.
+    int highestNodeId() const;
 
     // Associations.
     QList<NodeAssociation *> getAssociations();
@@ -238,5 +246,7 @@ private:
     QString m_userBadgeUid;
     DataNodes m_nodes;
     bool m_nodeIdUsed = true;
+    // The highest node id in use, kept while this program adds nodes; -1 when to be looked up.
+    mutable int m_highestNodeId = -1;
     DataNode *m_mainNeighbor = nullptr;
 };

@@ -437,9 +437,9 @@ QJsonObject PlaceModel::readStates(const QString &token) const
 {
     QSettings settings;
     settings.beginGroup(QLatin1String(StatesGroup));
-    const QByteArray bytes = settings.value(token).toByteArray();
+    const QJsonDocument states = BinaryJson::ReadSetting(settings, token);
     settings.endGroup();
-    return BinaryJson::FromBinaryData(bytes).object();
+    return states.object();
 }
 
 QJsonObject PlaceModel::statesShown(QJsonObject states) const

@@ -24,9 +24,9 @@ QString FloorplanUploadImageHandler::handleUploadFloorplan(IProperties *plan, QW
         return QString();
 
     const QString caption = tr("Open File");
-    const QString filter = tr("All images") + QStringLiteral(" (*.png *.jpeg *.bmp *.gif *.jpg *.jpe *.bmp *.dib);;")
+    const QString filter = tr("All images") + QStringLiteral(" (*.png *.jpeg *.jpg *.jpe *.bmp *.dib *.gif);;")
                            + tr("JPEG image") + QStringLiteral(" (*.jpeg *.jpg *.jpe);;") + tr("PNG image")
-                           + QStringLiteral(" (*.png);; ") + tr("BMP image") + QStringLiteral(" (*.bmp *.dib);;")
+                           + QStringLiteral(" (*.png);;") + tr("BMP image") + QStringLiteral(" (*.bmp *.dib);;")
                            + tr("GIF image") + QStringLiteral(" (*.gif)");
 
     VornSetting *settings = VornSetting::getInstance();

@@ -73,7 +73,7 @@ QString GraphicsITDiagramItem::getToolTip() const
     text += QStringLiteral("<tr>") + QStringLiteral("<td><b>") + tr("Name")
             + QStringLiteral(":</b></td><td>%1</td>").arg(name) + QStringLiteral("</tr>");
     if (m_item->getErrors() != 0) {
-        text += QStringLiteral("<tr style='color:red'>") + QStringLiteral("<td style='color:red'><b>") + tr("Error(s)")
+        text += QStringLiteral("<tr style='color:red'>") + QStringLiteral("<td style='color:red'><b>") + tr("Errors")
                 + QStringLiteral(":</b></td>") + QStringLiteral("</tr>");
         const QStringList errors = m_item->getDisplayErrors();
         for (const QString &error : errors) {

@@ -666,7 +666,7 @@ protected:
     // The model item(s) a menu offers for an item under the cursor: an anchor, a trackable,
     // the trackables of a node group or a schedule item.
     void appendItemData(QGraphicsItem *item, QList<IProperties *> *items) const;
-    // "Selected item(s)", when anchors, trackables or connectors are selected.
+    // "Selected items", when anchors, trackables or connectors are selected.
     void addSelectionSubmenu(QMenu *menu, const QList<QGraphicsItem *> &selected);
 
     // --- Trackables, node groups and the installer's pin ------------------------------------

@@ -26,6 +26,7 @@
 #include "itdiagram/itdiagrammanager.h"
 #include "itdiagram/itdiagramwidget.h"
 #include "network/apiparameters.h"
+#include "project/projecttokendialog.h"
 #include "views/anchoreditdialog.h"
 #include "views/deletedarea.h"
 #include "views/nodemanager.h"
@@ -288,9 +289,13 @@ void GraphicsScene::onRouter(bool on)
     const DataNode *node = anchor ? anchor->getChildNode() : nullptr;
     if (!node)
         return;
+    // Taken before the log-in, which the node may not outlive.
+    const QString mac = node->getMac();
+    if (!ProjectTokenDialog::logInFirst(getView(), m_document) || !m_document)
+        return;
     // Nothing changes here: the node's reported parameters change when it answers.
     ApiParameters parameters(m_document);
-    parameters.asyncSendRouterParam(node->getMac(), on);
+    parameters.asyncSendRouterParam(mac, on);
 }
 
 void GraphicsScene::onHideAnchor()
@@ -575,7 +580,7 @@ void GraphicsScene::onRemoveSelectedConnectors()
         return;
     const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
         QMessageBox::Warning, dialogParent(), tr("Deleting..."),
-        tr("Do you want to delete (%n) selected connector(s)?", nullptr, selected.size()),
+        tr("Do you want to delete %Ln selected connectors?", nullptr, selected.size()),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;

@@ -198,7 +198,7 @@ void GraphicsScene::addSelectionSubmenu(QMenu *menu, const QList<QGraphicsItem *
     if (anchors + trackables + connectors <= 0)
         return;
 
-    QMenu *sub = menu->addMenu(tr("Selected item(s)"));
+    QMenu *sub = menu->addMenu(tr("Selected items"));
     for (const char *name : {"action_anchor_cut", "action_anchor_copy"}) {
         if (QAction *action = findAction(name)) {
             action->setEnabled(anchors > 0);
@@ -208,7 +208,7 @@ void GraphicsScene::addSelectionSubmenu(QMenu *menu, const QList<QGraphicsItem *
     sub->addSeparator();
     if (QAction *remove = findAction("action_remove_anchor"))
         sub->addAction(remove);
-    sub->addAction(tr("Delete trackable(s)"), this, &GraphicsScene::onRemoveSelectedTrackables)
+    sub->addAction(tr("Delete trackables"), this, &GraphicsScene::onRemoveSelectedTrackables)
         ->setEnabled(trackables > 0);
     if (QAction *remove = findAction("action_remove_schedule_edge"))
         sub->addAction(remove);
@@ -219,14 +219,14 @@ void GraphicsScene::addSelectionSubmenu(QMenu *menu, const QList<QGraphicsItem *
             locking->setData(QVariant());
             emit locking->triggered(lock);
         };
-        sub->addAction(tr("Lock anchor(s)"), locking, [lockSelected] { lockSelected(true); })->setEnabled(anyUnlocked);
-        sub->addAction(tr("Unlock anchor(s)"), locking, [lockSelected] { lockSelected(false); })->setEnabled(anyLocked);
+        sub->addAction(tr("Lock anchors"), locking, [lockSelected] { lockSelected(true); })->setEnabled(anyUnlocked);
+        sub->addAction(tr("Unlock anchors"), locking, [lockSelected] { lockSelected(false); })->setEnabled(anyLocked);
     }
     sub->addSeparator();
-    sub->addAction(tr("Hide anchor(s)"), this, &GraphicsScene::onHideSelectedAnchors)->setEnabled(anchors > 0);
-    sub->addAction(tr("Hide trackable(s)"), this, &GraphicsScene::onHideSelectedTrackables)->setEnabled(trackables > 0);
+    sub->addAction(tr("Hide anchors"), this, &GraphicsScene::onHideSelectedAnchors)->setEnabled(anchors > 0);
+    sub->addAction(tr("Hide trackables"), this, &GraphicsScene::onHideSelectedTrackables)->setEnabled(trackables > 0);
     sub->addSeparator();
-    sub->addAction(tr("Swap connector(s)"), this, &GraphicsScene::onSwapSelectedConnectors)
+    sub->addAction(tr("Swap connectors"), this, &GraphicsScene::onSwapSelectedConnectors)
         ->setEnabled(swappable >= 1 && !areConnectorsLocked());
 }
 

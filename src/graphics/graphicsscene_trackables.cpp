@@ -456,7 +456,7 @@ void GraphicsScene::onRemoveSelectedTrackables()
         return;
     const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
         QMessageBox::Warning, dialogParent(), tr("Deleting..."),
-        tr("Do you want to delete %n selected trackable(s)?", nullptr, trackables.size()),
+        tr("Do you want to delete %Ln selected trackables?", nullptr, trackables.size()),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes || !m_document)
         return;

@@ -42,7 +42,7 @@ QString AnchorImport::getLabel(bool plural) const
 
 QString AnchorImport::countOf(int count) const
 {
-    return tr("%n anchor(s)", nullptr, count);
+    return tr("%Ln anchors", nullptr, count);
 }
 
 QList<ImportThread::Error> AnchorImport::checkFields(int line, Row &row) const

@@ -90,7 +90,7 @@ void ImportErrorsDialog::saveSettings() const
 {
     QSettings settings;
     settings.beginGroup(kGroup);
-    settings.setValue(kGeometry, saveGeometry());
+    settings.setValue(kGeometry, WindowGeometry::toStore(this, settings.value(kGeometry).toByteArray()));
     settings.setValue(kHeaderGeometry, ui->table->horizontalHeader()->saveGeometry());
     settings.setValue(kHeaderState, ui->table->horizontalHeader()->saveState());
 }

@@ -454,12 +454,12 @@ QList<ImportThread::Error> ImportThread::checkMacValue(int line, QHash<QString, 
     if (mac != text)
         row.insert(key, mac);
     if (macCounts.value(rowFullMac(line - 1, mac)) >= 2)
-        errors.append({line, column, mac, tr("The MAC has duplicate(s) in the CSV file")});
+        errors.append({line, column, mac, tr("The MAC has duplicates in the CSV file")});
     if (mac.size() != 12 && mac.size() != 16)
         errors.append({line, column, mac, tr("MAC must be 12 or 16 characters long")});
     switch (DataNode::checkMac(mac)) {
     case Errors::MacSymbols:
-        errors.append({line, column, mac, tr("Wrong symbol(s)")});
+        errors.append({line, column, mac, tr("Wrong symbols")});
         break;
     case Errors::MacMiddlePart:
         errors.append({line, column, mac, tr("A MAC of 16 characters must have 'FFFE' as its characters 7 to 10")});

@@ -259,7 +259,7 @@ QVariantList ModelReport::importFromCSV(QWidget *parent, const QStringList &requ
             columns.append({name, found.value()});
     }
     if (!missing.isEmpty()) {
-        const QString message = tr("The selected file does not have requiered column(s): ") +
+        const QString message = tr("The selected file does not have the required columns: ") +
                                 missing.join(QStringLiteral(", "));
         Log::error(message);
         PromptService::getInstance()->message(QMessageBox::Warning, parent, title, message, QMessageBox::Cancel);

@@ -78,7 +78,7 @@ QString NodeImport::getLabel(bool plural) const
 
 QString NodeImport::countOf(int count) const
 {
-    return tr("%n node(s)", nullptr, count);
+    return tr("%Ln nodes", nullptr, count);
 }
 
 QList<ImportThread::Error> NodeImport::checkItem(int line, Row &row, const QHash<QString, int> &macCounts) const

@@ -85,7 +85,7 @@ QString TrackableImport::getLabel(bool plural) const
 
 QString TrackableImport::countOf(int count) const
 {
-    return tr("%n trackable(s)", nullptr, count);
+    return tr("%Ln trackables", nullptr, count);
 }
 
 QList<ImportThread::Error> TrackableImport::checkFields(int line, Row &row) const

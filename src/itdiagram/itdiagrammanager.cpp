@@ -626,7 +626,7 @@ void ITDiagramManager::onDeleteItem()
     const QString text = items.size() == 1
                              ? tr("Are you sure you want to delete the selected IT item?")
                              : tr("Are you sure you want to delete %1 selected IT items?").arg(items.size());
-    if (!confirmDeletion(tr("Delete IT item(s)"), items.isEmpty(), tr("No IT item selected!"), text))
+    if (!confirmDeletion(tr("Delete IT items"), items.isEmpty(), tr("No IT item selected!"), text))
         return;
     QStringList uids;
     for (ITDiagramItem *data : qAsConst(items)) {

@@ -93,7 +93,7 @@ void ITDiagramVerifyDialog::saveSettings()
     {
         QSettings settings;
         settings.beginGroup(kGroup);
-        settings.setValue(kGeometry, saveGeometry());
+        settings.setValue(kGeometry, WindowGeometry::toStore(this, settings.value(kGeometry).toByteArray()));
         settings.endGroup();
     }
     m_storedAddresses.save(QJsonArray::fromStringList(values), SharedRecord::KeepMine);

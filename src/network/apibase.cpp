@@ -237,6 +237,13 @@ QByteArray ApiBase::awaitSendRequest(const QString &path, Network::eSendType typ
     return result;
 }
 
+QString ApiBase::refusalText(const IError &error)
+{
+    return tr("The server refused the request (%1): it no longer accepts this session's log-in. Log in again "
+              "(\"Login\" in the \"File\" menu) and try again.")
+        .arg(error.getMessage());
+}
+
 IError ApiBase::renewAccessToken()
 {
     const IError refreshed = refreshUserToken();

@@ -58,6 +58,12 @@ public:
     // new token forgets the one it holds, so that later 401 answers are passed on as they come.
     IError renewAccessToken();
 
+    // A request the server refused even after the repair of the login (status 401): every
+    // later one of the session is refused too, so a job that gets one stops, and says why
+    // with refusalText.
+    static bool isRefusal(const IError &error) { return error.getStatusCode() == 401; }
+    static QString refusalText(const IError &error);
+
     // Ends a blocking wait in progress (from any thread) with status 409.
     void cancelRequest();
     // Cancels the wait in progress and refuses every later blocking send with status 409, so a

@@ -198,9 +198,17 @@ void NetworkManager::handleErrorMessage(IError &error)
     const int number = error.getErrorNumber();
     const int status = error.getStatusCode();
     if (number != 0 || status < 200 || status > 299) {
-        error.insert(QStringLiteral("message"),
-                     QStringLiteral("%1 (%2), ").arg(error.getErrorString(), QString::number(number)) + tr("status")
-                         + QStringLiteral(" = %1").arg(status));
+        // Qt's own error number would read as a second status: the text says the one the
+        // server answered, in its words and its number, or the failure when none came.
+        const QString text = error.getErrorString();
+        QString message;
+        if (status > 0 && text.isEmpty())
+            message = tr("status %1").arg(status);
+        else if (status > 0)
+            message = tr("%1 (status %2)").arg(text, QString::number(status));
+        else
+            message = text.isEmpty() ? tr("no answer from the server") : text;
+        error.insert(QStringLiteral("message"), message);
     } else {
         error.remove(QStringLiteral("message"));
     }

@@ -1,6 +1,7 @@
 #include "network/paramsloader.h"
 
 #include "document/document.h"
+#include "network/apibase.h"
 #include "network/apiparameters.h"
 #include "network/websocket.h"
 
@@ -191,9 +192,24 @@ void ParamsLoader::readStoredValues(ApiParameters &api)
     while (next < macs.size() && !isStopped()) {
         const QStringList group = macs.mid(next, SavedValuesGroupSize);
         next += group.size();
-        // A failed read (time-out, server error, no JSON) simply yields no values.
-        updateValues(api.awaitRequestSavedParameters(group, fields, false, nullptr));
+        // A failed read (time-out, server error, no JSON) simply yields no values; a refused
+        // one ends the read, since the server refuses every later request as well.
+        ApiError error;
+        updateValues(api.awaitRequestSavedParameters(group, fields, false, &error));
+        if (ApiBase::isRefusal(error)) {
+            {
+                QMutexLocker lock(&m_lock);
+                m_refusal = ApiBase::refusalText(error);
+            }
+            stop();
+        }
     }
+}
+
+QString ParamsLoader::getRefusal() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_refusal;
 }
 
 void ParamsLoader::updateValues(const QJsonDocument &reply)
@@ -224,7 +240,11 @@ void ParamsLoader::updateValues(const QJsonDocument &reply)
 
 bool ParamsLoader::streamOpen() const
 {
-    const WebSocket *socket = m_document ? m_document->getWebSocket() : nullptr;
+    // After the server ended the session it refuses the requests, and the stream brings no
+    // answers: the nodes are asked again once the user has logged in.
+    if (!m_document || m_document->isSessionEnded())
+        return false;
+    const WebSocket *socket = m_document->getWebSocket();
     return socket && socket->getStatus() != 0;
 }
 

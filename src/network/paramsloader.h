@@ -54,6 +54,9 @@ public:
     int getReceivedParametersCount() const;
     // Strikes the parameter off; false when the node did not owe it.
     bool clearFlag(const QString &mac, const QString &field);
+    // Why the read stopped by itself: the server refused it (the session ended); empty when
+    // it did not.
+    QString getRefusal() const;
     // What the nodes still owe: MAC to the parameters it has not answered.
     QMap<QString, QSet<QString>> getUnreceived() const;
 
@@ -89,6 +92,7 @@ private:
     int m_outstandingCount = 0;
     // Guards m_outstanding once the thread runs, and m_api.
     mutable QMutex m_lock;
+    QString m_refusal; // under m_lock
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_total{0};
     const bool m_readStored;

@@ -3,6 +3,7 @@
 #include "common/utils.h"
 #include "document/datanode.h"
 #include "document/documentsmanager.h"
+#include "network/apibase.h"
 #include "network/apiparameters.h"
 
 #include <QJsonObject>
@@ -135,6 +136,12 @@ void OTAActionThread::run()
         }
         const Target &node = m_targets.at(i);
         const ApiError error = m_command(client, m_argument, node);
+        // Every later request would be refused as well.
+        if (ApiBase::isRefusal(error)) {
+            errors = ApiBase::refusalText(error);
+            emit Progress(i + 1, total);
+            break;
+        }
         if (error.getLevel() != ApiError::NoError) {
             if (!errors.isEmpty())
                 errors += QLatin1Char('\n');

@@ -15,7 +15,9 @@
 #include "document/sublocation.h"
 #include "ota/otaautoprocess.h"
 #include "ota/otaautoresultform.h"
+#include "project/projecttokendialog.h"
 
+#include <QLocale>
 #include <QPointer>
 #include <QSet>
 
@@ -250,7 +252,7 @@ void OTAAutoForm::onFinished()
         // No report follows: the user learns here how far the run got.
         const int total = statistic.inProcess + statistic.inactive + statistic.updated + statistic.canceled;
         const QString text = tr("The automatic firmware update was aborted.") + QLatin1Char('\n')
-                             + tr("%1 of %n node(s) had been updated before it stopped.", nullptr, total).arg(statistic.updated);
+                             + tr("%1 of %Ln nodes had been updated before it stopped.", nullptr, total).arg(QLocale().toString(statistic.updated));
         ui->label_action->setText(text);
         QPointer<OTAAutoForm> self(this);
         PromptService::getInstance()->message(QMessageBox::Information, this, tr("Firmware Update"), text,
@@ -259,15 +261,30 @@ void OTAAutoForm::onFinished()
             accept();
         return;
     }
-    if (Document *document = DocumentsManager::Instance()->getCurrentDocument())
+    Document *document = DocumentsManager::Instance()->getCurrentDocument();
+    if (document)
         m_record.insert(kUser, document->getProjectProperty(QStringLiteral("login")));
     m_record.insert(kFinish, Clock::currentDateTime());
 
     QPointer<OTAAutoForm> self(this);
+    // The server refused the run's requests: the user learns why before the report.
+    const QString refusal = m_process->getRefusal();
+    if (!refusal.isEmpty()) {
+        updateStatistic();
+        ui->label_action->setText(refusal);
+        PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Firmware Update"), refusal,
+                                              QMessageBox::Ok);
+        if (!self)
+            return;
+    }
     const int command = runReport(action);
     if (!self)
         return;
     if (command == OTAAutoResultForm::CommandRetry) {
+        // Not with the credentials the server refused.
+        document = DocumentsManager::Instance()->getCurrentDocument();
+        if (!ProjectTokenDialog::logInFirst(this, document) || !self)
+            return;
         m_process->setAction(OTA::Load);
         m_process->start();
     } else if (command == OTAAutoResultForm::CommandClose) {

@@ -8,6 +8,7 @@
 #include "document/documentsmanager.h"
 #include "document/enotify.h"
 #include "document/nodesmodel.h"
+#include "network/apibase.h"
 #include "network/apiparameters.h"
 
 #include <QJsonArray>
@@ -204,6 +205,29 @@ void OTAAutoProcess::pause(int ms) const
     m_stop.sleepMs(ms);
 }
 
+QString OTAAutoProcess::getRefusal() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_refusal;
+}
+
+void OTAAutoProcess::checkRefusal(const IError &error) const
+{
+    if (!ApiBase::isRefusal(error))
+        return;
+    {
+        QMutexLocker locker(&m_lock);
+        if (!m_refusal.isEmpty())
+            return;
+        m_refusal = ApiBase::refusalText(error);
+        // Every loop of the run ends at its next look at the action; the stop itself is
+        // kept for the window's abort, after which the process never runs again.
+        if (m_action != OTA::Abort)
+            m_action = OTA::Abort;
+    }
+    logError(QStringLiteral("The update stops: %1").arg(error.getMessage()), QStringLiteral("checkRefusal"));
+}
+
 void OTAAutoProcess::logError(const QString &text, const QString &source) const
 {
     Log::log(LogError, text, source);
@@ -280,7 +304,9 @@ void OTAAutoProcess::moveToAnotherList(ListId from, ListId to, const QList<DataN
         }
     }
     Log::log(LogDebug,
-             QStringLiteral("\t\t Moved to %1 list (%2 node(s)): %3").arg(name).arg(nodes.size()).arg(text.mid(4)),
+             QStringLiteral("\t\t Moved to %1 list (%2): %3")
+                 .arg(name, nodes.size() == 1 ? QStringLiteral("1 node") : QStringLiteral("%1 nodes").arg(nodes.size()),
+                      text.mid(4)),
              QStringLiteral("moveToAnotherList"));
 }
 

@@ -15,6 +15,7 @@
 #include <QVariant>
 
 class ApiParameters;
+class IError;
 class DataNode;
 class NodesModel;
 
@@ -50,6 +51,9 @@ public:
     void setAction(OTA::eAction action);
     OTA::eAction getAction() const;
     OTA::Statistic getStatistic() const;
+    // Why the run stopped early: the server refused its requests (the session ended). Empty
+    // when it did not; a new run starts without one.
+    QString getRefusal() const;
     // Every node of the six lists: updated, canceled, in process, completed, skipped, inactive.
     QList<DataNode *> getNodes() const;
 
@@ -224,6 +228,10 @@ private:
     // Sleeps; ends at once on abort.
     void pause(int ms) const;
     void logError(const QString &text, const QString &source) const;
+    // A command's outcome: a request the server refused ends the run (as an abort does, but
+    // the process can run again once the user has logged in), and the first refusal is kept
+    // to say why.
+    void checkRefusal(const IError &error) const;
 
     // The run (otaautoprocess_run.cpp).
     void requestNeighbors();
@@ -259,7 +267,9 @@ private:
     ApiParameters *m_client = nullptr;
     bool m_gatewayCache = false;
     mutable QMutex m_lock; // the action, the lists and the snapshots
-    OTA::eAction m_action = OTA::Load;
+    // Written by the const commands too, when the server refuses them (checkRefusal).
+    mutable OTA::eAction m_action = OTA::Load;
+    mutable QString m_refusal;
     QHash<const DataNode *, Snapshot> m_snapshots;
     QMultiHash<QString, const DataNode *> m_nodesByMac; // by Snapshot::mac
     mutable WorkerStop m_stop; // the abort: ends the request in flight and every wait

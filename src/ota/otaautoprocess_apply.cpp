@@ -20,7 +20,8 @@ void OTAAutoProcess::applyFirmware()
 {
     updateUI(OTA::TaskApply);
     QList<DataNode *> pending = list(CompletedList);
-    trace(QStringLiteral("\t Apply firmware for %1 node(s)...").arg(pending.size()), QStringLiteral("applyFirmware"));
+    trace(QStringLiteral("\t Apply firmware for %1 %2...").arg(pending.size()).arg(QLatin1String(pending.size() == 1 ? "node" : "nodes")),
+          QStringLiteral("applyFirmware"));
     while (getAction() == OTA::Apply && !pending.isEmpty()) {
         const QList<DataNode *> batch = takeLastRelatives(pending);
         if (batch.isEmpty())
@@ -41,7 +42,7 @@ void OTAAutoProcess::applyFirmware(const QList<DataNode *> &batch)
         if (waiting.isEmpty())
             return;
         if (poll % m_timing.applyRepeat == 0) {
-            trace(QStringLiteral("\t\t Send apply firmware to last relatives: %1/%2 node(s)")
+            trace(QStringLiteral("\t\t Send apply firmware to last relatives: %1/%2 nodes")
                       .arg(waiting.size())
                       .arg(batch.size()),
                   QStringLiteral("applyFirmware"));
@@ -95,7 +96,7 @@ void OTAAutoProcess::checkFirmware()
         if (checking.isEmpty())
             break;
         if (poll % m_timing.checkRepeat == 0) {
-            trace(QStringLiteral("\t\t Send FW info request: %1/%2 node(s)").arg(checking.size()).arg(total), source);
+            trace(QStringLiteral("\t\t Send FW info request: %1/%2 nodes").arg(checking.size()).arg(total), source);
             sendFwRequest(checking);
         }
         pause(m_timing.checkPollMs);
@@ -112,7 +113,8 @@ void OTAAutoProcess::cancelFirmware()
                                   + list(UpdatedList) + list(CanceledList);
     QList<DataNode *> toDo = findNodesByStates(all, ~int(OTA::Idle));
     const QList<DataNode *> targeted = toDo;
-    trace(QStringLiteral("\t Cancel firmware for %1 node(s)...").arg(toDo.size()), QStringLiteral("cancelFirmware"));
+    trace(QStringLiteral("\t Cancel firmware for %1 %2...").arg(toDo.size()).arg(QLatin1String(toDo.size() == 1 ? "node" : "nodes")),
+          QStringLiteral("cancelFirmware"));
     while (getAction() != OTA::Abort && !toDo.isEmpty()) {
         const QList<DataNode *> batch = takeLastRelatives(toDo);
         if (batch.isEmpty())

@@ -150,6 +150,7 @@ void OTAAutoProcess::sendState(DataNode *node, const QString &addr) const
     const ApiParameters::ParameterList values{{QStringLiteral("ota_fw"), target},
                                               {QStringLiteral("ota_s"), QJsonValue(QJsonValue::Null)}};
     const ApiError error = m_client->awaitSendParameters(snapshotOf(node).mac, values);
+    checkRefusal(error);
     if (error.getLevel() > ApiError::NoError)
         logError(QStringLiteral("Set active (%1): %2").arg(addr, error.getMessage()), QStringLiteral("sendState"));
 }
@@ -175,6 +176,7 @@ void OTAAutoProcess::sendApplyCommand(DataNode *node) const
         return;
     const QString mac = snapshotOf(node).mac;
     const ApiError error = m_client->awaitPostGenericMessage(mac, ApiParameters::Apply, QString());
+    checkRefusal(error);
     if (error.getLevel() > ApiError::NoError)
         logError(QStringLiteral("OTAAutoProcess::sendApplyCommand (%1): %2").arg(mac, error.getMessage()),
                  QStringLiteral("sendApplyCommand"));
@@ -186,6 +188,7 @@ void OTAAutoProcess::sendResetCommand(DataNode *node) const
         return;
     const QString mac = snapshotOf(node).mac;
     const ApiError error = m_client->awaitPostGenericMessage(mac, ApiParameters::Reset, QStringLiteral("0002FFFF"));
+    checkRefusal(error);
     if (error.getLevel() > ApiError::NoError)
         logError(QStringLiteral("OTAAutoProcess::sendResetCommand (%1): %2").arg(mac, error.getMessage()),
                  QStringLiteral("sendResetCommand"));
@@ -198,6 +201,7 @@ void OTAAutoProcess::sendCancelCommand(DataNode *node) const
     const QString mac = snapshotOf(node).mac;
     const ApiError error =
         m_client->awaitSendParameter(mac, QStringLiteral("ota_fw"), QJsonObject{{"git", kNoImage}});
+    checkRefusal(error);
     if (error.getLevel() > ApiError::NoError)
         logError(QStringLiteral("OTAAutoProcess::sendCancelCommand (%1): %2").arg(mac, error.getMessage()),
                  QStringLiteral("sendCancelCommand"));
@@ -207,9 +211,10 @@ void OTAAutoProcess::sendFwRequest(DataNode *node) const
 {
     if (!node || !m_client)
         return;
-    // The answer arrives as parameters; the request's own outcome does not matter.
-    m_client->awaitRequestParameters(snapshotOf(node).mac,
-                                     {QStringLiteral("host_fw"), QStringLiteral("fw_str"), QStringLiteral("hw_info")});
+    // The answer arrives as parameters; the request's own outcome matters only when the
+    // server refuses it.
+    checkRefusal(m_client->awaitRequestParameters(
+        snapshotOf(node).mac, {QStringLiteral("host_fw"), QStringLiteral("fw_str"), QStringLiteral("hw_info")}));
 }
 
 void OTAAutoProcess::sendStatusRequest(DataNode *node) const
@@ -218,6 +223,7 @@ void OTAAutoProcess::sendStatusRequest(DataNode *node) const
         return;
     const QString mac = snapshotOf(node).mac;
     const ApiError error = m_client->awaitRequestParameters(mac, {QStringLiteral("ota_s"), QStringLiteral("ota_fw")});
+    checkRefusal(error);
     if (error.getLevel() > ApiError::NoError)
         logError(QStringLiteral("Request status (%1): %2").arg(mac, error.getMessage()),
                  QStringLiteral("sendStatusRequest"));
@@ -312,6 +318,7 @@ void OTAAutoProcess::loadNeighbors(const QStringList &macs)
         ApiError error;
         const QJsonDocument answer =
             m_client->awaitRequestSavedParameters(macs.mid(i, kNeighborSlice), {QStringLiteral("nbrs")}, true, &error);
+        checkRefusal(error);
         if (error.getLevel() >= ApiError::Warning) {
             logError(QStringLiteral("\tLoad neighbors: %1").arg(error.getMessage()), QStringLiteral("loadNeighbors"));
             continue;

@@ -27,6 +27,10 @@ void OTAAutoProcess::run()
         return;
     }
     openClient();
+    {
+        QMutexLocker locker(&m_lock);
+        m_refusal.clear();
+    }
 
     // A package lists its components (possibly none); any other record is its own component.
     QVariantList components;
@@ -116,7 +120,7 @@ void OTAAutoProcess::requestNeighbors()
         updateUI(OTA::TaskNeighbors);
     }
     const int missing = findNodesByEmptyNeighbors(m_inProcess).size();
-    trace(QStringLiteral("\t Known neighbors: %1/%2 node(s)").arg(m_inProcess.size() - missing).arg(m_inProcess.size()),
+    trace(QStringLiteral("\t Known neighbors: %1/%2 nodes").arg(m_inProcess.size() - missing).arg(m_inProcess.size()),
           source);
     updateUI(OTA::TaskNeighbors);
 }
@@ -205,7 +209,7 @@ int OTAAutoProcess::setPassiveState()
             break;
         updateUI(OTA::TaskPassive);
         if (poll % m_timing.passiveRepeat == 0) {
-            trace(QStringLiteral("\t\t Send set passive state for %1/%2 node(s) (which in process)")
+            trace(QStringLiteral("\t\t Send set passive state for %1/%2 nodes (which in process)")
                       .arg(pending.size())
                       .arg(m_inProcess.size() + m_completed.size()),
                   source);
@@ -218,7 +222,7 @@ int OTAAutoProcess::setPassiveState()
     }
     const QList<DataNode *> pending = findNotPassiveUnfullyNodes();
     const int all = m_inProcess.size() + m_completed.size();
-    trace(QStringLiteral("\t\t In passive state: %1/%2 node(s) (which in process)").arg(all - pending.size()).arg(all),
+    trace(QStringLiteral("\t\t In passive state: %1/%2 nodes (which in process)").arg(all - pending.size()).arg(all),
           source);
     // A completed node that fell back leaves the completed list too: one node, one list.
     moveToInactivesList(InProcessList, pending);
@@ -245,7 +249,7 @@ int OTAAutoProcess::requestDownloadedStatus()
         updateUI(OTA::TaskStatus);
     }
     const QList<DataNode *> pending = findNodesByEmptyStatus(m_inProcess);
-    trace(QStringLiteral("\t\t Responded status: %1/%2 node(s)")
+    trace(QStringLiteral("\t\t Responded status: %1/%2 nodes")
               .arg(m_inProcess.size() - pending.size())
               .arg(m_inProcess.size()),
           source);

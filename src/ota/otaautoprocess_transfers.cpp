@@ -34,7 +34,7 @@ QList<DataNode *> OTAAutoProcess::setDownloadFromGatewayState(const QList<DataNo
         if (pending.isEmpty())
             break;
         if (poll % m_timing.gatewayStateRepeat == 0) {
-            trace(QStringLiteral("\t\t Send load from gateway state for %1/%2 node(s)").arg(pending.size()).arg(nodes.size()),
+            trace(QStringLiteral("\t\t Send load from gateway state for %1/%2 nodes").arg(pending.size()).arg(nodes.size()),
                   source);
             sendLoadFromGatewayCommand(pending);
         }
@@ -43,7 +43,7 @@ QList<DataNode *> OTAAutoProcess::setDownloadFromGatewayState(const QList<DataNo
         pause(m_timing.gatewayStatePollMs);
     }
     const QList<DataNode *> accepted = findNodesByStates(nodes, OTA::FromGateway);
-    trace(QStringLiteral("\t\t In load from gateway state: %1/%2 node(s)").arg(accepted.size()).arg(nodes.size()), source);
+    trace(QStringLiteral("\t\t In load from gateway state: %1/%2 nodes").arg(accepted.size()).arg(nodes.size()), source);
     moveToInactivesList(InProcessList, findNodesByStates(nodes, OTA::NotFromGatewayMask));
     return accepted;
 }
@@ -131,7 +131,7 @@ void OTAAutoProcess::cancelFirmware(const QList<DataNode *> &nodes)
         if (pending.isEmpty())
             return;
         if (poll % m_timing.cancelRepeat == 0) {
-            trace(QStringLiteral("\t\t Send cancel firmware to last relatives: %1/%2 node(s)")
+            trace(QStringLiteral("\t\t Send cancel firmware to last relatives: %1/%2 nodes")
                       .arg(pending.size())
                       .arg(nodes.size()),
                   QStringLiteral("cancelFirmware"));

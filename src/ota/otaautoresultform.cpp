@@ -334,7 +334,7 @@ void OTAAutoResultForm::writeSettings()
 {
     QSettings settings;
     settings.beginGroup(kSettingsGroup);
-    settings.setValue(kGeometry, saveGeometry());
+    settings.setValue(kGeometry, WindowGeometry::toStore(this, settings.value(kGeometry).toByteArray()));
     settings.setValue(kHeaderGeometry, ui->table->horizontalHeader()->saveGeometry());
     settings.setValue(kHeaderState, ui->table->horizontalHeader()->saveState());
 }

@@ -22,6 +22,7 @@
 #include "ota/otaautoform.h"
 #include "ota/otanodesmodel.h"
 #include "ota/otapageservice.h"
+#include "project/projecttokendialog.h"
 #include "project/sessionbanner.h"
 #include "sync/lsbactions.h"
 
@@ -240,7 +241,7 @@ void OTAWindow::writeSettings()
 {
     QSettings settings;
     settings.beginGroup(QLatin1String(kSettingsGroup));
-    settings.setValue(kGeometry, saveGeometry());
+    settings.setValue(kGeometry, WindowGeometry::toStore(this, settings.value(kGeometry).toByteArray()));
     m_storedActivity.save(settings, m_activity);
     settings.setValue(kHeaderGeometry, ui->table_nodes->horizontalHeader()->saveGeometry());
     settings.setValue(kHeaderState, ui->table_nodes->horizontalHeader()->saveState());
@@ -760,6 +761,8 @@ void OTAWindow::startAction(const QString &label, eAction kind, const QVariant &
         warn(tr("Action"), tr("A process is already running!"));
         return;
     }
+    if (!ProjectTokenDialog::logInFirst(this, m_document))
+        return;
     const QList<DataNode *> targets = prepareOtaOperations(kind);
     if (targets.isEmpty())
         return;
@@ -790,7 +793,7 @@ void OTAWindow::onActionFinished()
     if (!m_thread->isBreak()) {
         const QString errors = m_thread->getErrors();
         if (!errors.isEmpty())
-            warn(tr("Error(s)"), errors);
+            warn(tr("Errors"), errors);
     }
     ui->progress_widget->hide();
 }
@@ -852,11 +855,11 @@ bool OTAWindow::checkFeasibility(const QList<DataNode *> &nodes)
     QString text = tr("The firmware update will not be applied to %1 out of %2 devices.").arg(unready).arg(nodes.size());
     const QString item = QStringLiteral("\n     - ");
     if (notInOtaMode > 0)
-        text += item + tr("Not in OTA mode - %n device(s).", nullptr, notInOtaMode);
+        text += item + tr("Not in OTA mode - %Ln devices.", nullptr, notInOtaMode);
     if (loading > 0)
-        text += item + tr("Firmware did not finish loading - %n device(s).", nullptr, loading);
+        text += item + tr("Firmware did not finish loading - %Ln devices.", nullptr, loading);
     if (incompatible > 0)
-        text += item + tr("Incompatible firmware - %n device(s).", nullptr, incompatible);
+        text += item + tr("Incompatible firmware - %Ln devices.", nullptr, incompatible);
     text += QStringLiteral("\n\n") + tr("Would you like to continue?");
     return PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Apply"), text,
                                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
@@ -956,6 +959,9 @@ void OTAWindow::on_button_ota_start_clicked()
                  QStringLiteral("on_button_ota_start_clicked"));
         return;
     }
+    // After the server ended the session, the update would only gather refusals.
+    if (!ProjectTokenDialog::logInFirst(this, m_document))
+        return;
     if (!checkFile())
         return;
     QList<DataNode *> targets = m_model->getCheckedNodes();
@@ -969,14 +975,14 @@ void OTAWindow::on_button_ota_start_clicked()
         targets = checkedSelection;
     }
     if (targets.isEmpty()) {
-        warn(tr("Firmware Update"), tr("Select one or more node(s) to continue the automatic OTA process."));
+        warn(tr("Firmware Update"), tr("Select one or more nodes to continue the automatic OTA process."));
         return;
     }
     const int incompatible = int(std::count_if(targets.cbegin(), targets.cend(),
                                                [this](DataNode *node) { return !m_model->isCompatible(node); }));
     if (incompatible > 0) {
         const QString text =
-            tr("The selected firmware will not be applied to %n device(s).\nDo you want to continue?", nullptr, incompatible);
+            tr("The selected firmware will not be applied to %Ln devices.\nDo you want to continue?", nullptr, incompatible);
         if (PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Firmware Update"), text,
                                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
             != QMessageBox::Yes)

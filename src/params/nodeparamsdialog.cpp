@@ -13,6 +13,7 @@
 #include "params/mergedvalue.h"
 #include "params/parameterdelegate.h"
 #include "params/paramsconfig.h"
+#include "project/projecttokendialog.h"
 #include "project/sessionbanner.h"
 
 #include <QCloseEvent>
@@ -688,7 +689,7 @@ bool NodeParamsDialog::checkActions()
     if (!current->isLoadFromFile())
         return true;
     PromptService::getInstance()->message(
-        QMessageBox::Warning, this, tr("Parameters of Node(s)"),
+        QMessageBox::Warning, this, tr("Parameters of Nodes"),
         tr("The project is loaded from the local file. The parameters cannot be changed or updated. "
            "To update the parameters, connect to the server with this project online."),
         QMessageBox::Ok);
@@ -731,6 +732,8 @@ void NodeParamsDialog::on_button_request_clicked()
             keys.insert(jname);
     }
     if (keys.isEmpty())
+        return;
+    if (!ProjectTokenDialog::logInFirst(this, m_document))
         return;
     setRequestAttr(items);
     QStringList fields = keys.values();
@@ -778,6 +781,8 @@ void NodeParamsDialog::on_button_send_clicked()
     if (value.isNull() || jname.isEmpty())
         return;
 
+    if (!ProjectTokenDialog::logInFirst(this, m_document))
+        return;
     setRequestAttr(QList<QTreeWidgetItem *>{item});
     const QStringList macs = m_nodes.keys();
     QStringList failures;

@@ -17,6 +17,7 @@
 #include "params/nodeparamsmodel.h"
 #include "params/paramsconfigmanager.h"
 #include "params/sortfilterproxymodel.h"
+#include "project/projecttokendialog.h"
 #include "project/sessionbanner.h"
 
 #include <QApplication>
@@ -603,6 +604,10 @@ void ParamsViewWidget::startLoader()
         return;
     }
 
+    if (!ProjectTokenDialog::logInFirst(this, document)) {
+        ui->action_reload->setChecked(false);
+        return;
+    }
     auto *loader = new ParamsLoader(this, document, false);
     connect(loader, &QThread::started, this, &ParamsViewWidget::onLoaderStart);
     connect(loader, &QThread::finished, this, &ParamsViewWidget::onLoaderFinish);

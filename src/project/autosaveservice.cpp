@@ -159,10 +159,62 @@ bool AutoSaveService::lockSlot(int slot, HeldSlot &held, QString *problem) const
     return false;
 }
 
+bool AutoSaveService::slotFilesHeldElsewhere(int slot) const
+{
+    return FileHold::isHeldElsewhere(slotPath(slot, AutoSaveFile))
+           || FileHold::isHeldElsewhere(slotPath(slot, BackupFile));
+}
+
+bool AutoSaveService::ensureSlot()
+{
+    if (!m_slot.lock)
+        return false;
+    if (m_slot.lock->isStillHeld())
+        return true;
+    const QString lock = QDir::toNativeSeparators(lockPath(m_slot.index));
+    // Whatever stands at the path now may be another copy's: it is left alone.
+    m_slot.lock->abandon();
+    if (m_slot.lock->tryLock() == ProcessLock::Locked) {
+        Log::warning(tr("The auto-save lock %1 was removed while this copy ran; it is taken again.").arg(lock));
+        return true;
+    }
+    // Another copy holds the slot by now: its files are that copy's from here on.
+    Log::warning(tr("The auto-save lock %1 was taken by another copy while this copy ran; this copy moves to "
+                    "another auto-save file.")
+                     .arg(lock));
+    releaseFiles();
+    m_slot = HeldSlot();
+    if (!claimSlot(ClaimAt::Later)) {
+        reportProblem(m_problem);
+        if (m_lockRetryTimer.load(std::memory_order_acquire) == 0)
+            m_lockRetryTimer.store(startTimer(kLockRetryMs, Qt::CoarseTimer), std::memory_order_release);
+        return false;
+    }
+    return true;
+}
+
+void AutoSaveService::holdFiles()
+{
+    // The new holds first: the files are never without one meanwhile.
+    FileHold file(getPath(AutoSaveFile));
+    FileHold backup(getPath(BackupFile));
+    m_heldFile = std::move(file);
+    m_heldBackup = std::move(backup);
+}
+
+void AutoSaveService::releaseFiles()
+{
+    m_heldFile.reset();
+    m_heldBackup.reset();
+}
+
 bool AutoSaveService::claimSlot(ClaimAt when)
 {
     for (int slot = 0; slot < kSlots; ++slot) {
         if (when == ClaimAt::Later && slotHasFiles(slot))
+            continue;
+        // A running copy's files whose lock went missing: its slot still.
+        if (slotFilesHeldElsewhere(slot))
             continue;
         HeldSlot held;
         QString cause;
@@ -231,7 +283,8 @@ std::vector<AutoSaveService::HeldSlot> AutoSaveService::endedSlots() const
     std::vector<HeldSlot> ended;
     for (int slot : qAsConst(found)) {
         HeldSlot held;
-        if (lockSlot(slot, held))
+        // Looked at before the lock: taking a running copy's slot would drive it away.
+        if (!slotFilesHeldElsewhere(slot) && lockSlot(slot, held))
             ended.push_back(std::move(held));
     }
     return ended;
@@ -438,7 +491,7 @@ void AutoSaveService::createFile()
     if (!document)
         return;
     // Never a write without the slot's lock: another copy may own those files.
-    if (!hasSlot()) {
+    if (!hasSlot() || !ensureSlot()) {
         setStatusFromFiles();
         return;
     }
@@ -532,6 +585,8 @@ void AutoSaveService::onFinishCreateFile()
 void AutoSaveService::takeWriteResult(AutoSaveTransfer *writer)
 {
     m_errors = writer->getErrors();
+    if (writer->isCommitted() && ensureSlot())
+        holdFiles();
     // Only a write that replaced the file counts as saved; a failed one leaves the status
     // the files and its errors give (the previous file, if any, is still there).
     if (writer->isCommitted() && m_errors.isEmpty()) {
@@ -554,16 +609,19 @@ void AutoSaveService::takeWriteResult(AutoSaveTransfer *writer)
 bool AutoSaveService::writeNow()
 {
     Document *document = DocumentsManager::Instance()->getCurrentDocument();
-    if (!document || !hasSlot())
+    if (!document || !hasSlot() || !ensureSlot())
         return false;
     stopSaveTimers();
     m_writePending = false;
-    // The running write took the document as it was when it began: it finishes, then the
-    // document as it is now follows.
+    // The running write took the document as it was when it began: it is stopped (it leaves
+    // nothing behind) rather than waited for, so that a program told to end writes a large
+    // project once, not twice. The crash copy it would have replaced stays until the write
+    // below replaces it.
     if (AutoSaveTransfer *running = m_writer.data()) {
         running->disconnect(this);
+        running->discard();
+        running->stop();
         running->wait();
-        takeWriteResult(running);
         m_writer = nullptr;
         delete running;
     }
@@ -585,6 +643,10 @@ void AutoSaveService::checkStatus()
         setStatus(NotSaved);
         return;
     }
+    // While the copy has files, its lock is looked at every second: one removed under it is
+    // taken again before another copy could take the slot.
+    if (hasSlot())
+        ensureSlot();
     setStatusFromFiles();
     // The crash copy went missing (deleted by hand, or by a copy of an older version): the
     // work it kept is written again at the next save time, as after a change.
@@ -610,16 +672,23 @@ void AutoSaveService::deleteFile()
     setStatus(NotSaved);
     dropWriter();
     // Without the slot's lock the files at its name may be another copy's.
-    if (hasSlot()) {
+    if (hasSlot() && ensureSlot()) {
         QFile::remove(getPath(AutoSaveFile));
         QFile::remove(getPath(BackupFile));
     }
+    releaseFiles();
     deleteLetGo();
 }
 
 void AutoSaveService::deleteLetGo()
 {
-    for (const HeldSlot &held : m_letGo) {
+    for (HeldSlot &held : m_letGo) {
+        // A lock removed under this copy meanwhile: the files may be another copy's by now.
+        if (!held.lock || !held.lock->isStillHeld()) {
+            if (held.lock)
+                held.lock->abandon();
+            continue;
+        }
         QFile::remove(slotPath(held.index, AutoSaveFile));
         QFile::remove(slotPath(held.index, BackupFile));
     }
@@ -658,6 +727,8 @@ void AutoSaveService::onCurrentDocumentChanged(Document *current, Document *prev
             // next write they are its only copy on disk, so they stay. A write still running
             // for the document before is dropped, as it would replace them.
             dropWriter();
+            if (ensureSlot())
+                holdFiles();
             setStatus(Saved);
             deleteLetGo();
         } else {
@@ -671,7 +742,7 @@ void AutoSaveService::onCurrentDocumentChanged(Document *current, Document *prev
 bool AutoSaveService::checkAutoSave(QWidget *parent)
 {
     // Without a lock of its own the copy cannot tell which files belong to a copy that runs.
-    if (!hasSlot())
+    if (!hasSlot() || !ensureSlot())
         return false;
     // This copy's slot first: it has written nothing yet, so its files are an ended copy's.
     std::vector<HeldSlot> offers;
@@ -683,8 +754,8 @@ bool AutoSaveService::checkAutoSave(QWidget *parent)
 
     const int offered = int(offers.size());
     for (HeldSlot &offer : offers) {
-        // Another copy may have taken them meanwhile.
-        if (!slotHasFiles(offer.index))
+        // Another copy may have taken them meanwhile, or lost its lock and holds them still.
+        if (!slotHasFiles(offer.index) || slotFilesHeldElsewhere(offer.index))
             continue;
         const QString path = slotPath(offer.index, QFile::exists(slotPath(offer.index, AutoSaveFile)) ? AutoSaveFile
                                                                                                        : BackupFile);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/filehold.h"
 #include "common/processlock.h"
 #include "network/apierror.h"
 
@@ -27,7 +28,12 @@ class QWidget;
 // for as long as it runs: "auto-save.ktv", ".bak" and ".lock" for the first copy,
 // "auto-save-2.*", "auto-save-3.*"... for copies started while others run. A copy writes,
 // offers and deletes only the files of its own slot and of slots whose copy has ended: a
-// lock left by a copy that was killed is stale and is taken over (ProcessLock). A copy that
+// lock left by a copy that was killed is stale and is taken over (ProcessLock). The lock is
+// checked each time before files are written, offered or removed, and every second while
+// the copy has files: a copy whose lock file was removed under it (a cleaner, a user) takes
+// it again, or another slot when another copy holds it by then. The copy holds its files as
+// well (FileHold), a hold no one can remove: another copy never takes over a slot whose
+// files a running copy holds, whatever became of that slot's lock. A copy that
 // cannot lock a slot (a data folder that cannot be written) writes, offers and removes
 // nothing, says once what that means for the user's work, and tries again every few
 // seconds; once it holds a slot it auto-saves as usual.
@@ -188,6 +194,16 @@ private:
     // Locks the slot for this copy; false when a running copy holds it or no lock can be
     // made (then *problem says why).
     bool lockSlot(int slot, HeldSlot &held, QString *problem = nullptr) const;
+    // Whether a running copy holds the slot's files, whatever became of the slot's lock.
+    bool slotFilesHeldElsewhere(int slot) const;
+    // Before the copy writes, offers or removes files: whether its slot's lock is still its
+    // own. A lock whose file was removed is taken again; one another copy holds by now is
+    // given up for another slot. False when the copy holds no slot (m_problem says why).
+    bool ensureSlot();
+    // Holds the files of this copy's slot as they are now (after a write, or once the
+    // recovered files became this copy's); lets them go when they are gone.
+    void holdFiles();
+    void releaseFiles();
     // The first slot that no running copy holds becomes this copy's; false (with m_problem
     // set) when none can be locked.
     bool claimSlot(ClaimAt when);
@@ -238,6 +254,9 @@ private:
     static AutoSaveService *m_service;
     QString m_dir;
     HeldSlot m_slot;
+    // The holds on this copy's "auto-save.ktv" and ".bak".
+    FileHold m_heldFile;
+    FileHold m_heldBackup;
     QString m_problem;
     QString m_reportedProblem;
     std::atomic<int> m_lockRetryTimer{0};

@@ -33,12 +33,13 @@ QJsonValue readStored()
 {
     QSettings settings;
     settings.beginGroup(QLatin1String(DocHistory::SettingsGroup));
-    const QByteArray recent = settings.value(QLatin1String(DocHistory::RecentKey)).toByteArray();
+    const bool hasRecent = !settings.value(QLatin1String(DocHistory::RecentKey)).toByteArray().isEmpty();
+    const QJsonDocument recent = BinaryJson::ReadSetting(settings, QLatin1String(DocHistory::RecentKey));
     const QStringList urls = settings.value(QLatin1String(DocHistory::UrlsKey)).toStringList();
     settings.endGroup();
     QJsonObject stored{{QLatin1String(DocHistory::UrlsKey), QJsonArray::fromStringList(urls)}};
-    if (!recent.isEmpty())
-        stored.insert(QLatin1String(DocHistory::RecentKey), BinaryJson::FromBinaryData(recent).array());
+    if (hasRecent)
+        stored.insert(QLatin1String(DocHistory::RecentKey), recent.array());
     return stored;
 }
 

@@ -1,5 +1,7 @@
 #include "project/projecttokendialog.h"
 
+#include "common/promptservice.h"
+#include "common/utils.h"
 #include "common/windowgeometry.h"
 #include "document/document.h"
 #include "network/apiproject.h"
@@ -9,6 +11,7 @@
 #include "project/waitdialog.h"
 #include "ui_projecttokendialog.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalBlocker>
 
@@ -27,6 +30,23 @@ const QString kHeaderEmail = QStringLiteral("X-User-Email");
 const QString kHeaderToken = QStringLiteral("X-User-Token");
 // Super administrators and system users act for a company with access credentials of its own.
 constexpr int kSystemRole = 2;
+
+// Whether the server lists the project among the account's: a list that could not be read
+// tells nothing, and counts as yes.
+bool serverHasProject(Document *document)
+{
+    ApiError error;
+    const QJsonDocument answer = ApiProject(document).readProjects(&error);
+    if (error.getLevel() >= ApiError::Error)
+        return true;
+    const QString token = document->getProjectToken();
+    const QJsonArray projects = answer.object().value(QStringLiteral("projects")).toArray();
+    for (const QJsonValue &project : projects) {
+        if (project.toObject().value(QStringLiteral("uid")).toString() == token)
+            return true;
+    }
+    return false;
+}
 
 void restore(IProperties &properties, const IProperties &snapshot, const QString &key)
 {
@@ -262,4 +282,33 @@ void ProjectTokenDialog::readSettings()
 void ProjectTokenDialog::writeSettings()
 {
     WindowGeometry::save(this);
+}
+
+bool ProjectTokenDialog::logInAgain(QWidget *parent, Document *document)
+{
+    ProjectTokenDialog login(parent, document, true);
+    login.proposeDocumentLogin();
+    if (login.exec() != QDialog::Accepted)
+        return false;
+    if (!document->isSessionEnded())
+        return true;
+    if (!serverHasProject(document)) {
+        const QString url = document->getProjectProperty(kUrl);
+        PromptService::getInstance()->message(
+            QMessageBox::Warning, parent, tr("Server session ended"),
+            tr("You are logged in again, but the server %1 no longer has the project \"%2\" for this account. "
+               "The project stays open here as it is, without live data; \"Save as\" keeps it in a file.")
+                .arg(fullHttpUrl(hostFromUrl(url), isSecureUrl(url)), document->getProjectName()),
+            QMessageBox::Ok);
+        return false;
+    }
+    document->resumeSession();
+    return true;
+}
+
+bool ProjectTokenDialog::logInFirst(QWidget *parent, Document *document)
+{
+    if (!document || document->isLoadFromFile() || !document->isSessionEnded())
+        return true;
+    return logInAgain(parent, document);
 }

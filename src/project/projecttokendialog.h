@@ -36,6 +36,17 @@ public:
     // log-in again after the server ended the session.
     void proposeDocumentLogin() { m_proposeLogin = true; }
 
+    // The log-in again after the server ended the document's session: the form, titled "Log
+    // in again", with the server and the login filled in; logged in, the server must still
+    // list the project for the account (else the user is told, and the project stays
+    // offline). True once the session is open again.
+    static bool logInAgain(QWidget *parent, Document *document);
+    // Before a command that talks to the server: true while the document's session is open
+    // (or it has none the server could end). After the server ended it, the log-in comes
+    // first: the command goes on only once the user logged in again, never with the
+    // credentials the server refuses.
+    static bool logInFirst(QWidget *parent, Document *document);
+
     // Refreshes the document's access token; true when the server gave a new one.
     bool refreshAccessToken();
     // Logs in with the document's "login" and "password" and takes the access credentials

@@ -3,6 +3,7 @@
 #include "common/log.h"
 #include "project/binaryjson.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,13 +27,13 @@ const QString kPassword = QStringLiteral("password");
 const QString kPasswords = QStringLiteral("passwords");
 const QString kPasswordFileName = QStringLiteral("credentials.json");
 
-QByteArray readBlob(const QString &group)
+QJsonDocument readBlob(const QString &group)
 {
     QSettings settings;
     settings.beginGroup(group);
-    const QByteArray bytes = QByteArray::fromBase64(settings.value(kDataKey).toByteArray());
+    const QJsonDocument document = BinaryJson::ReadSetting(settings, kDataKey, true);
     settings.endGroup();
-    return bytes;
+    return document;
 }
 
 QStringList textsOf(const QJsonArray &array)
@@ -155,10 +156,10 @@ void RecentDataManager::setCredential(const QString &login, const QString &site,
 // current form.
 QJsonValue RecentDataManager::readLists() const
 {
-    const QJsonObject current = BinaryJson::FromBinaryData(readBlob(kGroup)).object();
+    const QJsonObject current = readBlob(kGroup).object();
     if (!current.value(kServers).toArray().isEmpty() || !current.value(kCredentials).toArray().isEmpty())
         return current;
-    const QJsonObject legacy = BinaryJson::FromBinaryData(readBlob(kLegacyGroup)).object();
+    const QJsonObject legacy = readBlob(kLegacyGroup).object();
     QJsonArray credentials;
     for (const QString &text : textsOf(legacy.value(kLogins).toArray())) {
         const QStringList parts = text.split(QLatin1Char('/'));
@@ -259,13 +260,29 @@ QJsonValue RecentDataManager::readPasswords()
     QJsonParseError error{};
     const QJsonDocument document = readable ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
     if (!readable || error.error != QJsonParseError::NoError || !document.isObject()) {
-        if (!m_unreadableSaid) {
-            warn(readable ? QStringLiteral("Saved passwords cannot be read: %1 is not a valid file").arg(file.fileName())
-                          : QStringLiteral("Saved passwords cannot be read: %1").arg(file.errorString()));
+        // The passwords in it are not lost to the next write: the file is moved aside first
+        // and stays there for the user (or support) to recover them from.
+        const QString cause = readable ? QStringLiteral("it is not a valid file") : file.errorString();
+        file.close();
+        // Only a file is remembered data; anything else in its place (a folder) fails the write
+        // that would replace it, and that says so.
+        const bool isFile = QFileInfo(file.fileName()).isFile();
+        const QString aside = isFile ? setAside(file.fileName()) : QString();
+        if (!aside.isEmpty()) {
+            warn(QStringLiteral("The saved passwords in %1 cannot be read (%2). The file is kept as %3; the "
+                                "passwords saved from now on go to a new file.")
+                     .arg(QDir::toNativeSeparators(file.fileName()), cause, QDir::toNativeSeparators(aside)));
+        } else if (!m_unreadableSaid) {
+            warn(isFile ? QStringLiteral("The saved passwords in %1 cannot be read (%2), and the file cannot be "
+                                         "moved aside: no password is saved until it can be.")
+                              .arg(QDir::toNativeSeparators(file.fileName()), cause)
+                        : QStringLiteral("Saved passwords cannot be read: %1").arg(QDir::toNativeSeparators(file.fileName())));
         }
         m_unreadableSaid = true;
+        m_passwordFileStuck = isFile && aside.isEmpty();
         return passwords;
     }
+    m_passwordFileStuck = false;
     const QJsonArray entries = document.object().value(kPasswords).toArray();
     for (const QJsonValue &value : entries) {
         const QJsonObject entry = value.toObject();
@@ -277,10 +294,29 @@ QJsonValue RecentDataManager::readPasswords()
     return passwords;
 }
 
+QString RecentDataManager::setAside(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString aside;
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        const QString name = info.completeBaseName() + QStringLiteral(".unreadable-") + stamp
+                             + (attempt > 1 ? QStringLiteral("-%1").arg(attempt) : QString()) + QLatin1Char('.')
+                             + info.suffix();
+        aside = info.dir().absoluteFilePath(name);
+        if (!QFileInfo::exists(aside))
+            break;
+    }
+    return QFile::rename(path, aside) ? aside : QString();
+}
+
 // Only the passwords of remembered logins are written, so a forgotten entry leaves nothing
 // behind. The file is owner-only before a byte is written and replaces the old one whole.
 QJsonValue RecentDataManager::writePasswords(const QJsonValue &passwords)
 {
+    // A file that could be neither read nor moved aside is never written over.
+    if (m_passwordFileStuck)
+        return passwords;
     const QJsonObject all = passwords.toObject();
     QJsonObject written;
     QJsonArray entries;

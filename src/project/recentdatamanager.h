@@ -17,7 +17,9 @@
 //
 // Servers and logins live in the settings store ("RecentManager"/"data"); their passwords
 // never go there (the blob carries them as ""), but into an owner-only file in the per-user
-// application data folder, keyed by the login and the trimmed site.
+// application data folder, keyed by the login and the trimmed site. Either that cannot be
+// read is kept (moved aside, the blob copied beside its key) and said in the log, never
+// written over unseen.
 //
 // GUI thread only.
 class RecentDataManager
@@ -82,8 +84,14 @@ private:
 
     SharedRecord m_lists;
     SharedRecord m_passwordFile;
+    // Moves an unreadable file to a name of its own beside it ("credentials.unreadable-
+    // 20260102-101500.json"); returns that path, empty when it could not be moved.
+    static QString setAside(const QString &path);
+
     // The password file could not be read: said once, not at every change.
     bool m_unreadableSaid = false;
+    // The password file could be neither read nor moved aside: it is not written over.
+    bool m_passwordFileStuck = false;
 
     QStringList m_servers;
     // Login and site of each entry; the password field is not used here.

@@ -110,7 +110,7 @@ void TransferDialog::reject()
 
     m_asking = true;
     const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
-        QMessageBox::Warning, nullptr, tr("Transfering..."), tr("Do you want to break this process?"),
+        QMessageBox::Warning, nullptr, tr("Transferring..."), tr("Do you want to break this process?"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     m_asking = false;
 
@@ -209,11 +209,19 @@ void TransferDialog::onFinished(bool ok)
         ui->label_state_2->setText(tr("Complete"));
         ui->button_finish->setEnabled(true);
     } else {
-        ui->progress_state_1->setRange(0, 1);
-        ui->progress_state_1->setValue(0);
+        // The lines stay where the job stopped: the step's text over its bar as it stood, and
+        // how far the whole job got. A step that was still busy shows an empty bar, without a
+        // percentage that would read as its outcome.
+        if (ui->progress_state_1->maximum() == 0) {
+            ui->progress_state_1->setRange(0, 1);
+            ui->progress_state_1->setValue(0);
+            ui->progress_state_1->setTextVisible(false);
+        }
         ui->label_state_2->setText(tr("Process aborted..."));
-        ui->button_finish->setEnabled(false);
+        // Finished either way: Finish closes the dialog, with the job's failure as the outcome.
+        ui->button_finish->setEnabled(true);
     }
+    m_succeeded = ok;
     // The user is deciding whether to break the job; the answer decides what the end means.
     if (m_asking) {
         m_pendingFinish = ok;
@@ -264,7 +272,11 @@ void TransferDialog::on_button_cancel_clicked()
 
 void TransferDialog::on_button_finish_clicked()
 {
-    accept();
+    // A job that failed never yields Accepted.
+    if (m_succeeded)
+        accept();
+    else
+        QDialog::reject();
 }
 
 void TransferDialog::showDetails()

@@ -83,6 +83,7 @@ private:
     QString m_failure;      // the message of the error that stopped the job
     int m_failureLevel = 0;
     bool m_finished = false;     // Finished arrived
+    bool m_succeeded = false;    // and said the job succeeded
     // Set by a confirmed break and by the dialog's destruction: the job's later signals,
     // even those queued already, change nothing and ask nothing.
     bool m_ignoreJob = false;

@@ -7,6 +7,7 @@
 #include "document/document.h"
 #include "document/nodesmodel.h"
 #include "network/apiparameters.h"
+#include "project/projecttokendialog.h"
 #include "project/sessionbanner.h"
 #include "schedule/inactiveanchorsmodel.h"
 
@@ -121,7 +122,7 @@ void InactiveAnchorsDialog::writeSettings() const
 {
     QSettings settings;
     settings.beginGroup(kSettingsGroup);
-    settings.setValue(kGeometry, saveGeometry());
+    settings.setValue(kGeometry, WindowGeometry::toStore(this, settings.value(kGeometry).toByteArray()));
     settings.setValue(kHeaderGeometry, ui->table->horizontalHeader()->saveGeometry());
     settings.setValue(kHeaderState, ui->table->horizontalHeader()->saveState());
 }
@@ -256,6 +257,8 @@ void InactiveAnchorsDialog::onRequestSelectedItems()
             macs.append(node->getMac());
     }
     if (macs.isEmpty())
+        return;
+    if (!ProjectTokenDialog::logInFirst(this, m_document) || !m_document)
         return;
     // The parameter the list waits for: asking another one would never take a row off.
     const QStringList fields{m_model->getScheduleParameterName(), kBiasParameter};

@@ -30,8 +30,9 @@
 #include <QFileInfo>
 #include <QItemDelegate>
 #include <QKeyEvent>
-#include <QScopeGuard>
+#include <QLocale>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 
@@ -744,21 +745,19 @@ void ScheduleItemTableView::onImport()
         return;
     if (goodRows == 0) {
         prompts->message(QMessageBox::Warning, this, title,
-                         tr("The selected file has %1 unknown anchor(s) (see log) in %2 item(s). All items are wrong.")
-                                 .arg(missingNames.size())
-                                 .arg(badRows),
+                         tr("The selected file has %1 (see log) in %2. All items are wrong.")
+                                 .arg(tr("%Ln unknown anchors", nullptr, missingNames.size()),
+                                      tr("%Ln items", nullptr, badRows)),
                          QMessageBox::Ok);
         return;
     }
     if (badRows > 0) {
         const QMessageBox::StandardButton answer = prompts->message(
                 QMessageBox::Warning, this, title,
-                tr("The selected file has %1 unknown anchor(s) (see log) in %2 item(s) (these items will be "
-                   "skipped). Do you want to continue import (%3 of %4 items)?")
-                        .arg(missingNames.size())
-                        .arg(badRows)
-                        .arg(goodRows)
-                        .arg(rows.size()),
+                tr("The selected file has %1 (see log) in %2 (these items will be skipped). Do you want to "
+                   "continue import (%3 of %4)?")
+                        .arg(tr("%Ln unknown anchors", nullptr, missingNames.size()), tr("%Ln items", nullptr, badRows),
+                             QLocale().toString(goodRows), tr("%Ln items", nullptr, rows.size())),
                 QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes || !stillImporting())
             return;
@@ -784,7 +783,7 @@ void ScheduleItemTableView::onImport()
         QString listed = quoted.join(QStringLiteral(", "));
         if (duplicated.size() > kListedDuplicates)
             listed += QStringLiteral(", ...");
-        const QString question = tr("The project has %n anchor(s) with names that are not unique.", nullptr, duplicated.size())
+        const QString question = tr("The project has %Ln anchors with names that are not unique.", nullptr, duplicated.size())
                 + QLatin1Char(' ') + tr("The schedule items with the anchor names:") + QLatin1Char(' ') + listed
                 + QLatin1Char(' ') + tr("will not be used in the import process.") + QLatin1Char('\n')
                 + tr("Would you like to continue import?");
@@ -909,11 +908,10 @@ void ScheduleItemTableView::onImport()
         return;
     const int notImported = int(rows.size()) - appliedRows.load();
 
-    QString result = tr("As a result of importing the selected file:\n%1 item(s) inserted and %2 item(s) updated.")
-                             .arg(inserted)
-                             .arg(updated);
+    QString result = tr("As a result of importing the selected file:\n%1 inserted and %2 updated.")
+                             .arg(tr("%Ln items", nullptr, inserted), tr("%Ln items", nullptr, updated));
     if (skipped > 0)
-        result += tr("\n%n item(s) skipped because of wrong values (see log).", nullptr, skipped);
+        result += tr("\n%Ln items skipped because of wrong values (see log).", nullptr, skipped);
     if (notImported > 0)
         result += tr("\nThe import was stopped: the last %Ln rows of the file were not imported.", nullptr, notImported);
     prompts->message(QMessageBox::Information, this, title, result, QMessageBox::Ok);

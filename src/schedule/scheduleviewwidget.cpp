@@ -15,6 +15,7 @@
 #include "document/tdoascheduleview.h"
 #include "network/apiparameters.h"
 #include "network/paramsloader.h"
+#include "project/projecttokendialog.h"
 #include "schedule/inactiveanchorsdialog.h"
 #include "schedule/savescheduledialog.h"
 #include "schedule/scheduleitemtablemodel.h"
@@ -304,7 +305,7 @@ void ScheduleViewWidget::setMode()
         return;
     }
     showProcess();
-    if (mode == TDOAScheduleView::Live && !m_loadedOnce)
+    if (mode == TDOAScheduleView::Live && !m_loadedOnce && ProjectTokenDialog::logInFirst(this, m_document))
         startLoader();
 }
 
@@ -483,7 +484,7 @@ void ScheduleViewWidget::clearAliveSchedule()
 
 void ScheduleViewWidget::on_button_refresh_clicked()
 {
-    if (!m_document)
+    if (!m_document || !ProjectTokenDialog::logInFirst(this, m_document))
         return;
     stopLoader();
     clearAliveSchedule();
@@ -493,6 +494,8 @@ void ScheduleViewWidget::on_button_refresh_clicked()
 
 void ScheduleViewWidget::on_button_request_clicked()
 {
+    if (!ProjectTokenDialog::logInFirst(this, m_document))
+        return;
     startLoader();
 }
 
@@ -586,6 +589,8 @@ void ScheduleViewWidget::on_button_commit_clicked()
     // The question may have outlived the project or the rows it was about.
     const QList<TDOAScheduleItem *> items = shownItems();
     if (answer != QMessageBox::Yes || !m_document || items.isEmpty())
+        return;
+    if (!ProjectTokenDialog::logInFirst(this, m_document) || !m_document)
         return;
     ApiParameters api(m_document);
     api.setScheduleToAnchors(m_document->getNodesModel()->getAnchors(), items,

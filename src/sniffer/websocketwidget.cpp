@@ -326,7 +326,7 @@ void WebSocketWidget::updateChannels()
     }
     ui->button_channels->setText(pending == 0 ? QStringLiteral("%1").arg(checked)
                                               : QStringLiteral("%1 / %2").arg(checked - pending).arg(checked));
-    ui->button_channels->setToolTip(tr("Selected channel(s): ") + selected.join(QStringLiteral(", ")));
+    ui->button_channels->setToolTip(tr("Selected channels: ") + selected.join(QStringLiteral(", ")));
     ui->button_channels->setFixedSize(ui->button_channels->sizeHint());
 }
 

@@ -28,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QtGui/private/qzipwriter_p.h>
 
 #include <algorithm>
@@ -72,6 +73,14 @@ QJsonObject collectApplied(const Item *item, const QVariantHash &values)
         return item->collect(IConnector::ProjectFile);
     }
 }
+// Whether the bytes are a picture in a compressed format (PNG, JPEG, GIF, WebP, PDF), by
+// its signature.
+bool isCompressedPicture(const QByteArray &data)
+{
+    return data.startsWith("\x89PNG") || data.startsWith("\xFF\xD8\xFF") || data.startsWith("GIF8")
+           || (data.startsWith("RIFF") && data.mid(8, 4) == "WEBP") || data.startsWith("%PDF");
+}
+
 // The items but those that are no work to recover (and the null ones).
 template <class Item, class Drop>
 QList<Item *> withoutItems(QList<Item *> items, Drop drop)
@@ -171,9 +180,7 @@ void AutoSaveTransfer::takeSnapshot(const PendingEdits &pending)
              QStringLiteral("Site"));
     addItems(QStringLiteral("sublocations.json"), QStringLiteral("sublocations"), places->getSubLocations(),
              QStringLiteral("Area"));
-    addItems(QStringLiteral("floorplans.json"), QStringLiteral("floorplans"), places->getFloorPlans(),
-             QStringLiteral("Floorplan"));
-    addImages();
+    addFloorPlans();
     // The pending edits are anchors' (the self-localisation mode's working positions).
     addItems(QStringLiteral("win_anchors.json"), QStringLiteral("win_anchors"), nodes->getAnchors(),
              QStringLiteral("Anchor"), pending);
@@ -204,16 +211,34 @@ void AutoSaveTransfer::takeSnapshot(const PendingEdits &pending)
     addProjectProperties();
 }
 
-void AutoSaveTransfer::addImages()
+void AutoSaveTransfer::addFloorPlans()
 {
-    const QString word = QStringLiteral("Image");
-    for (const FloorPlan *plan : getDocument()->getPlaceModel()->getFloorPlans()) {
-        const QByteArray data = plan->getImageData();
-        if (data.isEmpty())
+    // Each picture is an entry of its own under a name of the archive, not under the plan's
+    // "url": that may be the path the picture was loaded from, which two plans can share (and
+    // the file there may have changed in between). The plan names its entry beside its "url",
+    // which stays as it is (a server's plan keeps its address).
+    const QList<FloorPlan *> plans = getDocument()->getPlaceModel()->getFloorPlans();
+    QSet<QString> usedNames;
+    QList<Entry> images;
+    QJsonArray array;
+    for (const FloorPlan *plan : plans) {
+        if (!plan)
             continue;
-        const QVariantHash properties(*plan);
-        m_entries.append({plan->getUrl(), data, word, plan->getUrl(), QVariant(properties)});
+        QJsonObject object = plan->collect(IConnector::ProjectFile);
+        const QByteArray data = plan->getImageData();
+        if (!data.isEmpty()) {
+            const QString name = plan->archiveName(usedNames);
+            usedNames.insert(name);
+            object.insert(FloorPlan::ImageEntryKey, name);
+            const QVariantHash properties(*plan);
+            images.append({name, data, QStringLiteral("Image"), name, QVariant(properties)});
+        }
+        if (const int flags = plan->getChangedFlags())
+            object.insert(kChangedFlags, flags);
+        array.append(object);
     }
+    addMember(QStringLiteral("floorplans.json"), QStringLiteral("floorplans"), array, QStringLiteral("Floorplan"));
+    m_entries.append(images);
 }
 
 void AutoSaveTransfer::addTDOASettings()
@@ -263,6 +288,10 @@ void AutoSaveTransfer::run()
         for (const Entry &entry : m_entries) {
             if (isBreak())
                 break;
+            // A picture already compressed is stored as it is: compressing it again gains
+            // nothing and took seconds for a large plan, which a program told to end has not.
+            writer.setCompressionPolicy(isCompressedPicture(entry.data) ? QZipWriter::NeverCompress
+                                                                        : QZipWriter::AlwaysCompress);
             writer.addFile(entry.name, entry.data);
             if (writer.status() != QZipWriter::NoError)
                 addEntryError(entry, int(writer.status()));

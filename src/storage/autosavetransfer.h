@@ -70,7 +70,7 @@ private:
     template<class Item>
     void addItems(const QString &name, const QString &key, const QList<Item *> &items, const QString &word,
                   const PendingEdits &pending = {});
-    void addImages();
+    void addFloorPlans();
     void addTDOASettings();
     void addProjectProperties();
     void addEntryError(const Entry &entry, int status);

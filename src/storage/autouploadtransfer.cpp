@@ -398,7 +398,7 @@ void AutoUploadTransfer::reportUnsentZones()
     }
     if (names.isEmpty())
         return;
-    sendError(ApiError(tr("The changes of %n zone(s) were not uploaded", nullptr, names.size()),
+    sendError(ApiError(tr("The changes of %Ln zones were not uploaded", nullptr, names.size()),
                        getObjectDisplayName(QStringLiteral("Zone")), tr("Upload zones"), ApiError::Error,
                        ApiError::Send, QVariant(names)));
     m_failed = true;

@@ -307,11 +307,10 @@ bool FileConnector::syncFolder(const QString &path)
 #endif
 }
 
-QString FileConnector::getBakPath(const QString &path) const
+QString FileConnector::backupPath(const QString &path)
 {
     const QFileInfo info(path);
-    const QString baseName = info.fileName().section(QLatin1Char('.'), 0, 0);
-    return QFileInfo(info.absoluteDir(), baseName + QStringLiteral(".bak")).absoluteFilePath();
+    return QFileInfo(info.absoluteDir(), info.completeBaseName() + QStringLiteral(".bak")).absoluteFilePath();
 }
 
 bool FileConnector::rename(const QString &from, const QString &to)

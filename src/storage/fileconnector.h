@@ -66,8 +66,11 @@ public:
     FileConnector(const FileConnector &) = delete;
     FileConnector &operator=(const FileConnector &) = delete;
 
-    // The folder of path joined with the file name up to its first dot and ".bak", absolute.
-    QString getBakPath(const QString &path) const;
+    // The backup of a project file: in its folder, its name up to its last suffix and ".bak",
+    // absolute ("Depot v1.2.ktv" -> "Depot v1.2.bak"), so that files whose names share their
+    // part before the first dot keep a backup each.
+    static QString backupPath(const QString &path);
+    QString getBakPath(const QString &path) const { return backupPath(path); }
     // Moves a file, replacing the target; false when from does not exist or to cannot go.
     bool rename(const QString &from, const QString &to);
     bool rename(const QString &path);

@@ -57,7 +57,7 @@ FileReadAhead::FileReadAhead(const QString &path)
         const QHash<QString, FloorPlan *> plans = actions.readFloorPlans(&ignored);
         QHash<QString, Image> images;
         for (const FloorPlan *plan : plans) {
-            const QString url = plan->getUrl();
+            const QString url = plan->imageEntry();
             if (cancelled->load())
                 break;
             if (url.isEmpty() || images.contains(url))

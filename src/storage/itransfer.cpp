@@ -404,7 +404,7 @@ void ITransfer::handOverNodes(const QHash<QString, DataNode *> &nodes)
         (node->getNodeID() > 0 ? with : without)++;
     const QString nodeObject = getObjectDisplayName(QStringLiteral("Node"));
     if (with > 0 && without > 0) {
-        const QString message = tr("%n node(s) without Node ID", nullptr, without);
+        const QString message = tr("%Ln nodes without Node ID", nullptr, without);
         sendError(ApiError(message, nodeObject, tr("Read nodes"), ApiError::Error, ApiError::Read,
                            macList([](const DataNode *node) { return node->getNodeID() <= 0; })));
     }

@@ -205,19 +205,24 @@ bool LoadFileTransfer::loadImages()
     for (FloorPlan *plan : qAsConst(m_floorPlans)) {
         sendMessage1(tr("Image: ") + plan->getDisplayName(), i++, total);
         const QString url = plan->getUrl();
-        if (url.isEmpty())
+        // A crash copy names the picture's entry beside the plan's "url"; the name stays with
+        // the file, not with the plan.
+        const QString entry = plan->imageEntry();
+        plan->remove(FloorPlan::ImageEntryKey);
+        if (entry.isEmpty())
             continue;
         ApiError error;
         QByteArray bytes;
-        if (!m_readAhead->takeImage(url, &bytes, &error))
-            bytes = m_actions->readImageData(url, &error);
+        if (!m_readAhead->takeImage(entry, &bytes, &error))
+            bytes = m_actions->readImageData(entry, &error);
         if (sendError(error) >= ApiError::Critical)
             return false;
         plan->setImageData(bytes);
         QString type;
-        if (url.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        const QString named = url.isEmpty() ? entry : url;
+        if (named.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
             type = QStringLiteral("pdf");
-        else if (url.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+        else if (named.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
             type = QStringLiteral("svg");
         emit imageDataReceived(plan->getUID(), bytes, type, QSize(plan->getWidth(), plan->getHeight()));
     }

@@ -1,9 +1,16 @@
 #include "storage/projectfileclaim.h"
 
+#include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QSet>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <utility>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -14,6 +21,10 @@ namespace {
 constexpr int kClaims = 100;
 const QString kClaimsFolder = QStringLiteral("open-files");
 const QString kLockSuffix = QStringLiteral(".lock");
+// A save's mark: "<name>.saving" holds the temporary file's path, "<name>.saving.lock" the lock.
+const QString kSaveMarkSuffix = QStringLiteral(".saving");
+// The temporary files a save writes end so; nothing else is ever removed by a mark.
+const QString kTemporarySuffix = QStringLiteral(".saving");
 
 // One path for one file, however it was reached (a link, "..", a relative path).
 QString canonical(const QString &path)
@@ -118,10 +129,12 @@ bool ProjectFileClaim::changedOnDisk() const
     return now.exists && now != m_stamp;
 }
 
-bool ProjectFileClaim::isOpenElsewhere(const QString &path, qint64 *pid) const
+bool ProjectFileClaim::isOpenElsewhere(const QString &path, qint64 *pid, QString *host) const
 {
     if (pid)
         *pid = 0;
+    if (host)
+        host->clear();
     const QDir folder(claimsFolder());
     const QString base = claimBaseName(path);
     const QString own = m_lock ? QFileInfo(m_lock->path()).fileName() : QString();
@@ -130,8 +143,77 @@ bool ProjectFileClaim::isOpenElsewhere(const QString &path, qint64 *pid) const
         if (name == own)
             continue;
         // A claim left by a copy that ended is removed on the way.
-        if (ProcessLock::isHeld(folder.filePath(name), pid))
+        if (ProcessLock::isHeld(folder.filePath(name), pid, host))
             return true;
     }
     return false;
+}
+
+ProjectFileClaim::SaveMark::SaveMark(const QString &temporaryPath)
+{
+    // A mark of its own for each save: "<file>-<save>.saving", where <file> stands for the
+    // temporary file's path, so that the marks of saves to one file (two copies, or a save
+    // after one that was killed) never meet.
+    const QString path = QFileInfo(temporaryPath).absoluteFilePath();
+    QDir().mkpath(claimsFolder());
+    static QAtomicInteger<quint32> saves;
+    const QString name = saveMarkFileName(path) + QStringLiteral("-%1-%2-%3")
+                                                      .arg(QCoreApplication::applicationPid())
+                                                      .arg(QDateTime::currentMSecsSinceEpoch())
+                                                      .arg(saves.fetchAndAddRelaxed(1));
+    const QString record = QDir(claimsFolder()).filePath(name + kSaveMarkSuffix);
+    auto lock = std::make_unique<ProcessLock>(record + kLockSuffix);
+    if (lock->tryLock() != ProcessLock::Locked)
+        return;
+    QFile file(record);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(path.toUtf8()) < 0) {
+        file.remove();
+        return;
+    }
+    m_recordPath = record;
+    m_lock = std::move(lock);
+}
+
+ProjectFileClaim::SaveMark::~SaveMark()
+{
+    if (!m_recordPath.isEmpty())
+        QFile::remove(m_recordPath);
+}
+
+QString ProjectFileClaim::saveMarkFileName(const QString &temporaryPath)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(temporaryPath.toUtf8(), QCryptographicHash::Sha1).toHex().left(24));
+}
+
+QStringList ProjectFileClaim::removeUnfinishedSaves()
+{
+    QStringList removed;
+    const QDir folder(claimsFolder());
+    // By their locks: a copy killed between taking the lock and writing the path beside it
+    // left a lock alone, which goes too. The locks of saves that still run are looked at
+    // first: a file such a save writes now is never removed for an older save that ended.
+    const QStringList locks = folder.entryList({QLatin1Char('*') + kSaveMarkSuffix + kLockSuffix}, QDir::Files);
+    std::vector<std::pair<QString, std::unique_ptr<ProcessLock>>> ended;
+    QSet<QString> running;
+    for (const QString &name : locks) {
+        auto lock = std::make_unique<ProcessLock>(folder.filePath(name));
+        const ProcessLock::State state = lock->tryLock();
+        if (state == ProcessLock::Locked)
+            ended.emplace_back(name, std::move(lock));
+        else if (state == ProcessLock::HeldElsewhere)
+            running.insert(name.section(QLatin1Char('-'), 0, 0));
+        // Failed: the folder takes no lock, and nothing is touched.
+    }
+    for (const auto &mark : ended) {
+        const QString record = folder.filePath(mark.first.left(mark.first.size() - kLockSuffix.size()));
+        QFile file(record);
+        const QString path = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(64 * 1024)) : QString();
+        file.close();
+        const bool ownedByARunningSave = running.contains(mark.first.section(QLatin1Char('-'), 0, 0));
+        if (!ownedByARunningSave && path.endsWith(kTemporarySuffix) && QFileInfo(path).isFile() && QFile::remove(path))
+            removed.append(path);
+        QFile::remove(record);
+    }
+    return removed;
 }

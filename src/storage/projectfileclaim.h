@@ -3,6 +3,7 @@
 #include "common/processlock.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <memory>
@@ -46,15 +47,39 @@ public:
     // wrote. A file that has gone counts as unchanged: saving puts it back.
     bool changedOnDisk() const;
     // Whether another running copy has the file open; its process id goes to *pid (0 when its
-    // lock does not name it).
-    bool isOpenElsewhere(const QString &path, qint64 *pid = nullptr) const;
+    // lock does not name it), and the name of its computer to *host when it runs on another
+    // one (a home folder that computers share; else empty).
+    bool isOpenElsewhere(const QString &path, qint64 *pid = nullptr, QString *host = nullptr) const;
 
     // The folder of the claims.
     static QString claimsFolder();
 
+    // A save under way writes its archive to a temporary file beside the destination, which
+    // a copy killed meanwhile leaves behind. While it lives, a mark says so in the claims
+    // folder (a lock this copy holds, and the temporary file's path); once no running copy
+    // holds the lock any more, removeUnfinishedSaves() removes what the save left.
+    class SaveMark
+    {
+    public:
+        explicit SaveMark(const QString &temporaryPath);
+        ~SaveMark();
+        SaveMark(const SaveMark &) = delete;
+        SaveMark &operator=(const SaveMark &) = delete;
+
+    private:
+        QString m_recordPath;
+        std::unique_ptr<ProcessLock> m_lock;
+    };
+    // At start: removes the temporary files of saves whose copy ended before them (killed,
+    // crashed, a power cut), and their marks; those of running copies stay. Returns the files
+    // removed.
+    static QStringList removeUnfinishedSaves();
+
 private:
     // The claims of one file share a name made from its path; each copy holds one of them.
     static QString claimBaseName(const QString &path);
+    // The part of a save mark's name that stands for its temporary file's path.
+    static QString saveMarkFileName(const QString &temporaryPath);
 
     QString m_path;
     Stamp m_stamp;

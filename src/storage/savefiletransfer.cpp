@@ -24,6 +24,7 @@
 #include "document/zonemodel.h"
 #include "storage/fileactions.h"
 #include "storage/fileconnector.h"
+#include "storage/projectfileclaim.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <memory>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
@@ -53,14 +55,6 @@ std::function<bool(const QString &, const QString &)> g_renameCheck;
 bool samePath(const QString &a, const QString &b)
 {
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
-
-// The backup name of a project file: its folder, the name up to the first dot, ".bak".
-QString backupPathOf(const QString &path)
-{
-    const QFileInfo info(path);
-    return QFileInfo(info.absoluteDir(), info.fileName().section(QLatin1Char('.'), 0, 0) + QStringLiteral(".bak"))
-        .absoluteFilePath();
 }
 } // namespace
 
@@ -112,6 +106,8 @@ void SaveFileTransfer::run()
     // destination is replaced only by a complete archive that has reached the disk.
     const QString writePath = temporaryPath(m_destinationPath);
     QFile::remove(writePath); // left behind by a save that was killed
+    // Should this copy be killed before the file is gone again, the next start removes it.
+    const ProjectFileClaim::SaveMark mark(writePath);
 
     m_failed = false;
     m_removedPlaces.clear();
@@ -216,18 +212,19 @@ void SaveFileTransfer::run()
 
 bool SaveFileTransfer::replaceDestination(const QString &writePath)
 {
-    // Saving over the file read from keeps it as the backup. It is linked (or copied) to a
-    // temporary name first, so that until the new archive stands under the destination's
-    // name both the destination and the older backup are as they were.
-    const bool overSource = !m_sourcePath.isEmpty() && samePath(m_sourcePath, m_destinationPath)
-                            && QFile::exists(m_destinationPath);
-    const QString bakPath = backupPathOf(m_destinationPath);
-    const bool keepBackup = overSource && !samePath(bakPath, m_destinationPath);
+    // A file the save replaces, the one read from or another one chosen with "Save as", is
+    // kept as the backup. It is linked (or copied) to a temporary name first, so that until
+    // the new archive stands under the destination's name both the destination and the
+    // older backup are as they were.
+    const QString bakPath = FileConnector::backupPath(m_destinationPath);
+    const bool keepBackup = QFileInfo(m_destinationPath).isFile() && !samePath(bakPath, m_destinationPath);
     const QString bakWritePath = temporaryPath(bakPath);
     const QString object = getObjectDisplayName(QStringLiteral("Project"));
     const QString name = QFileInfo(m_destinationPath).fileName();
     QString cause;
+    std::unique_ptr<ProjectFileClaim::SaveMark> backupMark;
     if (keepBackup) {
+        backupMark = std::make_unique<ProjectFileClaim::SaveMark>(bakWritePath);
         QFile::remove(bakWritePath);
         if (!linkOrCopy(m_destinationPath, bakWritePath, &cause)) {
             QFile::remove(bakWritePath);

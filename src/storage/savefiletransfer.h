@@ -19,8 +19,8 @@ class IProperties;
 // the destination, every write checked as it happens; the first failed write ends the save.
 // Only a complete archive that reads back whole and has been flushed to the disk replaces
 // the destination, in one rename, so that a killed process or a power loss leaves either
-// the previous or the new file. Saving over the opened file then keeps the previous file as
-// the ".bak" beside it. A failed save removes its temporary file, leaves the destination
+// the previous or the new file. A file the save replaces (the opened one, or another chosen
+// with "Save as") is then kept as its ".bak" beside it (FileConnector::backupPath). A failed save removes its temporary file, leaves the destination
 // and the ".bak" as they were, and keeps the unsaved-changes flags set.
 class SaveFileTransfer : public ITransfer
 {

@@ -372,7 +372,7 @@ void Algorithm::calc_sync(Table &table, SlotMap &slotMap)
         Anchor &chosen = table[best];
         chosen.role = Anchor::Distributor;
         c2.removeOne(best);
-        m_logger << "Remove the SyncClient(s) which are covered by the new SyncDistributor from set C1 and add them "
+        m_logger << "Remove the SyncClients which are covered by the new SyncDistributor from set C1 and add them "
                     "into set C2;"
                  << "\n";
         for (int i = 0; i < c1.size();) {

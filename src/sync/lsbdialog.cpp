@@ -1,4 +1,5 @@
 #include "sync/lsbdialog.h"
+#include "project/projecttokendialog.h"
 #include "ui_lsbdialog.h"
 
 #include "common/log.h"
@@ -229,6 +230,13 @@ bool LsbDialog::isServerProject() const
     return m_document && !m_document->isLoadFromFile();
 }
 
+bool LsbDialog::logInFirst()
+{
+    QPointer<LsbDialog> self(this);
+    NestedRun run(this);
+    return ProjectTokenDialog::logInFirst(this, m_document) && self;
+}
+
 QMessageBox::StandardButton LsbDialog::ask(QMessageBox::Icon icon, const QString &text,
                                            QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton)
@@ -377,10 +385,10 @@ bool LsbDialog::checkSettings(const TDOASettings &settings, bool start)
             if (count > 0)
                 text += QLatin1Char('\t') + tr(format, nullptr, count) + QLatin1Char('\n');
         };
-        line(mastersWithoutNode, QT_TR_N_NOOP("- %n master(s) without association"));
-        line(distributorsWithoutNode, QT_TR_N_NOOP("- %n distributor(s) without association"));
-        line(wrongSlots, QT_TR_N_NOOP("- %n wrong slot number(s)"));
-        line(wrongRates, QT_TR_N_NOOP("- %n wrong SFD value(s)"));
+        line(mastersWithoutNode, QT_TR_N_NOOP("- %Ln masters without association"));
+        line(distributorsWithoutNode, QT_TR_N_NOOP("- %Ln distributors without association"));
+        line(wrongSlots, QT_TR_N_NOOP("- %Ln wrong slot numbers"));
+        line(wrongRates, QT_TR_N_NOOP("- %Ln wrong SFD values"));
         text += tr("Would you like to continue operation?");
         if (ask(QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
             return false;
@@ -506,7 +514,7 @@ void LsbDialog::showMessage()
 
 void LsbDialog::on_button_start_clicked()
 {
-    if (!isServerProject())
+    if (!isServerProject() || !logInFirst())
         return;
     QPointer<LsbDialog> self(this);
     NestedRun run(this);
@@ -525,7 +533,7 @@ void LsbDialog::on_button_start_clicked()
 
 void LsbDialog::on_button_stop_clicked()
 {
-    if (!isServerProject())
+    if (!isServerProject() || !logInFirst())
         return;
     TDOASettings settings = m_actions->getSettings();
     settings.setConfiguredState(false);
@@ -569,7 +577,7 @@ void LsbDialog::runMastersCommand(QAbstractButton *button, const TDOASettings &s
 
 void LsbDialog::on_button_clear_clicked()
 {
-    if (!isServerProject())
+    if (!isServerProject() || !logInFirst())
         return;
     QPointer<LsbDialog> self(this);
     NestedRun run(this);
@@ -585,10 +593,10 @@ void LsbDialog::on_button_clear_clicked()
         areas.insert(anchor->getSubLocationUID());
     // One count to a text: the areas are counted apart, each count with its own plural.
     const QString question =
-        tr("Clear the TDOA schedule running on %n anchor(s) of the project, in %1?\n"
-           "Every anchor is cleared, also those the table does not show.",
+        tr("Clear the TDOA schedule running on %Ln anchors of the project, in %1?\n"
+           "Every anchor is cleared, including those the table does not show.",
            nullptr, anchors.size())
-            .arg(tr("%n area(s)", nullptr, areas.size()));
+            .arg(tr("%Ln areas", nullptr, areas.size()));
     if (ask(QMessageBox::Warning, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes
         || !self || m_closeRequested)
         return;
@@ -605,14 +613,14 @@ void LsbDialog::on_button_clear_clicked()
     if (m_closeRequested || !m_document)
         return;
     if (notCleared.isEmpty()) {
-        ask(QMessageBox::Information, tr("The TDOA schedule of %n anchor(s) is cleared.", nullptr, anchors.size()));
+        ask(QMessageBox::Information, tr("The TDOA schedule of %Ln anchors is cleared.", nullptr, anchors.size()));
         return;
     }
     QStringList names;
     for (const Anchor *anchor : notCleared)
         names.append(anchor->getName());
     ask(QMessageBox::Warning,
-        tr("%n anchor(s) did not report the cleared schedule:", nullptr, notCleared.size()) + QLatin1Char('\n')
+        tr("%Ln anchors did not report the cleared schedule:", nullptr, notCleared.size()) + QLatin1Char('\n')
             + names.join(QStringLiteral(", ")));
 }
 
@@ -623,7 +631,8 @@ void LsbDialog::on_button_save_clicked()
     LsbActions *actions = m_actions;
     setButtonsEnable(false, ui->button_save);
     const TDOASettings settings = getEditedSettings();
-    const bool go = checkSettings(settings, false) && self && !haveToRestart(settings);
+    const bool go = checkSettings(settings, false) && self && !haveToRestart(settings)
+                    && (!isServerProject() || logInFirst());
     if (!self)
         return;
     if (!go) {
@@ -773,7 +782,7 @@ void LsbDialog::on_action_calculate_selected_slots_triggered()
         return;
     const QList<Anchor *> anchors = getSelectedAnchors();
     if (anchors.isEmpty()) {
-        ask(QMessageBox::Warning, tr("Anchor(s) not selected!"));
+        ask(QMessageBox::Warning, tr("No anchor is selected!"));
         return;
     }
     calculateSlots(anchors);
@@ -786,6 +795,8 @@ void LsbDialog::calculateSlots(const QList<Anchor *> &anchors)
     // The windows are children of the dialog: whichever of the two goes first, the
     // other must not delete it again.
     if (isServerProject()) {
+        if (!logInFirst())
+            return;
         QPointer<NeighborsDataDialog> download = new NeighborsDataDialog(this);
         m_modal = download;
         download->exec();
@@ -949,7 +960,7 @@ void LsbDialog::showStates()
             image = QStringLiteral(":/images/flag_yellow_32.png");
             break;
         case LSB::Error:
-            text = tr("Error(s)");
+            text = tr("Errors");
             style = QStringLiteral("color: rgb(155, 155, 0);");
             image = QStringLiteral(":/images/flag_yellow_32.png");
             break;
@@ -1285,7 +1296,7 @@ void LsbDialog::saveUiSettings()
     QHeaderView *header = ui->table_view->horizontalHeader();
     settings.setValue(kHeaderGeometry, header->saveGeometry());
     settings.setValue(kHeaderState, header->saveState());
-    settings.setValue(kGeometry, saveGeometry());
+    settings.setValue(kGeometry, WindowGeometry::toStore(this, settings.value(kGeometry).toByteArray()));
     m_storedFilterShow.save(settings, getShowCheckBoxes());
     m_storedFilterPlace.save(settings, ui->rb_current_place->isChecked());
     settings.endGroup();

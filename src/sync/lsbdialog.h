@@ -109,6 +109,8 @@ private:
     class NestedRun;
 
     bool isServerProject() const;
+    // After the server ended the session, the log-in before a command that talks to it.
+    bool logInFirst();
     // Opens a message box of the dialog: its parent and title.
     QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString &text,
                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok,

@@ -17,12 +17,14 @@
 #include "graphics/graphicscommunicateitem.h"
 #include "graphics/graphicsscene.h"
 #include "network/paramsloader.h"
+#include "project/projecttokendialog.h"
 #include "sync/neighborentry.h"
 #include "sync/neighborscollector.h"
 #include "sync/neighborsloader.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QDateTime>
 #include <QGraphicsScene>
 #include <QJsonArray>
@@ -187,7 +189,20 @@ bool NeighborsHandler::hasCollector() const
 
 void NeighborsHandler::onNeighbors()
 {
+    if (!logInFirst())
+        return;
     handleNeighbors();
+}
+
+bool NeighborsHandler::logInFirst()
+{
+    // Turned on after the server ended the session, the links would only gather refusals.
+    if (!m_mainAction || !m_mainAction->isChecked()
+        || ProjectTokenDialog::logInFirst(QApplication::activeWindow(), m_document))
+        return true;
+    m_mainAction->setChecked(false);
+    handleNeighbors();
+    return false;
 }
 
 void NeighborsHandler::onSetMode()
@@ -204,6 +219,8 @@ void NeighborsHandler::setMode(QAction *action)
     if (m_mainAction)
         m_mainAction->setProperty(kModeProperty, mode);
     updateButtons(mode);
+    if (!logInFirst())
+        return;
     handleNeighbors();
 }
 

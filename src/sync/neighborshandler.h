@@ -77,6 +77,10 @@ public slots:
     void onSetMode();
 
 private:
+    // When the links are turned on after the server ended the session: the log-in first;
+    // false (the links turned off) when it did not succeed.
+    bool logInFirst();
+
     NeighborsHandler();
     ~NeighborsHandler() override;
 

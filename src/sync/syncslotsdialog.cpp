@@ -103,9 +103,9 @@ void SyncSlotsDialog::updateMessage(bool incomplete)
     } else {
         const int count = m_anchors.size();
         text = incomplete
-            ? tr("Would you like to calculate slot numbers for %n selected distributor(s) using this information?",
+            ? tr("Would you like to calculate slot numbers for %Ln selected distributors using this information?",
                  nullptr, count)
-            : tr("Would you like to calculate slot numbers for %n selected distributor(s)?", nullptr, count);
+            : tr("Would you like to calculate slot numbers for %Ln selected distributors?", nullptr, count);
     }
     ui->label_question->setText(text);
 }
@@ -277,5 +277,5 @@ void SyncSlotsDialog::saveSettings()
 {
     QSettings settings;
     settings.beginGroup(SettingsGroup);
-    settings.setValue(KeyGeometry, saveGeometry());
+    settings.setValue(KeyGeometry, WindowGeometry::toStore(this, settings.value(KeyGeometry).toByteArray()));
 }

@@ -501,7 +501,7 @@ void AnchorsViewWidget::contextMenuEvent(QContextMenuEvent *event)
     }
 
     QMenu menu(this);
-    menu.addAction(tr("Rename selected anchor(s)"), this, &AnchorsViewWidget::onRename)->setEnabled(anyShown);
+    menu.addAction(tr("Rename selected anchors"), this, &AnchorsViewWidget::onRename)->setEnabled(anyShown);
     menu.addSeparator();
     menu.addAction(tr("&Close association"), this, &AnchorsViewWidget::onCloseAssociation)->setEnabled(anyAssociated);
     menu.addSeparator();
@@ -535,8 +535,8 @@ void AnchorsViewWidget::contextMenuEvent(QContextMenuEvent *event)
     ModelReport::addActionInMenu(&menu, ui->table, QStringLiteral("action_export_into_csv"));
     menu.addAction(tr("&Import CSV"), this, &AnchorsViewWidget::onImportCSV);
     menu.addSeparator();
-    menu.addAction(tr("&Show selected item(s)"), this, &AnchorsViewWidget::onShowSelected)->setEnabled(anyHidden);
-    menu.addAction(tr("&Hide selected item(s)"), this, &AnchorsViewWidget::onHideSelected)->setEnabled(anyShown);
+    menu.addAction(tr("&Show selected items"), this, &AnchorsViewWidget::onShowSelected)->setEnabled(anyHidden);
+    menu.addAction(tr("&Hide selected items"), this, &AnchorsViewWidget::onHideSelected)->setEnabled(anyShown);
     menu.addSeparator();
     menu.addSeparator();
     menu.addAction(tr("&Refresh (F5)"), this, &AnchorsViewWidget::onRefresh);

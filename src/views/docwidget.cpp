@@ -1,4 +1,5 @@
 #include "views/docwidget.h"
+#include "project/projecttokendialog.h"
 #include "ui_docwidget.h"
 
 #include "app/actionmanager.h"
@@ -469,6 +470,11 @@ void DocWidget::onLSB()
         dialog->raise();
         dialog->activateWindow();
         dialog->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // It reads the anchors' state from the server as it opens.
+    if (!ProjectTokenDialog::logInFirst(this, m_document)) {
+        action->setChecked(false);
         return;
     }
     auto *dialog = new LsbDialog(this, m_document);

@@ -315,17 +315,17 @@ QString LocationTreeView::deletedWithItText(const IProperties *item) const
 
     QStringList parts;
     if (dynamic_cast<const Location *>(item) && !areas.isEmpty())
-        parts.append(tr("%n area(s)", "", areas.size()));
+        parts.append(tr("%Ln areas", "", areas.size()));
     if (anchors > 0)
-        parts.append(tr("%n anchor(s)", "", anchors));
+        parts.append(tr("%Ln anchors", "", anchors));
     if (plans > 0)
-        parts.append(tr("%n floor plan(s)", "", plans));
+        parts.append(tr("%Ln floor plans", "", plans));
     if (zones > 0)
-        parts.append(tr("%n zone(s)", "", zones));
+        parts.append(tr("%Ln zones", "", zones));
     if (layers > 0)
-        parts.append(tr("%n coverage shape(s)", "", layers));
+        parts.append(tr("%Ln coverage shapes", "", layers));
     if (diagramItems > 0)
-        parts.append(tr("%n IT diagram item(s)", "", diagramItems));
+        parts.append(tr("%Ln IT diagram items", "", diagramItems));
     if (parts.isEmpty())
         return QString();
     return tr("Deleted with it: %1.").arg(parts.join(QStringLiteral(", ")));

@@ -100,7 +100,15 @@ void LocationView::refresh()
         }
         ui->list_sublocations->sortItems(Qt::AscendingOrder);
     }
-    ui->label_location->setText(siteName.isEmpty() ? tr("No site is selected") : siteName);
+    showSiteName(siteName.isEmpty() ? tr("No site is selected") : siteName);
+}
+
+void LocationView::showSiteName(const QString &name)
+{
+    ui->label_location->setText(name);
+    // The name gives way to the scale slider where the panel is narrow: it is read in full
+    // in the tip.
+    ui->label_location->setToolTip(name);
 }
 
 void LocationView::insertItem(SubLocation *area)
@@ -119,7 +127,7 @@ void LocationView::update()
     for (int row = 0; row < ui->list_sublocations->count(); ++row)
         updateItem(ui->list_sublocations->item(row));
     if (Location *site = currentSite(document))
-        ui->label_location->setText(site->getString(kName));
+        showSiteName(site->getString(kName));
 }
 
 void LocationView::updateItem(QListWidgetItem *item)

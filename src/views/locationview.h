@@ -57,6 +57,7 @@ public:
     void updateItemName(QListWidgetItem *item, SubLocation *area);
     void updateItemNames();
     void insertItem(SubLocation *area);
+    void showSiteName(const QString &name);
     QListWidgetItem *findItemByID(const QString &areaUid) const;
     void recalcAnchors();
     void recalcTracks();

@@ -114,7 +114,7 @@ bool NodeManager::deleteAnchors(QWidget *parent, const QList<Anchor *> &anchors)
     const QString question =
         anchors.size() == 1
             ? tr("Would you like to delete the anchor '%1'?").arg(anchors.first()->getName())
-            : tr("Would you like to delete %n selected item(s)?", nullptr, anchors.size());
+            : tr("Would you like to delete %Ln selected items?", nullptr, anchors.size());
     const QMessageBox::StandardButton answer =
         prompts->message(QMessageBox::Warning, parent, title, question, QMessageBox::Yes | QMessageBox::No,
                          QMessageBox::No, Qt::PlainText);
@@ -140,8 +140,8 @@ bool NodeManager::unassociate(QWidget *parent, const QList<DataNode *> &nodes)
     }
 
     PromptService *prompts = PromptService::getInstance();
-    const QString title = tr("Closing association(s)...");
-    const QString question = tr("Would you like to close association for %n selected item(s)?", nullptr, nodes.size());
+    const QString title = tr("Closing associations...");
+    const QString question = tr("Would you like to close association for %Ln selected items?", nullptr, nodes.size());
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
     if (!inSync) {
         answer = prompts->message(QMessageBox::Warning, parent, title, question, QMessageBox::Yes | QMessageBox::No,
@@ -239,12 +239,12 @@ bool NodeManager::takeSelection(const QString &title, bool cut)
 
 void NodeManager::onAnchorCut()
 {
-    takeSelection(tr("Cut anchor(s)"), true);
+    takeSelection(tr("Cut anchors"), true);
 }
 
 void NodeManager::onAnchorCopy()
 {
-    takeSelection(tr("Copy anchor(s)"), false);
+    takeSelection(tr("Copy anchors"), false);
 }
 
 void NodeManager::onAnchorPaste()
@@ -252,7 +252,7 @@ void NodeManager::onAnchorPaste()
     Document *document = currentDocument();
     if (!document)
         return;
-    const QString title = tr("Paste anchor(s)");
+    const QString title = tr("Paste anchors");
     if (m_clipboard.isEmpty()) {
         warn(title, tr("No anchor is copied!"));
         return;

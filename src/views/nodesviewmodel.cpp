@@ -387,7 +387,7 @@ QVariant NodesViewModel::dataToolTipRole(const QModelIndex &index, DataNode *nod
     }
     if (messages.isEmpty())
         return text;
-    return text + QLatin1Char('\n') + tr("Error(s):") + messages;
+    return text + QLatin1Char('\n') + tr("Errors:") + messages;
 }
 
 QVariant NodesViewModel::dataForegroundRole(const QModelIndex &index, DataNode *node) const

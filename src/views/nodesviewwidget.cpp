@@ -328,15 +328,15 @@ void NodesViewWidget::onDelete()
     }
     if (free.isEmpty()) {
         prompts->message(QMessageBox::Warning, this, title,
-                         associated ? tr("Associated item(s) cannot be deleted!") : tr("No items selected!"),
+                         associated ? tr("Associated items cannot be deleted!") : tr("No items selected!"),
                          QMessageBox::Ok);
         return;
     }
     const QString question =
             associated == 0
-                    ? tr("Do you want to delete %n selected item(s)?", nullptr, free.size())
-                    : tr("Do you want to delete %n not associated item(s)?", nullptr, free.size()) + QLatin1Char('\n')
-                            + tr("(%n item(s) are associated and cannot be deleted)", nullptr, associated);
+                    ? tr("Do you want to delete %Ln selected items?", nullptr, free.size())
+                    : tr("Do you want to delete %Ln not associated items?", nullptr, free.size()) + QLatin1Char('\n')
+                            + tr("(%Ln items are associated and cannot be deleted)", nullptr, associated);
     if (prompts->message(QMessageBox::Warning, this, title, question, QMessageBox::Yes | QMessageBox::No,
                          QMessageBox::No)
         != QMessageBox::Yes)

@@ -287,7 +287,7 @@ void RenameDialog::writeSettings()
 {
     QSettings settings;
     settings.beginGroup(objectName());
-    settings.setValue(kGeometry, saveGeometry());
+    settings.setValue(kGeometry, WindowGeometry::toStore(this, settings.value(kGeometry).toByteArray()));
     m_storedTemplate.save(settings, ui->templateLineEdit->text());
     settings.setValue(kHeaderGeometry, ui->previewTable->horizontalHeader()->saveGeometry());
     settings.setValue(kHeaderState, ui->previewTable->horizontalHeader()->saveState());

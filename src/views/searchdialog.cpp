@@ -132,7 +132,7 @@ void SearchDialog::saveSettings()
 {
     QSettings settings;
     settings.beginGroup(QLatin1String(SettingsGroup));
-    settings.setValue(QLatin1String(GeometryKey), saveGeometry());
+    settings.setValue(QLatin1String(GeometryKey), WindowGeometry::toStore(this, settings.value(QLatin1String(GeometryKey)).toByteArray()));
     settings.endGroup();
 
     QStringList texts;

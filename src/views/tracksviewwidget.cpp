@@ -407,7 +407,7 @@ void TracksViewWidget::onDeleteTrackable()
         return;
     const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
         QMessageBox::Warning, this, tr("Deleting..."),
-        tr("Do you want to delete %n selected item(s)?", nullptr, trackables.size()), QMessageBox::Yes | QMessageBox::No,
+        tr("Do you want to delete %Ln selected items?", nullptr, trackables.size()), QMessageBox::Yes | QMessageBox::No,
         QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
@@ -426,8 +426,8 @@ void TracksViewWidget::onCloseAssociation()
     if (!m_document || associated.isEmpty())
         return;
     const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
-        QMessageBox::Warning, this, tr("Closing association(s)..."),
-        tr("Do you want to close association for %n selected item(s)?", nullptr, associated.size()),
+        QMessageBox::Warning, this, tr("Closing associations..."),
+        tr("Do you want to close association for %Ln selected items?", nullptr, associated.size()),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
@@ -533,8 +533,8 @@ void TracksViewWidget::contextMenuEvent(QContextMenuEvent *event)
     ModelReport::addActionInMenu(&menu, ui->table, QStringLiteral("action_export_into_csv"));
     menu.addAction(tr("&Import CSV"), this, &TracksViewWidget::onImportCSV);
     menu.addSeparator();
-    menu.addAction(tr("&Show selected item(s)"), this, &TracksViewWidget::onShowSelected)->setEnabled(anyHidden);
-    menu.addAction(tr("&Hide selected item(s)"), this, &TracksViewWidget::onHideSelected)->setEnabled(anyShown);
+    menu.addAction(tr("&Show selected items"), this, &TracksViewWidget::onShowSelected)->setEnabled(anyHidden);
+    menu.addAction(tr("&Hide selected items"), this, &TracksViewWidget::onHideSelected)->setEnabled(anyShown);
     menu.addSeparator();
     menu.addAction(tr("Set &as installer badge"), this, &TracksViewWidget::onSetInstallerBadge)
         ->setEnabled(trackables.size() == 1 && !badgeSelected);

@@ -158,7 +158,7 @@ void VerifyNodesDialog::saveSettings()
 {
     QSettings settings;
     settings.beginGroup(objectName());
-    settings.setValue(kGeometry, saveGeometry());
+    settings.setValue(kGeometry, WindowGeometry::toStore(this, settings.value(kGeometry).toByteArray()));
     settings.setValue(kHeaderGeometry, ui->tree->header()->saveGeometry());
     settings.setValue(kHeaderState, ui->tree->header()->saveState());
 }

@@ -2,7 +2,9 @@
 #include "ui_noderangesdialog.h"
 
 #include "common/promptservice.h"
+#include "document/documentsmanager.h"
 #include "network/noderangesloader.h"
+#include "project/projecttokendialog.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -49,6 +51,9 @@ NodeRangesDialog::~NodeRangesDialog()
 
 int NodeRangesDialog::exec()
 {
+    // The ranges come from the nodes through the server.
+    if (!ProjectTokenDialog::logInFirst(parentWidget(), DocumentsManager::Instance()->getCurrentDocument()))
+        return QDialog::Rejected;
     connect(m_loader, &NodeRangesLoader::Progress, this, &NodeRangesDialog::onProgress, Qt::UniqueConnection);
     connect(m_loader, &QThread::finished, this, &NodeRangesDialog::onFinish, Qt::UniqueConnection);
     m_loader->start(QThread::HighestPriority);

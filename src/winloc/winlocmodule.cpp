@@ -259,10 +259,12 @@ bool WinLocModule::confirmCommitExit(QWidget *parent)
 {
     if (!hasChanged())
         return true;
+    // Only Yes lets the working positions go: a question left without an answer (the program
+    // told to end meanwhile) keeps them, and the end writes them to the crash copy.
     return PromptService::getInstance()->message(QMessageBox::Warning, parent, tr("Exit"),
                                                  tr("Do you want to exit without saving your changes?"),
                                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-           != QMessageBox::No;
+           == QMessageBox::Yes;
 }
 
 void WinLocModule::clear()

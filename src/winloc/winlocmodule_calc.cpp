@@ -84,7 +84,7 @@ void WinLocModule::calculate()
     QString refusal;
     QString refusalTitle = tr("Error");
     if (unusedChecked > 0) {
-        refusal = tr("Unused item(s) is checked but cannot be calculated.");
+        refusal = tr("Unused items are checked but cannot be calculated.");
     } else if (withSelected.isEmpty()) {
         refusal = tr("Please select a cluster to proceed.");
     } else if (withSelected.size() > 1) {
@@ -103,11 +103,10 @@ void WinLocModule::calculate()
         box.exec();
     } else {
         const QString question =
-            tr("Self-localization will begin with %1 selected anchor(s) from cluster #%2, including %3 locked "
-               "anchor(s).")
-                .arg(selected)
+            tr("Self-localization will begin with %1 from cluster #%2, including %3.")
+                .arg(tr("%Ln selected anchors", nullptr, selected))
                 .arg(cluster->getItemID())
-                .arg(locked)
+                .arg(tr("%Ln locked anchors", nullptr, locked))
             + QLatin1Char('\n') + tr("Do you want to proceed?");
         MessageDialog box(mainWindow(), false, winTitle, question, QStringLiteral("do_not_show_calc"),
                           QDialogButtonBox::Yes | QDialogButtonBox::No);
@@ -335,7 +334,7 @@ void WinLocModule::onActionRequestRanges()
         return;
     }
     const QString question =
-        tr("You have requested ranges for %n anchor(s). This may take several minutes.", nullptr, macs.size())
+        tr("You have requested ranges for %Ln anchors. This may take several minutes.", nullptr, macs.size())
         + QStringLiteral("\n\n") + tr("Would you like to continue?");
     if (prompts->message(QMessageBox::Warning, mainWindow(), title, question, QMessageBox::Yes | QMessageBox::No,
                          QMessageBox::No)

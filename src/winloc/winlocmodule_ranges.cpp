@@ -11,9 +11,11 @@
 #include "document/nodesmodel.h"
 #include "document/sublocation.h"
 #include "network/noderangesloader.h"
+#include "project/projecttokendialog.h"
 #include "winloc/clusteritem.h"
 #include "winloc/winlocmodule_p.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QPoint>
@@ -29,6 +31,9 @@ void WinLocModule::loadRanges(const QStringList &macs)
             nodes.append(node);
     }
     if (!confirmOldVersion(nodes))
+        return;
+    if (!ProjectTokenDialog::logInFirst(QApplication::activeWindow(), document) || m_rangesLoader
+        || document != DocumentsManager::Instance()->getCurrentDocument())
         return;
     const int anchors = m_currentArea ? getAnchors(m_currentArea->getUID()).size() : 0;
     m_rangesLoader = new NodeRangesLoader(this, nodes, NodeRangesLoader::NewRanges | NodeRangesLoader::OldRanges);

@@ -273,16 +273,16 @@ void WinLocModule::initContextMenu(QMenu *menu)
         menu->addAction(unlock);
     }
     menu->addSeparator();
-    own(tr("Check selected anchor(s)/cluster"), &WinLocModule::onCheck, CanCheck);
-    own(tr("Uncheck selected anchor(s)/cluster"), &WinLocModule::onUncheck, CanUncheck);
+    own(tr("Check selected anchors/cluster"), &WinLocModule::onCheck, CanCheck);
+    own(tr("Uncheck selected anchors/cluster"), &WinLocModule::onUncheck, CanUncheck);
     menu->addSeparator();
     own(tr("Rotate cluster counterclockwise (90)"), &WinLocModule::onRotateClusterCounterclockwise, CanRotate);
     own(tr("Rotate cluster clockwise (90)"), &WinLocModule::onRotateClusterClockwise, CanRotate);
-    own(tr("Hide selected cluster(s)"), &WinLocModule::onHideCluster, CanHide);
+    own(tr("Hide selected clusters"), &WinLocModule::onHideCluster, CanHide);
     menu->addSeparator();
     if (QAction *ranges = registeredAction("action_winloc_ranges"))
         menu->addAction(ranges);
-    own(tr("Dismiss selected range(s)"), &WinLocModule::onDismissSelectedRanges, CanDismiss);
+    own(tr("Dismiss selected ranges"), &WinLocModule::onDismissSelectedRanges, CanDismiss);
     if (QAction *potentials = registeredAction("action_winloc_calc_potentials"))
         menu->addAction(potentials);
 }
@@ -346,7 +346,7 @@ void WinLocModule::onDismissSelectedRanges()
             ranges.append(item);
         clusters.insert(cluster);
     }
-    const QString title = tr("Dismiss range measurement(s)");
+    const QString title = tr("Dismiss range measurements");
     if (ranges.isEmpty() || clusters.size() > 1) {
         PromptService::getInstance()->message(
             QMessageBox::Warning, nullptr, title,

@@ -143,8 +143,52 @@ private slots:
     void logArgumentCountsOnlyInFirstPosition()
     {
         Desk desk(QStringLiteral("log-second"));
-        QCOMPARE(desk.runAndClose({QStringLiteral("-x"), QStringLiteral("-log")}), 0);
+        QCOMPARE(desk.runAndClose({QStringLiteral("-test"), QStringLiteral("-log")}), 0);
         QVERIFY(!QFileInfo::exists(desk.dataFolder() + QStringLiteral("/Log")));
+    }
+
+    // Asked for its options, the program prints those the README names and ends; given one
+    // it does not take, it says so and ends, starting nothing (no settings, no auto-save lock).
+    void commandLineOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said"); // in the output, or in the errors when the exit code is not 0
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << QString();
+        QTest::newRow("-h") << QStringList{"-h"} << 0 << QString();
+        QTest::newRow("--help after -log") << QStringList{"-log", "--help"} << 0 << QString();
+        QTest::newRow("unknown option") << QStringList{"--verbose"} << 2 << "unknown option \"--verbose\"";
+        QTest::newRow("unknown after -test") << QStringList{"-test", "-x"} << 2 << "unknown option \"-x\"";
+        QTest::newRow("a file name") << QStringList{"plan.ktv"} << 2 << "unknown option \"plan.ktv\"";
+    }
+
+    void commandLineOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        Desk desk(QStringLiteral("options"));
+        QProcess process;
+        QProcessEnvironment environment = desk.environment();
+        // --help needs no display at all.
+        if (exitCode == 0) {
+            environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            environment.remove(QStringLiteral("DISPLAY"));
+        }
+        process.setProcessEnvironment(environment);
+        process.start(programPath(), arguments);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), exitCode);
+        const QString output = QString::fromLocal8Bit(exitCode == 0 ? process.readAllStandardOutput()
+                                                                    : process.readAllStandardError());
+        if (!said.isEmpty())
+            QVERIFY2(output.startsWith(QStringLiteral("morvande: ") + said), qPrintable(output));
+        for (const char *option : {"-log", "-test", "--help"})
+            QVERIFY2(output.contains(QStringLiteral("  %1 ").arg(QLatin1String(option))), qPrintable(output));
+        QVERIFY2(output.contains(desk.dataFolder() + QStringLiteral("/Log/")), qPrintable(output));
+        QVERIFY(!QFile::exists(desk.settingsFile()));
+        QVERIFY(!QFileInfo::exists(desk.dataFolder()));
     }
 };
 

@@ -45,6 +45,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
+#include <QMenu>
 #include <QtTest>
 
 #include <algorithm>
@@ -169,18 +170,20 @@ bool repackWithPlainNames(const QString &path)
         const QStringList names = archive.entryNames();
         if (names.isEmpty())
             return false;
-        bool renamed = false;
         for (int i = 0; i < names.size(); ++i) {
             QString plain = names.at(i);
             while (plain.startsWith(QLatin1Char('/')))
                 plain.remove(0, 1);
-            renamed = renamed || plain != names.at(i);
             builder.add(plain, archive.readEntryAt(i));
         }
-        if (!renamed)
-            return false;
     }
     return builder.write(path);
+}
+
+QStringList entryNamesOf(const QString &path)
+{
+    FileConnector archive(path, FileConnector::eRead);
+    return archive.entryNames();
 }
 
 // The end of a process without shut-down: the files stay, the next start finds them.
@@ -372,8 +375,25 @@ private slots:
             script.on<ProjectTokenWizard>([&](ProjectTokenWizard *wizard) {
                 logInAndPickProject(*wizard, fixture.url(), kAdmin, QString::fromLatin1(SimDemo::Password), row);
             });
-            ActionManager::getInstance()->findAction(QStringLiteral("action_server_commit"))->trigger();
+            const bool inMode = end == QLatin1String("saved-to-server-in-mode");
+            QMenu *fileMenu = window->findChild<QMenu *>(QStringLiteral("menu_File"));
+            QVERIFY(fileMenu);
+            if (inMode) {
+                // The self-localisation mode on the edited anchor's area, and its own command.
+                const Anchor *anchor = anchorNamed(recovered, QStringLiteral("A06"));
+                recovered->getPlaceModel()->setCurrentObject(
+                    recovered->getPlaceModel()->findSubLocationByUID(anchor->getString(QStringLiteral("sublocation_uid"))));
+                ActionManager::getInstance()->findAction(QStringLiteral("action_winloc_main"))->trigger();
+                QVERIFY(!fileMenu->isEnabled());
+                ActionManager::getInstance()->findAction(QStringLiteral("action_winloc_commit"))->trigger();
+            } else {
+                ActionManager::getInstance()->findAction(QStringLiteral("action_server_commit"))->trigger();
+            }
             QCOMPARE(script.pending(), 0);
+            // The server's copy opens in normal editing: the mode, which worked on the project
+            // that went, is left.
+            QVERIFY(fileMenu->isEnabled());
+            QVERIFY(!ActionManager::getInstance()->findAction(QStringLiteral("action_winloc_main"))->isChecked());
             // The server's copy is the project now, with the edit.
             Document *current = DocumentsManager::Instance()->getCurrentDocument();
             QVERIFY(current && current != recovered.data() && !current->isLoadFromFile());
@@ -586,6 +606,12 @@ void TestAutoSaveRecovery::newProjectWithAnAddedPictureIsRecovered()
     autoSaveNow();
     QVERIFY2(service()->getErrors().isEmpty(), qPrintable(service()->getErrors().value(0).getMessage()));
     QCOMPARE(service()->getStatus(), AutoSaveService::Saved);
+    // The picture is an entry of the archive's own, not one named by the user's path.
+    const QStringList entries = entryNamesOf(autoSavePath());
+    QVERIFY2(entries.contains(QStringLiteral("uploads/floorplan/image/Hall ground floor.png")),
+             qPrintable(entries.join(QLatin1Char(','))));
+    for (const QString &entry : entries)
+        QVERIFY2(!entry.contains(QStringLiteral("new-plan")), qPrintable(entry));
 
     // The process is killed: nothing else is saved, and the picture file may be gone too.
     const QString planUid = added->getUID();
@@ -697,6 +723,8 @@ void TestAutoSaveRecovery::recoveredWorkIsKeptUntilSavedOrDropped_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("end");
     QTest::newRow("downloaded, saved to the server") << "downloaded" << "saved-to-server";
+    QTest::newRow("downloaded, saved to the server from the self-localisation mode")
+        << "downloaded" << "saved-to-server-in-mode";
     QTest::newRow("downloaded, dropped") << "downloaded" << "dropped";
     QTest::newRow("project file, saved as a file") << "file" << "saved-as";
     QTest::newRow("project file, dropped") << "file" << "dropped";

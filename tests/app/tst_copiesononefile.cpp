@@ -106,6 +106,38 @@ private slots:
         AutoSaveService::GetInstance()->deleteFile();
         AutoSaveService::Shut();
     }
+
+    // Arguments: the file, a file to wait for before the close, then the answers in order:
+    // "close" (close anyway), "cancel". Opens the file, changes nothing, and once the gate is
+    // there closes the project as the window's close does. Reports "opened", "closed yes|no"
+    // and the questions asked ("asked", titles; "text", the first one's text).
+    void openThenClose()
+    {
+        const QStringList arguments = screenCheckArguments();
+        const QString file = arguments.value(0);
+        const QString gate = arguments.value(1);
+        ScriptedPrompts prompts;
+        for (const QString &answer : arguments.mid(2))
+            prompts.answerMessage(answer == QLatin1String("close") ? QMessageBox::Discard : QMessageBox::Cancel);
+        registerDocumentMetaTypes();
+        AutoSaveService::GetInstance()->setIntervals(600000, 600000);
+        {
+            MainWindow window;
+            CurrentDocumentOwner owner;
+            QVERIFY(window.openProject(file, false));
+            reportToParent(QStringLiteral("opened"));
+            QVERIFY(QTest::qWaitFor([&] { return QFile::exists(gate); }, 120000));
+            reportToParent(QStringLiteral("closed ") + (window.confirmCloseDocument() ? "yes" : "no"));
+            QStringList titles;
+            for (const ScriptedPrompts::Call &call : prompts.calls())
+                titles << call.title;
+            reportToParent(QStringLiteral("asked ") + titles.join(QLatin1Char('|')));
+            if (!prompts.calls().isEmpty())
+                reportToParent(QStringLiteral("text ") + prompts.calls().first().text.section(QLatin1Char('\n'), 0, 0));
+        }
+        AutoSaveService::GetInstance()->deleteFile();
+        AutoSaveService::Shut();
+    }
 };
 
 int childMain(const QString &arguments)
@@ -173,6 +205,123 @@ private slots:
             QCOMPARE(placesInFile(other), inOtherFile);
         // Both copies have ended: neither claims the file any more.
         QCOMPARE(QDir(ProjectFileClaim::claimsFolder()).entryList(QDir::Files), QStringList{});
+    }
+
+    void saveAsOntoAFileAnotherCopyHasOpen_data()
+    {
+        QTest::addColumn<QString>("answer");        // to "q.ktv is open in another copy"
+        QTest::addColumn<QString>("inFile");        // q.ktv at the end
+        QTest::addColumn<bool>("backupKept");       // q.bak holds what q.ktv held
+        QTest::addColumn<QString>("closeAsked");    // the other copy's questions at its close
+        QTest::newRow("saved over it") << "save" << "A05=1000,A09=9000" << true << "Close Confirmation";
+        QTest::newRow("cancelled") << "cancel" << "A05=5000,A09=9000" << false << "";
+    }
+
+    // Copy C has q.ktv open. This copy has p.ktv open and chooses "Save as" q.ktv: it is told
+    // that C has the file open (naming C's process) and asked. Saved over it, q.ktv holds
+    // this project and its previous content is kept as q.bak; C, which changed nothing, is
+    // asked at its close all the same, since the project it shows is in no file any more.
+    void saveAsOntoAFileAnotherCopyHasOpen()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, inFile);
+        QFETCH(bool, backupKept);
+        QFETCH(QString, closeAsked);
+        const QDir folder(TestEnvironment::makeTempDir(QStringLiteral("save-as-onto")));
+        const QString mine = folder.filePath(QStringLiteral("p.ktv"));
+        const QString theirs = folder.filePath(QStringLiteral("q.ktv"));
+        const QString gate = folder.filePath(QStringLiteral("go"));
+        std::unique_ptr<Document> project = twoAnchors();
+        DocumentBuilder::anchor(project.get(), QStringLiteral("A05"))->insert(QStringLiteral("loc_x"), 1000);
+        QVERIFY(saveToFile(project.get(), mine));
+        QVERIFY(saveToFile(twoAnchors().get(), theirs));
+        const QByteArray before = [&] {
+            QFile file(theirs);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+
+        ChildCopy other(QStringLiteral("openThenClose %1 %2%3").arg(theirs, gate, closeAsked.isEmpty() ? "" : " close"));
+        QVERIFY2(!other.waitForReport(QStringLiteral("opened")).isNull(), qPrintable(other.output()));
+        {
+            AutoSaveService::GetInstance()->setIntervals(600000, 600000);
+            ScriptedPrompts prompts;
+            prompts.answerSaveFile(theirs);
+            prompts.answerMessage(answer == QLatin1String("save") ? QMessageBox::Save : QMessageBox::Cancel);
+            MainWindow window;
+            CurrentDocumentOwner owner;
+            QVERIFY(window.openProject(mine, false));
+            QCOMPARE(window.saveProject(true), answer == QLatin1String("save"));
+            QCOMPARE(prompts.calls().size(), 2);
+            const ScriptedPrompts::Call &asked = prompts.calls().at(1);
+            QCOMPARE(asked.title, QStringLiteral("Save file"));
+            QVERIFY2(asked.text.startsWith(QDir::toNativeSeparators(theirs) + QStringLiteral(" is open in another running "
+                                                                                            "copy of Morvande (process %1)")
+                                                                                  .arg(other.pid())),
+                     qPrintable(asked.text));
+            AutoSaveService::GetInstance()->deleteFile();
+        }
+        QCOMPARE(placesInFile(theirs), inFile);
+        const QString backup = folder.filePath(QStringLiteral("q.bak"));
+        QCOMPARE(QFile::exists(backup), backupKept);
+        if (backupKept) {
+            QFile file(backup);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), before);
+        }
+
+        QFile(gate).open(QIODevice::WriteOnly);
+        QVERIFY2(other.endsWithin(120000), qPrintable(other.output()));
+        QCOMPARE(other.reported(QStringLiteral("asked")), closeAsked);
+        QCOMPARE(other.reported(QStringLiteral("closed")), QStringLiteral("yes"));
+        if (!closeAsked.isEmpty())
+            QVERIFY2(other.reported(QStringLiteral("text")).contains(QStringLiteral("has been changed on disk")),
+                     qPrintable(other.output()));
+    }
+
+    // A home folder that computers share: the copy that has the file open runs on another
+    // computer. Opening the file, and saving over it from another file, name that computer,
+    // not a process of this one.
+    void copyOfAnotherComputerIsNamedByItsComputer()
+    {
+        const QDir folder(TestEnvironment::makeTempDir(QStringLiteral("shared-home")));
+        const QString file = folder.filePath(QStringLiteral("q.ktv"));
+        const QString mine = folder.filePath(QStringLiteral("p.ktv"));
+        QVERIFY(saveToFile(twoAnchors().get(), file));
+        QVERIFY(saveToFile(twoAnchors().get(), mine));
+        // The claim a copy of the other computer left: as this copy's claim names it, with
+        // that computer's process, name and id.
+        QString claimName;
+        {
+            ProjectFileClaim claim;
+            claim.claim(file, ProjectFileClaim::stampOf(file));
+            const QStringList claims = QDir(ProjectFileClaim::claimsFolder()).entryList(QDir::Files);
+            QCOMPARE(claims.size(), 1);
+            claimName = QDir(ProjectFileClaim::claimsFolder()).filePath(claims.first());
+        }
+        QFile claim(claimName);
+        QVERIFY(claim.open(QIODevice::WriteOnly));
+        claim.write("4242\nmorvande\nother-desk\n0123456789abcdef\nboot\n");
+        claim.close();
+
+        AutoSaveService::GetInstance()->setIntervals(600000, 600000);
+        ScriptedPrompts prompts;
+        prompts.answerMessage(QMessageBox::Cancel);
+        prompts.answerSaveFile(file);
+        prompts.answerMessage(QMessageBox::Cancel);
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        QVERIFY(!window.openProject(file, false));
+        QVERIFY(window.openProject(mine, false));
+        QVERIFY(!window.saveProject(true));
+        QCOMPARE(prompts.calls().size(), 3);
+        for (int asked : {0, 2}) {
+            const QString text = prompts.calls().at(asked).text;
+            QVERIFY2(text.contains(QStringLiteral("another running copy of Morvande on the computer other-desk")),
+                     qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("4242")), qPrintable(text));
+        }
+        AutoSaveService::GetInstance()->deleteFile();
+        QFile::remove(claimName);
     }
 
     // A copy that saves twice over a file nobody else wrote is never asked; nor is one that

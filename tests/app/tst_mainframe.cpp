@@ -1,5 +1,6 @@
 #include "app/mainframe.h"
 #include "app/mainwindow.h"
+#include "common/promptservice.h"
 #include "common/windowgeometry.h"
 #include "project/homedialog.h"
 #include "project/transferdialog.h"
@@ -176,6 +177,46 @@ class FramedChecks : public QObject
 
 private slots:
     void init() { QSettings().clear(); }
+
+    // Questions asked one after the other as the program starts (the recovery of several
+    // ended sessions), over the main window still being framed: each opens where the first
+    // did, centred on the window, so that a second click where No was lands on No again.
+    void questionsInARowOpenAtOnePlace()
+    {
+        MainFrame frame;
+        frame.show();
+        QList<QRect> places;
+        for (int question = 0; question < 3; ++question) {
+            ModalScript script;
+            script.on<QMessageBox>([&](QMessageBox *box) {
+                const auto framed = [box] { return framedGeometry(box); };
+                QTRY_VERIFY_WITH_TIMEOUT(framed().top() < box->geometry().top(), 30000);
+                const auto centred = [&] {
+                    const QPoint offCentre = framed().center() - framedGeometry(&frame).center();
+                    return qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1;
+                };
+                if (places.isEmpty())
+                    QTRY_VERIFY2_WITH_TIMEOUT(centred(), qPrintable(describe(framed()) + QStringLiteral(" over ")
+                                                                    + describe(framedGeometry(&frame))),
+                                              30000);
+                else
+                    QTRY_COMPARE_WITH_TIMEOUT(describe(framed()), describe(places.first()), 30000);
+                places << framed();
+                box->button(QMessageBox::No)->click();
+            });
+            PromptService::getInstance()->message(
+                QMessageBox::Warning, frame.getMainWindow(), QStringLiteral("Auto-save"),
+                QStringLiteral("%1 sessions ended abnormally; this question is about the one saved on %2.\n\n"
+                               "Do you want to view the saved data with the possibility of recovering it later?")
+                    .arg(3)
+                    .arg(question + 1),
+                QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(script.pending(), 0);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(places.size(), 3);
+    }
 
     // A progress window opened over a window that stands at a corner of the screen, or in its
     // middle: centred on the window as far as the screen allows, its title bar on the screen.
@@ -667,6 +708,16 @@ private slots:
         bool skipped = false;
         const QString failure = runScreenCheck(QSize(1366, 768), QStringLiteral("dialogLiesOnTheScreen"), place,
                                                &skipped, true);
+        if (skipped)
+            QSKIP(qPrintable(failure));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void questionsInARowUnderAWindowManager()
+    {
+        bool skipped = false;
+        const QString failure = runScreenCheck(QSize(1366, 768), QStringLiteral("questionsInARowOpenAtOnePlace"),
+                                               QString(), &skipped, true);
         if (skipped)
             QSKIP(qPrintable(failure));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));

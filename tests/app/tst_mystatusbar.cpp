@@ -307,8 +307,9 @@ void TestMyStatusBar::failedWriteIsNeverShownAsSaved()
     QCOMPARE(statuses, (QList<int>{AutoSaveService::Saving, status}));
     QCOMPARE(QFile::exists(service()->getPath(AutoSaveService::AutoSaveFile)), earlierWrite);
     QCOMPARE(shownImage(shown.lamp), lampImage(lamp));
-    const QString cause = QStringLiteral("The last auto-save failed: Project: entry '/media/floorplans/ground.png' "
-                                         "missing or of the wrong size in auto-save.ktv");
+    const QString cause = QStringLiteral("The last auto-save failed: Project: entry "
+                                         "'uploads/floorplan/image/ground.png' missing or of the wrong size in "
+                                         "auto-save.ktv");
     QCOMPARE(shown.lamp->toolTip(), firstLine + QLatin1Char('\n') + cause);
     QCOMPARE(shown.label->toolTip(), shown.lamp->toolTip());
 

@@ -171,8 +171,8 @@ private slots:
         row("button_setup_image_editor", "Move\nfloor plan", "move_arrows_24.png", "", "action_image_editor");
         row("button_setup_zoom_ruller", "Scaling\ntool", "ruler_24.png", "", "action_zoom_ruller");
         row("button_setup_append_anchor", "New\nanchor", "plus_24.png", "", "action_append_anchor");
-        row("button_setup_lock_anchor", "Lock\nanchor(s)", "unlock_24.png", "lock_24.png", "action_set_anchors_locked");
-        row("button_setup_remove_anchor", "Delete\nanchor(s)", "trash_24.png", "", "action_remove_anchor");
+        row("button_setup_lock_anchor", "Lock\nanchors", "unlock_24.png", "lock_24.png", "action_set_anchors_locked");
+        row("button_setup_remove_anchor", "Delete\nanchors", "trash_24.png", "", "action_remove_anchor");
         row("button_setup_diagram_show_mode", "Show\n", "hide_24.png", "show_24.png", "action_show_diagram");
         row("button_setup_diagram_edit_mode", "Edit\n        ", "edit_24.png", "", "action_edit_diagram");
         row("button_setup_diagram_verify", "Check\n        ", "verify_24.png", "", "");
@@ -189,9 +189,9 @@ private slots:
         row("button_network_clone_schedule", "Clone\nschedule", "clone_24.png", "", "action_clone_schedule");
         row("button_network_remove_schedule", "Delete\nschedule", "trash_24.png", "", "action_remove_schedule");
         row("button_lsb", "Location\nService", "flag_clear_24.png", "", "action_lsb");
-        row("button_network_append_schedule_edge", "Add\nconnector(s)", "plus_24.png", "",
+        row("button_network_append_schedule_edge", "Add\nconnectors", "plus_24.png", "",
             "action_append_schedule_edge");
-        row("button_network_remove_schedule_edge", "Delete\nconnector(s)", "trash_24.png", "",
+        row("button_network_remove_schedule_edge", "Delete\nconnectors", "trash_24.png", "",
             "action_remove_schedule_edge");
         row("button_network_show_schedule_edges", "Show\nconnectors", "hide_24.png", "show_24.png",
             "action_show_schedule_edges");
@@ -204,11 +204,11 @@ private slots:
         row("button_network_firmware", "Firmware\nupdate", "firmware_24.png", "", "action_ota");
         // Position anchors
         row("button_winloc_positions", "Position\n", "start_24.png", "", "action_winloc_positions");
-        row("button_winloc_ranges", "Range\nreport(s)", "load_24.png", "", "action_winloc_ranges");
+        row("button_winloc_ranges", "Range\nreports", "load_24.png", "", "action_winloc_ranges");
         row("button_winloc_errors", "Positioning\nerrors", "error_24.png", "", "action_winloc_errors");
         row("button_winloc_vflip", "Flip\ncluster ", "vflip_24.png", "", "action_winloc_vflip");
         row("button_winloc_reset", " Reset \n", "reset_24.png", "", "action_winloc_reset");
-        row("button_winloc_lock", " Lock \n anchor(s) ", "unlock_24.png", "lock_24.png", "action_winloc_lock_unlock");
+        row("button_winloc_lock", " Lock \n anchors ", "unlock_24.png", "lock_24.png", "action_winloc_lock_unlock");
         row("button_winloc_show_ghosts", "  Original  \n", "hide_24.png", "show_24.png", "action_winloc_show_ghosts");
         row("button_winloc_show_potentials", "Estimated\n", "hide_24.png", "show_24.png",
             "action_winloc_show_potentials");
@@ -479,7 +479,7 @@ private slots:
                                                        "&Delete structure item"};
         QTest::newRow("menu_Image") << "&Image" << QStringList{"Move floorplan image", "---", "Scaling tool"};
         QTest::newRow("menu_Anchor") << "&Anchor"
-                                     << QStringList{"&New anchor", "---", "&Lock anchor(s)", "&Delete anchor(s)"};
+                                     << QStringList{"&New anchor", "---", "&Lock anchors", "&Delete anchors"};
         QTest::newRow("menuIT_ifrastructure") << "I&T Ifrastructure"
                                               << QStringList{"&Show", "&Edit", "---", "&Check (hidden)"};
         QTest::newRow("menu_Bill_of_Materials") << "&Bill of Materials" << QStringList{"&View", "&Export"};
@@ -495,8 +495,8 @@ private slots:
                                        << QStringList{"Add &New Schedule", "&Auto-schedule", "---", "&Clone",
                                                       "&Delete"};
         QTest::newRow("menu_Connectors") << "&Connectors"
-                                         << QStringList{"Show connectors", "---", "Add connector(s)",
-                                                        "Lock connector(s)", "Delete connector(s)"};
+                                         << QStringList{"Show connectors", "---", "Add connectors",
+                                                        "Lock connectors", "Delete connectors"};
         QTest::newRow("menu_Live_Schedule") << "&Live Schedule"
                                             << QStringList{"Show live schedule", "Compare live schedule"};
         QTest::newRow("menu_Positions") << "&Position anchors"
@@ -504,8 +504,8 @@ private slots:
                                                        "menu_winloc_view >", "---", "menu_winloc_file >", "---",
                                                        " Exit mode "};
         QTest::newRow("menu_winloc_position") << "&Position"
-                                              << QStringList{"New &position(s)", "Positioning &errors", "---",
-                                                             "&Range report(s)"};
+                                              << QStringList{"New &positions", "Positioning &errors", "---",
+                                                             "&Range reports"};
         QTest::newRow("menu_winloc_edit_positions") << "&Edit positions"
                                                     << QStringList{"FFlip cluster", "---", "&Lock anchor", "---",
                                                                    "&Reset"};

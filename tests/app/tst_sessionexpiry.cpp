@@ -12,6 +12,7 @@
 #include "project/projecttokendialog.h"
 #include "project/recentdatamanager.h"
 #include "project/sessionbanner.h"
+#include "sync/lsbdialog.h"
 #include "simserver/simdemo.h"
 #include "simserver/simserver.h"
 #include "simserver/simstream.h"
@@ -24,6 +25,7 @@
 #include "support/widgetlookup.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -245,6 +247,94 @@ private slots:
         QCOMPARE(script.pending(), 0);
         QVERIFY(!currentDocument()->isSessionEnded());
         QCOMPARE(m_server.requests(QStringLiteral("PUT"), QStringLiteral("api/anchors/*")).size(), 1);
+    }
+
+    // After No, every command that talks to the server asks for the log-in first, and sends
+    // nothing while the user has not logged in.
+    void serverCommandsAskForTheLogInFirst_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("logIn"); // the user logs in at the form, else cancels it
+        for (const char *command : {"firmware update", "location service", "neighbours", "live schedule",
+                                    "API console"})
+            QTest::newRow(command) << QString::fromLatin1(command) << false;
+        QTest::newRow("API console, logged in") << QStringLiteral("API console") << true;
+        QTest::newRow("location service, logged in") << QStringLiteral("location service") << true;
+    }
+
+    void serverCommandsAskForTheLogInFirst()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, logIn);
+        MainWindow window;
+        CurrentDocumentOwner owner;
+        openDemo(window);
+        m_prompts->answerMessage(QMessageBox::No);
+        m_server.endSessions();
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompts->calls().size(), 1, 15000);
+        m_server.clearRequestLog();
+
+        QStringList titles;
+        ModalScript script;
+        script.on<ProjectTokenDialog>([&](ProjectTokenDialog *dialog) {
+            titles << dialog->windowTitle();
+            if (logIn)
+                logInAtTheForm(dialog);
+            else
+                dialog->reject();
+        });
+        auto *neighbours = child<QAction>(&window, "action_show_neighbors");
+        auto *lsb = child<QAction>(&window, "action_lsb");
+        if (command == QLatin1String("firmware update")) {
+            QTest::mouseClick(child<QPushButton>(m_firmware, "button_ota_start"), Qt::LeftButton);
+        } else if (command == QLatin1String("location service")) {
+            QVERIFY(lsb->isEnabled());
+            lsb->trigger();
+        } else if (command == QLatin1String("neighbours")) {
+            child<QAction>(&window, "action_neighbors_instant")->trigger();
+        } else if (command == QLatin1String("live schedule")) {
+            child<QAction>(&window, "action_show_live_schedule")->trigger();
+        } else {
+            auto *console = child<QWidget>(&window, "api_view");
+            child<QComboBox>(console, "field_request")->setEditText(QStringLiteral("api/locations/"));
+            QTest::mouseClick(child<QPushButton>(console, "button_send"), Qt::LeftButton);
+        }
+        QTRY_COMPARE(script.pending(), 0);
+        QCOMPARE(titles, QStringList{QStringLiteral("Log in again")});
+        // Only the prompt of the session's end was asked: the command went no further to
+        // ask anything of its own.
+        QCOMPARE(m_prompts->calls().size(), 1);
+
+        // A request of the test's own, answered after whatever the command sent before it.
+        IError marker;
+        ApiBase(currentDocument()).awaitGetJson(QStringLiteral("api/companies/"), Network::Project, &marker);
+        QStringList sent;
+        for (const SimRequest &request : m_server.requestLog()) {
+            const QString line = request.method + QLatin1Char(' ') + request.target;
+            if (line.contains(QLatin1String("api/companies/")))
+                break;
+            // The stream comes back by itself once the session is open again.
+            if (!line.contains(QLatin1String("wsstream")) && !line.contains(QLatin1String("wshost")))
+                sent << line + QLatin1Char(' ') + QString::fromUtf8(request.body.left(200));
+        }
+        if (!logIn) {
+            QVERIFY2(sent.isEmpty(), qPrintable(sent.join(QLatin1Char('\n'))));
+            QVERIFY(currentDocument()->isSessionEnded());
+            QVERIFY(!neighbours->isChecked());
+            QVERIFY(!lsb->isChecked());
+            QVERIFY(!window.findChild<LsbDialog *>());
+            return;
+        }
+        // Logged in, the command goes on, with the new session.
+        QVERIFY(!currentDocument()->isSessionEnded());
+        QVERIFY2(sent.filter(QStringLiteral("api/auth/log_in.json")).size() == 1, qPrintable(sent.join('\n')));
+        if (command == QLatin1String("API console")) {
+            QTRY_VERIFY(m_server.requests(QStringLiteral("GET"), QStringLiteral("api/locations/")).size() == 1);
+            QCOMPARE(m_server.requests(QStringLiteral("GET"), QStringLiteral("api/locations/")).first().status, 200);
+        } else {
+            QTRY_VERIFY(window.findChild<LsbDialog *>());
+            window.findChild<LsbDialog *>()->close();
+        }
     }
 };
 

@@ -12,11 +12,14 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMetaType>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
 #include <QTranslator>
+#include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -224,9 +227,6 @@ private slots:
                 << QByteArray("TracksViewModel") << QByteArray("Sofware version") << "Software version";
         QTest::newRow("trackables' node tip")
                 << QByteArray("TracksViewModel") << QByteArray("MAC of associeted node") << "MAC of associated node";
-        QTest::newRow("CSV columns") << QByteArray("ModelReport")
-                                     << QByteArray("The selected file does not have requiered column(s): ")
-                                     << "The selected file does not have the required columns: ";
         QTest::newRow("project token") << QByteArray("ProjectTokenWizard") << QByteArray("Uknown project token...")
                                        << "Unknown project token...";
         QTest::newRow("sync slots choice")
@@ -254,40 +254,101 @@ private slots:
         QTest::newRow("filter's tag") << QByteArray("NodesViewWidget") << QByteArray("TO") << "Tag";
     }
 
-    // Texts that count say "1 anchor" and "2 anchors", not "anchor(s)".
+    // Texts that count say "1 anchor" and "2 anchors", not "anchors".
     void englishCatalogueCountsInPlurals_data()
     {
         QTest::addColumn<QByteArray>("context");
         QTest::addColumn<QByteArray>("source");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("shown");
-        const QByteArray notReported("%n anchor(s) did not report the cleared schedule:");
+        const QByteArray notReported("%Ln anchors did not report the cleared schedule:");
         QTest::newRow("1 anchor") << QByteArray("LsbDialog") << notReported << 1
                                   << "1 anchor did not report the cleared schedule:";
         QTest::newRow("20 anchors") << QByteArray("LsbDialog") << notReported << 20
                                     << "20 anchors did not report the cleared schedule:";
-        QTest::newRow("1 area") << QByteArray("LsbDialog") << QByteArray("%n area(s)") << 1 << "1 area";
-        QTest::newRow("2 areas") << QByteArray("LsbDialog") << QByteArray("%n area(s)") << 2 << "2 areas";
+        QTest::newRow("1 area") << QByteArray("LsbDialog") << QByteArray("%Ln areas") << 1 << "1 area";
+        QTest::newRow("2 areas") << QByteArray("LsbDialog") << QByteArray("%Ln areas") << 2 << "2 areas";
         QTest::newRow("the verb too") << QByteArray("NodesViewWidget")
-                                      << QByteArray("(%n item(s) are associated and cannot be deleted)") << 1
+                                      << QByteArray("(%Ln items are associated and cannot be deleted)") << 1
                                       << "(1 item is associated and cannot be deleted)";
         QTest::newRow("anchors to delete") << QByteArray("NodeManager")
-                                           << QByteArray("Would you like to delete %n selected item(s)?") << 2
+                                           << QByteArray("Would you like to delete %Ln selected items?") << 2
                                            << "Would you like to delete 2 selected items?";
-        QTest::newRow("one device") << QByteArray("OTAWindow") << QByteArray("Incompatible firmware - %n device(s).")
+        QTest::newRow("one device") << QByteArray("OTAWindow") << QByteArray("Incompatible firmware - %Ln devices.")
                                     << 1 << "Incompatible firmware - 1 device.";
-        QTest::newRow("import of one anchor") << QByteArray("AnchorImport") << QByteArray("%n anchor(s)") << 1
+        QTest::newRow("import of one anchor") << QByteArray("AnchorImport") << QByteArray("%Ln anchors") << 1
                                               << "1 anchor";
-        QTest::newRow("import of no node") << QByteArray("NodeImport") << QByteArray("%n node(s)") << 0 << "0 nodes";
-        QTest::newRow("import of trackables") << QByteArray("TrackableImport") << QByteArray("%n trackable(s)") << 2
+        QTest::newRow("import of no node") << QByteArray("NodeImport") << QByteArray("%Ln nodes") << 0 << "0 nodes";
+        QTest::newRow("import of trackables") << QByteArray("TrackableImport") << QByteArray("%Ln trackables") << 2
                                               << "2 trackables";
+        // Large counts come with the locale's digit grouping.
+        QTest::newRow("unknown anchors of a large import") << QByteArray("ScheduleItemTableView")
+                                                           << QByteArray("%Ln unknown anchors") << 400000
+                                                           << "400,000 unknown anchors";
+        QTest::newRow("one unknown anchor") << QByteArray("ScheduleItemTableView") << QByteArray("%Ln unknown anchors")
+                                            << 1 << "1 unknown anchor";
+        QTest::newRow("the report's one error") << QByteArray("AutoScheduleReport") << QByteArray("%Ln Errors") << 1
+                                                << "1 Error";
+        QTest::newRow("a node heard a minute ago") << QByteArray("DataNode") << QByteArray("%Ln minutes") << 1
+                                                   << "1 minute";
         QTest::newRow("schedule clearing")
             << QByteArray("LsbDialog")
-            << QByteArray("Clear the TDOA schedule running on %n anchor(s) of the project, in %1?\n"
-                          "Every anchor is cleared, also those the table does not show.")
+            << QByteArray("Clear the TDOA schedule running on %Ln anchors of the project, in %1?\n"
+                          "Every anchor is cleared, including those the table does not show.")
             << 1
             << "Clear the TDOA schedule running on 1 anchor of the project, in %1?\n"
                "Every anchor is cleared, including those the table does not show.";
+    }
+
+    // Every counted text of the catalogue reads as plain English: no "anchor(s)", and a text
+    // that counts has its singular and its plural, each with the count.
+    void catalogueCountsInPlainEnglish()
+    {
+        QFile file(TestEnvironment::fixturePath(QStringLiteral("../../src/resources/translations/Morvande_en.ts")));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        QXmlStreamReader xml(&file);
+        QString context;
+        QString source;
+        bool numerus = false;
+        QStringList forms;
+        QStringList faults;
+        int counted = 0;
+        const auto check = [&](const QString &text) {
+            if (text.contains(QLatin1String("(s)")))
+                faults << context + QStringLiteral(": ") + text;
+        };
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("name")) {
+                context = xml.readElementText();
+            } else if (xml.isStartElement() && xml.name() == QLatin1String("message")) {
+                numerus = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
+                forms.clear();
+            } else if (xml.isStartElement() && xml.name() == QLatin1String("source")) {
+                source = xml.readElementText();
+                check(source);
+            } else if (xml.isStartElement() && xml.name() == QLatin1String("numerusform")) {
+                forms << xml.readElementText();
+                check(forms.last());
+            } else if (xml.isStartElement() && xml.name() == QLatin1String("translation") && !numerus) {
+                check(xml.readElementText());
+            } else if (xml.isEndElement() && xml.name() == QLatin1String("message") && numerus) {
+                ++counted;
+                const bool withCount = std::all_of(forms.cbegin(), forms.cend(), [](const QString &form) {
+                    return form.contains(QLatin1String("%n")) || form.contains(QLatin1String("%Ln"));
+                });
+                // One form for both counts only where no plural noun follows the count (" and
+                // %Ln more").
+                static const QRegularExpression pluralNoun(QStringLiteral("%L?n(?: [A-Za-z-]+){0,3}?s\\b"));
+                const bool alike = forms.size() == 2 && forms.first() == forms.last()
+                                   && pluralNoun.match(forms.last()).hasMatch();
+                if (forms.size() != 2 || alike || !withCount)
+                    faults << context + QStringLiteral(": ") + source + QStringLiteral(" -> ") + forms.join(" | ");
+            }
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QVERIFY(counted > 0);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     void englishCatalogueCountsInPlurals()
@@ -298,7 +359,12 @@ private slots:
         QFETCH(QString, shown);
         QTranslator qt, qtBase, application;
         QVERIFY(StartUp::installTranslators(qt, qtBase, application, QStringLiteral("en_US")));
-        QCOMPARE(QCoreApplication::translate(context.constData(), source.constData(), nullptr, count), shown);
+        // As on an English desk, whatever locale the test machine has.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const QString translated = QCoreApplication::translate(context.constData(), source.constData(), nullptr, count);
+        QLocale::setDefault(before);
+        QCOMPARE(translated, shown);
     }
 
     void englishCatalogueMendsWindowTexts()

@@ -34,6 +34,9 @@
 #include "support/windowimport.h"
 #include "views/anchorsviewwidget.h"
 #include "views/csvimportrun.h"
+#include "coverage/coveragedialog.h"
+#include "storage/loadfiletransfer.h"
+#include "support/transferrun.h"
 #include "winloc/winlocmodule.h"
 
 #include "simserver/simfault.h"
@@ -44,6 +47,8 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
+#include <QThread>
 #include <QProcess>
 #include <QSettings>
 #include <QTimer>
@@ -269,6 +274,7 @@ private slots:
             reportToParent(QStringLiteral("recovered ") + anchorNames(current));
             reportToParent(QStringLiteral("places ") + anchorPlaces(current));
             reportToParent(QStringLiteral("anchors %1").arg(current->getNodesModel()->getAnchors().size()));
+            reportToParent(QStringLiteral("coverage %1").arg(current->getCoverageModel()->getAllLayers().size()));
         } else {
             window.setCurrentDocument(DocumentBuilder::build().release(), false);
             current = DocumentsManager::Instance()->getCurrentDocument();
@@ -433,9 +439,107 @@ private slots:
     }
 };
 
+// The project of the questions below: the anchors A05 and A06 in "Hall", saved in the file
+// given (a file project, claimed as open) or, without one, held only in memory.
+class QuestionChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The application's run as main runs it, with the real questions, until one is open:
+    // the child reports "asking <first line of its text>", and the parent's signal ends the
+    // run there. Scenarios: "winloc-exit" (A06 dragged in the self-localisation mode, then
+    // Exit mode), "close-unsaved" (an unsaved anchor, then the window closed),
+    // "coverage-keep" (a coverage shape added in the coverage panel, then the panel closed),
+    // "changed-on-disk" (the file written by someone else, an unsaved anchor, then Save),
+    // "replaced-on-close" (the file written by someone else, then the window closed).
+    void askThenSignal()
+    {
+        const QString scenario = screenCheckArguments().value(0);
+        const QString file = screenCheckArguments().value(1);
+        TerminationHandler termination;
+        QVERIFY(termination.isInstalled());
+        AutoSaveService::GetInstance()->setIntervals(600000, 600000);
+        MainFrame frame;
+        MainWindow *window = frame.getMainWindow();
+        const QString anchors = QStringLiteral(R"({"anchors": [{"name": "A05", "area": "Hall", "x": 5000, "y": 2000},
+                                                               {"name": "A06", "area": "Hall", "x": 6000, "y": 2000}]})");
+        if (file.isEmpty()) {
+            std::unique_ptr<Document> document = DocumentBuilder::build(anchors);
+            document->setProjectName(QStringLiteral("Depot"));
+            window->setCurrentDocument(document.release(), false);
+        } else {
+            QVERIFY(window->openProject(file, false));
+        }
+        Document *project = DocumentsManager::Instance()->getCurrentDocument();
+        QVERIFY(project);
+        project->getPlaceModel()->setCurrentObject(DocumentBuilder::area(project, "Hall"));
+        frame.show();
+
+        // Someone else writes the file: another copy's save.
+        const auto writtenElsewhere = [&file, &anchors] {
+            std::unique_ptr<Document> other = DocumentBuilder::build(anchors);
+            DocumentBuilder::anchor(other.get(), QStringLiteral("A05"))->insert(QStringLiteral("loc_x"), 5500);
+            QThread::msleep(20); // a stamp of its own
+            QVERIFY(saveToFile(other.get(), file));
+        };
+        QPointer<CoverageDialog> coverage;
+        QTimer::singleShot(0, window, [&, window, project] {
+            if (scenario == QLatin1String("winloc-exit")) {
+                child<QAction>(window, "action_winloc_main")->trigger();
+                const Anchor *anchor = DocumentBuilder::anchor(project, QStringLiteral("A06"));
+                WinLocModule *winloc = WinLocModule::GetInstance();
+                winloc->onClusterNodeLocationChanged(anchor->getUID(), QPoint(7200, 2000), true);
+                winloc->onClusterNodeLocationChanged(anchor->getUID(), QPoint(7200, 2000), false);
+                child<QAction>(window, "action_winloc_exit")->trigger();
+            } else if (scenario == QLatin1String("close-unsaved")) {
+                addAnchor(project, QStringLiteral("Unsaved"));
+                frame.close();
+            } else if (scenario == QLatin1String("coverage-keep")) {
+                coverage = new CoverageDialog(window);
+                coverage->setResult(QDialog::Accepted);
+                coverage->show();
+                const QString hall = DocumentBuilder::area(project, "Hall")->getUID();
+                project->getCoverageModel()->insertLayer(nullptr, makeCoverageLayer("0D", {{3000, 3000}}, hall), true);
+                coverage->reject();
+            } else if (scenario == QLatin1String("changed-on-disk")) {
+                writtenElsewhere();
+                addAnchor(project, QStringLiteral("Unsaved"));
+                window->saveProject(false);
+            } else if (scenario == QLatin1String("replaced-on-close")) {
+                writtenElsewhere();
+                frame.close();
+            }
+        });
+        // The question open: a message box that waits for its answer.
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &watch, [&watch] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                reportToParent(QStringLiteral("asking ") + box->text().section(QLatin1Char('\n'), 0, 0));
+                watch.stop();
+            }
+        });
+        watch.start(20);
+
+        qApp->exec();
+        const bool terminated = termination.isEnding();
+        reportToParent(QStringLiteral("terminated ") + (terminated ? "yes" : "no"));
+        if (!StartUp::endRun(frame, terminated))
+            StartUp::endLeavingThreads();
+        delete coverage.data();
+        DocumentsManager::Instance()->setCurrentDocument(nullptr);
+        AutoSaveService::Shut();
+        reportToParent(QStringLiteral("ended"));
+        Log::clearLogWidgets();
+    }
+};
+
 int childMain(const QString &arguments)
 {
     useParentFolders();
+    if (arguments.startsWith(QLatin1String("askThenSignal"))) {
+        QuestionChecks checks;
+        return runScreenChecks(checks, arguments);
+    }
     TerminationChecks checks;
     return runScreenChecks(checks, arguments);
 }
@@ -512,6 +616,10 @@ private slots:
     void autoScheduleInterruptedEndsWithinSeconds_data();
     void autoScheduleInterruptedEndsWithinSeconds();
     void signalAgainEndsAProgramWaitingForAJob();
+    void signalAtAQuestionKeepsTheWork_data();
+    void signalAtAQuestionKeepsTheWork();
+    void lockRemovedUnderARunningCopy_data();
+    void lockRemovedUnderARunningCopy();
     void threadNobodyRegisteredIsNamed();
 };
 
@@ -857,6 +965,116 @@ void TestTermination::threadNobodyRegisteredIsNamed()
     QVERIFY2(application.output().contains(
                  QStringLiteral("@log A thread the program does not know still runs: QThread (Forgotten)")),
              qPrintable(application.output()));
+}
+
+void TestTermination::signalAtAQuestionKeepsTheWork_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<bool>("inFile");     // the project is a file project
+    QTest::addColumn<QString>("question"); // the first line of the question the signal comes at
+    QTest::addColumn<QString>("places");   // the anchors the next start recovers
+    QTest::addColumn<int>("coverage");     // its coverage shapes
+    QTest::newRow("self-localisation: exit without saving?")
+        << "winloc-exit" << false << "Do you want to exit without saving your changes?" << "A05=5000,A06=7200u" << 0;
+    QTest::newRow("window closed: unsaved changes, continue?")
+        << "close-unsaved" << false << "Current project has unsaved changes. Continue anyway?"
+        << "A05=5000,A06=6000,Unsaved=0" << 0;
+    QTest::newRow("coverage panel closed: keep the changes?")
+        << "coverage-keep" << false << "Would you like to keep the changes?" << "A05=5000,A06=6000" << 1;
+    QTest::newRow("save over a file written elsewhere: keep mine, reload?")
+        << "changed-on-disk" << true << "%1 has been changed on disk since this project was opened or last saved here "
+                                        "(by another copy of Morvande or another program)."
+        << "A05=5000,A06=6000,Unsaved=0" << 0;
+    QTest::newRow("window closed on a file replaced elsewhere: close anyway?")
+        << "replaced-on-close" << true << "%1 has been changed on disk since this project was opened or last saved "
+                                          "here (by another copy of Morvande or another program): the project shown "
+                                          "here is no longer what the file holds."
+        << "A05=5000,A06=6000" << 0;
+}
+
+// A question whose answer throws work away is open when the program is told to end: the
+// question decides nothing, the program ends within seconds, and the next start recovers the
+// work the question was about. A file someone else wrote stays as they wrote it.
+void TestTermination::signalAtAQuestionKeepsTheWork()
+{
+    QFETCH(QString, scenario);
+    QFETCH(bool, inFile);
+    QFETCH(QString, question);
+    QFETCH(QString, places);
+    QFETCH(int, coverage);
+    QString file;
+    if (inFile) {
+        file = QDir(TestEnvironment::makeTempDir(QStringLiteral("question"))).filePath(QStringLiteral("depot.ktv"));
+        std::unique_ptr<Document> project = DocumentBuilder::build(
+            R"({"anchors": [{"name": "A05", "area": "Hall", "x": 5000, "y": 2000},
+                            {"name": "A06", "area": "Hall", "x": 6000, "y": 2000}]})");
+        QVERIFY(saveToFile(project.get(), file));
+        question = question.arg(QDir::toNativeSeparators(file));
+    }
+    {
+        ChildCopy application(QStringLiteral("askThenSignal %1 %2").arg(scenario, file));
+        QCOMPARE(application.waitForReport(QStringLiteral("asking"), kHangGuardMs), question);
+        application.signal(SIGTERM);
+        QVERIFY2(application.endsWithin(kEndWithinMs), qPrintable(application.output()));
+        QCOMPARE(application.reported(QStringLiteral("terminated")), QStringLiteral("yes"));
+    }
+    QCOMPARE(autoSaveFiles(), QStringList{"auto-save.ktv"});
+    ChildCopy next(QStringLiteral("startAndEndNormally yes"));
+    QVERIFY2(next.endsWithin(kHangGuardMs), qPrintable(next.output()));
+    QCOMPARE(next.reported(QStringLiteral("places")), places);
+    QCOMPARE(next.reported(QStringLiteral("coverage")).toInt(), coverage);
+    if (inFile) {
+        // Read once the copies are done: a load here asks the auto-save service, which would
+        // take a slot in the folder they share.
+        Document written;
+        written.setFilePath(file);
+        LoadFileTransfer load(&written);
+        QVERIFY(runTransfer(&load).ok);
+        QCOMPARE(DocumentBuilder::anchor(&written, QStringLiteral("A05"))->getInt(QStringLiteral("loc_x")), 5500);
+        AutoSaveService::Shut();
+    }
+}
+
+void TestTermination::lockRemovedUnderARunningCopy_data()
+{
+    QTest::addColumn<QString>("second"); // how the second copy runs and ends
+    QTest::newRow("second ends normally") << "startAndEndNormally";
+    QTest::newRow("second told to end") << "runAsTheApplication edit";
+}
+
+// Copy 1 runs with unsaved work in its crash copy; its lock file is removed under it (a
+// cleaner, a user). A second copy starts: it offers nothing, takes a slot of its own and
+// leaves copy 1's files alone, whether it ends normally or is told to end. Copy 1 takes its
+// lock again.
+void TestTermination::lockRemovedUnderARunningCopy()
+{
+    QFETCH(QString, second);
+    ChildCopy first(QStringLiteral("holdCrashCopy Mine"));
+    const QString saved = first.waitForReport(QStringLiteral("saved"));
+    QVERIFY2(saved.endsWith(QStringLiteral("/auto-save.ktv")), qPrintable(first.output()));
+    const QByteArray work = readFile(saved);
+    const QString lock = QDir(autoSaveFolder()).filePath(QStringLiteral("auto-save.lock"));
+    QVERIFY(QFile::remove(lock));
+    {
+        ChildCopy copy(second);
+        if (second.startsWith(QLatin1String("runAsTheApplication"))) {
+            QVERIFY2(!copy.waitForReport(QStringLiteral("busy")).isNull(), qPrintable(copy.output()));
+            copy.signal(SIGTERM);
+            QVERIFY2(copy.endsWithin(kEndWithinMs), qPrintable(copy.output()));
+            QCOMPARE(autoSaveFiles(), (QStringList{"auto-save-2.ktv", "auto-save.ktv"}));
+        } else {
+            QVERIFY2(copy.endsWithin(kHangGuardMs), qPrintable(copy.output()));
+            QCOMPARE(copy.reported(QStringLiteral("asked")), QStringLiteral("0"));
+            QVERIFY(copy.reported(QStringLiteral("wrote")).endsWith(QStringLiteral("/auto-save-2.ktv")));
+            QCOMPARE(autoSaveFiles(), QStringList{"auto-save.ktv"});
+        }
+    }
+    QCOMPARE(readFile(saved), work);
+    // Copy 1's lock stands again, naming it.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 10000);
+    QFile content(lock);
+    QVERIFY(content.open(QIODevice::ReadOnly));
+    QCOMPARE(content.readLine().trimmed().toLongLong(), first.pid());
 }
 
 MORVANDE_TEST_MAIN_WITH_CHILD(TestTermination, childMain)

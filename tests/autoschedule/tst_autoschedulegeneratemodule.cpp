@@ -434,7 +434,7 @@ void TestAutoScheduleGenerateModule::labelHasTheTwoTables()
     ModuleRecorder recorder(&module);
     module.preparation();
 
-    const QStringList titles{"Schedule:", "Site:", "Area(s):", "", "Coverage segments:", "Anchors:", "Connectors:"};
+    const QStringList titles{"Schedule:", "Site:", "Areas:", "", "Coverage segments:", "Anchors:", "Connectors:"};
     QCOMPARE(recorder.labels.size(), 1);
     QCOMPARE(rowTitles(recorder.labels.first()), titles);
     QCOMPARE(recorder.labels.first().count(QStringLiteral("<table>")), 2);

@@ -154,7 +154,7 @@ void TestAutoScheduleRenumberModule::labelListsScheduleAndCoverage()
     const QString expected = QStringLiteral("<table>\n"
                                             "\t<tr><td>Schedule:</td>%1<b>Main</b></td></tr>\n"
                                             "\t<tr><td>Site:</td>%1<b>Plant</b></td></tr>\n"
-                                            "\t<tr><td>Area(s):</td>%1<b>Hall</b></td></tr>\n"
+                                            "\t<tr><td>Areas:</td>%1<b>Hall</b></td></tr>\n"
                                             "\t<tr><td/></tr>\n"
                                             "</table>\n"
                                             "<table>\n"

@@ -245,11 +245,11 @@ void TestAutoScheduleReport::topicResult_data()
 
     QTest::newRow("no blocks") << 0 << 0 << 0 << 0 << 0 << "<font color=\"green\"> No errors </font>";
     QTest::newRow("an empty block") << 1 << 0 << 0 << 0 << 0 << "<font color=\"green\"> No errors </font>";
-    QTest::newRow("two warnings") << 1 << 2 << 0 << 0 << 0 << "<font color=\"orange\"> 0 Error(s), 2 Warning(s) </font>";
+    QTest::newRow("two warnings") << 1 << 2 << 0 << 0 << 0 << "<font color=\"orange\"> 0 Errors, 2 Warnings </font>";
     QTest::newRow("counted warnings") << 2 << 1 << 0 << 2 << 0
-                                      << "<font color=\"orange\"> 0 Error(s), 6 Warning(s) </font>";
-    QTest::newRow("an error") << 1 << 1 << 1 << 0 << 0 << "<font color=\"red\"> 1 Error(s), 1 Warning(s) </font>";
-    QTest::newRow("a counted error") << 1 << 0 << 0 << 0 << 1 << "<font color=\"red\"> 1 Error(s), 0 Warning(s) </font>";
+                                      << "<font color=\"orange\"> 0 Errors, 6 Warnings </font>";
+    QTest::newRow("an error") << 1 << 1 << 1 << 0 << 0 << "<font color=\"red\"> 1 Error, 1 Warning </font>";
+    QTest::newRow("a counted error") << 1 << 0 << 0 << 0 << 1 << "<font color=\"red\"> 1 Error, 0 Warnings </font>";
 }
 
 void TestAutoScheduleReport::topicResult()
@@ -738,12 +738,17 @@ void TestAutoScheduleReport::saves_data()
     const QString html = QStringLiteral("HTML (*.html)");
     QTest::newRow("r.PDF") << "r.PDF" << QString() << "r.PDF" << true;
     QTest::newRow("r.pdf over an older file") << "old.pdf" << QString() << "old.pdf" << true;
-    QTest::newRow("r.htm") << "r.htm" << QString() << "r.htm" << false;
-    QTest::newRow("r.html over an older file") << "old.html" << QString() << "old.html" << false;
+    QTest::newRow("r.html, HTML selected") << "r.html" << html << "r.html" << false;
+    QTest::newRow("r.html over an older file") << "old.html" << html << "old.html" << false;
     QTest::newRow("no suffix, first kind") << "report" << QString() << "report.pdf" << true;
     QTest::newRow("no suffix, PDF selected") << "verif1" << pdf << "verif1.pdf" << true;
     QTest::newRow("no suffix, HTML selected") << "verif1" << html << "verif1.html" << false;
-    QTest::newRow("typed suffix over the selected kind") << "r.pdf" << html << "r.pdf" << true;
+    // A dot in the name is no suffix of the kind selected.
+    QTest::newRow("a dot, PDF selected") << "Report v1.2" << pdf << "Report v1.2.pdf" << true;
+    QTest::newRow("a dot, HTML selected") << "Report v1.2" << html << "Report v1.2.html" << false;
+    // The kind selected decides the format, and the name says it.
+    QTest::newRow("r.pdf, HTML selected") << "r.pdf" << html << "r.pdf.html" << false;
+    QTest::newRow("r.htm, PDF selected") << "r.htm" << pdf << "r.htm.pdf" << true;
 }
 
 void TestAutoScheduleReport::saves()
@@ -758,10 +763,22 @@ void TestAutoScheduleReport::saves()
     anchor->insert(QStringLiteral("name"), QStringLiteral("Zo\u00eb"));
     const QString folder = TestEnvironment::makeTempDir(QStringLiteral("saves-") + name);
     const QString path = folder + QLatin1Char('/') + written;
+    // A new report is written with the permissions any new file of the user's gets; one
+    // written over an older file keeps the older file's.
+    QFile::Permissions permissions;
+    {
+        QFile probe(folder + QStringLiteral("/probe"));
+        QVERIFY(probe.open(QIODevice::WriteOnly));
+        permissions = probe.permissions();
+        probe.remove();
+    }
     if (name.startsWith(QLatin1String("old"))) {
         QFile older(path);
         QVERIFY(older.open(QIODevice::WriteOnly));
         older.write(QByteArray(100000, 'x'));
+        older.close();
+        permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup;
+        QVERIFY(older.setPermissions(permissions));
     }
     QSignalSpy changes(VornSetting::getInstance(), &VornSetting::SettingChanged);
 
@@ -775,6 +792,7 @@ void TestAutoScheduleReport::saves()
     QCOMPARE(prompts.calls().size(), 1);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.permissions(), permissions);
     const QByteArray bytes = file.readAll();
     if (pdf) {
         QVERIFY(bytes.startsWith("%PDF"));
@@ -841,13 +859,15 @@ void TestAutoScheduleReport::cancelledChooserSavesNothing()
 void TestAutoScheduleReport::unwritableFolderWarns_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("pdf") << "r.pdf";
-    QTest::newRow("html") << "r.html";
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("pdf") << "r.pdf" << "PDF (*.pdf)";
+    QTest::newRow("html") << "r.html" << "HTML (*.html)";
 }
 
 void TestAutoScheduleReport::unwritableFolderWarns()
 {
     QFETCH(QString, name);
+    QFETCH(QString, selected);
 
     // A "folder" that is a file: nothing can be written below it, not even by root.
     const QString root = TestEnvironment::makeTempDir(QStringLiteral("unwritable-") + name);
@@ -860,7 +880,7 @@ void TestAutoScheduleReport::unwritableFolderWarns()
     Report report;
     report.show();
     ScriptedPrompts prompts;
-    prompts.answerSaveFile(path);
+    prompts.answerSaveFile(path, selected);
     prompts.answerMessage(QMessageBox::Cancel);
     report.click(QDialogButtonBox::Save);
 

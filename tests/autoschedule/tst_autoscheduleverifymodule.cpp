@@ -693,7 +693,7 @@ void TestAutoScheduleVerifyModule::closeAnchorsInASharedSlotReachTheReport()
     const int topic = page.indexOf(QStringLiteral("<b>7. Duplicate slot numbers:</b>"));
     QVERIFY(topic > 0);
     const QString details = page.mid(topic);
-    QVERIFY(details.contains(QStringLiteral("1 Error(s), 0 Warning(s)")));
+    QVERIFY(details.contains(QStringLiteral("1 Error, 0 Warnings")));
     const QString link = QStringLiteral("<a href=\"morvande://schedule/%1?itemIndex=%2\">");
     QVERIFY(details.contains(link.arg(project.schedule->getUID()).arg(0)));
     QVERIFY(details.contains(link.arg(project.schedule->getUID()).arg(1)));

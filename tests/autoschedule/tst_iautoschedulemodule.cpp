@@ -235,7 +235,7 @@ void TestIAutoScheduleModule::scheduleAreasFollowTheConnectors()
     QCOMPARE(areas, (IAutoScheduleModule::AreaList{{"Yard", "Plant"}, {"Hall", "Plant"}, {"Unknown", "?"}}));
     module.setAreas(areas);
     QCOMPARE(module.getLabelSite(), (QStringList{"<td>Site:</td>", valueCell("<b>Plant</b>")}));
-    QCOMPARE(module.getLabelAreas(), (QStringList{"<td>Area(s):</td>", valueCell("<b>Yard, Hall, Unknown</b>")}));
+    QCOMPARE(module.getLabelAreas(), (QStringList{"<td>Areas:</td>", valueCell("<b>Yard, Hall, Unknown</b>")}));
 }
 
 void TestIAutoScheduleModule::areaWithoutSite()

@@ -54,7 +54,9 @@ private slots:
                                      << QString(longest, QLatin1Char('x')) + QStringLiteral(" \u2026 [2 more characters]");
         QTest::newRow("too many lines") << "1\n2\n3\n4\n5" << 3 << 100 << "1\n2\n3\n" + more.arg(2);
         QTest::newRow("too many characters") << "aaaa\nbbbb\ncccc\r\ndddd" << 10 << 10 << "aaaa\nbbbb\n" + more.arg(2);
-        QTest::newRow("first line always") << "aaaaaaaaaaaa\nb" << 10 << 5 << "aaaaaaaaaaaa\n" + more.arg(1);
+        QTest::newRow("first line always")
+            << "aaaaaaaaaaaa\nb" << 10 << 5
+            << "aaaaaaaaaaaa\n(1 more line not shown here: the text is longer than this view shows at once)";
         QTest::newRow("empty lines count") << "\n\n\n" << 2 << 100 << "\n\n" + more.arg(2);
     }
 

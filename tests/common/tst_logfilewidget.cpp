@@ -1,4 +1,5 @@
 #include "common/clock.h"
+#include "common/linefilewriter.h"
 #include "common/log.h"
 #include "common/logfilewidget.h"
 #include "support/capturedlog.h"
@@ -314,6 +315,8 @@ private slots:
         QCOMPARE(sink->queuedBytes(), 0); // nothing kept for later
 
         disk.disk->room = std::numeric_limits<qint64>::max();
+        // A while later: the disk takes the lines again for good.
+        Clock::advanceMs(LineFileWriter::SteadyAfterFailureMs);
         for (int i = 0; i < 5; ++i)
             Log::message(QStringLiteral("after %1").arg(i));
         sink->flush();
@@ -334,6 +337,63 @@ private slots:
         QCOMPARE(resumed.size(), 1);
         QVERIFY2(resumed.first().contains(QStringLiteral("%1 lines could not be written").arg(kLost + 1)),
                  qPrintable(resumed.first()));
+    }
+
+    // A nearly full disk that now and then takes a few bytes (another program frees and fills
+    // it): the log says once that the file is not written, with the disk's reason, and that it
+    // is written again only once the disk has taken everything for a while, counting every
+    // line lost since; the file says where each run of lines is missing.
+    void aDiskTakingAFewBytesNowAndThenIsOneFailure()
+    {
+        const QString folder = TestEnvironment::makeTempDir(QStringLiteral("log-flapping"));
+        setTimeOfDay(10 * 3600 * 1000);
+        TestDisk disk;
+        CapturedLog captured;
+        auto *sink = new LogFileWidget(folder);
+        Log::appendLogWidget(sink);
+        const QString path = sink->getCurrentLogFileName();
+        const auto said = [&captured](const QString &text) {
+            return captured.warningEntries().filter(text).size() + captured.messageEntries().filter(text).size();
+        };
+
+        qint64 lost = 0;
+        for (int round = 0; round < 5; ++round) {
+            // Room for a line (and the line saying where lines are missing before it) and a
+            // piece of the next write, then nothing: the first write of the round goes in, the
+            // next is refused.
+            const QString fits = QStringLiteral("fits %1").arg(round);
+            disk.setRoom(1000);
+            Log::message(fits);
+            sink->flush();
+            for (int i = 0; i < 50; ++i)
+                Log::message(QStringLiteral("lost %1.%2").arg(round).arg(i));
+            sink->flush();
+            lost += 50;
+            Clock::advanceMs(10 * 1000);
+        }
+        sink->flush(); // the writer's own notices may fail too
+        QTRY_COMPARE(said(QStringLiteral("could not be written (No space left on device)")), 1);
+        QCOMPARE(said(QStringLiteral("is written again")), 0);
+
+        disk.setRoom(std::numeric_limits<qint64>::max());
+        Log::message(QStringLiteral("room again"));
+        sink->flush();
+        QCOMPARE(said(QStringLiteral("is written again")), 0); // the last refusal was a moment ago
+        Clock::advanceMs(LineFileWriter::SteadyAfterFailureMs);
+        Log::message(QStringLiteral("for good"));
+        sink->flush();
+        QTRY_COMPARE(said(QStringLiteral("is written again")), 1);
+        sink->flush();
+        QCOMPARE(said(QStringLiteral("could not be written (")), 1);
+        const QStringList resumed = captured.messageEntries().filter(QStringLiteral("is written again"));
+        // Every line lost since the notice, the writer's own refused notices included.
+        const QRegularExpression count(QStringLiteral("; (\\d+) lines could not be written"));
+        const qint64 counted = count.match(resumed.first()).captured(1).toLongLong();
+        QVERIFY2(counted >= lost, qPrintable(resumed.first()));
+        const QStringList lines = readLines(path);
+        QCOMPARE(lines.filter(QStringLiteral("\tlost ")).size(), 0);
+        QCOMPARE(lines.filter(QStringLiteral("\tfits ")).size(), 5);
+        QVERIFY(readAllEndsWithLineBreak(path));
     }
 
     // A disk slower than the log: the lines waiting take bounded memory, those without room are

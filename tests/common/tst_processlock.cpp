@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
 #include <QThread>
 #include <QtTest>
 
@@ -157,6 +158,76 @@ private slots:
         });
         QCOMPARE(waiting.tryLock(60000), ProcessLock::Locked);
         release.join();
+    }
+
+    // A home folder that computers share: a running copy of another computer wrote the lock.
+    // Nothing here can tell whether it still runs, so it stays held, and the holder is told
+    // by its computer, not by a process id that means nothing on this one.
+    void lockOfAnotherComputer_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("host");
+        const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+        QTest::newRow("another name and id") << pid + "\nmorvande\nother-desk\n0123456789abcdef\nboot\n"
+                                             << "other-desk";
+        QTest::newRow("another name, no id") << QByteArray("4242\nmorvande\nother-desk\n") << "other-desk";
+        // Two computers may share a name: the id tells them apart.
+        QTest::newRow("this name, another id")
+            << QByteArray("4242\nmorvande\n") + QSysInfo::machineHostName().toLocal8Bit() + "\nfedcba9876543210\nboot\n"
+            << QSysInfo::machineHostName();
+    }
+
+    void lockOfAnotherComputer()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, host);
+        if (QSysInfo::machineUniqueId().isEmpty() && !content.contains("other-desk"))
+            QSKIP("this system gives no machine id");
+        const QString path = lockIn(TestEnvironment::makeTempDir("shared-home"));
+        writeLockFile(path, content, 3600 * 1000);
+        ProcessLock lock(path);
+        QCOMPARE(lock.tryLock(), ProcessLock::HeldElsewhere);
+        QCOMPARE(lock.holderHost(), host);
+        qint64 pid = 0;
+        QString heldBy;
+        QVERIFY(ProcessLock::isHeld(path, &pid, &heldBy));
+        QCOMPARE(heldBy, host);
+        QVERIFY(QFile::exists(path));
+
+        // A copy of this computer that holds it is told by its process, as before.
+        const QString own = lockIn(TestEnvironment::makeTempDir("this-desk"));
+        ProcessLock holder(own);
+        QCOMPARE(holder.tryLock(), ProcessLock::Locked);
+        QVERIFY(ProcessLock::isHeld(own, &pid, &heldBy));
+        QCOMPARE(pid, QCoreApplication::applicationPid());
+        QCOMPARE(heldBy, QString());
+    }
+
+    // The lock file removed under a copy (a cleaner, a user): the copy learns it, takes it
+    // again; once another copy took it meanwhile, letting it go leaves that copy's lock alone.
+    void lockRemovedUnderItsCopy()
+    {
+        const QString path = lockIn(TestEnvironment::makeTempDir("removed"));
+        ProcessLock lock(path);
+        QCOMPARE(lock.tryLock(), ProcessLock::Locked);
+        QVERIFY(lock.isStillHeld());
+
+        QVERIFY(QFile::remove(path));
+        QVERIFY(!lock.isStillHeld());
+        lock.abandon();
+        QCOMPARE(lock.tryLock(), ProcessLock::Locked);
+        QVERIFY(lock.isStillHeld());
+
+        // Removed again, and another copy's lock stands there now.
+        QVERIFY(QFile::remove(path));
+        const QByteArray other = "4242\nmorvande\nother-desk\n";
+        writeLockFile(path, other, 0);
+        QVERIFY(!lock.isStillHeld());
+        lock.abandon();
+        QCOMPARE(lock.tryLock(), ProcessLock::HeldElsewhere);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), other);
     }
 
     void folderThatCannotBeWritten()

@@ -379,9 +379,14 @@ private slots:
         QTest::newRow("plan picture") << "/d/plan" << "PNG (*.png);;" << QString() << "/d/plan.png";
         QTest::newRow("the kind named twice") << "/d/a" << "CSV (*.csv);;CSV (*.CSV)" << QString() << "/d/a.csv";
         QTest::newRow("a dot in the folder only") << "/d/v1.2/report" << csv << QString() << "/d/v1.2/report.csv";
-        QTest::newRow("a suffix of its own") << "/d/report1.txt" << csv << QString() << "/d/report1.txt";
+        // The name says the kind of file written: another kind's suffix or a dot is no suffix of this one.
+        QTest::newRow("another kind's suffix") << "/d/report1.txt" << csv << QString() << "/d/report1.txt.csv";
+        QTest::newRow("a dot in the name") << "/d/Report v1.2" << csv << QString() << "/d/Report v1.2.csv";
         QTest::newRow("the kind's suffix") << "/d/report1.csv" << csv << QString() << "/d/report1.csv";
-        QTest::newRow("two kinds") << "/d/plan" << "Images (*.png *.jpg)" << QString() << "/d/plan";
+        QTest::newRow("the kind's suffix, other case") << "/d/report1.CSV" << csv << QString() << "/d/report1.CSV";
+        QTest::newRow("two kinds, bare") << "/d/plan" << "Images (*.png *.jpg)" << QString() << "/d/plan.png";
+        QTest::newRow("two kinds, the second's") << "/d/plan.jpg" << "Images (*.png *.jpg)" << QString()
+                                                 << "/d/plan.jpg";
         QTest::newRow("every file") << "/d/plan" << "All files (*)" << QString() << "/d/plan";
         QTest::newRow("no filter") << "/d/plan" << "" << QString() << "/d/plan";
         QTest::newRow("cancelled") << "" << csv << QString() << "";
@@ -389,8 +394,15 @@ private slots:
         QTest::newRow("report, first kind") << "/d/Report" << report << QString() << "/d/Report.pdf";
         QTest::newRow("report, PDF selected") << "/d/verif1" << report << "PDF (*.pdf)" << "/d/verif1.pdf";
         QTest::newRow("report, HTML selected") << "/d/verif1" << report << "HTML (*.html)" << "/d/verif1.html";
-        QTest::newRow("report, a suffix of its own") << "/d/v.pdf" << report << "HTML (*.html)" << "/d/v.pdf";
+        QTest::newRow("report, PDF's suffix, HTML selected") << "/d/v.pdf" << report << "HTML (*.html)"
+                                                             << "/d/v.pdf.html";
+        QTest::newRow("report, a dot, PDF selected") << "/d/Report v1.2" << report << "PDF (*.pdf)"
+                                                     << "/d/Report v1.2.pdf";
+        QTest::newRow("report, a dot, HTML selected") << "/d/Report v1.2" << report << "HTML (*.html)"
+                                                      << "/d/Report v1.2.html";
         QTest::newRow("every file selected") << "/d/report1" << csv << "All files (*.*)" << "/d/report1.csv";
+        QTest::newRow("every file selected, a dot") << "/d/Report v1.2" << csv << "All files (*.*)"
+                                                    << "/d/Report v1.2";
     }
 
     void bareNameGetsTheFiltersSuffix()
@@ -401,34 +413,117 @@ private slots:
         QFETCH(QString, expected);
         ScriptedPrompts prompts;
         prompts.answerSaveFile(chosen, selected);
-        QCOMPARE(PromptService::getInstance()->saveFile(nullptr, QStringLiteral("Export"), QString(), filter), expected);
+        QString kind;
+        QCOMPARE(PromptService::getInstance()->saveFile(nullptr, QStringLiteral("Export"), QString(), filter,
+                                                        PromptService::SaveMode::Replace, &kind),
+                 expected);
+        // The caller learns the kind selected, to write that format.
+        const QString shown = selected.isEmpty() ? filter.section(QStringLiteral(";;"), 0, 0) : selected;
+        QCOMPARE(kind, chosen.isEmpty() ? QString() : shown);
     }
 
-    // In the chooser itself a bare name gets the suffix of the kind of file the person selects.
+    // In the chooser itself a name gets the suffix of the kind of file the person selects,
+    // unless it ends in it already; the question before replacing a file is about the file
+    // that the suffixed name stands for.
     void chooserAddsTheSelectedKindsSuffix_data()
     {
         QTest::addColumn<int>("downs"); // presses of Down in the kind-of-file list
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("existing"); // a file already in the folder
         QTest::addColumn<QString>("expected");
-        QTest::newRow("first kind") << 0 << "verif1.pdf";
-        QTest::newRow("second kind") << 1 << "verif1.html";
+        QTest::addColumn<QString>("expectedKind");
+        const QString pdf = QStringLiteral("PDF (*.pdf)");
+        const QString html = QStringLiteral("HTML (*.html)");
+        QTest::newRow("bare, first kind") << 0 << "verif1" << QString() << "verif1.pdf" << pdf;
+        QTest::newRow("bare, second kind") << 1 << "verif1" << QString() << "verif1.html" << html;
+        QTest::newRow("a dot, first kind") << 0 << "Report v1.2" << QString() << "Report v1.2.pdf" << pdf;
+        QTest::newRow("a dot, second kind") << 1 << "Report v1.2" << QString() << "Report v1.2.html" << html;
+        QTest::newRow("the kind's suffix") << 1 << "r.html" << QString() << "r.html" << html;
+        QTest::newRow("another kind's suffix") << 1 << "r.pdf" << QString() << "r.pdf.html" << html;
+        QTest::newRow("a dot, over the suffixed file") << 0 << "Report v1.2" << "Report v1.2.pdf" << "Report v1.2.pdf"
+                                                       << pdf;
+        QTest::newRow("a dot, the name as typed exists") << 0 << "Report v1.2" << "Report v1.2" << "Report v1.2.pdf"
+                                                         << pdf;
     }
 
     void chooserAddsTheSelectedKindsSuffix()
     {
         QFETCH(int, downs);
+        QFETCH(QString, typed);
+        QFETCH(QString, existing);
         QFETCH(QString, expected);
+        QFETCH(QString, expectedKind);
         const QString folder = TestEnvironment::makeTempDir(QStringLiteral("kinds"));
+        if (!existing.isEmpty())
+            touch(folder, existing);
+        QStringList questions;
+        QTimer questionWatch;
+        questionWatch.setInterval(10);
+        connect(&questionWatch, &QTimer::timeout, this, [&questions] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            questions << box->text();
+            box->button(QMessageBox::Yes)->click();
+        });
+        questionWatch.start();
         whenShown<QFileDialog>([&](QFileDialog *dialog) {
             auto *kinds = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
             QVERIFY(kinds);
             for (int i = 0; i < downs; ++i)
                 QTest::keyClick(kinds, Qt::Key_Down);
-            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("verif1"));
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(typed);
             static_cast<QDialog *>(dialog)->accept();
+        });
+        QString kind;
+        const QString answer = PromptService::getInstance()->saveFile(nullptr, QStringLiteral("Save report"), folder,
+                                                                      QStringLiteral("PDF (*.pdf);;HTML (*.html)"),
+                                                                      PromptService::SaveMode::Replace, &kind);
+        QCOMPARE(QFileInfo(answer).fileName(), expected);
+        QCOMPARE(kind, expectedKind);
+        if (existing == expected) {
+            QCOMPARE(questions.size(), 1);
+            QVERIFY2(questions.first().contains(expected + QStringLiteral(" already exists")),
+                     qPrintable(questions.first()));
+        } else {
+            QCOMPARE(questions, QStringList());
+        }
+    }
+
+    // Answered No, the question about replacing a file gives the chooser back, on that name.
+    void chooserAskedNotToReplaceOpensAgain()
+    {
+        const QString folder = TestEnvironment::makeTempDir(QStringLiteral("again"));
+        touch(folder, QStringLiteral("Report v1.2.pdf"));
+        int questions = 0;
+        QTimer questionWatch;
+        questionWatch.setInterval(10);
+        connect(&questionWatch, &QTimer::timeout, this, [&questions] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            ++questions;
+            box->button(QMessageBox::No)->click();
+        });
+        questionWatch.start();
+        QStringList offered;
+        whenShown<QFileDialog>([&](QFileDialog *dialog) {
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            offered << name->text();
+            name->setText(QStringLiteral("Report v1.2"));
+            static_cast<QDialog *>(dialog)->accept();
+            whenShown<QFileDialog>([&](QFileDialog *again) {
+                auto *name = again->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                offered << name->text();
+                name->setText(QStringLiteral("Report v1.3"));
+                static_cast<QDialog *>(again)->accept();
+            });
         });
         const QString answer = PromptService::getInstance()->saveFile(nullptr, QStringLiteral("Save report"), folder,
                                                                       QStringLiteral("PDF (*.pdf);;HTML (*.html)"));
-        QCOMPARE(QFileInfo(answer).fileName(), expected);
+        QCOMPARE(QFileInfo(answer).fileName(), QStringLiteral("Report v1.3.pdf"));
+        QCOMPARE(questions, 1);
+        QCOMPARE(offered.value(1), QStringLiteral("Report v1.2.pdf"));
     }
 
     void colourChooserReturnsTheChoiceOrInvalid_data()

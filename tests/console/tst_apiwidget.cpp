@@ -433,13 +433,13 @@ void TestApiWidget::failedRequests_data()
 
     SimFault notFound = SimFault::withStatus(QStringLiteral("GET"), QStringLiteral("api/zones/"), 404);
     notFound.body = R"({"error":"No such zone","code":7})";
-    QTest::newRow("404 with a JSON body") << notFound << " (203), status = 404"
+    QTest::newRow("404 with a JSON body") << notFound << " (status 404)"
                                           << indented(notFound.body).trimmed();
     QTest::newRow("not JSON") << SimFault::malformed(QStringLiteral("GET"), QStringLiteral("api/zones/"))
                               << QString()
                               << "The answer is not JSON (unterminated array at character 21):\n{\"truncated\": [1, 2,";
     QTest::newRow("time-out") << SimFault::silence(QStringLiteral("GET"), QStringLiteral("api/zones/"))
-                              << "Error: Request Timeout (4), status = 408" << QString();
+                              << "Error: Request Timeout (status 408)" << QString();
 }
 
 void TestApiWidget::failedRequests()

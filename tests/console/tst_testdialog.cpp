@@ -233,18 +233,25 @@ struct Harness
 class OnRequest : public QObject
 {
 public:
+    // Runs the action once, as the server receives the first request that matches and before
+    // it answers it: the run, which waits for that answer, stands where that request left it.
+    // (A look at the server's log now and then would find the request later, with the run
+    // gone on by as far as the machine's load let it.)
     OnRequest(SimServer &server, const QString &method, const QString &route, std::function<void()> action)
     {
-        auto *timer = new QTimer(this);
-        timer->setInterval(5);
-        connect(timer, &QTimer::timeout, this, [=, &server] {
-            if (server.requests(method, route).isEmpty())
-                return;
-            timer->stop();
-            action();
-        });
-        timer->start();
+        connect(
+            &server, &SimServer::requestReceived, this,
+            [=, &server](const SimRequest &) {
+                if (m_done || server.requests(method, route).isEmpty())
+                    return;
+                m_done = true;
+                action();
+            },
+            Qt::DirectConnection);
     }
+
+private:
+    bool m_done = false;
 };
 
 const QString kPost = QStringLiteral("POST");
@@ -494,8 +501,8 @@ void TestTestDialog::startAsksForTheImage()
     QCOMPARE(call.kind, ScriptedPrompts::Kind::OpenFile);
     QCOMPARE(call.title, QStringLiteral("Open Image File"));
     QCOMPARE(call.path, folder);
-    QCOMPARE(call.filter, QStringLiteral("All images (*.png *.jpeg *.bmp *.gif *.jpg *.jpe *.bmp *.dib);;"
-                                         "JPEG image (*.jpeg *.jpg *.jpe);;PNG image (*.png);; "
+    QCOMPARE(call.filter, QStringLiteral("All images (*.png *.jpeg *.jpg *.jpe *.bmp *.dib *.gif);;"
+                                         "JPEG image (*.jpeg *.jpg *.jpe);;PNG image (*.png);;"
                                          "Windows BMP image (*.bmp *.dib);;GIF image (*.gif)"));
     QVERIFY(m_sim.server().requestLog().isEmpty());
     QVERIFY(harness.image->text().isEmpty());

@@ -314,6 +314,8 @@ private slots:
         QTest::newRow("Yes keeps") << int(QMessageBox::Yes) << 3250 << true;
         QTest::newRow("No restores") << int(QMessageBox::No) << 3000 << true;
         QTest::newRow("Cancel stays") << int(QMessageBox::Cancel) << 3250 << false;
+        // The program told to end while the question was open: nothing is decided.
+        QTest::newRow("no answer stays") << int(QMessageBox::NoButton) << 3250 << false;
     }
 
     void exitAsksAboutTheChanges()

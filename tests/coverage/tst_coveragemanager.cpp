@@ -1221,14 +1221,14 @@ void TestCoverageManager::refusalsAndQuestions_data()
     QTest::addColumn<int>("layersLeft");
     const int notice = QMessageBox::Cancel;
     const int question = QMessageBox::Yes | QMessageBox::No;
-    QTest::newRow("cut nothing") << "cut" << notice << "Cut shape(s)" << "No shape selected!" << notice << 2;
-    QTest::newRow("copy nothing") << "copy" << notice << "Copy shape(s)" << "No shape selected!" << notice << 2;
-    QTest::newRow("paste nothing") << "paste" << notice << "Paste shape(s)" << "No shape is copied!" << notice << 2;
+    QTest::newRow("cut nothing") << "cut" << notice << "Cut shapes" << "No shape selected!" << notice << 2;
+    QTest::newRow("copy nothing") << "copy" << notice << "Copy shapes" << "No shape selected!" << notice << 2;
+    QTest::newRow("paste nothing") << "paste" << notice << "Paste shapes" << "No shape is copied!" << notice << 2;
     QTest::newRow("delete shape, No") << "delete shape" << int(QMessageBox::No) << "Delete shape"
-                                      << "Are you sure you want to delete the selected coverage shape(s)?"
+                                      << "Are you sure you want to delete the selected coverage shapes?"
                                       << question << 2;
     QTest::newRow("delete shape, Yes") << "delete shape" << int(QMessageBox::Yes) << "Delete shape"
-                                       << "Are you sure you want to delete the selected coverage shape(s)?"
+                                       << "Are you sure you want to delete the selected coverage shapes?"
                                        << question << 1;
     QTest::newRow("delete shape, none") << "delete nothing" << notice << "Delete shape" << "No shape selected!"
                                         << notice << 2;

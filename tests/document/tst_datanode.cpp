@@ -139,12 +139,12 @@ private slots:
         QTest::addColumn<int>("secondsAgo");
         QTest::addColumn<QString>("expected");
         QTest::newRow("now") << 0 << "";
-        QTest::newRow("60 s") << 60 << "60 second(s)";
-        QTest::newRow("61 s") << 61 << "1 minute(s)";
-        QTest::newRow("3600 s") << 3600 << "60 minute(s)";
-        QTest::newRow("3601 s") << 3601 << "1 hour(s)";
-        QTest::newRow("86400 s") << 86400 << "24 hour(s)";
-        QTest::newRow("86401 s") << 86401 << "1 day(s)";
+        QTest::newRow("60 s") << 60 << "60 seconds";
+        QTest::newRow("61 s") << 61 << "1 minute";
+        QTest::newRow("3600 s") << 3600 << "60 minutes";
+        QTest::newRow("3601 s") << 3601 << "1 hour";
+        QTest::newRow("86400 s") << 86400 << "24 hours";
+        QTest::newRow("86401 s") << 86401 << "1 day";
         QTest::newRow("future") << -120 << "-";
     }
     void inactivityText()

@@ -298,7 +298,7 @@ private slots:
         QTest::newRow("4") << 4 << "Duplicate MAC address";
         QTest::newRow("8") << 8 << "Excluding the last 4 symbols (0000, FFFF, FFFD)";
         QTest::newRow("16") << 16 << "Wrong MAC value ......FFFE....... (length 16 symbols)";
-        QTest::newRow("32") << 32 << "Wrong symbol(s) (can be 0..9, A..F)";
+        QTest::newRow("32") << 32 << "Wrong symbols (can be 0..9, A..F)";
         QTest::newRow("64") << 64 << "Wrong node ID (can be more 0000 and less FFF0)";
         QTest::newRow("128") << 128 << "Duplicate Node ID";
         QTest::newRow("none") << 0 << "";

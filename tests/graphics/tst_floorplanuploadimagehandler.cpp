@@ -1,5 +1,6 @@
 #include "app/vornsetting.h"
 #include "common/jobwaitdialog.h"
+#include "common/promptservice.h"
 #include "document/floorplan.h"
 #include "graphics/floorplanuploadimagehandler.h"
 #include "support/planpicture.h"
@@ -82,9 +83,19 @@ void TestFloorplanUploadImageHandler::chooserOffersTheImageTypes()
     QCOMPARE(chooser.kind, ScriptedPrompts::Kind::OpenFile);
     QCOMPARE(chooser.parent, &parent);
     QCOMPARE(chooser.title, QStringLiteral("Open File"));
-    QCOMPARE(chooser.filter, QStringLiteral("All images (*.png *.jpeg *.bmp *.gif *.jpg *.jpe *.bmp *.dib);;"
-                                            "JPEG image (*.jpeg *.jpg *.jpe);;PNG image (*.png);; "
+    QCOMPARE(chooser.filter, QStringLiteral("All images (*.png *.jpeg *.jpg *.jpe *.bmp *.dib *.gif);;"
+                                            "JPEG image (*.jpeg *.jpg *.jpe);;PNG image (*.png);;"
                                             "BMP image (*.bmp *.dib);;GIF image (*.gif)"));
+    // "All images" names every kind the others name, each once.
+    const QStringList kinds = chooser.filter.split(QStringLiteral(";;"));
+    QStringList every = PromptService::filterSuffixes(kinds.first());
+    QStringList named;
+    for (const QString &kind : kinds.mid(1))
+        named += PromptService::filterSuffixes(kind);
+    QCOMPARE(every.size(), kinds.first().count(QStringLiteral("*.")));
+    std::sort(every.begin(), every.end());
+    std::sort(named.begin(), named.end());
+    QCOMPARE(every, named);
     // With no folder remembered it starts among the user's documents.
     const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
     QCOMPARE(chooser.path, documents.isEmpty() ? QDir::currentPath() : documents.first());

@@ -293,7 +293,7 @@ void TestGraphicsAnchorTexts::toolTip_data()
     QTest::newRow("inactive")
         << "ANCHOR" << true << false << QVariantHash{{"node", QVariantHash{{"responsive", false}}}}
         << QVariantHash{{"last_heard", Clock::currentDateTime().addSecs(-150)}} << none
-        << QStringList{row("Inactivity", "<font color='red'>2 minute(s)</font>")} << QStringList{};
+        << QStringList{row("Inactivity", "<font color='red'>2 minutes</font>")} << QStringList{};
     QTest::newRow("file project")
         << "BRIDGE" << true << true << QVariantHash{{"node", QVariantHash{{"responsive", false}}}}
         << QVariantHash{{"parent_mac_address", "00aa0000000000fe"}} << none << QStringList{row("Type", "Bridge")}

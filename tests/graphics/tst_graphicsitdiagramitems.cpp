@@ -280,7 +280,7 @@ void TestGraphicsITDiagramItems::toolTipListsTypeNameAndErrors()
     const QStringList texts = s1->getDisplayErrors();
     QCOMPARE(texts.size(), 2);
     QCOMPARE(device->getToolTip(), plain
-                                       + QStringLiteral("<tr style='color:red'><td style='color:red'><b>Error(s):</b>"
+                                       + QStringLiteral("<tr style='color:red'><td style='color:red'><b>Errors:</b>"
                                                         "</td></tr><tr><td></td><td style='color:red'>- %1</td></tr>"
                                                         "<tr><td></td><td style='color:red'>- %2</td></tr>")
                                              .arg(texts.at(0), texts.at(1)));

@@ -412,7 +412,7 @@ void TestGraphicsSceneConnectors::deletingSelectedConnectorsAsksOnce()
     QCOMPARE(prompts.calls().size(), 1);
     const ScriptedPrompts::Call &call = prompts.calls().first();
     QCOMPARE(call.title, QStringLiteral("Deleting..."));
-    QCOMPARE(call.text, QStringLiteral("Do you want to delete (3) selected connector(s)?"));
+    QCOMPARE(call.text, QStringLiteral("Do you want to delete 3 selected connectors?"));
     QCOMPARE(call.buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(call.defaultButton, QMessageBox::No);
     QVERIFY(fixture.tdoa()->getSelectedScheduleItems().isEmpty());

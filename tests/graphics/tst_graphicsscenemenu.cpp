@@ -172,8 +172,8 @@ void TestGraphicsSceneMenu::initTestCase()
                                       {"action_append_anchor", "action_anchor_paste", "action_export_floorplan",
                                        "action_anchor_cut", "action_anchor_copy", "action_remove_anchor",
                                        "action_remove_schedule_edge", "action_set_anchors_locked"});
-    const char *const textsOf[] = {"LSB", "&New anchor", "Paste anchor(s)", "&Export floor plan", "Cut anchor(s)",
-                                   "Copy anchor(s)", "&Delete anchor(s)", "Delete connector(s)", "Lock"};
+    const char *const textsOf[] = {"LSB", "&New anchor", "Paste anchors", "&Export floor plan", "Cut anchors",
+                                   "Copy anchors", "&Delete anchors", "Delete connectors", "Lock"};
     for (int i = 0; i < m_actions.size(); ++i)
         m_actions.at(i)->setText(QString::fromLatin1(textsOf[i]));
     m_actions += registerSharedActions(this, {"action_edit_diagram"});
@@ -188,7 +188,7 @@ void TestGraphicsSceneMenu::menuShape_data()
 {
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QStringList>("expected");
-    const QStringList normal{"-", "-", "&New anchor", "New zone", "Paste anchor(s)", "-", "Drop Pin", "Delete pin",
+    const QStringList normal{"-", "-", "&New anchor", "New zone", "Paste anchors", "-", "Drop Pin", "Delete pin",
                              "-", "&Export floor plan", "Refresh"};
     QTest::newRow("no document") << "no document" << QStringList();
     QTest::newRow("no plan") << "no plan" << QStringList();
@@ -196,9 +196,9 @@ void TestGraphicsSceneMenu::menuShape_data()
     QTest::newRow("WIN mode without a module") << "win" << QStringList{"-", "&Export floor plan", "Refresh"};
     QTest::newRow("WIN mode")
         << "win module"
-        << QStringList{"-", "Check selected anchor(s)/cluster", "Uncheck selected anchor(s)/cluster", "-",
+        << QStringList{"-", "Check selected anchors/cluster", "Uncheck selected anchors/cluster", "-",
                        "Rotate cluster counterclockwise (90)", "Rotate cluster clockwise (90)",
-                       "Hide selected cluster(s)", "-", "Dismiss selected range(s)", "-", "&Export floor plan",
+                       "Hide selected clusters", "-", "Dismiss selected ranges", "-", "&Export floor plan",
                        "Refresh"};
     // The diagram editor's own entries (its actions are not registered here, only its submenu
     // and separator remain), then the scene's refresh.
@@ -226,7 +226,7 @@ void TestGraphicsSceneMenu::menuShape()
     QCOMPARE(f.scene.getContextPoint(), QPointF(12, -3));
     QCOMPARE(menu ? texts(menu) : QStringList(), expected);
     if (setting.isEmpty()) {
-        QCOMPARE(entry(menu, "Paste anchor(s)")->property("point"), QVariant(QPointF(12, -3)));
+        QCOMPARE(entry(menu, "Paste anchors")->property("point"), QVariant(QPointF(12, -3)));
         QCOMPARE(entry(menu, "Drop Pin")->data(), QVariant(QPointF(12, -3)));
         QVERIFY(entry(menu, "Drop Pin")->isEnabled());
         QVERIFY(!entry(menu, "Delete pin")->isEnabled());
@@ -330,27 +330,27 @@ void TestGraphicsSceneMenu::selectionSubmenu()
     f.scene.addItem(&loop1);
     f.scene.addItem(&loop2);
     QMenu *menu = f.menu({&loop1, &loop2});
-    QMenu *selected = submenu(menu, "Selected item(s)");
+    QMenu *selected = submenu(menu, "Selected items");
     QVERIFY(selected);
-    QVERIFY(!entry(selected, "Swap connector(s)")->isEnabled());
-    QVERIFY(!entry(selected, "Cut anchor(s)")->isEnabled());
-    QVERIFY(!entry(selected, "Copy anchor(s)")->isEnabled());
-    QCOMPARE(texts(selected), (QStringList{"Cut anchor(s)", "Copy anchor(s)", "-", "&Delete anchor(s)",
-                                           "Delete trackable(s)", "Delete connector(s)", "-", "Lock anchor(s)",
-                                           "Unlock anchor(s)", "-", "Hide anchor(s)", "Hide trackable(s)", "-",
-                                           "Swap connector(s)"}));
+    QVERIFY(!entry(selected, "Swap connectors")->isEnabled());
+    QVERIFY(!entry(selected, "Cut anchors")->isEnabled());
+    QVERIFY(!entry(selected, "Copy anchors")->isEnabled());
+    QCOMPARE(texts(selected), (QStringList{"Cut anchors", "Copy anchors", "-", "&Delete anchors",
+                                           "Delete trackables", "Delete connectors", "-", "Lock anchors",
+                                           "Unlock anchors", "-", "Hide anchors", "Hide trackables", "-",
+                                           "Swap connectors"}));
     f.scene.removeItem(&loop1);
     f.scene.removeItem(&loop2);
 
     // One locked and one unlocked anchor.
     menu = f.menu({f.marker("A1"), f.marker("A2")});
-    selected = submenu(menu, "Selected item(s)");
-    QVERIFY(entry(selected, "Lock anchor(s)")->isEnabled());
-    QVERIFY(entry(selected, "Unlock anchor(s)")->isEnabled());
-    QVERIFY(entry(selected, "Cut anchor(s)")->isEnabled());
-    QVERIFY(!entry(selected, "Delete trackable(s)")->isEnabled());
+    selected = submenu(menu, "Selected items");
+    QVERIFY(entry(selected, "Lock anchors")->isEnabled());
+    QVERIFY(entry(selected, "Unlock anchors")->isEnabled());
+    QVERIFY(entry(selected, "Cut anchors")->isEnabled());
+    QVERIFY(!entry(selected, "Delete trackables")->isEnabled());
     QSignalSpy locks(m_actions.at(8), &QAction::triggered);
-    entry(selected, "Unlock anchor(s)")->trigger();
+    entry(selected, "Unlock anchors")->trigger();
     QCOMPARE(locks.size(), 1);
     QCOMPARE(locks.at(0).at(0).toBool(), false);
 
@@ -359,10 +359,10 @@ void TestGraphicsSceneMenu::selectionSubmenu()
     group.setNodesUIDs({f.trackable("T1")->getUID(), f.trackable("T2")->getUID(), QStringLiteral("gone")});
     f.scene.addItem(&group);
     menu = f.menu({&group});
-    selected = submenu(menu, "Selected item(s)");
-    QVERIFY(entry(selected, "Delete trackable(s)")->isEnabled());
-    QVERIFY(entry(selected, "Hide trackable(s)")->isEnabled());
-    QVERIFY(!entry(selected, "Hide anchor(s)")->isEnabled());
+    selected = submenu(menu, "Selected items");
+    QVERIFY(entry(selected, "Delete trackables")->isEnabled());
+    QVERIFY(entry(selected, "Hide trackables")->isEnabled());
+    QVERIFY(!entry(selected, "Hide anchors")->isEnabled());
     // Under the cursor, the group offers the trackables it finds.
     menu = f.menu({}, {&group});
     QCOMPARE(submenuTitles(menu), (QStringList{"Trackable: 'T1'", "Trackable: 'T2'"}));
@@ -506,16 +506,16 @@ void TestGraphicsSceneMenu::deleteSelectedTrackablesAsks()
             f.scene.addItem(item);
         item->setSelected(true);
     }
-    QMenu *selected = submenu(f.menu(f.scene.selectedItems()), "Selected item(s)");
+    QMenu *selected = submenu(f.menu(f.scene.selectedItems()), "Selected items");
 
     ScriptedPrompts prompts;
     prompts.answerMessage(QMessageBox::No);
     NodesModelRecorder recorder(f.nodes());
-    entry(selected, "Delete trackable(s)")->trigger();
+    entry(selected, "Delete trackables")->trigger();
     QCOMPARE(prompts.calls().size(), 1);
     const ScriptedPrompts::Call call = prompts.calls().at(0);
     QCOMPARE(call.title, QStringLiteral("Deleting..."));
-    QCOMPARE(call.text, QStringLiteral("Do you want to delete 5 selected trackable(s)?"));
+    QCOMPARE(call.text, QStringLiteral("Do you want to delete 5 selected trackables?"));
     QCOMPARE(call.defaultButton, QMessageBox::No);
     QCOMPARE(call.buttons, QMessageBox::Yes | QMessageBox::No);
     QVERIFY(recorder.events.isEmpty());
@@ -542,10 +542,10 @@ void TestGraphicsSceneMenu::hideSelectedAnchors()
         a->setUpdateFlag(false);
     f.nodes()->setSelectedAnchors(nullptr, all);
     QCOMPARE(f.scene.selectedItems().size(), count);
-    QMenu *selected = submenu(f.menu(f.scene.selectedItems()), "Selected item(s)");
+    QMenu *selected = submenu(f.menu(f.scene.selectedItems()), "Selected items");
 
     NodesModelRecorder recorder(f.nodes());
-    entry(selected, "Hide anchor(s)")->trigger();
+    entry(selected, "Hide anchors")->trigger();
     const QStringList events = recorder.take();
     if (count < 10) {
         QCOMPARE(events.filter(QRegularExpression("^anchor:3:")).size(), count);

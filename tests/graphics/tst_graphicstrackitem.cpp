@@ -228,7 +228,7 @@ void TestGraphicsTrackItem::toolTipShowsNodeStateAndType_data()
                                     << QStringList{row("Charge", "30%"), row("Type", "MOBILE")} << QStringList{};
     QTest::newRow("parameters before the record")
         << "Quiet" << QVariantHash{{"pr", 30}}
-        << QStringList{row("Inactivity", "1 minute(s)"), row("Charge", "64%"), row("Type", "MOBILE")}
+        << QStringList{row("Inactivity", "1 minute"), row("Charge", "64%"), row("Type", "MOBILE")}
         << QStringList{};
     QTest::newRow("no node") << "Free" << QVariantHash()
                              << QStringList{row("MAC", "Not associated"), row("Type", "MOBILE")}

@@ -262,8 +262,13 @@ struct TipPlan : PlanView
     // Rests the pointer on a scene point until the tip comes; its text, empty when none.
     QString tipAt(const QPointF &scenePoint)
     {
+        // The view may still have work queued (a marker dragged beyond the scene's rect has
+        // the view scrolled back in place once the scroll bars settle), and moving the pointer
+        // lets it run: the tip is asked where the view shows the point once that is done.
+        QCoreApplication::sendPostedEvents();
+        moveMouse(view.viewport(), view.mapFromScene(scenePoint));
+        QCoreApplication::sendPostedEvents();
         const QPoint at = view.mapFromScene(scenePoint);
-        moveMouse(view.viewport(), at);
         QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
         QApplication::sendEvent(view.viewport(), &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();

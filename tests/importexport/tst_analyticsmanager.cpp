@@ -1133,13 +1133,17 @@ void TestAnalyticsManager::exportUnderAnotherName_data()
     QTest::addColumn<QString>("written");
     QTest::addColumn<bool>("told");
     QTest::addColumn<int>("replace"); // the answer about an existing file; 0: there is none
-    QTest::newRow("csv") << "bom.csv" << "bom.csv" << false << 0;
-    QTest::newRow("CSV in capitals") << "bom.CSV" << "bom.CSV" << false << 0;
-    // The chooser gives a bare name the suffix of the kind of file it saves.
-    QTest::newRow("no extension") << "bom" << "bom.csv" << false << 0;
-    QTest::newRow("pdf") << "bom.pdf" << "bom.pdf.csv" << true << 0;
-    QTest::newRow("pdf, its csv replaced") << "bom.pdf" << "bom.pdf.csv" << true << int(QMessageBox::Yes);
-    QTest::newRow("pdf, its csv kept") << "bom.pdf" << "" << false << int(QMessageBox::No);
+    QTest::addColumn<QString>("selected"); // the kind of file selected in the chooser; none: its first
+    const QString every = QStringLiteral("All files (*.*)");
+    QTest::newRow("csv") << "bom.csv" << "bom.csv" << false << 0 << QString();
+    QTest::newRow("CSV in capitals") << "bom.CSV" << "bom.CSV" << false << 0 << QString();
+    // The chooser gives a name the suffix of the kind of file selected.
+    QTest::newRow("no extension") << "bom" << "bom.csv" << false << 0 << QString();
+    QTest::newRow("pdf, CSV selected") << "bom.pdf" << "bom.pdf.csv" << false << 0 << QString();
+    // With every kind of file selected, the name chosen is the user's; the bill is CSV all the same.
+    QTest::newRow("pdf") << "bom.pdf" << "bom.pdf.csv" << true << 0 << every;
+    QTest::newRow("pdf, its csv replaced") << "bom.pdf" << "bom.pdf.csv" << true << int(QMessageBox::Yes) << every;
+    QTest::newRow("pdf, its csv kept") << "bom.pdf" << "" << false << int(QMessageBox::No) << every;
 }
 
 void TestAnalyticsManager::exportUnderAnotherName()
@@ -1148,6 +1152,7 @@ void TestAnalyticsManager::exportUnderAnotherName()
     QFETCH(QString, written);
     QFETCH(bool, told);
     QFETCH(int, replace);
+    QFETCH(QString, selected);
     Project project;
     project.hallWithA1();
     const QString folder = TestEnvironment::makeTempDir("bom-named");
@@ -1161,7 +1166,7 @@ void TestAnalyticsManager::exportUnderAnotherName()
     ScriptedPrompts prompts;
     ModalScript script;
     script.on<AnalyticsDialog>([](AnalyticsDialog *dialog) { clickButton(dialog, "button_box", QDialogButtonBox::Ok); });
-    prompts.answerSaveFile(folder + "/" + name);
+    prompts.answerSaveFile(folder + "/" + name, selected);
     if (replace != 0)
         prompts.answerMessage(QMessageBox::StandardButton(replace));
     if (told)

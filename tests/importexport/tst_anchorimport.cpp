@@ -6,12 +6,16 @@
 #include "document/nodesmodel.h"
 #include "document/trackableobject.h"
 #include "importexport/anchorimport.h"
+#include "network/apierror.h"
+#include "storage/loadfiletransfer.h"
 #include "support/capturedlog.h"
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
 #include "support/testenvironment.h"
+#include "support/transferrun.h"
 #include "views/importreport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QtTest>
 
@@ -191,9 +195,9 @@ private slots:
         QTest::newRow("mac of 14") << "mac_address" << "AABBCCFFFEDDEE" << QVariant("AABBCCFFFEDDEE")
                                    << QStringList{"1|MAC|AABBCCFFFEDDEE|MAC must be 12 or 16 characters long"};
         QTest::newRow("mac of 16, not hex") << "mac_address" << "AABBCCFFFEDDEEGG" << QVariant("AABBCCFFFEDDEEGG")
-                                            << QStringList{"1|MAC|AABBCCFFFEDDEEGG|Wrong symbol(s)"};
+                                            << QStringList{"1|MAC|AABBCCFFFEDDEEGG|Wrong symbols"};
         QTest::newRow("mac not hex") << "mac_address" << "AABBCCDDEEGG" << QVariant("AABBCCDDEEGG")
-                                     << QStringList{"1|MAC|AABBCCDDEEGG|Wrong symbol(s)"};
+                                     << QStringList{"1|MAC|AABBCCDDEEGG|Wrong symbols"};
         QTest::newRow("mac reserved end")
                 << "mac_address" << "AABBCCDD0000" << QVariant("AABBCCDD0000")
                 << QStringList{"1|MAC|AABBCCDD0000|MAC cannot end with '0000', 'FFFF', 'FFFD'"};
@@ -373,9 +377,9 @@ private slots:
         Run run(csvRows({"Hall B,112233445566,,,,", ",,,,,", "Hall C,112233445566,2,x,,"}));
         QCOMPARE(run.prepare(), 5);
         QCOMPARE(errorTexts(run.job.getErrors()),
-                 (QStringList{"1|MAC|112233445566|The MAC has duplicate(s) in the CSV file", "2|Name||Empty name",
+                 (QStringList{"1|MAC|112233445566|The MAC has duplicates in the CSV file", "2|Name||Empty name",
                               "3|Type|2|Unknown type, allowed values are: 1, 4", "3|X|x|Incorrect numeric value",
-                              "3|MAC|112233445566|The MAC has duplicate(s) in the CSV file"}));
+                              "3|MAC|112233445566|The MAC has duplicates in the CSV file"}));
         QCOMPARE(project.nodes()->getAnchors().size(), 1);
         QCOMPARE(project.anchor("Hall A")->getChangedFlags(), 0);
     }
@@ -387,8 +391,8 @@ private slots:
         Run run(csvRows({"Hall B,70B3D50A0005,,,,", "Hall C,70b3d5fffe0a0005,,,,"}));
         QCOMPARE(run.prepare(), 2);
         QCOMPARE(errorTexts(run.job.getErrors()),
-                 (QStringList{"1|MAC|70B3D50A0005|The MAC has duplicate(s) in the CSV file",
-                              "2|MAC|70B3D5FFFE0A0005|The MAC has duplicate(s) in the CSV file"}));
+                 (QStringList{"1|MAC|70B3D50A0005|The MAC has duplicates in the CSV file",
+                              "2|MAC|70B3D5FFFE0A0005|The MAC has duplicates in the CSV file"}));
     }
 
     // The anchors table shows and exports a node's MAC as the project holds it, here in 16
@@ -501,6 +505,43 @@ private slots:
         QCOMPARE(lineOf(log, "3. "),
                  QStringLiteral("3. Hall C [anchor added] Type: BRIDGE, X: 0, Y: 0, Z: 0, mac = '112233445566' "
                                 "[node inserted] [association opened] (item had no assaciation)"));
+    }
+
+    void importedNodesReadBackWithoutAnError_data()
+    {
+        QTest::addColumn<int>("projectNodeId"); // of the project's node; 0: none
+        QTest::addColumn<QList<int>>("importedIds");
+        QTest::newRow("project's nodes carry ids") << 0x101 << QList<int>{0x102, 0x103};
+        QTest::newRow("project's nodes carry none") << 0 << QList<int>{0, 0};
+    }
+
+    // Nodes an import adds get what the project's nodes carry: beside nodes with a node id,
+    // a free id each, as the server gives them. The project saved to a file reads back with no
+    // error about nodes without a node id.
+    void importedNodesReadBackWithoutAnError()
+    {
+        QFETCH(int, projectNodeId);
+        QFETCH(QList<int>, importedIds);
+        Project project;
+        if (projectNodeId)
+            project.nodes()->findNodeByMac(QStringLiteral("AABBCCDDEEFF"))->insert(QStringLiteral("node_id"), projectNodeId);
+        Run run(csvRows({"Hall B,112233445566,,0,0,0", "Hall C,112233445577,,0,0,0"}));
+        QCOMPARE(run.prepare(), 0);
+        QVERIFY(run.start());
+        QList<int> ids;
+        for (const char *mac : {"112233445566", "112233445577"})
+            ids << project.nodes()->findNodeByMac(QString::fromLatin1(mac))->getNodeID();
+        QCOMPARE(ids, importedIds);
+
+        const QString path = QDir(TestEnvironment::makeTempDir(QStringLiteral("import-save"))).filePath("site.ktv");
+        QVERIFY(saveToFile(project.document.get(), path));
+        Document loaded;
+        loaded.setFilePath(path);
+        LoadFileTransfer load(&loaded);
+        const TransferRun read = runTransfer(&load);
+        QVERIFY(read.ok);
+        QVERIFY2(read.errorsAt(ApiError::Error).isEmpty(), qPrintable(read.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(loaded.getNodesModel()->getAllNodes().size(), 3);
     }
 
     // The rows' debug lines are built only while debug logging is on: without it the import

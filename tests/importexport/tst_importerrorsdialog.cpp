@@ -29,7 +29,7 @@ using Errors = QList<ImportThread::Error>;
 Errors sixErrors()
 {
     return {{10, "Name", "", "Empty name"},
-            {9, "MAC", "AABBCCDDEEFF", "The MAC has duplicate(s) in the CSV file"},
+            {9, "MAC", "AABBCCDDEEFF", "The MAC has duplicates in the CSV file"},
             {2, "Type", "2", "Unknown type, allowed values are: 1, 4"},
             {2, "X", "1,5", "Incorrect numeric value"},
             {14, "Name", "Hall \"B\", east", "Too long name"},

@@ -528,7 +528,7 @@ private slots:
         const ScriptedPrompts::Call warning = prompts.calls().at(1);
         QCOMPARE(warning.icon, QMessageBox::Warning);
         QCOMPARE(warning.title, QStringLiteral("Import CSV"));
-        QCOMPARE(warning.text, QStringLiteral("The selected file does not have requiered column(s): Y"));
+        QCOMPARE(warning.text, QStringLiteral("The selected file does not have the required columns: Y"));
         QCOMPARE(log.errors, QStringList{warning.text});
         QCOMPARE(ModelReport::GetDir(), QStringLiteral("/earlier"));
 

@@ -241,7 +241,7 @@ void TestProgressDialog::forecastDeclined()
     QCOMPARE(log.messages.last(), QStringLiteral("The import was cancelled: nothing was changed."));
     QCOMPARE(prompts.calls().size(), 1);
     const ScriptedPrompts::Call &asked = prompts.calls().at(0);
-    QCOMPARE(asked.text, QStringLiteral("The import will add 2 anchor(s) and update 1 anchor(s)."));
+    QCOMPARE(asked.text, QStringLiteral("The import will add 2 anchors and update 1 anchor."));
     QCOMPARE(asked.title, QStringLiteral("Importing Anchors"));
     // Asked before the progress shows: over the window the import started from.
     QCOMPARE(asked.parent, &window);

@@ -177,8 +177,8 @@ private slots:
                  (QStringList{"1|Name||Empty name", "1|Type|car|Unknown type, allowed values are: MOBILE, NAV, ASSET",
                               "1|Interval|10 min|Invalid interval format", "1|Def.Height|1.2|Incorrect numeric value",
                               "2|Type|3|Unknown type, allowed values are: 2, 5",
-                              "3|MAC|AABBCCDDEEFF|The MAC has duplicate(s) in the CSV file",
-                              "4|MAC|AABBCCDDEEFF|The MAC has duplicate(s) in the CSV file"}));
+                              "3|MAC|AABBCCDDEEFF|The MAC has duplicates in the CSV file",
+                              "4|MAC|AABBCCDDEEFF|The MAC has duplicates in the CSV file"}));
         QCOMPARE(project.trackable("Tag 1")->getChangedFlags(), 0);
         QCOMPARE(project.nodes()->getAllTracks().size(), 4);
     }

@@ -780,7 +780,7 @@ void TestITDiagramManager::deletingItemsAsksFirst()
     }
     QCOMPARE(prompts.calls().size(), text.isEmpty() ? 0 : 1);
     if (!text.isEmpty()) {
-        QCOMPARE(prompts.calls().at(0).title, QStringLiteral("Delete IT item(s)"));
+        QCOMPARE(prompts.calls().at(0).title, QStringLiteral("Delete IT items"));
         QCOMPARE(prompts.calls().at(0).text, text);
     }
     QStringList removed;

@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(error.getStatusCode(), 408);
         QCOMPARE(error.getErrorNumber(), 4);
         QCOMPARE(error.getErrorString(), QStringLiteral("Request Timeout"));
-        QCOMPARE(error.getMessage(), QStringLiteral("Request Timeout (4), status = 408"));
+        QCOMPARE(error.getMessage(), QStringLiteral("Request Timeout (status 408)"));
     }
 
     void requestsGoOnAfterAnswersThatNeverCame()

@@ -128,8 +128,10 @@ private slots:
         const IError error(replies.first().first().value<IProperties>().value("error").toHash());
         QCOMPARE(error.getStatusCode(), 401);
         QVERIFY(error.getErrorNumber() != 0);
-        QCOMPARE(error.getMessage(), QStringLiteral("%1 (%2), status = 401")
-                                         .arg(error.getErrorString()).arg(error.getErrorNumber()));
+        // The status once, in the server's words and its number; Qt's own error number
+        // would read as a second status.
+        QCOMPARE(error.getMessage(), QStringLiteral("%1 (status 401)").arg(error.getErrorString()));
+        QVERIFY(!error.getMessage().contains(QStringLiteral("(%1)").arg(error.getErrorNumber())));
     }
 
     // Qt's error text quotes the address asked for: the secrets typed into its query are

@@ -164,7 +164,7 @@ void TestOtaActiveDialog::rowsSortedByPercentWithFullAddresses()
     nodes.add("001122FFFE3344A3", holding(42, 100), {{"addr", "0000"}});
     OTAActiveDialog dialog(nullptr, kRecord, nodes.all(), {});
 
-    QCOMPARE(dialog.windowTitle(), QString("Neighbors of selected node(s)"));
+    QCOMPARE(dialog.windowTitle(), QString("Neighbors of selected nodes"));
     QCOMPARE(dialog.size(), QSize(792, 332));
     QVERIFY(!(dialog.windowFlags() & Qt::WindowContextHelpButtonHint));
     QCOMPARE(column(dialog, 3), QStringList({"  5%", " 42%", "100%"}));

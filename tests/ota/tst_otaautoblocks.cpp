@@ -578,7 +578,7 @@ void TestOtaAutoBlocks::listMovesLogFiveMacsALine()
     QCOMPARE(log.debugEntries(), QStringList());
     p->moveToCompletedList(OTAAutoProcess::InProcessList, n);
     QCOMPARE(log.debugEntries(),
-             QStringList("\t\t Moved to completed list (7 node(s)): " + QStringList(macsOf(n.mid(0, 5))).join(", ")
+             QStringList("\t\t Moved to completed list (7 nodes): " + QStringList(macsOf(n.mid(0, 5))).join(", ")
                          + "\t\t\t\n" + macsOf(n.mid(5)).join(", ")));
     QCOMPARE(p->list(OTAAutoProcess::CompletedList), n);
     QVERIFY(p->list(OTAAutoProcess::InProcessList).isEmpty());
@@ -606,7 +606,7 @@ void TestOtaAutoBlocks::gatewayStateGivesUpSilentNodes()
         toSilent += message.toObject().value("mac").toString() == mac(2) ? 1 : 0;
     QCOMPARE(toSilent, 3);
     QCOMPARE(macsOf(p->list(OTAAutoProcess::InactiveList)), QStringList{mac(2)});
-    QVERIFY(log.debugEntries().contains("\t\t In load from gateway state: 1/2 node(s)"));
+    QVERIFY(log.debugEntries().contains("\t\t In load from gateway state: 1/2 nodes"));
 }
 
 void TestOtaAutoBlocks::gatewayTransferFillsOrBlackLists()

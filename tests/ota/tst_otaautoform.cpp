@@ -415,7 +415,7 @@ void TestOtaAutoForm::stopContinueAbortWhileRunning()
     QVERIFY(m_reports.isEmpty());
     QCOMPARE(prompts.calls().size(), 1);
     QCOMPARE(prompts.calls().first().text,
-             QString("The automatic firmware update was aborted.\n0 of 4 node(s) had been updated before it stopped."));
+             QString("The automatic firmware update was aborted.\n0 of 4 nodes had been updated before it stopped."));
     QVERIFY2(labels.contains("Canceling OTA -S- disabled"), qPrintable(labels.join('\n')));
 }
 
@@ -432,10 +432,10 @@ void TestOtaAutoForm::endOfRun_data()
     // Without a report the window says how far the run got before it closes.
     QTest::newRow("cancel, nothing left in process")
         << int(OTA::Cancel) << QList<int>{0, 1, 1} << none
-        << "The automatic firmware update was aborted.\n1 of 2 node(s) had been updated before it stopped." << true;
+        << "The automatic firmware update was aborted.\n1 of 2 nodes had been updated before it stopped." << true;
     QTest::newRow("cancel, as many left as done")
         << int(OTA::Cancel) << QList<int>{2, 1, 1} << none
-        << "The automatic firmware update was aborted.\n1 of 4 node(s) had been updated before it stopped." << true;
+        << "The automatic firmware update was aborted.\n1 of 4 nodes had been updated before it stopped." << true;
     QTest::newRow("cancel, more left than done")
         << int(OTA::Cancel) << QList<int>{3, 1, 1} << close << "The firmware update was interrupted." << true;
     QTest::newRow("ended by itself, all updated")
@@ -567,14 +567,14 @@ void TestOtaAutoForm::startRefusals_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
 
-    const QString select = "Select one or more node(s) to continue the automatic OTA process.";
+    const QString select = "Select one or more nodes to continue the automatic OTA process.";
     QTest::newRow("no file") << "no file" << int(QMessageBox::Ok) << "Firmware" << "Select a firmware file to continue.";
     QTest::newRow("nothing checked") << "nothing checked" << int(QMessageBox::Ok) << "Firmware Update" << select;
     QTest::newRow("selection without a checked node")
         << "unchecked selection" << int(QMessageBox::Ok) << "Firmware Update" << select;
     QTest::newRow("incompatible node, No")
         << "incompatible" << int(QMessageBox::No) << "Firmware Update"
-        << "The selected firmware will not be applied to 1 device(s).\nDo you want to continue?";
+        << "The selected firmware will not be applied to 1 device.\nDo you want to continue?";
     QTest::newRow("battery-powered node, No")
         << "battery" << int(QMessageBox::No) << "Firmware Update"
         << "1 out of 3 devices are not connected to external power; auto-OTA will not be applied to: " + mac(2)
@@ -650,7 +650,7 @@ void TestOtaAutoForm::startShowsOnlyTheTargets()
 
     QCOMPARE(prompts.calls().size(), 1);
     QCOMPARE(prompts.calls().first().text,
-             QString("The selected firmware will not be applied to 1 device(s).\nDo you want to continue?"));
+             QString("The selected firmware will not be applied to 1 device.\nDo you want to continue?"));
     QPointer<OTAAutoForm> form = window->findAutoForm();
     QVERIFY(form);
     QVERIFY(form->isVisible());

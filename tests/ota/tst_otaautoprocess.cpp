@@ -10,6 +10,8 @@
 #include "simserver/simfault.h"
 #include "simserver/simnodes.h"
 #include "simserver/simotafleet.h"
+#include "simserver/simrequest.h"
+#include "simserver/simserver.h"
 #include "support/capturedlog.h"
 #include "support/otaautofixture.h"
 #include "support/simfixture.h"
@@ -115,6 +117,8 @@ private slots:
     void cancelDuringLoading();
     void cancelDuringApply();
     void abortEndsTheRequestInFlight();
+    void refusedRequestsEndTheRunAndSayWhy_data();
+    void refusedRequestsEndTheRunAndSayWhy();
 
     void takeLastRelatives_data();
     void takeLastRelatives();
@@ -237,7 +241,7 @@ void TestOtaAutoProcess::silentNodeStaysInactiveUntilRetry()
     auto p = process(m_record);
     CapturedLog log(true);
     QVERIFY(runToEnd(*p));
-    QVERIFY(log.debugEntries().contains("\t\t Moved to inactive list (1 node(s)): " + mac(2)));
+    QVERIFY(log.debugEntries().contains("\t\t Moved to inactive list (1 node): " + mac(2)));
     QCOMPARE(p->getStatistic().inactive, 1);
     QCOMPARE(p->getStatistic().updated, 1);
     QCOMPARE(p->list(OTAAutoProcess::InactiveList), QList<DataNode *>{m_fixture->node(mac(2))});
@@ -433,6 +437,62 @@ void TestOtaAutoProcess::abortEndsTheRequestInFlight()
     QCoreApplication::processEvents();
     QCOMPARE(m_labels.last().text, QString("Finish auto OTA process"));
     QCOMPARE(m_labels.last().percent, 100.0);
+}
+
+// The server ends the session (a restart that forgets its sessions): before the run, or while
+// the firmware is loading. The run stops at the first refusal instead of asking on (the
+// nodes would never answer), says why, and can run again once the session is back.
+void TestOtaAutoProcess::refusedRequestsEndTheRunAndSayWhy_data()
+{
+    QTest::addColumn<bool>("beforeTheRun");
+    QTest::newRow("ended before the run") << true;
+    QTest::newRow("ended while loading") << false;
+}
+
+void TestOtaAutoProcess::refusedRequestsEndTheRunAndSayWhy()
+{
+    QFETCH(bool, beforeTheRun);
+    QVERIFY(m_fixture->build({nodeDescription(1, "WIN", mac(1)), nodeDescription(2, "WIN", mac(1), hears({1})),
+                              nodeDescription(3, "WIN", mac(1), hears({1}))},
+                             true, m_record));
+    SimServer &server = m_sim.server();
+    // The fixture's account logs in with the same token in every test: it comes back after.
+    struct SessionsBack {
+        SimServer &server;
+        const decltype(SimState::tokens) tokens;
+        ~SessionsBack() { server.state().tokens = tokens; }
+    } sessionsBack{server, server.state().tokens};
+    if (beforeTheRun)
+        server.endSessions();
+    auto p = process(m_record);
+    bool ended = false;
+    connect(
+        p.get(), &OTAAutoProcess::LabelStateChanged, &server,
+        [&server, &ended](const QString &text) {
+            if (!ended && text.contains("Downloading firmware")) {
+                ended = true;
+                server.endSessions();
+            }
+        },
+        Qt::QueuedConnection);
+    server.clearRequestLog();
+    QVERIFY(runToEnd(*p, 20000));
+
+    const QString refusal = p->getRefusal();
+    QVERIFY2(refusal.contains("The server refused the request") && refusal.contains("401")
+                 && refusal.contains("\"Login\" in the \"File\" menu"),
+             qPrintable(refusal));
+    QCOMPARE(p->getAction(), OTA::Abort);
+    // Refused, the run asks nothing more: no firmware is applied, and the requests after the
+    // first refusal are those of the token's repair.
+    QVERIFY(framesTo(m_fixture->queueMessages(), 17).isEmpty());
+    const QList<SimRequest> log = server.requestLog();
+    int first = 0;
+    while (first < log.size() && log.at(first).status != 401)
+        ++first;
+    QVERIFY(first < log.size());
+    QVERIFY2(log.size() - first <= 3, qPrintable(server.requestLines().mid(first).join('\n')));
+    QCOMPARE(m_labels.last().text, QString("Finish auto OTA process"));
 }
 
 void TestOtaAutoProcess::takeLastRelatives_data()

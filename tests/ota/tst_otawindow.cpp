@@ -700,7 +700,7 @@ void TestOtaWindow::neighbourMenuAndDialog()
     QCOMPARE(nodeCommands(m_sim.server()),
              QStringList({kMacs.at(3) + " ota_fw 001122FFFE3344AA", kMacs.at(4) + " ota_fw 001122FFFE3344AA"}));
 
-    // "All neighbor(s)" asks the dialog, whose choice is sent as it is.
+    // "All neighbors" asks the dialog, whose choice is sent as it is.
     m_sim.server().clearRequestLog();
     QList<DataNode *> offeredSelection;
     int candidates = 0;
@@ -771,8 +771,8 @@ void TestOtaWindow::applyAsksAboutUnreadyNodes()
         const ScriptedPrompts::Call &question = prompts.calls().first();
         QCOMPARE(question.title, QString("Apply"));
         QCOMPARE(question.text, QString("The firmware update will not be applied to 3 out of 5 devices.\n"
-                                        "     - Not in OTA mode - 2 device(s).\n"
-                                        "     - Firmware did not finish loading - 1 device(s).\n\n"
+                                        "     - Not in OTA mode - 2 devices.\n"
+                                        "     - Firmware did not finish loading - 1 device.\n\n"
                                         "Would you like to continue?"));
         QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(question.defaultButton, QMessageBox::Yes);
@@ -835,7 +835,7 @@ void TestOtaWindow::refusalsAndErrors()
     child<QAction>(window, "action_reboot_node")->trigger();
     waitForActionEnd(window);
     QCOMPARE(prompts.calls().size(), 1);
-    QCOMPARE(prompts.calls().first().title, QString("Error(s)"));
+    QCOMPARE(prompts.calls().first().title, QString("Errors"));
     QVERIFY2(prompts.calls().first().text.startsWith(kMacs.at(0) + ": "), qPrintable(prompts.calls().first().text));
     QCOMPARE(nodeCommands(m_sim.server()).size(), 2);
 }

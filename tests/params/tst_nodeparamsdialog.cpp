@@ -688,7 +688,7 @@ void TestNodeParamsDialog::fileProjectChangesNothing()
     QTest::mouseClick(button("button_send"), Qt::LeftButton);
     QCOMPARE(prompts.calls().size(), 2);
     for (const ScriptedPrompts::Call &call : prompts.calls()) {
-        QCOMPARE(call.title, QStringLiteral("Parameters of Node(s)"));
+        QCOMPARE(call.title, QStringLiteral("Parameters of Nodes"));
         QCOMPARE(call.text, QStringLiteral("The project is loaded from the local file. The parameters cannot be "
                                            "changed or updated. To update the parameters, connect to the server "
                                            "with this project online."));

@@ -1056,12 +1056,12 @@ void TestParamsViewWidget::nodeTableMenu_data()
                              "Export All as CSV", "&Refresh"};
     QTest::newRow("nothing selected") << "none" << always;
     QTest::newRow("a name") << "fixed"
-                            << QStringList{"&Filter", "&Read parameters", "Open node(s) parameters",
+                            << QStringList{"&Filter", "&Read parameters", "Open the nodes' parameters",
                                            "Close all sub windows", "Copy to Clipboard", "Export All as CSV",
                                            "&Refresh"};
     QTest::newRow("a parameter") << "parameter"
                                  << QStringList{"&Filter", "&Hide columns", "&Read parameters",
-                                                "Open node(s) parameters", "Close all sub windows",
+                                                "Open the nodes' parameters", "Close all sub windows",
                                                 "Copy to Clipboard", "Export All as CSV", "&Refresh"};
     QTest::newRow("a hidden row only") << "hidden" << always;
 }
@@ -1080,7 +1080,7 @@ void TestParamsViewWidget::nodeTableMenu()
     else
         table()->clearSelection();
     const QList<MenuEntry> menu = runContextMenu(table()->viewport(), QPoint(5, 5));
-    QCOMPARE(entryTexts(menu), (QStringList{"&Filter", "&Hide columns", "&Read parameters", "Open node(s) parameters",
+    QCOMPARE(entryTexts(menu), (QStringList{"&Filter", "&Hide columns", "&Read parameters", "Open the nodes' parameters",
                                             "Close all sub windows", "Copy to Clipboard", "Export All as CSV",
                                             "&Refresh"}));
     QCOMPARE(menu.at(1).text, QStringLiteral("-"));
@@ -1175,7 +1175,7 @@ void TestParamsViewWidget::doubleClickOpensOrRaisesADialog()
 
     // A dialog over nodes 1 and 2 is not node 1's own.
     selectCells({proxy()->index(proxyRow(2), 2), proxy()->index(proxyRow(1), 2)});
-    runContextMenu(table()->viewport(), QPoint(5, 5), "Open node(s) parameters");
+    runContextMenu(table()->viewport(), QPoint(5, 5), "Open the nodes' parameters");
     QCOMPARE(dialogs().size(), 2);
     QCOMPARE(dialogs().at(1)->getNodesMac(), mac(1) + ", " + mac(2));
 

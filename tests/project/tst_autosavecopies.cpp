@@ -2,6 +2,7 @@
 #include "document/documentsmanager.h"
 #include "document/location.h"
 #include "document/placemodel.h"
+#include "common/filehold.h"
 #include "common/processlock.h"
 #include "project/autosaveservice.h"
 #include "support/scriptedprompts.h"
@@ -91,6 +92,9 @@ private slots:
     void missingCrashCopyIsWrittenAgain();
     void lockWithoutContentOfAnEndedCopy_data();
     void lockWithoutContentOfAnEndedCopy();
+    void runningCopyWhoseLockWasRemoved();
+    void ownLockRemovedOrTakenMeanwhile_data();
+    void ownLockRemovedOrTakenMeanwhile();
 };
 
 void TestAutoSaveCopies::cleanup()
@@ -279,6 +283,89 @@ void TestAutoSaveCopies::lockWithoutContentOfAnEndedCopy()
     QCOMPARE(ownFileName(), QStringLiteral("auto-save-6.ktv"));
     QCOMPARE(readFile("auto-save-6.ktv"), QByteArray("sixth"));
     QVERIFY(ProcessLock::isHeld(pathOf("auto-save-6.lock")));
+}
+
+// Copy A runs with its crash copy, and its lock file was removed (a cleaner, a user): A
+// still holds its files. Copy B starts: it neither takes A's slot nor offers A's files, and
+// its normal end leaves them. Once A has ended (its holds gone with it), the next start
+// offers them.
+void TestAutoSaveCopies::runningCopyWhoseLockWasRemoved()
+{
+    writeFile("auto-save.ktv", "A's work");
+    writeFile("auto-save.bak", "A's previous work");
+    auto heldFile = std::make_unique<FileHold>(pathOf("auto-save.ktv"));
+    auto heldBackup = std::make_unique<FileHold>(pathOf("auto-save.bak"));
+    QVERIFY(heldFile->isHolding() && heldBackup->isHolding());
+    QVERIFY(!QFile::exists(pathOf("auto-save.lock")));
+
+    AutoSaveService *service = AutoSaveService::GetInstance();
+    QCOMPARE(ownFileName(), QStringLiteral("auto-save-2.ktv"));
+    {
+        ScriptedPrompts prompts; // fails on any question
+        QVERIFY(!service->checkAutoSave(nullptr));
+    }
+    Document document;
+    DocumentsManager::Instance()->setCurrentDocument(&document);
+    writeOnce(&document);
+    DocumentsManager::Instance()->setCurrentDocument(nullptr);
+    service->deleteFile();
+    AutoSaveService::Shut();
+    QCOMPARE(autoSaveFiles(), (QStringList{"auto-save.bak", "auto-save.ktv"}));
+    QCOMPARE(readFile("auto-save.ktv"), QByteArray("A's work"));
+
+    // A ends (killed: its holds go with its process).
+    heldFile.reset();
+    heldBackup.reset();
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::No);
+    QVERIFY(!AutoSaveService::GetInstance()->checkAutoSave(nullptr));
+    QCOMPARE(prompts.calls().size(), 1);
+}
+
+void TestAutoSaveCopies::ownLockRemovedOrTakenMeanwhile_data()
+{
+    QTest::addColumn<bool>("taken"); // another copy's lock stands in its place
+    QTest::addColumn<QString>("writesTo");
+    QTest::newRow("removed: taken again") << false << "auto-save.ktv";
+    QTest::newRow("taken by another copy: another slot") << true << "auto-save-2.ktv";
+}
+
+// This copy's lock file goes while it runs. Before its next write it takes it again; when
+// another copy holds it by then, this copy moves to another slot and leaves the slot, the
+// files there and that copy's lock alone, at its writes and at its end.
+void TestAutoSaveCopies::ownLockRemovedOrTakenMeanwhile()
+{
+    QFETCH(bool, taken);
+    QFETCH(QString, writesTo);
+    AutoSaveService *service = AutoSaveService::GetInstance();
+    Document document;
+    DocumentsManager::Instance()->setCurrentDocument(&document);
+    writeOnce(&document);
+    QCOMPARE(ownFileName(), QStringLiteral("auto-save.ktv"));
+    const QByteArray firstCopy = readFile("auto-save.ktv");
+
+    QVERIFY(QFile::remove(pathOf("auto-save.lock")));
+    // A running copy of another computer (its liveness cannot be checked from here).
+    const QByteArray otherLock = "4242\nmorvande\nother-desk\n0123456789abcdef\nboot\n";
+    if (taken)
+        writeFile("auto-save.lock", otherLock);
+    writeOnce(&document);
+    QCOMPARE(ownFileName(), writesTo);
+    QVERIFY(QFile::exists(pathOf(writesTo)));
+    if (taken) {
+        QCOMPARE(readFile("auto-save.lock"), otherLock);
+        QCOMPARE(readFile("auto-save.ktv"), firstCopy);
+    } else {
+        QVERIFY(ProcessLock::isHeld(pathOf("auto-save.lock")));
+        QCOMPARE(readFile("auto-save.bak"), firstCopy);
+    }
+
+    DocumentsManager::Instance()->setCurrentDocument(nullptr);
+    service->deleteFile();
+    AutoSaveService::Shut();
+    QCOMPARE(autoSaveFiles(), taken ? QStringList{"auto-save.ktv"} : QStringList{});
+    if (taken)
+        QCOMPARE(readFile("auto-save.lock"), otherLock);
 }
 
 MORVANDE_TEST_MAIN(TestAutoSaveCopies)

@@ -337,7 +337,7 @@ private slots:
         QVERIFY(form.shown);
         QVERIFY(form.errorShown);
         if (message.isEmpty())
-            QVERIFY2(form.message.contains(QStringLiteral("status = 401")), qPrintable(form.message));
+            QVERIFY2(form.message.contains(QStringLiteral("(status 401)")), qPrintable(form.message));
         else
             QCOMPARE(form.message, message);
         QCOMPARE(child<QLabel>(&dialog, "label_error_message")->textFormat(), Qt::PlainText);

@@ -297,8 +297,8 @@ private slots:
         QTest::newRow("HTTPS:// in capitals") << "HTTPS://127.0.0.1:%1" << none << QStringList() << 0 << ""
                                               << "";
         QTest::newRow("nothing listens") << "127.0.0.1:%1" << none << QStringList() << 0 << ""
-                                         << "https://%1: Connection refused (1), status = 0\n"
-                                            "http://%1: Connection refused (1), status = 0";
+                                         << "https://%1: Connection refused\n"
+                                            "http://%1: Connection refused";
     }
 
     void addressesAndTheirSchemes()
@@ -416,7 +416,7 @@ private slots:
         const QStringList around = error.split(QStringLiteral("%1"));
         if (around.size() == 2)
             QVERIFY2(view.error.startsWith(around.first()) && view.error.endsWith(around.last())
-                         && view.error.contains(QStringLiteral("status = 401")),
+                         && view.error.contains(QStringLiteral("(status 401)")),
                      qPrintable(view.error));
         else
             QCOMPARE(view.error, error);

@@ -2,6 +2,7 @@
 #include "project/recentdatamanager.h"
 #include "support/capturedlog.h"
 #include "support/testenvironment.h"
+#include "support/unwritablefolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,6 +47,22 @@ QJsonObject credentialJson(const QString &login, const QString &site, const QStr
 QByteArray passwordFileBytes()
 {
     QFile file(RecentDataManager::passwordFilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The files unreadable password files were moved aside to, with their paths.
+QStringList keptAside()
+{
+    const QDir folder(QFileInfo(RecentDataManager::passwordFilePath()).absolutePath());
+    QStringList paths;
+    for (const QString &name : folder.entryList({QStringLiteral("credentials.unreadable-*.json")}, QDir::Files))
+        paths << folder.filePath(name);
+    return paths;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -298,6 +315,108 @@ private slots:
         }
     }
 
+    void unreadablePasswordFileIsKeptAside_data()
+    {
+        QTest::addColumn<int>("cutAt"); // bytes of a file of 160 saved log-ins kept; -1: bytes that are no JSON
+        QTest::newRow("cut at 4,000 bytes") << 4000;
+        QTest::newRow("cut to nothing") << 0;
+        QTest::newRow("not JSON at all") << -1;
+    }
+
+    // The file of saved passwords cannot be read (cut short by a full disk or a copy killed
+    // while writing it the old way): it is moved aside, whole, and said once; the passwords
+    // remembered from then on go to a new file, which never replaces it.
+    void unreadablePasswordFileIsKeptAside()
+    {
+        QFETCH(int, cutAt);
+        RecentDataManager *store = RecentDataManager::GetInstance();
+        for (int copy = 1; copy <= 4; ++copy) {
+            for (int login = 1; login <= 40; ++login)
+                store->setCredential(QStringLiteral("user%1@copy%2").arg(login).arg(copy),
+                                     QStringLiteral("https://site%1.example").arg(copy), QStringLiteral("pw-%1-%2").arg(copy).arg(login));
+        }
+        RecentDataManager::Shut();
+        const QString path = RecentDataManager::passwordFilePath();
+        const QByteArray whole = passwordFileBytes();
+        QVERIFY(whole.size() > 4000);
+        const QByteArray unreadable = cutAt < 0 ? QByteArray("\x00\x01 garbage") : whole.left(cutAt);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(unreadable);
+        }
+
+        CapturedLog log;
+        store = RecentDataManager::GetInstance();
+        QCOMPARE(store->getCredential(QStringLiteral("user1@copy1"), QStringLiteral("site1.example")).password, QString());
+        store->setCredential(QStringLiteral("next@login"), QStringLiteral("https://site1.example"), QStringLiteral("next"));
+        store = restart();
+        store->setCredential(QStringLiteral("later@login"), QString(), QStringLiteral("later"));
+        RecentDataManager::Shut();
+
+        const QStringList aside = keptAside();
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(bytesOf(aside.first()), unreadable);
+        QCOMPARE(QFile::permissions(aside.first()) & kOthersAndGroup, QFileDevice::Permissions());
+        QCOMPARE(log.warnings.size(), 1);
+        QVERIFY2(log.warnings.first().contains(QDir::toNativeSeparators(aside.first())), qPrintable(log.warnings.first()));
+        QVERIFY(passwordFileBytes().contains("\"next\"") && passwordFileBytes().contains("\"later\""));
+    }
+
+    // The same in a data folder that cannot be written: the file cannot be moved aside, so no
+    // password is saved over it (said once); once the folder can be written again, the next
+    // start moves it aside.
+    void unreadablePasswordFileInAReadOnlyFolder()
+    {
+        const QString path = RecentDataManager::passwordFilePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QByteArray cut = "{\"passwords\":[{\"login\":\"a@b\",\"site\":\"host\",\"password\":\"old";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(cut);
+        }
+        CapturedLog log;
+        {
+            UnwritableFolder readOnly(QFileInfo(path).absolutePath());
+            if (!readOnly.refusesWrites())
+                QSKIP("this process writes into read-only folders");
+            RecentDataManager *store = RecentDataManager::GetInstance();
+            store->setCredential(QStringLiteral("a@b"), QStringLiteral("host"), QStringLiteral("typed"));
+            store->setCredential(QStringLiteral("c@d"), QStringLiteral("host"), QStringLiteral("typed too"));
+            RecentDataManager::Shut();
+            QCOMPARE(passwordFileBytes(), cut);
+            // Said once (the folder's other refusals are said by their own owners).
+            const QStringList said = log.warnings.filter(QStringLiteral("credentials.json"));
+            QVERIFY2(said.size() == 1, qPrintable(log.warnings.join(QLatin1Char('\n'))));
+            QVERIFY2(said.first().contains(QStringLiteral("cannot be moved aside")), qPrintable(said.first()));
+        }
+        RecentDataManager::GetInstance();
+        RecentDataManager::Shut();
+        const QStringList aside = keptAside();
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(bytesOf(aside.first()), cut);
+    }
+
+    // The remembered servers and log-ins in the settings cannot be read: the value is kept
+    // beside its key before anything is written over it, and said once.
+    void unreadableListsAreKeptBesideTheirKey()
+    {
+        const QByteArray corrupt = QByteArray("cut binary form \x01\x02").toBase64();
+        writeBlob(QStringLiteral("RecentManager"), corrupt);
+        CapturedLog log;
+        RecentDataManager *store = RecentDataManager::GetInstance();
+        QCOMPARE(store->getServers(), QStringList());
+        store->setServer(QStringLiteral("next.example"));
+        store = restart();
+        QCOMPARE(store->getServers(), QStringList{"next.example"});
+        RecentDataManager::Shut();
+        QCOMPARE(QSettings().value(QStringLiteral("RecentManager/data") + BinaryJson::UnreadableSuffix).toByteArray(),
+                 corrupt);
+        QCOMPARE(log.warnings.size(), 1);
+        QVERIFY2(log.warnings.first().contains(QStringLiteral("RecentManager/data")), qPrintable(log.warnings.first()));
+    }
+
 private:
     static void clearStore()
     {
@@ -308,6 +427,8 @@ private:
             QDir(path).removeRecursively();
         else
             QFile::remove(path);
+        for (const QString &aside : keptAside())
+            QFile::remove(aside);
     }
 };
 

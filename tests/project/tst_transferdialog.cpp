@@ -396,24 +396,26 @@ private slots:
             if (answer != QMessageBox::Yes)
                 return;
             QTimer::singleShot(0, &dialog, [&] {
-                QTest::mouseClick(form.finish, Qt::LeftButton); // disabled: nothing happens
                 afterYes = QStringLiteral("details %1 %2, finish %3, open %4")
                                .arg(form.details->isChecked())
                                .arg(form.detailsWidget->isVisible())
                                .arg(form.finish->isEnabled())
                                .arg(dialog.isVisible());
-                QTest::mouseClick(form.cancel, Qt::LeftButton);
+                // The job is over: Finish closes the dialog, and the outcome is the failure.
+                QTest::mouseClick(form.finish, Qt::LeftButton);
             });
         });
 
         QCOMPARE(runDialog(dialog), int(QDialog::Rejected));
         QCOMPARE(form.label2->text(), QStringLiteral("Process aborted..."));
         QCOMPARE(form.label1->text(), QStringLiteral("Downloading Sites..."));
+        // The step was still busy: an empty bar, without a percentage.
         QCOMPARE(form.progress1->maximum(), 1);
         QCOMPARE(form.progress1->value(), 0);
+        QVERIFY(!form.progress1->isTextVisible());
         QCOMPARE(form.progress2->value(), 1);
         QCOMPARE(form.errors->text(), QStringLiteral("1"));
-        QVERIFY(!form.finish->isEnabled());
+        QVERIFY(form.finish->isEnabled());
         QCOMPARE(m_prompts->calls().size(), 1);
         const ScriptedPrompts::Call question = m_prompts->calls().first();
         QCOMPARE(question.icon, QMessageBox::Critical);
@@ -425,7 +427,28 @@ private slots:
         QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(question.defaultButton, QMessageBox::NoButton);
         if (answer == QMessageBox::Yes)
-            QCOMPARE(afterYes, QStringLiteral("details 1 1, finish 0, open 1"));
+            QCOMPARE(afterYes, QStringLiteral("details 1 1, finish 1, open 1"));
+    }
+
+    // A job that fails after a step completed: the step's line keeps its text over its bar as
+    // it stood, never a completed step at 0 %, and the job's bar shows how far it got.
+    void aFailureLeavesTheLinesWhereTheJobStopped()
+    {
+        TransferDialog &dialog = dialogFor([](TestJob &self) {
+            emit self.Message2(QStringLiteral("Uploading Anchors..."), 12, 13);
+            emit self.Message1(QStringLiteral("Uploading Anchors... completed"), 20, 20);
+            emit self.Error(record(ApiError::Critical));
+            emit self.Finished(false);
+        });
+        Form form(dialog);
+        m_prompts->answerMessage(QMessageBox::No);
+        QCOMPARE(runDialog(dialog), int(QDialog::Rejected));
+        QCOMPARE(form.label1->text(), QStringLiteral("Uploading Anchors... completed"));
+        QCOMPARE(form.progress1->value(), form.progress1->maximum());
+        QVERIFY(form.progress1->isTextVisible());
+        QCOMPARE(form.label2->text(), QStringLiteral("Process aborted..."));
+        QCOMPARE(form.progress2->value(), 12);
+        QCOMPARE(form.progress2->maximum(), 13);
     }
 
     // Escape, the window's close button and Cancel ask before breaking the job; once the
@@ -475,7 +498,7 @@ private slots:
         for (const ScriptedPrompts::Call &question : m_prompts->calls()) {
             QCOMPARE(question.icon, QMessageBox::Warning);
             QCOMPARE(question.parent, nullptr);
-            QCOMPARE(question.title, QStringLiteral("Transfering..."));
+            QCOMPARE(question.title, QStringLiteral("Transferring..."));
             QCOMPARE(question.text, QStringLiteral("Do you want to break this process?"));
             QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
             QCOMPARE(question.defaultButton, QMessageBox::No);

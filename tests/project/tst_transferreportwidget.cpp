@@ -196,8 +196,8 @@ private slots:
         QTest::newRow("markup stays text") << QVariant(QStringLiteral("<b>x</b>")) << "<b>x</b>";
         QTest::newRow("raw reply bytes") << QVariant(QByteArray("{\"error\":\"no\"}")) << "{\"error\":\"no\"}";
         QTest::newRow("no document") << QVariant() << "";
-        QTest::newRow("JSON object") << QVariant(QJsonObject{{"message", "2 node(s)"}})
-                                     << "{\n    \"message\": \"2 node(s)\"\n}\n";
+        QTest::newRow("JSON object") << QVariant(QJsonObject{{"message", "2 nodes"}})
+                                     << "{\n    \"message\": \"2 nodes\"\n}\n";
         QTest::newRow("JSON array") << QVariant(QJsonArray{"A1", "A2"}) << "[\n    \"A1\",\n    \"A2\"\n]\n";
         QTest::newRow("list of names") << QVariant(QStringLiteral("Forklift 1\nForklift 1"))
                                        << "Forklift 1\nForklift 1";

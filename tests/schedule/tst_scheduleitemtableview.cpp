@@ -881,7 +881,7 @@ private slots:
                                       "Slot/Slot/required", "Dimension/Dimension/required",
                                       "Boundary/Boundary/optional", "Margin/Margin/optional"}));
         QCOMPARE(desk.promptTexts(),
-                 QStringList{"As a result of importing the selected file:\n0 item(s) inserted and 0 item(s) updated."});
+                 QStringList{"As a result of importing the selected file:\n0 items inserted and 0 items updated."});
         QCOMPARE(desk.prompts.calls().first().title, kTitle);
         QCOMPARE(desk.prompts.calls().first().icon, QMessageBox::Information);
         QCOMPARE(desk.connectors(), before);
@@ -955,13 +955,14 @@ private slots:
         QTest::addColumn<QStringList>("errors");
 
         const QString header = QStringLiteral("Source,Destination,Slot,Dimension,Boundary,Margin\n");
-        const auto result = [](int inserted, int updated, int skipped = 0) {
-            QString text = QStringLiteral("As a result of importing the selected file:\n%1 item(s) inserted and %2 "
-                                          "item(s) updated.")
-                                   .arg(inserted)
-                                   .arg(updated);
+        const auto items = [](int count) {
+            return count == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(count);
+        };
+        const auto result = [items](int inserted, int updated, int skipped = 0) {
+            QString text = QStringLiteral("As a result of importing the selected file:\n%1 inserted and %2 updated.")
+                               .arg(items(inserted), items(updated));
             if (skipped)
-                text += QStringLiteral("\n%1 item(s) skipped because of wrong values (see log).").arg(skipped);
+                text += QStringLiteral("\n%1 skipped because of wrong values (see log).").arg(items(skipped));
             return text;
         };
         const auto skippedEntry = [](const QString &field, const QString &value) {
@@ -1055,7 +1056,7 @@ private slots:
         QTest::addColumn<QStringList>("errors");
         const QString header = QStringLiteral("Source,Destination,Slot,Dimension\n");
         const QString oneInThree = QStringLiteral(
-                "The selected file has 1 unknown anchor(s) (see log) in 1 item(s) (these items will be skipped). "
+                "The selected file has 1 unknown anchor (see log) in 1 item (these items will be skipped). "
                 "Do you want to continue import (2 of 3 items)?");
         const QString missingX = QStringLiteral("    >> Anchor is not found (name: 'X')");
         QTest::newRow("one unknown, stop") << header + "A,B,1,2\nX,B,2,2\nC,D,3,2" << int(QMessageBox::No) << oneInThree
@@ -1064,11 +1065,11 @@ private slots:
                                             << QStringList{"A>B 1 2 0 0", "C>D 3 2 0 0"} << QStringList{missingX};
         QTest::newRow("one unknown twice")
                 << header + "A,X,1,2\nX,B,2,2\nC,D,3,2" << int(QMessageBox::No)
-                << "The selected file has 1 unknown anchor(s) (see log) in 2 item(s) (these items will be skipped). "
+                << "The selected file has 1 unknown anchor (see log) in 2 items (these items will be skipped). "
                    "Do you want to continue import (1 of 3 items)?"
                 << QStringList{} << QStringList{missingX};
         QTest::newRow("all unknown") << header + "X,A,1,2\nB,Y,2,2\nX,Y,3,2" << int(QMessageBox::Ok)
-                                     << "The selected file has 2 unknown anchor(s) (see log) in 3 item(s). All items "
+                                     << "The selected file has 2 unknown anchors (see log) in 3 items. All items "
                                         "are wrong."
                                      << QStringList{}
                                      << QStringList{QStringLiteral("    >> 2 anchors are not found (names: 'X', 'Y')")};
@@ -1133,14 +1134,14 @@ private slots:
         desk.view->onImport();
 
         QCOMPARE(desk.promptTexts().value(0),
-                 QStringLiteral("The project has 11 anchor(s) with names that are not unique. The schedule items with "
+                 QStringLiteral("The project has 11 anchors with names that are not unique. The schedule items with "
                                 "the anchor names: \"N01\", \"N02\", \"N03\", \"N04\", \"N05\", \"N06\", \"N07\", "
                                 "\"N08\", \"N09\", \"N10\", ... will not be used in the import process.\nWould you "
                                 "like to continue import?"));
         QCOMPARE(desk.prompts.calls().first().buttons, QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
         if (answer == QMessageBox::Yes) {
             QCOMPARE(desk.promptTexts().value(1), QStringLiteral("As a result of importing the selected file:\n1 "
-                                                                 "item(s) inserted and 0 item(s) updated."));
+                                                                 "item inserted and 0 items updated."));
         }
         QCOMPARE(desk.connectors(), connectors);
         QCOMPARE(log.warnings, warnings);
@@ -1248,10 +1249,11 @@ private slots:
         QCOMPARE(desk.schedule->getItems().size(), importedMeanwhile);
         QCOMPARE(desk.model()->recordCount(), importedMeanwhile);
         QCOMPARE(desk.promptTexts(),
-                 QStringList{QStringLiteral("As a result of importing the selected file:\n%1 item(s) inserted and 0 "
-                                            "item(s) updated.\nThe import was stopped: the last %2 rows of the file "
+                 QStringList{QStringLiteral("As a result of importing the selected file:\n%1 inserted and 0 "
+                                            "items updated.\nThe import was stopped: the last %2 rows of the file "
                                             "were not imported.")
-                                     .arg(importedMeanwhile)
+                                     .arg(importedMeanwhile == 1 ? QStringLiteral("1 item")
+                                                                 : QLocale().toString(importedMeanwhile) + QStringLiteral(" items"))
                                      .arg(QLocale().toString(rows - importedMeanwhile))});
     }
 

@@ -2,6 +2,7 @@
 
 #include "app/vornsetting.h"
 #include "common/clock.h"
+#include "common/linefilewriter.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/document.h"
@@ -1044,6 +1045,8 @@ private slots:
         QCOMPARE(readAll(path), before); // no piece of a line
 
         disk.setRoom(std::numeric_limits<qint64>::max());
+        // A while later: a disk that takes lines again for good.
+        Clock::advanceMs(LineFileWriter::SteadyAfterFailureMs);
         feedBurst(console, 500, 50);
         QTRY_VERIFY_WITH_TIMEOUT(viewText(console).contains(QStringLiteral("is written again; ")), kWaitMs);
         const QRegularExpression again(QStringLiteral("The capture log .* is written again; ([0-9,]+) lines could not be written to it."));

@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "common/clock.h"
+#include "common/linefilewriter.h"
 #include "common/log.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
@@ -346,7 +347,7 @@ private slots:
         QVERIFY(channelBox(dock, "pos")->isChecked());
         QVERIFY(!channelBox(dock, "notify")->isChecked());
         QCOMPARE(channelsButton(dock)->text(), QStringLiteral("2"));
-        QCOMPARE(channelsButton(dock)->toolTip(), QStringLiteral("Selected channel(s): alarm, pos"));
+        QCOMPARE(channelsButton(dock)->toolTip(), QStringLiteral("Selected channels: alarm, pos"));
 
         channelBox(dock, "pos")->setChecked(false);
         stream()->setOfferedChannels({"#pos", "#notify"});
@@ -484,7 +485,7 @@ private slots:
         QVERIFY(!channelBox(dock, "ota")->icon().isNull());
         QVERIFY(channelBox(dock, "pos")->icon().isNull());
         QVERIFY(channelBox(dock, "alarm")->icon().isNull());
-        QCOMPARE(channelsButton(dock)->toolTip(), QStringLiteral("Selected channel(s): alarm, ota, pos"));
+        QCOMPARE(channelsButton(dock)->toolTip(), QStringLiteral("Selected channels: alarm, ota, pos"));
         QTest::qWait(200);
         QCOMPARE(channelsButton(dock)->text(), QStringLiteral("2 / 3"));
 
@@ -980,6 +981,8 @@ private slots:
         QCOMPARE(readAll(path), fileLines(0, 10));
 
         disk.setRoom(std::numeric_limits<qint64>::max());
+        // A while later: a disk that takes lines again for good.
+        Clock::advanceMs(LineFileWriter::SteadyAfterFailureMs);
         dock.onReceiveItems(rows(30, 40));
         QTRY_VERIFY_WITH_TIMEOUT(state->text().contains(QStringLiteral(" is written again; ")), kWaitMs);
         const QRegularExpression again(QStringLiteral("^The stream file .* is written again; ([0-9,]+) rows could not be written to it\\.$"));

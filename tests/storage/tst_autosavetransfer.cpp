@@ -178,6 +178,11 @@ void TestAutoSaveTransfer::imagesReadBackUnderTheirNames_data()
     QTest::newRow("non-ASCII file name") << QStringList{"/home/usér/Pläne/Erdgeschoß Süd.png"};
     QTest::newRow("saved and added side by side")
         << QStringList{"uploads/floorplan/image/ground.png", "/tmp/mezzanine.png"};
+    // Two plans loaded from one file, changed on disk in between: two pictures, one path.
+    QTest::newRow("two plans from one path")
+        << QStringList{"/home/user/plans/ground.png", "/home/user/plans/ground.png"};
+    QTest::newRow("a server's plan and one added under its name")
+        << QStringList{"/media/floorplans/ground.png", "/home/user/ground.png"};
 }
 
 // Whatever the plans' urls look like, the auto-save is written and a load of it gives every
@@ -247,7 +252,7 @@ void TestAutoSaveTransfer::failedReadBackNamesTheEntryAndKeepsThePreviousFile()
     const QList<ApiError> errors = job.getErrors();
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.first().getMessage(),
-             QStringLiteral("entry '/media/floorplans/big.png' missing or of the wrong size in auto-save.ktv"));
+             QStringLiteral("entry 'uploads/floorplan/image/big.png' missing or of the wrong size in auto-save.ktv"));
     QCOMPARE(errors.first().getLevel(), ApiError::Error);
     QCOMPARE(readAll(path), QByteArray("previous"));
     QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{"auto-save.ktv"});

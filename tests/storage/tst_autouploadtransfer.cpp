@@ -700,7 +700,7 @@ void TestAutoUploadTransfer::zonesAreSentByTheirFlags()
     const Run run = p.upload();
     QVERIFY(run.finished);
     QCOMPARE(run.ok, ok);
-    QCOMPARE(run.errors.contains("2 Upload zones: The changes of 1 zone(s) were not uploaded"), !ok);
+    QCOMPARE(run.errors.contains("2 Upload zones: The changes of 1 zone were not uploaded"), !ok);
     QStringList sent;
     for (const SimRequest &sentRequest : p.sim.server().requests(QString(), "api/zones/*")) {
         if (sentRequest.method != "GET")

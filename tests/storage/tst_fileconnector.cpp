@@ -53,8 +53,12 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString cwd = QDir::currentPath();
         QTest::newRow("plain") << "/p/site.ktv" << "/p/site.bak";
-        QTest::newRow("further dots") << "/p/a.b.ktv" << "/p/a.bak";
-        QTest::newRow("relative, dated") << "d/site.2024.ktv" << QDir(cwd).absoluteFilePath("d/site.bak");
+        // The name up to its last suffix: files that share their part before the first dot
+        // keep a backup each.
+        QTest::newRow("further dots") << "/p/a.b.ktv" << "/p/a.b.bak";
+        QTest::newRow("version 1.2") << "/p/Depot v1.2.ktv" << "/p/Depot v1.2.bak";
+        QTest::newRow("version 1.3") << "/p/Depot v1.3.ktv" << "/p/Depot v1.3.bak";
+        QTest::newRow("relative, dated") << "d/site.2024.ktv" << QDir(cwd).absoluteFilePath("d/site.2024.bak");
         QTest::newRow("no suffix") << "/p/site" << "/p/site.bak";
     }
 
@@ -408,8 +412,10 @@ private slots:
         QVERIFY(writeFile(dir + "/p.v1.ktv", "new"));
         QVERIFY(writeFile(dir + "/p.bak", "old"));
         QVERIFY(connector.rename(dir + "/p.v1.ktv"));
-        QCOMPARE(readFile(dir + "/p.bak"), QByteArray("new"));
+        QCOMPARE(readFile(dir + "/p.v1.bak"), QByteArray("new"));
         QVERIFY(!QFile::exists(dir + "/p.v1.ktv"));
+        // A backup of the name's older form stays as it was.
+        QCOMPARE(readFile(dir + "/p.bak"), QByteArray("old"));
     }
 
     void copyRestSkipsWrittenAndDirectories()

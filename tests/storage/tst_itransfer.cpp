@@ -224,7 +224,7 @@ private slots:
             const ApiError record = signal.first().value<ApiError>();
             details.insert(record.getMessage(), record.getDoc().toString());
         }
-        QCOMPARE(details.value(QStringLiteral("2 node(s) without Node ID")),
+        QCOMPARE(details.value(QStringLiteral("2 nodes without Node ID")),
                  QStringLiteral("0011AA00FE000004\n0011AAFFFE000003"));
         QCOMPARE(details.value(QStringLiteral("The loaded nodes have errors in MAC addresses")),
                  QStringLiteral("0011AA00FE000004\n0011AAFFFE00FFFF"));

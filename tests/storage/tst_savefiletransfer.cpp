@@ -8,7 +8,9 @@
 #include "document/sublocation.h"
 #include "document/trackableobject.h"
 #include "storage/fileconnector.h"
+#include "storage/projectfileclaim.h"
 #include "storage/savefiletransfer.h"
+#include "support/childcopy.h"
 #include "support/coveragetesting.h"
 #include "support/ktvbuilder.h"
 #include "support/largeproject.h"
@@ -103,6 +105,8 @@ void fillSeveralMegabytes(Document *document, const QString &siteName)
 // the first line, with its site named by the second, and says when the save starts.
 int saveInChildProcess(const QString &arguments)
 {
+    // A copy on the same desk: it marks its saves where the parent looks for them.
+    useParentFolders();
     const QStringList lines = arguments.split('\n');
     if (lines.size() != 2)
         return 2;
@@ -129,6 +133,8 @@ private slots:
     void cleanup();
     void saveOverTheOpenedFileKeepsABackup();
     void saveAsElsewhereMakesNoBackup();
+    void saveAsOverAnotherFileKeepsItsBackup();
+    void filesSharingTheirFirstPartKeepABackupEach();
     void saveOverABackupNamedFileGoesThroughATemporaryFile();
     void failedWriteKeepsThePreviousContent_data();
     void failedWriteKeepsThePreviousContent();
@@ -242,6 +248,55 @@ void TestSaveFileTransfer::saveAsElsewhereMakesNoBackup()
     QCOMPARE(QDir(from).entryList(QDir::Files), QStringList{"site.ktv"});
     QCOMPARE(QDir(to).entryList(QDir::Files), QStringList{"copy.ktv"});
     QVERIFY(entryNames(QDir(to).absoluteFilePath("copy.ktv")).contains("legacy_extra.json"));
+}
+
+// "Save as" onto a file that exists (another project, chosen in the chooser): the file it
+// held is kept as its backup, as a save over the opened file keeps it.
+void TestSaveFileTransfer::saveAsOverAnotherFileKeepsItsBackup()
+{
+    const QDir dir(TestEnvironment::makeTempDir("over-another"));
+    const QString source = dir.absoluteFilePath("p.ktv");
+    const QString other = dir.absoluteFilePath("q.ktv");
+    QVERIFY(writePreviousFile(source));
+    QVERIFY(KtvBuilder().addJson("locations.json", "{\"locations\": [{\"uid\": \"q\", \"name\": \"Q\"}]}").write(other));
+    const QByteArray before = readAll(other);
+
+    QVERIFY(runSave(source, other));
+    QCOMPARE(readAll(dir.absoluteFilePath("q.bak")), before);
+    QVERIFY(QZipReader(other).fileData("locations.json").contains("\"A\""));
+    QVERIFY(!QFile::exists(dir.absoluteFilePath("p.bak")));
+}
+
+// "Depot v1.2.ktv" and "Depot v1.3.ktv" in one folder, each saved over twice: each keeps its
+// own previous content as its backup, and a backup of the old name form ("Depot v1.bak")
+// is left as it was.
+void TestSaveFileTransfer::filesSharingTheirFirstPartKeepABackupEach()
+{
+    const QDir dir(TestEnvironment::makeTempDir("versions"));
+    const QString v12 = dir.absoluteFilePath("Depot v1.2.ktv");
+    const QString v13 = dir.absoluteFilePath("Depot v1.3.ktv");
+    const QString oldForm = dir.absoluteFilePath("Depot v1.bak");
+    QVERIFY(writePreviousFile(v12));
+    QVERIFY(writePreviousFile(v13));
+    QFile old(oldForm);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old-form backup") > 0);
+    old.close();
+
+    QVERIFY(runSave(v12, v12));
+    const QByteArray v12Saved = readAll(v12);
+    for (const QString &name : {QStringLiteral("v1.3 first"), QStringLiteral("v1.3 second")}) {
+        m_document->getPlaceModel()->getLocations().first()->insert("name", name);
+        QVERIFY(runSave(v13, v13));
+    }
+    m_document->getPlaceModel()->getLocations().first()->insert("name", QStringLiteral("v1.2 again"));
+    QVERIFY(runSave(v12, v12));
+
+    QCOMPARE(readAll(dir.absoluteFilePath("Depot v1.2.bak")), v12Saved);
+    QVERIFY(QZipReader(dir.absoluteFilePath("Depot v1.3.bak")).fileData("locations.json").contains("v1.3 first"));
+    QVERIFY(QZipReader(v13).fileData("locations.json").contains("v1.3 second"));
+    QCOMPARE(readAll(oldForm), QByteArray("old-form backup"));
+    QCOMPARE(dir.entryList(QDir::Files, QDir::Name),
+             (QStringList{"Depot v1.2.bak", "Depot v1.2.ktv", "Depot v1.3.bak", "Depot v1.3.ktv", "Depot v1.bak"}));
 }
 
 void TestSaveFileTransfer::saveOverABackupNamedFileGoesThroughATemporaryFile()
@@ -474,9 +529,11 @@ void TestSaveFileTransfer::killedSaveLeavesAWholeFile()
     environment.insert("TMPDIR", TestEnvironment::makeTempDir("children"));
     QByteArray previous = readAll(path);
     int kept = 0;
+    int leftBehind = 0;
     for (int run = 1; run <= kRuns; ++run) {
         const QString siteName = QString("run %1").arg(run);
         environment.insert("MORVANDE_TEST_CHILD", path + '\n' + siteName);
+        environment.insert("MORVANDE_TEST_DATA", ChildCopy::sharedDataFolder());
         QProcess child;
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
@@ -486,10 +543,30 @@ void TestSaveFileTransfer::killedSaveLeavesAWholeFile()
             QVERIFY2(child.waitForReadyRead(30000), "the child never started its save");
             output += child.readAllStandardOutput();
         }
+        // A save that runs is never cleaned away under its copy.
+        if (run % 5 == 0) {
+            QCOMPARE(ProjectFileClaim::removeUnfinishedSaves(), QStringList{});
+            QVERIFY(child.state() != QProcess::NotRunning);
+        }
         // Anywhere from the first write to a little after the usual end of a save.
         QThread::usleep(ulong(QRandomGenerator::global()->bounded(int(saveUs * 5 / 4))));
         child.kill();
         child.waitForFinished(30000);
+
+        // What the killed save left beside the file (its new archive, the link to the old one
+        // on its way to the backup) goes at the next start, and only that.
+        QStringList left;
+        for (const QString &name : dir.entryList({"*.saving"}, QDir::Files))
+            left << dir.absoluteFilePath(name);
+        // A mark whose copy was killed while it made it may pass for one still being made
+        // for a moment, and the files of its path are left that long.
+        QStringList removed;
+        QTRY_VERIFY_WITH_TIMEOUT((removed += ProjectFileClaim::removeUnfinishedSaves(),
+                                  dir.entryList({"*.saving"}, QDir::Files).isEmpty()),
+                                 5000);
+        removed.sort();
+        QCOMPARE(removed, left);
+        leftBehind += left.isEmpty() ? 0 : 1;
 
         const QByteArray now = readAll(path);
         if (now == previous) {
@@ -510,7 +587,13 @@ void TestSaveFileTransfer::killedSaveLeavesAWholeFile()
         QCOMPARE(imageBytes, qint64(4 * 1024 * 1024));
         previous = now;
     }
-    qInfo("%d of %d killed saves left the previous file, %d the new one", kept, kRuns, kRuns - kept);
+    qInfo("%d of %d killed saves left the previous file, %d the new one, %d a temporary file", kept, kRuns,
+          kRuns - kept, leftBehind);
+    // A copy killed while it made its mark leaves the mark's lock alone; it goes too, once it
+    // is older than a copy may take to write its lock.
+    QTRY_VERIFY_WITH_TIMEOUT((ProjectFileClaim::removeUnfinishedSaves(),
+                              QDir(ProjectFileClaim::claimsFolder()).entryList({"*.saving*"}, QDir::Files).isEmpty()),
+                             5000);
 }
 
 void TestSaveFileTransfer::coverageShapesOnlyStartedAreLeftOut()

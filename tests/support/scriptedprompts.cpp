@@ -21,7 +21,7 @@ ScriptedPrompts::~ScriptedPrompts()
 {
     PromptService::setInstance(m_previous);
     if (!m_answers.isEmpty() && !QTest::currentTestFailed()) {
-        fail(QStringLiteral("%1 scripted answer(s) never asked for, the first for: %2")
+        fail(QStringLiteral("%1 scripted answers never asked for, the first for: %2")
                  .arg(m_answers.size())
                  .arg(kindName(m_answers.first().kind)));
     }

@@ -27,10 +27,10 @@ protected:
             setErrorString(QStringLiteral("No space left on device"));
             return -1;
         }
+        // What fits goes in, and the write reports no failure, as Qt's own file does on a
+        // full disk: only the next write fails, with the reason.
         const qint64 written = QFile::writeData(data, fits);
         m_disk->room -= written;
-        if (written < length)
-            setErrorString(QStringLiteral("No space left on device"));
         return written;
     }
 

@@ -9,8 +9,9 @@
 
 // A disk for the files the line writers write (LineFileWriter: the hourly log, the capture
 // log): while it lives, every such file made is on it.
-// - room: the bytes it takes; a write past them puts in what fits and fails, as a full
-//   disk does ("No space left on device"), until room is given again;
+// - room: the bytes it takes; a write past them puts in what fits and reports that much,
+//   without a reason, and the next write fails ("No space left on device"), as a full disk
+//   does under Qt's file, until room is given again;
 // - close(): every write waits until open(), as on a disk that takes its time.
 class TestDisk
 {

@@ -1,5 +1,7 @@
 #include "support/testenvironment.h"
 
+#include "support/countedtexts.h"
+
 #include "common/runningjobs.h"
 
 #include <QCoreApplication>
@@ -67,6 +69,9 @@ void TestEnvironment::setApplicationIdentity()
     QCoreApplication::setOrganizationDomain(QStringLiteral("kelstane.example"));
     QCoreApplication::setApplicationName(QStringLiteral("Morvande"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.8.6"));
+    // Counted texts as the program shows them, one anchor or two anchors.
+    static CountedTexts counted;
+    QCoreApplication::installTranslator(&counted);
 }
 
 QString TestEnvironment::rootPath()

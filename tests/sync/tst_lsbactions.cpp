@@ -630,7 +630,7 @@ void TestLsbActions::refreshLogsAFailedRead()
     // The request's message as an error, the answer as JSON text for debugging, one each.
     const QStringList errors = log.errorEntries();
     QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors.first().contains("status = 500"), qPrintable(errors.first()));
+    QVERIFY2(errors.first().contains("(status 500)"), qPrintable(errors.first()));
     const QString answer = QString::fromUtf8(QJsonDocument::fromJson(fault.body).toJson(QJsonDocument::Indented));
     QCOMPARE(log.debugEntries().count(answer), 1);
     // Nothing was carried out, so no node reports anything.

@@ -446,7 +446,7 @@ void TestLsbDialog::stateLine_data()
                                      << "color: rgb(155, 155, 0);" << ":/images/flag_yellow_32.png" << QString();
     QTest::newRow("mismatches")
         << true << masters(QJsonObject{{"sf", sf("0011", 500)}}, m3Runs, false)
-        << "Error(s)" << "color: rgb(155, 155, 0);" << ":/images/flag_yellow_32.png"
+        << "Errors" << "color: rgb(155, 155, 0);" << ":/images/flag_yellow_32.png"
         << "Synchronization master (MAC: 00AA000000000011) has a difference between the actual SFD value "
            "(2 Hz) and the configuration value (4 Hz)";
 }
@@ -597,7 +597,7 @@ void TestLsbDialog::checks_data()
                         {"name": "D", "mac": "00AA000000000012", "sync_cfg": {"role": 1, "slot": 4, "sfd": 300}},
                         {"name": "Client", "sync_cfg": {"role": 0, "slot": -7, "sfd": 1}}]})";
     const QString wrongMasterQuestion = "Some selected anchors have errors in LSB configuration:\n"
-                                        "\t- 1 wrong slot number(s)\n\t- 1 wrong SFD value(s)\n"
+                                        "\t- 1 wrong slot number\n\t- 1 wrong SFD value\n"
                                         "Would you like to continue operation?";
     const QStringList wrongMasterWarnings{R"(Anchor: "M" has wrong slot: 255)", R"(Anchor: "M" has wrong sfd: 300)"};
     QTest::newRow("version 2: wrong slot and rate, No") << wrongMaster << 2 << 0 << true << false << true
@@ -617,7 +617,7 @@ void TestLsbDialog::checks_data()
         << false << false << QString() << bareWarnings << false;
     QTest::newRow("save: masters without node asked")
         << bareMasters << 2 << 0 << true << false << false
-        << "Some selected anchors have errors in LSB configuration:\n\t- 2 master(s) without association\n"
+        << "Some selected anchors have errors in LSB configuration:\n\t- 2 masters without association\n"
            "Would you like to continue operation?"
         << true << true << QString() << bareWarnings << true;
 
@@ -1206,7 +1206,7 @@ void TestLsbDialog::syncSlotsActions()
     m_prompts->answerMessage(QMessageBox::Ok);
     widget<QAction>("action_calculate_selected_slots")->trigger();
     QCOMPARE(m_prompts->calls().size(), 1);
-    QCOMPARE(m_prompts->calls().at(0).text, QStringLiteral("Anchor(s) not selected!"));
+    QCOMPARE(m_prompts->calls().at(0).text, QStringLiteral("No anchor is selected!"));
     QVERIFY(watcher.opened.isEmpty());
 
     document->getNodesModel()->setSelectedAnchors(nullptr, {m3});

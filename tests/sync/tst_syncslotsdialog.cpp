@@ -196,11 +196,11 @@ void TestSyncSlotsDialog::statistics_data()
         << "Would you like to recalculate slot numbers for all distributors using this information?";
     QTest::newRow("two selected, complete")
         << four << QList<int>{11, 12, 13, 14} << 2 << QStringList{"100%", "-", "", "4 of 4", "(100%)", "-", ""}
-        << "Would you like to calculate slot numbers for 2 selected distributor(s)?";
+        << "Would you like to calculate slot numbers for 2 selected distributors?";
     QTest::newRow("two selected, incomplete")
         << four << QList<int>{11} << 2
         << QStringList{"<b>25%</b>", "-", "", "<b>1 of 4</b>", "<b>(25%)</b>", "-", ""}
-        << "Would you like to calculate slot numbers for 2 selected distributor(s) using this information?";
+        << "Would you like to calculate slot numbers for 2 selected distributors using this information?";
     QTest::newRow("an anchor without node")
         << QList<SyncAnchor>{{"D1", 11, 1}, {"Bare", 0, 1}, {"D2", 12, 1}} << QList<int>{11, 12} << 0
         << QStringList{"<b>66%</b>", "-", "", "2 of 2", "(100%)", "-", ""}

@@ -329,9 +329,9 @@ void TestAnchorsViewWidget::contextMenuWithoutSelection()
     Panel panel;
     const QList<MenuEntry> entries = runContextMenu(panel.table()->viewport(), QPoint(5, 5));
     QCOMPARE(entryTexts(entries),
-             (QStringList{"Rename selected anchor(s)", "&Close association", "&Delete (Del)", "Copy to Clipboard",
-                          "Export All as CSV", "&Import CSV", "&Show selected item(s)",
-                          "&Hide selected item(s)", "&Refresh (F5)"}));
+             (QStringList{"Rename selected anchors", "&Close association", "&Delete (Del)", "Copy to Clipboard",
+                          "Export All as CSV", "&Import CSV", "&Show selected items",
+                          "&Hide selected items", "&Refresh (F5)"}));
     QCOMPARE(enabledEntries(entries),
              (QStringList{"Copy to Clipboard", "Export All as CSV", "&Import CSV", "&Refresh (F5)"}));
 }
@@ -340,16 +340,16 @@ void TestAnchorsViewWidget::showAndHideSelected()
 {
     Panel panel;
     panel.select({"H1", "H2"});
-    QCOMPARE(enabledEntries(runContextMenu(panel.table()->viewport(), QPoint(5, 5), "&Hide selected item(s)")),
-             (QStringList{"Rename selected anchor(s)", "&Close association", "&Delete (Del)", "Copy to Clipboard",
-                          "Export All as CSV", "&Import CSV", "&Hide selected item(s)", "&Refresh (F5)"}));
+    QCOMPARE(enabledEntries(runContextMenu(panel.table()->viewport(), QPoint(5, 5), "&Hide selected items")),
+             (QStringList{"Rename selected anchors", "&Close association", "&Delete (Del)", "Copy to Clipboard",
+                          "Export All as CSV", "&Import CSV", "&Hide selected items", "&Refresh (F5)"}));
     QVERIFY(!panel.anchor("H1")->isShowInGraph());
     QVERIFY(!panel.anchor("H2")->isShowInGraph());
     QVERIFY(panel.anchor("H3")->isShowInGraph());
     panel.select({"H1", "H2"});
-    QCOMPARE(enabledEntries(runContextMenu(panel.table()->viewport(), QPoint(5, 5), "&Show selected item(s)")),
+    QCOMPARE(enabledEntries(runContextMenu(panel.table()->viewport(), QPoint(5, 5), "&Show selected items")),
              (QStringList{"&Close association", "&Delete (Del)", "Copy to Clipboard", "Export All as CSV",
-                          "&Import CSV", "&Show selected item(s)", "&Refresh (F5)"}));
+                          "&Import CSV", "&Show selected items", "&Refresh (F5)"}));
     QVERIFY(panel.anchor("H1")->isShowInGraph());
     QVERIFY(panel.anchor("H2")->isShowInGraph());
     QVERIFY(!panel.document->hasChanges());
@@ -390,9 +390,9 @@ void TestAnchorsViewWidget::deleteKey_data()
             << "You cannot delete all selected items because some of them are used in the current (saved) sync "
                "configuration."
             << QStringList{"H1", "H2", "H3", "*"};
-    QTest::newRow("confirmed") << false << int(QMessageBox::Yes) << "Would you like to delete 2 selected item(s)?"
+    QTest::newRow("confirmed") << false << int(QMessageBox::Yes) << "Would you like to delete 2 selected items?"
                                << QStringList{"H3", "*"};
-    QTest::newRow("declined") << false << int(QMessageBox::No) << "Would you like to delete 2 selected item(s)?"
+    QTest::newRow("declined") << false << int(QMessageBox::No) << "Would you like to delete 2 selected items?"
                               << QStringList{"H1", "H2", "H3", "*"};
 }
 
@@ -428,7 +428,7 @@ void TestAnchorsViewWidget::closeAssociation()
     QCOMPARE(clickMenu(panel, "&Close association"), QStringLiteral("&Close association"));
     QCOMPARE(prompts.calls().size(), 1);
     QCOMPARE(prompts.calls().at(0).text,
-             QStringLiteral("Would you like to close association for 1 selected item(s)?"));
+             QStringLiteral("Would you like to close association for 1 selected item?"));
     QVERIFY(!panel.anchor("H1")->getChildNode());
     QVERIFY(panel.cell("H1", AnchorsViewModel::ColumnMac).data().toString().isEmpty());
 }

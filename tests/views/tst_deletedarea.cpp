@@ -104,9 +104,9 @@ private slots:
         QTest::newRow("new anchor on the plan") << "new anchor" << false << "New anchor";
         QTest::newRow("new anchor on the plan, site deleted") << "new anchor" << true << "New anchor";
         QTest::newRow("new zone on the plan") << "new zone" << false << "New zone";
-        QTest::newRow("anchors pasted") << "anchor paste" << false << "Paste anchor(s)";
+        QTest::newRow("anchors pasted") << "anchor paste" << false << "Paste anchors";
         QTest::newRow("new coverage shape") << "new shape" << false << "Add new shape";
-        QTest::newRow("coverage shapes pasted") << "shape paste" << false << "Paste shape(s)";
+        QTest::newRow("coverage shapes pasted") << "shape paste" << false << "Paste shapes";
         QTest::newRow("new diagram item") << "new diagram item" << false << "Add new item";
         QTest::newRow("anchor typed into the table's entry row") << "entry row" << false << "";
         QTest::newRow("anchor or zone moved by its Area cell") << "area cell" << false << "";

@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(question.title, QStringLiteral("Deleting..."));
         // Named by its name; the tree's counts after it are no part of it.
         QCOMPARE(question.text, QStringLiteral("Do you want to delete selected item ('Hall')?\n"
-                                               "Deleted with it: 3 anchor(s), 1 floor plan(s)."));
+                                               "Deleted with it: 3 anchors, 1 floor plan."));
         QCOMPARE(question.icon, QMessageBox::Warning);
         QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(question.defaultButton, QMessageBox::No);
@@ -214,11 +214,11 @@ private slots:
         QTest::addColumn<QString>("place");
         QTest::addColumn<QString>("withIt");
         QTest::newRow("area with anchors, zones, coverage and a diagram item")
-            << "Hall" << "\nDeleted with it: 2 anchor(s), 1 floor plan(s), 2 zone(s), 1 coverage shape(s), "
-                         "1 IT diagram item(s).";
-        QTest::newRow("area with one anchor") << "Annex" << "\nDeleted with it: 1 anchor(s).";
-        QTest::newRow("site") << "" << "\nDeleted with it: 2 area(s), 3 anchor(s), 1 floor plan(s), 2 zone(s), "
-                                       "1 coverage shape(s), 1 IT diagram item(s).";
+            << "Hall" << "\nDeleted with it: 2 anchors, 1 floor plan, 2 zones, 1 coverage shape, "
+                         "1 IT diagram item.";
+        QTest::newRow("area with one anchor") << "Annex" << "\nDeleted with it: 1 anchor.";
+        QTest::newRow("site") << "" << "\nDeleted with it: 2 areas, 3 anchors, 1 floor plan, 2 zones, "
+                                       "1 coverage shape, 1 IT diagram item.";
         QTest::newRow("floor plan") << "Hall plan" << "";
     }
 

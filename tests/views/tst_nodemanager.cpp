@@ -153,9 +153,9 @@ void TestNodeManager::deleteAnchors_data()
                                       "sync configuration."
                                    << false;
     QTest::newRow("No") << QStringList{"A1", "A2"} << 0 << int(QMessageBox::No)
-                        << "Would you like to delete 2 selected item(s)?" << false;
+                        << "Would you like to delete 2 selected items?" << false;
     QTest::newRow("Yes") << QStringList{"A1", "A2"} << 0 << int(QMessageBox::Yes)
-                         << "Would you like to delete 2 selected item(s)?" << true;
+                         << "Would you like to delete 2 selected items?" << true;
     // One anchor is named, as typed.
     QTest::newRow("one, named") << QStringList{"A2"} << 0 << int(QMessageBox::Yes)
                                 << "Would you like to delete the anchor 'A2'?" << true;
@@ -231,7 +231,7 @@ void TestNodeManager::unassociate_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("closed");
 
-    const QString question = QStringLiteral("Would you like to close association for 2 selected item(s)?");
+    const QString question = QStringLiteral("Would you like to close association for 2 selected items?");
     const QString inSync = QStringLiteral("One or more of the selected items is used in the synchronization "
                                           "configuration (as master or distributor).\n");
     QTest::newRow("clients, Yes") << 0 << 2 << int(QMessageBox::Yes) << question << true;
@@ -260,7 +260,7 @@ void TestNodeManager::unassociate()
     prompts.answerMessage(QMessageBox::StandardButton(answer));
     QCOMPARE(NodeManager::unassociate(&fixture.window, nodes), closed);
     QCOMPARE(prompts.calls().size(), 1);
-    QCOMPARE(prompts.calls().first().title, QStringLiteral("Closing association(s)..."));
+    QCOMPARE(prompts.calls().first().title, QStringLiteral("Closing associations..."));
     QCOMPARE(prompts.calls().first().text, text);
     QCOMPARE(prompts.calls().first().buttons, answer == QMessageBox::Ok
                                                   ? QMessageBox::StandardButtons(QMessageBox::Ok)
@@ -359,7 +359,7 @@ void TestNodeManager::cutRefusesAnchorsOfTheSyncConfiguration()
     prompts.answerMessage(QMessageBox::Cancel);
     action("action_anchor_cut")->trigger();
     QCOMPARE(prompts.calls().size(), 1);
-    QCOMPARE(prompts.calls().first().title, QStringLiteral("Cut anchor(s)"));
+    QCOMPARE(prompts.calls().first().title, QStringLiteral("Cut anchors"));
     QCOMPARE(prompts.calls().first().text,
              QStringLiteral("You cannot delete all selected items because some of them are used in the current "
                             "(saved) sync configuration."));
@@ -406,10 +406,10 @@ void TestNodeManager::clipboardWarnings_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    QTest::newRow("paste, empty clipboard") << "paste" << "Paste anchor(s)" << "No anchor is copied!";
-    QTest::newRow("paste into a site") << "site" << "Paste anchor(s)" << "No area is selected!";
-    QTest::newRow("copy, nothing selected") << "copy" << "Copy anchor(s)" << "No anchor selected!";
-    QTest::newRow("cut, nothing selected") << "cut" << "Cut anchor(s)" << "No anchor selected!";
+    QTest::newRow("paste, empty clipboard") << "paste" << "Paste anchors" << "No anchor is copied!";
+    QTest::newRow("paste into a site") << "site" << "Paste anchors" << "No area is selected!";
+    QTest::newRow("copy, nothing selected") << "copy" << "Copy anchors" << "No anchor selected!";
+    QTest::newRow("cut, nothing selected") << "cut" << "Cut anchors" << "No anchor selected!";
 }
 
 void TestNodeManager::clipboardWarnings()

@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(prompts.pendingAnswers(), 0);
         QCOMPARE(prompts.calls().size(), 3);
         QCOMPARE(prompts.calls().at(1).title, QStringLiteral("Importing Nodes"));
-        QCOMPARE(prompts.calls().at(1).text, QStringLiteral("The import will add 1 node(s) and update 2 node(s)."));
+        QCOMPARE(prompts.calls().at(1).text, QStringLiteral("The import will add 1 node and update 2 nodes."));
 
         DataNode *door = panel.nodes()->findNodeByMac(QStringLiteral("0A0B0C0D0E07"));
         QVERIFY(door);

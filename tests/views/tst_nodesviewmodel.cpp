@@ -172,10 +172,10 @@ void TestNodesViewModel::entryRowCreatesNode()
     QCOMPARE(qvariant_cast<QColor>(name.data(Qt::ForegroundRole)), QColor(Qt::blue));
     QCOMPARE(qvariant_cast<QColor>(mac.data(Qt::ForegroundRole)), QColor(macIsRed ? Qt::red : Qt::blue));
     const QString tooltip = mac.data(Qt::ToolTipRole).toString();
-    QCOMPARE(tooltip.contains("Error(s):"), macIsRed);
+    QCOMPARE(tooltip.contains("Errors:"), macIsRed);
     if (macIsRed) {
         QVERIFY(tooltip.contains("\n\tWrong MAC address length (should be 12 or 16)"));
-        QVERIFY(tooltip.contains("\n\tWrong symbol(s) (can be 0..9, A..F)"));
+        QVERIFY(tooltip.contains("\n\tWrong symbols (can be 0..9, A..F)"));
     }
     // A node not yet on the server keeps its MAC editable.
     QVERIFY(model.flags(mac) & Qt::ItemIsEditable);
@@ -368,7 +368,7 @@ void TestNodesViewModel::tooltipsAndColoursShowErrors()
     const QModelIndex shortMacCell = model.findData(shortMac);
     QCOMPARE(shortMac->getErrors(), int(IProperties::ErrorMacLength));
     QCOMPARE(shortMacCell.data(Qt::ToolTipRole).toString(),
-             QString("MAC: AABB\nError(s):\n\tWrong MAC address length (should be 12 or 16)"));
+             QString("MAC: AABB\nErrors:\n\tWrong MAC address length (should be 12 or 16)"));
     QCOMPARE(qvariant_cast<QColor>(shortMacCell.data(Qt::ForegroundRole)), QColor(Qt::red));
     QCOMPARE(model.headerData(8, Qt::Horizontal, Qt::ToolTipRole).toString(), QString("Node ID (Internal Use Only)"));
     QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(), QString("MAC"));
@@ -384,7 +384,7 @@ void TestNodesViewModel::tooltipsAndColoursShowErrors()
     QVERIFY(!mac.data(Qt::ForegroundRole).isValid());
     QCOMPARE(qvariant_cast<QColor>(nodeId.data(Qt::ForegroundRole)), QColor(Qt::red));
     QCOMPARE(nodeId.data(Qt::ToolTipRole).toString(),
-             QString("Node ID: 001A (Internal Use Only)\nError(s):\n\tDuplicate Node ID"));
+             QString("Node ID: 001A (Internal Use Only)\nErrors:\n\tDuplicate Node ID"));
     QCOMPARE(model.index(row, NodesViewModel::ColumnName).data(Qt::ToolTipRole).toString(), QString("Name: "));
 }
 

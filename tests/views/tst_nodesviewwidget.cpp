@@ -241,17 +241,17 @@ void TestNodesViewWidget::deleteNodes_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("removed");
 
-    QTest::newRow("only associated") << QStringList{kAssociated} << "Associated item(s) cannot be deleted!"
+    QTest::newRow("only associated") << QStringList{kAssociated} << "Associated items cannot be deleted!"
                                      << int(QMessageBox::Ok) << QStringList();
     QTest::newRow("nothing selected") << QStringList() << "No items selected!" << int(QMessageBox::Ok)
                                       << QStringList();
     QTest::newRow("two free, one associated")
             << QStringList{kWin, kAssociated, kTo}
-            << "Do you want to delete 2 not associated item(s)?\n(1 item(s) are associated and cannot be deleted)"
+            << "Do you want to delete 2 not associated items?\n(1 item is associated and cannot be deleted)"
             << int(QMessageBox::Yes) << QStringList{kWin, kTo};
-    QTest::newRow("three free, yes") << QStringList{kWin, kTo, kCp} << "Do you want to delete 3 selected item(s)?"
+    QTest::newRow("three free, yes") << QStringList{kWin, kTo, kCp} << "Do you want to delete 3 selected items?"
                                      << int(QMessageBox::Yes) << QStringList{kWin, kTo, kCp};
-    QTest::newRow("three free, no") << QStringList{kWin, kTo, kCp} << "Do you want to delete 3 selected item(s)?"
+    QTest::newRow("three free, no") << QStringList{kWin, kTo, kCp} << "Do you want to delete 3 selected items?"
                                     << int(QMessageBox::No) << QStringList();
 }
 

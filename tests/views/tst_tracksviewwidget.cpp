@@ -346,16 +346,16 @@ void TestTracksViewWidget::showAndHideSelected()
 {
     Panel panel;
     panel.select({"T2", "T4", "Free"});
-    panel.menu("&Hide selected item(s)");
+    panel.menu("&Hide selected items");
     QVERIFY(!panel.trackable("T2")->isShowInGraph());
     QVERIFY(!panel.trackable("T4")->isShowInGraph());
     QVERIFY(panel.trackable("T3")->isShowInGraph());
     QVERIFY(!panel.trackable("Free")->contains("show"));
     QCOMPARE(m_button->text(), QString("Trackables\n3 / 5"));
 
-    const QList<MenuEntry> entries = panel.menu("&Show selected item(s)");
-    QVERIFY(entryEnabled(entries, "&Show selected item(s)"));
-    QVERIFY(!entryEnabled(entries, "&Hide selected item(s)"));
+    const QList<MenuEntry> entries = panel.menu("&Show selected items");
+    QVERIFY(entryEnabled(entries, "&Show selected items"));
+    QVERIFY(!entryEnabled(entries, "&Hide selected items"));
     QVERIFY(panel.trackable("T2")->isShowInGraph());
     QCOMPARE(panel.showAll()->checkState(), Qt::Checked);
 }
@@ -418,7 +418,7 @@ void TestTracksViewWidget::deleteAsksOnce()
     QCOMPARE(prompts.calls().size(), 1);
     const ScriptedPrompts::Call &call = prompts.calls().first();
     QCOMPARE(call.title, QString("Deleting..."));
-    QCOMPARE(call.text, QString("Do you want to delete 3 selected item(s)?"));
+    QCOMPARE(call.text, QString("Do you want to delete 3 selected items?"));
     QCOMPARE(call.icon, QMessageBox::Warning);
     QCOMPARE(call.buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(call.defaultButton, QMessageBox::No);
@@ -438,11 +438,11 @@ void TestTracksViewWidget::closeAssociation()
     panel.select({"T1", "T2", "Free"});
     ScriptedPrompts prompts;
     prompts.answerMessage(QMessageBox::Yes);
-    const QList<MenuEntry> entries = panel.menu("&Close association(s)");
-    QVERIFY(entryEnabled(entries, "&Close association(s)"));
+    const QList<MenuEntry> entries = panel.menu("&Close associations");
+    QVERIFY(entryEnabled(entries, "&Close associations"));
     QCOMPARE(prompts.calls().size(), 1);
-    QCOMPARE(prompts.calls().first().title, QString("Closing association(s)..."));
-    QCOMPARE(prompts.calls().first().text, QString("Do you want to close association for 2 selected item(s)?"));
+    QCOMPARE(prompts.calls().first().title, QString("Closing associations..."));
+    QCOMPARE(prompts.calls().first().text, QString("Do you want to close association for 2 selected items?"));
     QVERIFY(!panel.trackable("T1")->getChildNode());
     QVERIFY(!panel.trackable("T2")->contains("mac_address"));
     QVERIFY(panel.trackable("T3")->getChildNode());
@@ -450,7 +450,7 @@ void TestTracksViewWidget::closeAssociation()
     QCOMPARE(m_button->text(), QString("Trackables\n3"));
 
     panel.select({"Free"});
-    QVERIFY(!entryEnabled(panel.menu(), "&Close association(s)"));
+    QVERIFY(!entryEnabled(panel.menu(), "&Close associations"));
 }
 
 void TestTracksViewWidget::badgeEntries_data()
@@ -493,9 +493,9 @@ void TestTracksViewWidget::menuWithoutSelection()
     Panel panel;
     const QList<MenuEntry> entries = panel.menu();
     QCOMPARE(entryTexts(entries),
-             QStringList({"&Add new trackable", "&Edit current trackable", "&Delete selected trackable(s)",
-                          "&Close association(s)", "Copy to Clipboard", "Export All as CSV", "&Import CSV",
-                          "&Show selected item(s)", "&Hide selected item(s)", "Set &as installer badge",
+             QStringList({"&Add new trackable", "&Edit current trackable", "&Delete selected trackables",
+                          "&Close associations", "Copy to Clipboard", "Export All as CSV", "&Import CSV",
+                          "&Show selected items", "&Hide selected items", "Set &as installer badge",
                           "Unset installer &badge", "&Refresh"}));
     QCOMPARE(enabledEntries(entries),
              QStringList({"&Add new trackable", "&Edit current trackable", "Copy to Clipboard", "Export All as CSV",

@@ -19,7 +19,7 @@ namespace {
 
 const QString kLast4Row = "Error: Duplicate MAC address (last 4 symbols) (1)";
 const QString kLengthRow = "Error: Wrong MAC address length (should be 12 or 16) (1)";
-const QString kSymbolsRow = "Error: Wrong symbol(s) (can be 0..9, A..F) (1)";
+const QString kSymbolsRow = "Error: Wrong symbols (can be 0..9, A..F) (1)";
 
 QTreeWidgetItem *topLevel(QTreeWidget *tree, const QString &text)
 {
@@ -95,7 +95,7 @@ void TestVerifyNodesDialog::listsNodesByError()
     auto *tree = dialog->findChild<QTreeWidget *>("tree");
     QVERIFY(tree);
     QCOMPARE(dialog->windowTitle(), QString("Verify Nodes"));
-    QCOMPARE(tree->headerItem()->text(0), QString("Error(s)/MAC"));
+    QCOMPARE(tree->headerItem()->text(0), QString("Errors/MAC"));
     QCOMPARE(tree->headerItem()->toolTip(1), QString("Node ID (Internal Use Only)"));
 
     QStringList errorRows;

@@ -235,7 +235,7 @@ void TestWinLocCalc::refusedChoices_data()
     // Cluster #1 holds A, B, C; cluster #2 holds D, E; F is unused.
     QTest::newRow("unused anchor checked, with a cluster")
         << QStringList{"F", "A"} << QStringList{"B", "C"} << "Error"
-        << "Unused item(s) is checked but cannot be calculated.";
+        << "Unused items are checked but cannot be calculated.";
     QTest::newRow("nothing checked") << QStringList{} << QStringList{"A", "B", "C"} << "Error"
                                      << "Please select a cluster to proceed.";
     QTest::newRow("two clusters") << QStringList{"A", "D"} << QStringList{"B", "C"} << "Error"
@@ -290,8 +290,8 @@ void TestWinLocCalc::confirmationCountsLockedAnchorsEverywhere()
         MessageAnswers answers(QDialogButtonBox::No);
         module()->calculate();
         QCOMPARE(answers.titles, QStringList{"WIN localization"});
-        QCOMPARE(answers.texts, QStringList{"Self-localization will begin with 1 selected anchor(s) from cluster #2, "
-                                            "including 2 locked anchor(s).\nDo you want to proceed?"});
+        QCOMPARE(answers.texts, QStringList{"Self-localization will begin with 1 selected anchor from cluster #2, "
+                                            "including 2 locked anchors.\nDo you want to proceed?"});
     }
     QCOMPARE(log.events, (QStringList{"start", "finish ok"}));
     QCOMPARE(m_seen.made, 0);
@@ -573,10 +573,10 @@ void TestWinLocCalc::rangeRequestAsksForTheSelectedAnchors_data()
     QTest::addColumn<QString>("selected"); // "range", "cluster" or "unused"
     QTest::addColumn<QString>("text");
     QTest::newRow("one range") << "range"
-                               << "You have requested ranges for 2 anchor(s). This may take several minutes.\n\n"
+                               << "You have requested ranges for 2 anchors. This may take several minutes.\n\n"
                                   "Would you like to continue?";
     QTest::newRow("a cluster") << "cluster"
-                               << "You have requested ranges for 3 anchor(s). This may take several minutes.\n\n"
+                               << "You have requested ranges for 3 anchors. This may take several minutes.\n\n"
                                   "Would you like to continue?";
     QTest::newRow("unused anchors only") << "unused"
                                          << "Please, select the range measurements you would like to update.";

@@ -312,24 +312,24 @@ void TestWinLocSelection::contextMenuOrderAndStates()
     QMenu menu;
     module()->initContextMenu(&menu);
     QCOMPARE(menuTexts(menu),
-             (QStringList{"action_winloc_lock", "action_winloc_unlock", "-", "Check selected anchor(s)/cluster",
-                          "Uncheck selected anchor(s)/cluster", "-", "Rotate cluster counterclockwise (90)",
-                          "Rotate cluster clockwise (90)", "Hide selected cluster(s)", "-", "action_winloc_ranges",
-                          "Dismiss selected range(s)", "action_winloc_calc_potentials"}));
+             (QStringList{"action_winloc_lock", "action_winloc_unlock", "-", "Check selected anchors/cluster",
+                          "Uncheck selected anchors/cluster", "-", "Rotate cluster counterclockwise (90)",
+                          "Rotate cluster clockwise (90)", "Hide selected clusters", "-", "action_winloc_ranges",
+                          "Dismiss selected ranges", "action_winloc_calc_potentials"}));
     QVERIFY(!entry(menu, "action_winloc_lock")->isEnabled());
     QVERIFY(entry(menu, "action_winloc_unlock")->isEnabled());
-    QVERIFY(entry(menu, "Check selected anchor(s)/cluster")->isEnabled());
-    QVERIFY(!entry(menu, "Uncheck selected anchor(s)/cluster")->isEnabled());
+    QVERIFY(entry(menu, "Check selected anchors/cluster")->isEnabled());
+    QVERIFY(!entry(menu, "Uncheck selected anchors/cluster")->isEnabled());
     QVERIFY(entry(menu, "Rotate cluster clockwise (90)")->isEnabled());
-    QVERIFY(!entry(menu, "Hide selected cluster(s)")->isEnabled());
-    QVERIFY(entry(menu, "Dismiss selected range(s)")->isEnabled());
+    QVERIFY(!entry(menu, "Hide selected clusters")->isEnabled());
+    QVERIFY(entry(menu, "Dismiss selected ranges")->isEnabled());
 
     // Hiding through the menu.
     module()->setSelection(this, {c1});
     QMenu again;
     module()->initContextMenu(&again);
     QVERIFY(entry(again, "action_winloc_lock")->isEnabled());
-    entry(again, "Hide selected cluster(s)")->trigger();
+    entry(again, "Hide selected clusters")->trigger();
     QVERIFY(c1->isHidden());
 }
 
@@ -368,7 +368,7 @@ void TestWinLocSelection::dismissingRefusesBadSelections()
         QVERIFY(r1->isDismissed());
         return;
     }
-    QCOMPARE(prompts.calls().first().title, QStringLiteral("Dismiss range measurement(s)"));
+    QCOMPARE(prompts.calls().first().title, QStringLiteral("Dismiss range measurements"));
     QCOMPARE(prompts.calls().first().text, warning);
     QCOMPARE(prompts.calls().first().buttons, QMessageBox::Cancel);
     QVERIFY(!r1->isDismissed() && !r2->isDismissed());

@@ -231,7 +231,7 @@ void TestWinLocSurvey::openAndCollect(Hall &hall, int expectedRanges)
     hall.prompts.answerMessage(QMessageBox::Yes);
     hall.action("action_winloc_ranges")->setChecked(true);
     QCOMPARE(hall.prompts.calls().last().text,
-             QStringLiteral("You have requested ranges for %1 anchor(s). This may take several minutes.\n\n"
+             QStringLiteral("You have requested ranges for %1 anchors. This may take several minutes.\n\n"
                             "Would you like to continue?")
                  .arg(kAnchors));
     QVERIFY(module->isLoadingRanges());
@@ -270,8 +270,8 @@ void TestWinLocSurvey::misplacedAnchorsAreSolvedAndCommitted()
         QCOMPARE(before.value(i), storedPosition(i));
 
     QSignalSpy finished(hall.module(), &WinLocModule::CalculateFinish);
-    QCOMPARE(calculate(hall), QStringLiteral("Self-localization will begin with 5 selected anchor(s) from cluster #1, "
-                                             "including 3 locked anchor(s).\nDo you want to proceed?"));
+    QCOMPARE(calculate(hall), QStringLiteral("Self-localization will begin with 5 selected anchors from cluster #1, "
+                                             "including 3 locked anchors.\nDo you want to proceed?"));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toBool(), true);
     QVERIFY(hall.module()->getLastErrors().isEmpty());

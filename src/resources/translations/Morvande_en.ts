@@ -338,10 +338,10 @@ Do you want to change it to node (&apos;%2&apos;)?</translation>
         <translation>Anchor name changed from</translation>
     </message>
     <message numerus="yes">
-        <source>%n anchor(s)</source>
+        <source>%Ln anchors</source>
         <translation>
-            <numerusform>%n anchor</numerusform>
-            <numerusform>%n anchors</numerusform>
+            <numerusform>%Ln anchor</numerusform>
+            <numerusform>%Ln anchors</numerusform>
         </translation>
     </message>
 </context>
@@ -460,10 +460,6 @@ Do you want to change association?</translation>
         <translation>Z (mm)</translation>
     </message>
     <message>
-        <source>Rename selected anchor(s)</source>
-        <translation>Rename selected anchor(s)</translation>
-    </message>
-    <message>
         <source>&amp;Close association</source>
         <translation>&amp;Close association</translation>
     </message>
@@ -480,14 +476,6 @@ Do you want to change association?</translation>
         <translation>&amp;Unlock</translation>
     </message>
     <message>
-        <source>&amp;Show selected item(s)</source>
-        <translation>&amp;Show selected item(s)</translation>
-    </message>
-    <message>
-        <source>&amp;Hide selected item(s)</source>
-        <translation>&amp;Hide selected item(s)</translation>
-    </message>
-    <message>
         <source>&amp;Refresh (F5)</source>
         <translation>&amp;Refresh (F5)</translation>
     </message>
@@ -498,6 +486,18 @@ Do you want to change association?</translation>
     <message>
         <source>The current area &apos;%1&apos; is deleted: restore it to import anchors into it.</source>
         <translation>The current area &apos;%1&apos; is deleted: restore it to import anchors into it.</translation>
+    </message>
+    <message>
+        <source>Rename selected anchors</source>
+        <translation>Rename selected anchors</translation>
+    </message>
+    <message>
+        <source>&amp;Show selected items</source>
+        <translation>&amp;Show selected items</translation>
+    </message>
+    <message>
+        <source>&amp;Hide selected items</source>
+        <translation>&amp;Hide selected items</translation>
     </message>
 </context>
 <context>
@@ -525,6 +525,10 @@ Do you want to change association?</translation>
     <message>
         <source>%1 refused: %2</source>
         <translation>%1 refused: %2</translation>
+    </message>
+    <message>
+        <source>The server refused the request (%1): it no longer accepts this session&apos;s log-in. Log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</source>
+        <translation>The server refused the request (%1): it no longer accepts this session&apos;s log-in. Log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</translation>
     </message>
 </context>
 <context>
@@ -796,6 +800,14 @@ Do you want to change association?</translation>
         <source>The auto-save file %1 could not be written: %2. The unsaved work is not kept for recovery after a crash until it can be; it is tried again at the next save time.</source>
         <translation>The auto-save file %1 could not be written: %2. The unsaved work is not kept for recovery after a crash until it can be; it is tried again at the next save time.</translation>
     </message>
+    <message>
+        <source>The auto-save lock %1 was removed while this copy ran; it is taken again.</source>
+        <translation>The auto-save lock %1 was removed while this copy ran; it is taken again.</translation>
+    </message>
+    <message>
+        <source>The auto-save lock %1 was taken by another copy while this copy ran; this copy moves to another auto-save file.</source>
+        <translation>The auto-save lock %1 was taken by another copy while this copy ran; this copy moves to another auto-save file.</translation>
+    </message>
 </context>
 <context>
     <name>AutoScheduleDialog</name>
@@ -897,10 +909,6 @@ Do you want to change association?</translation>
         <translation>No errors</translation>
     </message>
     <message>
-        <source>%1 Error(s), %2 Warning(s)</source>
-        <translation>%1 Error(s), %2 Warning(s)</translation>
-    </message>
-    <message>
         <source>The selected coverage segment can only be shown in the coverage editing mode. Do you want to enable this mode?</source>
         <translation>The selected coverage segment can only be shown in the coverage editing mode. Do you want to enable this mode?</translation>
     </message>
@@ -915,6 +923,20 @@ Do you want to change association?</translation>
     <message>
         <source>Error, unable to open file for exporting</source>
         <translation>Error, unable to open file for exporting</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln Errors</source>
+        <translation>
+            <numerusform>%Ln Error</numerusform>
+            <numerusform>%Ln Errors</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln Warnings</source>
+        <translation>
+            <numerusform>%Ln Warning</numerusform>
+            <numerusform>%Ln Warnings</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -983,13 +1005,6 @@ The log is saved in the file: </translation>
         <source>Upload floor plans...</source>
         <translation>Upload floor plans...</translation>
     </message>
-    <message numerus="yes">
-        <source>The changes of %n zone(s) were not uploaded</source>
-        <translation>
-            <numerusform>The changes of %n zone were not uploaded</numerusform>
-            <numerusform>The changes of %n zones were not uploaded</numerusform>
-        </translation>
-    </message>
     <message>
         <source>Upload zones</source>
         <translation>Upload zones</translation>
@@ -1033,6 +1048,13 @@ The log is saved in the file: </translation>
     <message>
         <source>Upload zones...</source>
         <translation>Upload zones...</translation>
+    </message>
+    <message numerus="yes">
+        <source>The changes of %Ln zones were not uploaded</source>
+        <translation>
+            <numerusform>The changes of %Ln zone were not uploaded</numerusform>
+            <numerusform>The changes of %Ln zones were not uploaded</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1327,10 +1349,6 @@ The log is saved in the file: </translation>
         <translation>Angle (degrees):</translation>
     </message>
     <message>
-        <source>Connector(s) preview</source>
-        <translation>Connector(s) preview</translation>
-    </message>
-    <message>
         <source>Common properties:</source>
         <translation>Common properties:</translation>
     </message>
@@ -1345,10 +1363,6 @@ The log is saved in the file: </translation>
     <message>
         <source>2D:</source>
         <translation>2D:</translation>
-    </message>
-    <message>
-        <source>Delete selected layout(s)</source>
-        <translation>Delete selected layout(s)</translation>
     </message>
     <message>
         <source>Delete</source>
@@ -1378,6 +1392,14 @@ The log is saved in the file: </translation>
         <source>A coverage shape is still being drawn. Do you want to discard it?</source>
         <translation>A coverage shape is still being drawn. Do you want to discard it?</translation>
     </message>
+    <message>
+        <source>Connectors preview</source>
+        <translation>Connectors preview</translation>
+    </message>
+    <message>
+        <source>Delete selected layouts</source>
+        <translation>Delete selected layouts</translation>
+    </message>
 </context>
 <context>
     <name>CoverageManager</name>
@@ -1392,10 +1414,6 @@ The log is saved in the file: </translation>
     <message>
         <source>No shape selected!</source>
         <translation>No shape selected!</translation>
-    </message>
-    <message>
-        <source>Are you sure you want to delete the selected coverage shape(s)?</source>
-        <translation>Are you sure you want to delete the selected coverage shape(s)?</translation>
     </message>
     <message>
         <source>Delete vertices</source>
@@ -1430,18 +1448,6 @@ The log is saved in the file: </translation>
         <translation>Would you like to remove %1 selected vertices?</translation>
     </message>
     <message>
-        <source>Cut shape(s)</source>
-        <translation>Cut shape(s)</translation>
-    </message>
-    <message>
-        <source>Copy shape(s)</source>
-        <translation>Copy shape(s)</translation>
-    </message>
-    <message>
-        <source>Paste shape(s)</source>
-        <translation>Paste shape(s)</translation>
-    </message>
-    <message>
         <source>No shape is copied!</source>
         <translation>No shape is copied!</translation>
     </message>
@@ -1452,6 +1458,22 @@ The log is saved in the file: </translation>
     <message>
         <source>Add new shape</source>
         <translation>Add new shape</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the selected coverage shapes?</source>
+        <translation>Are you sure you want to delete the selected coverage shapes?</translation>
+    </message>
+    <message>
+        <source>Cut shapes</source>
+        <translation>Cut shapes</translation>
+    </message>
+    <message>
+        <source>Copy shapes</source>
+        <translation>Copy shapes</translation>
+    </message>
+    <message>
+        <source>Paste shapes</source>
+        <translation>Paste shapes</translation>
     </message>
 </context>
 <context>
@@ -1514,6 +1536,37 @@ The log is saved in the file: </translation>
     <message>
         <source>Y:</source>
         <translation>Y:</translation>
+    </message>
+</context>
+<context>
+    <name>DataNode</name>
+    <message numerus="yes">
+        <source>%Ln seconds</source>
+        <translation>
+            <numerusform>%Ln second</numerusform>
+            <numerusform>%Ln seconds</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln minutes</source>
+        <translation>
+            <numerusform>%Ln minute</numerusform>
+            <numerusform>%Ln minutes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln hours</source>
+        <translation>
+            <numerusform>%Ln hour</numerusform>
+            <numerusform>%Ln hours</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln days</source>
+        <translation>
+            <numerusform>%Ln day</numerusform>
+            <numerusform>%Ln days</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1920,8 +1973,8 @@ Do you want to change association?</translation>
         <translation>Name</translation>
     </message>
     <message>
-        <source>Error(s)</source>
-        <translation>Error(s)</translation>
+        <source>Errors</source>
+        <translation>Errors</translation>
     </message>
 </context>
 <context>
@@ -2024,34 +2077,6 @@ to
     <message>
         <source>Refresh</source>
         <translation>Refresh</translation>
-    </message>
-    <message>
-        <source>Selected item(s)</source>
-        <translation>Selected item(s)</translation>
-    </message>
-    <message>
-        <source>Delete trackable(s)</source>
-        <translation>Delete trackable(s)</translation>
-    </message>
-    <message>
-        <source>Lock anchor(s)</source>
-        <translation>Lock anchor(s)</translation>
-    </message>
-    <message>
-        <source>Unlock anchor(s)</source>
-        <translation>Unlock anchor(s)</translation>
-    </message>
-    <message>
-        <source>Hide anchor(s)</source>
-        <translation>Hide anchor(s)</translation>
-    </message>
-    <message>
-        <source>Hide trackable(s)</source>
-        <translation>Hide trackable(s)</translation>
-    </message>
-    <message>
-        <source>Swap connector(s)</source>
-        <translation>Swap connector(s)</translation>
     </message>
     <message>
         <source>other...</source>
@@ -2181,23 +2206,51 @@ to
         <source>New zone</source>
         <translation>New zone</translation>
     </message>
-    <message numerus="yes">
-        <source>Do you want to delete (%n) selected connector(s)?</source>
-        <translation>
-            <numerusform>Do you want to delete (%n) selected connector?</numerusform>
-            <numerusform>Do you want to delete (%n) selected connectors?</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Do you want to delete %n selected trackable(s)?</source>
-        <translation>
-            <numerusform>Do you want to delete %n selected trackable?</numerusform>
-            <numerusform>Do you want to delete %n selected trackables?</numerusform>
-        </translation>
-    </message>
     <message>
         <source>Floor plan</source>
         <translation>Floor plan</translation>
+    </message>
+    <message numerus="yes">
+        <source>Do you want to delete %Ln selected connectors?</source>
+        <translation>
+            <numerusform>Do you want to delete %Ln selected connector?</numerusform>
+            <numerusform>Do you want to delete %Ln selected connectors?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Selected items</source>
+        <translation>Selected items</translation>
+    </message>
+    <message>
+        <source>Delete trackables</source>
+        <translation>Delete trackables</translation>
+    </message>
+    <message>
+        <source>Lock anchors</source>
+        <translation>Lock anchors</translation>
+    </message>
+    <message>
+        <source>Unlock anchors</source>
+        <translation>Unlock anchors</translation>
+    </message>
+    <message>
+        <source>Hide anchors</source>
+        <translation>Hide anchors</translation>
+    </message>
+    <message>
+        <source>Hide trackables</source>
+        <translation>Hide trackables</translation>
+    </message>
+    <message>
+        <source>Swap connectors</source>
+        <translation>Swap connectors</translation>
+    </message>
+    <message numerus="yes">
+        <source>Do you want to delete %Ln selected trackables?</source>
+        <translation>
+            <numerusform>Do you want to delete %Ln selected trackable?</numerusform>
+            <numerusform>Do you want to delete %Ln selected trackables?</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -2412,10 +2465,6 @@ from &amp;Server</translation>
         <translation>Site:</translation>
     </message>
     <message>
-        <source>Area(s):</source>
-        <translation>Area(s):</translation>
-    </message>
-    <message>
         <source>Coverage segments:</source>
         <translation>Coverage segments:</translation>
     </message>
@@ -2571,6 +2620,10 @@ from &amp;Server</translation>
         <source>Minimum radius (m):</source>
         <translation>Minimum radius (m):</translation>
     </message>
+    <message>
+        <source>Areas:</source>
+        <translation>Areas:</translation>
+    </message>
 </context>
 <context>
     <name>ITDiagramManager</name>
@@ -2585,10 +2638,6 @@ from &amp;Server</translation>
     <message>
         <source>&amp;Add new item</source>
         <translation>&amp;Add new item</translation>
-    </message>
-    <message>
-        <source>Delete IT item(s)</source>
-        <translation>Delete IT item(s)</translation>
     </message>
     <message>
         <source>No IT item selected!</source>
@@ -2625,6 +2674,10 @@ from &amp;Server</translation>
     <message>
         <source>Add new item</source>
         <translation>Add new item</translation>
+    </message>
+    <message>
+        <source>Delete IT items</source>
+        <translation>Delete IT items</translation>
     </message>
 </context>
 <context>
@@ -3030,10 +3083,10 @@ from &amp;Server</translation>
         <translation>Parent (Trackable) for node (mac: %1) is not found</translation>
     </message>
     <message numerus="yes">
-        <source>%n node(s) without Node ID</source>
+        <source>%Ln nodes without Node ID</source>
         <translation>
-            <numerusform>%n node without Node ID</numerusform>
-            <numerusform>%n nodes without Node ID</numerusform>
+            <numerusform>%Ln node without Node ID</numerusform>
+            <numerusform>%Ln nodes without Node ID</numerusform>
         </translation>
     </message>
 </context>
@@ -3189,14 +3242,6 @@ from &amp;Server</translation>
         <translation>Empty MAC</translation>
     </message>
     <message>
-        <source>The MAC has duplicate(s) in the CSV file</source>
-        <translation>The MAC has duplicate(s) in the CSV file</translation>
-    </message>
-    <message>
-        <source>Wrong symbol(s)</source>
-        <translation>Wrong symbol(s)</translation>
-    </message>
-    <message>
         <source>MAC cannot end with &apos;0000&apos;, &apos;FFFF&apos;, &apos;FFFD&apos;</source>
         <translation>MAC cannot end with &apos;0000&apos;, &apos;FFFF&apos;, &apos;FFFD&apos;</translation>
     </message>
@@ -3223,6 +3268,14 @@ from &amp;Server</translation>
             <numerusform>    %1: %2, in %Ln rows: %3</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The MAC has duplicates in the CSV file</source>
+        <translation>The MAC has duplicates in the CSV file</translation>
+    </message>
+    <message>
+        <source>Wrong symbols</source>
+        <translation>Wrong symbols</translation>
+    </message>
 </context>
 <context>
     <name>InactiveAnchorsDialog</name>
@@ -3239,16 +3292,16 @@ from &amp;Server</translation>
         <translation>Request all items</translation>
     </message>
     <message>
-        <source>Semd request to all items</source>
-        <translation>Semd request to all items</translation>
-    </message>
-    <message>
         <source>Request selected items</source>
         <translation>Request selected items</translation>
     </message>
     <message>
         <source>Send request to only selected items</source>
         <translation>Send request to only selected items</translation>
+    </message>
+    <message>
+        <source>Send request to all items</source>
+        <translation>Send request to all items</translation>
     </message>
 </context>
 <context>
@@ -3430,50 +3483,50 @@ from &amp;Server</translation>
         <source>&amp;Refresh</source>
         <translation>&amp;Refresh</translation>
     </message>
-    <message numerus="yes">
-        <source>%n area(s)</source>
-        <translation>
-            <numerusform>%n area</numerusform>
-            <numerusform>%n areas</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n anchor(s)</source>
-        <translation>
-            <numerusform>%n anchor</numerusform>
-            <numerusform>%n anchors</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n floor plan(s)</source>
-        <translation>
-            <numerusform>%n floor plan</numerusform>
-            <numerusform>%n floor plans</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n coverage shape(s)</source>
-        <translation>
-            <numerusform>%n coverage shape</numerusform>
-            <numerusform>%n coverage shapes</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n IT diagram item(s)</source>
-        <translation>
-            <numerusform>%n IT diagram item</numerusform>
-            <numerusform>%n IT diagram items</numerusform>
-        </translation>
-    </message>
     <message>
         <source>Deleted with it: %1.</source>
         <translation>Deleted with it: %1.</translation>
     </message>
     <message numerus="yes">
-        <source>%n zone(s)</source>
+        <source>%Ln areas</source>
         <translation>
-            <numerusform>%n zone</numerusform>
-            <numerusform>%n zones</numerusform>
+            <numerusform>%Ln area</numerusform>
+            <numerusform>%Ln areas</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln anchors</source>
+        <translation>
+            <numerusform>%Ln anchor</numerusform>
+            <numerusform>%Ln anchors</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln floor plans</source>
+        <translation>
+            <numerusform>%Ln floor plan</numerusform>
+            <numerusform>%Ln floor plans</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln zones</source>
+        <translation>
+            <numerusform>%Ln zone</numerusform>
+            <numerusform>%Ln zones</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln coverage shapes</source>
+        <translation>
+            <numerusform>%Ln coverage shape</numerusform>
+            <numerusform>%Ln coverage shapes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln IT diagram items</source>
+        <translation>
+            <numerusform>%Ln IT diagram item</numerusform>
+            <numerusform>%Ln IT diagram items</numerusform>
         </translation>
     </message>
 </context>
@@ -3778,10 +3831,6 @@ schedule</translation>
         <translation>Would you like to quit without saving the changes?</translation>
     </message>
     <message>
-        <source>Anchor(s) not selected!</source>
-        <translation>Anchor(s) not selected!</translation>
-    </message>
-    <message>
         <source>1 Hz</source>
         <translation>1 Hz</translation>
     </message>
@@ -3814,10 +3863,6 @@ schedule</translation>
         <translation>ON / OFF (%1 / %2)</translation>
     </message>
     <message>
-        <source>Error(s)</source>
-        <translation>Error(s)</translation>
-    </message>
-    <message>
         <source>Only site: </source>
         <translation>Only site: </translation>
     </message>
@@ -3834,63 +3879,71 @@ schedule</translation>
         <translation>No anchor of the project is on a radio node: there is no schedule to clear.</translation>
     </message>
     <message numerus="yes">
-        <source>The TDOA schedule of %n anchor(s) is cleared.</source>
+        <source>- %Ln masters without association</source>
         <translation>
-            <numerusform>The TDOA schedule of %n anchor is cleared.</numerusform>
-            <numerusform>The TDOA schedule of %n anchors is cleared.</numerusform>
+            <numerusform>- %Ln master without association</numerusform>
+            <numerusform>- %Ln masters without association</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n anchor(s) did not report the cleared schedule:</source>
+        <source>- %Ln distributors without association</source>
         <translation>
-            <numerusform>%n anchor did not report the cleared schedule:</numerusform>
-            <numerusform>%n anchors did not report the cleared schedule:</numerusform>
+            <numerusform>- %Ln distributor without association</numerusform>
+            <numerusform>- %Ln distributors without association</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>- %n master(s) without association</source>
+        <source>- %Ln wrong slot numbers</source>
         <translation>
-            <numerusform>- %n master without association</numerusform>
-            <numerusform>- %n masters without association</numerusform>
+            <numerusform>- %Ln wrong slot number</numerusform>
+            <numerusform>- %Ln wrong slot numbers</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>- %n distributor(s) without association</source>
+        <source>- %Ln wrong SFD values</source>
         <translation>
-            <numerusform>- %n distributor without association</numerusform>
-            <numerusform>- %n distributors without association</numerusform>
+            <numerusform>- %Ln wrong SFD value</numerusform>
+            <numerusform>- %Ln wrong SFD values</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>- %n wrong slot number(s)</source>
+        <source>Clear the TDOA schedule running on %Ln anchors of the project, in %1?
+Every anchor is cleared, including those the table does not show.</source>
         <translation>
-            <numerusform>- %n wrong slot number</numerusform>
-            <numerusform>- %n wrong slot numbers</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>- %n wrong SFD value(s)</source>
-        <translation>
-            <numerusform>- %n wrong SFD value</numerusform>
-            <numerusform>- %n wrong SFD values</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Clear the TDOA schedule running on %n anchor(s) of the project, in %1?
-Every anchor is cleared, also those the table does not show.</source>
-        <translation>
-            <numerusform>Clear the TDOA schedule running on %n anchor of the project, in %1?
+            <numerusform>Clear the TDOA schedule running on %Ln anchor of the project, in %1?
 Every anchor is cleared, including those the table does not show.</numerusform>
-            <numerusform>Clear the TDOA schedule running on %n anchors of the project, in %1?
+            <numerusform>Clear the TDOA schedule running on %Ln anchors of the project, in %1?
 Every anchor is cleared, including those the table does not show.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n area(s)</source>
+        <source>%Ln areas</source>
         <translation>
-            <numerusform>%n area</numerusform>
-            <numerusform>%n areas</numerusform>
+            <numerusform>%Ln area</numerusform>
+            <numerusform>%Ln areas</numerusform>
         </translation>
+    </message>
+    <message numerus="yes">
+        <source>The TDOA schedule of %Ln anchors is cleared.</source>
+        <translation>
+            <numerusform>The TDOA schedule of %Ln anchor is cleared.</numerusform>
+            <numerusform>The TDOA schedule of %Ln anchors is cleared.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln anchors did not report the cleared schedule:</source>
+        <translation>
+            <numerusform>%Ln anchor did not report the cleared schedule:</numerusform>
+            <numerusform>%Ln anchors did not report the cleared schedule:</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No anchor is selected!</source>
+        <translation>No anchor is selected!</translation>
+    </message>
+    <message>
+        <source>Errors</source>
+        <translation>Errors</translation>
     </message>
 </context>
 <context>
@@ -4112,14 +4165,6 @@ Every anchor is cleared, including those the table does not show.</numerusform>
         <translation>&amp;New anchor</translation>
     </message>
     <message>
-        <source>&amp;Delete anchor(s)</source>
-        <translation>&amp;Delete anchor(s)</translation>
-    </message>
-    <message>
-        <source>Delete selected anchor(s)</source>
-        <translation>Delete selected anchor(s)</translation>
-    </message>
-    <message>
         <source>Show grid</source>
         <translation>Show grid</translation>
     </message>
@@ -4138,10 +4183,6 @@ Every anchor is cleared, including those the table does not show.</numerusform>
     <message>
         <source>Show schedule</source>
         <translation>Show schedule</translation>
-    </message>
-    <message>
-        <source>Lock connector(s)</source>
-        <translation>Lock connector(s)</translation>
     </message>
     <message>
         <source>Lock schedule edges</source>
@@ -4200,20 +4241,8 @@ Every anchor is cleared, including those the table does not show.</numerusform>
         <translation>Compare live schedule</translation>
     </message>
     <message>
-        <source>Add connector(s)</source>
-        <translation>Add connector(s)</translation>
-    </message>
-    <message>
         <source>Enables connector addition mode</source>
         <translation>Enables connector addition mode</translation>
-    </message>
-    <message>
-        <source>Delete connector(s)</source>
-        <translation>Delete connector(s)</translation>
-    </message>
-    <message>
-        <source>Delete selected connector(s)</source>
-        <translation>Delete selected connector(s)</translation>
     </message>
     <message>
         <source>&amp;Log</source>
@@ -4340,14 +4369,6 @@ Every anchor is cleared, including those the table does not show.</numerusform>
         <translation>Clear loaded/calculated data</translation>
     </message>
     <message>
-        <source>New &amp;position(s)</source>
-        <translation>New &amp;position(s)</translation>
-    </message>
-    <message>
-        <source>Calculate new positions of checked anchor(s)</source>
-        <translation>Calculate new positions of checked anchor(s)</translation>
-    </message>
-    <message>
         <source>Positioning &amp;errors</source>
         <translation>Positioning &amp;errors</translation>
     </message>
@@ -4370,10 +4391,6 @@ Every anchor is cleared, including those the table does not show.</numerusform>
     <message>
         <source>&amp;Auto-schedule</source>
         <translation>&amp;Auto-schedule</translation>
-    </message>
-    <message>
-        <source>&amp;Range report(s)</source>
-        <translation>&amp;Range report(s)</translation>
     </message>
     <message>
         <source>Request range reports for selected items</source>
@@ -4420,22 +4437,6 @@ Every anchor is cleared, including those the table does not show.</numerusform>
         <translation>Minimize the Ribbon</translation>
     </message>
     <message>
-        <source>&amp;Lock anchor(s)</source>
-        <translation>&amp;Lock anchor(s)</translation>
-    </message>
-    <message>
-        <source>Lock/Unlock anchor(s)</source>
-        <translation>Lock/Unlock anchor(s)</translation>
-    </message>
-    <message>
-        <source>Lock selected anchor(s)/cluster(s)</source>
-        <translation>Lock selected anchor(s)/cluster(s)</translation>
-    </message>
-    <message>
-        <source>Unlock selected anchor(s)/cluster(s)</source>
-        <translation>Unlock selected anchor(s)/cluster(s)</translation>
-    </message>
-    <message>
         <source>&amp;Show</source>
         <translation>&amp;Show</translation>
     </message>
@@ -4466,10 +4467,6 @@ Every anchor is cleared, including those the table does not show.</numerusform>
     <message>
         <source>Delete</source>
         <translation>Delete</translation>
-    </message>
-    <message>
-        <source>Delete selected item(s)</source>
-        <translation>Delete selected item(s)</translation>
     </message>
     <message>
         <source>Add coverage vertex</source>
@@ -4504,20 +4501,12 @@ Every anchor is cleared, including those the table does not show.</numerusform>
         <translation>Copy</translation>
     </message>
     <message>
-        <source>Copy selected shape(s)</source>
-        <translation>Copy selected shape(s)</translation>
-    </message>
-    <message>
         <source>Ctrl+C</source>
         <translation>Ctrl+C</translation>
     </message>
     <message>
         <source>Cut</source>
         <translation>Cut</translation>
-    </message>
-    <message>
-        <source>Cut selected shape(s)</source>
-        <translation>Cut selected shape(s)</translation>
     </message>
     <message>
         <source>Ctrl+X</source>
@@ -4528,36 +4517,8 @@ Every anchor is cleared, including those the table does not show.</numerusform>
         <translation>Paste</translation>
     </message>
     <message>
-        <source>Paste copied shape(s)</source>
-        <translation>Paste copied shape(s)</translation>
-    </message>
-    <message>
         <source>Ctrl+V</source>
         <translation>Ctrl+V</translation>
-    </message>
-    <message>
-        <source>Copy anchor(s)</source>
-        <translation>Copy anchor(s)</translation>
-    </message>
-    <message>
-        <source>Copy selected anchor(s)</source>
-        <translation>Copy selected anchor(s)</translation>
-    </message>
-    <message>
-        <source>Cut anchor(s)</source>
-        <translation>Cut anchor(s)</translation>
-    </message>
-    <message>
-        <source>Cut selected anchor(s)</source>
-        <translation>Cut selected anchor(s)</translation>
-    </message>
-    <message>
-        <source>Paste anchor(s)</source>
-        <translation>Paste anchor(s)</translation>
-    </message>
-    <message>
-        <source>Paste selected anchor(s)</source>
-        <translation>Paste selected anchor(s)</translation>
     </message>
     <message>
         <source>Ribbon</source>
@@ -4760,10 +4721,6 @@ Every anchor is cleared, including those the table does not show.</numerusform>
         <translation>&amp;Estimated coordinates</translation>
     </message>
     <message>
-        <source>Calculate estimated coordinates of selected anchor(s)</source>
-        <translation>Calculate estimated coordinates of selected anchor(s)</translation>
-    </message>
-    <message>
         <source>&amp;Estimated</source>
         <translation>&amp;Estimated</translation>
     </message>
@@ -4848,18 +4805,6 @@ tool</translation>
 anchor</source>
         <translation>New
 anchor</translation>
-    </message>
-    <message>
-        <source>Lock
-anchor(s)</source>
-        <translation>Lock
-anchor(s)</translation>
-    </message>
-    <message>
-        <source>Delete
-anchor(s)</source>
-        <translation>Delete
-anchor(s)</translation>
     </message>
     <message>
         <source>Anchor</source>
@@ -4964,18 +4909,6 @@ Service</translation>
         <translation>Schedule</translation>
     </message>
     <message>
-        <source>Add
-connector(s)</source>
-        <translation>Add
-connector(s)</translation>
-    </message>
-    <message>
-        <source>Delete
-connector(s)</source>
-        <translation>Delete
-connector(s)</translation>
-    </message>
-    <message>
         <source>Show
 connectors</source>
         <translation>Show
@@ -5024,12 +4957,6 @@ update</translation>
 </translation>
     </message>
     <message>
-        <source>Range
-report(s)</source>
-        <translation>Range
-report(s)</translation>
-    </message>
-    <message>
         <source>Positioning
 errors</source>
         <translation>Positioning
@@ -5050,12 +4977,6 @@ cluster </translation>
 </source>
         <translation> Reset 
 </translation>
-    </message>
-    <message>
-        <source> Lock 
- anchor(s) </source>
-        <translation> Lock 
- anchor(s) </translation>
     </message>
     <message>
         <source>Edit positions</source>
@@ -5432,10 +5353,6 @@ Log in again? Yes opens the login with the server and your login filled in. No l
         <translation>Project &quot;%1&quot; stays offline: &quot;Login&quot; in the &quot;File&quot; menu logs in to the server again.</translation>
     </message>
     <message>
-        <source>You are logged in again, but the server %1 no longer has the project &quot;%2&quot; for this account. The project stays open here as it is, without live data; &quot;Save as&quot; keeps it in a file.</source>
-        <translation>You are logged in again, but the server %1 no longer has the project &quot;%2&quot; for this account. The project stays open here as it is, without live data; &quot;Save as&quot; keeps it in a file.</translation>
-    </message>
-    <message>
         <source>User guide</source>
         <translation>User guide</translation>
     </message>
@@ -5493,6 +5410,170 @@ Open it here as well?</translation>
         <source>Save as...</source>
         <translation>Save as...</translation>
     </message>
+    <message>
+        <source>Lock
+anchors</source>
+        <translation>Lock
+anchors</translation>
+    </message>
+    <message>
+        <source>Delete
+anchors</source>
+        <translation>Delete
+anchors</translation>
+    </message>
+    <message>
+        <source>Add
+connectors</source>
+        <translation>Add
+connectors</translation>
+    </message>
+    <message>
+        <source>Delete
+connectors</source>
+        <translation>Delete
+connectors</translation>
+    </message>
+    <message>
+        <source>Range
+reports</source>
+        <translation>Range
+reports</translation>
+    </message>
+    <message>
+        <source> Lock 
+ anchors </source>
+        <translation> Lock 
+ anchors </translation>
+    </message>
+    <message>
+        <source>&amp;Delete anchors</source>
+        <translation>&amp;Delete anchors</translation>
+    </message>
+    <message>
+        <source>Delete selected anchors</source>
+        <translation>Delete selected anchors</translation>
+    </message>
+    <message>
+        <source>Lock connectors</source>
+        <translation>Lock connectors</translation>
+    </message>
+    <message>
+        <source>Add connectors</source>
+        <translation>Add connectors</translation>
+    </message>
+    <message>
+        <source>Delete connectors</source>
+        <translation>Delete connectors</translation>
+    </message>
+    <message>
+        <source>Delete selected connectors</source>
+        <translation>Delete selected connectors</translation>
+    </message>
+    <message>
+        <source>New &amp;positions</source>
+        <translation>New &amp;positions</translation>
+    </message>
+    <message>
+        <source>Calculate new positions of checked anchors</source>
+        <translation>Calculate new positions of checked anchors</translation>
+    </message>
+    <message>
+        <source>&amp;Range reports</source>
+        <translation>&amp;Range reports</translation>
+    </message>
+    <message>
+        <source>&amp;Lock anchors</source>
+        <translation>&amp;Lock anchors</translation>
+    </message>
+    <message>
+        <source>Lock/Unlock anchors</source>
+        <translation>Lock/Unlock anchors</translation>
+    </message>
+    <message>
+        <source>Lock selected anchors/clusters</source>
+        <translation>Lock selected anchors/clusters</translation>
+    </message>
+    <message>
+        <source>Unlock selected anchors/clusters</source>
+        <translation>Unlock selected anchors/clusters</translation>
+    </message>
+    <message>
+        <source>Delete selected items</source>
+        <translation>Delete selected items</translation>
+    </message>
+    <message>
+        <source>Copy selected shapes</source>
+        <translation>Copy selected shapes</translation>
+    </message>
+    <message>
+        <source>Cut selected shapes</source>
+        <translation>Cut selected shapes</translation>
+    </message>
+    <message>
+        <source>Paste copied shapes</source>
+        <translation>Paste copied shapes</translation>
+    </message>
+    <message>
+        <source>Copy anchors</source>
+        <translation>Copy anchors</translation>
+    </message>
+    <message>
+        <source>Copy selected anchors</source>
+        <translation>Copy selected anchors</translation>
+    </message>
+    <message>
+        <source>Cut anchors</source>
+        <translation>Cut anchors</translation>
+    </message>
+    <message>
+        <source>Cut selected anchors</source>
+        <translation>Cut selected anchors</translation>
+    </message>
+    <message>
+        <source>Paste anchors</source>
+        <translation>Paste anchors</translation>
+    </message>
+    <message>
+        <source>Paste selected anchors</source>
+        <translation>Paste selected anchors</translation>
+    </message>
+    <message>
+        <source>Calculate estimated coordinates of selected anchors</source>
+        <translation>Calculate estimated coordinates of selected anchors</translation>
+    </message>
+    <message>
+        <source>%1 has been changed on disk since this project was opened or last saved here (by another copy of %2 or another program): the project shown here is no longer what the file holds.</source>
+        <translation>%1 has been changed on disk since this project was opened or last saved here (by another copy of %2 or another program): the project shown here is no longer what the file holds.</translation>
+    </message>
+    <message>
+        <source>It also has unsaved changes.</source>
+        <translation>It also has unsaved changes.</translation>
+    </message>
+    <message>
+        <source>&quot;Save as&quot; keeps it in another file; &quot;Close anyway&quot; lets it go.</source>
+        <translation>&quot;Save as&quot; keeps it in another file; &quot;Close anyway&quot; lets it go.</translation>
+    </message>
+    <message>
+        <source>Close anyway</source>
+        <translation>Close anyway</translation>
+    </message>
+    <message>
+        <source>another running copy of %1 on the computer %2</source>
+        <translation>another running copy of %1 on the computer %2</translation>
+    </message>
+    <message>
+        <source>%1 is open in %2.
+
+If you save this project over it, the file holds this project from then on; the project it holds now is kept as its backup, and the other copy is told at its next save or close.
+
+Save over it?</source>
+        <translation>%1 is open in %2.
+
+If you save this project over it, the file holds this project from then on; the project it holds now is kept as its backup, and the other copy is told at its next save or close.
+
+Save over it?</translation>
+    </message>
 </context>
 <context>
     <name>MergeSchedulesDialog</name>
@@ -5503,10 +5584,6 @@ Open it here as well?</translation>
     <message>
         <source>Base schedule:</source>
         <translation>Base schedule:</translation>
-    </message>
-    <message>
-        <source>Additional schedule(s):</source>
-        <translation>Additional schedule(s):</translation>
     </message>
     <message>
         <source>Name</source>
@@ -5523,6 +5600,10 @@ Open it here as well?</translation>
     <message>
         <source>Please select at least one additional schedule!</source>
         <translation>Please select at least one additional schedule!</translation>
+    </message>
+    <message>
+        <source>Additional schedules:</source>
+        <translation>Additional schedules:</translation>
     </message>
 </context>
 <context>
@@ -5567,10 +5648,6 @@ Open it here as well?</translation>
         <translation>Error, unable to open file for importing</translation>
     </message>
     <message>
-        <source>The selected file does not have requiered column(s): </source>
-        <translation>The selected file does not have the required columns: </translation>
-    </message>
-    <message>
         <source>The file &apos;%1&apos; is not UTF-8 text; it is read as Windows-1252.</source>
         <translation>The file &apos;%1&apos; is not UTF-8 text; it is read as Windows-1252.</translation>
     </message>
@@ -5593,6 +5670,10 @@ Open it here as well?</translation>
     <message>
         <source>Table</source>
         <translation>Table</translation>
+    </message>
+    <message>
+        <source>The selected file does not have the required columns: </source>
+        <translation>The selected file does not have the required columns: </translation>
     </message>
 </context>
 <context>
@@ -5677,8 +5758,16 @@ Open it here as well?</translation>
 <context>
     <name>NetworkManager</name>
     <message>
-        <source>status</source>
-        <translation>status</translation>
+        <source>status %1</source>
+        <translation>status %1</translation>
+    </message>
+    <message>
+        <source>%1 (status %2)</source>
+        <translation>%1 (status %2)</translation>
+    </message>
+    <message>
+        <source>no answer from the server</source>
+        <translation>no answer from the server</translation>
     </message>
 </context>
 <context>
@@ -5846,10 +5935,10 @@ Do you want to replace it?</translation>
         <translation>Reminder: To finalize your import, please save the project to the server. Use &quot;File -&gt; Save to Server&quot; from the main menu.</translation>
     </message>
     <message numerus="yes">
-        <source>%n node(s)</source>
+        <source>%Ln nodes</source>
         <translation>
-            <numerusform>%n node</numerusform>
-            <numerusform>%n nodes</numerusform>
+            <numerusform>%Ln node</numerusform>
+            <numerusform>%Ln nodes</numerusform>
         </translation>
     </message>
 </context>
@@ -5868,10 +5957,6 @@ Do you want to replace it?</translation>
         <translation>No item selected.</translation>
     </message>
     <message>
-        <source>Closing association(s)...</source>
-        <translation>Closing association(s)...</translation>
-    </message>
-    <message>
         <source>You cannot close association for all selected items, as some of them are included in the list of autorun devices (LSB).</source>
         <translation>You cannot close association for all selected items, as some of them are included in the list of autorun devices (LSB).</translation>
     </message>
@@ -5882,18 +5967,6 @@ Do you want to replace it?</translation>
     <message>
         <source>No anchor selected!</source>
         <translation>No anchor selected!</translation>
-    </message>
-    <message>
-        <source>Cut anchor(s)</source>
-        <translation>Cut anchor(s)</translation>
-    </message>
-    <message>
-        <source>Copy anchor(s)</source>
-        <translation>Copy anchor(s)</translation>
-    </message>
-    <message>
-        <source>Paste anchor(s)</source>
-        <translation>Paste anchor(s)</translation>
     </message>
     <message>
         <source>No anchor is copied!</source>
@@ -5907,20 +5980,6 @@ Do you want to replace it?</translation>
         <source>Would you like to delete the anchor &apos;%1&apos;?</source>
         <translation>Would you like to delete the anchor &apos;%1&apos;?</translation>
     </message>
-    <message numerus="yes">
-        <source>Would you like to delete %n selected item(s)?</source>
-        <translation>
-            <numerusform>Would you like to delete %n selected item?</numerusform>
-            <numerusform>Would you like to delete %n selected items?</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Would you like to close association for %n selected item(s)?</source>
-        <translation>
-            <numerusform>Would you like to close association for %n selected item?</numerusform>
-            <numerusform>Would you like to close association for %n selected items?</numerusform>
-        </translation>
-    </message>
     <message>
         <source>You cannot cut the anchor &apos;%1&apos; because it is used in the current (saved) sync configuration.</source>
         <translation>You cannot cut the anchor &apos;%1&apos; because it is used in the current (saved) sync configuration.</translation>
@@ -5928,6 +5987,36 @@ Do you want to replace it?</translation>
     <message>
         <source>You cannot delete the anchor &apos;%1&apos; because it is used in the current (saved) sync configuration.</source>
         <translation>You cannot delete the anchor &apos;%1&apos; because it is used in the current (saved) sync configuration.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Would you like to delete %Ln selected items?</source>
+        <translation>
+            <numerusform>Would you like to delete %Ln selected item?</numerusform>
+            <numerusform>Would you like to delete %Ln selected items?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Closing associations...</source>
+        <translation>Closing associations...</translation>
+    </message>
+    <message numerus="yes">
+        <source>Would you like to close association for %Ln selected items?</source>
+        <translation>
+            <numerusform>Would you like to close association for %Ln selected item?</numerusform>
+            <numerusform>Would you like to close association for %Ln selected items?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Cut anchors</source>
+        <translation>Cut anchors</translation>
+    </message>
+    <message>
+        <source>Copy anchors</source>
+        <translation>Copy anchors</translation>
+    </message>
+    <message>
+        <source>Paste anchors</source>
+        <translation>Paste anchors</translation>
     </message>
 </context>
 <context>
@@ -5997,10 +6086,6 @@ Do you want to replace it?</translation>
         <translation>%1: the value of each section should not start from zero</translation>
     </message>
     <message>
-        <source>Parameters of Node(s)</source>
-        <translation>Parameters of Node(s)</translation>
-    </message>
-    <message>
         <source>The project is loaded from the local file. The parameters cannot be changed or updated. To update the parameters, connect to the server with this project online.</source>
         <translation>The project is loaded from the local file. The parameters cannot be changed or updated. To update the parameters, connect to the server with this project online.</translation>
     </message>
@@ -6031,6 +6116,10 @@ Do you want to replace it?</translation>
     <message>
         <source>&amp;Refresh</source>
         <translation>&amp;Refresh</translation>
+    </message>
+    <message>
+        <source>Parameters of Nodes</source>
+        <translation>Parameters of Nodes</translation>
     </message>
 </context>
 <context>
@@ -6093,10 +6182,6 @@ Do you want to replace it?</translation>
         <translation>Internal Use Only</translation>
     </message>
     <message>
-        <source>Error(s):</source>
-        <translation>Error(s):</translation>
-    </message>
-    <message>
         <source>MAC</source>
         <translation>MAC</translation>
     </message>
@@ -6131,6 +6216,10 @@ Do you want to replace it?</translation>
     <message>
         <source>Node ID</source>
         <translation>Node ID</translation>
+    </message>
+    <message>
+        <source>Errors:</source>
+        <translation>Errors:</translation>
     </message>
 </context>
 <context>
@@ -6208,10 +6297,6 @@ Do you want to replace it?</translation>
         <translation>No items selected!</translation>
     </message>
     <message>
-        <source>Associated item(s) cannot be deleted!</source>
-        <translation>Associated item(s) cannot be deleted!</translation>
-    </message>
-    <message>
         <source>Check MAC addresses...</source>
         <translation>Check MAC addresses...</translation>
     </message>
@@ -6235,34 +6320,34 @@ Do you want to replace it?</translation>
         <source>&amp;Refresh (F5)</source>
         <translation>&amp;Refresh (F5)</translation>
     </message>
+    <message>
+        <source>Associated items cannot be deleted!</source>
+        <translation>Associated items cannot be deleted!</translation>
+    </message>
     <message numerus="yes">
-        <source>Do you want to delete %n selected item(s)?</source>
+        <source>Do you want to delete %Ln selected items?</source>
         <translation>
-            <numerusform>Do you want to delete %n selected item?</numerusform>
-            <numerusform>Do you want to delete %n selected items?</numerusform>
+            <numerusform>Do you want to delete %Ln selected item?</numerusform>
+            <numerusform>Do you want to delete %Ln selected items?</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>Do you want to delete %n not associated item(s)?</source>
+        <source>Do you want to delete %Ln not associated items?</source>
         <translation>
-            <numerusform>Do you want to delete %n not associated item?</numerusform>
-            <numerusform>Do you want to delete %n not associated items?</numerusform>
+            <numerusform>Do you want to delete %Ln not associated item?</numerusform>
+            <numerusform>Do you want to delete %Ln not associated items?</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>(%n item(s) are associated and cannot be deleted)</source>
+        <source>(%Ln items are associated and cannot be deleted)</source>
         <translation>
-            <numerusform>(%n item is associated and cannot be deleted)</numerusform>
-            <numerusform>(%n items are associated and cannot be deleted)</numerusform>
+            <numerusform>(%Ln item is associated and cannot be deleted)</numerusform>
+            <numerusform>(%Ln items are associated and cannot be deleted)</numerusform>
         </translation>
     </message>
 </context>
 <context>
     <name>OTAActiveDialog</name>
-    <message>
-        <source>Neighbors of selected node(s)</source>
-        <translation>Neighbors of selected node(s)</translation>
-    </message>
     <message>
         <source>MAC</source>
         <translation>MAC</translation>
@@ -6298,6 +6383,10 @@ Do you want to replace it?</translation>
     <message>
         <source>The neighbor is not selected!</source>
         <translation>The neighbor is not selected!</translation>
+    </message>
+    <message>
+        <source>Neighbors of selected nodes</source>
+        <translation>Neighbors of selected nodes</translation>
     </message>
 </context>
 <context>
@@ -6363,10 +6452,10 @@ Do you want to replace it?</translation>
         <translation>The automatic firmware update was aborted.</translation>
     </message>
     <message numerus="yes">
-        <source>%1 of %n node(s) had been updated before it stopped.</source>
+        <source>%1 of %Ln nodes had been updated before it stopped.</source>
         <translation>
-            <numerusform>%1 of %n node had been updated before it stopped.</numerusform>
-            <numerusform>%1 of %n nodes had been updated before it stopped.</numerusform>
+            <numerusform>%1 of %Ln node had been updated before it stopped.</numerusform>
+            <numerusform>%1 of %Ln nodes had been updated before it stopped.</numerusform>
         </translation>
     </message>
 </context>
@@ -6816,16 +6905,8 @@ Do you want to replace it?</translation>
         <translation>Reboot</translation>
     </message>
     <message>
-        <source>Reboot selected node(s)</source>
-        <translation>Reboot selected node(s)</translation>
-    </message>
-    <message>
         <source>Apply</source>
         <translation>Apply</translation>
-    </message>
-    <message>
-        <source>Apply selected node(s)</source>
-        <translation>Apply selected node(s)</translation>
     </message>
     <message>
         <source>Get FW from gateway</source>
@@ -6834,14 +6915,6 @@ Do you want to replace it?</translation>
     <message>
         <source>Download firmware from gateway</source>
         <translation>Download firmware from gateway</translation>
-    </message>
-    <message>
-        <source>All neighbor(s)</source>
-        <translation>All neighbor(s)</translation>
-    </message>
-    <message>
-        <source>Show all neighbor(s) of selected node(s)</source>
-        <translation>Show all neighbor(s) of selected node(s)</translation>
     </message>
     <message>
         <source>Get FW from parent</source>
@@ -6854,10 +6927,6 @@ Do you want to replace it?</translation>
     <message>
         <source>Request parameters</source>
         <translation>Request parameters</translation>
-    </message>
-    <message>
-        <source>Request parameters of selected ode(s)</source>
-        <translation>Request parameters of selected ode(s)</translation>
     </message>
     <message>
         <source>Select a firmware file to continue.</source>
@@ -6916,10 +6985,6 @@ Do you want to replace it?</translation>
         <translation>A process is already running!</translation>
     </message>
     <message>
-        <source>Error(s)</source>
-        <translation>Error(s)</translation>
-    </message>
-    <message>
         <source>The firmware update will not be applied to %1 out of %2 devices.</source>
         <translation>The firmware update will not be applied to %1 out of %2 devices.</translation>
     </message>
@@ -6952,10 +7017,6 @@ Do you want to continue?</translation>
     <message>
         <source>The application cannot be closed because automatic firmware is currently being executed!</source>
         <translation>The application cannot be closed because automatic firmware is currently being executed!</translation>
-    </message>
-    <message>
-        <source>Select one or more node(s) to continue the automatic OTA process.</source>
-        <translation>Select one or more node(s) to continue the automatic OTA process.</translation>
     </message>
     <message>
         <source>Details of the firmware file</source>
@@ -7001,40 +7062,68 @@ Do you want to continue?</translation>
         <source>The file %1 is larger than %2 MiB and cannot be a firmware file.</source>
         <translation>The file %1 is larger than %2 MiB and cannot be a firmware file.</translation>
     </message>
-    <message numerus="yes">
-        <source>Not in OTA mode - %n device(s).</source>
-        <translation>
-            <numerusform>Not in OTA mode - %n device.</numerusform>
-            <numerusform>Not in OTA mode - %n devices.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Firmware did not finish loading - %n device(s).</source>
-        <translation>
-            <numerusform>Firmware did not finish loading - %n device.</numerusform>
-            <numerusform>Firmware did not finish loading - %n devices.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Incompatible firmware - %n device(s).</source>
-        <translation>
-            <numerusform>Incompatible firmware - %n device.</numerusform>
-            <numerusform>Incompatible firmware - %n devices.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>The selected firmware will not be applied to %n device(s).
-Do you want to continue?</source>
-        <translation>
-            <numerusform>The selected firmware will not be applied to %n device.
-Do you want to continue?</numerusform>
-            <numerusform>The selected firmware will not be applied to %n devices.
-Do you want to continue?</numerusform>
-        </translation>
-    </message>
     <message>
         <source>Reading &quot;%1&quot;…</source>
         <translation>Reading &quot;%1&quot;…</translation>
+    </message>
+    <message>
+        <source>Reboot selected nodes</source>
+        <translation>Reboot selected nodes</translation>
+    </message>
+    <message>
+        <source>Apply selected nodes</source>
+        <translation>Apply selected nodes</translation>
+    </message>
+    <message>
+        <source>All neighbors</source>
+        <translation>All neighbors</translation>
+    </message>
+    <message>
+        <source>Show all neighbors of selected nodes</source>
+        <translation>Show all neighbors of selected nodes</translation>
+    </message>
+    <message>
+        <source>Request parameters of selected nodes</source>
+        <translation>Request parameters of selected nodes</translation>
+    </message>
+    <message>
+        <source>Errors</source>
+        <translation>Errors</translation>
+    </message>
+    <message numerus="yes">
+        <source>Not in OTA mode - %Ln devices.</source>
+        <translation>
+            <numerusform>Not in OTA mode - %Ln device.</numerusform>
+            <numerusform>Not in OTA mode - %Ln devices.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Firmware did not finish loading - %Ln devices.</source>
+        <translation>
+            <numerusform>Firmware did not finish loading - %Ln device.</numerusform>
+            <numerusform>Firmware did not finish loading - %Ln devices.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Incompatible firmware - %Ln devices.</source>
+        <translation>
+            <numerusform>Incompatible firmware - %Ln device.</numerusform>
+            <numerusform>Incompatible firmware - %Ln devices.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Select one or more nodes to continue the automatic OTA process.</source>
+        <translation>Select one or more nodes to continue the automatic OTA process.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The selected firmware will not be applied to %Ln devices.
+Do you want to continue?</source>
+        <translation>
+            <numerusform>The selected firmware will not be applied to %Ln device.
+Do you want to continue?</numerusform>
+            <numerusform>The selected firmware will not be applied to %Ln devices.
+Do you want to continue?</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -7157,10 +7246,6 @@ Do you want to continue?</numerusform>
         <translation>&amp;Filter</translation>
     </message>
     <message>
-        <source>Hide/Show unchecked node(s)</source>
-        <translation>Hide/Show unchecked node(s)</translation>
-    </message>
-    <message>
         <source>&amp;Refresh</source>
         <translation>&amp;Refresh</translation>
     </message>
@@ -7181,16 +7266,20 @@ Do you want to continue?</numerusform>
         <translation>&amp;Hide columns</translation>
     </message>
     <message>
-        <source>Hide column(s) of selected parameter(s)</source>
-        <translation>Hide column(s) of selected parameter(s)</translation>
-    </message>
-    <message>
-        <source>Open node(s) parameters</source>
-        <translation>Open node(s) parameters</translation>
-    </message>
-    <message>
         <source>Open parameters dialog of selected nodes</source>
         <translation>Open parameters dialog of selected nodes</translation>
+    </message>
+    <message>
+        <source>Hide/Show unchecked nodes</source>
+        <translation>Hide/Show unchecked nodes</translation>
+    </message>
+    <message>
+        <source>Hide columns of selected parameters</source>
+        <translation>Hide columns of selected parameters</translation>
+    </message>
+    <message>
+        <source>Open the nodes&apos; parameters</source>
+        <translation>Open the nodes&apos; parameters</translation>
     </message>
 </context>
 <context>
@@ -7471,6 +7560,14 @@ Do you want to continue?</numerusform>
         <source>Log in again</source>
         <translation>Log in again</translation>
     </message>
+    <message>
+        <source>Server session ended</source>
+        <translation>Server session ended</translation>
+    </message>
+    <message>
+        <source>You are logged in again, but the server %1 no longer has the project &quot;%2&quot; for this account. The project stays open here as it is, without live data; &quot;Save as&quot; keeps it in a file.</source>
+        <translation>You are logged in again, but the server %1 no longer has the project &quot;%2&quot; for this account. The project stays open here as it is, without live data; &quot;Save as&quot; keeps it in a file.</translation>
+    </message>
 </context>
 <context>
     <name>ProjectTokenWizard</name>
@@ -7571,6 +7668,15 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     <message>
         <source>Access login or token is not initial...</source>
         <translation>Access login or token is not initial...</translation>
+    </message>
+</context>
+<context>
+    <name>PromptService</name>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 already exists.
+Do you want to replace it?</translation>
     </message>
 </context>
 <context>
@@ -7828,10 +7934,6 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     <message>
         <source>Wrong MAC value ......FFFE....... (length 16 symbols)</source>
         <translation>Wrong MAC value ......FFFE....... (length 16 symbols)</translation>
-    </message>
-    <message>
-        <source>Wrong symbol(s) (can be 0..9, A..F)</source>
-        <translation>Wrong symbol(s) (can be 0..9, A..F)</translation>
     </message>
     <message>
         <source>Wrong node ID (can be more 0000 and less FFF0)</source>
@@ -8493,6 +8595,14 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
         <source>the file cannot be written (error %1)</source>
         <translation>the file cannot be written (error %1)</translation>
     </message>
+    <message>
+        <source>Wrong symbols (can be 0..9, A..F)</source>
+        <translation>Wrong symbols (can be 0..9, A..F)</translation>
+    </message>
+    <message>
+        <source>The remembered data &quot;%1&quot; in %2 cannot be read; it is kept as &quot;%3&quot; beside it, and what the program remembers from now on starts anew.</source>
+        <translation>The remembered data &quot;%1&quot; in %2 cannot be read; it is kept as &quot;%3&quot; beside it, and what the program remembers from now on starts anew.</translation>
+    </message>
 </context>
 <context>
     <name>RangesViewModel</name>
@@ -8909,14 +9019,6 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
         <translation>Import from CSV</translation>
     </message>
     <message>
-        <source>The selected file has %1 unknown anchor(s) (see log) in %2 item(s). All items are wrong.</source>
-        <translation>The selected file has %1 unknown anchor(s) (see log) in %2 item(s). All items are wrong.</translation>
-    </message>
-    <message>
-        <source>The selected file has %1 unknown anchor(s) (see log) in %2 item(s) (these items will be skipped). Do you want to continue import (%3 of %4 items)?</source>
-        <translation>The selected file has %1 unknown anchor(s) (see log) in %2 item(s) (these items will be skipped). Do you want to continue import (%3 of %4 items)?</translation>
-    </message>
-    <message>
         <source>    &gt;&gt; %1 anchors have duplicate name (name: &apos;%2&apos;)</source>
         <translation>    &gt;&gt; %1 anchors have duplicate name (name: &apos;%2&apos;)</translation>
     </message>
@@ -8935,29 +9037,6 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     <message>
         <source>    &gt;&gt; Item skipped, wrong %1: &apos;%2&apos; (source: &apos;%3&apos;, destination: &apos;%4&apos;)</source>
         <translation>    &gt;&gt; Item skipped, wrong %1: &apos;%2&apos; (source: &apos;%3&apos;, destination: &apos;%4&apos;)</translation>
-    </message>
-    <message>
-        <source>As a result of importing the selected file:
-%1 item(s) inserted and %2 item(s) updated.</source>
-        <translation>As a result of importing the selected file:
-%1 item(s) inserted and %2 item(s) updated.</translation>
-    </message>
-    <message numerus="yes">
-        <source>The project has %n anchor(s) with names that are not unique.</source>
-        <translation>
-            <numerusform>The project has %n anchor with a name that is not unique.</numerusform>
-            <numerusform>The project has %n anchors with names that are not unique.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>
-%n item(s) skipped because of wrong values (see log).</source>
-        <translation>
-            <numerusform>
-%n item skipped because of wrong values (see log).</numerusform>
-            <numerusform>
-%n items skipped because of wrong values (see log).</numerusform>
-        </translation>
     </message>
     <message>
         <source>Checking the rows…</source>
@@ -9004,6 +9083,51 @@ The import was stopped: the last %Ln rows of the file were not imported.</source
 The import was stopped: the last %Ln row of the file was not imported.</numerusform>
             <numerusform>
 The import was stopped: the last %Ln rows of the file were not imported.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The selected file has %1 (see log) in %2. All items are wrong.</source>
+        <translation>The selected file has %1 (see log) in %2. All items are wrong.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln unknown anchors</source>
+        <translation>
+            <numerusform>%Ln unknown anchor</numerusform>
+            <numerusform>%Ln unknown anchors</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln items</source>
+        <translation>
+            <numerusform>%Ln item</numerusform>
+            <numerusform>%Ln items</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The selected file has %1 (see log) in %2 (these items will be skipped). Do you want to continue import (%3 of %4)?</source>
+        <translation>The selected file has %1 (see log) in %2 (these items will be skipped). Do you want to continue import (%3 of %4)?</translation>
+    </message>
+    <message numerus="yes">
+        <source>The project has %Ln anchors with names that are not unique.</source>
+        <translation>
+            <numerusform>The project has %Ln anchor with a name that is not unique.</numerusform>
+            <numerusform>The project has %Ln anchors with names that are not unique.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>As a result of importing the selected file:
+%1 inserted and %2 updated.</source>
+        <translation>As a result of importing the selected file:
+%1 inserted and %2 updated.</translation>
+    </message>
+    <message numerus="yes">
+        <source>
+%Ln items skipped because of wrong values (see log).</source>
+        <translation>
+            <numerusform>
+%Ln item skipped because of wrong values (see log).</numerusform>
+            <numerusform>
+%Ln items skipped because of wrong values (see log).</numerusform>
         </translation>
     </message>
 </context>
@@ -9524,12 +9648,12 @@ Error: %2</translation>
         <translation>Server discovery</translation>
     </message>
     <message>
-        <source>Found server(s):</source>
-        <translation>Found server(s):</translation>
-    </message>
-    <message>
         <source>No found server selected!</source>
         <translation>No found server selected!</translation>
+    </message>
+    <message>
+        <source>Found servers:</source>
+        <translation>Found servers:</translation>
     </message>
 </context>
 <context>
@@ -9541,6 +9665,35 @@ Error: %2</translation>
     <message>
         <source>Log in again</source>
         <translation>Log in again</translation>
+    </message>
+</context>
+<context>
+    <name>StartUp</name>
+    <message>
+        <source>morvande: unknown option &quot;%1&quot;</source>
+        <translation>morvande: unknown option &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>Usage: morvande [-log] [-test]
+
+  -log     as the first argument: writes the log to a file per hour under
+           %1
+  -test    offers the Testing window (&quot;Widgets&quot;, &quot;Testing&quot;), which tests the
+           server&apos;s endpoints
+  --help   prints these options and exits
+
+Qt&apos;s own options (-platform, -style, ...) are taken as well.
+</source>
+        <translation>Usage: morvande [-log] [-test]
+
+  -log     as the first argument: writes the log to a file per hour under
+           %1
+  -test    offers the Testing window (&quot;Widgets&quot;, &quot;Testing&quot;), which tests the
+           server&apos;s endpoints
+  --help   prints these options and exits
+
+Qt&apos;s own options (-platform, -style, ...) are taken as well.
+</translation>
     </message>
 </context>
 <context>
@@ -9570,17 +9723,17 @@ Error: %2</translation>
         <translation>The calculation needs more than 254 sync slots; no slot was changed.</translation>
     </message>
     <message numerus="yes">
-        <source>Would you like to calculate slot numbers for %n selected distributor(s) using this information?</source>
+        <source>Would you like to calculate slot numbers for %Ln selected distributors using this information?</source>
         <translation>
-            <numerusform>Would you like to calculate slot numbers for %n selected distributor using this information?</numerusform>
-            <numerusform>Would you like to calculate slot numbers for %n selected distributors using this information?</numerusform>
+            <numerusform>Would you like to calculate slot numbers for %Ln selected distributor using this information?</numerusform>
+            <numerusform>Would you like to calculate slot numbers for %Ln selected distributors using this information?</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>Would you like to calculate slot numbers for %n selected distributor(s)?</source>
+        <source>Would you like to calculate slot numbers for %Ln selected distributors?</source>
         <translation>
-            <numerusform>Would you like to calculate slot numbers for %n selected distributor?</numerusform>
-            <numerusform>Would you like to calculate slot numbers for %n selected distributors?</numerusform>
+            <numerusform>Would you like to calculate slot numbers for %Ln selected distributor?</numerusform>
+            <numerusform>Would you like to calculate slot numbers for %Ln selected distributors?</numerusform>
         </translation>
     </message>
 </context>
@@ -10167,10 +10320,10 @@ Error: %2</translation>
         <translation>Trackable name changed from</translation>
     </message>
     <message numerus="yes">
-        <source>%n trackable(s)</source>
+        <source>%Ln trackables</source>
         <translation>
-            <numerusform>%n trackable</numerusform>
-            <numerusform>%n trackables</numerusform>
+            <numerusform>%Ln trackable</numerusform>
+            <numerusform>%Ln trackables</numerusform>
         </translation>
     </message>
 </context>
@@ -10320,20 +10473,8 @@ Error: %2</translation>
         <translation>&amp;Edit current trackable</translation>
     </message>
     <message>
-        <source>&amp;Delete selected trackable(s)</source>
-        <translation>&amp;Delete selected trackable(s)</translation>
-    </message>
-    <message>
         <source>Del</source>
         <translation>Del</translation>
-    </message>
-    <message>
-        <source>&amp;Close association(s)</source>
-        <translation>&amp;Close association(s)</translation>
-    </message>
-    <message>
-        <source>Close association(s)</source>
-        <translation>Close association(s)</translation>
     </message>
     <message>
         <source>&amp;Refresh</source>
@@ -10352,24 +10493,12 @@ Error: %2</translation>
         <translation>Deleting...</translation>
     </message>
     <message>
-        <source>Closing association(s)...</source>
-        <translation>Closing association(s)...</translation>
-    </message>
-    <message>
         <source>Def.height (mm)</source>
         <translation>Def.height (mm)</translation>
     </message>
     <message>
         <source>&amp;Import CSV</source>
         <translation>&amp;Import CSV</translation>
-    </message>
-    <message>
-        <source>&amp;Show selected item(s)</source>
-        <translation>&amp;Show selected item(s)</translation>
-    </message>
-    <message>
-        <source>&amp;Hide selected item(s)</source>
-        <translation>&amp;Hide selected item(s)</translation>
     </message>
     <message>
         <source>Set &amp;as installer badge</source>
@@ -10379,19 +10508,43 @@ Error: %2</translation>
         <source>Unset installer &amp;badge</source>
         <translation>Unset installer &amp;badge</translation>
     </message>
-    <message numerus="yes">
-        <source>Do you want to delete %n selected item(s)?</source>
-        <translation>
-            <numerusform>Do you want to delete %n selected item?</numerusform>
-            <numerusform>Do you want to delete %n selected items?</numerusform>
-        </translation>
+    <message>
+        <source>&amp;Delete selected trackables</source>
+        <translation>&amp;Delete selected trackables</translation>
+    </message>
+    <message>
+        <source>&amp;Close associations</source>
+        <translation>&amp;Close associations</translation>
+    </message>
+    <message>
+        <source>Close associations</source>
+        <translation>Close associations</translation>
     </message>
     <message numerus="yes">
-        <source>Do you want to close association for %n selected item(s)?</source>
+        <source>Do you want to delete %Ln selected items?</source>
         <translation>
-            <numerusform>Do you want to close association for %n selected item?</numerusform>
-            <numerusform>Do you want to close association for %n selected items?</numerusform>
+            <numerusform>Do you want to delete %Ln selected item?</numerusform>
+            <numerusform>Do you want to delete %Ln selected items?</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Closing associations...</source>
+        <translation>Closing associations...</translation>
+    </message>
+    <message numerus="yes">
+        <source>Do you want to close association for %Ln selected items?</source>
+        <translation>
+            <numerusform>Do you want to close association for %Ln selected item?</numerusform>
+            <numerusform>Do you want to close association for %Ln selected items?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>&amp;Show selected items</source>
+        <translation>&amp;Show selected items</translation>
+    </message>
+    <message>
+        <source>&amp;Hide selected items</source>
+        <translation>&amp;Hide selected items</translation>
     </message>
 </context>
 <context>
@@ -10536,10 +10689,6 @@ Error: %2</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>Transfering...</source>
-        <translation>Transfering...</translation>
-    </message>
-    <message>
         <source>Do you want to break this process?</source>
         <translation>Do you want to break this process?</translation>
     </message>
@@ -10562,6 +10711,10 @@ Error: %2</translation>
     <message>
         <source>Do you want to see the details?</source>
         <translation>Do you want to see the details?</translation>
+    </message>
+    <message>
+        <source>Transferring...</source>
+        <translation>Transferring...</translation>
     </message>
 </context>
 <context>
@@ -10848,10 +11001,6 @@ Error: %2</translation>
         <translation>Verify Nodes</translation>
     </message>
     <message>
-        <source>Error(s)/MAC</source>
-        <translation>Error(s)/MAC</translation>
-    </message>
-    <message>
         <source>Node ID</source>
         <translation>Node ID</translation>
     </message>
@@ -10870,6 +11019,10 @@ Error: %2</translation>
     <message>
         <source>Error</source>
         <translation>Error</translation>
+    </message>
+    <message>
+        <source>Errors/MAC</source>
+        <translation>Errors/MAC</translation>
     </message>
 </context>
 <context>
@@ -11014,10 +11167,6 @@ Error: %2</translation>
         <translation>F5</translation>
     </message>
     <message>
-        <source>Selected channel(s): </source>
-        <translation>Selected channel(s): </translation>
-    </message>
-    <message>
         <source>Save data into file</source>
         <translation>Save data into file</translation>
     </message>
@@ -11047,6 +11196,10 @@ Error: %2</translation>
             <numerusform>The stream file %1 misses %Ln row: the disk did not take it.</numerusform>
             <numerusform>The stream file %1 misses %Ln rows: the disk did not take them.</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Selected channels: </source>
+        <translation>Selected channels: </translation>
     </message>
 </context>
 <context>
@@ -11182,32 +11335,12 @@ Error: %2</translation>
         <translation>Range Reports:</translation>
     </message>
     <message>
-        <source>Check selected anchor(s)/cluster</source>
-        <translation>Check selected anchor(s)/cluster</translation>
-    </message>
-    <message>
-        <source>Uncheck selected anchor(s)/cluster</source>
-        <translation>Uncheck selected anchor(s)/cluster</translation>
-    </message>
-    <message>
         <source>Rotate cluster counterclockwise (90)</source>
         <translation>Rotate cluster counterclockwise (90)</translation>
     </message>
     <message>
         <source>Rotate cluster clockwise (90)</source>
         <translation>Rotate cluster clockwise (90)</translation>
-    </message>
-    <message>
-        <source>Hide selected cluster(s)</source>
-        <translation>Hide selected cluster(s)</translation>
-    </message>
-    <message>
-        <source>Dismiss selected range(s)</source>
-        <translation>Dismiss selected range(s)</translation>
-    </message>
-    <message>
-        <source>Dismiss range measurement(s)</source>
-        <translation>Dismiss range measurement(s)</translation>
     </message>
     <message>
         <source>Not ranges found to dismiss.</source>
@@ -11226,10 +11359,6 @@ Error: %2</translation>
         <translation>Error</translation>
     </message>
     <message>
-        <source>Unused item(s) is checked but cannot be calculated.</source>
-        <translation>Unused item(s) is checked but cannot be calculated.</translation>
-    </message>
-    <message>
         <source>Please select a cluster to proceed.</source>
         <translation>Please select a cluster to proceed.</translation>
     </message>
@@ -11244,10 +11373,6 @@ Error: %2</translation>
     <message>
         <source>At least three anchors total must be selected or locked to use self-localization.</source>
         <translation>At least three anchors total must be selected or locked to use self-localization.</translation>
-    </message>
-    <message>
-        <source>Self-localization will begin with %1 selected anchor(s) from cluster #%2, including %3 locked anchor(s).</source>
-        <translation>Self-localization will begin with %1 selected anchor(s) from cluster #%2, including %3 locked anchor(s).</translation>
     </message>
     <message>
         <source>Do you want to proceed?</source>
@@ -11285,12 +11410,54 @@ Error: %2</translation>
         <source>The cluster cannot be flipped if there are more than two locked anchors.</source>
         <translation>The cluster cannot be flipped if there are more than two locked anchors.</translation>
     </message>
+    <message>
+        <source>Unused items are checked but cannot be calculated.</source>
+        <translation>Unused items are checked but cannot be calculated.</translation>
+    </message>
+    <message>
+        <source>Self-localization will begin with %1 from cluster #%2, including %3.</source>
+        <translation>Self-localization will begin with %1 from cluster #%2, including %3.</translation>
+    </message>
     <message numerus="yes">
-        <source>You have requested ranges for %n anchor(s). This may take several minutes.</source>
+        <source>%Ln selected anchors</source>
         <translation>
-            <numerusform>You have requested ranges for %n anchor. This may take several minutes.</numerusform>
-            <numerusform>You have requested ranges for %n anchors. This may take several minutes.</numerusform>
+            <numerusform>%Ln selected anchor</numerusform>
+            <numerusform>%Ln selected anchors</numerusform>
         </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln locked anchors</source>
+        <translation>
+            <numerusform>%Ln locked anchor</numerusform>
+            <numerusform>%Ln locked anchors</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>You have requested ranges for %Ln anchors. This may take several minutes.</source>
+        <translation>
+            <numerusform>You have requested ranges for %Ln anchor. This may take several minutes.</numerusform>
+            <numerusform>You have requested ranges for %Ln anchors. This may take several minutes.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Check selected anchors/cluster</source>
+        <translation>Check selected anchors/cluster</translation>
+    </message>
+    <message>
+        <source>Uncheck selected anchors/cluster</source>
+        <translation>Uncheck selected anchors/cluster</translation>
+    </message>
+    <message>
+        <source>Hide selected clusters</source>
+        <translation>Hide selected clusters</translation>
+    </message>
+    <message>
+        <source>Dismiss selected ranges</source>
+        <translation>Dismiss selected ranges</translation>
+    </message>
+    <message>
+        <source>Dismiss range measurements</source>
+        <translation>Dismiss range measurements</translation>
     </message>
 </context>
 <context>
