@@ -513,7 +513,8 @@ void AutoSaveService::createFile()
             if (!service)
                 return;
             service->m_steadyWriteQueued = false;
-            if (!waiting || waiting != DocumentsManager::Instance()->getCurrentDocument() || !service->hasSlot())
+            if (!waiting || waiting != DocumentsManager::Instance()->getCurrentDocument() || !service->hasSlot()
+                || !service->ensureSlot())
                 return;
             // The job waits at its steady point (or has ended): the copy is taken now.
             if (service->m_writer)
@@ -545,7 +546,7 @@ void AutoSaveService::startWriter(Document *document, const std::function<void(b
 void AutoSaveService::writeForJob(Document *document, const std::function<void(bool)> &done)
 {
     // Only the current project keeps a crash copy, and only a copy that holds its slot writes.
-    if (!document || document != DocumentsManager::Instance()->getCurrentDocument() || !hasSlot()) {
+    if (!document || document != DocumentsManager::Instance()->getCurrentDocument() || !hasSlot() || !ensureSlot()) {
         done(false);
         return;
     }
