@@ -203,8 +203,9 @@ bool CoverageModel::deleteLayer(QObject *sender, CoverageLayer *layer, bool noti
     if (m_selection.contains(layer))
         selectLayer(this, nullptr, true);
 
-    if (layer->isInserted()) {
-        // Never reached the server: nothing to commit, so it leaves the model at once.
+    if (layer->isInserted() && !layer->isSent()) {
+        // Never reached the server: nothing to commit, so it leaves the model at once. One
+        // whose insert went unanswered may be there: the next save looks for it and deletes it.
         m_layers.removeAll(layer);
         if (notify)
             notifyCoverageEvent(sender, eNotify::Remove, layer);

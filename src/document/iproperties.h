@@ -31,7 +31,13 @@ public:
     enum ChangeFlag {
         InsertedFlag = 0x1, // created locally, not yet on the server
         UpdatedFlag = 0x2,  // changed locally, not yet sent
-        DeletedFlag = 0x4   // removed locally; stays in its model until the deletion is sent
+        DeletedFlag = 0x4,  // removed locally; stays in its model until the deletion is sent
+        // Beside inserted: the insert went to the server and no answer said what became of it
+        // (none came in time, the job was stopped or the program ended while it waited, the
+        // body could not be read). The server may hold the item under a uid of its own, so it
+        // is looked for there before it is sent again; such an item is never dropped unseen.
+        // (Bit 0x8 is the owner's association still owed, AssociationSync.)
+        SentFlag = 0x10
     };
 
     // Validation error bits, one per finding of the MAC address and node id check.
@@ -95,6 +101,7 @@ public:
     bool isInserted() const { return m_changedFlags & InsertedFlag; }
     bool isChanged() const { return m_changedFlags & UpdatedFlag; }
     bool isDeleted() const { return m_changedFlags & DeletedFlag; }
+    bool isSent() const { return m_changedFlags & SentFlag; }
 
     // Validation errors.
     bool hasErrors() const { return m_errors != 0; }

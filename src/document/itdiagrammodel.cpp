@@ -246,7 +246,9 @@ void ITDiagramModel::deleteItem(QObject *sender, ITDiagramItem *item, bool notif
     if (notify)
         notifyITDiagramEvent(sender, eNotify::Remove, item);
 
-    if (item->isInserted() || confirmed) {
+    // An item whose insert went unanswered may be on the server: it stays, flagged deleted,
+    // for the next save to look for and delete there.
+    if ((item->isInserted() && !item->isSent()) || confirmed) {
         unindexReferences(item);
         unindexArea(item);
         m_items.remove(keyOf(item));

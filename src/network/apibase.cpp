@@ -41,6 +41,8 @@ ApiBase::ApiBase(Document *document, QObject *parent)
     NetworkManager *manager = NetworkManager::GetInstance();
     connect(this, &ApiBase::SendRequest, manager, &NetworkManager::onSendRequest,
             Qt::ConnectionType(Qt::AutoConnection | Qt::UniqueConnection));
+    connect(this, &ApiBase::AbandonRequest, manager, &NetworkManager::onAbandonRequest,
+            Qt::ConnectionType(Qt::AutoConnection | Qt::UniqueConnection));
     connect(manager, &NetworkManager::RequestReply, this, &ApiBase::onRequestReply,
             Qt::ConnectionType(Qt::AutoConnection | Qt::UniqueConnection));
 }
@@ -148,7 +150,7 @@ QByteArray ApiBase::exchange(const QString &path, Network::eSendType type, Netwo
         // A cancel or stop that came in between the flag reset and here must not be lost.
         if (waiting() && !m_stopped.load())
             loop.exec(QEventLoop::ExcludeUserInputEvents);
-        const int graceMs = m_writeGraceMs.load();
+        const int graceMs = m_writeGraceMs.load() / g_timeOutDivisor.load();
         const bool write = type == Network::Put || type == Network::Post || type == Network::Delete;
         if (waiting() && m_stopped.load() && write && graceMs > 0) {
             // A loop of its own: the stop's wake-up may still be queued for the first one.
@@ -173,6 +175,9 @@ QByteArray ApiBase::exchange(const QString &path, Network::eSendType type, Netwo
         record = IError(m_reply.value(QStringLiteral("error")).toHash());
         result = m_reply.value(QStringLiteral("result")).toByteArray();
     } else {
+        // An answer that never comes would hold its connection for good: a few of them and
+        // every later request of the program waits for a free one until it times out.
+        emit AbandonRequest(id);
         if (m_cancel.load()) {
             record.insert(QStringLiteral("error_number"), 5);
             record.insert(QStringLiteral("error_string"), tr("Operation Canceled"));

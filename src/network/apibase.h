@@ -74,7 +74,8 @@ public:
     void stop(int writeGraceMs = 0);
     bool isStopped() const { return m_stopped.load(); }
 
-    // Test seam: blocking waits last getTimeOut() / divisor. The table itself never changes.
+    // Test seam: blocking waits last getTimeOut() / divisor, and a stop's grace for a change
+    // under way its time / divisor. The table itself never changes.
     static void setTimeOutDivisorForTests(int divisor);
 
     // Texts shown, logged or stored never show secrets: the values of secret names
@@ -96,6 +97,8 @@ public:
 signals:
     void Quit();
     void SendRequest(const IProperties &record);
+    // A blocking send gave up waiting (time-out, cancel, stop): its answer is no longer wanted.
+    void AbandonRequest(int id);
     void RequestReply(const IProperties &reply);
 
 public slots:

@@ -306,8 +306,13 @@ ApiError ApiProject::insertItem(T *item)
     if (accepted) {
         T temporary;
         accepted = temporary.parse(created);
-        if (accepted)
+        if (accepted) {
+            // The answer is the item's content; what the item still owes (its association,
+            // kept among the change flags) is not the server's to reset.
+            const int flags = item->getChangedFlags();
             item->set(&temporary);
+            item->setChangedFlags(flags);
+        }
     }
     if (!accepted)
         return ApiError(general("Parse error"), object, action, ApiError::Critical, ApiError::Insert,
@@ -449,17 +454,21 @@ ApiError ApiProject::insertFloorPlan(FloorPlan *item)
 {
     const QString formerUid = item ? item->getUID() : QString();
     const ApiError error = insertItem(item);
-    const QString uid = item ? item->getUID() : QString();
-    if (!formerUid.isEmpty() && uid != formerUid) {
-        // The image store keeps the plan's picture by uid; it lives on the GUI thread while
-        // uploads run here on a worker.
-        auto rename = [formerUid, uid]() { ImageManager::getInstance()->changeFloorPlanUID(formerUid, uid); };
-        if (QThread::currentThread() == qApp->thread())
-            rename();
-        else
-            QMetaObject::invokeMethod(qApp, rename, Qt::QueuedConnection);
-    }
+    floorPlanUidChanged(formerUid, item ? item->getUID() : QString());
     return error;
+}
+
+void ApiProject::floorPlanUidChanged(const QString &formerUid, const QString &uid)
+{
+    if (formerUid.isEmpty() || uid == formerUid)
+        return;
+    // The image store keeps the plan's picture by uid; it lives on the GUI thread while
+    // uploads run here on a worker.
+    auto rename = [formerUid, uid]() { ImageManager::getInstance()->changeFloorPlanUID(formerUid, uid); };
+    if (QThread::currentThread() == qApp->thread())
+        rename();
+    else
+        QMetaObject::invokeMethod(qApp, rename, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------------------------

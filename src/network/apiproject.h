@@ -124,6 +124,9 @@ public:
     // A uid as it may stand in a path or query: percent-encoded, so that a uid such as
     // "../projects/x" or "a?b" from a shared file cannot point a request at another resource.
     static QString encodeUid(const QString &uid);
+    // A floor plan that took the server's uid (its insert's answer, or the copy an unanswered
+    // insert left on the server): the image store keeps its picture under the new uid.
+    static void floorPlanUidChanged(const QString &formerUid, const QString &uid);
     // The item's update/delete path with the uid part percent-encoded.
     static QString safeItemPath(const IProperties *item, const QString &path);
 

@@ -134,6 +134,18 @@ void NetworkManager::sendRequest(const IProperties &record)
     for (const char *key : {"id", "url", "path", "type", "customer", "parameters"})
         reply->setProperty(key, record.value(QString::fromLatin1(key)));
     connect(reply, &QNetworkReply::finished, this, &NetworkManager::onReplyFinished);
+    const int id = record.value(QStringLiteral("id")).toInt();
+    if (id > 0)
+        m_pending.insert(id, reply);
+}
+
+void NetworkManager::onAbandonRequest(int id)
+{
+    // Aborted, the reply finishes at once; nobody waits for its id any more.
+    if (QNetworkReply *reply = m_pending.value(id, nullptr)) {
+        if (reply->isRunning())
+            reply->abort();
+    }
 }
 
 void NetworkManager::onSendRequest(const IProperties &record)
@@ -146,6 +158,9 @@ void NetworkManager::onReplyFinished()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
+    const int id = reply->property("id").toInt();
+    if (m_pending.value(id, nullptr) == reply)
+        m_pending.remove(id);
     const int customer = reply->property("customer").toInt();
     IProperties record;
     record.insert(QStringLiteral("id"), reply->property("id"));
@@ -155,7 +170,8 @@ void NetworkManager::onReplyFinished()
     record.insert(QStringLiteral("customer"), customer);
     record.insert(QStringLiteral("data"), reply->property("data"));
     record.insert(QStringLiteral("error"), collectReplyError(reply).values());
-    record.insert(QStringLiteral("result"), reply->readAll());
+    // An aborted reply is closed: it has nothing to read.
+    record.insert(QStringLiteral("result"), reply->isOpen() ? reply->readAll() : QByteArray());
     record.insert(QStringLiteral("parameters"), reply->property("parameters"));
     if (customer == Network::Nodes)
         emit RequestReplyNodes(record);

@@ -4,6 +4,7 @@
 #include "network/ierror.h"
 
 #include <QNetworkRequest>
+#include <QHash>
 #include <QObject>
 
 class QNetworkAccessManager;
@@ -36,6 +37,9 @@ signals:
 public slots:
     void onSendRequest(const IProperties &record);
     void onReplyFinished();
+    // The request of that id is aborted when its answer has not come yet: its connection is
+    // free for the next request (a server that never answers would hold it for good).
+    void onAbandonRequest(int id);
 
     // The URL a request record is sent to: the record's server address ("url", its scheme
     // reduced to http or https) joined with its "path" by exactly one slash.
@@ -46,5 +50,7 @@ private:
     ~NetworkManager() override;
 
     QNetworkAccessManager *m_accessManager = nullptr;
+    // The requests on their way, by id.
+    QHash<int, QNetworkReply *> m_pending;
     static NetworkManager *m_networkManager;
 };

@@ -73,10 +73,19 @@ AutoSaveService::AutoSaveService()
     init();
     connect(DocumentsManager::Instance(), &DocumentsManager::CurrentDocumentChanged, this,
             &AutoSaveService::onCurrentDocumentChanged);
+    // A save to the server has its crash copy written before its first request, so that a
+    // copy never counts what may reach the server as unsent.
+    ITransfer::setCrashCopyWriter([](Document *document, const std::function<void(bool)> &done) {
+        if (m_service)
+            m_service->writeForJob(document, done);
+        else
+            done(false);
+    });
 }
 
 AutoSaveService::~AutoSaveService()
 {
+    ITransfer::setCrashCopyWriter({});
     // The writer reads nothing of the document any more (its entries were taken when it
     // was made), so letting it finish keeps the last crash copy complete.
     if (m_writer) {
@@ -493,17 +502,59 @@ void AutoSaveService::createFile()
         return;
     }
     // A commit or upload changes the items from its thread meanwhile: the copy is taken
-    // after it, with what it sent marked.
+    // where it has nothing half done, with what it has sent marked so far.
     if (ITransfer::isChangingDocument(document)) {
-        stopTimer(this, m_softTimer);
-        m_softTimer.store(startTimer(m_softIntervalMs, Qt::CoarseTimer), std::memory_order_release);
+        if (m_steadyWriteQueued)
+            return;
+        m_steadyWriteQueued = true;
+        const QPointer<AutoSaveService> service(this);
+        const QPointer<Document> waiting(document);
+        ITransfer::runWhenSteady(document, [service, waiting] {
+            if (!service)
+                return;
+            service->m_steadyWriteQueued = false;
+            if (!waiting || waiting != DocumentsManager::Instance()->getCurrentDocument() || !service->hasSlot()
+                || !service->ensureSlot())
+                return;
+            // The job waits at its steady point (or has ended): the copy is taken now.
+            if (service->m_writer)
+                service->m_writePending = true;
+            else
+                service->startWriter(waiting, {});
+        });
         return;
     }
+    startWriter(document, {});
+}
+
+void AutoSaveService::startWriter(Document *document, const std::function<void(bool)> &done)
+{
     auto *writer = new AutoSaveTransfer(document, getPath(AutoSaveFile), pendingEdits(document));
     connect(writer, &QThread::started, this, &AutoSaveService::onStartCreateFile);
     connect(writer, &QThread::finished, this, &AutoSaveService::onFinishCreateFile);
+    // Told from the writer's own thread as it ends (written, failed or dropped): the job
+    // waiting for it must not depend on this thread being free to hear it.
+    if (done) {
+        connect(
+            writer, &QThread::finished, writer,
+            [writer, done] { done(writer->isCommitted() && writer->getErrors().isEmpty()); }, Qt::DirectConnection);
+    }
     m_writer = writer;
     writer->start(QThread::InheritPriority);
+}
+
+void AutoSaveService::writeForJob(Document *document, const std::function<void(bool)> &done)
+{
+    // Only the current project keeps a crash copy, and only a copy that holds its slot writes.
+    if (!document || document != DocumentsManager::Instance()->getCurrentDocument() || !hasSlot() || !ensureSlot()) {
+        done(false);
+        return;
+    }
+    // A running write took the document before the job marked what it may send: it is
+    // dropped, and this one, taken now, replaces the file.
+    dropWriter();
+    stopSaveTimers();
+    startWriter(document, done);
 }
 
 void AutoSaveService::onStartCreateFile()
@@ -665,6 +716,8 @@ void AutoSaveService::dropWriter()
 
 void AutoSaveService::onCurrentDocumentChanged(Document *current, Document *previous)
 {
+    // A write that waited for a job on the project before is no longer wanted.
+    m_steadyWriteQueued = false;
     if (previous) {
         for (IModel *model : modelsOf(previous))
             disconnect(model, &IModel::EntityChanged, this, &AutoSaveService::onEntityChanged);

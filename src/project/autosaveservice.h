@@ -46,7 +46,12 @@ class QWidget;
 //
 // Every model change of the current document (re)arms a soft timer (a write shortly after
 // the last change of a burst) and, when it is not running, a hard timer (a write at the
-// latest this long after the first change). One writer runs at a time; a request that
+// latest this long after the first change). While a save to the server changes the items
+// from its thread, the copy is taken at the job's next point between two items (the job
+// waiting meanwhile), with what the server has taken so far; and the job has a copy written
+// before its first request, with everything it may insert marked as possibly on the server
+// (ITransfer::writeCrashCopy), so that a copy never counts what may have reached the server as
+// unsent. One writer runs at a time; a request that
 // arrives while it runs is remembered and served by one follow-up write. A status for the
 // status bar is refreshed every second while something is auto-saved. A document that
 // becomes current removes both files, unless it was recovered from them: then they are its
@@ -239,6 +244,12 @@ private:
     // Stops a running write, which then removes its temporary file and renames nothing, and
     // forgets a pending one.
     void dropWriter();
+    // Takes the document's crash copy now and writes it; done, when given, learns whether
+    // the file was written once the write has ended (or was dropped), on the writer's thread.
+    void startWriter(Document *document, const std::function<void(bool)> &done);
+    // The crash copy a save to the server needs before its first request (ITransfer): taken
+    // now, while the job waits, replacing any write under way.
+    void writeForJob(Document *document, const std::function<void(bool)> &done);
 
     static AutoSaveService *m_service;
     QString m_dir;
@@ -254,6 +265,8 @@ private:
     eStatus m_status = NotSaved;
     QPointer<AutoSaveTransfer> m_writer;
     bool m_writePending = false;
+    // A write waits for the server job changing the document to reach a steady point.
+    bool m_steadyWriteQueued = false;
     std::atomic<int> m_hardTimer{0};
     std::atomic<int> m_softTimer{0};
     std::atomic<int> m_checkTimer{0};

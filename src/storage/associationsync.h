@@ -2,11 +2,14 @@
 
 #include "network/apierror.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QList>
 #include <QString>
 
+class ApiProject;
 class DataNode;
+class Document;
 class IProperties;
 
 // The radio-node associations of anchors and trackables on their way to the server. An
@@ -22,6 +25,8 @@ class IProperties;
 // changed by others since.
 class AssociationSync
 {
+    Q_DECLARE_TR_FUNCTIONS(AssociationSync)
+
 public:
     // The change-flag bit (IProperties::getChangedFlags) beside inserted (1), updated (2)
     // and deleted (4): the owner's association on the server is not yet the document's.
@@ -58,6 +63,15 @@ public:
 
     // The opens queued, anchors' and trackables' in the order they were compared.
     const QList<Open> &opens() const { return m_opens; }
+
+    // Opens the association on the server and returns the record to report. A conflict (the
+    // node open on another owner, or the owner on another node) is settled as a changed
+    // owner's association is moved, the other closed and the open sent again, when the
+    // document explains it: the other owner is one the document holds (which no longer carries
+    // the node), or an owner the document does not hold but that bears the name of this one in
+    // its place (left on the server by an earlier request of the program). Any other conflict
+    // is the user's to decide: a record of level Error says so in words, and nothing is closed.
+    static ApiError open(ApiProject *api, const Open &open, const Document *document);
 
 private:
     QHash<QString, QString> m_server;

@@ -64,7 +64,12 @@ void AutoUploadTransfer::run()
     m_failed = false;
     m_associations.clear();
     m_removedAreas.clear();
+    m_unanswered.begin(getDocument());
     onStarted();
+    // Before the first request that changes the server, what it may insert is marked, and the
+    // crash copy says so.
+    if (!isBreak() && m_unanswered.markAhead())
+        writeCrashCopy();
 
     const QSet<QString> siteUids = uploadLocations();
     const QSet<QString> areaUids = uploadSubLocations(siteUids);
@@ -81,6 +86,7 @@ void AutoUploadTransfer::run()
     uploadTDOASchedules();
     uploadTDOASettings();
 
+    m_unanswered.finish();
     const bool ok = !m_failed && !isBreak();
     onFinished();
     sendFinished(ok);
@@ -114,14 +120,29 @@ AutoUploadTransfer::Request AutoUploadTransfer::send(Item *item, ApiError (ApiPr
                                                      ApiError (ApiProject::*update)(Item *),
                                                      ApiError (ApiProject::*remove)(Item *), int *level)
 {
+    steadyPoint();
+    if (item->isInserted() && item->isDeleted()) {
+        // Deleted after an insert that went unanswered: the server's copy, if any, goes.
+        const bool deleted = removeServerCopy(item, remove);
+        if (level)
+            *level = deleted ? ApiError::NoError : ApiError::Error;
+        return deleted ? Delete : NoRequest;
+    }
     const Request request = requestFor(item);
     ApiError error;
     switch (request) {
     case NoRequest:
         break;
-    case Post:
-        error = (getApi()->*insert)(item);
+    case Post: {
+        bool adopted = false;
+        error = m_unanswered.insert(item, getApi(), [&] { return (getApi()->*insert)(item); }, &adopted);
+        if (adopted) {
+            // The server has the item from an earlier request: what changed since is sent now.
+            report(error);
+            error = item->isChanged() ? (getApi()->*update)(item) : ApiError();
+        }
         break;
+    }
     case Put:
         error = (getApi()->*update)(item);
         break;
@@ -174,10 +195,31 @@ int AutoUploadTransfer::report(const ApiError &error)
 template <class Item>
 bool AutoUploadTransfer::removeFromServer(Item *item, ApiError (ApiProject::*remove)(Item *))
 {
-    // An item still flagged inserted never reached the server.
+    // An item still flagged inserted never reached the server, unless its insert went
+    // unanswered.
     if (item->isInserted())
-        return true;
+        return removeServerCopy(item, remove);
     if (report(deleted((getApi()->*remove)(item))) >= ApiError::Error)
+        return false;
+    markSent(item, Delete);
+    deletedOnServer(item);
+    return true;
+}
+
+template <class Item>
+bool AutoUploadTransfer::removeServerCopy(Item *item, ApiError (ApiProject::*remove)(Item *))
+{
+    QString serverUid;
+    if (report(m_unanswered.serverCopyUid(item, getApi(), &serverUid)) >= ApiError::Error)
+        return false;
+    if (serverUid.isEmpty())
+        return true;
+    // Deleted under the server's uid; the item keeps the local one its model knows it by.
+    const QString localUid = item->getString(QStringLiteral("uid"));
+    item->insert(QStringLiteral("uid"), serverUid);
+    const ApiError error = deleted((getApi()->*remove)(item));
+    item->insert(QStringLiteral("uid"), localUid);
+    if (report(error) >= ApiError::Error)
         return false;
     markSent(item, Delete);
     deletedOnServer(item);
@@ -226,7 +268,8 @@ bool AutoUploadTransfer::sendReindexed(Item *item, ApiError (ApiProject::*insert
     const QString formerUid = item->getUID();
     int level = 0;
     const Request request = send(item, insert, update, remove, &level);
-    const bool refused = request == Post && level >= ApiError::Critical;
+    // Refused, or in conflict with what the server holds: still only in the document.
+    const bool refused = request == Post && item->isInserted();
     if (request == Post && !refused && item->getUID() != formerUid) {
         Document *document = getDocument();
         runOnDocumentThread([document, item, formerUid] { document->reindex(item, formerUid); });
@@ -430,7 +473,8 @@ void AutoUploadTransfer::uploadTrackables()
         const Request request = send(trackable, &ApiProject::insertTrackable, &ApiProject::updateTrackable,
                                      &ApiProject::deleteTrackable, &level);
         // A trackable the server refused is not there to carry an association.
-        if (trackable->isDeleted() || (request == Post && level >= ApiError::Critical))
+        Q_UNUSED(level)
+        if (trackable->isDeleted() || (request == Post && trackable->isInserted()))
             continue;
         closeChangedAssociation(trackable, AssociationSync::TrackableOwner, trackable->getChildNode());
     }
@@ -460,9 +504,9 @@ void AutoUploadTransfer::openAssociations()
     for (int i = 0; i < count && !isBreak(); ++i) {
         const AssociationSync::Open &open = opens.at(i);
         sendMessage1(open.mac, i, count);
-        const ApiError answer = open.kind == AssociationSync::AnchorOwner
-                                    ? getApi()->openWinAssociation(open.ownerUid, open.mac)
-                                    : getApi()->openToAssociation(open.ownerUid, open.mac);
+        steadyPoint();
+        // A conflict the document explains moves the association (AssociationSync::open).
+        const ApiError answer = AssociationSync::open(getApi(), open, getDocument());
         // An open that failed leaves the node unassociated on the server: the run has failed.
         report(answer);
         AssociationSync::opened(open, answer);

@@ -2,6 +2,7 @@
 
 #include "storage/associationsync.h"
 #include "storage/itransfer.h"
+#include "storage/unansweredinserts.h"
 
 #include <QHash>
 #include <QList>
@@ -26,6 +27,12 @@ class SubLocation;
 // (AreaContents). Anything the server does not confirm gone keeps its area or site on the
 // server. Children of a site or area that is otherwise not on the server after its step (one
 // whose insert was refused, or missing from the document) are passed over with a debug message.
+//
+// Nothing is posted twice: what the run may insert is marked, and the crash copy written,
+// before its first request; an item whose insert went unanswered (in the session that wrote
+// the crash copy, or an earlier run) is looked for on the server and taken over instead of
+// posted, or deleted there when it was deleted since (UnansweredInserts). A conflict on an
+// association that the document explains moves it (AssociationSync::open).
 //
 // Every failure is reported and the next item or step follows. The run ends with
 // Finished(false) when an insert, update, delete or association open failed, when zones
@@ -112,8 +119,15 @@ private:
     // (none included); the open of that node is queued.
     void closeChangedAssociation(IProperties *owner, AssociationSync::OwnerKind kind, const DataNode *node);
 
+    // An item flagged inserted whose insert went unanswered: its copy on the server, if the
+    // server has one, is deleted; true when the server holds none afterwards.
+    template <class Item>
+    bool removeServerCopy(Item *item, ApiError (ApiProject::*remove)(Item *));
+
     // The server's associations, read before the anchors, and those to open after the nodes.
     AssociationSync m_associations;
+    // What this run may insert, and the items an earlier save sent without an answer.
+    UnansweredInserts m_unanswered;
     // The areas deleted with their contents (or tried): the later steps pass their items over.
     QSet<QString> m_removedAreas;
     bool m_failed = false;

@@ -54,7 +54,9 @@ QString uidOf(const IProperties *item)
 class AreaCheck
 {
 public:
-    enum State { Live, Deleted, Missing };
+    // NotSent: the area is still only in the document (its insert was refused): what it holds
+    // waits with it.
+    enum State { Live, Deleted, Missing, NotSent };
 
     explicit AreaCheck(const PlaceModel *places)
         : m_places(places)
@@ -62,19 +64,36 @@ public:
     }
     State state(const QString &areaUid)
     {
+        // Items of one area mostly follow each other in their lists.
+        if (m_last && areaUid == m_lastUid)
+            return m_lastState;
         const auto known = m_states.constFind(areaUid);
-        if (known != m_states.cend())
-            return known.value();
-        const SubLocation *area = m_places->findSubLocationByUID(areaUid);
-        const State found = !area ? Missing : area->isDeleted() ? Deleted : Live;
-        m_states.insert(areaUid, found);
+        State found;
+        if (known != m_states.cend()) {
+            found = known.value();
+        } else {
+            const SubLocation *area = m_places->findSubLocationByUID(areaUid);
+            found = !area ? Missing : area->isDeleted() ? Deleted : area->isInserted() ? NotSent : Live;
+            m_states.insert(areaUid, found);
+        }
+        m_last = true;
+        m_lastUid = areaUid;
+        m_lastState = found;
         return found;
     }
-    bool gone(const QString &areaUid) { return state(areaUid) != Live; }
+    bool gone(const QString &areaUid)
+    {
+        const State found = state(areaUid);
+        return found == Deleted || found == Missing;
+    }
+    bool notSent(const QString &areaUid) { return state(areaUid) == NotSent; }
 
 private:
     const PlaceModel *m_places;
     QHash<QString, State> m_states;
+    bool m_last = false;
+    QString m_lastUid;
+    State m_lastState = Live;
 };
 
 // The verbs that open the item lines, translated once per step.
@@ -85,6 +104,12 @@ struct ItemVerbs
     QString skip = CommitTransfer::tr("Skip: ");
     QString update = CommitTransfer::tr("Update: ");
 };
+
+// The line of an item that waits for its place to reach the server.
+QString waitsForPlace(const QString &label)
+{
+    return CommitTransfer::tr("Skip (its place is not on the server): ") + label;
+}
 
 } // namespace
 
@@ -107,6 +132,7 @@ QString CommitTransfer::getTitle() const
 
 void CommitTransfer::run()
 {
+    m_unanswered.begin(getDocument());
     onStarted();
     if (!isBreak())
         checkDuplication(ApiError::Write);
@@ -117,6 +143,10 @@ void CommitTransfer::run()
             ok = !isBreak() && (this->*commit)();
     };
     step(&CommitTransfer::checkProject);
+    // Before the first request that changes the server, what it may insert is marked, and the
+    // crash copy says so.
+    if (ok && !isBreak() && m_unanswered.markAhead())
+        writeCrashCopy();
     step(&CommitTransfer::commitLocations);
     step(&CommitTransfer::commitSubLocations);
     step(&CommitTransfer::commitFloorPlans);
@@ -135,6 +165,7 @@ void CommitTransfer::run()
     step(&CommitTransfer::commitCoverage);
     step(&CommitTransfer::commitITDiagram);
 
+    m_unanswered.finish();
     m_associations.clear();
     m_destroyed.clear();
     sendFinished(ok);
@@ -207,6 +238,7 @@ bool CommitTransfer::commitItems(const QString &title, const QList<T *> &items, 
             return false;
         if (!m_destroyed.isEmpty() && m_destroyed.contains(item))
             continue;
+        steadyPoint();
         QString line;
         const ItemRule rule = step.rule ? step.rule(item, heard ? &line : nullptr) : ItemRule::ByFlags;
         if (rule == ItemRule::Skip) {
@@ -247,6 +279,15 @@ bool CommitTransfer::commitSubLocations()
 {
     ItemStep<SubLocation> step;
     step.label = [](const SubLocation *area) { return area->getName(); };
+    // An area of a site whose insert was refused waits with it.
+    step.rule = [](const SubLocation *area, QString *line) {
+        const auto *site = dynamic_cast<const Location *>(area->parent());
+        if (!site || !site->isInserted() || area->isDeleted())
+            return ItemRule::ByFlags;
+        if (line)
+            *line = waitsForPlace(area->getName());
+        return ItemRule::Skip;
+    };
     return commitItems(tr("Commit areas..."), getDocument()->getPlaceModel()->getSubLocations(), step);
 }
 
@@ -256,10 +297,11 @@ bool CommitTransfer::commitFloorPlans()
     step.label = [](const FloorPlan *plan) { return plan->getDisplayName(); };
     // Only plans of an area exist on the server; a site's own plans stay local.
     step.rule = [](const FloorPlan *plan, QString *line) {
-        if (dynamic_cast<const SubLocation *>(plan->parent()))
+        const auto *area = dynamic_cast<const SubLocation *>(plan->parent());
+        if (area && (!area->isInserted() || area->isDeleted() || plan->isDeleted()))
             return ItemRule::ByFlags;
         if (line)
-            *line = tr("Skip floorplan");
+            *line = area ? waitsForPlace(plan->getDisplayName()) : tr("Skip floorplan");
         return ItemRule::Skip;
     };
     return commitItems(tr("Commit floorplans..."), getDocument()->getPlaceModel()->getFloorPlans(), step);
@@ -280,7 +322,8 @@ bool CommitTransfer::commitZones()
         if (area == AreaCheck::Deleted)
             return ItemRule::Delete;
         if (line)
-            *line = tr("Skip deleted area / personal: ") + zone->getName();
+            *line = area == AreaCheck::NotSent ? waitsForPlace(zone->getName())
+                                               : tr("Skip deleted area / personal: ") + zone->getName();
         return ItemRule::Skip;
     };
     return commitItems(tr("Commit zones..."), getDocument()->getZoneModel()->getZones(), step);
@@ -307,7 +350,12 @@ bool CommitTransfer::commitCoverage()
     ItemStep<CoverageLayer> step;
     step.label = [](const CoverageLayer *layer) { return layer->getType(); };
     // A layer cannot outlive its area on the server.
-    step.rule = [areas](const CoverageLayer *layer, QString *) {
+    step.rule = [areas](const CoverageLayer *layer, QString *line) {
+        if (areas->notSent(layer->getAreaUID())) {
+            if (line)
+                *line = waitsForPlace(layer->getType());
+            return ItemRule::Skip;
+        }
         return areas->gone(layer->getAreaUID()) ? ItemRule::Delete : ItemRule::ByFlags;
     };
     step.beforeEnd = [this, coverage] { runOnDocumentThread([coverage] { coverage->onDataSaved(); }); };
@@ -323,13 +371,17 @@ bool CommitTransfer::commitITDiagram()
     // a large diagram with nothing to send costs. The model's list gives the items in the
     // order they lie in memory, which lets the processor fetch ahead.
     auto areaGone = std::make_shared<QSet<const ITDiagramItem *>>();
+    auto areaNotSent = std::make_shared<QSet<const ITDiagramItem *>>();
     AreaCheck areas(getDocument()->getPlaceModel());
     bool flagged = false;
     const QVector<ITDiagramItem *> inOrder = diagram->getItemsInOrder();
     for (const ITDiagramItem *item : inOrder) {
         flagged = flagged || item->getChangedFlags() != 0;
-        if (areas.gone(item->getAreaUID()))
+        const AreaCheck::State area = areas.state(item->getAreaUID());
+        if (area == AreaCheck::Deleted || area == AreaCheck::Missing)
             areaGone->insert(item);
+        else if (area == AreaCheck::NotSent)
+            areaNotSent->insert(item);
     }
     // Cables after the devices they join, each group in its own order. With nothing flagged,
     // no area gone and nobody reading the item lines, every item would pass unseen.
@@ -356,7 +408,12 @@ bool CommitTransfer::commitITDiagram()
         const auto named = cableNames->constFind(item);
         return named != cableNames->cend() ? named.value() : diagram->getItemDisplayName(item);
     };
-    step.rule = [areaGone](const ITDiagramItem *item, QString *) {
+    step.rule = [areaGone, areaNotSent, diagram](const ITDiagramItem *item, QString *line) {
+        if (!areaNotSent->isEmpty() && areaNotSent->contains(item)) {
+            if (line)
+                *line = waitsForPlace(diagram->getItemDisplayName(item));
+            return ItemRule::Skip;
+        }
         return areaGone->contains(item) ? ItemRule::Delete : ItemRule::ByFlags;
     };
     if (flagged) {
@@ -410,7 +467,7 @@ bool CommitTransfer::readAssociations()
 
 template <class T>
 bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items, AssociationSync::OwnerKind kind,
-                                  const std::function<bool(const T *)> &placeGone)
+                                  const std::function<PlaceState(const T *)> &placeState)
 {
     sendMessage2(title, true);
     const bool heard = itemLinesHeard();
@@ -426,10 +483,17 @@ bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items,
         ++index;
         if (isBreak())
             return false;
+        steadyPoint();
         // An item cannot stay on the server without its place: it goes as if flagged deleted.
-        const bool gone = placeGone && placeGone(item);
+        const PlaceState place = placeState ? placeState(item) : PlaceState::OnServer;
+        const bool gone = place == PlaceState::Gone;
         if (item->getChangedFlags() == 0 && !gone) {
             itemLine(verbs.skip, item);
+            continue;
+        }
+        if (place == PlaceState::NotSent && !item->isDeleted()) {
+            if (heard)
+                sendMessage1(waitsForPlace(item->getName()), index, total);
             continue;
         }
         if (gone || item->isDeleted()) {
@@ -448,6 +512,9 @@ bool CommitTransfer::commitOwners(const QString &title, const QList<T *> &items,
         }
         if (!ok)
             return false;
+        // Refused: not on the server to carry a node. The association waits with it.
+        if (item->isInserted())
+            continue;
 
         // The uid may be the server's new one by now.
         const QString uid = uidOf(item);
@@ -470,12 +537,16 @@ bool CommitTransfer::commitAnchors()
     // The anchors of a deleted area went with it; those of an area missing from the document
     // go now, as its coverage and diagram items do.
     auto areas = std::make_shared<AreaCheck>(getDocument()->getPlaceModel());
-    const std::function<bool(const Anchor *)> areaGone = [areas](const Anchor *anchor) {
+    const std::function<PlaceState(const Anchor *)> areaState = [areas](const Anchor *anchor) {
         const QString areaUid = anchor->getSubLocationUID();
-        return !areaUid.isEmpty() && areas->gone(areaUid);
+        if (areaUid.isEmpty())
+            return PlaceState::OnServer;
+        if (areas->gone(areaUid))
+            return PlaceState::Gone;
+        return areas->notSent(areaUid) ? PlaceState::NotSent : PlaceState::OnServer;
     };
     return commitOwners(tr("Commit win anchors..."), getDocument()->getNodesModel()->getAnchors(),
-                        AssociationSync::AnchorOwner, areaGone);
+                        AssociationSync::AnchorOwner, areaState);
 }
 
 bool CommitTransfer::commitTrackableObjects()
@@ -494,14 +565,12 @@ bool CommitTransfer::openAssociations()
     for (const AssociationSync::Open &open : opens) {
         if (isBreak())
             return false;
-        ApiError answer;
-        if (open.kind == AssociationSync::AnchorOwner) {
-            sendMessage1(tr("Open WIN association: ") + open.mac, index, total);
-            answer = getApi()->openWinAssociation(open.ownerUid, open.mac);
-        } else {
-            sendMessage1(tr("Open TO association: ") + open.mac, index, total);
-            answer = getApi()->openToAssociation(open.ownerUid, open.mac);
-        }
+        steadyPoint();
+        sendMessage1((open.kind == AssociationSync::AnchorOwner ? tr("Open WIN association: ")
+                                                                : tr("Open TO association: "))
+                         + open.mac,
+                     index, total);
+        const ApiError answer = m_associations.open(getApi(), open, getDocument());
         sendError(answer);
         AssociationSync::opened(open, answer);
         ++index;
@@ -539,8 +608,20 @@ bool CommitTransfer::commitSettings()
 bool CommitTransfer::deleteWith(IProperties *item, const std::function<ApiError()> &serverDelete,
                                 const std::function<void()> &removeLocally)
 {
-    if (!item->isInserted()) {
+    // An item deleted after an insert that went unanswered may be on the server all the same.
+    QString serverUid;
+    if (item->isInserted() && !handleResult(nullptr, m_unanswered.serverCopyUid(item, getApi(), &serverUid),
+                                            ApiError::Error))
+        return false;
+    if (!item->isInserted() || !serverUid.isEmpty()) {
+        // The server's copy is deleted under its own uid; the item keeps its local one, which
+        // its model knows it by.
+        const QString localUid = uidOf(item);
+        if (!serverUid.isEmpty())
+            item->insert(kUid, serverUid);
         ApiError record = serverDelete();
+        if (!serverUid.isEmpty())
+            item->insert(kUid, localUid);
         const int status = record.getStatusCode();
         // Already gone from the server: what the delete was meant to reach.
         if (!record.getMessage().isEmpty() && (status == 404 || status == 410))
@@ -558,10 +639,23 @@ bool CommitTransfer::deleteWith(IProperties *item, const std::function<ApiError(
 }
 
 bool CommitTransfer::insertWith(IProperties *item, const std::function<ApiError()> &serverInsert,
+                                const std::function<ApiError()> &serverUpdate,
                                 const std::function<void(const QString &)> &reindex)
 {
     const QString oldUid = uidOf(item);
-    const bool accepted = handleResult(item, serverInsert(), ApiError::Error);
+    bool adopted = false;
+    const ApiError answer = m_unanswered.insert(item, getApi(), serverInsert, &adopted);
+    if (adopted) {
+        // The server has the item from an earlier request: what changed since is sent now.
+        sendError(answer);
+        if (reindex && uidOf(item) != oldUid)
+            runOnDocumentThread([&] { reindex(oldUid); });
+        if (item->isChanged())
+            return updateWith(item, serverUpdate);
+        return handleResult(item, ApiError(), ApiError::Error);
+    }
+    // A conflict the user must decide is reported and the item keeps its flags; the save goes on.
+    const bool accepted = handleResult(item, answer, ApiError::Error);
     if (accepted && reindex && uidOf(item) != oldUid)
         runOnDocumentThread([&] { reindex(oldUid); });
     return accepted;
@@ -590,6 +684,7 @@ bool CommitTransfer::insertItem(Location *item)
 {
     Document *document = getDocument();
     return insertWith(item, [=] { return getApi()->insertLocation(item); },
+                      [=] { return getApi()->updateLocation(item); },
                       [=](const QString &oldUid) { document->reindex(item, oldUid); });
 }
 
@@ -635,6 +730,7 @@ bool CommitTransfer::insertItem(SubLocation *item)
 {
     Document *document = getDocument();
     return insertWith(item, [=] { return getApi()->insertSubLocation(item); },
+                      [=] { return getApi()->updateSubLocation(item); },
                       [=](const QString &oldUid) { document->reindex(item, oldUid); });
 }
 
@@ -651,7 +747,8 @@ bool CommitTransfer::deleteItem(FloorPlan *item)
 
 bool CommitTransfer::insertItem(FloorPlan *item)
 {
-    return insertWith(item, [=] { return getApi()->insertFloorPlan(item); }, {});
+    return insertWith(item, [=] { return getApi()->insertFloorPlan(item); },
+                      [=] { return getApi()->updateFloorPlan(item); }, {});
 }
 
 bool CommitTransfer::updateItem(FloorPlan *item)
@@ -675,6 +772,7 @@ bool CommitTransfer::insertItem(Anchor *item)
 {
     Document *document = getDocument();
     return insertWith(item, [=] { return getApi()->insertAnchor(item); },
+                      [=] { return getApi()->updateAnchor(item); },
                       [=](const QString &oldUid) { document->reindex(item, oldUid); });
 }
 
@@ -691,7 +789,8 @@ bool CommitTransfer::deleteItem(TrackableObject *item)
 
 bool CommitTransfer::insertItem(TrackableObject *item)
 {
-    return insertWith(item, [=] { return getApi()->insertTrackable(item); }, {});
+    return insertWith(item, [=] { return getApi()->insertTrackable(item); },
+                      [=] { return getApi()->updateTrackable(item); }, {});
 }
 
 bool CommitTransfer::updateItem(TrackableObject *item)
@@ -709,6 +808,7 @@ bool CommitTransfer::insertItem(DataNode *item)
 {
     Document *document = getDocument();
     return insertWith(item, [=] { return getApi()->insertNode(item); },
+                      [=] { return getApi()->updateNode(item); },
                       [=](const QString &oldUid) { document->reindex(item, oldUid); });
 }
 
@@ -725,7 +825,8 @@ bool CommitTransfer::deleteItem(Zone *item)
 
 bool CommitTransfer::insertItem(Zone *item)
 {
-    return insertWith(item, [=] { return getApi()->insertZone(item); }, {});
+    return insertWith(item, [=] { return getApi()->insertZone(item); },
+                      [=] { return getApi()->updateZone(item); }, {});
 }
 
 bool CommitTransfer::updateItem(Zone *item)
@@ -743,6 +844,7 @@ bool CommitTransfer::insertItem(TDOASchedule *item)
 {
     Document *document = getDocument();
     return insertWith(item, [=] { return getApi()->insertSchedule(item); },
+                      [=] { return getApi()->updateSchedule(item); },
                       [=](const QString &oldUid) { document->reindex(item, oldUid); });
 }
 
@@ -765,7 +867,8 @@ bool CommitTransfer::deleteItem(CoverageLayer *item)
 
 bool CommitTransfer::insertItem(CoverageLayer *item)
 {
-    return insertWith(item, [=] { return getApi()->insertCoverageLayer(item); }, {});
+    return insertWith(item, [=] { return getApi()->insertCoverageLayer(item); },
+                      [=] { return getApi()->updateCoverageLayer(item); }, {});
 }
 
 bool CommitTransfer::updateItem(CoverageLayer *item)
@@ -796,6 +899,7 @@ bool CommitTransfer::insertItem(ITDiagramItem *item)
 {
     Document *document = getDocument();
     return insertWith(item, [=] { return getApi()->insertITDiagramItem(item); },
+                      [=] { return getApi()->updateITDiagramItem(item); },
                       [=](const QString &oldUid) { document->reindex(item, oldUid); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "storage/associationsync.h"
 #include "storage/itransfer.h"
+#include "storage/unansweredinserts.h"
 
 #include <QHash>
 #include <QList>
@@ -34,6 +35,11 @@ class Zone;
 // its site or area, still flagged deleted, for the next commit. The anchors, coverage layers
 // and diagram items of an area missing from the document are deleted in their own steps;
 // its zones (personal zones have no area) are passed over.
+//
+// Nothing is inserted twice: what the run may insert is marked, and the crash copy written,
+// before its first request; an item whose insert went unanswered before is looked for on the
+// server and taken over instead of posted (UnansweredInserts). A conflict the program cannot
+// settle is reported in words and the item waits, with what lies in it; the commit goes on.
 //
 // An accepted insert or update clears the item's flags (an insert of a site, area, anchor,
 // node, schedule or diagram item also re-points every reference to the server's uid). A
@@ -124,24 +130,32 @@ private:
     };
     template <class T>
     bool commitItems(const QString &title, const QList<T *> &items, const ItemStep<T> &step);
+    // Where an anchor's or trackable's place stands: on the server, gone (the item goes with
+    // it), or still only in the document (the item waits with it).
+    enum class PlaceState { OnServer, Gone, NotSent };
     // Anchors and trackables: the item by its flags, then its association compared with
-    // the server's (also for an item whose association alone is still owed). An item for
-    // which placeGone (may be empty) holds is deleted whatever its flags.
+    // the server's (also for an item whose association alone is still owed). An item whose
+    // place is gone (placeState may be empty) is deleted whatever its flags.
     template <class T>
     bool commitOwners(const QString &title, const QList<T *> &items, AssociationSync::OwnerKind kind,
-                      const std::function<bool(const T *)> &placeGone);
+                      const std::function<PlaceState(const T *)> &placeState);
 
     // The shared road of the item operations. removeLocally runs on the document's thread
     // once the item is no longer on the server; reindex (may be empty) after an accepted
-    // insert that changed the uid.
+    // insert that changed the uid. An item whose earlier insert went unanswered is looked for
+    // on the server first (UnansweredInserts): found, it is taken over (and updated when it
+    // changed since) instead of inserted, and deleted there when it is flagged deleted.
     bool deleteWith(IProperties *item, const std::function<ApiError()> &serverDelete,
                     const std::function<void()> &removeLocally);
     bool insertWith(IProperties *item, const std::function<ApiError()> &serverInsert,
+                    const std::function<ApiError()> &serverUpdate,
                     const std::function<void(const QString &oldUid)> &reindex);
     bool updateWith(IProperties *item, const std::function<ApiError()> &serverUpdate);
 
     // The server's associations, read before the anchors, and those to open after the nodes.
     AssociationSync m_associations;
+    // What this run may insert, and the items an earlier one sent without an answer.
+    UnansweredInserts m_unanswered;
     // Items destroyed by a model as a side effect of removing another one (the cables of
     // a removed diagram device): the step's list must pass them over.
     QSet<const void *> m_destroyed;

@@ -17,6 +17,10 @@
 #include "network/apiproject.h"
 
 #include <QMetaMethod>
+#include <QSemaphore>
+
+#include <atomic>
+#include <memory>
 
 #include <functional>
 
@@ -82,12 +86,83 @@ namespace {
 QMutex g_changingMutex;
 // Documents by the number of server jobs running on them.
 QHash<const Document *, int> g_changing;
+// Work for the document's thread that waits for its jobs to reach a steady point.
+QHash<const Document *, QList<std::function<void()>>> g_steadyWork;
+// Whether g_steadyWork may hold anything: a job's steady point looks at it between every two
+// items, and should cost nothing while nothing waits.
+std::atomic<bool> g_steadyWorkQueued{false};
+ITransfer::CrashCopyWriter g_crashCopyWriter;
+
+// Runs the works on the document's thread, in order.
+void runAll(const QList<std::function<void()>> &works)
+{
+    for (const std::function<void()> &work : works)
+        work();
+}
 }
 
 bool ITransfer::isChangingDocument(const Document *document)
 {
     QMutexLocker locker(&g_changingMutex);
     return g_changing.contains(document);
+}
+
+void ITransfer::runWhenSteady(const Document *document, const std::function<void()> &work)
+{
+    {
+        QMutexLocker locker(&g_changingMutex);
+        if (g_changing.contains(document)) {
+            g_steadyWork[document].append(work);
+            g_steadyWorkQueued.store(true, std::memory_order_release);
+            return;
+        }
+    }
+    work();
+}
+
+void ITransfer::setCrashCopyWriter(const CrashCopyWriter &writer)
+{
+    QMutexLocker locker(&g_changingMutex);
+    g_crashCopyWriter = writer;
+}
+
+void ITransfer::steadyPoint()
+{
+    if (!g_steadyWorkQueued.load(std::memory_order_acquire))
+        return;
+    QList<std::function<void()>> works;
+    {
+        QMutexLocker locker(&g_changingMutex);
+        works = g_steadyWork.take(m_document);
+        g_steadyWorkQueued.store(!g_steadyWork.isEmpty(), std::memory_order_release);
+    }
+    if (!works.isEmpty())
+        runOnDocumentThread([&works] { runAll(works); });
+}
+
+bool ITransfer::writeCrashCopy()
+{
+    CrashCopyWriter writer;
+    {
+        QMutexLocker locker(&g_changingMutex);
+        writer = g_crashCopyWriter;
+    }
+    if (!writer || !m_document)
+        return false;
+    struct Outcome
+    {
+        QSemaphore written;
+        std::atomic<bool> ok{false};
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    const std::function<void(bool)> done = [outcome](bool ok) {
+        outcome->ok.store(ok);
+        outcome->written.release();
+    };
+    runOnDocumentThread([&] { writer(m_document, done); });
+    // A local file: its write ends, whatever happens to the job meanwhile.
+    outcome->written.acquire();
+    return outcome->ok.load();
 }
 
 void ITransfer::onStarted()
@@ -115,14 +190,24 @@ void ITransfer::onFinished()
 
 void ITransfer::markChanging(bool on)
 {
-    QMutexLocker locker(&g_changingMutex);
-    if (on == m_changing)
-        return;
-    m_changing = on;
-    int &jobs = g_changing[m_document];
-    jobs += on ? 1 : -1;
-    if (jobs <= 0)
-        g_changing.remove(m_document);
+    QList<std::function<void()>> works;
+    {
+        QMutexLocker locker(&g_changingMutex);
+        if (on == m_changing)
+            return;
+        m_changing = on;
+        int &jobs = g_changing[m_document];
+        jobs += on ? 1 : -1;
+        if (jobs <= 0) {
+            g_changing.remove(m_document);
+            works = g_steadyWork.take(m_document);
+            g_steadyWorkQueued.store(!g_steadyWork.isEmpty(), std::memory_order_release);
+        }
+    }
+    // The job changes nothing of the document any more: what waited for it runs on the
+    // document's thread in its own time (that thread may be waiting for this one to end).
+    if (!works.isEmpty() && m_document)
+        QMetaObject::invokeMethod(m_document, [works] { runAll(works); }, Qt::QueuedConnection);
 }
 
 void ITransfer::sendMessages(const QString &text, bool begin)

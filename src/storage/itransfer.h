@@ -63,8 +63,20 @@ public:
 
     // Whether a server job is under way on the document: it changes the items from its own
     // thread (flags, uids, server answers), so a reader on the GUI thread that walks them all,
-    // as the auto-save does, waits for its end.
+    // as the auto-save does, goes through runWhenSteady.
     static bool isChangingDocument(const Document *document);
+    // Runs work on the document's (GUI) thread at a moment when no server job has anything of
+    // the document half done: at once when none runs on it; otherwise at the job's next point
+    // between two items, the job waiting meanwhile, or when the job ends. Called on the GUI
+    // thread.
+    static void runWhenSteady(const Document *document, const std::function<void()> &work);
+
+    // Writes the crash copy of a document: called on the document's thread while the job that
+    // asks waits at a steady point, it takes what it writes at once and calls done with the
+    // outcome once the file is on disk (true) or could not be written, or is not kept for that
+    // document (false), from any thread. Registered by the auto-save service.
+    using CrashCopyWriter = std::function<void(Document *document, const std::function<void(bool)> &done)>;
+    static void setCrashCopyWriter(const CrashCopyWriter &writer);
 
     int getStepCounter() const { return m_stepCounter; }
     int getStepTotal() const { return m_stepTotal; }
@@ -147,6 +159,16 @@ protected:
     // "assoc_uid" and attaches the node. An association whose anchor is missing is reported
     // with missingAnchorMessage ("%1" = MAC) and still tried on its trackable.
     void attachAssociations(const ReadNodeTables &tables, const QString &missingAnchorMessage);
+
+    // A point between two items where the job has nothing of the document half done: work
+    // that runWhenSteady queued for the document is done now, on its thread, while the job
+    // waits. Cheap when nothing is queued.
+    void steadyPoint();
+    // Writes the document's crash copy as it is now and waits until it is on disk: a save to
+    // the server calls it once it has marked what it may send, before its first request, so
+    // that a crash copy never counts a sent item as unsent. False when nothing was written
+    // (the document has no crash copy, or the write failed).
+    bool writeCrashCopy();
 
     // The REST client of a running server job; null outside onStarted()..onFinished().
     ApiProject *getApi() const { return m_api; }

@@ -91,10 +91,15 @@ QString UploadTransfer::getTitle() const
 
 void UploadTransfer::run()
 {
+    m_unanswered.begin(getDocument());
     onStarted();
-    bool ok = !isBreak();
+    bool ok = !isBreak() && markOwed() && !isBreak();
+    // Before the first request that changes the server, what it may insert is marked, and the
+    // crash copy says so.
+    if (ok && m_unanswered.markAhead())
+        writeCrashCopy();
     for (bool (UploadTransfer::*step)() :
-         {&UploadTransfer::markOwed, &UploadTransfer::saveLocations, &UploadTransfer::saveSubLocations, &UploadTransfer::saveFloorPlans,
+         {&UploadTransfer::saveLocations, &UploadTransfer::saveSubLocations, &UploadTransfer::saveFloorPlans,
           &UploadTransfer::saveAnchors, &UploadTransfer::saveTrackables, &UploadTransfer::saveNodes}) {
         if (!ok)
             break;
@@ -106,6 +111,7 @@ void UploadTransfer::run()
     }
     if (ok)
         ok = saveTDOASettings();
+    m_unanswered.finish();
     clearServerLists();
     sendFinished(ok);
     onFinished();
@@ -164,7 +170,9 @@ void UploadTransfer::flagOwed(const QList<T *> &items, const QSet<QString> &serv
         if (!item->isDeleted())
             owed = serverUids.contains(item->getString(QStringLiteral("uid"))) ? IProperties::UpdatedFlag
                                                                                 : IProperties::InsertedFlag;
-        item->setChangedFlags(owed | pending);
+        // An insert that went unanswered stays so: the item is looked for before it is sent.
+        const int sent = owed == IProperties::InsertedFlag ? item->getChangedFlags() & IProperties::SentFlag : 0;
+        item->setChangedFlags(owed | pending | sent);
     }
 }
 
@@ -244,6 +252,7 @@ bool UploadTransfer::sendItems(const StepTexts &texts, const QList<T *> &items, 
         T *item = items.at(i);
         if (rules.ignored && rules.ignored(item))
             continue;
+        steadyPoint();
         const QString name = item->getString(rules.nameKey);
         if (item->isDeleted() || (rules.skipped && rules.skipped(item))) {
             sendMessage1(texts.skip + name, i, count);
@@ -254,17 +263,35 @@ bool UploadTransfer::sendItems(const StepTexts &texts, const QList<T *> &items, 
         int level = ApiError::NoError;
         if (!serverCopy) {
             sendMessage1(texts.insert + name, i, count);
-            level = sendError(rules.insert(item));
+            bool adopted = false;
+            const ApiError answer = m_unanswered.insert(item, getApi(), [&] { return rules.insert(item); }, &adopted);
+            level = sendError(answer);
             if (level >= rules.stopLevel)
                 return false;
-            if (level <= ApiError::Warning)
+            // A conflict the user must decide: the item is not on the server, nor what it holds.
+            if (!adopted && level >= ApiError::Error)
+                continue;
+            if (!adopted && level <= ApiError::Warning)
                 markSent(item);
             if (rules.inserted)
-                rules.inserted(item, uid, level);
-            continue;
+                rules.inserted(item, uid, adopted ? int(ApiError::NoError) : level);
+            if (!adopted)
+                continue;
+            // Taken over from an earlier upload whose answer never came: compared as any item
+            // the server holds.
+            serverCopy = server.value(item->getString(QStringLiteral("uid")), nullptr);
+            if (!serverCopy) {
+                sendMessage1(texts.update + name, i, count);
+                level = sendError(rules.update(item));
+                if (level >= rules.stopLevel)
+                    return false;
+                if (level <= ApiError::Warning)
+                    markSent(item);
+                continue;
+            }
         }
         if (rules.known)
-            rules.known->insert(uid);
+            rules.known->insert(item->getString(QStringLiteral("uid")));
         if (serverCopy->contains(item)) {
             markSent(item);
             sendMessage1(texts.skip + name, i, count);

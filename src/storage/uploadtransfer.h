@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/itransfer.h"
+#include "storage/unansweredinserts.h"
 
 #include <QHash>
 #include <QList>
@@ -45,6 +46,11 @@ class TrackableObject;
 // for another owner, loses its pending flag. The flags are derived from the chosen project at
 // every run, so a run into another project than the last one owes that project everything it
 // lacks.
+//
+// Nothing is posted twice into the same project: an item whose insert went unanswered keeps
+// IProperties::SentFlag (written to the crash copy before the first insert), and is looked
+// for on the server and taken over instead of posted again (UnansweredInserts). Into another
+// project such an item is simply not found there, and is posted.
 class UploadTransfer : public ITransfer
 {
     Q_OBJECT
@@ -108,4 +114,6 @@ private:
     QSet<QString> placeUids;
     // Anchors and trackables known to exist on the server; only their associations are opened.
     QSet<QString> objectUids;
+    // What this run may insert, and the items an earlier upload sent without an answer.
+    UnansweredInserts m_unanswered;
 };

@@ -237,7 +237,9 @@ private slots:
         QCOMPARE(service->getStatus(), AutoSaveService::NotSaved);
         QVERIFY(!service->isAutoSaveKtvExist());
         QVERIFY(!service->isAutoSaveBakExist());
-        // The save time of the last edit passes, and the check after it: nothing comes back.
+        // A save to the server has its crash copy written before it sends anything; once it is
+        // over, the save time of the last edit passes, and the check after it: nothing comes back.
+        written.clear();
         QTest::qWait(kSoftMs + 2 * AutoSaveService::kCheckIntervalMs);
         QCOMPARE(written.count(), 0);
         QCOMPARE(service->getStatus(), AutoSaveService::NotSaved);

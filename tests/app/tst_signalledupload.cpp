@@ -37,10 +37,11 @@
 
 // "Save to server" ended by a termination signal, for real: the application in a process of
 // its own, the server in this one. A commit whose association answers are slow, the upload of
-// a recovered project and the upload of a file project are told to end part-way; the next
-// start recovers the crash copy the signal wrote and saves it to the server. The server then
-// holds what a commit of the same edits holds when nothing ends it: every item once, every
-// association once.
+// a recovered project and the upload of a file project are told to end part-way, or killed
+// (SIGKILL) while an insert the server has taken waits for its answer; the next start
+// recovers the crash copy the signal wrote, or the one the kill left on disk, and saves it to
+// the server. The server then holds what a commit of the same edits holds when nothing ends
+// it: every item once, every association once.
 
 namespace {
 
@@ -243,6 +244,13 @@ public:
     }
 
     void signal(int number) const { ::kill(pid_t(m_process.processId()), number); }
+    // Whether the child is gone within the time, however it ended.
+    bool goneWithin(int timeoutMs)
+    {
+        const bool gone = QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+        m_output += m_process.readAll();
+        return gone;
+    }
     // Whether the child ended within the time, with exit code 0 (its check passed).
     bool endsWithin(int timeoutMs)
     {
@@ -358,24 +366,46 @@ std::unique_ptr<Document> TestSignalledUpload::downloadAndEdit(int newAnchors)
 void TestSignalledUpload::signalledSaveIsCompletedOnce_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("commit with slow association answers") << "commit";
-    QTest::newRow("upload of a recovered project") << "recovered";
-    QTest::newRow("upload of a file project") << "file";
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QString>("route"); // of the insert the signal comes at
+    QTest::addColumn<int>("nth");
+    QTest::newRow("commit with slow association answers") << "commit" << SIGTERM << "api/anchor_assoc/" << 1;
+    QTest::newRow("upload of a recovered project") << "recovered" << SIGTERM << "api/anchors/" << kSignalAtAnchor;
+    QTest::newRow("upload of a file project") << "file" << SIGTERM << "api/anchors/" << kSignalAtAnchor;
+    // Killed while the server has taken an insert whose answer never comes: the crash copy on
+    // disk is all that is left.
+    QTest::newRow("commit killed at an anchor") << "commit" << SIGKILL << "api/anchors/" << kSignalAtAnchor;
+    QTest::newRow("commit killed at a radio node") << "commit" << SIGKILL << "api/nodes/" << 3;
+    QTest::newRow("commit killed at an association") << "commit" << SIGKILL << "api/anchor_assoc/" << 1;
+    QTest::newRow("upload of a recovered project killed at an anchor")
+        << "recovered" << SIGKILL << "api/anchors/" << kSignalAtAnchor;
+    QTest::newRow("upload of a file project killed at an anchor")
+        << "file" << SIGKILL << "api/anchors/" << kSignalAtAnchor;
 }
 
 void TestSignalledUpload::signalledSaveIsCompletedOnce()
 {
     QFETCH(QString, kind);
+    QFETCH(int, signalNumber);
+    QFETCH(QString, route);
+    QFETCH(int, nth);
     resetServer();
     SimServer &server = m_sim.server();
-    QString signalAt;
-    int signalAfter = 0;
+    const QString signalAt = QLatin1Char('/') + route;
+    const int signalAfter = nth;
+    const bool killed = signalNumber == SIGKILL;
     QString arguments = kind;
+    if (killed) {
+        // The server takes the insert; its answer never comes.
+        SimFault silent = SimFault::silence("POST", route);
+        silent.skip = nth - 1;
+        silent.times = 1;
+        server.addFault(silent);
+    }
     if (kind == QLatin1String("commit")) {
         // Every association answers 4 s late: the program is told to end while it waits.
-        server.addFault(SimFault::delay("POST", "api/anchor_assoc/", 4000));
-        signalAt = QStringLiteral("/api/anchor_assoc/");
-        signalAfter = 1;
+        if (!killed)
+            server.addFault(SimFault::delay("POST", "api/anchor_assoc/", 4000));
     } else if (kind == QLatin1String("recovered")) {
         // The crash copy of an earlier session holding the edits.
         std::unique_ptr<Document> edited = downloadAndEdit();
@@ -385,9 +415,8 @@ void TestSignalledUpload::signalledSaveIsCompletedOnce()
         AutoSaveTransfer save(edited.get(), QDir(autoSaveFolder()).filePath(QStringLiteral("auto-save.ktv")));
         save.start();
         QVERIFY(save.wait(30000) && save.isCommitted());
-        server.addFault(SimFault::delay("POST", "api/anchors/", 200));
-        signalAt = QStringLiteral("/api/anchors/");
-        signalAfter = kSignalAtAnchor;
+        if (!killed)
+            server.addFault(SimFault::delay("POST", "api/anchors/", 200));
     } else {
         // The demo saved to a file, uploaded into the project it came from: it merges.
         std::unique_ptr<Document> downloaded = downloadAndEdit(0);
@@ -395,9 +424,8 @@ void TestSignalledUpload::signalledSaveIsCompletedOnce()
         const QString path = TestEnvironment::rootPath() + QStringLiteral("/demo.ktv");
         QVERIFY(saveToFile(downloaded.get(), path));
         arguments += QLatin1Char(' ') + path;
-        server.addFault(SimFault::delay("POST", "api/anchors/", 200));
-        signalAt = QStringLiteral("/api/anchors/");
-        signalAfter = kSignalAtAnchor;
+        if (!killed)
+            server.addFault(SimFault::delay("POST", "api/anchors/", 200));
     }
 
     {
@@ -406,13 +434,13 @@ void TestSignalledUpload::signalledSaveIsCompletedOnce()
         QMetaObject::Connection watch =
             connect(&server, &SimServer::requestReceived, this, [&](const SimRequest &request) {
                 if (request.method == QLatin1String("POST") && request.path.endsWith(signalAt) && ++seen == signalAfter)
-                    application.signal(SIGTERM);
+                    application.signal(signalNumber);
             });
-        const bool ended = application.endsWithin(5 * 60 * 1000);
+        const bool ended = killed ? application.goneWithin(5 * 60 * 1000) : application.endsWithin(5 * 60 * 1000);
         disconnect(watch);
         QVERIFY2(ended, qPrintable(application.output()));
         QCOMPARE(seen >= signalAfter, true);
-        QVERIFY2(!application.reported(QStringLiteral("ended")).isNull(), qPrintable(application.output()));
+        QVERIFY2(killed || !application.reported(QStringLiteral("ended")).isNull(), qPrintable(application.output()));
     }
     server.clearFaults();
     // Some of it reached the server, not all.
@@ -427,7 +455,7 @@ void TestSignalledUpload::signalledSaveIsCompletedOnce()
     // recovery itself finds nothing wrong either (its nodes have their server ids): asked only
     // about the crash copy, told how to keep it.
     QVERIFY2(next.questions().filter(QStringLiteral("aborted")).isEmpty(), qPrintable(next.output()));
-    if (kind == QLatin1String("commit"))
+    if (kind == QLatin1String("commit") && !killed)
         QVERIFY2(next.questions().size() == 2, qPrintable(next.output()));
 
     const QMap<QString, QStringList> content = UploadEdits::serverContent(*server.state().project(m_project), m_seededUids);

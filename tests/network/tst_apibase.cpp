@@ -157,6 +157,26 @@ private slots:
         QCOMPARE(error.getMessage(), QStringLiteral("Request Timeout (status 408)"));
     }
 
+    void requestsGoOnAfterAnswersThatNeverCame()
+    {
+        // More unanswered requests than connections to one server: each gives its connection
+        // back when its wait ends, and the next request is answered as usual.
+        ApiBase::setTimeOutDivisorForTests(100);
+        SimFault silent = SimFault::silence(QString(), QStringLiteral("api/zones/*"));
+        silent.times = 8;
+        m_sim.server().addFault(silent);
+        ApiBase client(m_document);
+        for (int i = 0; i < silent.times; ++i) {
+            IError error;
+            client.awaitSendRequest(QStringLiteral("api/zones/x%1").arg(i), Network::Put, Network::Project,
+                                    QByteArrayLiteral("{}"), &error);
+            QCOMPARE(error.getStatusCode(), 408);
+        }
+        IError error;
+        client.awaitSendRequest(QStringLiteral("api/locations/"), Network::Get, Network::Project, {}, &error);
+        QVERIFY2(error.getMessage().isEmpty(), qPrintable(error.getMessage()));
+    }
+
     void realDeleteTimeOutIsThirtySeconds()
     {
         m_sim.server().addFault(SimFault::silence(QStringLiteral("DELETE"), QStringLiteral("api/zones/*")));

@@ -588,8 +588,12 @@ void TestAutoUploadTransfer::failuresKeepTheRecoveredDocument_data()
     QTest::addColumn<int>("level");
     QTest::addColumn<int>("after"); // the anchor's flags after the upload
     const int association = AssociationSync::PendingFlag;
+    // A server error does not say that nothing was created: the insert stays marked sent, to
+    // be looked for on the server before it is sent again.
     QTest::newRow("insert fails") << kInserted << false << "POST" << "api/anchors/" << 500 << false << false << 3
-                                  << kInserted;
+                                  << (kInserted | IProperties::SentFlag);
+    QTest::newRow("insert refused") << kInserted << false << "POST" << "api/anchors/" << 400 << false << false << 3
+                                    << kInserted;
     QTest::newRow("update fails") << kUpdated << false << "PUT" << "api/anchors/W1" << 500 << false << false << 2
                                   << kUpdated;
     QTest::newRow("delete fails") << kDeleted << false << "DELETE" << "api/anchors/W1" << 503 << false << false
@@ -659,7 +663,8 @@ void TestAutoUploadTransfer::zonesAreSentByTheirFlags_data()
     QTest::newRow("inserted and deleted") << (kInserted | kDeleted) << "A1" << false << "" << true
                                           << (kInserted | kDeleted);
     QTest::newRow("unflagged") << 0 << "A1" << false << "" << true << 0;
-    QTest::newRow("inserted, refused") << kInserted << "A1" << true << "POST /api/zones/" << false << kInserted;
+    QTest::newRow("inserted, refused") << kInserted << "A1" << true << "POST /api/zones/" << false
+                                       << (kInserted | IProperties::SentFlag);
     QTest::newRow("inserted, area not on the server") << kInserted << "gone" << false << "" << false << kInserted;
 }
 

@@ -730,7 +730,10 @@ private slots:
         QTest::newRow("delete refused") << "delete" << 503 << true << 2 << true << int(IProperties::DeletedFlag);
         QTest::newRow("delete, already gone") << "delete" << 404 << true << 1 << false << 0;
         QTest::newRow("delete, gone for good") << "delete" << 410 << true << 1 << false << 0;
-        QTest::newRow("insert refused") << "insert" << 500 << false << 3 << true << int(IProperties::InsertedFlag);
+        // A server error leaves open whether the item was created: it is looked for next time.
+        QTest::newRow("insert failed") << "insert" << 500 << false << 3 << true
+                                       << int(IProperties::InsertedFlag | IProperties::SentFlag);
+        QTest::newRow("insert refused") << "insert" << 422 << false << 3 << true << int(IProperties::InsertedFlag);
     }
 
     void failedRequests()

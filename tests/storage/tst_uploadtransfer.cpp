@@ -274,7 +274,8 @@ private slots:
         QCOMPARE(hall->getChangedFlags(), 0);
         QVERIFY(anchors.at(0)->getUID() != "local-a1");
         QCOMPARE(anchors.at(0)->getChangedFlags(), pending);
-        QCOMPARE(anchors.at(1)->getChangedFlags(), IProperties::InsertedFlag | pending);
+        // The server's error leaves open whether it took the anchor: looked for next time.
+        QCOMPARE(anchors.at(1)->getChangedFlags(), IProperties::InsertedFlag | IProperties::SentFlag | pending);
         QCOMPARE(anchors.at(2)->getChangedFlags(), IProperties::InsertedFlag | pending);
         QCOMPARE(trackable->getChangedFlags(), int(IProperties::InsertedFlag));
         for (const DataNode *node : nodes->getAllNodes())

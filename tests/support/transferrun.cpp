@@ -4,6 +4,8 @@
 #include "storage/savefiletransfer.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QtTest>
 
 QStringList TransferRun::errorsAt(int level) const
@@ -40,10 +42,21 @@ TransferRun runTransfer(ITransfer *job, int timeoutMs, const std::function<void(
             run.errors.last() += QStringLiteral(" [%1]").arg(e.getStatusCode());
         run.highestLevel = qMax(run.highestLevel, int(e.getLevel()));
     });
+    // An event loop, not a poll: the requests and answers of a server job pass through this
+    // thread, and a poll that sleeps between its turns would add its sleep to every one.
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(job, &QThread::finished, &loop, &QEventLoop::quit);
     job->start();
     if (whileRunning)
         whileRunning();
-    if (!QTest::qWaitFor([&] { return job->isFinished(); }, timeoutMs))
+    if (!job->isFinished()) {
+        limit.start(timeoutMs);
+        loop.exec();
+    }
+    if (!job->isFinished() && !job->wait(100))
         run.errors << QStringLiteral("the job did not finish within %1 ms").arg(timeoutMs);
     // Queued signals sent just before the thread ended.
     QCoreApplication::processEvents();

@@ -12,11 +12,14 @@
 #include "document/nodesmodel.h"
 #include "document/placemodel.h"
 #include "document/sublocation.h"
+#include "document/tdoamodel.h"
+#include "document/tdoaschedule.h"
 #include "document/trackableobject.h"
 #include "document/zone.h"
 #include "document/zonemodel.h"
 #include "storage/associationsync.h"
 #include "support/coveragetesting.h"
+#include "support/planpicture.h"
 
 #include <QJsonObject>
 
@@ -112,6 +115,26 @@ bool apply(Document *document, int newAnchors, bool everyKind)
     return true;
 }
 
+bool applyEveryKind(Document *document)
+{
+    if (!apply(document, 2, true))
+        return false;
+    PlaceModel *places = document->getPlaceModel();
+    Location *site = places->insertLocation();
+    site->insert(QStringLiteral("name"), QStringLiteral("Annex"));
+    SubLocation *area = places->insertSubLocation(site);
+    area->insert(QStringLiteral("name"), QStringLiteral("Annex hall"));
+    FloorPlan *plan = places->insertFloorPlan(area, false);
+    plan->setDisplayName(QStringLiteral("Annex plan"));
+    plan->insert(QStringLiteral("filename"), QStringLiteral("annex.png"));
+    PlanPicture::attach(plan, QSize(64, 48), Qt::darkCyan);
+    auto *schedule = new TDOASchedule;
+    schedule->setName(QStringLiteral("Annex schedule"));
+    schedule->setTDOAVersion(document->getTDOAModel()->getTDOAVersion());
+    document->getTDOAModel()->insertSchedule(schedule);
+    return true;
+}
+
 QSet<QString> itemUids(const SimState::Project &project)
 {
     QSet<QString> uids;
@@ -155,7 +178,10 @@ QStringList owedItems(Document *document)
             const bool change = flags & (IProperties::InsertedFlag | IProperties::UpdatedFlag | IProperties::DeletedFlag);
             const bool gone = item->isInserted() && item->isDeleted();
             if ((change && !gone) || AssociationSync::isPending(item))
-                owed << QStringLiteral("%1 (%2)").arg(item->getString(QStringLiteral("name"))).arg(flags);
+                owed << QStringLiteral("%1 (%2)")
+                            .arg(item->contains(QStringLiteral("name")) ? item->getString(QStringLiteral("name"))
+                                                                        : item->getString(QStringLiteral("display_name")))
+                            .arg(flags);
         }
     };
     PlaceModel *places = document->getPlaceModel();
@@ -167,6 +193,7 @@ QStringList owedItems(Document *document)
     check(nodes->getAllTracks());
     check(nodes->getAllNodes());
     check(document->getZoneModel()->getZones());
+    check(document->getTDOAModel()->getAllSchedules());
     check(document->getCoverageModel()->getAllLayers());
     check(document->getITDiagramModel()->getAllItems().values());
     return owed;

@@ -22,6 +22,11 @@ QString newMac(int i);
 // what they need.
 bool apply(Document *document, int newAnchors, bool everyKind = true);
 
+// Every kind of item the server keeps, new: apply() with two anchors and everyKind, and a new
+// site "Annex" with an area "Annex hall", its floor plan "Annex plan" (a picture of its own)
+// and a TDOA schedule "Annex schedule". False when the demo lacks what they need.
+bool applyEveryKind(Document *document);
+
 // The uids of every item of the project's collections.
 QSet<QString> itemUids(const SimState::Project &project);
 

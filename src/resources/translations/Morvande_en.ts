@@ -745,6 +745,17 @@ Do you want to change association?</translation>
     </message>
 </context>
 <context>
+    <name>AssociationSync</name>
+    <message>
+        <source>Radio node %1 is associated on the server with %2 &quot;%3&quot;, which this project does not hold, so it was not associated with %4 &quot;%5&quot;. Update the project from the server to see that change, or remove the node from &quot;%3&quot; on the server; then save again.</source>
+        <translation>Radio node %1 is associated on the server with %2 &quot;%3&quot;, which this project does not hold, so it was not associated with %4 &quot;%5&quot;. Update the project from the server to see that change, or remove the node from &quot;%3&quot; on the server; then save again.</translation>
+    </message>
+    <message>
+        <source>Radio node %1 was associated on the server with %2 &quot;%3&quot;; it was moved to %4 &quot;%5&quot;, as the project has it.</source>
+        <translation>Radio node %1 was associated on the server with %2 &quot;%3&quot;; it was moved to %4 &quot;%5&quot;, as the project has it.</translation>
+    </message>
+</context>
+<context>
     <name>AutoSaveService</name>
     <message>
         <source>The previous session ended abnormally.</source>
@@ -788,6 +799,14 @@ Do you want to change association?</translation>
     <message>
         <source>The auto-save file %1 could not be written: %2. The unsaved work is not kept for recovery after a crash until it can be; it is tried again at the next save time.</source>
         <translation>The auto-save file %1 could not be written: %2. The unsaved work is not kept for recovery after a crash until it can be; it is tried again at the next save time.</translation>
+    </message>
+    <message>
+        <source>The auto-save lock %1 was removed while this copy ran; it is taken again.</source>
+        <translation>The auto-save lock %1 was removed while this copy ran; it is taken again.</translation>
+    </message>
+    <message>
+        <source>The auto-save lock %1 was taken by another copy while this copy ran; this copy moves to another auto-save file.</source>
+        <translation>The auto-save lock %1 was taken by another copy while this copy ran; this copy moves to another auto-save file.</translation>
     </message>
 </context>
 <context>
@@ -1261,6 +1280,10 @@ The log is saved in the file: </translation>
     <message>
         <source>Close association: </source>
         <translation>Close association: </translation>
+    </message>
+    <message>
+        <source>Skip (its place is not on the server): </source>
+        <translation>Skip (its place is not on the server): </translation>
     </message>
 </context>
 <context>
@@ -5519,6 +5542,38 @@ reports</translation>
         <source>Calculate estimated coordinates of selected anchors</source>
         <translation>Calculate estimated coordinates of selected anchors</translation>
     </message>
+    <message>
+        <source>%1 has been changed on disk since this project was opened or last saved here (by another copy of %2 or another program): the project shown here is no longer what the file holds.</source>
+        <translation>%1 has been changed on disk since this project was opened or last saved here (by another copy of %2 or another program): the project shown here is no longer what the file holds.</translation>
+    </message>
+    <message>
+        <source>It also has unsaved changes.</source>
+        <translation>It also has unsaved changes.</translation>
+    </message>
+    <message>
+        <source>&quot;Save as&quot; keeps it in another file; &quot;Close anyway&quot; lets it go.</source>
+        <translation>&quot;Save as&quot; keeps it in another file; &quot;Close anyway&quot; lets it go.</translation>
+    </message>
+    <message>
+        <source>Close anyway</source>
+        <translation>Close anyway</translation>
+    </message>
+    <message>
+        <source>another running copy of %1 on the computer %2</source>
+        <translation>another running copy of %1 on the computer %2</translation>
+    </message>
+    <message>
+        <source>%1 is open in %2.
+
+If you save this project over it, the file holds this project from then on; the project it holds now is kept as its backup, and the other copy is told at its next save or close.
+
+Save over it?</source>
+        <translation>%1 is open in %2.
+
+If you save this project over it, the file holds this project from then on; the project it holds now is kept as its backup, and the other copy is told at its next save or close.
+
+Save over it?</translation>
+    </message>
 </context>
 <context>
     <name>MergeSchedulesDialog</name>
@@ -8544,6 +8599,10 @@ Do you want to replace it?</translation>
         <source>Wrong symbols (can be 0..9, A..F)</source>
         <translation>Wrong symbols (can be 0..9, A..F)</translation>
     </message>
+    <message>
+        <source>The remembered data &quot;%1&quot; in %2 cannot be read; it is kept as &quot;%3&quot; beside it, and what the program remembers from now on starts anew.</source>
+        <translation>The remembered data &quot;%1&quot; in %2 cannot be read; it is kept as &quot;%3&quot; beside it, and what the program remembers from now on starts anew.</translation>
+    </message>
 </context>
 <context>
     <name>RangesViewModel</name>
@@ -10683,6 +10742,21 @@ Qt&apos;s own options (-platform, -style, ...) are taken as well.
     <message>
         <source>Text</source>
         <translation>Text</translation>
+    </message>
+</context>
+<context>
+    <name>UnansweredInserts</name>
+    <message>
+        <source>The server refused %1 &quot;%2&quot;: it conflicts with what the server holds (%3). &quot;%2&quot; was not saved; rename it, or update the project from the server to work on the server&apos;s copy, then save again.</source>
+        <translation>The server refused %1 &quot;%2&quot;: it conflicts with what the server holds (%3). &quot;%2&quot; was not saved; rename it, or update the project from the server to work on the server&apos;s copy, then save again.</translation>
+    </message>
+    <message>
+        <source>%1 &quot;%2&quot; was on the server already: an earlier save reached it, but its answer never came. It is taken over, not sent again.</source>
+        <translation>%1 &quot;%2&quot; was on the server already: an earlier save reached it, but its answer never came. It is taken over, not sent again.</translation>
+    </message>
+    <message>
+        <source>%1 &quot;%2&quot; was on the server already; it is taken over, not sent again.</source>
+        <translation>%1 &quot;%2&quot; was on the server already; it is taken over, not sent again.</translation>
     </message>
 </context>
 <context>
