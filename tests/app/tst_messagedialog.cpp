@@ -220,6 +220,7 @@ private slots:
         ModalWatch watch;
         QCOMPARE(box.exec(), result);
         QCOMPARE(watch.opened(), QStringList());
+        QVERIFY(!prompts.calls().isEmpty());
         const ScriptedPrompts::Call &call = prompts.calls().first();
         QCOMPARE(call.title, QStringLiteral("Question"));
         QCOMPARE(call.text, QStringLiteral("Go on?"));

@@ -561,12 +561,13 @@ void TestWinLocCalc::resetIsAskedThroughThePromptService()
     ClusterItem *member = Tree::anchor(tree.cluster(1), "A", {100, 200}, true);
     module()->setCurrentRoot(tree.root);
     member->setPosition2(QPoint(9, 9));
-    module()->setConnection(true, nullptr);
     QAction *reset = registered("action_winloc_reset", false);
+    module()->setConnection(true, nullptr);
 
     ScriptedPrompts prompts;
     prompts.answerMessage(QMessageBox::StandardButton(answer));
     reset->trigger();
+    QVERIFY(!prompts.calls().isEmpty());
     const ScriptedPrompts::Call &call = prompts.calls().first();
     QCOMPARE(call.title, QStringLiteral("Reset"));
     QCOMPARE(call.text,

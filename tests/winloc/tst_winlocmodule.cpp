@@ -268,6 +268,7 @@ void TestWinLocModule::fileProjectOpensWithoutQuestions()
     QVERIFY(watch.opened().isEmpty());
 
     if (!opens) {
+        QVERIFY(!prompts.calls().isEmpty());
         const ScriptedPrompts::Call &call = prompts.calls().first();
         QCOMPARE(call.title, QStringLiteral("Self-localization"));
         QCOMPARE(call.text, QStringLiteral("Please select an area to open WIN localization!"));
@@ -315,6 +316,7 @@ void TestWinLocModule::serverProjectWithoutStreamAsks()
     ScriptedPrompts prompts;
     prompts.answerMessage(QMessageBox::StandardButton(button));
     QCOMPARE(module()->open(), opens);
+    QVERIFY(!prompts.calls().isEmpty());
     const ScriptedPrompts::Call &call = prompts.calls().first();
     QCOMPARE(call.title, QStringLiteral("Self-localization"));
     QCOMPARE(call.text,
