@@ -163,7 +163,12 @@ private slots:
         request->showPopup();
         QTRY_VERIFY(request->view()->isVisible());
         QVERIFY(request->view()->window()->grab().save(folder.filePath(QStringLiteral("api_history.png"))));
-        request->hidePopup();
+        // Picked from the list, the entry's mask is selected, to be typed over.
+        request->view()->setCurrentIndex(request->model()->index(0, 0));
+        QTest::keyClick(request->view(), Qt::Key_Return);
+        QCOMPARE(request->lineEdit()->selectedText(), QStringLiteral("***"));
+        QCoreApplication::processEvents();
+        QVERIFY(window.grab().save(folder.filePath(QStringLiteral("api_history_picked.png"))));
 
         // An answer that is no JSON: the pane says so and shows it, masked.
         SimFault page = SimFault::withStatus(QStringLiteral("GET"), QStringLiteral("api/zones/"), 200);
@@ -891,6 +896,7 @@ void TestApiWidget::screenshots()
     QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_console.png"))).isNull());
     QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_catalogue.png"))).isNull());
     QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_history.png"))).isNull());
+    QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_history_picked.png"))).isNull());
     QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_console_not_json.png"))).isNull());
 }
 
