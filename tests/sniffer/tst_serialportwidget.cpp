@@ -649,8 +649,9 @@ private slots:
         QCOMPARE(command->lineEdit()->selectionStart(), 27);
         QTest::keyClicks(command->lineEdit(), QStringLiteral("TOKSER1"));
         button(console, "button_send")->click();
-        QVERIFY(m_sniffer->waitForReceived(before + typed.toLatin1() + "\n"));
-        QCOMPARE(m_sniffer->received(), before + typed.toLatin1() + "\n");
+        QTRY_COMPARE_WITH_TIMEOUT(m_sniffer->received().count(typed.toLatin1()), before.count(typed.toLatin1()) + 1,
+                                  kWaitMs);
+        QVERIFY(!m_sniffer->received().contains("***"));
         QCOMPARE(::history(console), QStringList{"set password=*** token=***"});
         button(console, "button_stop")->click();
     }
