@@ -472,8 +472,8 @@ void TestGraphicsViewRepaint::repaintsInPiecesShowWhatAWholeRepaintShows()
         QVERIFY2(steps.next(&what), qPrintable(what));
         QVERIFY2(plan.settle(), qPrintable(what));
         const QImage patched = shownImage(view);
+        // A repaint is drawn before it returns.
         view.viewport()->repaint();
-        QVERIFY2(plan.settle(), qPrintable(what));
         const QImage whole = shownImage(view);
         // Both painted by the same painter into the same kind of image: equal to the pixel.
         const QString differs = imageDifference(patched, whole);
@@ -491,24 +491,21 @@ void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows_data()
     QTest::addColumn<double>("least");
     QTest::addColumn<double>("most");
     QTest::addColumn<quint32>("seed");
-    QTest::addColumn<bool>("stacked");
-    for (const bool stacked : {false, true}) {
-        const char *how = stacked ? ", stacked" : "";
-        QTest::addRow("a few anchors%s", how) << 30 << 2.5 << 1.5 << 6.0 << 1470u << stacked;
-        QTest::addRow("a few anchors, other steps%s", how) << 30 << 2.5 << 1.5 << 6.0 << 1471u << stacked;
-        QTest::addRow("a few anchors, zoomed in further%s", how) << 30 << 4.0 << 2.5 << 8.0 << 1473u << stacked;
-        // Tags glide under anchors and labels wherever they go.
-        QTest::addRow("anchors under every tag%s", how) << 150 << 1.5 << 1.0 << 3.0 << 1474u << stacked;
-        QTest::addRow("anchors under every tag, other steps%s", how) << 150 << 1.5 << 1.0 << 3.0 << 1475u << stacked;
-    }
+    QTest::newRow("a few anchors") << 30 << 2.5 << 1.5 << 6.0 << 1470u;
+    QTest::newRow("a few anchors, other steps") << 30 << 2.5 << 1.5 << 6.0 << 1471u;
+    QTest::newRow("a few anchors, zoomed in further") << 30 << 4.0 << 2.5 << 8.0 << 1473u;
+    // Tags glide under anchors and labels wherever they go.
+    QTest::newRow("anchors under every tag") << 150 << 1.5 << 1.0 << 3.0 << 1474u;
+    QTest::newRow("anchors under every tag, other steps") << 150 << 1.5 << 1.0 << 3.0 << 1475u;
 }
 
 // The same random steps (those above, and changes of anchors while a tag glides over them)
-// shown by a view that keeps a picture of the plan's still part and by one that draws every
-// repaint whole: after each step both show the same, to the pixel. Stacked, the still part
-// above and below the moving items is kept in pictures of its own laid over each other: a
-// translucent pixel may then round to a level next to the one drawn directly, and nothing
-// more (a missing, stale or misplaced item differs by far more).
+// shown by a view that draws every repaint whole, by one that keeps a picture of the plan's
+// still part and by one that keeps the stack too: after each step all show the same, to the
+// pixel. Stacked, the still part above and below the moving items is
+// kept in pictures of its own laid over each other: a translucent pixel may then round to a
+// level next to the one drawn directly, and nothing more (a missing, stale or misplaced item
+// differs by far more).
 void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows()
 {
     QFETCH(int, anchors);
@@ -516,10 +513,12 @@ void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows()
     QFETCH(double, least);
     QFETCH(double, most);
     QFETCH(quint32, seed);
-    QFETCH(bool, stacked);
     constexpr int kSteps = 40;
     QVector<QImage> plain;
-    for (const bool layered : {false, true}) {
+    // The plain view first, then the layer without and with the stack.
+    for (const int kept : {0, 1, 2}) {
+        const bool layered = kept > 0;
+        const bool stacked = kept == 2;
         RepaintPlan plan(anchors, layered);
         plan.view.setPaintStackEnabled(stacked);
         QVERIFY(plan.showZoomed(zoom));
@@ -534,10 +533,11 @@ void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows()
                 plain.append(shown);
                 continue;
             }
-            // Both drawn by the same painter into the same kind of image: equal to the pixel,
-            // or within the rounding of pictures laid over each other.
             const QString differs = imageDifference(shown, plain.at(step), stacked ? kStackRounding : 0);
-            QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("step %1, %2: %3").arg(step).arg(what, differs)));
+            QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("%1step %2, %3: %4")
+                                                       .arg(stacked ? QStringLiteral("stacked, ") : QString())
+                                                       .arg(step)
+                                                       .arg(what, differs)));
         }
     }
 }
@@ -605,12 +605,16 @@ void TestGraphicsViewRepaint::reloadRepaintsInStepsWhatAWholeRepaintShows()
             anchor->setName(QStringLiteral("B%1").arg(i % 10));
     }
     nodes->endBulkChange();
+    // The viewport's paints from the reload on: the reload's own repaint may come in the same
+    // turn of the event loop as the end of its slices, or in a later one.
+    PaintCounter counter(view.viewport());
     emit nodes->NotifyAnchorEvent(Refresh, nullptr);
     QVERIFY(scene->hasPendingMarkers());
-    // A turn of the event loop at a time: a step is drawn in one.
+    // A turn of the event loop at a time: a step is drawn in one. The bounds only end a test
+    // that hangs.
     QElapsedTimer clock;
     clock.start();
-    while ((scene->hasPendingMarkers() || !view.viewport()->updatesEnabled()) && clock.elapsed() < 20000)
+    while ((scene->hasPendingMarkers() || !view.viewport()->updatesEnabled()) && clock.elapsed() < 60000)
         QCoreApplication::processEvents();
     QVERIFY(!scene->hasPendingMarkers());
     QVERIFY(view.viewport()->updatesEnabled());
@@ -618,9 +622,9 @@ void TestGraphicsViewRepaint::reloadRepaintsInStepsWhatAWholeRepaintShows()
 
     // Near the middle of the grid, so in the view; neither moved, hidden nor renamed.
     const QString middle = QStringLiteral("A%1").arg(kAnchors / 2 + 2);
-    PaintCounter counter(view.viewport());
     bool between = false;
-    while (view.isRepaintingInSteps() && clock.elapsed() < 40000) {
+    clock.restart();
+    while (view.isRepaintingInSteps() && clock.elapsed() < 60000) {
         QCoreApplication::processEvents();
         if (between || counter.paints == 0 || !view.isRepaintingInSteps())
             continue;
@@ -677,7 +681,6 @@ void TestGraphicsViewRepaint::reloadRepaintsInStepsWhatAWholeRepaintShows()
     }
     const QImage stepped = shownImage(view);
     view.viewport()->repaint();
-    QVERIFY(plan.settle());
     const QImage whole = shownImage(view);
     const QString differs = imageDifference(stepped, whole, stacked ? kStackRounding : 0);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
