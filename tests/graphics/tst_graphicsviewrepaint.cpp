@@ -408,6 +408,14 @@ struct PlanSteps
 
 } // namespace
 
+// Levels a channel of a pixel may round to, laid over from kept pictures.
+constexpr int kStackRounding = 3;
+// Levels a channel of a trace's pixel may round to between a repaint of a part of the view and
+// one of the whole: the raster engine steps a gradient along a row from where the row's run
+// starts, in fixed point rounded once more in its vector code; the trace keeps the steps whole,
+// and what is left is a level now and then.
+constexpr int kGradientRounding = 1;
+
 class TestGraphicsViewRepaint : public QObject
 {
     Q_OBJECT
@@ -452,7 +460,7 @@ void TestGraphicsViewRepaint::repaintsInPiecesShowWhatAWholeRepaintShows_data()
 // Random steps of what changes a plan under the user's hand (a marker moved, a marker selected
 // or deselected, the view scrolled as the hand tool and the scroll bars scroll it, a wheel
 // notch, an export, a tag's report and its glide): after each, the view shows what a repaint of
-// the whole view shows, to the pixel.
+// the whole view shows, to the pixel but for a trace's rounding.
 void TestGraphicsViewRepaint::repaintsInPiecesShowWhatAWholeRepaintShows()
 {
     QFETCH(int, anchors);
@@ -475,14 +483,13 @@ void TestGraphicsViewRepaint::repaintsInPiecesShowWhatAWholeRepaintShows()
         // A repaint is drawn before it returns.
         view.viewport()->repaint();
         const QImage whole = shownImage(view);
-        // Both painted by the same painter into the same kind of image: equal to the pixel.
-        const QString differs = imageDifference(patched, whole);
+        // Both painted by the same painter into the same kind of image: equal to the pixel but
+        // for a trace's rounding.
+        const QString differs = imageDifference(patched, whole, kGradientRounding);
         QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("step %1, %2: %3").arg(step).arg(what, differs)));
     }
 }
 
-// Levels a channel of a pixel may round to, laid over from kept pictures.
-constexpr int kStackRounding = 3;
 
 void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows_data()
 {
@@ -502,7 +509,7 @@ void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows_data()
 // The same random steps (those above, and changes of anchors while a tag glides over them)
 // shown by a view that draws every repaint whole, by one that keeps a picture of the plan's
 // still part and by one that keeps the stack too: after each step all show the same, to the
-// pixel. Stacked, the still part above and below the moving items is
+// pixel but for a trace's rounding. Stacked, the still part above and below the moving items is
 // kept in pictures of its own laid over each other: a translucent pixel may then round to a
 // level next to the one drawn directly, and nothing more (a missing, stale or misplaced item
 // differs by far more).
@@ -533,7 +540,7 @@ void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows()
                 plain.append(shown);
                 continue;
             }
-            const QString differs = imageDifference(shown, plain.at(step), stacked ? kStackRounding : 0);
+            const QString differs = imageDifference(shown, plain.at(step), stacked ? kStackRounding : kGradientRounding);
             QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("%1step %2, %3: %4")
                                                        .arg(stacked ? QStringLiteral("stacked, ") : QString())
                                                        .arg(step)
@@ -682,7 +689,7 @@ void TestGraphicsViewRepaint::reloadRepaintsInStepsWhatAWholeRepaintShows()
     const QImage stepped = shownImage(view);
     view.viewport()->repaint();
     const QImage whole = shownImage(view);
-    const QString differs = imageDifference(stepped, whole, stacked ? kStackRounding : 0);
+    const QString differs = imageDifference(stepped, whole, stacked ? kStackRounding : kGradientRounding);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
