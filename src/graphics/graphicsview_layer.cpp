@@ -194,7 +194,7 @@ void GraphicsView::noteSceneChanges()
         changed += transform.mapRect(rect).toAlignedRect().adjusted(-kRepaintMargin, -kRepaintMargin, kRepaintMargin, kRepaintMargin);
     for (QGraphicsItem *top : scene->topLevelItems) {
         const QGraphicsItemPrivate *item = QGraphicsItemPrivate::get(top);
-        if (!(item->dirty || item->dirtyChildren) || GraphicsScene::isMovingItem(top))
+        if (!(item->dirty || item->dirtyChildren || item->paintedViewBoundingRectsNeedRepaint) || GraphicsScene::isMovingItem(top))
             continue;
         // An item the steps have not drawn yet is drawn as it is when they get there.
         if (m_stepping && !m_stepsDrawn.contains(top))
