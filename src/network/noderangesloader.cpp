@@ -376,6 +376,9 @@ void NodeRangesLoader::run()
     if (WebSocket *socket = current->getWebSocket())
         m_paramConnection = connect(socket, &WebSocket::ReceiveParam, this, &NodeRangesLoader::onReceiveParam);
     m_notifyConnection = connect(current, &Document::ReceiveNotify, this, &NodeRangesLoader::onReceiveRange);
+    // The nodes' answers stop coming with the session: the wait for a group ends there.
+    const QMetaObject::Connection ended =
+        connect(current, &Document::SessionEnded, this, [this] { stopOnEndedSession(); });
 
     if (m_databaseFlag && !isBreak()) {
         if (m_options & Neighbors)
@@ -405,6 +408,7 @@ void NodeRangesLoader::run()
 
     disconnect(m_paramConnection);
     disconnect(m_notifyConnection);
+    disconnect(ended);
     m_parameters = nullptr;
 }
 
