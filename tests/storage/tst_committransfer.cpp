@@ -812,7 +812,7 @@ private slots:
         QVERIFY(!run.ok);
         const QStringList said = run.errorsAt(ApiError::Critical).filter("no longer accepts this session's log-in");
         QCOMPARE(said.size(), 1);
-        QVERIFY(job.getRefusal().contains("log in again", Qt::CaseInsensitive));
+        QVERIFY2(said.first().contains("Log in again"), qPrintable(said.first()));
         // After the refused request only the repair of the token was tried.
         const QStringList requests = project.requests();
         const int refused = requests.indexOf(method + QLatin1Char(' ') + route);
