@@ -1,4 +1,5 @@
 #include "app/aboutdialog.h"
+#include "app/euladialog.h"
 #include "app/gridproperties.h"
 #include "app/messagedialog.h"
 #include "app/optionsdialog.h"
@@ -13,7 +14,12 @@
 #include "importexport/analyticsdialog.h"
 #include "importexport/importerrorsdialog.h"
 #include "itdiagram/itdiagramverifydialog.h"
+#include "ota/otaautoform.h"
 #include "ota/otawindow.h"
+#include "project/waitdialog.h"
+#include "schedule/inactiveanchorsdialog.h"
+#include "sync/autosyncdialog.h"
+#include "sync/syncslotsdialog.h"
 #include "project/dochistory.h"
 #include "project/homedialog.h"
 #include "project/newprojectwizard.h"
@@ -33,6 +39,7 @@
 #include "views/verifynodesdialog.h"
 
 #include <QCloseEvent>
+#include <QJsonDocument>
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
@@ -169,6 +176,12 @@ private slots:
             {"Search", [](Document *) { return new SearchDialog(nullptr, QString()); }},
             {"Rename", [](Document *) { return new RenameDialog({}, nullptr); }},
             {"Verify nodes", [](Document *document) { return new VerifyNodesDialog(nullptr, document); }},
+            {"Licence agreement", [](Document *) { return new EulaDialog(nullptr); }},
+            {"Inactive anchors", [](Document *) { return new InactiveAnchorsDialog(nullptr); }},
+            {"Automatic firmware update", [](Document *) { return new OTAAutoForm(nullptr, QList<DataNode *>(), QVariantMap()); }},
+            {"Automatic sync", [](Document *) { return new AutoSyncDialog(QJsonDocument(), QJsonDocument(), nullptr); }},
+            {"Sync slots", [](Document *) { return new SyncSlotsDialog(nullptr, QList<Anchor *>()); }},
+            {"Wait", [](Document *) { return new WaitDialog(nullptr); }},
         };
         for (const auto &window : windows) {
             for (const QSize &screen : {kSmall, kLaptop}) {
