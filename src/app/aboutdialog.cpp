@@ -7,6 +7,7 @@
 #include "importexport/modelreport.h"
 #include "network/apierror.h"
 #include "network/apiproject.h"
+#include "project/projecttokendialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -79,11 +80,24 @@ void AboutDialog::reset()
 {
     if (!isServerDialog())
         return;
+    ui->label_available->hide();
+    // After the server ended the session the log-in comes first, as for every command that
+    // asks the server; declined, the packages are not asked for, and the window says why.
+    if (!ProjectTokenDialog::logInFirst(this, m_document.data()) || !m_document) {
+        ui->table_componetns->setRowCount(0);
+        ui->label_available->setText(tr("The server ended the session: log in again to read its packages."));
+        ui->label_available->show();
+        return;
+    }
     ui->progressBar->show();
 
     ApiProject api(m_document.data());
     ApiError error;
     const QJsonDocument answer = api.readPackages(&error);
+    if (ApiBase::isRefusal(error)) {
+        ui->label_available->setText(ApiBase::refusalText(error));
+        ui->label_available->show();
+    }
     Log::debug(QStringLiteral("Packages: ") + ApiBase::maskSecrets(QString::fromUtf8(answer.toJson(QJsonDocument::Indented))));
 
     QTableWidget *table = ui->table_componetns;

@@ -17,7 +17,9 @@ class AboutDialog;
 // software packages it reports as installed and available. The package list is asked for
 // when the window opens and again on Reset (F5); it can be copied with the server's
 // address, and copied or exported from the table's context menu. An answer without a list
-// of packages (a failed request, a broken body) shows an empty table and no message.
+// of packages (a failed request, a broken body) shows an empty table and no message. After
+// the server ended the session, the log-in is asked for first; declined or refused, the
+// window says so where the table's note goes.
 class AboutDialog : public QDialog
 {
     Q_OBJECT

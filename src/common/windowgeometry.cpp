@@ -5,6 +5,10 @@
 #include <QEvent>
 #include <QMargins>
 #include <QGuiApplication>
+#include <QLayout>
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
@@ -19,6 +23,8 @@ const QString kWatcherName = QStringLiteral("decoration_watcher");
 const QString kRestoreWatcherName = QStringLiteral("restore_watcher");
 // The geometry the fit gave a window that did not fit its screen.
 const char kFittedProperty[] = "morvande_fitted_geometry";
+// Set on a window whose contents were put in a scroll area to fit its screen.
+const char kScrolledProperty[] = "morvande_scrolled_contents";
 
 QRect g_screenAreaForTests;
 
@@ -226,6 +232,38 @@ private:
     QWidget *m_window;
 };
 // Fits each top-level window and dialog of the application as it is shown.
+// A window laid out larger than the room it has (a small screen, or a high device pixel
+// ratio that leaves few logical pixels) gets its contents inside a scroll area, once, so that
+// it can shrink to the room and still shows all of itself. A main window keeps its own layout.
+bool scrollContents(QWidget *window, const QSize &room)
+{
+    QLayout *layout = window->layout();
+    const QSize least = window->minimumSize();
+    if (!layout || qobject_cast<QMainWindow *>(window) || window->property(kScrolledProperty).toBool()
+        || (least.width() <= room.width() && least.height() <= room.height())) {
+        return false;
+    }
+    window->setProperty(kScrolledProperty, true);
+    auto *contents = new QWidget;
+    contents->setObjectName(QStringLiteral("scrolled_contents"));
+    // Takes the layout, and the widgets it holds, off the window.
+    contents->setLayout(layout);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("scrolled_window"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(contents);
+    auto *outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    // A least size the form set itself would hold the window as large as before.
+    window->setMinimumSize(0, 0);
+    outer->activate();
+    scroll->show();
+    contents->show();
+    return true;
+}
+
 class ShowFitter : public QObject
 {
 public:
@@ -281,6 +319,8 @@ void WindowGeometry::fitOnShow(QWidget *window)
     if (!isOnAScreen(centre) && parent && parent->isVisible())
         centre = framedGeometryOf(parent).center();
     const QRect area = availableArea(centre);
+    if (!area.isEmpty())
+        scrollContents(window, area.marginsRemoved(decoration).size());
     if (!area.isEmpty() && !area.contains(outer)) {
         const QRect fitted = fitInside(outer, area).marginsRemoved(decoration);
         // Not a place the user chose: a dialog shown again is placed afresh.

@@ -165,7 +165,7 @@ void TestDialog::updateParent(QTreeWidgetItem *row)
     setScore(group, result);
 }
 
-void TestDialog::run()
+QString TestDialog::run()
 {
     m_running = true;
     m_cancel = false;
@@ -188,6 +188,8 @@ void TestDialog::run()
     ui->progress_bar->setMaximum(rows.size());
     ui->progress_bar->setValue(0);
 
+    QString refusal;
+
     for (int i = 0; i < rows.size(); ++i) {
         QTreeWidgetItem *row = rows.at(i);
         m_current = row;
@@ -204,9 +206,16 @@ void TestDialog::run()
         m_path.clear();
         updateParent(row);
         ui->progress_bar->setValue(i + 1);
+        const auto refused = std::find_if(errors.cbegin(), errors.cend(),
+                                          [](const ApiError &error) { return ApiBase::isRefusal(error); });
+        if (refused != errors.cend()) {
+            refusal = ApiBase::refusalText(*refused);
+            break;
+        }
     }
     m_current = nullptr;
     m_running = false;
+    return refusal;
 }
 
 bool TestDialog::waitWhileHeld()
@@ -398,8 +407,10 @@ void TestDialog::on_button_start_clicked()
     if (!readImage())
         return;
     update(Running);
-    run();
+    const QString refusal = run();
     update(Idle);
+    if (!refusal.isEmpty())
+        PromptService::getInstance()->message(QMessageBox::Warning, this, windowTitle(), refusal, QMessageBox::Ok);
 }
 
 void TestDialog::on_button_stop_clicked()

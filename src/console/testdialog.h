@@ -83,7 +83,9 @@ public:
     QTreeWidgetItem *appendItem(QTreeWidgetItem *parent, const QString &label, Handler handler);
     void setScore(QTreeWidgetItem *row, eScore score);
     void updateParent(QTreeWidgetItem *row);
-    void run();
+    // Runs every row in order; stops at a request the server refused (its session is gone),
+    // every later one being refused too, and returns why (empty when it did not).
+    QString run();
     void stop();
     void clear();
     bool readImage();

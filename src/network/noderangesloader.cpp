@@ -154,6 +154,40 @@ bool NodeRangesLoader::isBreak() const
     return m_break;
 }
 
+QString NodeRangesLoader::getRefusal() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_refusal;
+}
+
+bool NodeRangesLoader::stopOnRefusal(const IError &error)
+{
+    if (!ApiBase::isRefusal(error))
+        return false;
+    Log::log(LogWarning, QStringLiteral("Range loader stops: %1").arg(error.getMessage()),
+             QStringLiteral("stopOnRefusal"), __LINE__);
+    QMutexLocker lock(&m_mutex);
+    if (m_refusal.isEmpty())
+        m_refusal = ApiBase::refusalText(error);
+    stopLocked();
+    return true;
+}
+
+bool NodeRangesLoader::stopOnEndedSession()
+{
+    Document *current = document();
+    if (!current || !current->isSessionEnded())
+        return false;
+    Log::log(LogWarning, QStringLiteral("Range loader stops: the server ended the session"),
+             QStringLiteral("stopOnEndedSession"), __LINE__);
+    QMutexLocker lock(&m_mutex);
+    if (m_refusal.isEmpty())
+        m_refusal = tr("The server ended the session: the nodes can no longer be asked. Log in again "
+                       "(\"Login\" in the \"File\" menu) and try again.");
+    stopLocked();
+    return true;
+}
+
 void NodeRangesLoader::setTotalAnchors(int anchors)
 {
     m_totalAnchors = anchors;
@@ -342,6 +376,9 @@ void NodeRangesLoader::run()
     if (WebSocket *socket = current->getWebSocket())
         m_paramConnection = connect(socket, &WebSocket::ReceiveParam, this, &NodeRangesLoader::onReceiveParam);
     m_notifyConnection = connect(current, &Document::ReceiveNotify, this, &NodeRangesLoader::onReceiveRange);
+    // The nodes' answers stop coming with the session: the wait for a group ends there.
+    const QMetaObject::Connection ended =
+        connect(current, &Document::SessionEnded, this, [this] { stopOnEndedSession(); });
 
     if (m_databaseFlag && !isBreak()) {
         if (m_options & Neighbors)
@@ -351,7 +388,7 @@ void NodeRangesLoader::run()
     }
 
     for (int pass = 1; pass <= kPasses; ++pass) {
-        if (isBreak() || (getParamsCount(NewRanges) == 0 && getParamsCount(OldRanges) == 0))
+        if (isBreak() || stopOnEndedSession() || (getParamsCount(NewRanges) == 0 && getParamsCount(OldRanges) == 0))
             break;
         Log::log(LogDebug, QStringLiteral(">>  Range loader step = %1/%2").arg(pass).arg(kPasses),
                  QStringLiteral("run"), __LINE__);
@@ -371,6 +408,7 @@ void NodeRangesLoader::run()
 
     disconnect(m_paramConnection);
     disconnect(m_notifyConnection);
+    disconnect(ended);
     m_parameters = nullptr;
 }
 
@@ -392,6 +430,9 @@ void NodeRangesLoader::requestRanges(eOptions option, int groupSize)
     const int interval = calcInterval(option, m_totalAnchors);
     const QList<QStringList> groups = generateMacs(macs, groupSize);
     for (const QStringList &group : groups) {
+        // The requests go unanswered once the session is gone, each group waiting out its time.
+        if (stopOnEndedSession())
+            return;
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
@@ -509,6 +550,8 @@ void NodeRangesLoader::loadNeighbors()
         ApiError error;
         // A failed read leaves an answer that settles nothing.
         updateNeighbors(project.getNeighborsCollection(m_areaUid, &error));
+        if (stopOnRefusal(error))
+            return;
     }
     const QList<QStringList> groups = generateMacs(macs, kDatabaseGroupSize);
     for (const QStringList &group : groups) {
@@ -517,7 +560,7 @@ void NodeRangesLoader::loadNeighbors()
         ApiError error;
         const QJsonDocument answer =
             m_parameters->awaitRequestSavedParameters(group, QStringList{KeyNbrs}, false, &error);
-        if (isBreak())
+        if (stopOnRefusal(error) || isBreak())
             return;
         if (error.getLevel() == ApiError::NoError)
             updateNeighbors(answer);
@@ -541,7 +584,7 @@ void NodeRangesLoader::loadRanges()
     if (!m_areaUid.isEmpty()) {
         ApiError error;
         const QJsonDocument answer = m_parameters->awaitRequestSavedRanges(m_areaUid, &error);
-        if (!isBreak())
+        if (!stopOnRefusal(error) && !isBreak())
             apply(answer, error);
         return;
     }
@@ -552,7 +595,7 @@ void NodeRangesLoader::loadRanges()
             return;
         ApiError error;
         const QJsonDocument answer = m_parameters->awaitRequestSavedRanges(group, &error);
-        if (isBreak())
+        if (stopOnRefusal(error) || isBreak())
             return;
         apply(answer, error);
     }

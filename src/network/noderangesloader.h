@@ -16,6 +16,7 @@
 
 class ApiBase;
 class ApiParameters;
+class IError;
 class DataNode;
 class Document;
 class QEventLoop;
@@ -50,6 +51,9 @@ public:
 
     void stop();
     bool isBreak() const;
+    // Why the run stopped by itself: the server refused a read, or ended the session while
+    // the nodes were being asked. Empty unless it did.
+    QString getRefusal() const;
 
     // Set between construction and start.
     void setTotalAnchors(int anchors);
@@ -116,6 +120,10 @@ private:
     // Under the lock: ends the open wait, if any.
     void endWaitLocked();
     void stopLocked();
+    // Stops the run on a refused read (ApiBase::isRefusal), keeping why; true when it did.
+    bool stopOnRefusal(const IError &error);
+    // Stops the run once the server has ended the session of the document; true when it did.
+    bool stopOnEndedSession();
     void attachClient(ApiBase *client);
     void detachClient(ApiBase *client);
     Document *document() const;
@@ -132,6 +140,7 @@ private:
     // Set by a stop, the destruction or another document becoming current, whenever it
     // comes: a run that has not begun yet ends at once.
     bool m_break = false;
+    QString m_refusal; // under m_mutex
     mutable QMutex m_mutex;
     QSet<QString> m_pending;
     QEventLoop *m_waitLoop = nullptr;

@@ -46,3 +46,22 @@ bool WorkerStop::sleepMs(int ms)
     }
     return false;
 }
+
+bool WorkerStop::stopOnRefusal(const IError &error)
+{
+    if (!ApiBase::isRefusal(error))
+        return false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_refusal.isEmpty())
+            m_refusal = ApiBase::refusalText(error);
+    }
+    stop();
+    return true;
+}
+
+QString WorkerStop::getRefusal() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_refusal;
+}

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QMutex>
+#include <QString>
 #include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
 
 class ApiBase;
+class IError;
 
 // The stop of a worker thread that talks to the server. The flag starts false and only
 // stop() sets it, so a stop that comes before the run begins is not lost. stop() sets the
@@ -37,9 +39,17 @@ public:
     // Sleeps the calling thread; returns false at once, or as soon as, it is stopped.
     bool sleepMs(int ms);
 
+    // A request the server refused (ApiBase::isRefusal) stops the run, since every later
+    // request of the session would be refused too; true when it did. The first refusal's
+    // text (ApiBase::refusalText) is kept for the owner to show.
+    bool stopOnRefusal(const IError &error);
+    // Why the run stopped by itself; empty unless a refusal stopped it. Any thread.
+    QString getRefusal() const;
+
 private:
     std::atomic<bool> m_stopped{false};
-    QMutex m_mutex;
+    mutable QMutex m_mutex;
+    QString m_refusal; // under m_mutex
     QWaitCondition m_stopCondition;
     ApiBase *m_client = nullptr;
 };

@@ -789,13 +789,21 @@ void NodeParamsDialog::on_button_send_clicked()
     ApiParameters client;
     m_sender = &client;
     setButtonsEnabled();
+    QString refusal;
     for (const QString &mac : macs) {
         const ApiError error = client.awaitSendParameter(mac, jname, value);
         if (client.isStopped())
             break;
+        // Every later node would be refused as well: one line says why, and the rest wait.
+        if (ApiBase::isRefusal(error)) {
+            refusal = ApiBase::refusalText(error);
+            break;
+        }
         if (error.getLevel() != ApiError::NoError)
             failures.append(QStringLiteral("%1: %2").arg(mac, error.getMessage()));
     }
+    if (!refusal.isEmpty())
+        failures.append(refusal);
     m_sender = nullptr;
     const bool stopped = client.isStopped();
     setButtonsEnabled();

@@ -670,7 +670,7 @@ bool CommitTransfer::deleteItem(Location *item)
 {
     // Its areas cannot stay on the server without it: they go first, each with what it holds.
     for (SubLocation *area : item->getSubLocations()) {
-        if (!deleteItem(area))
+        if (isBreak() || !deleteItem(area))
             return false;
     }
     // An area the server has not confirmed gone keeps the site, flagged, for the next commit.
@@ -717,7 +717,7 @@ bool CommitTransfer::deleteContents(const AreaContents &contents)
             // A diagram device taken away destroys the cables with it that were never sent.
             if (m_destroyed.contains(item))
                 continue;
-            if (!deleteItem(item))
+            if (isBreak() || !deleteItem(item))
                 return false;
         }
         return true;

@@ -248,7 +248,30 @@ int ITransfer::sendError(const ApiError &error)
     const int level = error.getLevel();
     if (level >= ApiError::Warning)
         emit Error(error);
+    if (ApiBase::isRefusal(error))
+        stopOnRefusal(error);
     return level;
+}
+
+void ITransfer::stopOnRefusal(const ApiError &error)
+{
+    if (m_refused.exchange(true))
+        return;
+    const QString text = ApiBase::refusalText(error);
+    {
+        QMutexLocker locker(&m_apiMutex);
+        m_refusal = text;
+    }
+    emit Error(ApiError(text, error.getObject(), error.getName(), ApiError::Critical, ApiError::Request,
+                        error.getDoc()));
+    Log::warning(tr("%1 stops: %2").arg(getTitle(), error.getMessage()));
+    stop();
+}
+
+QString ITransfer::getRefusal() const
+{
+    QMutexLocker locker(&m_apiMutex);
+    return m_refusal;
 }
 
 int ITransfer::sendErrors(const QList<ApiError> &errors)

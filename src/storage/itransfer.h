@@ -97,8 +97,13 @@ protected:
     bool itemLinesHeard() const;
     void sendMessage2(const QString &text, bool begin);
     void sendFinished(bool ok);
-    // Emits Error for level 1 or more; returns the record's level.
+    // Emits Error for level 1 or more; returns the record's level. A record of a request the
+    // server refused (ApiBase::isRefusal) also stops the job: every later request of the
+    // session would be refused as well. The first such record is followed by a critical one
+    // that says why, which the progress window names as what ended the job.
     int sendError(const ApiError &error);
+    // The refusal that stopped the job; empty unless one did.
+    QString getRefusal() const;
     // Every record in order; returns the highest level, 0 for none.
     int sendErrors(const QList<ApiError> &errors);
     // Reports the record; true when its level is at most maxLevel. An accepted record of
@@ -177,8 +182,11 @@ protected:
 private:
     Document *m_document = nullptr;
     ApiProject *m_api = nullptr;
-    QMutex m_apiMutex; // guards m_api between stop() on the GUI thread and the worker
+    mutable QMutex m_apiMutex; // guards m_api between stop() on the GUI thread and the worker
     std::atomic<bool> m_break{false};
+    std::atomic<bool> m_refused{false};
+    QString m_refusal; // set once, under m_apiMutex
+    void stopOnRefusal(const ApiError &error);
     bool m_changing = false; // counted in isChangingDocument; under its lock
     void markChanging(bool on);
     int m_stepCounter = 0;

@@ -308,7 +308,20 @@ void LsbActions::waitForNodes(const QString &operation, int timeOutMs,
     connect(m_checkTimer, &QTimer::timeout, this, [onTick]() { onTick(false, QStringLiteral("Check")); });
     m_checkTimer->start();
 
-    loop.exec();
+    // Once the server has ended the session every resend is refused and the nodes' answers
+    // no longer come: the wait ends there instead of at its time-out.
+    QMetaObject::Connection ended;
+    if (m_document) {
+        ended = connect(m_document, &Document::SessionEnded, this, [this, prefix](const QString &reason) {
+            killTimers();
+            emit Quit();
+            Log::log(LogWarning, prefix + tr("stopped, the server ended the session: %1").arg(reason),
+                     QStringLiteral("LsbActions"), __LINE__);
+        });
+    }
+    if (!m_document || !m_document->isSessionEnded())
+        loop.exec();
+    disconnect(ended);
     killTimers();
 }
 
@@ -496,6 +509,11 @@ void LsbActions::refreshAnchors()
         // The wait ran the event loop: the project may have been closed meanwhile.
         if (!m_document)
             return;
+        // Every later batch would be refused as well.
+        if (ApiBase::isRefusal(error)) {
+            Log::log(LogError, ApiBase::refusalText(error), QStringLiteral("refreshAnchors"), __LINE__);
+            return;
+        }
         if (!error.getMessage().isEmpty()) {
             Log::log(LogError, error.getMessage(), QStringLiteral("refreshAnchors"), __LINE__);
             Log::log(LogDebug, ApiBase::maskSecrets(QString::fromUtf8(answer.toJson(QJsonDocument::Indented))),

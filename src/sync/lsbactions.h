@@ -26,7 +26,8 @@ class QTimer;
 // whether a node obeyed shows when its new "sf" comes back on the stream. Start and stop
 // therefore send, then wait in a local event loop (the GUI keeps running) that timers end:
 // a check every 700 ms, a resend to the nodes that have not switched every 3 s, and a
-// time-out (9 s for a start or a clear of the schedule, 15 s for a stop).
+// time-out (9 s for a start or a clear of the schedule, 15 s for a stop); the end of the
+// server session ends the wait too, since the nodes can no longer be reached.
 //
 // The object works on the document it was built for (the current document when built with
 // none). When that document is destroyed, a wait in progress ends at once with false and

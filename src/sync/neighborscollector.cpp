@@ -88,7 +88,11 @@ void NeighborsCollector::run()
         }
     }
     downloadPart(part, collected);
-    if (!isStopped())
+    const QString refusal = m_stop.getRefusal();
+    if (!refusal.isEmpty())
+        emit Response(QJsonDocument(), ApiError(refusal, QStringLiteral("Neighbors"), QStringLiteral("Request neighbors"),
+                                                ApiError::Error, ApiError::Read));
+    else if (!isStopped())
         emit Response(QJsonDocument(QJsonObject{{QStringLiteral("anchors"), collected}}), ApiError());
     emit FinishProgress();
 
@@ -108,6 +112,9 @@ void NeighborsCollector::downloadPart(const QStringList &part, QJsonArray &colle
     timer.start();
     ApiError error;
     const QJsonDocument answer = m_api->getNeighborsData(part, &error);
+    // Refused: the session is gone, and every later part would be refused too.
+    if (m_stop.stopOnRefusal(error))
+        return;
     if (error.getLevel() == ApiError::NoError) {
         const QJsonArray anchors = answer.object().value(QStringLiteral("anchors")).toArray();
         for (const QJsonValue &anchor : anchors)

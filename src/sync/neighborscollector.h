@@ -19,7 +19,8 @@ class QJsonArray;
 // anchors of one area, and hands the merged neighbour document over with Response. Progress
 // goes to the status bar: StartProgress, ValueProgress with the number of anchor objects
 // returned so far, and FinishProgress, which comes in any case. A part that fails is logged
-// and left out; Response still carries no error.
+// and left out; Response still carries no error. A part the server refused (the session is
+// gone) ends the download: Response then carries the refusal as its error, and no document.
 //
 // The owner sets the area (which reads the anchors' uids, on the owner's thread) and starts
 // it; to end it early it calls stop() and then waits for the thread. After its run the object

@@ -2,6 +2,8 @@
 
 #include "ui_neighborsdatadialog.h"
 
+#include "common/promptservice.h"
+
 #include "document/anchor.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
@@ -81,8 +83,19 @@ void NeighborsDataDialog::onUpdate(int value, const QString &text)
 
 void NeighborsDataDialog::onFinished()
 {
-    if (m_thread && !m_thread->isStopped())
-        accept();
+    if (!m_thread)
+        return;
+    const QString refusal = m_thread->getRefusal();
+    if (refusal.isEmpty()) {
+        if (!m_thread->isStopped())
+            accept();
+        return;
+    }
+    // The server refused the download part-way: said once, and the window closes as a
+    // cancelled download does, keeping the parts merged before.
+    ui->label->setText(refusal);
+    PromptService::getInstance()->message(QMessageBox::Warning, this, windowTitle(), refusal, QMessageBox::Ok);
+    reject();
 }
 
 void NeighborsDataDialog::on_buttons_rejected()

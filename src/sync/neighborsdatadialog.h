@@ -12,7 +12,8 @@ class NeighborsDataDialogClass;
 // Refreshes the current project's neighbour store from the server before a sync-slot
 // calculation, with a progress bar and Cancel. Run with exec(); the caller goes on whatever
 // the result: accepted when the download ran to its end (parts that failed included),
-// rejected when it was cancelled, which keeps the parts merged before.
+// rejected when it was cancelled or the server refused it (the user is told why), which
+// keeps the parts merged before.
 class NeighborsDataDialog : public QDialog
 {
     Q_OBJECT

@@ -58,6 +58,12 @@ void NeighborsDataThread::requestPart(ApiProject &api, const QStringList &part)
     timer.start();
     ApiError error;
     const QJsonDocument answer = api.getNeighborsData(part, &error);
+    // Refused: the session is gone, and the rest would be refused part after part.
+    if (m_stop.stopOnRefusal(error)) {
+        Log::log(LogWarning, QStringLiteral("Request neighbors: %1").arg(error.getMessage()),
+                 QStringLiteral("requestPart"), __LINE__);
+        return;
+    }
     if (error.getLevel() != ApiError::NoError) {
         Log::log(LogWarning, QStringLiteral("Request neighbors: %1").arg(error.getMessage()),
                  QStringLiteral("requestPart"), __LINE__);

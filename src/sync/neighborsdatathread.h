@@ -12,7 +12,8 @@ class Document;
 
 // Refreshes a document's neighbour store from the server: asks for the neighbour lists of
 // the given anchors, 100 per request, and merges each answer into the store as it comes.
-// A part that fails is logged and counted as wrong; the run goes on with the next one.
+// A part that fails is logged and counted as wrong; the run goes on with the next one,
+// unless the server refused it: the run then stops (getRefusal says why).
 // Update reports the anchors handled so far with the progress text.
 class NeighborsDataThread : public QThread
 {
@@ -28,6 +29,8 @@ public:
     // The flag is never cleared.
     void stop();
     bool isStopped() const { return m_stop.isStopped(); }
+    // Why the run stopped by itself: the server refused a request. Empty unless it did.
+    QString getRefusal() const { return m_stop.getRefusal(); }
 
 signals:
     void Update(int value, QString text);

@@ -1,6 +1,7 @@
 #include "sync/neighborsloader.h"
 
 #include "common/log.h"
+#include "document/document.h"
 #include "network/apiparameters.h"
 
 namespace {
@@ -42,8 +43,16 @@ void NeighborsLoader::run()
             for (const QString &mac : qAsConst(m_macs)) {
                 // The request is made under the stop's lock: a stop either comes after it or
                 // prevents it, and the document is not touched once a stop has returned.
-                polling = m_stop.runUnlessStopped([&] { parameters.asyncRequestParameter(mac, KeyNbrs); })
-                    && m_stop.sleepMs(kPauseBetweenNodesMs);
+                // After the server ended the session every request is refused: the polling
+                // ends there, rather than adding a refusal a second for as long as it runs.
+                bool refused = false;
+                polling = m_stop.runUnlessStopped([&] {
+                    refused = m_document->isSessionEnded();
+                    if (!refused)
+                        parameters.asyncRequestParameter(mac, KeyNbrs);
+                }) && !refused && m_stop.sleepMs(kPauseBetweenNodesMs);
+                if (refused)
+                    Log::warning(tr("The live neighbour lists stop: the server ended the session."));
                 if (!polling)
                     break;
             }

@@ -11,7 +11,8 @@ class Document;
 
 // Asks the radio nodes of a MAC set for their live neighbour list ("nbrs") through the
 // server's message queue, about once a second, until it is stopped. The nodes answer on the
-// server's stream, where the nodes model takes the lists; the loader reads no answer.
+// server's stream, where the nodes model takes the lists; the loader reads no answer. Once
+// the server has ended the document's session it stops asking, and says so in the log.
 //
 // The owner fills the MAC set before start and stops it with stop(), without waiting: the run
 // leaves its pass at once, sends nothing more and deletes the object on the owner's event

@@ -71,6 +71,10 @@ void NodeRangesDialog::onFinish()
 {
     // The finished signal comes as the thread's last act: this wait ends at once.
     m_loader->wait();
+    const QString refusal = m_loader->getRefusal();
+    if (!refusal.isEmpty())
+        PromptService::getInstance()->message(QMessageBox::Warning, this, tr("Self-localization"), refusal,
+                                              QMessageBox::Ok);
     if (m_loader->isBreak())
         QDialog::reject();
     else

@@ -69,6 +69,10 @@ void WinLocModule::onLoadRangesFinish()
     if (!loader)
         return;
     const QStringList macs = loader->getNodeMacs();
+    // The loader stopped at a refusal: the reason goes to the log, where the progress ends.
+    const QString refusal = loader->getRefusal();
+    if (!refusal.isEmpty())
+        Log::warning(refusal);
     loader->deleteLater();
     if (loader == m_rangesLoader) {
         m_rangesLoader = nullptr;

@@ -1,7 +1,10 @@
 #include "app/aboutdialog.h"
 #include "app/euladialog.h"
 #include "document/document.h"
+#include "project/projecttokendialog.h"
+#include "simserver/simserver.h"
 #include "support/contextmenu.h"
+#include "support/dialogdriver.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
@@ -134,6 +137,7 @@ private slots:
     void withoutAServerProjectNothingIsAsked_data();
     void withoutAServerProjectNothingIsAsked();
     void closedWhileAskingStaysClosed();
+    void endedSessionAsksForTheLogInFirst();
     void contextMenu();
     void eulaShowsTheAgreement();
 
@@ -366,6 +370,40 @@ void TestAboutDialog::closedWhileAskingStaysClosed()
     QVERIFY(!reopened);
     QVERIFY(!about.dialog.isVisible());
     QCOMPARE(about.table->rowCount(), 2);
+}
+
+// On a session the server ended, the window asks for the log-in before it asks for the
+// packages, as every command that talks to the server does; declined, it asks the server
+// nothing and says why where the table's note goes.
+void TestAboutDialog::endedSessionAsksForTheLogInFirst()
+{
+    // A server of its own: ending its sessions leaves the other tests' log-in alone.
+    SimFixture sim;
+    QVERIFY(sim.start());
+    Document document;
+    sim.bindDocument(&document);
+    document.setLoadFromServer();
+    QVERIFY(document.openWebSocket());
+    QVERIFY(sim.waitForOwnStream(&document));
+    sim.server().endSessions();
+    QTRY_VERIFY_WITH_TIMEOUT(document.isSessionEnded(), 10000);
+    sim.server().clearRequestLog();
+
+    QString asked;
+    ModalScript script;
+    script.on<ProjectTokenDialog>([&](ProjectTokenDialog *dialog) {
+        asked = dialog->windowTitle();
+        dialog->reject();
+    });
+    About about(&document);
+    const int result = about.run([] {});
+    QCOMPARE(script.pending(), 0);
+    QCOMPARE(asked, QStringLiteral("Log in again"));
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(sim.server().requests(QStringLiteral("GET"), kPackagesPath).isEmpty());
+    QCOMPARE(about.table->rowCount(), 0);
+    QVERIFY(about.notAvailable->isVisibleTo(&about.dialog));
+    QVERIFY2(about.notAvailable->text().contains("log in again"), qPrintable(about.notAvailable->text()));
 }
 
 void TestAboutDialog::contextMenu()

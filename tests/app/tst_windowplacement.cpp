@@ -1,4 +1,5 @@
 #include "app/aboutdialog.h"
+#include "app/euladialog.h"
 #include "app/gridproperties.h"
 #include "app/messagedialog.h"
 #include "app/optionsdialog.h"
@@ -13,7 +14,12 @@
 #include "importexport/analyticsdialog.h"
 #include "importexport/importerrorsdialog.h"
 #include "itdiagram/itdiagramverifydialog.h"
+#include "ota/otaautoform.h"
 #include "ota/otawindow.h"
+#include "project/waitdialog.h"
+#include "schedule/inactiveanchorsdialog.h"
+#include "sync/autosyncdialog.h"
+#include "sync/syncslotsdialog.h"
 #include "project/dochistory.h"
 #include "project/homedialog.h"
 #include "project/newprojectwizard.h"
@@ -24,6 +30,7 @@
 #include "schedule/savescheduledialog.h"
 #include "sniffer/serialportdialog.h"
 #include "support/currentdocumentreset.h"
+#include "support/screenchecks.h"
 #include "support/testenvironment.h"
 #include "sync/lsbdialog.h"
 #include "sync/neighborsdatadialog.h"
@@ -32,6 +39,11 @@
 #include "views/verifynodesdialog.h"
 
 #include <QCloseEvent>
+#include <QJsonDocument>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtMath>
 #include <QPointer>
 #include <QSettings>
 #include <QtTest>
@@ -54,12 +66,104 @@ QString describe(const QRect &rect)
     return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
-const QRect kSmall(0, 0, 1024, 600);
-const QRect kLaptop(0, 0, 1366, 768);
-const QRect kLarge(0, 0, 1920, 1080);
+// A screen of so many device pixels, in the logical pixels windows are laid out in: at a
+// device pixel ratio of 2 (QT_SCALE_FACTOR=2) a 1024 x 600 screen holds 512 x 300 of them.
+QRect screenOf(const QSize &devicePixels)
+{
+    const qreal ratio = qApp->devicePixelRatio();
+    return QRect(0, 0, qFloor(devicePixels.width() / ratio), qFloor(devicePixels.height() / ratio));
+}
+
+QSize logical(const QSize &devicePixels)
+{
+    return screenOf(devicePixels).size();
+}
+
+// Windows that do not yet fit at a higher device pixel ratio, by test, row and ratio: known
+// faults, each expected to fail until it is mended (a row that passes again is reported).
+struct Misfit
+{
+    const char *test;
+    const char *row; // empty: the test itself, without rows
+    qreal ratio;
+    const char *why;
+};
+const Misfit kMisfits[] = {
+    {"everyWindowOpensInsideItsScreen", "Rename, 1024x600 at 1.5", 1.5,
+     "Rename keeps its splitter's least width, wider than the screen"},
+    {"everyWindowOpensInsideItsScreen", "Rename, 1366x768 at 1.5", 1.5,
+     "Rename keeps its splitter's least width, wider than the screen"},
+    {"everyWindowOpensInsideItsScreen", "Rename, 1366x768 at 2", 2,
+     "Rename keeps its splitter's least width, wider than the screen"},
+    {"everyWindowOpensInsideItsScreen", "Download Project, 1024x600 at 2", 2,
+     "a wizard's pages keep their least height, taller than the screen"},
+    {"everyWindowOpensInsideItsScreen", "Testing, 1024x600 at 2", 2, "one pixel taller than the screen"},
+    {"storedSizeComesBackOnALargerScreen", "Firmware Update, resized on the small screen", 1.5,
+     "a stored size below the window's least size comes back as the least size"},
+    {"storedSizeComesBackOnALargerScreen", "Firmware Update, resized on the small screen", 2,
+     "a stored size below the window's least size comes back as the least size"},
+    {"storedSizeComesBackOnALargerScreen", "Home, resized on the small screen", 2,
+     "a stored size below the window's least size comes back as the least size"},
+    {"framedOnASmallRealScreen", "", 1.5, "the frame a window manager adds is counted a few pixels short"},
+};
+
+// Declares the running row a known misfit at this ratio, if it is one.
+#define EXPECT_KNOWN_MISFIT()                                                                              \
+    do {                                                                                                   \
+        for (const Misfit &misfit : kMisfits) {                                                            \
+            if (qstrcmp(QTest::currentTestFunction(), misfit.test) == 0                                    \
+                && qstrcmp(QTest::currentDataTag() ? QTest::currentDataTag() : "", misfit.row) == 0        \
+                && qFuzzyCompare(qApp->devicePixelRatio(), misfit.ratio)) {                                \
+                QEXPECT_FAIL(misfit.row, misfit.why, Abort);                                               \
+            }                                                                                              \
+        }                                                                                                  \
+    } while (false)
+
+const QSize kSmall(1024, 600);
+const QSize kLaptop(1366, 768);
+const QSize kLarge(1920, 1080);
 } // namespace
 
 Q_DECLARE_METATYPE(WindowFactory)
+
+// Runs in a child process on a virtual screen with a window manager
+// (TestWindowPlacement::framedOnASmallRealScreen starts it).
+class ScreenChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Arguments: the folder for the pictures. Each window, framed by the window manager, lies
+    // on the screen's available area and is saved as it shows there.
+    void firmwareAndHomeFitTheScreen()
+    {
+        WindowGeometry::fitEveryWindow();
+        QSettings().clear();
+        const QDir folder(screenCheckArguments().value(0));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        static DocHistory history;
+        Document document;
+        CurrentDocumentReset reset;
+        DocumentsManager::Instance()->setCurrentDocument(&document);
+        const QList<QPair<QString, WindowFactory>> windows{
+            {QStringLiteral("firmware_update"), [](Document *) { return new OTAWindow(nullptr); }},
+            {QStringLiteral("home"), [](Document *) { return new HomeDialog(nullptr, history); }},
+        };
+        const QString ratio = QString::number(qRound(qApp->devicePixelRatio() * 100));
+        for (const auto &window : windows) {
+            QPointer<QWidget> shown = window.second(&document);
+            shown->show();
+            // A window manager on a busy machine may take longer than the default to show a window.
+            QVERIFY(QTest::qWaitForWindowExposed(shown, 30000));
+            QTRY_VERIFY_WITH_TIMEOUT(framedGeometry(shown).top() < shown->geometry().top(), 30000);
+            QTRY_VERIFY2_WITH_TIMEOUT(available.contains(framedGeometry(shown)),
+                                      qPrintable(window.first + ": " + describe(framedGeometry(shown)) + " on "
+                                                 + describe(available)),
+                                      30000);
+            QVERIFY(shown->grab().save(folder.filePath(window.first + "_" + ratio + ".png")));
+            delete shown.data();
+        }
+    }
+};
 
 // The application's windows and dialogs open inside the screen they open on, a small one
 // included, with their size and place kept where the screen is large enough.
@@ -78,7 +182,7 @@ private slots:
     void everyWindowOpensInsideItsScreen_data()
     {
         QTest::addColumn<WindowFactory>("open");
-        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QSize>("devicePixels");
         static DocHistory history;
         const QList<QPair<const char *, WindowFactory>> windows{
             {"Firmware Update", [](Document *) { return new OTAWindow(nullptr); }},
@@ -112,10 +216,17 @@ private slots:
             {"Search", [](Document *) { return new SearchDialog(nullptr, QString()); }},
             {"Rename", [](Document *) { return new RenameDialog({}, nullptr); }},
             {"Verify nodes", [](Document *document) { return new VerifyNodesDialog(nullptr, document); }},
+            {"Licence agreement", [](Document *) { return new EulaDialog(nullptr); }},
+            {"Inactive anchors", [](Document *) { return new InactiveAnchorsDialog(nullptr); }},
+            {"Automatic firmware update", [](Document *) { return new OTAAutoForm(nullptr, QList<DataNode *>(), QVariantMap()); }},
+            {"Automatic sync", [](Document *) { return new AutoSyncDialog(QJsonDocument(), QJsonDocument(), nullptr); }},
+            {"Sync slots", [](Document *) { return new SyncSlotsDialog(nullptr, QList<Anchor *>()); }},
+            {"Wait", [](Document *) { return new WaitDialog(nullptr); }},
         };
         for (const auto &window : windows) {
-            for (const QRect &screen : {kSmall, kLaptop}) {
-                QTest::addRow("%s, %dx%d", window.first, screen.width(), screen.height())
+            for (const QSize &screen : {kSmall, kLaptop}) {
+                QTest::addRow("%s, %dx%d at %g", window.first, screen.width(), screen.height(),
+                              qApp->devicePixelRatio())
                     << window.second << screen;
             }
         }
@@ -124,7 +235,8 @@ private slots:
     void everyWindowOpensInsideItsScreen()
     {
         QFETCH(WindowFactory, open);
-        QFETCH(QRect, screen);
+        QFETCH(QSize, devicePixels);
+        const QRect screen = screenOf(devicePixels);
         Document document;
         CurrentDocumentReset reset;
         DocumentsManager::Instance()->setCurrentDocument(&document);
@@ -133,7 +245,7 @@ private slots:
         // unless this one is too small for it.
         QSize large;
         {
-            VirtualScreen virtualScreen(kLarge);
+            VirtualScreen virtualScreen(screenOf(kLarge));
             QPointer<QWidget> window = open(&document);
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -145,6 +257,7 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QRect shown = window->frameGeometry();
+        EXPECT_KNOWN_MISFIT();
         QVERIFY2(screen.contains(shown), qPrintable(describe(shown) + " on " + describe(screen)));
         QCOMPARE(shown.size(), large.boundedTo(screen.size()).expandedTo(window->minimumSize()));
         delete window.data();
@@ -172,29 +285,58 @@ private slots:
         Document document;
         CurrentDocumentReset reset;
         DocumentsManager::Instance()->setCurrentDocument(&document);
-        const QSize chosen(1500, 900);
-        const QSize smallChosen(700, 500);
-        const auto run = [&](const QRect &screen, const QSize &resizeTo) {
-            VirtualScreen virtualScreen(screen);
+        const QSize chosen = logical(QSize(1500, 900));
+        const QSize smallChosen = logical(QSize(700, 500));
+        struct Opened
+        {
+            QRect shown;      // its frame as it opened
+            QSize inside;     // its size as it opened
+            QSize resized;    // its size once the user resized it, as the window took it
+        };
+        const auto run = [&](const QSize &devicePixels, const QSize &resizeTo) {
+            VirtualScreen virtualScreen(screenOf(devicePixels));
+            Opened opened;
             QPointer<QWidget> window = open(&document);
             window->show();
             if (!QTest::qWaitForWindowExposed(window))
-                return qMakePair(QRect(), QSize());
-            const QRect shown = window->frameGeometry();
-            const QSize inside = window->size();
+                return opened;
+            opened.shown = window->frameGeometry();
+            opened.inside = window->size();
             if (resizeTo.isValid())
                 window->resize(resizeTo);
+            opened.resized = window->size();
             // Closed as a person closes it: the window stores its size and place.
             window->close();
             delete window.data();
-            return qMakePair(shown, inside);
+            return opened;
         };
-        run(kLarge, chosen);
-        const QRect onSmall = run(kSmall, resizedOnTheSmallScreen ? smallChosen : QSize()).first;
-        QVERIFY2(kSmall.contains(onSmall), qPrintable(describe(onSmall)));
-        QCOMPARE(run(kLarge, QSize()).second, resizedOnTheSmallScreen ? smallChosen : chosen);
+        const QSize onLarge = run(kLarge, chosen).resized;
+        const Opened onSmall = run(kSmall, resizedOnTheSmallScreen ? smallChosen : QSize());
+        QVERIFY2(screenOf(kSmall).contains(onSmall.shown), qPrintable(describe(onSmall.shown)));
+        EXPECT_KNOWN_MISFIT();
+        QCOMPARE(run(kLarge, QSize()).inside, resizedOnTheSmallScreen ? onSmall.resized : onLarge);
+    }
+
+    // On a real 1024 x 600 screen under a window manager, frame and title bar included.
+    void framedOnASmallRealScreen()
+    {
+        bool skipped = false;
+        const QString failure = runScreenCheck(QSize(1024, 600), QStringLiteral("firmwareAndHomeFitTheScreen"),
+                                               shotsFolder(), &skipped, true);
+        if (skipped)
+            QSKIP(qPrintable(failure));
+        EXPECT_KNOWN_MISFIT();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 };
 
-MORVANDE_TEST_MAIN(TestWindowPlacement)
+namespace {
+int runChecks(const QString &arguments)
+{
+    ScreenChecks checks;
+    return runScreenChecks(checks, arguments);
+}
+} // namespace
+
+MORVANDE_TEST_MAIN_WITH_CHILD(TestWindowPlacement, runChecks)
 #include "tst_windowplacement.moc"

@@ -411,6 +411,7 @@ private slots:
     void readWithAnUnparsableElementFails();
     void imageWithoutUrlFailsAfterItsWait();
     void cancelEndsTheRun();
+    void endedSessionEndsTheRun();
     void stopHoldsTheRun_data();
     void stopHoldsTheRun();
     void secondRunStartsFromTheFirst();
@@ -957,6 +958,38 @@ void TestTestDialog::cancelEndsTheRun()
     // After the run the dialog closes again.
     QTest::keyClick(harness.dialog.get(), Qt::Key_Escape);
     QVERIFY(!harness.dialog->isVisible());
+}
+
+// The server ends the session in the middle of the run: every later request would be
+// refused, so the run stops at the refused test, leaves the rest unrun and says why once.
+void TestTestDialog::endedSessionEndsTheRun()
+{
+    Harness harness(m_document.get());
+    harness.dialog->show();
+    harness.image->setText(m_png);
+    OnRequest onBridge(m_sim.server(), kPost, QStringLiteral("api/anchors/"), [&] {
+        m_sim.server().addFault(SimFault::withStatus(QString(), QStringLiteral("*"), 401));
+    });
+    m_prompts->answerMessage(QMessageBox::Ok);
+    harness.startRun();
+
+    const QList<int> failed = harness.withScore(TestDialog::Failed);
+    QCOMPARE(failed.size(), 1);
+    for (int order = failed.first() + 1; order < harness.testCount(); ++order)
+        QCOMPARE(Harness::score(harness.test(order)), int(TestDialog::Empty));
+    QCOMPARE(m_prompts->calls().size(), 1);
+    QVERIFY2(m_prompts->calls().at(0).text.contains("Log in again"), qPrintable(m_prompts->calls().at(0).text));
+    // Nothing but the repair of the log-in followed the refused request.
+    const QList<SimRequest> log = m_sim.server().requestLog();
+    int refused = -1;
+    for (int i = 0; i < log.size() && refused < 0; ++i) {
+        if (log.at(i).method == kPost && log.at(i).path.endsWith(QStringLiteral("api/anchors/")))
+            refused = i;
+    }
+    QVERIFY(refused >= 0);
+    for (int i = refused + 1; i < log.size(); ++i)
+        QVERIFY2(log.at(i).path.contains(QStringLiteral("auth")), qPrintable(log.at(i).path));
+    QVERIFY(harness.idle());
 }
 
 void TestTestDialog::stopHoldsTheRun_data()

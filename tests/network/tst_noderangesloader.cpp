@@ -96,6 +96,9 @@ private slots:
     void stopAtAnyTimeEndsTheRun_data();
     void stopAtAnyTimeEndsTheRun();
 
+    void endedSessionEndsTheRun_data();
+    void endedSessionEndsTheRun();
+
 private:
     // A node on the server and in the document; silent nodes never answer on the stream.
     DataNode *addNode(int index, bool silent);
@@ -919,6 +922,50 @@ void TestNodeRangesLoader::stopAtAnyTimeEndsTheRun()
     QVERIFY(loader.isBreak());
     QTest::qWait(100);
     QCOMPARE(rangeFrames().size(), framesAsked);
+}
+
+void TestNodeRangesLoader::endedSessionEndsTheRun_data()
+{
+    QTest::addColumn<bool>("database");
+    QTest::newRow("while the stored ranges are read") << true;
+    QTest::newRow("while the nodes are asked") << false;
+}
+
+// The server ends the session in the middle of the run: the run stops there, instead of
+// reading group after group that is refused or asking nodes whose answers no longer come,
+// and the loader says why.
+void TestNodeRangesLoader::endedSessionEndsTheRun()
+{
+    QFETCH(bool, database);
+    const QList<DataNode *> nodes = addNodes(60, true);
+    m_sim->server().clearRequestLog();
+    bool ended = false;
+    connect(&m_sim->server(), &SimServer::requestReceived, this, [&](const SimRequest &request) {
+        const bool first = database ? request.path.endsWith("api/range_measurement") : !rangeFrameMac(request).isEmpty();
+        if (first && !ended) {
+            ended = true;
+            m_sim->server().endSessions();
+        }
+    });
+    NodeRangesLoader loader(nullptr, nodes, NodeRangesLoader::NewRanges);
+    loader.setDatabaseFlag(database);
+    runToEnd(loader, 40000);
+
+    QVERIFY(ended);
+    QVERIFY(loader.isBreak());
+    QVERIFY2(loader.getRefusal().contains("Log in again"), qPrintable(loader.getRefusal()));
+    if (database) {
+        // The first group's read, refused, was the last: no node was asked either.
+        const QList<SimRequest> reads = m_sim->server().requests("GET", "api/range_measurement");
+        QVERIFY(!reads.isEmpty());
+        for (const SimRequest &read : reads)
+            QCOMPARE(read.query, reads.first().query);
+        QVERIFY(rangeFrames().isEmpty());
+    } else {
+        // Far from the three passes over six groups of ten.
+        QVERIFY2(rangeFrames().size() < 60, qPrintable(QString::number(rangeFrames().size())));
+    }
+    QCOMPARE(loader.getParamsCount(NodeRangesLoader::NewRanges), 60);
 }
 
 MORVANDE_TEST_MAIN(TestNodeRangesLoader)

@@ -84,6 +84,7 @@ private slots:
     void sendRejectsBadAddresses();
     void sendWritesTheObjectToEveryNode();
     void sendReportsFailedNodes();
+    void sendStopsWhereTheServerEndedTheSession();
     void sendValueOfTheCell_data();
     void sendValueOfTheCell();
     void requestAsksTheSelectedParameters();
@@ -538,6 +539,27 @@ void TestNodeParamsDialog::sendReportsFailedNodes()
     QVERIFY2(prompts.calls().at(0).text.startsWith(MacA + ": "), qPrintable(prompts.calls().at(0).text));
     QVERIFY(!prompts.calls().at(0).text.contains('\n'));
     QVERIFY(!prompts.calls().at(0).text.contains(MacB));
+}
+
+// The server ends the session on the first node's write: the other nodes would be refused
+// too, so they are not sent, and one line says why rather than a failure per node.
+void TestNodeParamsDialog::sendStopsWhereTheServerEndedTheSession()
+{
+    const QList<QVariant> entries{entry(1, "Channel", "txc", "UINT8")};
+    open({addNode(MacA, {{"txc", 2}}), addNode(MacB, {{"txc", 2}}), addNode("0011223344CC", {{"txc", 2}})},
+         entries, {"txc"}, "txc");
+    connect(&m_sim->server(), &SimServer::requestReceived, this, [this](const SimRequest &request) {
+        if (request.path.endsWith(QueuePath))
+            m_sim->server().endSessions();
+    });
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Ok);
+    QTest::mouseClick(button("button_send"), Qt::LeftButton);
+    QCOMPARE(posts().size(), 1);
+    QCOMPARE(posts().at(0).status, 401);
+    QCOMPARE(prompts.calls().size(), 1);
+    const QString said = prompts.calls().at(0).text;
+    QVERIFY2(said.contains("Log in again") && !said.contains(MacA) && !said.contains(MacB), qPrintable(said));
 }
 
 void TestNodeParamsDialog::sendValueOfTheCell_data()

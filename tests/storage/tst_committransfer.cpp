@@ -38,6 +38,7 @@ namespace {
 const QString kMac1 = QStringLiteral("00124B0000000001");
 const QString kMac2 = QStringLiteral("00124B0000000002");
 const QString kMac3 = QStringLiteral("00124B0000000003");
+const QRegularExpression kSettingsWrite(QStringLiteral("^(PUT|POST) /api/tdoa/settings/"));
 
 QJsonArray triangle()
 {
@@ -772,6 +773,76 @@ private slots:
             QCOMPARE(anchor->getChangedFlags(), flags);
         // A failed insert ends the run: the settings are never written.
         QCOMPARE(project.requestsMatching("/api/tdoa/settings/").isEmpty(), !ok);
+    }
+
+    // The server ends the session while the commit sends its items (as a restart that keeps
+    // sessions in memory does): the first refused request ends the commit, which says why
+    // once, sends nothing after it, and leaves every unsent item flagged for the next commit.
+    // One refused item (a 409) is not the session: the commit goes past it.
+    void endedSessionStopsTheCommit_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("refused update") << "PUT" << "/api/anchors/W1";
+        QTest::newRow("refused insert") << "POST" << "/api/anchors/";
+        QTest::newRow("refused delete") << "DELETE" << "/api/zones/Z1";
+    }
+
+    void endedSessionStopsTheCommit()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, route);
+        ServerProject project;
+        QVERIFY(project.start());
+        NodesModel *nodes = project.document.getNodesModel();
+        nodes->updateAnchor(project.anchor("W1"), true);
+        nodes->updateAnchor(project.anchor("W2"), true);
+        Anchor *added = NodeItemFactory::anchor("a9", QString(), "A1");
+        nodes->insertAnchor(added, true);
+        project.document.getZoneModel()->removeZone(project.zone());
+        nodes->updateTrack(nodes->getAllTracks().first(), true);
+        CommitTransfer job(&project.document);
+        QObject::connect(&project.server(), &SimServer::requestReceived, &job, [&](const SimRequest &request) {
+            if (request.method == method && request.path == route)
+                project.server().endSessions();
+        });
+
+        const TransferRun run = runTransfer(&job);
+        QVERIFY(run.finished);
+        QVERIFY(!run.ok);
+        const QStringList said = run.errorsAt(ApiError::Critical).filter("no longer accepts this session's log-in");
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains("Log in again"), qPrintable(said.first()));
+        // After the refused request only the repair of the token was tried.
+        const QStringList requests = project.requests();
+        const int refused = requests.indexOf(method + QLatin1Char(' ') + route);
+        QVERIFY2(refused >= 0, qPrintable(requests.join('\n')));
+        QVERIFY2(requests.mid(refused + 1).filter(QRegularExpression("^(PUT|POST|DELETE) /api/(?!auth/)")).isEmpty(),
+                 qPrintable(requests.join('\n')));
+        QVERIFY(requests.filter(kSettingsWrite).isEmpty());
+        // What was not sent keeps its flags; the trackables' step never came.
+        QVERIFY(added->isInserted());
+        QVERIFY(nodes->getAllTracks().first()->isChanged());
+    }
+
+    // A conflict on one item is that item's: the commit reports it and sends the rest.
+    void conflictOnOneItemLetsTheCommitGoOn()
+    {
+        ServerProject project;
+        QVERIFY(project.start());
+        NodesModel *nodes = project.document.getNodesModel();
+        nodes->updateAnchor(project.anchor("W1"), true);
+        nodes->updateAnchor(project.anchor("W2"), true);
+        project.server().addFault(SimFault::withStatus("PUT", "api/anchors/W1", 409));
+
+        const TransferRun run = project.commit();
+        QVERIFY(run.finished);
+        QVERIFY(run.ok);
+        QVERIFY(run.errors.filter("no longer accepts").isEmpty());
+        QCOMPARE(project.server().requests("PUT", "api/anchors/W2").size(), 1);
+        QVERIFY(project.anchor("W1")->isChanged());
+        QVERIFY(!project.anchor("W2")->isChanged());
+        QCOMPARE(project.requests().filter(kSettingsWrite).size(), 1);
     }
 
     // A delete the server did not confirm is sent again by the next commit.

@@ -100,6 +100,8 @@ private slots:
     void collectorWithoutAnchorsAsksNothing();
     void collectorStopEndsTheWaitAtOnce_data();
     void collectorStopEndsTheWaitAtOnce();
+    void collectorStopsAtARefusedPart_data();
+    void collectorStopsAtARefusedPart();
 
     void loaderPollsAboutOnceASecond();
     void loaderStoppedRightAfterStart();
@@ -280,6 +282,38 @@ void TestNeighborsThreads::collectorStopEndsTheWaitAtOnce()
     QCOMPARE(recorder.events.value(recorder.events.size() - 1), QStringLiteral("finish"));
     QVERIFY(recorder.events.filter("value").isEmpty());
     QCOMPARE(m_sim.server().requests("GET", NeighborsRoute).size(), whileWaiting ? 1 : 0);
+}
+
+void TestNeighborsThreads::collectorStopsAtARefusedPart_data()
+{
+    QTest::addColumn<int>("refusedPart");
+    QTest::newRow("the first part") << 1;
+    QTest::newRow("the second part") << 2;
+}
+
+// The server refuses a part (the session is gone): the parts after it would be refused too,
+// so none is asked, and the response carries why instead of a partial document.
+void TestNeighborsThreads::collectorStopsAtARefusedPart()
+{
+    QFETCH(int, refusedPart);
+    Document *document = load(250);
+    // Without a token to renew, the refusal comes back as the server gave it.
+    IProperties properties = document->getProperties();
+    properties.remove(QStringLiteral("access_token"));
+    document->setProperties(properties);
+    SimFault refusal = SimFault::withStatus("GET", NeighborsRoute, 401);
+    refusal.skip = refusedPart - 1;
+    m_sim.server().addFault(refusal);
+
+    CollectorRecorder recorder(m_owner, document, "area-hall");
+    QVERIFY(recorder.runToEnd());
+
+    QCOMPARE(m_sim.server().requests("GET", NeighborsRoute).size(), refusedPart);
+    QCOMPARE(recorder.events.filter("response").size(), 1);
+    QCOMPARE(recorder.events.value(recorder.events.size() - 1), QStringLiteral("finish"));
+    QVERIFY(recorder.response.isNull());
+    QCOMPARE(recorder.errorLevel, int(ApiError::Error));
+    QVERIFY2(recorder.errorMessage.contains("Log in again"), qPrintable(recorder.errorMessage));
 }
 
 void TestNeighborsThreads::loaderPollsAboutOnceASecond()
