@@ -15,7 +15,7 @@ endfunction()
 # several times as long as in a plain build.
 function(morvande_add_tests dir)
     set(_timeout 300)
-    if(MORVANDE_SANITIZE)
+    if(MORVANDE_SANITIZE OR MORVANDE_TSAN)
         set(_timeout 900)
     endif()
     get_filename_component(folder ${dir} NAME)

@@ -2,6 +2,7 @@
 #include "ui_messagedialog.h"
 
 #include "app/vornsetting.h"
+#include "common/promptservice.h"
 
 #include <QPushButton>
 #include <QStyle>
@@ -16,6 +17,7 @@ MessageDialog::MessageDialog(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    connect(ui->buttons, &QDialogButtonBox::clicked, this, &MessageDialog::onClicked);
 }
 
 MessageDialog::MessageDialog(QWidget *parent, const QString &title, const QString &message)
@@ -41,6 +43,7 @@ MessageDialog::~MessageDialog()
 
 void MessageDialog::setWarning(bool warning)
 {
+    m_warning = warning;
     const QIcon icon = style()->standardIcon(warning ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation,
                                              nullptr, this);
     ui->label_pixmap->setPixmap(icon.pixmap(kIconSize, kIconSize, QIcon::Normal, QIcon::Off));
@@ -71,8 +74,10 @@ int MessageDialog::exec()
 {
     if (!m_key.isEmpty() && VornSetting::getInstance()->getBool(m_key, false))
         return Accepted;
-    connect(ui->buttons, &QDialogButtonBox::clicked, this, &MessageDialog::onClicked, Qt::UniqueConnection);
-    return QDialog::exec();
+    // Asked through the prompt service, which shows this form (a test's answers it instead).
+    const QMessageBox::StandardButtons buttons(QFlag(int(ui->buttons->standardButtons())));
+    return PromptService::getInstance()->form(this, m_warning ? QMessageBox::Warning : QMessageBox::Information,
+                                              parentWidget(), windowTitle(), ui->label_message->text(), buttons);
 }
 
 // Only an accepting answer is remembered: ticked it silences the question, unticked it

@@ -32,7 +32,8 @@ public:
     void setKey(const QString &key);
     void setButtons(int buttons);
 
-    // 1 when accepted (or silenced by an earlier answer), 0 when rejected.
+    // Asks the question through the prompt service, which shows this form. 1 when accepted
+    // (or silenced by an earlier answer), 0 when rejected or left without an answer.
     int exec() override;
 
 private slots:
@@ -41,4 +42,5 @@ private slots:
 private:
     Ui::MessageDialog *ui;
     QString m_key;
+    bool m_warning = true;
 };

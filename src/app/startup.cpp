@@ -4,6 +4,7 @@
 #include "project/autosaveservice.h"
 
 #include "common/log.h"
+#include "common/promptservice.h"
 #include "common/runningjobs.h"
 #include "document/datanode.h"
 #include "document/enotify.h"
@@ -201,7 +202,8 @@ void StartUp::reportStdException(const std::exception &exception)
     Log::log(LogError, QStringLiteral("App std error: ") + description, QStringLiteral("main"),
              __LINE__, false);
     if (canShowWidgets())
-        QMessageBox::critical(nullptr, QStringLiteral("App std error"), description, QMessageBox::Ok);
+        PromptService::getInstance()->message(QMessageBox::Critical, nullptr, QStringLiteral("App std error"),
+                                              description, QMessageBox::Ok, QMessageBox::NoButton, Qt::PlainText);
 }
 
 void StartUp::reportUnknownException()
@@ -209,6 +211,6 @@ void StartUp::reportUnknownException()
     Log::log(LogError, QStringLiteral("App critical error"), QStringLiteral("main"), __LINE__,
              false);
     if (canShowWidgets())
-        QMessageBox::critical(nullptr, QStringLiteral("App critical error"), QStringLiteral("undefined"),
-                              QMessageBox::Ok);
+        PromptService::getInstance()->message(QMessageBox::Critical, nullptr, QStringLiteral("App critical error"),
+                                              QStringLiteral("undefined"), QMessageBox::Ok);
 }

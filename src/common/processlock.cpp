@@ -10,6 +10,8 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <utility>
+
 namespace {
 // How often a wait for a lock that a running copy holds looks again.
 constexpr int kRetryIntervalMs = 20;
@@ -50,13 +52,19 @@ bool onAnotherComputer(const Holder &holder)
     return !holder.hostName.isEmpty() && holder.hostName != QSysInfo::machineHostName();
 }
 
-// Locks let go with abandon(): QLockFile removes its file when it is unlocked or destroyed,
-// whatever stands at the path by then, so these are never unlocked nor destroyed. The list
-// itself outlives the process's statics, so that they stay reachable to its end.
+// Locks let go with abandon(), or found taken over as they were made: QLockFile removes its
+// file when it is unlocked or destroyed, whatever stands at the path by then, so these are
+// never unlocked nor destroyed. The list itself outlives the process's statics, so that they
+// stay reachable to its end.
 QList<QLockFile *> &abandonedLocks()
 {
     static auto *locks = new QList<QLockFile *>;
     return *locks;
+}
+std::function<void(const QString &)> &afterMakingHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
 }
 } // namespace
 
@@ -94,7 +102,7 @@ ProcessLock::State ProcessLock::attempt()
     m_holderPid = 0;
     m_holderHost.clear();
     if (m_lock->tryLock(0))
-        return Locked;
+        return checkTaken();
     if (m_lock->error() != QLockFile::LockFailedError) {
         m_problem = describeFailure();
         return Failed;
@@ -120,11 +128,40 @@ ProcessLock::State ProcessLock::attempt()
     if (!m_lock->removeStaleLockFile())
         return HeldElsewhere;
     if (m_lock->tryLock(0))
-        return Locked;
+        return checkTaken();
     if (m_lock->error() == QLockFile::LockFailedError)
         return HeldElsewhere; // another copy took it over first
     m_problem = describeFailure();
     return Failed;
+}
+
+void ProcessLock::setAfterMakingForTests(std::function<void(const QString &)> hook)
+{
+    afterMakingHook() = std::move(hook);
+}
+
+ProcessLock::State ProcessLock::checkTaken()
+{
+    if (afterMakingHook())
+        afterMakingHook()(m_path);
+    // The lock file is made, then locked, then written. Made but not yet locked, it is an
+    // empty file that nothing holds: a copy that finds it old enough takes it for one left by
+    // a killed copy, removes it and makes its own. The file this copy then locks and writes
+    // is no longer at the path. Once locked, nobody removes it: what stands at the path now
+    // tells for good.
+    const Holder holder = holderOf(m_path);
+    if (holder.readable && holder.pid == QCoreApplication::applicationPid() && !onAnotherComputer(holder))
+        return Locked;
+    // Unlocking would remove the other copy's lock at the path.
+    abandonedLocks().append(m_lock.release());
+    m_lock = std::make_unique<QLockFile>(m_path);
+    m_lock->setStaleLockTime(0);
+    if (holder.readable) {
+        m_holderPid = holder.pid;
+        if (onAnotherComputer(holder))
+            m_holderHost = holder.hostName.isEmpty() ? QString::fromLatin1(holder.hostId) : holder.hostName;
+    }
+    return HeldElsewhere;
 }
 
 void ProcessLock::unlock()

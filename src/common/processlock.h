@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 class QLockFile;
@@ -16,7 +17,9 @@ class QLockFile;
 // - an empty or unreadable lock (a copy killed while writing it) is left when no running
 //   process holds the lock file itself (the system lock a copy takes on the file before it
 //   writes the content). Such a file is given a moment first: a copy may be between
-//   creating the file and writing it.
+//   creating the file and writing it. A copy held up longer than that between creating and
+//   locking its file may find it taken over: it then holds nothing (HeldElsewhere), and
+//   leaves the other copy's lock in place.
 // A lock that cannot be made at all (a folder that cannot be written) is a failure of its
 // own, with the cause in words: the caller decides what it keeps from then on.
 //
@@ -78,8 +81,16 @@ public:
     // empty). False as well when no lock can be made there.
     static bool isHeld(const QString &path, qint64 *pid = nullptr, QString *host = nullptr);
 
+    // Test seam: runs with the path each time a lock file has just been made and locked,
+    // before it is known to be this copy's (another copy may take it over in between). An
+    // empty function stops it.
+    static void setAfterMakingForTests(std::function<void(const QString &)> hook);
+
 private:
     State attempt();
+    // After the lock file was made and locked: Locked when the file at the path is still
+    // this copy's, HeldElsewhere when another copy took it over meanwhile.
+    State checkTaken();
     // The cause of a lock that cannot be made, from what the folder allows.
     QString describeFailure() const;
 

@@ -19,6 +19,12 @@
 namespace {
 PromptService *s_installed = nullptr;
 
+PromptService *interactiveService()
+{
+    static PromptService interactive;
+    return &interactive;
+}
+
 // Places a question over the middle of its parent's window each time it shows, its frame
 // taken into account by one rule: Qt's own placement guesses the frame from whichever
 // windows happen to show, so that questions asked in a row would open at different places
@@ -116,8 +122,7 @@ PromptService *PromptService::getInstance()
 {
     if (s_installed)
         return s_installed;
-    static PromptService interactive;
-    return &interactive;
+    return interactiveService();
 }
 
 PromptService *PromptService::setInstance(PromptService *service)
@@ -157,6 +162,37 @@ QMessageBox::StandardButton PromptService::message(QMessageBox::Icon icon, QWidg
     if (box.exec() == -1)
         return QMessageBox::Cancel;
     return box.standardButton(box.clickedButton());
+}
+
+int PromptService::form(QDialog *form, QMessageBox::Icon icon, QWidget *parent, const QString &title,
+                        const QString &text, QMessageBox::StandardButtons buttons,
+                        QMessageBox::StandardButton defaultButton)
+{
+    // The form's own exec() asks this service: the dialog's is the one that shows it.
+    if (this == interactiveService())
+        return form->QDialog::exec();
+    const QMessageBox::StandardButton answer =
+        message(icon, parent, title, text, buttons, defaultButton, Qt::PlainText);
+    return isAccepting(answer) ? QDialog::Accepted : QDialog::Rejected;
+}
+
+bool PromptService::isAccepting(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Ok:
+    case QMessageBox::Save:
+    case QMessageBox::SaveAll:
+    case QMessageBox::Open:
+    case QMessageBox::Yes:
+    case QMessageBox::YesToAll:
+    case QMessageBox::Retry:
+    case QMessageBox::Ignore:
+    case QMessageBox::Reset:
+    case QMessageBox::RestoreDefaults:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString PromptService::openFile(QWidget *parent, const QString &title, const QString &startPath, const QString &filter)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QWidget;
 
 // The one way the application asks the user something or lets them pick a file, a folder
@@ -44,6 +45,19 @@ public:
                                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
                                                 Qt::TextFormat textFormat = Qt::AutoText,
                                                 const QMap<QMessageBox::StandardButton, QString> &buttonTexts = {});
+
+    // A question the application asks in a form of its own rather than a message box (the
+    // message form with its tick "Do not show this message again"), told as for message():
+    // the interactive service shows form and returns what its QDialog::exec() returns; any
+    // other service is asked message() with the question's icon, title, text and buttons, and
+    // form is never shown. Returns QDialog::Accepted for an answer of an accepting role (Ok,
+    // Yes, Save, Reset, ...), else QDialog::Rejected: a question left without an answer (the
+    // program told to end while it asked) is rejected.
+    virtual int form(QDialog *form, QMessageBox::Icon icon, QWidget *parent, const QString &title,
+                     const QString &text, QMessageBox::StandardButtons buttons,
+                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    // Whether a form's button answers "go ahead" (the accepting, yes and reset roles).
+    static bool isAccepting(QMessageBox::StandardButton button);
 
     // What the save chooser does when the chosen file exists: ask before replacing it, or
     // ask nothing, because the caller adds to the file.

@@ -3,6 +3,7 @@
 #include "ui_apiwidget.h"
 
 #include "common/boundedtextfeed.h"
+#include "common/maskedhistory.h"
 #include "console/apiendpointsdialog.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
@@ -39,6 +40,7 @@ ApiWidget::ApiWidget(QWidget *parent)
     connect(DocumentsManager::Instance(), &DocumentsManager::CurrentDocumentChanged, this,
             &ApiWidget::onCurrentDocumentChanged);
     connect(ui->field_request->lineEdit(), &QLineEdit::returnPressed, this, &ApiWidget::onReturnPressed);
+    MaskedHistory::selectMaskOnPick(ui->field_request);
     SearchManager::GetInstance()->appendEditor(ui->field_result);
 }
 
@@ -82,6 +84,9 @@ void ApiWidget::sendRequest()
         return;
     const QString path = ui->field_request->currentText().simplified();
     if (path.isEmpty())
+        return;
+    // A path picked from the history goes with the secret typed again, never with its mask.
+    if (!MaskedHistory::checkSendable(ui->field_request, this, tr("API request")))
         return;
     Document *document = m_api->getDocument();
     if (!document)
@@ -191,7 +196,7 @@ void ApiWidget::showSize(unsigned int count)
 // nor stored. The field goes on holding the path as typed, to be sent again.
 void ApiWidget::updateRequestsList(const QString &path)
 {
-    const QString entry = ApiBase::maskSecrets(path);
+    const QString entry = MaskedHistory::entryOf(path);
     QComboBox *field = ui->field_request;
     const int found = field->findText(entry, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (found != 0) {
@@ -205,15 +210,8 @@ void ApiWidget::updateRequestsList(const QString &path)
 
 void ApiWidget::loadSettings()
 {
-    // A history stored by an earlier version may hold secrets in the clear.
-    QStringList requests;
-    for (const QString &request : SharedRecord::texts(m_history.load())) {
-        const QString entry = ApiBase::maskSecrets(request);
-        if (!requests.contains(entry))
-            requests.append(entry);
-    }
     ui->field_request->clear();
-    ui->field_request->addItems(requests);
+    ui->field_request->addItems(MaskedHistory::entriesOf(SharedRecord::texts(m_history.load()), kStoredRequests));
 }
 
 void ApiWidget::saveSettings()

@@ -55,9 +55,14 @@ bool GraphicsGroupManager::guiUpdated()
 void GraphicsGroupManager::clear()
 {
     QMutexLocker locker(&m_mutex);
-    m_working.clear();
     m_pending.clear();
-    m_results.clear();
+    ++m_clears;
+}
+
+bool GraphicsGroupManager::resultCleared()
+{
+    QMutexLocker locker(&m_mutex);
+    return m_passClears != m_clears;
 }
 
 bool GraphicsGroupManager::takePending()
@@ -65,11 +70,23 @@ bool GraphicsGroupManager::takePending()
     QMutexLocker locker(&m_mutex);
     if (m_pending.isEmpty())
         return false;
-    if (!m_working.isSharedWith(m_pending))
-        m_working = m_pending;
+    // A copy: the scene's later clear() or hand-over replaces m_pending, never this.
+    m_working = m_pending;
+    m_passClears = m_clears;
     m_guiUpdated = false;
     m_needReupdate = false;
     return true;
+}
+
+GraphicsGroupManager::GroupList GraphicsGroupManager::handBack()
+{
+    GroupList results;
+    results.swap(m_results);
+    m_working.clear();
+    QMutexLocker locker(&m_mutex);
+    if (m_passClears != m_clears)
+        results.clear();
+    return results;
 }
 
 void GraphicsGroupManager::run()
@@ -82,11 +99,16 @@ void GraphicsGroupManager::run()
         try {
             m_results = GroupList{Group()};
             groupingNodes();
+            const GroupList results = handBack();
             if (m_stopRequested)
                 break;
-            emit RepaintNodes(m_results);
+            // Delivered even when emptied by a clear(): the receiver re-arms the manager and
+            // asks again for the regroup the refresh wanted.
+            emit RepaintNodes(results);
         } catch (const std::exception &exception) {
             Log::log(LogError, QString::fromLocal8Bit(exception.what()), QStringLiteral("run"), __LINE__);
+            m_working.clear();
+            m_results.clear();
             // The failed input is dropped; the next input from the scene starts a new pass
             // instead of grouping staying frozen for the rest of the scene's life.
             setGuiUpdated();
@@ -102,7 +124,7 @@ void GraphicsGroupManager::groupingNodes()
     // Existing group markers first, so that they keep their uids where they still cover
     // two or more trackables.
     for (int i = 1; i < m_working.size() && !m_stopRequested; ++i) {
-        // Copies: the search below may detach the working list from the scene's input.
+        // Copies: the search below may detach the working list and move its records.
         const QString markerUid = m_working.at(i).uid;
         const QPoint markerCenter = m_working.at(i).center;
         QList<Node *> found;

@@ -20,6 +20,12 @@
 // it has no nodes) delete. The scene applies it and calls setGuiUpdated, which makes the
 // manager accept the next input; until then every hand-over is refused, so passes never pile
 // up. Positions are view pixels, so grouping follows the zoom.
+//
+// The threads share only the pending input, the count of clears and the flags: the pending
+// input and the count under the mutex, the flags as atomics. A pass works on its own copy of
+// the input, taken under the mutex, and its result goes back by the queued signal; a clear()
+// while it runs (the scene's refresh or teardown) makes the pass hand back an empty result
+// instead, never touching what the pass reads.
 class GraphicsGroupManager : public QThread
 {
     Q_OBJECT
@@ -64,10 +70,15 @@ public:
     // regroup was wanted (needReupdate).
     bool guiUpdated();
     bool needReupdate() const { return m_needReupdate.load(); }
-    // Forgets every input and result.
+    // Forgets the pending input; the pass running now, if any, hands back an empty result.
     void clear();
+    // True when clear() was called after the last pass took its input: that pass's result, even
+    // one already on its way to the receiver, describes markers that may be gone and is not to
+    // be applied.
+    bool resultCleared();
 
-    // Steps of a pass; they touch only the working input and the results.
+    // Steps of a pass, on the thread that runs the loop; they touch only the pass's own copy
+    // of the input and its results.
     void groupingNodes();
     // Appends to found every ungrouped, unselected node of the working input, other than the
     // one named uid, that collides with (x, y).
@@ -89,12 +100,18 @@ protected:
     void run() override;
 
 private:
-    // Takes the pending input for a pass; false when there is none.
+    // Copies the pending input for a pass into m_working; false when there is none.
     bool takePending();
+    // The pass's result, or an empty list when a clear() came while it ran.
+    GroupList handBack();
 
+    // The loop's own: the running pass's copy of the input and its result.
     GroupList m_working;
-    GroupList m_pending;
     GroupList m_results;
+    // Shared with the scene's thread, under m_mutex.
+    GroupList m_pending;
+    quint64 m_clears = 0;     // clear() calls so far
+    quint64 m_passClears = 0; // m_clears when the last pass took its input
     QMutex m_mutex;
     std::atomic<bool> m_guiUpdated{true};
     std::atomic<bool> m_stopRequested{false};

@@ -244,7 +244,8 @@ QPoint GraphicsScene::groupingPixel(const QTransform &zoom, const QPointF &scene
 void GraphicsScene::onUpdateNodes(GraphicsGroupManager::GroupList groups)
 {
     QGraphicsView *view = getView();
-    if (view) {
+    // A refresh since the pass took its input may have removed the markers it names.
+    if (view && !m_groupManager->resultCleared()) {
         const QTransform back = view->transform().inverted();
         for (GraphicsGroupManager::Group &group : groups) {
             GraphicsNodesGroupItem *marker = group.uid.isEmpty() ? nullptr : m_groupItems.value(group.uid);
@@ -286,8 +287,8 @@ void GraphicsScene::onUpdateNodes(GraphicsGroupManager::GroupList groups)
             }
         }
     }
-    // Without a view the result is dropped, but the manager is re-armed all the same, so
-    // that grouping resumes once the scene is shown again.
+    // Without a view, or overtaken by a refresh, the result is dropped, but the manager is
+    // re-armed all the same, so that grouping resumes with the scene as it is now.
     m_groupManager->setGuiUpdated();
     // A request refused while this pass ran is served now; queued, so that it is collected
     // once this delivery has returned.

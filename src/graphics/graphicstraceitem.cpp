@@ -49,6 +49,29 @@ bool within(const QRectF &reach, const QPointF &p)
     return p.x() >= reach.left() && p.x() <= reach.right() && p.y() >= reach.top() && p.y() <= reach.bottom();
 }
 
+// A gradient in device pixels from start to stop whose colours do not hang on where a repaint
+// starts a row. The raster engine steps a linear gradient along each row of pixels from where
+// the row's run starts (the repaint's clip), adding a fixed-point increment of 1/256 of an entry
+// of its 1,023-step colour table; a fraction of that increment adds up along the row, so that a
+// pixel repainted in a part of the view took a level or two other than in a whole repaint. The
+// gradient's slope along x is put on a whole increment (it moves by at most 1/512 of a table
+// entry per pixel), a hair over it so that the engine's truncation keeps it.
+QLinearGradient rowStableGradient(const QPointF &start, const QPointF &stop)
+{
+    constexpr double kIncrements = 1023.0 * 256.0;
+    const QPointF along = stop - start;
+    const double squared = QPointF::dotProduct(along, along);
+    if (!(squared > 0) || !std::isfinite(squared))
+        return QLinearGradient(start, stop);
+    QPointF slope = along / squared;
+    const double whole = std::round(slope.x() * kIncrements);
+    slope.setX((whole + (whole > 0 ? 1e-8 : whole < 0 ? -1e-8 : 0)) / kIncrements);
+    const double slopeSquared = QPointF::dotProduct(slope, slope);
+    if (!(slopeSquared > 0))
+        return QLinearGradient(start, stop);
+    return QLinearGradient(start, start + slope / slopeSquared);
+}
+
 } // namespace
 
 GraphicsTraceItem::GraphicsTraceItem()
@@ -206,7 +229,7 @@ void GraphicsTraceItem::paint(QPainter *painter, const QStyleOptionGraphicsItem 
             continue;
         }
         const QPolygonF deviceBand = device.map(band);
-        QLinearGradient deviceGradient(device.map(gradient.start()), device.map(gradient.finalStop()));
+        QLinearGradient deviceGradient = rowStableGradient(device.map(gradient.start()), device.map(gradient.finalStop()));
         deviceGradient.setStops(gradient.stops());
         painter->setWorldTransform(toDevice);
         painter->setBrush(deviceGradient);

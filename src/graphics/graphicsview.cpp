@@ -93,6 +93,9 @@ GraphicsView::GraphicsView(QWidget *parent)
 
     m_scene = new GraphicsScene(this);
     setScene(m_scene);
+    // The scene's own hand-over of what changed to the views is watched: the kept pictures learn
+    // from it what of the still part changed (noteSceneChanges).
+    m_scene->installEventFilter(this);
     // The scene puts the picture back at the plan's offsets right after announcing a move:
     // the plan must hold the new offsets by then.
     connect(m_scene, &GraphicsScene::ImageOffsetChanged, this, &GraphicsView::onImageOffsetChanged,

@@ -176,6 +176,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // Watches the scene's queued hand-over of changes to the views (noteSceneChanges).
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Tells the scene how long a repaint of the whole view took (GraphicsScene::repaintTook).
     // A repaint of parts of the view far apart (tags moving across the plan) is done patch by
     // patch, so that the scene looks up the items of each patch rather than those of the whole
@@ -221,6 +223,9 @@ private:
     // (nothing painted) where the layer is off or cannot serve. wholeCost: whether the repaint
     // drew most of the view anew.
     bool paintLayered(const QRegion &region, bool *wholeCost);
+    // paintLayered's drawing of the region into the device (pixels the layer keeps from).
+    void paintLayeredItems(const QRegion &region, const ClippableTarget &target, const QImage &device,
+                           bool fromSteps, bool *wholeCost);
     // Where the moving part shows in the viewport: tight, the pixels it may paint; otherwise
     // as the view repaints an item (its bounding rectangle and a margin for smoothing).
     QRegion movingPlaces(bool tight) const;
@@ -252,6 +257,15 @@ private:
     void stopSteps();
     // The part of the layer and of the stack that must be drawn anew.
     void markStale(const QRegion &region);
+    // Right before the scene hands what changed over to the views, marks stale what the still
+    // part asks to be repainted: the places (where last drawn and where now) of every still
+    // top-level item with a change pending in it or below it, and what reached the view
+    // directly (an item removed, an update of the scene). Exact whatever moves over it: the
+    // moving part's own changes are handed over later, by the same call.
+    void noteSceneChanges();
+    // Draws the rubber band over what a repaint drew from the pictures, as the view draws it
+    // over its items.
+    void drawRubberBand(const QRegion &region);
     QRegion placeOf(const QGraphicsItem *item, bool tight, const QTransform &view) const;
     // The grid, its lines drawn only across the parts of the viewport in exposed (viewport
     // pixels; an empty region stands for the whole viewport). The labels cover the whole

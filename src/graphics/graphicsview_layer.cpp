@@ -18,10 +18,14 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSet>
+#include <QStyle>
 #include <QStyleOptionGraphicsItem>
+#include <QStyleOptionRubberBand>
 #include <QTimer>
 #include <private/qgraphicsitem_p.h>
+#include <private/qgraphicsscene_p.h>
 #include <private/qgraphicsview_p.h>
+#include <private/qobject_p.h>
 #include <qpa/qplatformpixmap.h>
 
 #include <algorithm>
@@ -49,9 +53,25 @@ const QImage *shownPixels(QPaintDevice *device)
 }
 
 // What a repaint of the view draws over: the region it exposes, kept by the view.
+QGraphicsViewPrivate *privateOf(QGraphicsView *view)
+{
+    return static_cast<QGraphicsViewPrivate *>(QObjectPrivate::get(view));
+}
+
 QRegion &exposedRegionOf(QGraphicsView *view)
 {
-    return static_cast<QGraphicsViewPrivate *>(QObjectPrivate::get(view))->exposedRegion;
+    return privateOf(view)->exposedRegion;
+}
+
+// Where an item and those below it were last drawn in the viewport, as the scene repaints them
+// when they change, move, hide or go.
+QRegion lastDrawnPlaces(const QGraphicsItem *item, const QWidget *viewport, const QPoint &scrolled)
+{
+    QRegion places(QGraphicsItemPrivate::get(item)->paintedViewBoundingRects.value(const_cast<QWidget *>(viewport))
+                       .translated(scrolled));
+    for (const QGraphicsItem *child : item->childItems())
+        places += lastDrawnPlaces(child, viewport, scrolled);
+    return places;
 }
 
 // The moving part's top-level items that show, each with its height.
@@ -142,6 +162,70 @@ void GraphicsView::noteMovingPlace(const QGraphicsItem *item)
         m_movingWere += placeOf(item->topLevelItem(), false, viewportTransform());
 }
 
+bool GraphicsView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scene && event->type() == QEvent::MetaCall) {
+        // The scene hands its items' changes, and its own updates, over to the views in these
+        // two queued calls.
+        static const int handsChangesOver = QGraphicsScene::staticMetaObject.indexOfMethod("_q_processDirtyItems()");
+        static const int handsUpdatesOver = QGraphicsScene::staticMetaObject.indexOfMethod("_q_emitUpdated()");
+        Q_ASSERT(handsChangesOver >= 0 && handsUpdatesOver >= 0);
+        const int called = static_cast<QMetaCallEvent *>(event)->id();
+        if (called == handsChangesOver || called == handsUpdatesOver)
+            noteSceneChanges();
+    }
+    return QGraphicsView::eventFilter(watched, event);
+}
+
+void GraphicsView::noteSceneChanges()
+{
+    if (!m_layerEnabled || !m_scene)
+        return;
+    const QRect port = viewport()->rect();
+    QGraphicsViewPrivate *view = privateOf(this);
+    const auto *scene = static_cast<const QGraphicsScenePrivate *>(QObjectPrivate::get(m_scene));
+    // What reached the view before the scene's items are looked at is none of the moving part's
+    // glides: an item removed (where it was last drawn), an update of the scene.
+    if (view->fullUpdatePending || scene->updateAll) {
+        markStale(port);
+        return;
+    }
+    QRegion changed = view->dirtyRegion;
+    const QTransform transform = viewportTransform();
+    for (const QRectF &rect : scene->updatedRects)
+        changed += transform.mapRect(rect).toAlignedRect().adjusted(-kRepaintMargin, -kRepaintMargin, kRepaintMargin, kRepaintMargin);
+    for (QGraphicsItem *top : scene->topLevelItems) {
+        const QGraphicsItemPrivate *item = QGraphicsItemPrivate::get(top);
+        if (!(item->dirty || item->dirtyChildren || item->paintedViewBoundingRectsNeedRepaint) || GraphicsScene::isMovingItem(top))
+            continue;
+        // An item the steps have not drawn yet is drawn as it is when they get there.
+        if (m_stepping && !m_stepsDrawn.contains(top))
+            continue;
+        changed += lastDrawnPlaces(top, viewport(), view->dirtyScrollOffset);
+        changed += placeOf(top, false, transform);
+    }
+    if (!changed.isEmpty())
+        markStale(changed & port);
+}
+
+void GraphicsView::drawRubberBand(const QRegion &region)
+{
+    const QRect band = privateOf(this)->rubberBandRect;
+    if (band.isEmpty() || !band.intersects(region.boundingRect()))
+        return;
+    QPainter painter(viewport());
+    painter.setRenderHints(renderHints());
+    painter.setClipRegion(region);
+    QStyleOptionRubberBand option;
+    option.initFrom(viewport());
+    option.rect = band;
+    option.shape = QRubberBand::Rectangle;
+    QStyleHintReturnMask mask;
+    if (viewport()->style()->styleHint(QStyle::SH_RubberBand_Mask, &option, viewport(), &mask))
+        painter.setClipRegion(mask.region, Qt::IntersectClip);
+    viewport()->style()->drawControl(QStyle::CE_RubberBand, &option, &painter, viewport());
+}
+
 void GraphicsView::invalidatePaintLayer(bool whole)
 {
     if (whole)
@@ -230,9 +314,10 @@ bool GraphicsView::paintLayered(const QRegion &region, bool *wholeCost)
         markStale(port);
     }
 
-    // A repaint the moving part does not wholly explain (its places now and those it left)
-    // is of something still too. Changes of the still part within those places come by input
-    // or through the scene (m_nextRepaintStill): the layer is drawn anew over all the repaint.
+    // Changes of the still part that come through the scene are marked as the scene hands them
+    // over (noteSceneChanges), wherever they lie. A repaint the moving part does not wholly
+    // explain (its places now and those it left) may be the view's own too (an exposure, input):
+    // the layer is drawn anew over its patches, or over all the repaint (m_nextRepaintStill).
     const bool fromSteps = m_stackFresh;
     if (m_stackFresh) {
         // The steps drew all the pictures just now, and marked what changed meanwhile.
@@ -244,6 +329,21 @@ bool GraphicsView::paintLayered(const QRegion &region, bool *wholeCost)
     }
     m_nextRepaintStill = false;
 
+    // The rubber band is drawn over all the repaint at its end, never into the pictures: the view
+    // draws the items of the repaint without it.
+    QRect &band = privateOf(this)->rubberBandRect;
+    const QRect bandWas = band;
+    band = QRect();
+    paintLayeredItems(region, target, *device, fromSteps, wholeCost);
+    band = bandWas;
+    drawRubberBand(region);
+    return true;
+}
+
+void GraphicsView::paintLayeredItems(const QRegion &region, const ClippableTarget &target, const QImage &device,
+                                     bool fromSteps, bool *wholeCost)
+{
+    const QRect port = viewport()->rect();
     // Where the moving part paints, the view draws as ever; elsewhere the plan shows what the
     // layer holds, once the layer is up to date there.
     const QRegion live = movingPlaces(true) & region;
@@ -251,7 +351,7 @@ bool GraphicsView::paintLayered(const QRegion &region, bool *wholeCost)
     const QRegion fill = m_layerStale & fromLayer;
     const QRegion kept = fromLayer.subtracted(fill);
     if (!kept.isEmpty())
-        m_pixels.show(*device, m_layer, kept);
+        m_pixels.show(device, m_layer, kept);
     QRegion drawn = live | fill;
     if (!drawn.isEmpty() && paintStacked(drawn, target))
         drawn = QRegion();
@@ -266,7 +366,7 @@ bool GraphicsView::paintLayered(const QRegion &region, bool *wholeCost)
     }
     // No moving item paints there: what the view drew is the still part alone.
     if (!fill.isEmpty()) {
-        m_pixels.take(m_layer, *device, fill);
+        m_pixels.take(m_layer, device, fill);
         m_layerStale -= fill;
     }
     qint64 filled = 0;
@@ -275,7 +375,6 @@ bool GraphicsView::paintLayered(const QRegion &region, bool *wholeCost)
     // What the steps took told the cost of the whole view already; this repaint only lays
     // their pictures over each other.
     *wholeCost = !fromSteps && 2 * filled > area(port);
-    return true;
 }
 
 QRegion GraphicsView::unexplainedPatches(const QRegion &region) const

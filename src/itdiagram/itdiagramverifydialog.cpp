@@ -3,6 +3,7 @@
 #include "ui_itdiagramverifydialog.h"
 
 #include "common/log.h"
+#include "common/maskedhistory.h"
 #include "common/promptservice.h"
 #include "common/windowgeometry.h"
 #include "itdiagram/itdiagramverifyprobes.h"
@@ -58,6 +59,7 @@ ITDiagramVerifyDialog::ITDiagramVerifyDialog(QWidget *parent)
         if (item && !item->text().isEmpty())
             m_messages.insert(row, item->text());
     }
+    MaskedHistory::selectMaskOnPick(ui->combo_box_address);
     loadSettings();
     updateControls(Ready);
 }
@@ -78,16 +80,17 @@ void ITDiagramVerifyDialog::loadSettings()
     if (!geometry.isEmpty())
         WindowGeometry::restoreSaved(this, geometry);
     ui->combo_box_address->clear();
-    ui->combo_box_address->addItems(SharedRecord::texts(m_storedAddresses.load()));
+    // A history stored by an earlier version may hold a typed password in the clear.
+    ui->combo_box_address->addItems(MaskedHistory::entriesOf(SharedRecord::texts(m_storedAddresses.load()), kHistoryLimit));
 }
 
 void ITDiagramVerifyDialog::saveSettings()
 {
     QStringList values;
     for (int i = 0; i < ui->combo_box_address->count() && i < kHistoryLimit; ++i) {
-        const QString value = ui->combo_box_address->itemText(i).trimmed();
+        const QString value = MaskedHistory::entryOf(ui->combo_box_address->itemText(i).trimmed());
         // An address names a host by a dotted name or number; a leading dot alone does not.
-        if (value.indexOf(QLatin1Char('.'), 1) > 0)
+        if (value.indexOf(QLatin1Char('.'), 1) > 0 && !values.contains(value))
             values.append(value);
     }
     {
@@ -150,10 +153,15 @@ bool ITDiagramVerifyDialog::checkSettings()
                                               tr("IP address or domain name not entered or entered incorrectly!"));
         return false;
     }
-    const int known = ui->combo_box_address->findText(address, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // An address picked from the history goes with the secret typed again, never with its mask.
+    if (!MaskedHistory::checkSendable(ui->combo_box_address, this, windowTitle()))
+        return false;
+    // The list holds the address as the log shows it; the field keeps it as typed.
+    const QString entry = MaskedHistory::entryOf(address);
+    const int known = ui->combo_box_address->findText(entry, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (known >= 0)
         ui->combo_box_address->removeItem(known);
-    ui->combo_box_address->insertItem(0, address);
+    ui->combo_box_address->insertItem(0, entry);
     ui->combo_box_address->setCurrentIndex(0);
     ui->combo_box_address->setEditText(address);
 

@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "project/autosaveservice.h"
 #include "project/binaryjson.h"
+#include "project/recentdatamanager.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -89,8 +90,13 @@ bool DocHistory::load()
 {
     const QJsonObject stored = m_record.load().toObject();
     m_urls.clear();
-    for (const QJsonValue &url : stored.value(QLatin1String(UrlsKey)).toArray())
-        m_urls.append(url.toString());
+    // An older run kept addresses with the passwords written into them; they go at the next
+    // save.
+    for (const QJsonValue &url : stored.value(QLatin1String(UrlsKey)).toArray()) {
+        const QString kept = RecentDataManager::withoutPassword(url.toString());
+        if (!m_urls.contains(kept))
+            m_urls.append(kept);
+    }
     if (!stored.contains(QLatin1String(RecentKey)))
         return false;
     m_items.clear();
@@ -101,6 +107,8 @@ bool DocHistory::load()
         IProperties item;
         for (auto it = hash.cbegin(); it != hash.cend(); ++it)
             item.insert(it.key(), it.value());
+        if (item.contains(kUrl))
+            item.insert(kUrl, RecentDataManager::withoutPassword(text(item, kUrl)));
         m_items.append(item);
     }
     return true;
@@ -156,8 +164,10 @@ void DocHistory::insertItem(const IProperties &properties, bool file)
     if (found >= 0)
         m_items.removeAt(found);
     IProperties item;
-    for (const QString &key : {kCompany, kLocation, kLogin, kProject, kProjectToken, kUrl})
+    for (const QString &key : {kCompany, kLocation, kLogin, kProject, kProjectToken})
         item.insert(key, text(properties, key));
+    // A password written into the address belongs with the credentials only.
+    item.insert(kUrl, RecentDataManager::withoutPassword(text(properties, kUrl)));
     if (file)
         item.insert(kFilePath, text(properties, kFilePath));
     m_items.prepend(item);
@@ -167,7 +177,7 @@ void DocHistory::insertServer(const Document *document)
 {
     if (!document)
         return;
-    const QString url = document->getServerIP();
+    const QString url = RecentDataManager::withoutPassword(document->getServerIP());
     if (url.isEmpty())
         return;
     m_urls.removeAll(url);
@@ -193,8 +203,12 @@ int DocHistory::findMatching(const IProperties &properties, const QStringList &k
         if (serverOnly && !text(item, kFilePath).isEmpty())
             continue;
         bool same = true;
-        for (const QString &key : keys)
-            same = same && text(item, key) == text(properties, key);
+        for (const QString &key : keys) {
+            // The items keep addresses without a password (see insertItem).
+            same = same
+                   && (key == kUrl ? text(item, key) == RecentDataManager::withoutPassword(text(properties, key))
+                                   : text(item, key) == text(properties, key));
+        }
         if (same)
             return i;
     }

@@ -445,7 +445,7 @@ void ProjectTokenWizard::initPage1()
     }
     ui->field_server_1->clear();
     ui->field_server_1->addItems(recent->getServers());
-    ui->field_server_1->setEditText(url);
+    ui->field_server_1->setEditText(RecentDataManager::withoutPassword(url));
 
     const RecentDataManager::Credential credential = recent->getCredential(login, url);
     {
@@ -457,9 +457,18 @@ void ProjectTokenWizard::initPage1()
 
 bool ProjectTokenWizard::checkPage1()
 {
-    const QString server = checkField(ui->field_server_1->lineEdit(), tr("Host name is empty..."));
+    QString server = checkField(ui->field_server_1->lineEdit(), tr("Host name is empty..."));
     if (server.isEmpty())
         return false;
+    // A password written into the address is a credential: the address is kept, shown and
+    // remembered without it, and it fills an empty password field.
+    QString addressPassword;
+    server = RecentDataManager::withoutPassword(server, &addressPassword);
+    if (!addressPassword.isEmpty()) {
+        ui->field_server_1->setEditText(server);
+        if (ui->field_password_1->text().isEmpty())
+            ui->field_password_1->setText(addressPassword);
+    }
     const QString login = checkField(ui->field_login_1->lineEdit(), tr("User login (e-mail) is empty..."));
     if (login.isEmpty())
         return false;

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace {
 const QString kGroup = QStringLiteral("RecentManager");
@@ -118,7 +119,7 @@ RecentDataManager::Credential RecentDataManager::getCredential(const QString &lo
 
 QString RecentDataManager::TrimUrl(const QString &url)
 {
-    QString text = url.trimmed().toLower();
+    QString text = withoutPassword(url.trimmed()).toLower();
     const int scheme = text.indexOf(QLatin1String("://"));
     if (scheme >= 0)
         text = text.mid(scheme + 3);
@@ -127,10 +128,37 @@ QString RecentDataManager::TrimUrl(const QString &url)
     return text;
 }
 
+QString RecentDataManager::withoutPassword(const QString &url, QString *password)
+{
+    if (password)
+        password->clear();
+    const int scheme = url.indexOf(QLatin1String("://"));
+    const int start = scheme >= 0 ? scheme + 3 : 0;
+    int end = url.size();
+    for (const QChar stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#'), QLatin1Char('\\')}) {
+        const int at = url.indexOf(stop, start);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    if (end <= start)
+        return url;
+    // The host follows the last "@" of the authority; a password the first ":" before it.
+    const int at = url.lastIndexOf(QLatin1Char('@'), end - 1);
+    if (at < start)
+        return url;
+    const int colon = url.indexOf(QLatin1Char(':'), start);
+    if (colon < 0 || colon > at)
+        return url;
+    if (password)
+        *password = QUrl::fromPercentEncoding(url.mid(colon + 1, at - colon - 1).toUtf8());
+    return url.left(colon) + url.mid(at);
+}
+
 void RecentDataManager::setServer(const QString &server)
 {
-    m_servers.removeAll(server);
-    m_servers.prepend(server);
+    const QString kept = withoutPassword(server);
+    m_servers.removeAll(kept);
+    m_servers.prepend(kept);
     saveNew();
 }
 
@@ -187,7 +215,14 @@ QJsonObject RecentDataManager::listsJson() const
 
 void RecentDataManager::takeLists(const QJsonObject &lists)
 {
-    m_servers = textsOf(lists.value(kServers).toArray());
+    // An older run kept addresses with the passwords written into them; they go at the next
+    // save.
+    m_servers.clear();
+    for (const QString &server : textsOf(lists.value(kServers).toArray())) {
+        const QString kept = withoutPassword(server);
+        if (!m_servers.contains(kept))
+            m_servers.append(kept);
+    }
     m_credentials.clear();
     // A blob written by an older run holds passwords in the clear. Such a run came after
     // the one that wrote the file, so its passwords win; they move to the file at the next
@@ -195,7 +230,8 @@ void RecentDataManager::takeLists(const QJsonObject &lists)
     QHash<Key, QString> blobPasswords;
     for (const QJsonValue &value : lists.value(kCredentials).toArray()) {
         const QJsonObject entry = value.toObject();
-        const Credential credential{entry.value(kLogin).toString(), entry.value(kSite).toString(), QString()};
+        const Credential credential{entry.value(kLogin).toString(), withoutPassword(entry.value(kSite).toString()),
+                                    QString()};
         m_credentials.append(credential);
         const Key key(credential.login, credential.site);
         const QString password = entry.value(kPassword).toString();
@@ -241,7 +277,7 @@ void RecentDataManager::takePasswords(const QJsonObject &passwords)
         const int split = it.key().indexOf(QLatin1Char('\n'));
         const QString password = it.value().toString();
         if (split >= 0 && !password.isEmpty())
-            m_passwords.insert(Key(it.key().left(split), it.key().mid(split + 1)), password);
+            m_passwords.insert(Key(it.key().left(split), withoutPassword(it.key().mid(split + 1))), password);
     }
 }
 

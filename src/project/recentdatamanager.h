@@ -48,10 +48,14 @@ public:
     Credential getCredential(const QString &login, const QString &site) const;
 
     // The comparable form of a server address: no blanks, lower case, no scheme, no
-    // trailing slashes or backslashes.
+    // password, no trailing slashes or backslashes.
     static QString TrimUrl(const QString &url);
+    // A server address as it is kept and shown: without the password a user may have
+    // written into it ("http://admin:pw@host" gives "http://admin@host"); the password, when
+    // there was one, goes to password, decoded. A password belongs with the credentials only.
+    static QString withoutPassword(const QString &url, QString *password = nullptr);
 
-    // Both write at once.
+    // Both write at once; a password in an address is never kept (see withoutPassword).
     void setServer(const QString &server);
     // An empty password forgets the saved one of that login and site.
     void setCredential(const QString &login, const QString &site, const QString &password);

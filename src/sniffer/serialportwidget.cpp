@@ -6,6 +6,7 @@
 #include "common/clock.h"
 #include "common/linefilewriter.h"
 #include "common/log.h"
+#include "common/maskedhistory.h"
 #include "common/promptservice.h"
 #include "common/utils.h"
 #include "document/anchor.h"
@@ -152,6 +153,7 @@ SerialPortWidget::SerialPortWidget(QWidget *parent)
 {
     ui->setupUi(this);
     connect(ui->field_command->lineEdit(), &QLineEdit::returnPressed, this, &SerialPortWidget::onReturnPressed);
+    MaskedHistory::selectMaskOnPick(ui->field_command);
     connect(ui->button_file, &QAbstractButton::toggled, this, &SerialPortWidget::updateFileIcon);
     ui->label_serial->clear();
     // Columns of hex only line up in a fixed-pitch face.
@@ -203,13 +205,7 @@ void SerialPortWidget::loadSettings()
     settings.beginGroup(QLatin1String(SettingsGroup));
     ui->field_command->clear();
     // A history stored by an earlier version may hold secrets in the clear, and be long.
-    QStringList commands;
-    for (const QString &stored : SharedRecord::texts(m_storedCommands.load())) {
-        const QString command = ApiBase::maskSecrets(stored);
-        if (!commands.contains(command))
-            commands.append(command);
-    }
-    ui->field_command->addItems(commands.mid(0, StoredCommands));
+    ui->field_command->addItems(MaskedHistory::entriesOf(SharedRecord::texts(m_storedCommands.load()), StoredCommands));
     m_logFolder = m_storedLogFolder.read(settings).toString();
     if (m_logFolder.isEmpty())
         m_logFolder = documentsFolder();
@@ -527,11 +523,14 @@ void SerialPortWidget::sendCommand()
     const QString text = ui->field_command->currentText().trimmed();
     if (text.isEmpty())
         return;
+    // A command picked from the history goes with the secret typed again, never with its mask.
+    if (!MaskedHistory::checkSendable(ui->field_command, this, tr("Send command")))
+        return;
     if (m_handler && m_handler->reader())
         m_handler->reader()->send(text);
     // The history lists the command as the view shows it: a secret typed into it is neither
     // listed nor stored.
-    const QString entry = ApiBase::maskSecrets(text);
+    const QString entry = MaskedHistory::entryOf(text);
     const int found = ui->field_command->findText(entry, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (found != 0) {
         if (found > 0)

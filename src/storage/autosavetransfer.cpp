@@ -32,7 +32,12 @@
 #include <QtGui/private/qzipwriter_p.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <type_traits>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 const QString kChangedFlags = QStringLiteral("changed_flags");
@@ -345,22 +350,41 @@ bool AutoSaveTransfer::replaceTarget()
         return false;
     }
 
+    // The new copy is on the disk before it takes the name: a power cut after the rename
+    // leaves it whole, never an empty file under the crash copy's name.
+    if (!FileConnector::syncFile(partPath)) {
+        const ApiError error(writerStatusText(int(QZipWriter::FileWriteError)), getObjectDisplayName("Project"),
+                             QFileInfo(m_autoSavePath).fileName(), ApiError::Error, ApiError::Write);
+        QMutexLocker locker(&m_mutex);
+        m_errors.append(error);
+        return false;
+    }
+
     // Held across the renames so that discard() either comes first (nothing renamed) or
     // waits until the files are in place, where the deleting caller then finds them.
     QMutexLocker locker(&m_mutex);
     if (m_discarded)
         return false;
     const QString bakPath = backupPath(m_autoSavePath);
+    // The previous copy becomes the backup by a second name, and the new one replaces it
+    // under the crash copy's name in one step: at every instant that name holds one whole
+    // copy, the previous or the new. A folder without hard links gets the previous copy
+    // moved aside instead, and the backup stands in for it until the new one is in place.
+    bool replaced = false;
     if (QFile::exists(m_autoSavePath)) {
         QFile::remove(bakPath);
-        if (!QFile::rename(m_autoSavePath, bakPath))
+#ifdef Q_OS_UNIX
+        replaced = ::link(QFile::encodeName(m_autoSavePath).constData(), QFile::encodeName(bakPath).constData()) == 0;
+#endif
+        if (!replaced && !QFile::rename(m_autoSavePath, bakPath))
             QFile::remove(m_autoSavePath);
     }
-    if (!QFile::rename(partPath, m_autoSavePath)) {
+    if (std::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(m_autoSavePath).constData()) != 0) {
         m_errors.append(ApiError(writerStatusText(int(QZipWriter::FileOpenError)), getObjectDisplayName("Project"),
                                  QFileInfo(m_autoSavePath).fileName(), ApiError::Error, ApiError::Write));
         return false;
     }
+    FileConnector::syncFolder(QFileInfo(m_autoSavePath).absolutePath());
     m_committed = true;
     return true;
 }

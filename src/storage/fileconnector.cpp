@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <limits>
+#include <utility>
 #include <zlib.h>
 
 #ifdef Q_OS_UNIX
@@ -48,6 +49,7 @@ constexpr quint32 kDosDirectory = 0x10;
 std::atomic<qint64> g_maxJsonBytes{FileConnector::kDefaultMaxJsonBytes};
 std::atomic<qint64> g_maxResourceBytes{FileConnector::kDefaultMaxResourceBytes};
 std::atomic<qint64> g_diskSpaceForTests{-1};
+std::function<void(const QString &)> g_syncObserver;
 
 quint16 readU16(const char *p)
 {
@@ -294,17 +296,35 @@ bool FileConnector::readsBack(const QString &path) const
 
 bool FileConnector::syncFolder(const QString &path)
 {
+    return syncPath(path);
+}
+
+bool FileConnector::syncFile(const QString &path)
+{
+    return syncPath(path);
+}
+
+bool FileConnector::syncPath(const QString &path)
+{
 #ifdef Q_OS_UNIX
+    // A descriptor opened for reading is enough: fsync() puts the file's (or the folder's)
+    // whole content on the disk, whoever wrote it.
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY);
     if (descriptor < 0)
         return false;
     const bool synced = syncDescriptor(descriptor);
     ::close(descriptor);
-    return synced;
 #else
-    Q_UNUSED(path)
-    return true;
+    const bool synced = true;
 #endif
+    if (synced && g_syncObserver)
+        g_syncObserver(path);
+    return synced;
+}
+
+void FileConnector::setSyncObserverForTests(std::function<void(const QString &)> observer)
+{
+    g_syncObserver = std::move(observer);
 }
 
 QString FileConnector::backupPath(const QString &path)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QZipWriter;
@@ -97,6 +98,10 @@ public:
     bool finishWriting();
     // Flushes a folder's entries (a file renamed into it) to the disk; false when that fails.
     static bool syncFolder(const QString &path);
+    // Puts a closed file's content on the disk, so that a power cut after it is renamed over
+    // another file leaves the whole new file, never an empty or partial one; false when that
+    // fails.
+    static bool syncFile(const QString &path);
 
     // What a read of the archive finds: the names of its entries in the archive's order, as
     // the reader reports them (empty when the archive could not be read), and the bytes of
@@ -137,8 +142,13 @@ public:
     // Test seam: an archive being written takes at most this many bytes, then its writes fail
     // as on a full disk ("No space left on device"). A negative value, the default, lifts it.
     static void setDiskSpaceForTests(qint64 bytes);
+    // Test seam: called with the path of each file and folder put on the disk by syncFile()
+    // and syncFolder(), after it is; an empty function stops it.
+    static void setSyncObserverForTests(std::function<void(const QString &)> observer);
 
 private:
+    static bool syncPath(const QString &path);
+
     struct Entry {
         QString name;
         quint16 method = 0;

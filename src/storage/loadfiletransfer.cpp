@@ -20,6 +20,7 @@
 #include "document/zonemodel.h"
 #include "graphics/imagemanager.h"
 #include "project/autosaveservice.h"
+#include "project/recentdatamanager.h"
 #include "storage/fileactions.h"
 #include "storage/fileconnector.h"
 #include "storage/filereadahead.h"
@@ -139,6 +140,10 @@ void LoadFileTransfer::loadProjectInfo(const QJsonObject &info)
     IProperties properties = document->getProperties();
     for (const char *key : {"url", "project", "company", "login", "location"})
         properties.insert(QString::fromLatin1(key), info.value(QLatin1String(key)).toString());
+    // A file an older run wrote may hold the server address with a password written into
+    // it: the project goes on without it (a password belongs with the credentials only).
+    properties.insert(QStringLiteral("url"),
+                      RecentDataManager::withoutPassword(properties.getString(QStringLiteral("url"))));
     document->setProperties(properties);
     document->setLoadFromFile();
 }

@@ -25,6 +25,8 @@ const QString kLockSuffix = QStringLiteral(".lock");
 const QString kSaveMarkSuffix = QStringLiteral(".saving");
 // The temporary files a save writes end so; nothing else is ever removed by a mark.
 const QString kTemporarySuffix = QStringLiteral(".saving");
+// Names a save tries for its mark before it goes on without one.
+constexpr int kSaveMarkAttempts = 3;
 
 // One path for one file, however it was reached (a link, "..", a relative path).
 QString canonical(const QString &path)
@@ -157,13 +159,24 @@ ProjectFileClaim::SaveMark::SaveMark(const QString &temporaryPath)
     const QString path = QFileInfo(temporaryPath).absoluteFilePath();
     QDir().mkpath(claimsFolder());
     static QAtomicInteger<quint32> saves;
-    const QString name = saveMarkFileName(path) + QStringLiteral("-%1-%2-%3")
-                                                      .arg(QCoreApplication::applicationPid())
-                                                      .arg(QDateTime::currentMSecsSinceEpoch())
-                                                      .arg(saves.fetchAndAddRelaxed(1));
-    const QString record = QDir(claimsFolder()).filePath(name + kSaveMarkSuffix);
-    auto lock = std::make_unique<ProcessLock>(record + kLockSuffix);
-    if (lock->tryLock() != ProcessLock::Locked)
+    QString record;
+    std::unique_ptr<ProcessLock> lock;
+    // A name of this copy's own is taken at once; a lock another copy took over while it was
+    // being made (see ProcessLock) is left to it, and the next name tried.
+    for (int attempt = 0; attempt < kSaveMarkAttempts && !lock; ++attempt) {
+        const QString name = saveMarkFileName(path) + QStringLiteral("-%1-%2-%3")
+                                                          .arg(QCoreApplication::applicationPid())
+                                                          .arg(QDateTime::currentMSecsSinceEpoch())
+                                                          .arg(saves.fetchAndAddRelaxed(1));
+        record = QDir(claimsFolder()).filePath(name + kSaveMarkSuffix);
+        auto candidate = std::make_unique<ProcessLock>(record + kLockSuffix);
+        const ProcessLock::State state = candidate->tryLock();
+        if (state == ProcessLock::Locked)
+            lock = std::move(candidate);
+        else if (state == ProcessLock::Failed)
+            return;
+    }
+    if (!lock)
         return;
     QFile file(record);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(path.toUtf8()) < 0) {
@@ -190,14 +203,22 @@ QStringList ProjectFileClaim::removeUnfinishedSaves()
 {
     QStringList removed;
     const QDir folder(claimsFolder());
-    // By their locks: a copy killed between taking the lock and writing the path beside it
-    // left a lock alone, which goes too. The locks of saves that still run are looked at
-    // first: a file such a save writes now is never removed for an older save that ended.
-    const QStringList locks = folder.entryList({QLatin1Char('*') + kSaveMarkSuffix + kLockSuffix}, QDir::Files);
+    // Every mark, by its lock and by its record: a copy killed between taking the lock and
+    // writing the path beside it left a lock alone, and a mark left for a later call below
+    // keeps only its record.
+    QSet<QString> names;
+    for (const QString &lock : folder.entryList({QLatin1Char('*') + kSaveMarkSuffix + kLockSuffix}, QDir::Files))
+        names.insert(lock.left(lock.size() - kLockSuffix.size()));
+    for (const QString &record : folder.entryList({QLatin1Char('*') + kSaveMarkSuffix}, QDir::Files))
+        names.insert(record);
+
+    // The marks of saves that still run are looked at first: a file such a save writes now is
+    // never removed for an older save that ended. A mark taken here (its lock free, or left by
+    // a copy that ended) is an ended save's, and its lock goes again once it is dealt with.
     std::vector<std::pair<QString, std::unique_ptr<ProcessLock>>> ended;
     QSet<QString> running;
-    for (const QString &name : locks) {
-        auto lock = std::make_unique<ProcessLock>(folder.filePath(name));
+    for (const QString &name : qAsConst(names)) {
+        auto lock = std::make_unique<ProcessLock>(folder.filePath(name + kLockSuffix));
         const ProcessLock::State state = lock->tryLock();
         if (state == ProcessLock::Locked)
             ended.emplace_back(name, std::move(lock));
@@ -206,12 +227,17 @@ QStringList ProjectFileClaim::removeUnfinishedSaves()
         // Failed: the folder takes no lock, and nothing is touched.
     }
     for (const auto &mark : ended) {
-        const QString record = folder.filePath(mark.first.left(mark.first.size() - kLockSuffix.size()));
+        // A save of the same path runs, or seems to (a mark whose copy was killed while it
+        // made it passes for one being made for a moment): the file at the path is that
+        // save's, or this one's left behind. The record stays for a later call, which finds
+        // the path free or the file gone.
+        if (running.contains(mark.first.section(QLatin1Char('-'), 0, 0)))
+            continue;
+        const QString record = folder.filePath(mark.first);
         QFile file(record);
         const QString path = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(64 * 1024)) : QString();
         file.close();
-        const bool ownedByARunningSave = running.contains(mark.first.section(QLatin1Char('-'), 0, 0));
-        if (!ownedByARunningSave && path.endsWith(kTemporarySuffix) && QFileInfo(path).isFile() && QFile::remove(path))
+        if (path.endsWith(kTemporarySuffix) && QFileInfo(path).isFile() && QFile::remove(path))
             removed.append(path);
         QFile::remove(record);
     }

@@ -2,6 +2,7 @@
 #include "app/vornsetting.h"
 #include "support/dialogdriver.h"
 #include "support/screenchecks.h"
+#include "support/scriptedprompts.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
 
@@ -195,6 +196,43 @@ private slots:
                           QStringLiteral("do_not_show_calc"), button);
         QCOMPARE(answer(box, QDialogButtonBox::StandardButton(button), true), result);
         QCOMPARE(preferences()->contains(QStringLiteral("do_not_show_calc")), result == 1);
+    }
+
+    // Asked through the prompt service, the question is answered there without the form: the
+    // answer decides as the same button pressed in the form, nothing is remembered, and no
+    // answer (the program told to end while it asked) decides nothing.
+    void answeredByThePromptService_data()
+    {
+        standardButtons_data();
+        QTest::newRow("no answer") << int(QDialogButtonBox::NoButton) << 0;
+    }
+
+    void answeredByThePromptService()
+    {
+        QFETCH(int, button);
+        QFETCH(int, result);
+        const int buttons =
+            button == QDialogButtonBox::NoButton ? int(QDialogButtonBox::Yes | QDialogButtonBox::No) : button;
+        MessageDialog box(nullptr, false, QStringLiteral("Question"), QStringLiteral("Go on?"),
+                          QStringLiteral("do_not_show_calc"), buttons);
+        ScriptedPrompts prompts;
+        prompts.answerMessage(QMessageBox::StandardButton(button));
+        ModalWatch watch;
+        QCOMPARE(box.exec(), result);
+        QCOMPARE(watch.opened(), QStringList());
+        QVERIFY(!prompts.calls().isEmpty());
+        const ScriptedPrompts::Call &call = prompts.calls().first();
+        QCOMPARE(call.title, QStringLiteral("Question"));
+        QCOMPARE(call.text, QStringLiteral("Go on?"));
+        QCOMPARE(call.icon, QMessageBox::Information);
+        QCOMPARE(int(call.buttons), buttons);
+        QVERIFY(!preferences()->contains(QStringLiteral("do_not_show_calc")));
+
+        // A silenced question is not asked at all.
+        preferences()->insert(QStringLiteral("do_not_show_calc"), true);
+        prompts.clearCalls();
+        QCOMPARE(box.exec(), 1);
+        QVERIFY(prompts.calls().isEmpty());
     }
 
     void withoutAKeyThereIsNoTick()

@@ -230,6 +230,42 @@ private slots:
         QCOMPARE(file.readAll(), other);
     }
 
+    // Between making its lock file and locking it, a copy's file is empty and held by nothing:
+    // a copy that takes it for a killed copy's then may remove it and make its own. The copy
+    // that made the first learns it, holds nothing, and leaves the other's lock where it is.
+    void lockTakenOverWhileBeingMade()
+    {
+        const QString path = lockIn(TestEnvironment::makeTempDir("taken-over"));
+        const QByteArray other = "4242\nmorvande\nother-desk\n";
+        ProcessLock::setAfterMakingForTests([&other](const QString &made) {
+            QVERIFY(QFile::remove(made));
+            writeLockFile(made, other, 0);
+        });
+        {
+            ProcessLock lock(path);
+            const ProcessLock::State state = lock.tryLock();
+            ProcessLock::setAfterMakingForTests({});
+            QCOMPARE(state, ProcessLock::HeldElsewhere);
+            QVERIFY(!lock.isLocked());
+            QCOMPARE(lock.holderHost(), QStringLiteral("other-desk"));
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), other);
+
+        // Nothing taken over: the lock is this copy's, as always.
+        file.close();
+        QVERIFY(QFile::remove(path));
+        int checked = 0;
+        ProcessLock::setAfterMakingForTests([&checked](const QString &) { ++checked; });
+        ProcessLock lock(path);
+        const ProcessLock::State state = lock.tryLock();
+        ProcessLock::setAfterMakingForTests({});
+        QCOMPARE(state, ProcessLock::Locked);
+        QCOMPARE(checked, 1);
+        QVERIFY(lock.isStillHeld());
+    }
+
     void folderThatCannotBeWritten()
     {
         const QString folder = TestEnvironment::makeTempDir("read-only");

@@ -1,6 +1,7 @@
 #include "common/boundedtextfeed.h"
 #include "common/log.h"
 #include "common/logfilewidget.h"
+#include "common/maskedhistory.h"
 #include "console/apiendpointsdialog.h"
 #include "console/apiwidget.h"
 #include "document/document.h"
@@ -12,6 +13,7 @@
 #include "support/dialogdriver.h"
 #include "support/logfiles.h"
 #include "support/screenchecks.h"
+#include "support/scriptedprompts.h"
 #include "support/simfixture.h"
 #include "support/testenvironment.h"
 #include "support/widgetlookup.h"
@@ -161,7 +163,12 @@ private slots:
         request->showPopup();
         QTRY_VERIFY(request->view()->isVisible());
         QVERIFY(request->view()->window()->grab().save(folder.filePath(QStringLiteral("api_history.png"))));
-        request->hidePopup();
+        // Picked from the list, the entry's mask is selected, to be typed over.
+        request->view()->setCurrentIndex(request->model()->index(0, 0));
+        QTest::keyClick(request->view(), Qt::Key_Return);
+        QCOMPARE(request->lineEdit()->selectedText(), QStringLiteral("***"));
+        QCoreApplication::processEvents();
+        QVERIFY(window.grab().save(folder.filePath(QStringLiteral("api_history_picked.png"))));
 
         // An answer that is no JSON: the pane says so and shows it, masked.
         SimFault page = SimFault::withStatus(QStringLiteral("GET"), QStringLiteral("api/zones/"), 200);
@@ -232,6 +239,7 @@ private slots:
     void historyKeepsTheThirtyMostRecent();
     void resendingMovesToTheFront();
     void historyKeepsSecretsMasked();
+    void aPickedPathGoesOnlyWithItsSecretTypedAgain();
     void anOlderHistoryIsMaskedWhenRead();
     void anEndedSessionKeepsTypedSecretsOutOfEveryRecord_data();
     void anEndedSessionKeepsTypedSecretsOutOfEveryRecord();
@@ -562,9 +570,8 @@ void TestApiWidget::historyKeepsSecretsMasked()
         QCOMPARE(console.history(), QStringList{masked});
         QCOMPARE(console.request->currentText(), typed);
 
-        // Sent again, as typed or picked from the list, it stays one entry.
+        // Sent again as typed, it stays one entry.
         console.sendPath(typed);
-        console.sendPath(masked);
         QCOMPARE(console.history(), QStringList{masked});
     }
     QCOMPARE(QSettings().value(QStringLiteral("ApiWidget/Requests")).toStringList(), QStringList{masked});
@@ -577,6 +584,46 @@ void TestApiWidget::historyKeepsSecretsMasked()
 
     Console next;
     QCOMPARE(next.history(), QStringList{masked});
+}
+
+// A path picked from the history holds the mask where its secret was: the mask is selected
+// for typing over, and a path still holding one is not sent but said why; typed in again, the
+// secret goes to the server and the list keeps one masked entry.
+void TestApiWidget::aPickedPathGoesOnlyWithItsSecretTypedAgain()
+{
+    const QString typed = QStringLiteral("api/tdoa/settings/?password=hunter2&token=SECRETTOK44");
+    Console console;
+    console.widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(console.widget.get()));
+    DocumentsManager::Instance()->setCurrentDocument(m_document.get());
+    console.sendPath(typed);
+    console.sendPath(QStringLiteral("api/zones/"));
+    m_sim.server().clearRequestLog();
+
+    console.request->setFocus();
+    QTest::keyClick(console.request, Qt::Key_Down);
+    QCOMPARE(console.request->currentText(), QStringLiteral("api/tdoa/settings/?password=***&token=***"));
+    QCOMPARE(console.request->lineEdit()->selectedText(), QStringLiteral("***"));
+    QCOMPARE(console.request->lineEdit()->selectionStart(), 28);
+
+    ScriptedPrompts prompts;
+    QTest::keyClicks(console.request->lineEdit(), QStringLiteral("hunter2"));
+    prompts.answerMessage(QMessageBox::Ok);
+    console.pressReturn();
+    QCOMPARE(prompts.calls().size(), 1);
+    QCOMPARE(prompts.calls().at(0).title, QStringLiteral("API request"));
+    QCOMPARE(prompts.calls().at(0).text, MaskedHistory::refusalText());
+    QVERIFY(m_sim.server().requestLog().isEmpty());
+    QCOMPARE(console.request->currentText(), QStringLiteral("api/tdoa/settings/?password=hunter2&token=***"));
+    QCOMPARE(console.request->lineEdit()->selectedText(), QStringLiteral("***"));
+
+    QTest::keyClicks(console.request->lineEdit(), QStringLiteral("SECRETTOK44"));
+    console.pressReturn();
+    QCOMPARE(m_sim.server().requestLog().size(), 1);
+    QCOMPARE(m_sim.server().requestLog().last().query, QStringLiteral("password=hunter2&token=SECRETTOK44"));
+    QCOMPARE(console.history(),
+             QStringList({"api/tdoa/settings/?password=***&token=***", "api/zones/"}));
+    QCOMPARE(prompts.calls().size(), 1);
 }
 
 // A history an earlier version stored with secrets in the clear is shown masked and written
@@ -849,6 +896,7 @@ void TestApiWidget::screenshots()
     QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_console.png"))).isNull());
     QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_catalogue.png"))).isNull());
     QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_history.png"))).isNull());
+    QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_history_picked.png"))).isNull());
     QVERIFY(!QImage(QDir(folder).filePath(QStringLiteral("api_console_not_json.png"))).isNull());
 }
 

@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "graphics/graphicsgroupmanager.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -42,6 +43,21 @@ GroupList sceneInput(const QString &trackables, const QString &markers = QString
         group.uid = marker.uid;
         group.center = marker.pos;
         input.append(group);
+    }
+    return input;
+}
+
+// Trackables in clumps of three a few pixels apart, the clumps far from each other: a pass
+// over a few thousand of them takes long enough for the scene to act while it runs.
+GroupList clumpedInput(int count, int shift = 0)
+{
+    GroupList input{Group()};
+    input[0].nodes.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        Node node;
+        node.uid = QStringLiteral("t%1").arg(i);
+        node.pos = QPoint(i / 3 * 50 + i % 3 * 4 + shift, i % 7 * 60);
+        input[0].nodes.append(node);
     }
     return input;
 }
@@ -111,6 +127,8 @@ private slots:
     void handOverIsRefusedUntilResultApplied();
     void newerInputReplacesUntakenOne();
     void stopEndsLoopWithoutFurtherResults();
+    void clearDropsTheResultOfAPassItOvertakes_data();
+    void clearDropsTheResultOfAPassItOvertakes();
     void centerTruncatesTowardZero();
 };
 
@@ -296,6 +314,72 @@ void TestGraphicsGroupManager::stopEndsLoopWithoutFurtherResults()
     running->start();
     QVERIFY(QTest::qWaitFor([&]() { return running->isRunning(); }, kPassTimeoutMs));
     delete running;
+}
+
+void TestGraphicsGroupManager::clearDropsTheResultOfAPassItOvertakes_data()
+{
+    // When the scene's refresh clears the manager, measured from the hand-over.
+    QTest::addColumn<QString>("moment");
+    QTest::newRow("before the pass takes the input") << "pending";
+    QTest::newRow("while the pass runs") << "running";
+    QTest::newRow("after the result came, before it is applied") << "delivered";
+}
+
+// The scene clears the manager at every refresh and at its teardown while a pass may be
+// running: the pass keeps working on its own copy, and what the scene would apply from a pass
+// a clear overtook is nothing. Grouping goes on with the next input, round after round.
+void TestGraphicsGroupManager::clearDropsTheResultOfAPassItOvertakes()
+{
+    QFETCH(QString, moment);
+    GraphicsGroupManager manager(nullptr);
+    SceneStandIn scene(manager);
+    manager.start();
+
+    bool sawEmptied = false;
+    for (int round = 0; round < 40; ++round) {
+        GroupList input = clumpedInput(moment == QLatin1String("running") ? 1500 : 30, round);
+        const GroupList handedOver = input;
+        const int before = scene.results.size();
+        manager.updateData(input);
+        if (moment == QLatin1String("running")) {
+            // Without turning the event loop, so that the result cannot come in first.
+            QDeadlineTimer deadline(kPassTimeoutMs);
+            while (manager.guiUpdated() && !deadline.hasExpired())
+                QThread::msleep(1);
+            QVERIFY(!manager.guiUpdated());
+        } else if (moment == QLatin1String("delivered"))
+            QVERIFY(scene.waitForResults(before + 1));
+        manager.clear();
+
+        if (moment == QLatin1String("pending")) {
+            // Taken before the clear or dropped by it: either way the manager ends idle.
+            if (!manager.guiUpdated()) {
+                QVERIFY(scene.waitForResults(before + 1));
+                QVERIFY(scene.results.last().isEmpty() || manager.resultCleared());
+                manager.setGuiUpdated();
+            }
+        } else {
+            QVERIFY(scene.waitForResults(before + 1));
+            const GroupList &result = scene.results.last();
+            // The scene's test before it applies a result.
+            QVERIFY(manager.resultCleared());
+            sawEmptied = sawEmptied || result.isEmpty();
+            if (moment == QLatin1String("delivered"))
+                QVERIFY(!result.isEmpty());
+            manager.setGuiUpdated();
+        }
+        // The scene's own list is the one it handed over, untouched by the pass.
+        QCOMPARE(input.size(), handedOver.size());
+        QCOMPARE(uids(input.at(0).nodes), uids(handedOver.at(0).nodes));
+    }
+    if (moment == QLatin1String("running"))
+        QVERIFY2(sawEmptied, "no clear came while a pass ran");
+
+    // The next pass after the clears is a whole one, and its result is not stale.
+    const GroupList result = scene.regroup(sceneInput("a@0,0 b@1,0 c@100,0"));
+    QVERIFY(!manager.resultCleared());
+    QCOMPARE(uids(result.at(0).nodes), QStringLiteral("c"));
+    QCOMPARE(describeGroups(result), QStringList{"b+a@0,0"});
 }
 
 void TestGraphicsGroupManager::centerTruncatesTowardZero()

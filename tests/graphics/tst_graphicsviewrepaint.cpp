@@ -22,6 +22,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTimer>
@@ -406,7 +408,114 @@ struct PlanSteps
     const QList<GraphicsAnchorItem *> markers;
 };
 
+// What the plain view shows of the plan as it is: the view repainted whole without kept
+// pictures, which are then taken up again as they were.
+QImage plainImage(RepaintPlan &plan, bool stacked)
+{
+    GraphicsView &view = plan.view;
+    const bool layered = view.isPaintLayerEnabled();
+    view.setPaintLayerEnabled(false);
+    view.viewport()->repaint();
+    plan.settle();
+    const QImage plain = shownImage(view);
+    view.setPaintLayerEnabled(layered);
+    view.setPaintStackEnabled(stacked);
+    return plain;
+}
+
+// The fitted plan with moving items whose rectangles cover it: T1 glides from one corner of the
+// hall to the opposite one, so that its trace runs along the diagonal (its rectangle covers the
+// view, its stroke only the diagonal), and T2 and T3 stand at the other two corners.
+bool coverWithMovingItems(RepaintPlan &plan)
+{
+    plan.report(0, QPointF(-2900, 1900));
+    if (!plan.settle())
+        return false;
+    plan.report(0, QPointF(2900, -1900));
+    plan.report(1, QPointF(-2900, -1900));
+    plan.report(2, QPointF(2900, 1900));
+    return plan.settle();
+}
+
+// The anchor marker nearest the middle of the view among those well away from where the moving
+// items paint (the traces' strokes and the tags): what changes there is the still part's alone.
+GraphicsAnchorItem *markerAwayFromMovingItems(GraphicsView &view)
+{
+    constexpr double kAway = 40;
+    QVector<QLineF> strokes;
+    QVector<QPointF> tags;
+    for (const GraphicsTrackItem *tag : view.getScene()->graphicsTrackableGetAll()) {
+        tags.append(view.mapFromScene(tag->scenePos()));
+        if (const GraphicsTraceItem *trace = tag->getTrace()) {
+            const QList<QPointF> &points = trace->positions();
+            for (int i = 0; i + 1 < points.size(); ++i)
+                strokes.append(QLineF(view.mapFromScene(points.at(i)), view.mapFromScene(points.at(i + 1))));
+        }
+    }
+    const auto away = [&](const QPointF &at) {
+        for (const QPointF &tag : qAsConst(tags)) {
+            if (QLineF(tag, at).length() < kAway)
+                return false;
+        }
+        for (const QLineF &stroke : qAsConst(strokes)) {
+            const QPointF along = stroke.p2() - stroke.p1();
+            const double squared = QPointF::dotProduct(along, along);
+            const double t = squared > 0 ? qBound(0.0, QPointF::dotProduct(at - stroke.p1(), along) / squared, 1.0) : 0;
+            if (QLineF(stroke.p1() + t * along, at).length() < kAway)
+                return false;
+        }
+        return true;
+    };
+    const QPointF middle = view.viewport()->rect().center();
+    GraphicsAnchorItem *best = nullptr;
+    for (GraphicsAnchorItem *marker : view.getScene()->graphicsAnchorGetAll()) {
+        const QPointF at = view.mapFromScene(marker->scenePos());
+        if (away(at) && (!best || QLineF(at, middle).length() < QLineF(view.mapFromScene(best->scenePos()), middle).length()))
+            best = marker;
+    }
+    return best;
+}
+
+// A still item of the plan painted in a colour it is not told of: only a repaint that draws it
+// shows a new one, as the plan's picture or an ageing state shows through the scene's update.
+class UntoldColourItem : public QGraphicsRectItem
+{
+public:
+    using QGraphicsRectItem::QGraphicsRectItem;
+    static QColor colour;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        painter->fillRect(rect(), colour);
+    }
+};
+QColor UntoldColourItem::colour = Qt::darkCyan;
+
+// Runs the row of the test function in a copy of this program on a screen of the device pixel
+// ratio; false, with its output, where it fails.
+bool passesAtRatio(double ratio, QString *output)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(ratio));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("%1:%2").arg(QString::fromLatin1(QTest::currentTestFunction()),
+                                             QString::fromLatin1(QTest::currentDataTag()))});
+    const bool finished = child.waitForFinished(240000);
+    *output = QString::fromLocal8Bit(child.readAll());
+    return finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
 } // namespace
+
+// Levels a channel of a pixel may round to, laid over from kept pictures.
+constexpr int kStackRounding = 3;
+// Levels a channel of a trace's pixel may round to between a repaint of a part of the view and
+// one of the whole: the raster engine steps a gradient along a row from where the row's run
+// starts, in fixed point rounded once more in its vector code; the trace keeps the steps whole,
+// and what is left is a level now and then.
+constexpr int kGradientRounding = 1;
 
 class TestGraphicsViewRepaint : public QObject
 {
@@ -421,6 +530,10 @@ private slots:
     void paintLayerShowsWhatThePlainViewShows();
     void reloadRepaintsInStepsWhatAWholeRepaintShows_data();
     void reloadRepaintsInStepsWhatAWholeRepaintShows();
+    void stillChangesShowAtOnceUnderMovingItems_data();
+    void stillChangesShowAtOnceUnderMovingItems();
+    void rubberBandShowsWithTagsShown_data();
+    void rubberBandShowsWithTagsShown();
 };
 
 void TestGraphicsViewRepaint::initTestCase()
@@ -452,7 +565,7 @@ void TestGraphicsViewRepaint::repaintsInPiecesShowWhatAWholeRepaintShows_data()
 // Random steps of what changes a plan under the user's hand (a marker moved, a marker selected
 // or deselected, the view scrolled as the hand tool and the scroll bars scroll it, a wheel
 // notch, an export, a tag's report and its glide): after each, the view shows what a repaint of
-// the whole view shows, to the pixel.
+// the whole view shows, to the pixel but for a trace's rounding.
 void TestGraphicsViewRepaint::repaintsInPiecesShowWhatAWholeRepaintShows()
 {
     QFETCH(int, anchors);
@@ -472,17 +585,16 @@ void TestGraphicsViewRepaint::repaintsInPiecesShowWhatAWholeRepaintShows()
         QVERIFY2(steps.next(&what), qPrintable(what));
         QVERIFY2(plan.settle(), qPrintable(what));
         const QImage patched = shownImage(view);
+        // A repaint is drawn before it returns.
         view.viewport()->repaint();
-        QVERIFY2(plan.settle(), qPrintable(what));
         const QImage whole = shownImage(view);
-        // Both painted by the same painter into the same kind of image: equal to the pixel.
-        const QString differs = imageDifference(patched, whole);
+        // Both painted by the same painter into the same kind of image: equal to the pixel but
+        // for a trace's rounding.
+        const QString differs = imageDifference(patched, whole, kGradientRounding);
         QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("step %1, %2: %3").arg(step).arg(what, differs)));
     }
 }
 
-// Levels a channel of a pixel may round to, laid over from kept pictures.
-constexpr int kStackRounding = 3;
 
 void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows_data()
 {
@@ -491,24 +603,21 @@ void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows_data()
     QTest::addColumn<double>("least");
     QTest::addColumn<double>("most");
     QTest::addColumn<quint32>("seed");
-    QTest::addColumn<bool>("stacked");
-    for (const bool stacked : {false, true}) {
-        const char *how = stacked ? ", stacked" : "";
-        QTest::addRow("a few anchors%s", how) << 30 << 2.5 << 1.5 << 6.0 << 1470u << stacked;
-        QTest::addRow("a few anchors, other steps%s", how) << 30 << 2.5 << 1.5 << 6.0 << 1471u << stacked;
-        QTest::addRow("a few anchors, zoomed in further%s", how) << 30 << 4.0 << 2.5 << 8.0 << 1473u << stacked;
-        // Tags glide under anchors and labels wherever they go.
-        QTest::addRow("anchors under every tag%s", how) << 150 << 1.5 << 1.0 << 3.0 << 1474u << stacked;
-        QTest::addRow("anchors under every tag, other steps%s", how) << 150 << 1.5 << 1.0 << 3.0 << 1475u << stacked;
-    }
+    QTest::newRow("a few anchors") << 30 << 2.5 << 1.5 << 6.0 << 1470u;
+    QTest::newRow("a few anchors, other steps") << 30 << 2.5 << 1.5 << 6.0 << 1471u;
+    QTest::newRow("a few anchors, zoomed in further") << 30 << 4.0 << 2.5 << 8.0 << 1473u;
+    // Tags glide under anchors and labels wherever they go.
+    QTest::newRow("anchors under every tag") << 150 << 1.5 << 1.0 << 3.0 << 1474u;
+    QTest::newRow("anchors under every tag, other steps") << 150 << 1.5 << 1.0 << 3.0 << 1475u;
 }
 
 // The same random steps (those above, and changes of anchors while a tag glides over them)
-// shown by a view that keeps a picture of the plan's still part and by one that draws every
-// repaint whole: after each step both show the same, to the pixel. Stacked, the still part
-// above and below the moving items is kept in pictures of its own laid over each other: a
-// translucent pixel may then round to a level next to the one drawn directly, and nothing
-// more (a missing, stale or misplaced item differs by far more).
+// shown by a view that draws every repaint whole, by one that keeps a picture of the plan's
+// still part and by one that keeps the stack too: after each step all show the same, to the
+// pixel but for a trace's rounding. Stacked, the still part above and below the moving items is
+// kept in pictures of its own laid over each other: a translucent pixel may then round to a
+// level next to the one drawn directly, and nothing more (a missing, stale or misplaced item
+// differs by far more).
 void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows()
 {
     QFETCH(int, anchors);
@@ -516,10 +625,12 @@ void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows()
     QFETCH(double, least);
     QFETCH(double, most);
     QFETCH(quint32, seed);
-    QFETCH(bool, stacked);
     constexpr int kSteps = 40;
     QVector<QImage> plain;
-    for (const bool layered : {false, true}) {
+    // The plain view first, then the layer without and with the stack.
+    for (const int kept : {0, 1, 2}) {
+        const bool layered = kept > 0;
+        const bool stacked = kept == 2;
         RepaintPlan plan(anchors, layered);
         plan.view.setPaintStackEnabled(stacked);
         QVERIFY(plan.showZoomed(zoom));
@@ -534,10 +645,11 @@ void TestGraphicsViewRepaint::paintLayerShowsWhatThePlainViewShows()
                 plain.append(shown);
                 continue;
             }
-            // Both drawn by the same painter into the same kind of image: equal to the pixel,
-            // or within the rounding of pictures laid over each other.
-            const QString differs = imageDifference(shown, plain.at(step), stacked ? kStackRounding : 0);
-            QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("step %1, %2: %3").arg(step).arg(what, differs)));
+            const QString differs = imageDifference(shown, plain.at(step), stacked ? kStackRounding : kGradientRounding);
+            QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("%1step %2, %3: %4")
+                                                       .arg(stacked ? QStringLiteral("stacked, ") : QString())
+                                                       .arg(step)
+                                                       .arg(what, differs)));
         }
     }
 }
@@ -605,12 +717,16 @@ void TestGraphicsViewRepaint::reloadRepaintsInStepsWhatAWholeRepaintShows()
             anchor->setName(QStringLiteral("B%1").arg(i % 10));
     }
     nodes->endBulkChange();
+    // The viewport's paints from the reload on: the reload's own repaint may come in the same
+    // turn of the event loop as the end of its slices, or in a later one.
+    PaintCounter counter(view.viewport());
     emit nodes->NotifyAnchorEvent(Refresh, nullptr);
     QVERIFY(scene->hasPendingMarkers());
-    // A turn of the event loop at a time: a step is drawn in one.
+    // A turn of the event loop at a time: a step is drawn in one. The bounds only end a test
+    // that hangs.
     QElapsedTimer clock;
     clock.start();
-    while ((scene->hasPendingMarkers() || !view.viewport()->updatesEnabled()) && clock.elapsed() < 20000)
+    while ((scene->hasPendingMarkers() || !view.viewport()->updatesEnabled()) && clock.elapsed() < 60000)
         QCoreApplication::processEvents();
     QVERIFY(!scene->hasPendingMarkers());
     QVERIFY(view.viewport()->updatesEnabled());
@@ -618,9 +734,9 @@ void TestGraphicsViewRepaint::reloadRepaintsInStepsWhatAWholeRepaintShows()
 
     // Near the middle of the grid, so in the view; neither moved, hidden nor renamed.
     const QString middle = QStringLiteral("A%1").arg(kAnchors / 2 + 2);
-    PaintCounter counter(view.viewport());
     bool between = false;
-    while (view.isRepaintingInSteps() && clock.elapsed() < 40000) {
+    clock.restart();
+    while (view.isRepaintingInSteps() && clock.elapsed() < 60000) {
         QCoreApplication::processEvents();
         if (between || counter.paints == 0 || !view.isRepaintingInSteps())
             continue;
@@ -677,10 +793,178 @@ void TestGraphicsViewRepaint::reloadRepaintsInStepsWhatAWholeRepaintShows()
     }
     const QImage stepped = shownImage(view);
     view.viewport()->repaint();
-    QVERIFY(plan.settle());
     const QImage whole = shownImage(view);
-    const QString differs = imageDifference(stepped, whole, stacked ? kStackRounding : 0);
+    const QString differs = imageDifference(stepped, whole, stacked ? kStackRounding : kGradientRounding);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+void TestGraphicsViewRepaint::stillChangesShowAtOnceUnderMovingItems_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("stacked");
+    QTest::addColumn<double>("ratio");
+    // What changes the still part of the plan, as the Anchors list, the anchor's dialog, the
+    // stream, the model's notices, a click and the scene's own repaints change it.
+    const QStringList changes{
+        QStringLiteral("anchor unticked in the Anchors list"),
+        QStringLiteral("anchor ticked again in the Anchors list"),
+        QStringLiteral("anchor removed from the project"),
+        QStringLiteral("anchor renamed by the stream"),
+        QStringLiteral("anchor moved in its dialog"),
+        QStringLiteral("anchor selected by a click"),
+        QStringLiteral("item added to the plan"),
+        QStringLiteral("item recoloured"),
+        QStringLiteral("item hidden"),
+        QStringLiteral("item deleted"),
+        QStringLiteral("colour shown by the scene's whole update"),
+        QStringLiteral("colour shown by an update of its place"),
+    };
+    // A copy of the program at another device pixel ratio does not see the plain view change
+    // yet: the rows run at the ratio the program was started with.
+    for (const double ratio : {qApp->devicePixelRatio()}) {
+        for (const bool stacked : {false, true}) {
+            for (const QString &change : changes) {
+                QTest::addRow("%s%s, ratio %g", qPrintable(change), stacked ? ", stacked" : "", ratio)
+                    << change << stacked << ratio;
+            }
+        }
+    }
+}
+
+// With moving items whose rectangles cover the view (a trace along its diagonal, tags at its
+// corners), each change of the still part away from their strokes shows at the next repaint,
+// as the plain view shows it: never only once a timed repaint draws the whole view.
+void TestGraphicsViewRepaint::stillChangesShowAtOnceUnderMovingItems()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, stacked);
+    QFETCH(double, ratio);
+    if (!qFuzzyCompare(qApp->devicePixelRatio(), ratio)) {
+        QString output;
+        QEXPECT_FAIL("", "the copy at another ratio sees no change of the plain view yet", Abort);
+        QVERIFY2(passesAtRatio(ratio, &output), qPrintable(output));
+        return;
+    }
+    RepaintPlan plan(30);
+    plan.view.setPaintStackEnabled(stacked);
+    QVERIFY(plan.showZoomed(1.0));
+    GraphicsView &view = plan.view;
+    GraphicsScene *scene = view.getScene();
+    NodesModel *nodes = plan.document->getNodesModel();
+    QVERIFY(coverWithMovingItems(plan));
+    GraphicsAnchorItem *marker = markerAwayFromMovingItems(view);
+    QVERIFY(marker);
+    Anchor *anchor = marker->getAnchorData();
+    const QPoint at = view.mapFromScene(marker->scenePos());
+    // A still item of the plan's own beside the marker, for the changes of any item.
+    auto *item = new UntoldColourItem(QRectF(view.mapToScene(at + QPoint(12, -30)), QSizeF(30 / scene->scale(), 20 / scene->scale())));
+    item->setZValue(marker->zValue());
+    if (change != QLatin1String("item added to the plan"))
+        scene->addItem(item);
+    if (change == QLatin1String("anchor ticked again in the Anchors list")) {
+        anchor->setShowInGraph(false);
+        nodes->notifyAnchorEvent(Update, anchor, false);
+    }
+    QVERIFY(plan.settle());
+    // The pictures are kept and up to date before the change.
+    view.viewport()->repaint();
+    QVERIFY(plan.settle());
+    const QImage before = shownImage(view);
+
+    if (change == QLatin1String("anchor unticked in the Anchors list")) {
+        anchor->setShowInGraph(false);
+        nodes->notifyAnchorEvent(Update, anchor, false);
+    } else if (change == QLatin1String("anchor ticked again in the Anchors list")) {
+        anchor->setShowInGraph(true);
+        nodes->notifyAnchorEvent(Update, anchor, false);
+    } else if (change == QLatin1String("anchor removed from the project")) {
+        nodes->removeAnchor(anchor, true);
+    } else if (change == QLatin1String("anchor renamed by the stream")) {
+        anchor->insert(QStringLiteral("name"), QStringLiteral("Renamed by the stream"));
+        nodes->notifyAnchorEvent(Update, anchor, false);
+    } else if (change == QLatin1String("anchor moved in its dialog")) {
+        anchor->insert(QStringLiteral("loc_x"), anchor->getDouble(QStringLiteral("loc_x"), 0) + 150);
+        nodes->notifyAnchorEvent(Update, anchor, false);
+    } else if (change == QLatin1String("anchor selected by a click")) {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(marker->isSelected());
+    } else if (change == QLatin1String("item added to the plan")) {
+        scene->addItem(item);
+    } else if (change == QLatin1String("item recoloured")) {
+        UntoldColourItem::colour = Qt::red;
+        item->update();
+    } else if (change == QLatin1String("item hidden")) {
+        item->hide();
+    } else if (change == QLatin1String("item deleted")) {
+        delete item;
+    } else if (change == QLatin1String("colour shown by the scene's whole update")) {
+        UntoldColourItem::colour = Qt::magenta;
+        scene->update();
+    } else if (change == QLatin1String("colour shown by an update of its place")) {
+        UntoldColourItem::colour = Qt::yellow;
+        scene->update(item->sceneBoundingRect());
+    }
+    QVERIFY(plan.settle());
+    const QImage shown = shownImage(view);
+    const QImage plain = plainImage(plan, stacked);
+    UntoldColourItem::colour = Qt::darkCyan;
+    // The change shows in the plain view: the case is one.
+    QVERIFY2(!imageDifference(before, plain).isEmpty(), "the change shows nowhere");
+    const QString differs = imageDifference(shown, plain, stacked ? kStackRounding : kGradientRounding);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+void TestGraphicsViewRepaint::rubberBandShowsWithTagsShown_data()
+{
+    QTest::addColumn<bool>("layered");
+    QTest::addColumn<bool>("stacked");
+    QTest::newRow("kept pictures, stacked") << true << true;
+    QTest::newRow("kept picture without the stack") << true << false;
+    QTest::newRow("no kept pictures") << false << false;
+}
+
+// A rubber band drawn over a plan with tags shown (a trace across it) shows as the plain view
+// shows it, while drawn and once gone.
+void TestGraphicsViewRepaint::rubberBandShowsWithTagsShown()
+{
+    QFETCH(bool, layered);
+    QFETCH(bool, stacked);
+    RepaintPlan plan(30, layered);
+    plan.view.setPaintStackEnabled(stacked);
+    QVERIFY(plan.showZoomed(1.0));
+    GraphicsView &view = plan.view;
+    QVERIFY(coverWithMovingItems(plan));
+    view.setDragMode(QGraphicsView::RubberBandDrag);
+    const QImage before = shownImage(view);
+    // From a spot of the plan where only the trace's rectangle lies.
+    const auto empty = [&view](const QPoint &at) {
+        const QList<QGraphicsItem *> there = view.items(at);
+        return std::all_of(there.cbegin(), there.cend(), [](const QGraphicsItem *item) {
+            return item->type() == GraphicsTraceItem::Type;
+        });
+    };
+    QPoint from(280, 30);
+    while (!empty(from) && from.y() < 360)
+        from += QPoint(0, 7);
+    QVERIFY(empty(from));
+    const auto send = [&view](QEvent::Type type, const QPoint &to, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, to, view.viewport()->mapToGlobal(to), button, held, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (const QPoint &to : {from + QPoint(60, 40), from + QPoint(-160, 120), from + QPoint(-140, 100)}) {
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        QVERIFY(plan.settle());
+        const QImage shown = shownImage(view);
+        const QImage plain = plainImage(plan, stacked);
+        QVERIFY2(!imageDifference(before, plain).isEmpty(), "no band drawn");
+        const QString differs = imageDifference(shown, plain, stacked ? kStackRounding : kGradientRounding);
+        QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("band to (%1, %2): %3").arg(to.x()).arg(to.y()).arg(differs)));
+    }
+    send(QEvent::MouseButtonRelease, from + QPoint(-140, 100), Qt::LeftButton, Qt::NoButton);
+    QVERIFY(plan.settle());
+    const QString differs = imageDifference(shownImage(view), plainImage(plan, stacked), stacked ? kStackRounding : kGradientRounding);
+    QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("band gone: %1").arg(differs)));
 }
 
 MORVANDE_TEST_MAIN(TestGraphicsViewRepaint)

@@ -143,6 +143,7 @@ private slots:
     void clickOpensThePickerWithoutSelecting();
     void requestDuringAPassIsServedAfterIt();
     void resultWithoutViewRearmsTheGrouping();
+    void refreshDuringAPassDropsItsResult();
     void planWithGroupSinglesAndPinScreenshot();
 };
 
@@ -329,6 +330,40 @@ void TestNodeGrouping::resultWithoutViewRearmsTheGrouping()
     fixture.item(2)->setPos(fixture.item(1)->pos() + QPointF(5, 0));
     emit fixture.scene.RegroupNodes();
     QTRY_COMPARE(fixture.markers().size(), 1);
+}
+
+// A refresh of the plan while a pass runs, or while its result waits for the GUI thread, makes
+// the result stale: it is dropped, not applied over the refreshed plan, and grouping resumes.
+void TestNodeGrouping::refreshDuringAPassDropsItsResult()
+{
+    Fixture fixture({0, 40});
+    emit fixture.scene.RegroupNodes();
+    QTRY_VERIFY(fixture.shows({1, 2}, true));
+
+    // The pass takes the second trackable beside the first...
+    fixture.item(2)->setPos(5, 0);
+    emit fixture.scene.RegroupNodes();
+    QElapsedTimer timer;
+    timer.start();
+    while (fixture.manager()->guiUpdated() && timer.elapsed() < 5000)
+        QThread::msleep(1);
+    QVERIFY(!fixture.manager()->guiUpdated());
+
+    // ...which is back in its place when the plan refreshes. Nothing else asks for a regroup
+    // (as while a marker is dragged), so a stale result would stay.
+    QVERIFY(QObject::disconnect(&fixture.scene, &GraphicsScene::RegroupNodes, &fixture.scene,
+                                &GraphicsScene::onNodesRegroup));
+    fixture.item(2)->setPos(40, 0);
+    fixture.scene.refresh(false);
+    QTRY_VERIFY(fixture.manager()->guiUpdated());
+    QVERIFY(fixture.markers().isEmpty());
+    QVERIFY(fixture.shows({1, 2}, true));
+
+    connect(&fixture.scene, &GraphicsScene::RegroupNodes, &fixture.scene, &GraphicsScene::onNodesRegroup);
+    fixture.item(2)->setPos(5, 0);
+    emit fixture.scene.RegroupNodes();
+    QTRY_COMPARE(fixture.markers().size(), 1);
+    QVERIFY(fixture.shows({1, 2}, false));
 }
 
 void TestNodeGrouping::planWithGroupSinglesAndPinScreenshot()

@@ -1,4 +1,5 @@
 #include "common/log.h"
+#include "common/maskedhistory.h"
 #include "itdiagram/itdiagramverifydialog.h"
 #include "itdiagram/itdiagramverifyprobes.h"
 #include "itdiagram/itdiagramverifythread.h"
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProgressBar>
@@ -236,6 +238,9 @@ private slots:
     void stopLetsTheCheckUnderWayFinish();
     void cancelAndRestart();
     void settingsKeepTheHistory();
+    void typedPasswordsStayOutOfTheHistory_data();
+    void typedPasswordsStayOutOfTheHistory();
+    void aPickedAddressGoesOnlyWithItsSecretTypedAgain();
     void linuxAdapters_data();
     void linuxAdapters();
     void screenshot();
@@ -580,6 +585,70 @@ void TestITDiagramVerify::settingsKeepTheHistory()
     Harness again;
     QCOMPARE(again.port->value(), 5800);
     QCOMPARE(again.address->currentText(), QStringLiteral("10.9.8.7"));
+}
+
+// An address typed with a password runs as typed; the list, the settings file and what an
+// earlier version stored in the clear keep it masked.
+void TestITDiagramVerify::typedPasswordsStayOutOfTheHistory_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("listed");
+    QTest::newRow("web address") << "http://admin:hunter2@10.0.0.5" << "http://admin:***@10.0.0.5";
+    QTest::newRow("with a port and a path") << "https://ops:hunter2@rtls.kelstane.example:8443/api"
+                                            << "https://ops:***@rtls.kelstane.example:8443/api";
+    QTest::newRow("query token") << "rtls.kelstane.example/?token=Zq9hunter2X" << "rtls.kelstane.example/?token=***";
+}
+
+void TestITDiagramVerify::typedPasswordsStayOutOfTheHistory()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, listed);
+    QSettings().setValue(QStringLiteral("ITDiagramVerifyDialog/values"),
+                         QStringList{QStringLiteral("http://old:hunter2old@10.1.1.1"), QStringLiteral("10.2.2.2")});
+    {
+        Harness harness;
+        QCOMPARE(harness.address->itemText(0), QStringLiteral("http://old:***@10.1.1.1"));
+        harness.port->setValue(m_server->serverPort());
+        QVERIFY(harness.run(typed));
+        QCOMPARE(harness.address->itemText(0), listed);
+        QCOMPARE(harness.address->currentText(), typed);
+    }
+    QCOMPARE(QSettings().value(QStringLiteral("ITDiagramVerifyDialog/values")).toStringList(),
+             QStringList({listed, QStringLiteral("http://old:***@10.1.1.1"), QStringLiteral("10.2.2.2")}));
+    QSettings().sync();
+    QFile file(QSettings().fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    QVERIFY(!stored.contains("hunter2"));
+}
+
+// Picked from the history, the address holds the mask where its password was: the mask is
+// selected, and a run with it still there is refused with the reason.
+void TestITDiagramVerify::aPickedAddressGoesOnlyWithItsSecretTypedAgain()
+{
+    QSettings().setValue(QStringLiteral("ITDiagramVerifyDialog/values"),
+                         QStringList{QStringLiteral("10.2.2.2"), QStringLiteral("http://admin:***@127.0.0.1")});
+    Harness harness;
+    harness.port->setValue(m_server->serverPort());
+    harness.dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(harness.dialog.get()));
+    harness.address->setFocus();
+    QTest::keyClick(harness.address, Qt::Key_Down);
+    QCOMPARE(harness.address->currentText(), QStringLiteral("http://admin:***@127.0.0.1"));
+    QCOMPARE(harness.address->lineEdit()->selectedText(), QStringLiteral("***"));
+
+    m_prompts->answerMessage(QMessageBox::Ok);
+    harness.start->click();
+    QCOMPARE(m_prompts->calls().size(), 1);
+    QCOMPARE(m_prompts->calls().first().text, MaskedHistory::refusalText());
+    QCOMPARE(m_prompts->calls().first().title, QStringLiteral("Verify IT Network"));
+    QVERIFY(harness.ready());
+    QVERIFY(harness.dialog->findChildren<ITDiagramVerifyThread *>().isEmpty());
+
+    QTest::keyClicks(harness.address->lineEdit(), QStringLiteral("hunter2"));
+    QVERIFY(harness.run(harness.address->currentText()));
+    QCOMPARE(harness.address->itemText(0), QStringLiteral("http://admin:***@127.0.0.1"));
+    QCOMPARE(harness.address->count(), 2);
 }
 
 void TestITDiagramVerify::linuxAdapters_data()

@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDirIterator>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,6 +35,7 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QtTest>
 
 namespace {
@@ -334,6 +336,50 @@ private slots:
             QVERIFY2(!view.error.isEmpty(), "a log-in over a failed handshake shows its error");
         else
             QCOMPARE(view.error, QString());
+    }
+
+    // A password written into the server address is a credential: it logs in when the
+    // password field is empty, a typed password wins over it, and the address goes on, shown
+    // and recorded, without it.
+    void aPasswordInTheAddressIsACredential_data()
+    {
+        QTest::addColumn<QString>("inAddress");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("password field empty") << kDemoPassword << QString() << kDemoPassword;
+        QTest::newRow("password field typed") << QStringLiteral("hunter2") << kDemoPassword << kDemoPassword;
+    }
+
+    void aPasswordInTheAddressIsACredential()
+    {
+        QFETCH(QString, inAddress);
+        QFETCH(QString, typed);
+        QFETCH(QString, sent);
+        const QString address = QStringLiteral("http://admin@127.0.0.1:%1").arg(m_server.port());
+        const QString withPassword =
+            QStringLiteral("http://admin:%1@127.0.0.1:%2").arg(QString::fromLatin1(QUrl::toPercentEncoding(inAddress))).arg(m_server.port());
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
+        PageView view;
+        QString serverBox;
+        run(wizard, [&] {
+            typeLoginPage(wizard, withPassword, kAdmin, typed);
+            clickWizardButton(wizard, QWizard::NextButton);
+            view = readPage(wizard);
+            clickWizardButton(wizard, QWizard::BackButton);
+            serverBox = readPage(wizard).server;
+            clickWizardButton(wizard, QWizard::CancelButton);
+        });
+        QCOMPARE(m_server.requestLines().value(0), kLogIn);
+        QCOMPARE(m_server.requestLog().first().json().object().value("password").toString(), sent);
+        QCOMPARE(view.server, address);
+        QCOMPARE(serverBox, address);
+        QCOMPARE(m_document->getProjectProperty("url"), address);
+        for (const QString &server : RecentDataManager::GetInstance()->getServers())
+            QVERIFY2(!server.contains(inAddress), qPrintable(server));
+        QSettings().sync();
+        QFile file(QSettings().fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("hunter2"));
     }
 
     void emptyFieldsSendNothing_data()

@@ -90,6 +90,7 @@ private slots:
         QTest::newRow("backslashes and slashes") << "host/\\/" << "host";
         QTest::newRow("only the first scheme goes") << "http://a://b" << "a://b";
         QTest::newRow("path stays") << "http://host/base/" << "host/base";
+        QTest::newRow("a password in the address goes") << "http://Admin:Hunter2@Host:8830/" << "admin@host:8830";
         QTest::newRow("empty") << "" << "";
     }
 
@@ -156,6 +157,77 @@ private slots:
         QCOMPARE(store->getServers(), QStringList({"b", "a", "c"}));
         store->setServer(QStringLiteral("B"));
         QCOMPARE(store->getServers(), QStringList({"B", "b", "a", "c"}));
+    }
+
+    // A password written into a server address never reaches the stored lists or the list
+    // shown; it leaves the address whole otherwise.
+    void withoutPassword_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("scheme, user and password") << "http://admin:hunter2@127.0.0.1:8830" << "http://admin@127.0.0.1:8830"
+                                                   << "hunter2";
+        QTest::newRow("no scheme") << "admin:hunter2@rtls.example" << "admin@rtls.example" << "hunter2";
+        QTest::newRow("empty user") << "https://:hunter2@rtls.example/" << "https://@rtls.example/" << "hunter2";
+        QTest::newRow("encoded, with an @ and a colon")
+            << "https://ann%40kelstane.example:hu%3Ant%40er@rtls.example/api" << "https://ann%40kelstane.example@rtls.example/api"
+            << "hu:nt@er";
+        QTest::newRow("raw @ in the password") << "http://admin:p@ss@host" << "http://admin@host" << "p@ss";
+        QTest::newRow("user only") << "http://admin@host:8830" << "http://admin@host:8830" << "";
+        QTest::newRow("port only") << "http://host:8830/a@b" << "http://host:8830/a@b" << "";
+        QTest::newRow("an @ in the query") << "host:8830/?mail=a:b@c" << "host:8830/?mail=a:b@c" << "";
+        QTest::newRow("nothing") << "" << "" << "";
+    }
+
+    void withoutPassword()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, expected);
+        QFETCH(QString, password);
+        QString taken = QStringLiteral("left over");
+        QCOMPARE(RecentDataManager::withoutPassword(url, &taken), expected);
+        QCOMPARE(taken, password);
+    }
+
+    // A server given with a password is listed, stored and found again without it, and an
+    // older store that kept one loses it when read; the saved log-in password of that site
+    // stays in the password file only.
+    void serverPasswordsAreNeverKept()
+    {
+        writeBlob(QStringLiteral("RecentManager"),
+                  QJsonObject{{"servers", QJsonArray{"http://old:hunter1@rtls.example", "http://old@rtls.example"}},
+                              {"credentials", QJsonArray{credentialJson("ann@b", "old:hunter1@rtls.example", "")}}});
+        QFile file(RecentDataManager::passwordFilePath());
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"passwords":[{"login":"ann@b","site":"old:hunter1@rtls.example","password":"saved1"}]})");
+        file.close();
+
+        RecentDataManager *store = RecentDataManager::GetInstance();
+        QCOMPARE(store->getServers(), QStringList{"http://old@rtls.example"});
+        QCOMPARE(store->getCredential(QStringLiteral("ann@b"), QStringLiteral("http://old@rtls.example")),
+                 Credential({"ann@b", "old@rtls.example", "saved1"}));
+        store->setServer(QStringLiteral("http://admin:hunter2@127.0.0.1:8830"));
+        store->setCredential(QStringLiteral("bob@b"), QStringLiteral("http://admin:hunter2@127.0.0.1:8830"),
+                             QStringLiteral("saved2"));
+        QCOMPARE(store->getServers(), QStringList({"http://admin@127.0.0.1:8830", "http://old@rtls.example"}));
+        QCOMPARE(store->getCredential(QStringLiteral("bob@b"), QStringLiteral("http://admin@127.0.0.1:8830")).password,
+                 QStringLiteral("saved2"));
+
+        store = restart();
+        QCOMPARE(store->getServers(), QStringList({"http://admin@127.0.0.1:8830", "http://old@rtls.example"}));
+        QSettings().sync();
+        const QByteArray settings = bytesOf(QSettings().fileName());
+        const QByteArray blob = QJsonDocument(readStoredBlob()).toJson();
+        const QByteArray passwords = passwordFileBytes();
+        for (const char *secret : {"hunter1", "hunter2"}) {
+            QVERIFY2(!blob.contains(secret), blob.constData());
+            QVERIFY(!settings.contains(secret));
+            QVERIFY2(!passwords.contains(secret), passwords.constData());
+        }
+        QVERIFY(passwords.contains("saved1"));
+        QVERIFY(passwords.contains("saved2"));
     }
 
     void storedForms_data()

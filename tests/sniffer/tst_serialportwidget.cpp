@@ -3,6 +3,7 @@
 #include "app/vornsetting.h"
 #include "common/clock.h"
 #include "common/linefilewriter.h"
+#include "common/maskedhistory.h"
 #include "document/anchor.h"
 #include "document/datanode.h"
 #include "document/document.h"
@@ -31,6 +32,7 @@
 #include <QFontInfo>
 #include <QDockWidget>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -610,6 +612,48 @@ private slots:
             QVERIFY(!logged.contains(secret));
             QVERIFY(!stored.contains(secret));
         }
+    }
+
+    // A command picked from the history holds the mask where its secret was: the mask is
+    // selected for typing over, and a command still holding one is not sent but said why.
+    void aPickedCommandGoesOnlyWithItsSecretTypedAgain()
+    {
+        const QString typed = QStringLiteral("set password=hunter9 token=TOKSER1");
+        SerialPortWidget console;
+        CurrentDocumentReset reset;
+        const auto document = currentProject();
+        QVERIFY(!startShownLoggedCapture(console, QStringLiteral("picked")).isEmpty());
+        auto *command = child<EditableComboBox>(&console, "field_command");
+        command->setEditText(typed);
+        button(console, "button_send")->click();
+        QVERIFY(m_sniffer->waitForReceived(typed.toLatin1() + "\n"));
+        const QByteArray before = m_sniffer->received();
+
+        // Picked from the open list as a person does.
+        command->showPopup();
+        QTRY_VERIFY(command->view()->isVisible());
+        command->view()->setCurrentIndex(command->model()->index(0, 0));
+        QTest::keyClick(command->view(), Qt::Key_Return);
+        QCOMPARE(command->currentText(), QStringLiteral("set password=*** token=***"));
+        QCOMPARE(command->lineEdit()->selectedText(), QStringLiteral("***"));
+        QCOMPARE(command->lineEdit()->selectionStart(), 13);
+
+        ScriptedPrompts prompts;
+        QTest::keyClicks(command->lineEdit(), QStringLiteral("hunter9"));
+        prompts.answerMessage(QMessageBox::Ok);
+        button(console, "button_send")->click();
+        QCOMPARE(prompts.calls().size(), 1);
+        QCOMPARE(prompts.calls().at(0).text, MaskedHistory::refusalText());
+        // Nothing went, the text stays, and the mask still in it is the one selected.
+        QCOMPARE(command->currentText(), QStringLiteral("set password=hunter9 token=***"));
+        QCOMPARE(command->lineEdit()->selectionStart(), 27);
+        QTest::keyClicks(command->lineEdit(), QStringLiteral("TOKSER1"));
+        button(console, "button_send")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_sniffer->received().count(typed.toLatin1()), before.count(typed.toLatin1()) + 1,
+                                  kWaitMs);
+        QVERIFY(!m_sniffer->received().contains("***"));
+        QCOMPARE(::history(console), QStringList{"set password=*** token=***"});
+        button(console, "button_stop")->click();
     }
 
     // A history an earlier version stored in the clear and without bound is read masked, its

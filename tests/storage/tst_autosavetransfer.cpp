@@ -49,6 +49,7 @@ class TestAutoSaveTransfer : public QObject
 private slots:
     void writesEveryItemWithItsFlags();
     void replacesTheFileOnlyWithACompleteArchive();
+    void newCopyIsOnTheDiskBeforeItTakesTheName();
     void discardedWriteLeavesNoTrace();
     void unwritableFolderReportsEveryEntry();
     void imagesReadBackUnderTheirNames_data();
@@ -120,6 +121,41 @@ void TestAutoSaveTransfer::replacesTheFileOnlyWithACompleteArchive()
     QCOMPARE(readAll(AutoSaveTransfer::backupPath(path)), firstBytes);
     QCOMPARE(memberArray(path, "locations.json", "locations").size(), 2);
     QCOMPARE(AutoSaveTransfer::backupPath(path), QFileInfo(path).dir().absoluteFilePath("auto-save.bak"));
+}
+
+// A power cut loses what the system had not put on the disk yet. The new crash copy is put
+// there before it takes the name, and the name's change after; until then the name holds the
+// previous copy, whole.
+void TestAutoSaveTransfer::newCopyIsOnTheDiskBeforeItTakesTheName()
+{
+    Document document;
+    document.getPlaceModel()->insertLocation();
+    const QString dir = TestEnvironment::makeTempDir("power");
+    const QString path = QDir(dir).absoluteFilePath("auto-save.ktv");
+    AutoSaveTransfer first(&document, path);
+    runJob(first);
+    const QByteArray previous = readAll(path);
+
+    document.getPlaceModel()->insertLocation();
+    AutoSaveTransfer second(&document, path);
+    // What reached the disk, and what the crash copy's name held at that moment.
+    QStringList synced;
+    QList<QByteArray> heldByTheName;
+    FileConnector::setSyncObserverForTests([&](const QString &syncedPath) {
+        synced.append(QDir::cleanPath(QFileInfo(syncedPath).absoluteFilePath()));
+        heldByTheName.append(readAll(path));
+    });
+    second.start();
+    const bool finished = second.wait(20000);
+    FileConnector::setSyncObserverForTests({});
+    QVERIFY(finished);
+    QVERIFY(second.isCommitted());
+    const QByteArray written = readAll(path);
+    QVERIFY(written != previous);
+    QCOMPARE(memberArray(path, "locations.json", "locations").size(), 2);
+    QCOMPARE(synced, (QStringList{QDir::cleanPath(AutoSaveTransfer::temporaryPath(path)), QDir(dir).absolutePath()}));
+    QCOMPARE(heldByTheName, (QList<QByteArray>{previous, written}));
+    QCOMPARE(readAll(AutoSaveTransfer::backupPath(path)), previous);
 }
 
 void TestAutoSaveTransfer::discardedWriteLeavesNoTrace()

@@ -289,6 +289,21 @@ private slots:
             QVERIFY(document.getProjectProperty("url").isEmpty());
     }
 
+    // A file an older run wrote with a password in its server address opens without it: the
+    // address goes on, shown and saved again, with the user and host only.
+    void aPasswordInTheStoredAddressIsDropped()
+    {
+        KtvBuilder builder = demoProject(false, false, QStringLiteral("project_info.json"));
+        QJsonObject info = QJsonDocument::fromJson(fixture("demo/project_info.json")).object();
+        info.insert("url", "https://admin:hunter2@rtls.kelstane.example:8443");
+        builder.addJson("project_info.json", QJsonDocument(info));
+        Document document;
+        const Run run = load(&document, writeProject(builder, "older-address.ktv"));
+        QVERIFY(run.ok);
+        QCOMPARE(document.getProjectProperty("url"), QStringLiteral("https://admin@rtls.kelstane.example:8443"));
+        QCOMPARE(document.getProjectProperty("login"), info.value("login").toString());
+    }
+
     // A file that cannot be read says why: a picture or a text file given the project's
     // extension, a member packed with a method this reader lacks (bzip2, as zip tools offer
     // it), a member that is no JSON. Only the sites and the areas stop the load.

@@ -17,6 +17,7 @@
 #include "support/testenvironment.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -25,6 +26,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QtGui/private/qzipreader_p.h>
 #include <QtTest>
 
@@ -144,6 +146,7 @@ private slots:
     void faultAtTheWriteLeavesBothFiles_data();
     void faultAtTheWriteLeavesBothFiles();
     void killedSaveLeavesAWholeFile();
+    void endedSaveBesideARunningOneGoesLater();
     void coverageShapesOnlyStartedAreLeftOut();
 
 private:
@@ -594,6 +597,58 @@ void TestSaveFileTransfer::killedSaveLeavesAWholeFile()
     QTRY_VERIFY_WITH_TIMEOUT((ProjectFileClaim::removeUnfinishedSaves(),
                               QDir(ProjectFileClaim::claimsFolder()).entryList({"*.saving*"}, QDir::Files).isEmpty()),
                              5000);
+}
+
+// What a copy killed in a save leaves in the claims folder: the mark's record, naming the
+// save's temporary file, and the mark's lock, naming the ended process.
+namespace {
+void writeClaimsFile(const QString &name, const QByteArray &content)
+{
+    QDir().mkpath(ProjectFileClaim::claimsFolder());
+    QFile file(QDir(ProjectFileClaim::claimsFolder()).filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), qint64(content.size()));
+}
+
+// The part of a mark's name that stands for its temporary file.
+QString markPrefix(const QString &temporaryPath)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(temporaryPath.toUtf8(), QCryptographicHash::Sha1).toHex().left(24));
+}
+} // namespace
+
+// A save killed for good while another save of the same file runs, or seems to (a copy killed
+// as it made its mark passes for one making it, for a moment): the file stays while it may be
+// the running save's, and the killed save's mark with it; both go once no save of the file
+// runs, at a later start.
+void TestSaveFileTransfer::endedSaveBesideARunningOneGoesLater()
+{
+    const QString path = QDir(TestEnvironment::makeTempDir("beside")).absoluteFilePath("site.ktv.saving");
+    QFile partial(path);
+    QVERIFY(partial.open(QIODevice::WriteOnly));
+    partial.write("half an archive");
+    partial.close();
+
+    // A process id that runs nothing: the system never hands out its own limit.
+    QFile pidMax("/proc/sys/kernel/pid_max");
+    QVERIFY(pidMax.open(QIODevice::ReadOnly));
+    const QByteArray ended = pidMax.readAll().trimmed();
+    const QString killed = markPrefix(path) + "-" + QString::fromLatin1(ended) + "-1000-0.saving";
+    writeClaimsFile(killed, path.toUtf8());
+    writeClaimsFile(killed + ".lock", ended + "\nmorvande\n" + QSysInfo::machineHostName().toLocal8Bit() + "\n");
+
+    {
+        const ProjectFileClaim::SaveMark running(path);
+        for (int start = 0; start < 2; ++start) {
+            QCOMPARE(ProjectFileClaim::removeUnfinishedSaves(), QStringList{});
+            QVERIFY(QFile::exists(path));
+            QVERIFY(QFile::exists(QDir(ProjectFileClaim::claimsFolder()).filePath(killed)));
+        }
+    }
+    QCOMPARE(ProjectFileClaim::removeUnfinishedSaves(), QStringList{path});
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(ProjectFileClaim::claimsFolder()).entryList({"*.saving*"}, QDir::Files), QStringList{});
 }
 
 void TestSaveFileTransfer::coverageShapesOnlyStartedAreLeftOut()

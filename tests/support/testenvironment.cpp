@@ -23,17 +23,17 @@ void setFolder(const char *variable, const QString &path)
 }
 
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MORVANDE_UNDER_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MORVANDE_UNDER_SANITIZER 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
-#define MORVANDE_UNDER_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MORVANDE_UNDER_SANITIZER 1
 #endif
 
 bool TestEnvironment::underSanitizer()
 {
-#ifdef MORVANDE_UNDER_ASAN
+#ifdef MORVANDE_UNDER_SANITIZER
     return true;
 #else
     return false;

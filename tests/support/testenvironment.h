@@ -20,8 +20,9 @@ public:
     static QString makeTempDir(const QString &name);
     // The child work of a test program that has none: a failure.
     static int noChildProcess(const QString &arguments);
-    // True in a build with AddressSanitizer, where every allocation records its whole stack:
-    // loops over many random inputs run a sample there (the fuzz targets cover the breadth).
+    // True in a build with AddressSanitizer, where every allocation records its whole stack, or
+    // with ThreadSanitizer, where every access is recorded: loops over many random inputs run
+    // a sample there (the fuzz targets cover the breadth).
     static bool underSanitizer();
 };
 

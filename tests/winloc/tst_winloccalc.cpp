@@ -173,6 +173,8 @@ private slots:
     void solverRefusalReachesTheErrorList();
     void savingWritesOnlyWhatChanged();
     void resetReturnsToStoredPositions();
+    void resetIsAskedThroughThePromptService_data();
+    void resetIsAskedThroughThePromptService();
     void saveCommandsSaveFirstAndNeedTheirCommand();
     void rangeRequestAsksForTheSelectedAnchors_data();
     void rangeRequestAsksForTheSelectedAnchors();
@@ -541,6 +543,40 @@ void TestWinLocCalc::resetReturnsToStoredPositions()
     QCOMPARE(notified.at(1).at(2).value<ClusterItem *>(), tree.root);
 }
 
+void TestWinLocCalc::resetIsAskedThroughThePromptService_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("resets");
+    QTest::newRow("Yes") << int(QMessageBox::Yes) << true;
+    QTest::newRow("No") << int(QMessageBox::No) << false;
+    // What the question returns when the program is told to end while it is open.
+    QTest::newRow("no answer") << int(QMessageBox::NoButton) << false;
+}
+
+void TestWinLocCalc::resetIsAskedThroughThePromptService()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, resets);
+    Tree tree;
+    ClusterItem *member = Tree::anchor(tree.cluster(1), "A", {100, 200}, true);
+    module()->setCurrentRoot(tree.root);
+    member->setPosition2(QPoint(9, 9));
+    QAction *reset = registered("action_winloc_reset", false);
+    module()->setConnection(true, nullptr);
+
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::StandardButton(answer));
+    reset->trigger();
+    QVERIFY(!prompts.calls().isEmpty());
+    const ScriptedPrompts::Call &call = prompts.calls().first();
+    QCOMPARE(call.title, QStringLiteral("Reset"));
+    QCOMPARE(call.text,
+             QStringLiteral("Are you sure you want to reset your anchor positions?\nYou cannot undo this action."));
+    QCOMPARE(call.icon, QMessageBox::Warning);
+    QCOMPARE(int(call.buttons), int(QMessageBox::Yes | QMessageBox::No));
+    QCOMPARE(member->getPosition2(), resets ? QPointF(100, 200) : QPointF(9, 9));
+}
+
 void TestWinLocCalc::saveCommandsSaveFirstAndNeedTheirCommand()
 {
     m_document = DocumentBuilder::build(kTwoAnchors);
@@ -608,7 +644,7 @@ void TestWinLocCalc::rangeRequestAsksForTheSelectedAnchors()
     QCOMPARE(call.text, text);
     QCOMPARE(call.icon, QMessageBox::Warning);
     if (question) {
-        QCOMPARE(call.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(int(call.buttons), int(QMessageBox::Yes | QMessageBox::No));
         QCOMPARE(call.defaultButton, QMessageBox::No);
     }
     // Declining unchecks the toggle; the warning leaves it to the next refresh.

@@ -260,23 +260,23 @@ void TestWinLocModule::fileProjectOpensWithoutQuestions()
         places->setCurrentObject(DocumentBuilder::plan(m_document.get(), "Annex"));
 
     QSignalSpy notices(module(), &WinLocModule::NotifyClustersEvent);
-    std::unique_ptr<MessageAnswers> answers;
-    std::unique_ptr<ModalWatch> watch;
-    if (opens)
-        watch = std::make_unique<ModalWatch>();
-    else
-        answers = std::make_unique<MessageAnswers>(QDialogButtonBox::Cancel);
+    ModalWatch watch;
     ScriptedPrompts prompts;
+    if (!opens)
+        prompts.answerMessage(QMessageBox::Cancel);
     QCOMPARE(module()->open(), opens);
+    QVERIFY(watch.opened().isEmpty());
 
     if (!opens) {
-        QCOMPARE(answers->titles, QStringList{QStringLiteral("Self-localization")});
-        QCOMPARE(answers->texts, QStringList{QStringLiteral("Please select an area to open WIN localization!")});
+        QVERIFY(!prompts.calls().isEmpty());
+        const ScriptedPrompts::Call &call = prompts.calls().first();
+        QCOMPARE(call.title, QStringLiteral("Self-localization"));
+        QCOMPARE(call.text, QStringLiteral("Please select an area to open WIN localization!"));
+        QCOMPARE(int(call.buttons), int(QMessageBox::Cancel));
         QVERIFY(!module()->getCurrentRoot());
         QVERIFY(notices.isEmpty());
         return;
     }
-    QVERIFY(watch->opened().isEmpty());
     QVERIFY(prompts.calls().isEmpty());
     QCOMPARE(module()->getCurrentArea(), annex);
     QVERIFY(module()->isLoadedFromFile());
@@ -299,8 +299,10 @@ void TestWinLocModule::serverProjectWithoutStreamAsks_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("No") << int(QDialogButtonBox::No) << false;
-    QTest::newRow("Yes") << int(QDialogButtonBox::Yes) << true;
+    QTest::newRow("No") << int(QMessageBox::No) << false;
+    QTest::newRow("Yes") << int(QMessageBox::Yes) << true;
+    // What the question returns when the program is told to end while it is open.
+    QTest::newRow("no answer") << int(QMessageBox::NoButton) << false;
 }
 
 void TestWinLocModule::serverProjectWithoutStreamAsks()
@@ -311,15 +313,18 @@ void TestWinLocModule::serverProjectWithoutStreamAsks()
     // The running location service would ask as well, but not without a connection.
     openServerProject(sim, false);
 
-    MessageAnswers answers{QDialogButtonBox::StandardButton(button)};
     ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::StandardButton(button));
     QCOMPARE(module()->open(), opens);
-    QCOMPARE(answers.texts,
-             QStringList{QStringLiteral(
+    QVERIFY(!prompts.calls().isEmpty());
+    const ScriptedPrompts::Call &call = prompts.calls().first();
+    QCOMPARE(call.title, QStringLiteral("Self-localization"));
+    QCOMPARE(call.text,
+             QStringLiteral(
                  "You don't have an active connection to the server. You cannot use self-localization without a "
                  "connection. You can still manually move anchors in WIN localization mode.\nWould you like to "
-                 "continue?")});
-    QVERIFY(prompts.calls().isEmpty());
+                 "continue?"));
+    QCOMPARE(int(call.buttons), int(QMessageBox::Yes | QMessageBox::No));
     QVERIFY(!module()->isServerConnected());
     QCOMPARE(module()->getCurrentRoot() != nullptr, opens);
 }

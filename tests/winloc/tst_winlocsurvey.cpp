@@ -247,14 +247,9 @@ QString TestWinLocSurvey::calculate(Hall &hall)
     module->setSelection(this, hall.items(kMisplacedAnchors));
     module->onCheck();
 
-    QString question;
-    ModalScript script;
-    script.on<MessageDialog>([&question](MessageDialog *box) {
-        question = box->findChild<QLabel *>(QStringLiteral("label_message"))->text();
-        box->findChild<QDialogButtonBox *>(QStringLiteral("buttons"))->button(QDialogButtonBox::Yes)->click();
-    });
+    hall.prompts.answerMessage(QMessageBox::Yes);
     hall.action("action_winloc_positions")->setChecked(true);
-    return question;
+    return hall.prompts.calls().isEmpty() ? QString() : hall.prompts.calls().last().text;
 }
 
 void TestWinLocSurvey::misplacedAnchorsAreSolvedAndCommitted()
