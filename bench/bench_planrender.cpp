@@ -19,21 +19,25 @@
 // cycle's own time is printed beside its ratio: ten repaints a second need it under 100 ms.
 //
 // Moving tags ("moving"): the simulated server's demo project downloaded with its stream
-// open, its "Ground floor" shown fitted in a GraphicsView of 1366 x 768 painting through the
-// event loop as a window does, and 1,000 or 10,000 anchors imported into that area through
-// the anchors' CSV import (each with a name, a MAC and its own place on the floor, the rows
-// of the application's import benchmark), every one labelled with name and MAC. The demo's
-// ten tags then move at their own rate (a report each a second, each report a glide of a
-// quarter second) while the process is watched for ten seconds: its share of a processor,
-// that time per tag update, and the view's repaints (how many, and how much of the view
-// each covered on average). Also printed for the plain demo (its twenty anchors). Goal: at
-// 10,000 anchors the share and the cost per tag update within 2x of those at 1,000.
+// open, its "Ground floor" shown fitted in the main window of 1366 x 768 as the user has it
+// (the panels where the default layout puts them), and 1,000 or 10,000 anchors imported into
+// that area through the anchors' CSV import (each with a name, a MAC and its own place on the
+// floor, the rows of the application's import benchmark), every one labelled with name and
+// MAC. The demo's ten tags then move at their own rate (a report each a second, each report a
+// glide of a quarter second) while the process is watched for ten seconds: its share of a
+// processor, that time per tag update, and the view's repaints (how many, and how much of the
+// view each covered on average). Also printed for the plain demo (its twenty anchors). Goal:
+// at 10,000 anchors the share and the cost per tag update within 2x of those at 1,000.
 // The window's answer while the tags move, at each count: how long an event posted to the GUI
 // thread waits there (every few milliseconds from a thread of the benchmark's own; the longest
-// wait and the 90th percentile), and a drag of an anchor by the pointer, 60 moves a display
-// frame apart posted the same way, during the watch: how many of the moves moved the anchor,
-// and the longest wait of a move. Goal at 10,000 anchors: the 90th percentile at most 100 ms
-// and within 2x of that at 1,000, and every move of the drag moving the anchor.
+// wait and the 90th percentile), and a drag of an anchor of the plan's top row by the pointer,
+// fitted, among the markers, 60 moves a display frame apart posted the same way, after the
+// watch with the tags still moving: how many of the moves moved the anchor, and the longest
+// wait of a move. Goal at 10,000 anchors: the 90th percentile at most 100 ms and within 2x of
+// that at 1,000, and every move of the drag moving the anchor. The 10,000 anchors are watched
+// again after a tag was picked in the trackables list and dropped, and the 1,000 and 10,000
+// at device pixel ratios of 2 and 1.5 (QT_SCALE_FACTOR, each in a process of its own against
+// its own 1,000), with the same goals.
 //
 // Zoom ("zoom"): 1,000 and 10,000 labelled anchors, each with a name and a MAC, spread over a
 // plan of 60 m or clustered within 20 m at a corner of a plan of 5 km, the plan fitted in a
@@ -50,9 +54,11 @@
 // the point within 2 px of the pointer.
 //
 // Arguments, optional: the rounds to run ("render" for the three above, "moving", "zoom");
-// all without. BENCH_PLAN_SHOTS=folder saves what the moving round's window shows after its
-// watch, fitted and zoomed in, as PNG files there.
+// all without; "moving-large" runs the moving round's 1,000 and 10,000 alone, at the device
+// pixel ratio of the process. BENCH_PLAN_SHOTS=folder saves what the moving round's window
+// shows after its watch, fitted and zoomed in, as PNG files there.
 
+#include "app/mainwindow.h"
 #include "app/startup.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
@@ -95,6 +101,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPaintEvent>
+#include <QProcess>
 #include <QTest>
 #include <QTextStream>
 #include <QWheelEvent>
@@ -104,6 +111,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -492,8 +500,6 @@ struct Watch
     int dragMoves = 0;
     int dragMovesFollowed = 0;
     double dragLongestWaitMs = 0;
-    // Wheel notches in it took to find a marker nothing covers.
-    int dragNotches = 0;
 };
 
 // A pointer event stamped with the moment it was posted.
@@ -529,41 +535,42 @@ protected:
     }
 };
 
-// Drags the anchor marker nearest the view's centre by 60 pointer moves a display frame apart,
-// posted from a thread of their own as the window system hands them over, and notes how many
-// of them moved the marker and how long they waited.
+// Drags an anchor marker of the plan's top row, the plan fitted as it opens, by 60 pointer
+// moves a display frame apart, posted from a thread of their own as the window system hands
+// them over, and notes how many of them moved the marker and how long they waited. The marker
+// is the one nearest the middle of the row that a press there takes (a marker of the top row
+// has no label of another above it).
 void dragAnAnchor(GraphicsView &view, Watch *watch)
 {
     constexpr int kMoves = 60;
     constexpr int kFrameUs = 16667;
     QWidget *viewport = view.viewport();
-    // A movable marker near the centre, pressed where nothing covers it (on a crowded plan
-    // markers and labels cover one another): the most recently made one covers those before it.
-    // Where markers and labels cover every marker (10,000 anchors fitted), the view is zoomed in
-    // notch by notch round its centre until one can be taken.
-    const QRect nearCentre(viewport->rect().center() - QPoint(200, 200), QSize(400, 400));
+    QList<GraphicsAnchorItem *> row;
+    double top = std::numeric_limits<double>::max();
+    for (GraphicsAnchorItem *candidate : view.getScene()->graphicsAnchorGetAll()) {
+        if (!candidate->isVisible() || !(candidate->flags() & QGraphicsItem::ItemIsMovable)
+            || !viewport->rect().contains(view.mapFromScene(candidate->scenePos())))
+            continue;
+        const double y = candidate->scenePos().y();
+        if (y < top - 1e-6) {
+            top = y;
+            row.clear();
+        }
+        if (std::abs(y - top) <= 1e-6)
+            row.append(candidate);
+    }
+    const double middle = viewport->width() / 2.0;
+    std::sort(row.begin(), row.end(), [&](const GraphicsAnchorItem *a, const GraphicsAnchorItem *b) {
+        return std::abs(view.mapFromScene(a->scenePos()).x() - middle) < std::abs(view.mapFromScene(b->scenePos()).x() - middle);
+    });
     GraphicsAnchorItem *marker = nullptr;
     QPoint start;
-    for (int notch = 0; !marker && notch <= 24; ++notch) {
-        if (notch > 0) {
-            view.setTransformationAnchor(QGraphicsView::AnchorViewCenter);
-            view.scaleView(view.getScene()->scale() * std::pow(2.0, 0.12));
-            QApplication::processEvents();
-            watch->dragNotches = notch;
-        }
-        int tried = 0;
-        for (QGraphicsItem *item : view.items(nearCentre)) {
-            auto *candidate = item->type() == AnchorItemType ? static_cast<GraphicsAnchorItem *>(item) : nullptr;
-            if (!candidate || !candidate->isVisible() || !(candidate->flags() & QGraphicsItem::ItemIsMovable))
-                continue;
-            const QPoint at = view.mapFromScene(candidate->scenePos());
-            if (view.items(at).value(0) == candidate) {
-                marker = candidate;
-                start = at;
-                break;
-            }
-            if (++tried == 50)
-                break;
+    for (GraphicsAnchorItem *candidate : qAsConst(row)) {
+        const QPoint at = view.mapFromScene(candidate->scenePos());
+        if (view.items(at).value(0) == candidate) {
+            marker = candidate;
+            start = at;
+            break;
         }
     }
     if (!marker)
@@ -576,6 +583,7 @@ void dragAnAnchor(GraphicsView &view, Watch *watch)
     const auto event = [&](QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons) {
         events.push_back(new StampedMouseEvent(type, at, viewport->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons));
     };
+    // Down and to the right, into the plan: the marker stays in the view.
     event(QEvent::MouseButtonPress, start, Qt::LeftButton);
     for (int move = 1; move <= kMoves; ++move)
         event(QEvent::MouseMove, start + QPoint(2 * move, move), Qt::LeftButton);
@@ -589,7 +597,7 @@ void dragAnAnchor(GraphicsView &view, Watch *watch)
         }
         posted = true;
     });
-    QTest::qWaitFor([&] { return posted && waits.waitsNs.size() == kMoves; }, 20000);
+    QTest::qWaitFor([&] { return posted && waits.waitsNs.size() == kMoves; }, 60000);
     poster.join();
     QApplication::processEvents();
     QObject::disconnect(counting);
@@ -599,49 +607,74 @@ void dragAnAnchor(GraphicsView &view, Watch *watch)
         watch->dragLongestWaitMs = qMax(watch->dragLongestWaitMs, wait / 1e6);
 }
 
-// The demo with `anchors` more anchors on its ground floor, shown while its tags move.
-bool watchMovingTags(SimFixture &sim, const QString &demo, int anchors, Watch *watch, QTextStream &out)
+// What the user did on the plan before the watch.
+enum class Before { Nothing, TagSelectedAndDeselected };
+
+// The demo with `anchors` more anchors on its ground floor, shown in the main window as the
+// user has it (1366 x 768, the panels where the default layout puts them, the plan fitted)
+// while its tags move.
+bool watchMovingTags(SimFixture &sim, const QString &demo, int anchors, Before before, Watch *watch, QTextStream &out)
 {
     std::unique_ptr<Document> document = downloadDemo(sim, demo);
     if (!document) {
         out << "the demo project did not download\n";
         return false;
     }
-    DocumentsManager::Instance()->setCurrentDocument(document.get());
     const SubLocation *area = nullptr;
     for (const SubLocation *candidate : document->getPlaceModel()->getSubLocations()) {
         if (candidate->getName() == kGroundFloor)
             area = candidate;
     }
-    FloorPlan *floorPlan = area ? area->getFloorPlans().value(0) : nullptr;
-    if (!floorPlan) {
+    if (!area || area->getFloorPlans().isEmpty()) {
         out << "the demo has no plan of \"" << kGroundFloor << "\"\n";
         return false;
     }
     // Imported before the plan is shown: what is watched is the plan that results.
+    DocumentsManager::Instance()->setCurrentDocument(document.get());
     if (anchors > 0 && !importAnchors(area->getUID(), anchors)) {
         out << "the import of " << anchors << " anchors did not finish\n";
         return false;
     }
+    DocumentsManager::Instance()->setCurrentDocument(nullptr);
     // Every tag shown on the plan, as the trackables panel's check boxes show them.
     for (TrackableObject *trackable : document->getNodesModel()->getAllTracks())
         trackable->insert(QStringLiteral("show"), true);
+    Document *shown = document.get();
     int updates = 0;
-    QObject::connect(document->getNodesModel(), &NodesModel::PositionChanged, [&updates] { ++updates; });
+    QObject::connect(shown->getNodesModel(), &NodesModel::PositionChanged, [&updates] { ++updates; });
     {
-        GraphicsView view;
-        view.resize(kWindowPlanSize);
-        view.setDocument(document.get());
-        view.show();
-        view.setFloorPlan(floorPlan);
+        WindowImport app(std::move(document), kGroundFloor);
+        auto *plan = app.window().findChild<GraphicsView *>();
+        if (!plan || !plan->getScene()) {
+            out << "the main window shows no plan\n";
+            return false;
+        }
+        GraphicsView &view = *plan;
+        view.onFit();
         RepaintCounter repaints(view.viewport());
         // Every round watches the tags on the same stretch of their ways: from their starts.
         SimDemo::startTags(sim.server(), demo);
-        if (!document->openWebSocket() || !sim.waitForOwnStream(document.get())) {
+        if (!shown->openWebSocket() || !sim.waitForOwnStream(shown)) {
             out << "the demo's stream did not open\n";
             return false;
         }
         QTest::qWait(kSettleMs);
+        if (before == Before::TagSelectedAndDeselected) {
+            // Picked in the trackables list and dropped again, as a person looks one up.
+            NodesModel *nodes = shown->getNodesModel();
+            TrackableObject *looked = nodes->getAllTracks().value(0);
+            nodes->setSelectedTrackables(nullptr, {looked});
+            const bool picked = QTest::qWaitFor([&] {
+                const GraphicsTrackItem *marker = view.getScene()->graphicsTrackableGet(looked->getUID());
+                return marker && marker->isSelected();
+            }, 5000);
+            nodes->setSelectedTrackables(nullptr, {});
+            if (!picked) {
+                out << "the tag picked in the list was not selected on the plan\n";
+                return false;
+            }
+            QTest::qWait(500);
+        }
         watch->tags = 0;
         for (const GraphicsTrackItem *item : view.getScene()->graphicsTrackableGetAll())
             watch->tags += item->isVisible() ? 1 : 0;
@@ -678,15 +711,20 @@ bool watchMovingTags(SimFixture &sim, const QString &demo, int anchors, Watch *w
             view.scaleView(4 * view.getScene()->scale());
             shoot(QStringLiteral("zoomed"));
         }
+        shown->closeWebSocket();
     }
-    document->closeWebSocket();
-    DocumentsManager::Instance()->setCurrentDocument(nullptr);
-    document.reset();
     // The next round's stream must be alone on the server.
     return QTest::qWaitFor([&sim] { return sim.server().stream()->clientCount() == 0; }, 10000);
 }
 
-bool measureMovingTags(QTextStream &out)
+// The device pixel ratio the process paints at (QT_SCALE_FACTOR), as a figure's label.
+QString ratioLabel()
+{
+    const double ratio = qApp->devicePixelRatio();
+    return ratio == 1.0 ? QString() : QStringLiteral(", device pixel ratio %1").arg(ratio);
+}
+
+bool measureMovingTags(QTextStream &out, bool onlyLarge)
 {
     registerDocumentMetaTypes();
     NetworkManager::GetInstance();
@@ -696,18 +734,28 @@ bool measureMovingTags(QTextStream &out)
         return false;
     }
     const QString demo = sim.server().seedDemo();
-    out << "moving tags, \"" << kGroundFloor << "\" in a " << kWindowPlanSize.width() << "x"
-        << kWindowPlanSize.height() << " view, the demo's tags watched for " << kWatchMs / 1000 << " s:\n";
+    out << "moving tags, \"" << kGroundFloor << "\" fitted in the main window of " << kWindowPlanSize.width() << "x"
+        << kWindowPlanSize.height() << ratioLabel() << ", the demo's tags watched for " << kWatchMs / 1000 << " s:\n";
     Watch thousand;
+    struct Round
+    {
+        int anchors;
+        Before before;
+    };
+    QList<Round> rounds{{0, Before::Nothing}, {1000, Before::Nothing}, {10000, Before::Nothing},
+                        {10000, Before::TagSelectedAndDeselected}};
+    if (onlyLarge)
+        rounds = {{1000, Before::Nothing}, {10000, Before::Nothing}};
     // For a profiler: only some of the rounds, e.g. BENCH_MOVING_ANCHORS=10000.
-    QList<int> counts{0, 1000, 10000};
     if (qEnvironmentVariableIsSet("BENCH_MOVING_ANCHORS"))
-        counts = {qEnvironmentVariableIntValue("BENCH_MOVING_ANCHORS")};
-    for (const int anchors : qAsConst(counts)) {
+        rounds = {{qEnvironmentVariableIntValue("BENCH_MOVING_ANCHORS"), Before::Nothing}};
+    for (const Round &round : qAsConst(rounds)) {
+        const int anchors = round.anchors;
         Watch watch;
-        if (!watchMovingTags(sim, demo, anchors, &watch, out))
+        if (!watchMovingTags(sim, demo, anchors, round.before, &watch, out))
             return false;
         out << "  " << (anchors ? QString::number(anchors) + QStringLiteral(" anchors more") : QStringLiteral("the plain demo"))
+            << (round.before == Before::TagSelectedAndDeselected ? ", a tag selected and deselected first" : "")
             << ": " << QString::number(watch.sharePercent, 'f', 1) << " % of a processor, "
             << QString::number(watch.perUpdateUs, 'f', 0) << " us per tag update (" << watch.updates << " updates, "
             << watch.tags << " tags shown), "
@@ -725,17 +773,48 @@ bool measureMovingTags(QTextStream &out)
         out << "\n    the window's answer: an event posted to the GUI thread waited "
             << QString::number(watch.waitP90Ms, 'f', 1) << " ms at the 90th percentile, "
             << QString::number(watch.waitLongestMs, 'f', 1) << " ms at most (" << watch.waits
-            << " events); a drag moved the anchor at " << watch.dragMovesFollowed << " of " << watch.dragMoves
-            << " pointer moves" << (watch.dragNotches ? QStringLiteral(" (zoomed in %1 notches to find one)").arg(watch.dragNotches) : QString())
-            << ", a move waiting " << QString::number(watch.dragLongestWaitMs, 'f', 1) << " ms at most";
+            << " events); a drag of a top-row anchor, fitted, moved it at " << watch.dragMovesFollowed << " of "
+            << watch.dragMoves << " pointer moves, a move waiting " << QString::number(watch.dragLongestWaitMs, 'f', 1)
+            << " ms at most";
         if (anchors == 10000 && thousand.waits > 0) {
             const double ratio = watch.waitP90Ms / qMax(thousand.waitP90Ms, 1e-3);
-            const bool met = watch.waitP90Ms <= 100 && ratio <= 2.0 && watch.dragMovesFollowed == watch.dragMoves;
+            const bool met = watch.waitP90Ms <= 100 && ratio <= 2.0 && watch.dragMoves > 0
+                             && watch.dragMovesFollowed == watch.dragMoves;
             out << "; 90th percentile against 1,000: " << QString::number(ratio, 'f', 2)
                 << (met ? " (goal: <= 100 ms, <= 2, every move)" : " (GOAL MISSED: <= 100 ms, <= 2, every move)");
         }
         out << "\n";
         out.flush();
+    }
+    return true;
+}
+
+// The moving round of 1,000 and 10,000 anchors again in a process of its own painting at each
+// other device pixel ratio, as laptops and office screens run; its lines as it prints them.
+bool measureMovingTagsAtRatios(QTextStream &out)
+{
+    for (const char *factor : {"2", "1.5"}) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(factor));
+        environment.remove(QStringLiteral("BENCH_MOVING_ANCHORS"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("moving-large")});
+        if (!child.waitForStarted()) {
+            out << "the round at a scale factor of " << factor << " did not start\n";
+            return false;
+        }
+        while (child.state() != QProcess::NotRunning) {
+            child.waitForReadyRead(1000);
+            out << QString::fromUtf8(child.readAllStandardOutput());
+            out.flush();
+        }
+        out << QString::fromUtf8(child.readAllStandardOutput());
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            out << "the round at a scale factor of " << factor << " failed\n";
+            return false;
+        }
     }
     return true;
 }
@@ -1016,7 +1095,10 @@ int main(int argc, char *argv[])
     const QStringList chosen = QCoreApplication::arguments().mid(1);
     if ((chosen.isEmpty() || chosen.contains(QStringLiteral("render"))) && !measureRender(out))
         return 1;
-    if ((chosen.isEmpty() || chosen.contains(QStringLiteral("moving"))) && !measureMovingTags(out))
+    if ((chosen.isEmpty() || chosen.contains(QStringLiteral("moving")))
+        && (!measureMovingTags(out, false) || !measureMovingTagsAtRatios(out)))
+        return 1;
+    if (chosen.contains(QStringLiteral("moving-large")) && !measureMovingTags(out, true))
         return 1;
     if ((chosen.isEmpty() || chosen.contains(QStringLiteral("zoom"))) && !measureZoom(out))
         return 1;

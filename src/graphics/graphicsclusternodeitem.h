@@ -50,7 +50,7 @@ public:
     // Invalid for an item that is no anchor.
     QColor getBrushColor() const;
     // The normal stacking value: in a cluster or outside clusters.
-    double restingZ() const;
+    double restingZ() const override;
 
     bool isLocked() const { return m_locked; }
     void setLocked(bool locked);

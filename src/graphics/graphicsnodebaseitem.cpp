@@ -3,6 +3,7 @@
 #include "graphics/graphicsnodelabel.h"
 #include "graphics/graphicsscene.h"
 #include "graphics/itemtype.h"
+#include "graphics/markerdrag.h"
 
 #include <QCursor>
 #include <QPainter>
@@ -103,6 +104,8 @@ QVariant GraphicsNodeBaseItem::itemChange(GraphicsItemChange change, const QVari
     case ItemPositionChange:
         if (!GraphicsScene::isMovingItem(this))
             GraphicsScene::stillItemChanged(this);
+        else if (MarkerDrag::isDragged(this))
+            GraphicsScene::movingItemWillChange(this);
         break;
     case ItemPositionHasChanged:
         if (!GraphicsScene::isMovingItem(this))

@@ -34,13 +34,13 @@ QVariant GraphicsNodeItem::itemChange(GraphicsItemChange change, const QVariant 
                     if (item == this || (item->type() != AnchorItemType && item->type() != TrackItemType)
                         || item->zValue() != ZValue::NodeRaised)
                         continue;
-                    if (dynamic_cast<GraphicsNodeItem *>(item))
-                        item->setZValue(ZValue::Anchor);
+                    if (auto *other = dynamic_cast<GraphicsNodeItem *>(item))
+                        other->setZValue(other->restingZ());
                 }
             }
             setZValue(ZValue::NodeRaised);
         } else {
-            setZValue(ZValue::Anchor);
+            setZValue(restingZ());
         }
     }
     if (change == ItemVisibleHasChanged || change == ItemSceneHasChanged) {
@@ -51,6 +51,11 @@ QVariant GraphicsNodeItem::itemChange(GraphicsItemChange change, const QVariant 
         return result;
     }
     return GraphicsNodeBaseItem::itemChange(change, value);
+}
+
+double GraphicsNodeItem::restingZ() const
+{
+    return ZValue::Anchor;
 }
 
 void GraphicsNodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)

@@ -21,11 +21,13 @@ public:
 
 protected:
     // Selecting raises the marker to ZValue::NodeRaised and drops every other anchor or
-    // trackable marker standing there to ZValue::Anchor; deselecting puts it at
-    // ZValue::Anchor.
+    // trackable marker standing there to its own restingZ(); deselecting puts it back at its
+    // own.
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 public:
+    // The height the marker keeps while neither selected nor hovered: ZValue::Anchor here.
+    virtual double restingZ() const;
     // The debug circle under the marker, then the marker.
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 

@@ -18,6 +18,7 @@
 #include "graphics/graphicsscheduleitem.h"
 #include "graphics/graphicssizeitem.h"
 #include "graphics/graphicszoneitem.h"
+#include "graphics/markerdrag.h"
 #include "sync/neighborshandler.h"
 #include "views/zoneeditdialog.h"
 #include "winloc/clusteritem.h"
@@ -158,6 +159,8 @@ void GraphicsScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
         return;
     }
     disconnect(this, &GraphicsScene::RegroupNodes, this, &GraphicsScene::onNodesRegroup);
+    // A drag whose release never came (the marker hid under the held button) ends here.
+    MarkerDrag::end(this);
     if (dragsRubberBand(getView()))
         NeighborsHandler::GetInstance()->blockScene(true);
     QGraphicsScene::mousePressEvent(event);
@@ -201,6 +204,10 @@ void GraphicsScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
     if (m_newObject && m_newObject->type() == ZoneItemType)
         static_cast<GraphicsZoneItem *>(m_newObject)->setVertexPos(event->scenePos());
+    QGraphicsItem *grabber = mouseGrabberItem();
+    if ((event->buttons() & Qt::LeftButton) && grabber && grabber->type() == AnchorItemType
+        && !grabber->parentItem() && (grabber->flags() & QGraphicsItem::ItemIsMovable))
+        MarkerDrag::begin(grabber->toGraphicsObject());
     QGraphicsScene::mouseMoveEvent(event);
 }
 
@@ -234,6 +241,8 @@ void GraphicsScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     if (dragsRubberBand(view))
         NeighborsHandler::GetInstance()->blockScene(false);
     QGraphicsScene::mouseReleaseEvent(event);
+    if (!mouseGrabberItem())
+        MarkerDrag::end(this);
 }
 
 void GraphicsScene::keyPressEvent(QKeyEvent *event)

@@ -5,6 +5,7 @@
 #include "graphics/graphicsscene.h"
 
 #include "graphics/graphicsview.h"
+#include "graphics/markerdrag.h"
 #include "graphics/itemtype.h"
 
 #include <QGraphicsView>
@@ -40,8 +41,9 @@ bool GraphicsScene::isMovingItem(const QGraphicsItem *item)
 {
     if (!item)
         return false;
-    const int kind = item->topLevelItem()->type();
-    return kind == TrackItemType || kind == TraceItemType || kind == NodesGroupItemType;
+    const QGraphicsItem *top = item->topLevelItem();
+    const int kind = top->type();
+    return kind == TrackItemType || kind == TraceItemType || kind == NodesGroupItemType || MarkerDrag::isDragged(top);
 }
 
 namespace {

@@ -151,6 +151,11 @@ QString GraphicsTrackItem::getToolTip() const
     return text;
 }
 
+double GraphicsTrackItem::restingZ() const
+{
+    return ZValue::Track;
+}
+
 QVariant GraphicsTrackItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
     switch (change) {

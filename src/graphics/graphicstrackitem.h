@@ -46,6 +46,8 @@ public:
     // The base rows, then "Inactivity" and "Charge" with a node, "Type", and the neighbour
     // text of the scene's view.
     QString getToolTip() const override;
+    // A tag keeps the tags' own height, below the anchors, when it is no longer selected.
+    double restingZ() const override;
 
 protected:
     // Creates the trace on entering a scene and makes it follow the marker's visibility and

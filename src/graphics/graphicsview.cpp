@@ -1051,18 +1051,24 @@ QVector<QRegion> GraphicsView::patchesOf(const QRegion &region)
 bool GraphicsView::clippableTarget(const QRegion &region, ClippableTarget *target)
 {
     // The painters of the view are clipped to a part at hand through their engine's own clip,
-    // which is what the window's system gave this repaint, in device pixels. Where that is not
-    // the repaint's region moved to the device (a shared or scaled device), they cannot be.
+    // which is what the window's system gave this repaint, in device pixels (the repaint's
+    // region moved to the viewport's place on the device and scaled by the device's pixel
+    // ratio). Where it is not that (a shared device), they cannot be.
     QPainter probe(viewport());
     target->engine = probe.paintEngine();
     const QTransform device = probe.deviceTransform();
-    if (!target->engine || device.type() > QTransform::TxTranslate)
+    if (!target->engine || device.type() > QTransform::TxScale || device.m11() != device.m22() || device.m11() <= 0)
         return false;
     target->device = target->engine->paintDevice();
-    target->offset = QPoint(qRound(device.dx()), qRound(device.dy()));
-    target->systemClip = target->engine->systemClip();
-    return QPointF(device.dx(), device.dy()) == QPointF(target->offset)
-           && target->systemClip == region.translated(target->offset);
+    target->ratio = device.m11();
+    const QPointF offset(device.dx() / target->ratio, device.dy() / target->ratio);
+    target->offset = offset.toPoint();
+    target->systemClip = region.translated(target->offset);
+    const QRegion onDevice = target->ratio == 1.0
+                                 ? target->systemClip
+                                 : QTransform::fromScale(target->ratio, target->ratio).map(target->systemClip);
+    return qAbs(offset.x() - target->offset.x()) < 1e-6 && qAbs(offset.y() - target->offset.y()) < 1e-6
+           && target->engine->systemClip() == onDevice;
 }
 
 void GraphicsView::paintPatches(const QVector<QRegion> &patches, const ClippableTarget &target)

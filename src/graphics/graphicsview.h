@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/eappmode.h"
+#include "graphics/picturepixels.h"
 
 #include <QGraphicsView>
 #include <QBitArray>
@@ -203,7 +204,11 @@ private:
         QPaintEngine *engine = nullptr;
         // What the engine paints into.
         QPaintDevice *device = nullptr;
+        // Where the viewport lies on the device, in viewport pixels, and the device's pixels
+        // per viewport pixel.
         QPoint offset;
+        qreal ratio = 1;
+        // The clip the repaint began with, as the engine takes it (before the device's ratio).
         QRegion systemClip;
     };
     // False where the painters of the viewport cannot be clipped to parts of the region (a
@@ -238,6 +243,8 @@ private:
     // where there is none. fresh: the region is cleared first, and the plan's background
     // drawn there in the lowest picture.
     void drawIntoStack(int level, const QRegion &clip, const QVector<QGraphicsItem *> &items, bool fresh);
+    // Whether a still top-level item that shows stands at exactly the height (of a moving one).
+    bool stillItemStandsAt(qreal height) const;
     // The stack's pictures sized for the viewport; false where they had to be made anew.
     bool fitStack();
     // A repaint of the region while the steps draw the pictures paints nothing: the view
@@ -343,6 +350,8 @@ private:
     // The paint layer (what the viewport showed, in the pixels of the window's backing store),
     // the part of the viewport where it is out of date, and the view transform it was drawn at.
     QImage m_layer;
+    // How the layer's and the stack's pixels meet the device's, as of the last layered repaint.
+    PicturePixels m_pixels;
     QRegion m_layerStale;
     QTransform m_layerTransform;
     // Places the moving part had at the last repaint's end and left since.

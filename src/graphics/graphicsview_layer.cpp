@@ -8,6 +8,7 @@
 #include "graphics/graphicstraceitem.h"
 #include "graphics/graphicstrackitem.h"
 #include "graphics/itemtype.h"
+#include "graphics/markerdrag.h"
 
 #include <QBitArray>
 #include <QElapsedTimer>
@@ -87,6 +88,7 @@ QVector<QGraphicsItem *> shownMovingItems(const GraphicsScene &scene)
     }
     for (GraphicsNodesGroupItem *group : scene.graphicsGroupGetAll())
         add(group);
+    add(MarkerDrag::draggedIn(&scene));
     return items;
 }
 
@@ -277,6 +279,7 @@ QRegion GraphicsView::movingPlaces(bool tight) const
     }
     for (const GraphicsNodesGroupItem *group : m_scene->graphicsGroupGetAll())
         places += placeOf(group, tight, view);
+    places += placeOf(MarkerDrag::draggedIn(m_scene), tight, view);
     return places & viewport()->rect();
 }
 
@@ -291,12 +294,18 @@ bool GraphicsView::paintLayered(const QRegion &region, bool *wholeCost)
     }
     ClippableTarget target;
     const QImage *device = clippableTarget(region, &target) ? shownPixels(target.device) : nullptr;
-    if (!device || !device->rect().contains(port.translated(target.offset))) {
+    const PicturePixels pixels(target.ratio, target.offset, port.size());
+    if (!device || !device->rect().contains(pixels.onDevice(port).boundingRect())) {
         markStale(region);
         return false;
     }
-    if (m_layer.size() != port.size() || m_layer.format() != device->format()) {
-        m_layer = QImage(port.size(), device->format());
+    if (pixels != m_pixels) {
+        m_pixels = pixels;
+        m_stack.clear();
+        markStale(port);
+    }
+    if (m_layer.size() != m_pixels.pictureSize() || m_layer.format() != device->format()) {
+        m_layer = QImage(m_pixels.pictureSize(), device->format());
         markStale(port);
     }
     const QTransform transform = viewportTransform();
@@ -341,11 +350,8 @@ void GraphicsView::paintLayeredItems(const QRegion &region, const ClippableTarge
     const QRegion fromLayer = region.subtracted(live);
     const QRegion fill = m_layerStale & fromLayer;
     const QRegion kept = fromLayer.subtracted(fill);
-    if (!kept.isEmpty()) {
-        QPainter painter(viewport());
-        for (const QRect &rect : kept)
-            painter.drawImage(rect.topLeft(), m_layer, rect);
-    }
+    if (!kept.isEmpty())
+        m_pixels.show(device, m_layer, kept);
     QRegion drawn = live | fill;
     if (!drawn.isEmpty() && paintStacked(drawn, target))
         drawn = QRegion();
@@ -360,10 +366,7 @@ void GraphicsView::paintLayeredItems(const QRegion &region, const ClippableTarge
     }
     // No moving item paints there: what the view drew is the still part alone.
     if (!fill.isEmpty()) {
-        QPainter keep(&m_layer);
-        keep.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect &rect : fill)
-            keep.drawImage(rect.topLeft(), device, rect.translated(target.offset));
+        m_pixels.take(m_layer, device, fill);
         m_layerStale -= fill;
     }
     qint64 filled = 0;
@@ -392,9 +395,10 @@ QRegion GraphicsView::unexplainedPatches(const QRegion &region) const
 bool GraphicsView::paintStacked(const QRegion &region, const ClippableTarget &target)
 {
     const QRect port = viewport()->rect();
-    // The foreground covers the items, and an image of another pixel ratio would not meet
-    // the device's pixels: the view draws every item there.
-    if (!m_stackEnabled || m_scene->getEditMode() || m_scene->drawsForeground() || viewport()->devicePixelRatioF() != 1.0) {
+    // The foreground covers the items, and pictures are shown by the pixels of the window's
+    // backing store: otherwise the view draws every item there.
+    const QImage *device = shownPixels(target.device);
+    if (!m_stackEnabled || !device || m_scene->getEditMode() || m_scene->drawsForeground()) {
         m_stack.clear();
         markStale(port);
         return false;
@@ -426,8 +430,13 @@ bool GraphicsView::paintStacked(const QRegion &region, const ClippableTarget &ta
     // A still item as high as a moving one that shows is stacked by the scene's own order:
     // the view draws every item then.
     for (int at = 0; at < movingAt.size(); ++at) {
-        if (!movingAt.at(at).isEmpty() && m_stackShares.testBit(at))
+        if (movingAt.at(at).isEmpty() || !m_stackShares.testBit(at))
+            continue;
+        // The item that stood there (an anchor hovered while a tag is selected) may have gone
+        // back to its own height since: then the pictures serve again.
+        if (stillItemStandsAt(kMovingHeights.at(at)))
             return false;
+        m_stackShares.clearBit(at);
     }
 
     QRegion &exposed = exposedRegionOf(this);
@@ -438,11 +447,8 @@ bool GraphicsView::paintStacked(const QRegion &region, const ClippableTarget &ta
         QPainter painter(viewport());
         painter.setRenderHints(renderHints());
         for (int level = 0; level < m_stack.size(); ++level) {
-            if (!m_stack.at(level).isNull()) {
-                painter.setWorldTransform(QTransform());
-                for (const QRect &rect : patch)
-                    painter.drawImage(rect.topLeft(), m_stack.at(level), rect);
-            }
+            if (!m_stack.at(level).isNull())
+                m_pixels.show(*device, m_stack.at(level), patch);
             if (level < movingAt.size() && !movingAt.at(level).isEmpty()) {
                 painter.setWorldTransform(view);
                 exposed = patch;
@@ -455,9 +461,17 @@ bool GraphicsView::paintStacked(const QRegion &region, const ClippableTarget &ta
     return true;
 }
 
+bool GraphicsView::stillItemStandsAt(qreal height) const
+{
+    const QList<QGraphicsItem *> all = m_scene->items();
+    return std::any_of(all.cbegin(), all.cend(), [height](const QGraphicsItem *item) {
+        return !item->parentItem() && item->zValue() == height && item->isVisible() && !GraphicsScene::isMovingItem(item);
+    });
+}
+
 bool GraphicsView::fitStack()
 {
-    const QSize port = viewport()->size();
+    const QSize port = m_pixels.pictureSize();
     if (m_stack.size() == kMovingHeights.size() + 1 && m_stackPort == port)
         return true;
     m_stack = QVector<QImage>(kMovingHeights.size() + 1);
@@ -504,17 +518,21 @@ void GraphicsView::drawIntoStack(int level, const QRegion &clip, const QVector<Q
     const QRegion exposedWas = exposed;
     const QRegion paintRegionWas = m_paintRegion;
     const QRect box = clip.boundingRect();
+    const QRegion pixels = m_pixels.inPicture(clip);
+    if (fresh) {
+        picture.paintEngine()->setSystemClip(pixels);
+        QPainter clear(&picture);
+        clear.setCompositionMode(QPainter::CompositionMode_Source);
+        clear.fillRect(pixels.boundingRect(), Qt::transparent);
+    }
+    // Drawn at the device's ratio, onto the pixels a repaint of the view gives each item.
+    picture.setDevicePixelRatio(m_pixels.ratio());
     QPaintEngine *engine = picture.paintEngine();
-    engine->setSystemClip(clip);
+    engine->setSystemClip(pixels);
     {
         QPainter painter(&picture);
-        if (fresh) {
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.fillRect(box, Qt::transparent);
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        }
         painter.setRenderHints(renderHints());
-        painter.setWorldTransform(viewportTransform());
+        painter.setWorldTransform(viewportTransform() * m_pixels.toPicture());
         if (fresh && level == 0) {
             painter.save();
             m_paintRegion = clip;
@@ -525,6 +543,7 @@ void GraphicsView::drawIntoStack(int level, const QRegion &clip, const QVector<Q
         m_scene->drawTopLevelItems(&painter, items, viewport());
     }
     engine->setSystemClip(QRegion());
+    picture.setDevicePixelRatio(1);
     m_paintRegion = paintRegionWas;
     exposed = exposedWas;
 }
@@ -575,6 +594,11 @@ void GraphicsView::repaintInSteps()
         viewport()->update();
         return;
     }
+    const PicturePixels pixels(1, QPoint(), port.size());
+    if (pixels != m_pixels) {
+        m_pixels = pixels;
+        m_stack.clear();
+    }
     if (!m_stepping)
         m_stepsOpaqueWas = viewport()->testAttribute(Qt::WA_OpaquePaintEvent);
     m_stepping = true;
@@ -599,7 +623,7 @@ void GraphicsView::drawStackStep()
     m_stepQueued = false;
     if (!m_stepping)
         return;
-    if (viewportTransform() != m_stepsTransform || !fitStack()) {
+    if (viewportTransform() != m_stepsTransform || m_pixels.pictureSize() != viewport()->size() || !fitStack()) {
         stopSteps();
         return;
     }
