@@ -6,6 +6,7 @@
 #include "document/nodesmodel.h"
 #include "network/apibase.h"
 #include "network/networkmanager.h"
+#include "network/paramsloader.h"
 #include "network/websocket.h"
 #include "ota/otawindow.h"
 #include "project/logincombobox.h"
@@ -269,6 +270,13 @@ private slots:
         MainWindow window;
         CurrentDocumentOwner owner;
         openDemo(window);
+        // The parameter reads the project starts on opening are not the command under test:
+        // ended here, none of their requests can reach the server after the log below is
+        // cleared, which a loaded machine would otherwise let happen.
+        for (ParamsLoader *loader : window.findChildren<ParamsLoader *>()) {
+            loader->stop();
+            QVERIFY(loader->wait(30000));
+        }
         m_prompts->answerMessage(QMessageBox::No);
         m_server.endSessions();
         QTRY_COMPARE_WITH_TIMEOUT(m_prompts->calls().size(), 1, 15000);
