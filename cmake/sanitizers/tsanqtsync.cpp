@@ -12,7 +12,9 @@
 // post releases one token, and every event Qt delivers acquires it first.
 
 // Only the types the signatures name: the classes whose functions stand here are not declared
-// in this file.
+// in this file (what needs them is in tsanqtthreads.cpp).
+#include "tsanqtthreads.h"
+
 #include <QtCore/qdeadlinetimer.h>
 #include <QtCore/qnamespace.h>
 
@@ -26,9 +28,6 @@
 class QEvent;
 class QObject;
 struct QMetaObject;
-namespace QtPrivate {
-class QSlotObjectBase;
-}
 
 namespace {
 
@@ -48,13 +47,21 @@ Function qtFunction(const char *symbol)
 
 #define QT_FUNCTION(symbol, type) static const auto qt = qtFunction<type>(#symbol)
 
-char g_events;
+char &g_events = TsanQt::eventsToken;
 
 bool eventDelivered(void **)
 {
     __tsan_acquire(&g_events);
     return false;
 }
+
+// What a thread pool does for itself inside Qt while one of its functions runs here.
+struct PoolBookkeeping {
+    PoolBookkeeping() { __tsan_ignore_thread_begin(); }
+    ~PoolBookkeeping() { __tsan_ignore_thread_end(); }
+    PoolBookkeeping(const PoolBookkeeping &) = delete;
+    PoolBookkeeping &operator=(const PoolBookkeeping &) = delete;
+};
 
 const bool g_eventHook = [] {
     QInternal::registerCallback(QInternal::EventNotifyCallback, eventDelivered);
@@ -289,6 +296,8 @@ bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN
 {
     QT_FUNCTION(_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv,
                 bool (*)(QObject *, QtPrivate::QSlotObjectBase *, Qt::ConnectionType, void *));
+    if (type == Qt::BlockingQueuedConnection)
+        slot = TsanQt::releasingSlot(slot);
     __tsan_release(&g_events);
     const bool invoked = qt(object, slot, type, ret);
     __tsan_acquire(&g_events);
@@ -300,6 +309,187 @@ void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(QObject *receiver, QEven
     QT_FUNCTION(_ZN16QCoreApplication9postEventEP7QObjectP6QEventi, void (*)(QObject *, QEvent *, int));
     __tsan_release(&g_events);
     qt(receiver, event, priority);
+}
+
+// A connection whose emissions block until the receiver has run its slot: the slot releases
+// the events' token when it has run, which the emission's stand-in above acquires on return.
+// QMetaObject::Connection is returned through the hidden pointer first.
+void *_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject(
+    void *connection, const QObject *sender, void **signal, const QObject *receiver, void **slotPointer,
+    QtPrivate::QSlotObjectBase *slot, Qt::ConnectionType type, const int *types, const QMetaObject *senderMeta)
+{
+    QT_FUNCTION(_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject,
+                void *(*)(void *, const QObject *, void **, const QObject *, void **, QtPrivate::QSlotObjectBase *,
+                          Qt::ConnectionType, const int *, const QMetaObject *));
+    if ((type & ~Qt::UniqueConnection) == Qt::BlockingQueuedConnection)
+        slot = TsanQt::releasingSlot(slot);
+    return qt(connection, sender, signal, receiver, slotPointer, slot, type, types, senderMeta);
+}
+
+// A thread's end: QThread's own flags are read under its private mutex, inside Qt. Every
+// QThread the program makes is watched (tsanqtthreads.cpp), and these acquire what it released.
+void _ZN7QThreadC1EP7QObject(QThread *thread, QObject *parent)
+{
+    QT_FUNCTION(_ZN7QThreadC1EP7QObject, void (*)(QThread *, QObject *));
+    qt(thread, parent);
+    TsanQt::watchThread(thread);
+}
+
+void _ZN7QThreadC2EP7QObject(QThread *thread, QObject *parent)
+{
+    QT_FUNCTION(_ZN7QThreadC2EP7QObject, void (*)(QThread *, QObject *));
+    qt(thread, parent);
+    TsanQt::watchThread(thread);
+}
+
+// QThread::create's thread, made inside Qt.
+QThread *_ZN7QThread16createThreadImplEOSt6futureIvE(void *future)
+{
+    QT_FUNCTION(_ZN7QThread16createThreadImplEOSt6futureIvE, QThread *(*)(void *));
+    QThread *thread = qt(future);
+    if (thread)
+        TsanQt::watchThread(thread);
+    return thread;
+}
+
+bool _ZN7QThread4waitE14QDeadlineTimer(QThread *thread, QDeadlineTimer deadline)
+{
+    QT_FUNCTION(_ZN7QThread4waitE14QDeadlineTimer, bool (*)(QThread *, QDeadlineTimer));
+    const bool ended = qt(thread, deadline);
+    if (ended)
+        __tsan_acquire(thread);
+    return ended;
+}
+
+bool _ZN7QThread4waitEm(QThread *thread, unsigned long ms)
+{
+    QT_FUNCTION(_ZN7QThread4waitEm, bool (*)(QThread *, unsigned long));
+    const bool ended = qt(thread, ms);
+    if (ended)
+        __tsan_acquire(thread);
+    return ended;
+}
+
+bool _ZNK7QThread10isFinishedEv(const QThread *thread)
+{
+    QT_FUNCTION(_ZNK7QThread10isFinishedEv, bool (*)(const QThread *));
+    const bool finished = qt(thread);
+    if (finished)
+        __tsan_acquire(const_cast<QThread *>(thread));
+    return finished;
+}
+
+bool _ZNK7QThread9isRunningEv(const QThread *thread)
+{
+    QT_FUNCTION(_ZNK7QThread9isRunningEv, bool (*)(const QThread *));
+    const bool running = qt(thread);
+    if (!running)
+        __tsan_acquire(const_cast<QThread *>(thread));
+    return running;
+}
+
+// Thread pools. A task starts after its hand-over and ends before waitForDone() returns true,
+// or activeThreadCount() says 0: a function is handed to the pool as a runnable made here, and
+// every task runs inside one that orders it (tsanqtthreads.cpp). The pool's own bookkeeping
+// (its queue, its lists of threads), guarded by its private mutex inside Qt, is hidden from the
+// sanitizer: on the calling thread while one of these runs, on the pool's threads between two
+// tasks. The std::function argument is passed by the caller's address, as the ABI passes a
+// class with a destructor.
+void _ZN11QThreadPool5startEP9QRunnablei(void *pool, QRunnable *task, int priority)
+{
+    QT_FUNCTION(_ZN11QThreadPool5startEP9QRunnablei, void (*)(void *, QRunnable *, int));
+    QRunnable *ordered = TsanQt::orderedTask(task, pool);
+    const PoolBookkeeping hidden;
+    qt(pool, ordered, priority);
+}
+
+bool _ZN11QThreadPool8tryStartEP9QRunnable(void *pool, QRunnable *task)
+{
+    QT_FUNCTION(_ZN11QThreadPool8tryStartEP9QRunnable, bool (*)(void *, QRunnable *));
+    QRunnable *ordered = TsanQt::orderedTask(task, pool);
+    bool started = false;
+    {
+        const PoolBookkeeping hidden;
+        started = qt(pool, ordered);
+    }
+    if (!started && ordered)
+        TsanQt::dropOrderedTask(ordered);
+    return started;
+}
+
+void _ZN11QThreadPool5startESt8functionIFvvEEi(void *pool, std::function<void()> *function, int priority)
+{
+    QT_FUNCTION(_ZN11QThreadPool5startEP9QRunnablei, void (*)(void *, QRunnable *, int));
+    QRunnable *ordered = TsanQt::orderedTask(std::move(*function), pool);
+    const PoolBookkeeping hidden;
+    qt(pool, ordered, priority);
+}
+
+bool _ZN11QThreadPool8tryStartESt8functionIFvvEE(void *pool, std::function<void()> *function)
+{
+    QT_FUNCTION(_ZN11QThreadPool8tryStartEP9QRunnable, bool (*)(void *, QRunnable *));
+    QRunnable *ordered = TsanQt::orderedTask(std::move(*function), pool);
+    bool started = false;
+    {
+        const PoolBookkeeping hidden;
+        started = qt(pool, ordered);
+    }
+    if (!started)
+        TsanQt::dropOrderedTask(ordered);
+    return started;
+}
+
+bool _ZN11QThreadPool11waitForDoneEi(void *pool, int ms)
+{
+    QT_FUNCTION(_ZN11QThreadPool11waitForDoneEi, bool (*)(void *, int));
+    bool done = false;
+    {
+        const PoolBookkeeping hidden;
+        done = qt(pool, ms);
+    }
+    if (done)
+        __tsan_acquire(pool);
+    return done;
+}
+
+int _ZNK11QThreadPool17activeThreadCountEv(const void *pool)
+{
+    QT_FUNCTION(_ZNK11QThreadPool17activeThreadCountEv, int (*)(const void *));
+    const int active = qt(pool);
+    if (active == 0)
+        __tsan_acquire(const_cast<void *>(pool));
+    return active;
+}
+
+void _ZN11QThreadPool5clearEv(void *pool)
+{
+    QT_FUNCTION(_ZN11QThreadPool5clearEv, void (*)(void *));
+    const PoolBookkeeping hidden;
+    qt(pool);
+}
+
+void _ZN11QThreadPool17setMaxThreadCountEi(void *pool, int count)
+{
+    QT_FUNCTION(_ZN11QThreadPool17setMaxThreadCountEi, void (*)(void *, int));
+    const PoolBookkeeping hidden;
+    qt(pool, count);
+}
+
+// The destructor waits for the tasks, then frees the pool's threads.
+void _ZN11QThreadPoolD1Ev(void *pool)
+{
+    QT_FUNCTION(_ZN11QThreadPoolD1Ev, void (*)(void *));
+    const PoolBookkeeping hidden;
+    qt(pool);
+    __tsan_acquire(pool);
+}
+
+void _ZN11QThreadPoolD2Ev(void *pool)
+{
+    QT_FUNCTION(_ZN11QThreadPoolD2Ev, void (*)(void *));
+    const PoolBookkeeping hidden;
+    qt(pool);
+    __tsan_acquire(pool);
 }
 
 } // extern "C"
