@@ -267,11 +267,14 @@ void _ZN14QWaitCondition7wakeAllEv(void *condition)
 
 // Emissions (moc's code calls these) and posted events. A blocking queued emission returns once
 // the receiver has handled it: the receiver's work before then is ordered before the return.
+// The token is released again once Qt's call returns, for what Qt made inside it for the
+// receiver (the event, the copies of the arguments).
 void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(QObject *sender, const QMetaObject *meta, int index, void **args)
 {
     QT_FUNCTION(_ZN11QMetaObject8activateEP7QObjectPKS_iPPv, void (*)(QObject *, const QMetaObject *, int, void **));
     __tsan_release(&g_events);
     qt(sender, meta, index, args);
+    __tsan_release(&g_events);
     __tsan_acquire(&g_events);
 }
 
@@ -280,6 +283,7 @@ void _ZN11QMetaObject8activateEP7QObjectiPPv(QObject *sender, int index, void **
     QT_FUNCTION(_ZN11QMetaObject8activateEP7QObjectiPPv, void (*)(QObject *, int, void **));
     __tsan_release(&g_events);
     qt(sender, index, args);
+    __tsan_release(&g_events);
     __tsan_acquire(&g_events);
 }
 
@@ -288,6 +292,7 @@ void _ZN11QMetaObject8activateEP7QObjectiiPPv(QObject *sender, int offset, int i
     QT_FUNCTION(_ZN11QMetaObject8activateEP7QObjectiiPPv, void (*)(QObject *, int, int, void **));
     __tsan_release(&g_events);
     qt(sender, offset, index, args);
+    __tsan_release(&g_events);
     __tsan_acquire(&g_events);
 }
 
@@ -300,6 +305,7 @@ bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN
         slot = TsanQt::releasingSlot(slot);
     __tsan_release(&g_events);
     const bool invoked = qt(object, slot, type, ret);
+    __tsan_release(&g_events);
     __tsan_acquire(&g_events);
     return invoked;
 }
@@ -309,6 +315,7 @@ void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(QObject *receiver, QEven
     QT_FUNCTION(_ZN16QCoreApplication9postEventEP7QObjectP6QEventi, void (*)(QObject *, QEvent *, int));
     __tsan_release(&g_events);
     qt(receiver, event, priority);
+    __tsan_release(&g_events);
 }
 
 // A connection whose emissions block until the receiver has run its slot: the slot releases
@@ -323,7 +330,11 @@ void *_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14
                           Qt::ConnectionType, const int *, const QMetaObject *));
     if ((type & ~Qt::UniqueConnection) == Qt::BlockingQueuedConnection)
         slot = TsanQt::releasingSlot(slot);
-    return qt(connection, sender, signal, receiver, slotPointer, slot, type, types, senderMeta);
+    // A connection made on one thread is used by the emissions of another.
+    __tsan_release(&g_events);
+    void *made = qt(connection, sender, signal, receiver, slotPointer, slot, type, types, senderMeta);
+    __tsan_release(&g_events);
+    return made;
 }
 
 // A thread's end: QThread's own flags are read under its private mutex, inside Qt. Every

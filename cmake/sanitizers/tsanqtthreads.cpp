@@ -56,15 +56,21 @@ private:
         auto *self = static_cast<ReleasingSlot *>(base);
         switch (which) {
         case Destroy:
+            // Qt lets the slot go once it has run, or once a disconnection on another
+            // thread compared it, in either case under its own locks.
+            __tsan_acquire(self);
+            __tsan_acquire(&eventsToken);
             self->m_slot->destroyIfLastRef();
             delete self;
             break;
         case Call:
             self->m_slot->call(receiver, args);
+            __tsan_release(self);
             __tsan_release(&eventsToken);
             break;
         case Compare:
             *ret = self->m_slot->compare(args);
+            __tsan_release(self);
             break;
         default:
             break;
