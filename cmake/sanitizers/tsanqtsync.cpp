@@ -301,8 +301,8 @@ bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN
 {
     QT_FUNCTION(_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv,
                 bool (*)(QObject *, QtPrivate::QSlotObjectBase *, Qt::ConnectionType, void *));
-    if (type == Qt::BlockingQueuedConnection)
-        slot = TsanQt::releasingSlot(slot);
+    // Every kind: a queued call's slot is let go by whichever thread drops it last.
+    slot = TsanQt::releasingSlot(slot);
     __tsan_release(&g_events);
     const bool invoked = qt(object, slot, type, ret);
     __tsan_release(&g_events);
@@ -318,9 +318,10 @@ void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(QObject *receiver, QEven
     __tsan_release(&g_events);
 }
 
-// A connection whose emissions block until the receiver has run its slot: the slot releases
-// the events' token when it has run, which the emission's stand-in above acquires on return.
-// QMetaObject::Connection is returned through the hidden pointer first.
+// A connection to a function or a member: its slot releases the events' token when it has run,
+// which a blocking emission's stand-in above acquires on return, and is let go only after
+// whatever ran or compared it. QMetaObject::Connection is returned through the hidden pointer
+// first.
 void *_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject(
     void *connection, const QObject *sender, void **signal, const QObject *receiver, void **slotPointer,
     QtPrivate::QSlotObjectBase *slot, Qt::ConnectionType type, const int *types, const QMetaObject *senderMeta)
@@ -328,8 +329,9 @@ void *_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14
     QT_FUNCTION(_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject,
                 void *(*)(void *, const QObject *, void **, const QObject *, void **, QtPrivate::QSlotObjectBase *,
                           Qt::ConnectionType, const int *, const QMetaObject *));
-    if ((type & ~Qt::UniqueConnection) == Qt::BlockingQueuedConnection)
-        slot = TsanQt::releasingSlot(slot);
+    // Every kind: the slot may be called, compared (a disconnection) and let go on different
+    // threads, ordered by Qt's locks and counts.
+    slot = TsanQt::releasingSlot(slot);
     // A connection made on one thread is used by the emissions of another.
     __tsan_release(&g_events);
     void *made = qt(connection, sender, signal, receiver, slotPointer, slot, type, types, senderMeta);

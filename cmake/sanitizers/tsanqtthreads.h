@@ -24,7 +24,8 @@ extern char eventsToken;
 
 // Once a QThread is made: its end is released on the QThread's address and the events' token.
 void watchThread(QThread *thread);
-// The slot of a blocking queued call, releasing the events' token once it has run.
+// The slot of a connection or a queued call: releases the events' token once it has run, and
+// is let go after every thread that ran or compared it.
 QtPrivate::QSlotObjectBase *releasingSlot(QtPrivate::QSlotObjectBase *slot);
 // A task for a thread pool that starts after this hand-over and releases the pool's address
 // when it ends, for the pool's start(QRunnable *); dropOrderedTask when the pool did not take
