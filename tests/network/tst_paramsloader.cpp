@@ -127,7 +127,13 @@ private slots:
         loader.addField("hw_info");
         loader.addNode("00BB00000000000A", 60);
         loader.addNode("00BB00000000000B", 60);
-        QSignalSpy results(&loader, &ParamsLoader::HandleResult);
+        // The loader emits on its own thread; the results are taken on this one.
+        QList<QVariantList> results;
+        QObject collector;
+        connect(&loader, &ParamsLoader::HandleResult, &collector,
+                [&results](const QString &mac, const QString &field, const QJsonValue &value, bool flag) {
+                    results.append({mac, field, QVariant::fromValue(value), flag});
+                });
         loader.start();
         QTRY_COMPARE(results.size(), 2);
         loader.stop();
