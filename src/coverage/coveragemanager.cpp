@@ -218,8 +218,12 @@ void CoverageManager::refresh(bool rebuild)
         break;
     default:
         clear();
+        // Hidden: the mask goes, where it was shown.
+        updateMask();
         return;
     }
+    // Edited as shapes: the mask goes.
+    updateMask();
 
     if (!model()) {
         clear();
@@ -775,6 +779,23 @@ QPointF CoverageManager::getPixmapPos()
 }
 
 void CoverageManager::updateMask()
+{
+    // The scene draws the mask over its items (GraphicsScene::drawForeground), as no item: it
+    // repaints where the mask was and where it is, or the views would show it as it was.
+    const QRectF was = maskRect();
+    paintMask();
+    const QRectF is = maskRect();
+    if (m_scene && (!was.isEmpty() || !is.isEmpty()))
+        m_scene->update(was | is);
+}
+
+QRectF CoverageManager::maskRect()
+{
+    QMutexLocker locker(&m_maskMutex);
+    return m_mask ? QRectF(m_maskPos, QSizeF(m_mask->size())) : QRectF();
+}
+
+void CoverageManager::paintMask()
 {
     {
         QMutexLocker locker(&m_maskMutex);
