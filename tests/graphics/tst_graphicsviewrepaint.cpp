@@ -43,6 +43,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
+#include <private/qabstractanimation_p.h>
 
 #include <algorithm>
 #include <cmath>
@@ -168,8 +169,9 @@ struct RepaintPlan
         return settle();
     }
 
-    // The event loop turns until ten turns in a row paint nothing and no tag glides: on a
-    // loaded machine a timer or the grouping thread may owe a repaint after a quiet turn.
+    // The event loop turns until ten turns in a row paint nothing, no tag glides and the grouping
+    // has shown every tag: on a loaded machine a timer or the grouping thread may owe a repaint
+    // after a quiet turn.
     bool settle()
     {
         PaintCounter counter(view.viewport());
@@ -177,9 +179,14 @@ struct RepaintPlan
         for (int turn = 0; turn < 4000 && quiet < 10; ++turn) {
             counter.paints = 0;
             QTest::qWait(2);
+            // A marker the grouping thread has not shown yet (the plan rebuilt its markers) owes
+            // a repaint too: the thread looks for work every tenth of a second.
             bool gliding = false;
-            for (const GraphicsTrackItem *tag : view.getScene()->graphicsTrackableGetAll())
-                gliding = gliding || tag->getAnimation();
+            for (const GraphicsTrackItem *tag : view.getScene()->graphicsTrackableGetAll()) {
+                const TrackableObject *trackable = tag->getTrackData();
+                gliding = gliding || tag->getAnimation()
+                          || (!tag->isVisible() && trackable && trackable->getBool(QStringLiteral("show"), false));
+            }
             quiet = counter.paints == 0 && !gliding ? quiet + 1 : 0;
         }
         return quiet == 10;
@@ -277,6 +284,20 @@ struct PlanSteps
         QApplication::sendEvent(view.viewport(), &event);
     }
 
+    // Waits until every tag's glide has run a quarter of its time: part of it is shown.
+    void partOfTheGlideShown() const
+    {
+        constexpr int kShownMs = 60;
+        QTest::qWaitFor([this] {
+            for (const GraphicsTrackItem *tag : view.getScene()->graphicsTrackableGetAll()) {
+                const QPropertyAnimation *glide = tag->getAnimation();
+                if (glide && glide->currentTime() < kShownMs)
+                    return false;
+            }
+            return true;
+        });
+    }
+
     // A tag reported in its room; where.
     QPointF reportATag(QString *what)
     {
@@ -359,14 +380,14 @@ struct PlanSteps
         case 8: {
             GraphicsAnchorItem *marker = nearestTo(reportATag(what));
             // Part of the glide shown first.
-            QTest::qWait(60);
+            partOfTheGlideShown();
             marker->setSelected(!marker->isSelected());
             *what += QStringLiteral(", %1 %2 under it").arg(marker->getName(), marker->isSelected() ? "selected" : "deselected");
             break;
         }
         case 9: {
             GraphicsAnchorItem *marker = nearestTo(reportATag(what));
-            QTest::qWait(60);
+            partOfTheGlideShown();
             const QPoint from = view.mapFromScene(marker->scenePos());
             const QPoint to = from + QPoint(int(random.bounded(-30, 31)), int(random.bounded(-30, 31)));
             send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
@@ -391,7 +412,7 @@ struct PlanSteps
         }
         case 10: {
             GraphicsAnchorItem *marker = nearestTo(reportATag(what));
-            QTest::qWait(60);
+            partOfTheGlideShown();
             // The stream's word on the anchor: a name of another length, as its label shows it.
             Anchor *anchor = marker->getAnchorData();
             const QString name = anchor->getString(QStringLiteral("name")) + QStringLiteral("x");
@@ -402,7 +423,7 @@ struct PlanSteps
         }
         case 11: {
             GraphicsAnchorItem *marker = nearestTo(reportATag(what));
-            QTest::qWait(60);
+            partOfTheGlideShown();
             const QPoint at = view.mapFromScene(marker->scenePos()) + QPoint(1, 1);
             send(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
             *what += QStringLiteral(", pointer rests at (%1, %2) on %3").arg(at.x()).arg(at.y()).arg(marker->getName());
@@ -937,6 +958,10 @@ private:
 void TestGraphicsViewRepaint::initTestCase()
 {
     StartUp::registerMetaTypes();
+    // Glides run four times as fast as on the user's screen: each still moves the tag over the
+    // plan in steps, and a step of a test waits a quarter of the time for one to end.
+    QUnifiedTimer::instance()->setSlowModeEnabled(true);
+    QUnifiedTimer::instance()->setSlowdownFactor(0.25);
     // The switches of the plan's toolbar and menus, as the main window registers them.
     m_actions = registerSharedActions(this,
                                       {"action_show_zones", "action_show_schedule_edges", "action_show_coverage",
@@ -1262,7 +1287,6 @@ void TestGraphicsViewRepaint::stillChangesShowAtOnceUnderMovingItems()
     const QImage shown = shownImage(view);
     const QImage plain = plainImage(plan, stacked);
     UntoldColourItem::colour = Qt::darkCyan;
-    if (qEnvironmentVariableIsSet("DUMPDBG")) { before.save("/tmp/h157d-before.png"); shown.save("/tmp/h157d-shown.png"); plain.save("/tmp/h157d-plain.png"); }
     if (fixture.item && !fixture.item->scene())
         delete fixture.item;
     // The change shows in the plain view: the case is one.
