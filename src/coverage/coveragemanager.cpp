@@ -218,12 +218,10 @@ void CoverageManager::refresh(bool rebuild)
         break;
     default:
         clear();
-        // Hidden: the mask goes, where it was shown.
-        updateMask();
+        repaintMask();
         return;
     }
-    // Edited as shapes: the mask goes.
-    updateMask();
+    repaintMask();
 
     if (!model()) {
         clear();
@@ -787,6 +785,14 @@ void CoverageManager::updateMask()
     const QRectF is = maskRect();
     if (m_scene && (!was.isEmpty() || !is.isEmpty()))
         m_scene->update(was | is);
+}
+
+void CoverageManager::repaintMask()
+{
+    // Out of show mode the mask is kept but not drawn: the scene repaints where it was shown.
+    const QRectF was = maskRect();
+    if (m_scene && !was.isEmpty())
+        m_scene->update(was);
 }
 
 QRectF CoverageManager::maskRect()

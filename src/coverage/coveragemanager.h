@@ -114,6 +114,8 @@ private:
     QRectF maskRect();
     // Drops the mask and, in show mode, paints it anew from the shown layers.
     void paintMask();
+    // The scene repaints where the mask is drawn.
+    void repaintMask();
 
     CoverageModel *model() const;
     // The first uid of the map's area set when the map shows an area; empty otherwise.
