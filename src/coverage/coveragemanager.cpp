@@ -218,8 +218,10 @@ void CoverageManager::refresh(bool rebuild)
         break;
     default:
         clear();
+        repaintMask();
         return;
     }
+    repaintMask();
 
     if (!model()) {
         clear();
@@ -775,6 +777,31 @@ QPointF CoverageManager::getPixmapPos()
 }
 
 void CoverageManager::updateMask()
+{
+    // The scene draws the mask over its items (GraphicsScene::drawForeground), as no item: it
+    // repaints where the mask was and where it is, or the views would show it as it was.
+    const QRectF was = maskRect();
+    paintMask();
+    const QRectF is = maskRect();
+    if (m_scene && (!was.isEmpty() || !is.isEmpty()))
+        m_scene->update(was | is);
+}
+
+void CoverageManager::repaintMask()
+{
+    // Out of show mode the mask is kept but not drawn: the scene repaints where it was shown.
+    const QRectF was = maskRect();
+    if (m_scene && !was.isEmpty())
+        m_scene->update(was);
+}
+
+QRectF CoverageManager::maskRect()
+{
+    QMutexLocker locker(&m_maskMutex);
+    return m_mask ? QRectF(m_maskPos, QSizeF(m_mask->size())) : QRectF();
+}
+
+void CoverageManager::paintMask()
 {
     {
         QMutexLocker locker(&m_maskMutex);

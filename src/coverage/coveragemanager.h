@@ -110,6 +110,13 @@ public slots:
     void onJoin();
 
 private:
+    // Where the mask is drawn in the scene; empty without one.
+    QRectF maskRect();
+    // Drops the mask and, in show mode, paints it anew from the shown layers.
+    void paintMask();
+    // The scene repaints where the mask is drawn.
+    void repaintMask();
+
     CoverageModel *model() const;
     // The first uid of the map's area set when the map shows an area; empty otherwise.
     QString shownAreaUID() const;

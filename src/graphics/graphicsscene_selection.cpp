@@ -347,7 +347,12 @@ void GraphicsScene::onNotifyZoneEvent(eNotify code, Zone *zone)
         refreshZones(true);
         break;
     default:
-        // An item reads its zone on every paint; a reshape in progress must not be rebuilt.
+        // An item reads its zone on every paint, but for its label; a reshape in progress must
+        // not be rebuilt. It is drawn anew: no change of its own tells the views.
+        if (GraphicsZoneItem *item = m_zoneItems.value(zone)) {
+            item->updateText();
+            item->update();
+        }
         break;
     }
 }
@@ -423,4 +428,7 @@ void GraphicsScene::onUserBadgeChanged(TrackableObject *trackable)
 {
     if (m_pinItem)
         m_pinItem->setTarget(trackable);
+    // The badge's marker gains the user icon and the one before loses it.
+    for (GraphicsTrackItem *marker : qAsConst(m_trackItems))
+        marker->badgeChanged();
 }

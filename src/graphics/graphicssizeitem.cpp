@@ -415,9 +415,12 @@ void GraphicsSizeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
         prepareGeometryChange();
         m_pixel = k;
     }
-    // The handles keep their size on screen.
-    m_first->setScale(k);
-    m_second->setScale(k);
+    // The handles keep their size on screen. Set only when it changes: setScale announces a
+    // change of geometry even to the same scale, and a repaint would follow every repaint.
+    for (SideItem *handle : {m_first, m_second}) {
+        if (handle->scale() != k)
+            handle->setScale(k);
+    }
 
     setSmoothHints(painter);
     painter->setPen(m_pen);

@@ -324,6 +324,13 @@ void GraphicsTrackItem::dropEvent(QGraphicsSceneDragDropEvent *event)
     dragLeaveEvent(event);
 }
 
+void GraphicsTrackItem::badgeChanged()
+{
+    GraphicsScene::movingItemWillChange(this);
+    prepareGeometryChange();
+    update();
+}
+
 bool GraphicsTrackItem::isBadge() const
 {
     const NodesModel *nodes = currentNodes();

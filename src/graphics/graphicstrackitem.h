@@ -77,6 +77,8 @@ protected:
 public:
     // The document's installer badge is this marker's trackable.
     bool isBadge() const;
+    // The document's installer badge changed: the marker grows or loses the user icon.
+    void badgeChanged();
     // The user icon (":/images/icon_user.png"), read on first use.
     static QImage getUserImage();
     // Applies GraphicsTraceItem::_CAPACITY to the marker's trace.

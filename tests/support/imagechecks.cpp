@@ -1,6 +1,8 @@
 #include "support/imagechecks.h"
 
+#include <QBackingStore>
 #include <QImage>
+#include <qpa/qplatformbackingstore.h>
 #include <QPixmap>
 #include <QRect>
 #include <QScreen>
@@ -21,6 +23,17 @@ bool isBlank(const QImage &image)
 
 QImage shownImage(const QWidget &window)
 {
+    // The pixels of the window's backing store, all of them: the offscreen screen's grab gives
+    // as many device pixels as the window has logical ones, a quarter of the window at a device
+    // pixel ratio of 2.
+    QBackingStore *store = window.window()->backingStore();
+    QPlatformBackingStore *pixels = store ? store->handle() : nullptr;
+    QPaintDevice *device = pixels ? pixels->paintDevice() : nullptr;
+    if (window.isWindow() && device && device->devType() == QInternal::Image) {
+        QImage shown = static_cast<const QImage *>(device)->copy();
+        shown.setDevicePixelRatio(1);
+        return shown;
+    }
     return window.windowHandle()->screen()->grabWindow(window.winId()).toImage();
 }
 
