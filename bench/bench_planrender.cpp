@@ -74,7 +74,6 @@
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicstrackitem.h"
 #include "graphics/graphicsview.h"
-#include "importexport/anchorimport.h"
 #include "network/networkmanager.h"
 #include "simserver/simdemo.h"
 #include "simserver/simstream.h"
@@ -469,21 +468,6 @@ std::unique_ptr<Document> downloadDemo(SimFixture &sim, const QString &demo)
     return document;
 }
 
-// The anchors' CSV import of count new anchors into the area, run to its end.
-bool importAnchors(const QString &areaUid, int count)
-{
-    AnchorImport job(nullptr, areaUid, QStringLiteral("bench.csv"), WindowImport::anchorRows(count));
-    job.setRowPauseMs(0);
-    int toAdd = 0;
-    int toUpdate = 0;
-    if (job.prepare(toAdd, toUpdate) != 0)
-        return false;
-    job.start();
-    while (!job.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return job.getAdded() == count;
-}
-
 struct Watch
 {
     double sharePercent = 0;
@@ -636,7 +620,6 @@ bool watchMovingTags(SimFixture &sim, const QString &demo, int anchors, Before b
         out << "the demo has no plan of \"" << kGroundFloor << "\"\n";
         return false;
     }
-    const QString areaUid = area->getUID();
     // Every tag shown on the plan, as the trackables panel's check boxes show them.
     for (TrackableObject *trackable : document->getNodesModel()->getAllTracks())
         trackable->insert(QStringLiteral("show"), true);
@@ -651,11 +634,15 @@ bool watchMovingTags(SimFixture &sim, const QString &demo, int anchors, Before b
             return false;
         }
         GraphicsView &view = *plan;
-        // Imported into the project the window shows (a project stops being current only as it
-        // closes, which empties its places); the plan's markers made at once then.
-        if (anchors > 0 && !importAnchors(areaUid, anchors)) {
-            out << "the import of " << anchors << " anchors did not finish\n";
-            return false;
+        // Imported by the anchors panel's "Import CSV" in the window that shows the project (a
+        // project stops being current only as it closes, which empties its places); the plan's
+        // markers made at once then.
+        if (anchors > 0) {
+            const WindowImport::Run run = app.importRows(WindowImport::anchorRows(anchors), 0);
+            if (!run.reported || run.added != anchors) {
+                out << "the import of " << anchors << " anchors did not finish (" << run.added << " added)\n";
+                return false;
+            }
         }
         view.getScene()->finishPendingMarkers();
         QApplication::processEvents();
