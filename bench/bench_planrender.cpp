@@ -74,7 +74,6 @@
 #include "graphics/graphicsscene.h"
 #include "graphics/graphicstrackitem.h"
 #include "graphics/graphicsview.h"
-#include "importexport/anchorimport.h"
 #include "network/networkmanager.h"
 #include "simserver/simdemo.h"
 #include "simserver/simstream.h"
@@ -469,21 +468,6 @@ std::unique_ptr<Document> downloadDemo(SimFixture &sim, const QString &demo)
     return document;
 }
 
-// The anchors' CSV import of count new anchors into the area, run to its end.
-bool importAnchors(const QString &areaUid, int count)
-{
-    AnchorImport job(nullptr, areaUid, QStringLiteral("bench.csv"), WindowImport::anchorRows(count));
-    job.setRowPauseMs(0);
-    int toAdd = 0;
-    int toUpdate = 0;
-    if (job.prepare(toAdd, toUpdate) != 0)
-        return false;
-    job.start();
-    while (!job.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return job.getAdded() == count;
-}
-
 struct Watch
 {
     double sharePercent = 0;
@@ -535,11 +519,11 @@ protected:
     }
 };
 
-// Drags an anchor marker of the plan's top row, the plan fitted as it opens, by 60 pointer
-// moves a display frame apart, posted from a thread of their own as the window system hands
-// them over, and notes how many of them moved the marker and how long they waited. The marker
-// is the one nearest the middle of the row that a press there takes (a marker of the top row
-// has no label of another above it).
+// Drags an anchor marker of the top row of the imported ones (of the plan's where none are),
+// the plan fitted as it opens, by 60 pointer moves a display frame apart, posted from a thread
+// of their own as the window system hands them over, and notes how many of them moved the
+// marker and how long they waited. The marker is the one nearest the middle of the row that a
+// press there takes (a marker of the top row has no label of another above it).
 void dragAnAnchor(GraphicsView &view, Watch *watch)
 {
     constexpr int kMoves = 60;
@@ -547,9 +531,15 @@ void dragAnAnchor(GraphicsView &view, Watch *watch)
     QWidget *viewport = view.viewport();
     QList<GraphicsAnchorItem *> row;
     double top = std::numeric_limits<double>::max();
-    for (GraphicsAnchorItem *candidate : view.getScene()->graphicsAnchorGetAll()) {
+    // Among the imported markers where there are (the demo's own stand apart above them).
+    const QList<GraphicsAnchorItem *> all = view.getScene()->graphicsAnchorGetAll();
+    const bool imported = std::any_of(all.cbegin(), all.cend(), [](const GraphicsAnchorItem *marker) {
+        return marker->getName().startsWith(QLatin1String("Imported "));
+    });
+    for (GraphicsAnchorItem *candidate : all) {
         if (!candidate->isVisible() || !(candidate->flags() & QGraphicsItem::ItemIsMovable)
-            || !viewport->rect().contains(view.mapFromScene(candidate->scenePos())))
+            || !viewport->rect().contains(view.mapFromScene(candidate->scenePos()))
+            || (imported && !candidate->getName().startsWith(QLatin1String("Imported "))))
             continue;
         const double y = candidate->scenePos().y();
         if (y < top - 1e-6) {
@@ -597,7 +587,8 @@ void dragAnAnchor(GraphicsView &view, Watch *watch)
         }
         posted = true;
     });
-    QTest::qWaitFor([&] { return posted && waits.waitsNs.size() == kMoves; }, 60000);
+    // Moves that never arrive show as moves that did not move the marker.
+    (void)QTest::qWaitFor([&] { return posted && waits.waitsNs.size() == kMoves; }, 60000);
     poster.join();
     QApplication::processEvents();
     QObject::disconnect(counting);
@@ -629,13 +620,6 @@ bool watchMovingTags(SimFixture &sim, const QString &demo, int anchors, Before b
         out << "the demo has no plan of \"" << kGroundFloor << "\"\n";
         return false;
     }
-    // Imported before the plan is shown: what is watched is the plan that results.
-    DocumentsManager::Instance()->setCurrentDocument(document.get());
-    if (anchors > 0 && !importAnchors(area->getUID(), anchors)) {
-        out << "the import of " << anchors << " anchors did not finish\n";
-        return false;
-    }
-    DocumentsManager::Instance()->setCurrentDocument(nullptr);
     // Every tag shown on the plan, as the trackables panel's check boxes show them.
     for (TrackableObject *trackable : document->getNodesModel()->getAllTracks())
         trackable->insert(QStringLiteral("show"), true);
@@ -650,6 +634,22 @@ bool watchMovingTags(SimFixture &sim, const QString &demo, int anchors, Before b
             return false;
         }
         GraphicsView &view = *plan;
+        // Imported by the anchors panel's "Import CSV" in the window that shows the project (a
+        // project stops being current only as it closes, which empties its places); the plan's
+        // markers made at once then.
+        if (anchors > 0) {
+            const WindowImport::Run run = app.importRows(WindowImport::anchorRows(anchors), 0);
+            if (!run.reported || run.added != anchors) {
+                out << "the import of " << anchors << " anchors did not finish (" << run.added << " added)\n";
+                return false;
+            }
+        }
+        view.getScene()->finishPendingMarkers();
+        QApplication::processEvents();
+        if (view.getScene()->graphicsAnchorGetAll().size() < anchors) {
+            out << "only " << view.getScene()->graphicsAnchorGetAll().size() << " anchors are on the plan\n";
+            return false;
+        }
         view.onFit();
         RepaintCounter repaints(view.viewport());
         // Every round watches the tags on the same stretch of their ways: from their starts.
@@ -704,7 +704,12 @@ bool watchMovingTags(SimFixture &sim, const QString &demo, int anchors, Before b
         if (!shots.isEmpty()) {
             const auto shoot = [&](const QString &name) {
                 QTest::qWait(100);
-                shownImage(view).save(QDir(shots).absoluteFilePath(QStringLiteral("plan-%1-%2.png").arg(anchors).arg(name)));
+                // The main window's pixels where the plan is.
+                QWidget *window = view.window();
+                const double ratio = window->devicePixelRatioF();
+                const QRect place(view.mapTo(window, QPoint()) * ratio, view.size() * ratio);
+                shownImage(*window).copy(place).save(
+                    QDir(shots).absoluteFilePath(QStringLiteral("plan-%1-%2.png").arg(anchors).arg(name)));
             };
             view.onFit();
             shoot(QStringLiteral("fitted"));

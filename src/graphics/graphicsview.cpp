@@ -141,6 +141,7 @@ GraphicsView::GraphicsView(QWidget *parent)
     m_cursorLabel = new QLabel(QStringLiteral("0.000, 0.000"), readout);
     m_cursorLabel->setObjectName(QStringLiteral("labelCursorPosition"));
     m_cursorLabel->setMinimumWidth(80);
+    m_cursorLabel->installEventFilter(this);
     readoutLayout->addWidget(m_cursorLabel);
 
     // The controls float over the canvas: buttons and readout along the top, the joystick
@@ -612,26 +613,22 @@ bool GraphicsView::viewportEvent(QEvent *event)
     default:
         break;
     }
-    // Input may change the still part in any way (hover, selection, a drag): the next repaint
-    // draws the paint layer anew over its region.
+    // A press, a release, a turn of the wheel or a drop may start anything (a dialog, a command,
+    // a removal): the next repaint draws the paint layer anew over its region. The pointer's
+    // moves change the still part only through the scene (a hover's highlight and height, a
+    // dragged marker, a rubber band's selection), whose changes are marked as it hands them
+    // over: a move's repaint is otherwise the moving part's, and a drag draws the dragged
+    // marker alone over the kept pictures.
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
     case QEvent::Wheel:
-    case QEvent::HoverEnter:
-    case QEvent::HoverMove:
-    case QEvent::HoverLeave:
-    case QEvent::Enter:
-    case QEvent::Leave:
     case QEvent::ContextMenu:
     case QEvent::DragEnter:
-    case QEvent::DragMove:
     case QEvent::DragLeave:
     case QEvent::Drop:
     case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
         m_nextRepaintStill = true;
         break;
@@ -1284,10 +1281,20 @@ void GraphicsView::putoutCursorPosition(const QPointF &scenePos)
     // + 0.0: no "-0.000" on the axes.
     const double x = scenePos.x() * scale * 100 / 1000 + 0.0;
     const double y = scenePos.y() * scale * 100 / -1000 + 0.0;
+    const QString text = QStringLiteral("%1, %2").arg(QString::number(x, 'f', 3), QString::number(y, 'f', 3));
+    if (text == m_cursorLabel->text())
+        return;
     const int lengthWas = m_cursorLabel->text().size();
-    m_cursorLabel->setText(QStringLiteral("%1, %2").arg(QString::number(x, 'f', 3), QString::number(y, 'f', 3)));
-    if (m_cursorLabel->text().size() != lengthWas)
+    m_cursorLabel->setText(text);
+    noteOverlayRepaint(m_cursorLabel);
+    if (text.size() != lengthWas)
         placeReadout();
+}
+
+void GraphicsView::noteOverlayRepaint(const QWidget *overlay)
+{
+    if (overlay->isVisible())
+        m_overlayRepaints += QRect(viewport()->mapFrom(this, overlay->mapTo(this, QPoint())), overlay->size());
 }
 
 void GraphicsView::placeReadout()

@@ -194,8 +194,9 @@ protected:
 private:
     // The region's rectangles gathered into patches of those near each other.
     static QVector<QRegion> patchesOf(const QRegion &region);
-    // The patches of a repaint that its moving part (where it is and where it was) does not
-    // wholly explain: a change of the still part lies within them.
+    // The patches of a repaint that its moving part (where it is and where it was) and the
+    // controls over the viewport repainting themselves do not wholly explain: a change of the
+    // still part lies within them.
     QRegion unexplainedPatches(const QRegion &region) const;
     // The viewport's paint engine in a repaint of the region, with the offset of the viewport
     // on its device and the clip the window's system gave the repaint.
@@ -284,6 +285,9 @@ private:
     // Puts the readout in the row of the buttons where it shows whole there, else in a row of
     // its own below them.
     void placeReadout();
+    // A control over the viewport repaints itself: the viewport's repaint under it draws what
+    // the plan showed there.
+    void noteOverlayRepaint(const QWidget *overlay);
     // Looks the action up once, unchecks and disables it and connects its toggled signal.
     QAction *bindPlanAction(QAction *known, const char *name, void (GraphicsView::*slot)(bool));
     void setDragModeButtons();
@@ -368,6 +372,9 @@ private:
     bool m_stackEnabled = true;
     // The next repaint draws the layer anew over its whole region.
     bool m_nextRepaintStill = false;
+    // Where the controls floating over the viewport (the X,Y readout) repaint themselves: the
+    // viewport repaints under them too, with nothing of the plan changed there.
+    QRegion m_overlayRepaints;
 
     // A drawing of the pictures in steps: the items drawn so far (the scene's order is asked
     // again at each step, and a step that finds another order starts again), the transform it

@@ -12,6 +12,7 @@
 
 #include <QBitArray>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -164,6 +165,9 @@ void GraphicsView::noteMovingPlace(const QGraphicsItem *item)
 
 bool GraphicsView::eventFilter(QObject *watched, QEvent *event)
 {
+    // The viewport under the readout repainted before the readout paints.
+    if (watched == static_cast<QObject *>(m_cursorLabel) && event->type() == QEvent::Paint)
+        m_overlayRepaints = QRegion();
     if (watched == m_scene && event->type() == QEvent::MetaCall) {
         // The scene hands its items' changes, and its own updates, over to the views in these
         // two queued calls.
@@ -382,7 +386,7 @@ QRegion GraphicsView::unexplainedPatches(const QRegion &region) const
     // A change is one rectangle of the repaint, so it lies within one patch of it (what lies
     // near together): the patch is drawn anew wherever some of it is unexplained.
     QRegion patches;
-    const QRegion unexplained = region.subtracted(m_movingWere | movingPlaces(false));
+    const QRegion unexplained = region.subtracted(m_movingWere | movingPlaces(false) | m_overlayRepaints);
     if (unexplained.isEmpty())
         return patches;
     for (const QRegion &patch : patchesOf(region)) {

@@ -216,6 +216,32 @@ struct HallPlan
     GraphicsView view;
 };
 
+// What the plain view shows of the plan as it is: the view repainted whole without kept
+// pictures, which are then drawn anew and kept again.
+QImage plainImage(HallPlan &plan)
+{
+    GraphicsView &view = plan.view;
+    view.setPaintLayerEnabled(false);
+    view.viewport()->repaint();
+    plan.settle();
+    const QImage plain = shownImage(view);
+    view.setPaintLayerEnabled(true);
+    plan.settle();
+    return plain;
+}
+
+// The anchor markers in the middle of the view, nearest first.
+QList<GraphicsAnchorItem *> middleAnchors(const HallPlan &plan, int count)
+{
+    const GraphicsView &view = plan.view;
+    const QPointF middle = view.viewport()->rect().center();
+    QList<GraphicsAnchorItem *> markers = view.getScene()->graphicsAnchorGetAll();
+    std::sort(markers.begin(), markers.end(), [&](const GraphicsAnchorItem *a, const GraphicsAnchorItem *b) {
+        return QLineF(plan.placeOf(a), middle).length() < QLineF(plan.placeOf(b), middle).length();
+    });
+    return markers.mid(0, count);
+}
+
 } // namespace
 
 class TestGraphicsPlanMovingPath : public QObject
@@ -227,6 +253,8 @@ private slots:
     void tagsGlideOverKeptPicturesWhateverCameBefore_data();
     void tagsGlideOverKeptPicturesWhateverCameBefore();
     void aDraggedAnchorIsDrawnAloneOverKeptPictures();
+    void pointerMovesShowWhatThePlainViewShows_data();
+    void pointerMovesShowWhatThePlainViewShows();
     void keptPicturesServeAtEveryPixelRatio_data();
     void keptPicturesServeAtEveryPixelRatio();
 };
@@ -372,7 +400,6 @@ void TestGraphicsPlanMovingPath::aDraggedAnchorIsDrawnAloneOverKeptPictures()
     }
     QVERIFY(plan.settle());
     QVERIFY(anchor->scenePos() != started);
-    QEXPECT_FAIL("", "each pointer move over the view still has the next repaint draw the still part anew there", Continue);
     QCOMPARE(probe->paints, 0);
     plan.send(QEvent::MouseButtonRelease, from + QPoint(90, 60), Qt::LeftButton, Qt::NoButton);
     QVERIFY(!MarkerDrag::draggedIn(scene));
@@ -386,6 +413,139 @@ void TestGraphicsPlanMovingPath::aDraggedAnchorIsDrawnAloneOverKeptPictures()
     // The pictures are laid over each other: a channel may round one level apart.
     const QString differs = imageDifference(shown, shownImage(view), 3);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+void TestGraphicsPlanMovingPath::pointerMovesShowWhatThePlainViewShows_data()
+{
+    QTest::addColumn<QString>("hand");
+    QTest::addColumn<bool>("stacked");
+    for (const bool stacked : {true, false}) {
+        const char *how = stacked ? ", stacked" : ", layer alone";
+        QTest::addRow("over anchors, their labels and the empty plan%s", how) << "anchors" << stacked;
+        QTest::addRow("over a tag%s", how) << "tag" << stacked;
+        QTest::addRow("a drag of an anchor over others%s", how) << "drag" << stacked;
+    }
+}
+
+// The pointer's moves over a plan whose moving items' rectangles cover the view (a trace along
+// its diagonal) while the tags glide: a marker the pointer comes onto is highlighted and raised
+// and goes back once it leaves, under the trace's rectangle as anywhere, and the view shows
+// after each move what the plain view shows. A move that changes nothing of the still part
+// (the pointer on the empty plan) leaves the kept pictures as they are.
+void TestGraphicsPlanMovingPath::pointerMovesShowWhatThePlainViewShows()
+{
+    QFETCH(QString, hand);
+    QFETCH(bool, stacked);
+    HallPlan plan;
+    QVERIFY(plan.show());
+    GraphicsView &view = plan.view;
+    view.setPaintStackEnabled(stacked);
+    GraphicsScene *scene = view.getScene();
+    auto *probe = new StillProbe(scene->sceneRect());
+    probe->setPen(Qt::NoPen);
+    probe->setBrush(QColor(0, 0, 255, 20));
+    probe->setZValue(1.5);
+    scene->addItem(probe);
+    const QPoint empty = plan.emptySpot();
+    QVERIFY(empty.x() >= 0);
+    // T1 from one corner of the hall to the other: its trace's rectangle covers the view.
+    plan.report(0, QPointF(-2900, 1900));
+    QVERIFY(plan.settle());
+    plan.report(0, QPointF(2900, -1900));
+    QVERIFY(plan.settle());
+    QVERIFY(plan.tagMarker(0)->getTrace());
+    QVERIFY(view.mapFromScene(plan.tagMarker(0)->getTrace()->sceneBoundingRect()).boundingRect().contains(view.viewport()->rect()));
+    // The tags glide by turns in their rooms as the pointer moves.
+    int glide = 0;
+    const auto glideOn = [&] {
+        const int tag = 1 + glide % 2;
+        plan.report(tag, tagRoom(tag).center() + QPointF(glide % 3 * 300 - 300, glide % 4 * 300 - 450));
+        ++glide;
+    };
+    const auto same = [&](const QString &what) {
+        if (!plan.settle())
+            return QStringLiteral("%1: the plan did not settle").arg(what);
+        const QImage shown = shownImage(view);
+        const QString differs = imageDifference(shown, plainImage(plan), 3);
+        return differs.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(what, differs);
+    };
+    const QList<GraphicsAnchorItem *> anchors = middleAnchors(plan, 4);
+    QCOMPARE(anchors.size(), 4);
+
+    if (hand == QLatin1String("anchors")) {
+        QStringList faults;
+        for (GraphicsAnchorItem *anchor : anchors) {
+            const QPoint at = plan.placeOf(anchor);
+            plan.send(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+            glideOn();
+            faults << same(QStringLiteral("on %1").arg(anchor->getName()));
+            QCOMPARE(anchor->zValue(), ZValue::NodeRaised);
+            // Its label stands for it.
+            GraphicsNodeLabel *label = nullptr;
+            for (QGraphicsItem *child : anchor->childItems())
+                label = label ? label : dynamic_cast<GraphicsNodeLabel *>(child);
+            QVERIFY(label);
+            plan.send(QEvent::MouseMove, view.mapFromScene(label->sceneBoundingRect().center()), Qt::NoButton, Qt::NoButton);
+            glideOn();
+            faults << same(QStringLiteral("on the label of %1").arg(anchor->getName()));
+            plan.send(QEvent::MouseMove, empty, Qt::NoButton, Qt::NoButton);
+            glideOn();
+            faults << same(QStringLiteral("off %1").arg(anchor->getName()));
+            QCOMPARE(anchor->zValue(), ZValue::Anchor);
+        }
+        // Over the empty plan the pictures serve on: stacked, only the tags are drawn (the
+        // layer alone draws all there is where they are).
+        probe->paints = 0;
+        for (int move = 1; move <= 6; ++move) {
+            plan.send(QEvent::MouseMove, empty + QPoint(move % 2, move % 3), Qt::NoButton, Qt::NoButton);
+            glideOn();
+            QVERIFY(plan.settle());
+        }
+        if (stacked)
+            QCOMPARE(probe->paints, 0);
+        faults << same(QStringLiteral("over the empty plan"));
+        faults.removeAll(QString());
+        if (stacked && qApp->devicePixelRatio() != 1.0)
+            QEXPECT_FAIL("", "at another pixel ratio a marker's highlight is left on the stacked pictures as the pointer goes onto its label", Abort);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    } else if (hand == QLatin1String("tag")) {
+        // T2 among the anchors in the middle of the view, the pointer onto it and off again.
+        const QPointF middle = scene->mapToModel(view.mapToScene(view.viewport()->rect().center()));
+        plan.report(1, middle + QPointF(0, 200));
+        QVERIFY(plan.settle());
+        GraphicsTrackItem *tag = plan.tagMarker(1);
+        for (const QPoint &to : {plan.placeOf(tag), plan.placeOf(tag) + QPoint(2, 1), empty}) {
+            plan.send(QEvent::MouseMove, to, Qt::NoButton, Qt::NoButton);
+            plan.report(2, tagRoom(2).center() + QPointF(0, to.x() % 5 * 100));
+            const QString differs = same(QStringLiteral("at (%1, %2)").arg(to.x()).arg(to.y()));
+            QVERIFY2(differs.isEmpty(), qPrintable(differs));
+        }
+        QCOMPARE(tag->zValue(), ZValue::Track);
+    } else if (hand == QLatin1String("drag")) {
+        // The nearest anchor dragged onto the next one and past it, step by step.
+        GraphicsAnchorItem *dragged = anchors.at(0);
+        const QPoint from = plan.placeOf(dragged);
+        QPoint onto = plan.placeOf(anchors.at(1));
+        plan.send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+        plan.send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        if (auto *longPress = dragged->findChild<QTimer *>(QStringLiteral("pressTimer")))
+            longPress->stop();
+        const QPoint step = (onto - from) / 6;
+        QVERIFY(step != QPoint());
+        for (int move = 1; move <= 9; ++move) {
+            const QPoint to = from + step * move;
+            plan.send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+            glideOn();
+            const QString differs = same(QStringLiteral("dragged to (%1, %2)").arg(to.x()).arg(to.y()));
+            QVERIFY2(differs.isEmpty(), qPrintable(differs));
+        }
+        QCOMPARE(MarkerDrag::draggedIn(scene), static_cast<QGraphicsItem *>(dragged));
+        plan.send(QEvent::MouseButtonRelease, from + step * 9, Qt::LeftButton, Qt::NoButton);
+        glideOn();
+        const QString differs = same(QStringLiteral("dropped"));
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+        QVERIFY(!MarkerDrag::draggedIn(scene));
+    }
 }
 
 void TestGraphicsPlanMovingPath::keptPicturesServeAtEveryPixelRatio_data()
@@ -424,7 +584,8 @@ int atPixelRatio(const QString &factor)
     TestGraphicsPlanMovingPath checks;
     return QTest::qExec(&checks, QStringList{QCoreApplication::applicationFilePath(),
                                              QStringLiteral("tagsGlideOverKeptPicturesWhateverCameBefore"),
-                                             QStringLiteral("aDraggedAnchorIsDrawnAloneOverKeptPictures")});
+                                             QStringLiteral("aDraggedAnchorIsDrawnAloneOverKeptPictures"),
+                                             QStringLiteral("pointerMovesShowWhatThePlainViewShows")});
 }
 } // namespace
 
