@@ -79,46 +79,6 @@ QSize logical(const QSize &devicePixels)
     return screenOf(devicePixels).size();
 }
 
-// Windows that do not yet fit at a higher device pixel ratio, by test, row and ratio: known
-// faults, each expected to fail until it is mended (a row that passes again is reported).
-struct Misfit
-{
-    const char *test;
-    const char *row; // empty: the test itself, without rows
-    qreal ratio;
-    const char *why;
-};
-const Misfit kMisfits[] = {
-    {"everyWindowOpensInsideItsScreen", "Rename, 1024x600 at 1.5", 1.5,
-     "Rename keeps its splitter's least width, wider than the screen"},
-    {"everyWindowOpensInsideItsScreen", "Rename, 1366x768 at 1.5", 1.5,
-     "Rename keeps its splitter's least width, wider than the screen"},
-    {"everyWindowOpensInsideItsScreen", "Rename, 1366x768 at 2", 2,
-     "Rename keeps its splitter's least width, wider than the screen"},
-    {"everyWindowOpensInsideItsScreen", "Download Project, 1024x600 at 2", 2,
-     "a wizard's pages keep their least height, taller than the screen"},
-    {"everyWindowOpensInsideItsScreen", "Testing, 1024x600 at 2", 2, "one pixel taller than the screen"},
-    {"storedSizeComesBackOnALargerScreen", "Firmware Update, resized on the small screen", 1.5,
-     "a stored size below the window's least size comes back as the least size"},
-    {"storedSizeComesBackOnALargerScreen", "Firmware Update, resized on the small screen", 2,
-     "a stored size below the window's least size comes back as the least size"},
-    {"storedSizeComesBackOnALargerScreen", "Home, resized on the small screen", 2,
-     "a stored size below the window's least size comes back as the least size"},
-    {"framedOnASmallRealScreen", "", 1.5, "the frame a window manager adds is counted a few pixels short"},
-};
-
-// Declares the running row a known misfit at this ratio, if it is one.
-#define EXPECT_KNOWN_MISFIT()                                                                              \
-    do {                                                                                                   \
-        for (const Misfit &misfit : kMisfits) {                                                            \
-            if (qstrcmp(QTest::currentTestFunction(), misfit.test) == 0                                    \
-                && qstrcmp(QTest::currentDataTag() ? QTest::currentDataTag() : "", misfit.row) == 0        \
-                && qFuzzyCompare(qApp->devicePixelRatio(), misfit.ratio)) {                                \
-                QEXPECT_FAIL(misfit.row, misfit.why, Abort);                                               \
-            }                                                                                              \
-        }                                                                                                  \
-    } while (false)
-
 const QSize kSmall(1024, 600);
 const QSize kLaptop(1366, 768);
 const QSize kLarge(1920, 1080);
@@ -257,7 +217,6 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QRect shown = window->frameGeometry();
-        EXPECT_KNOWN_MISFIT();
         QVERIFY2(screen.contains(shown), qPrintable(describe(shown) + " on " + describe(screen)));
         QCOMPARE(shown.size(), large.boundedTo(screen.size()).expandedTo(window->minimumSize()));
         delete window.data();
@@ -313,7 +272,6 @@ private slots:
         const QSize onLarge = run(kLarge, chosen).resized;
         const Opened onSmall = run(kSmall, resizedOnTheSmallScreen ? smallChosen : QSize());
         QVERIFY2(screenOf(kSmall).contains(onSmall.shown), qPrintable(describe(onSmall.shown)));
-        EXPECT_KNOWN_MISFIT();
         QCOMPARE(run(kLarge, QSize()).inside, resizedOnTheSmallScreen ? onSmall.resized : onLarge);
     }
 
@@ -325,7 +283,6 @@ private slots:
                                                shotsFolder(), &skipped, true);
         if (skipped)
             QSKIP(qPrintable(failure));
-        EXPECT_KNOWN_MISFIT();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 };
