@@ -38,7 +38,11 @@
 #include "views/searchdialog.h"
 #include "views/verifynodesdialog.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QJsonDocument>
 #include <QDir>
 #include <QGuiApplication>
@@ -49,6 +53,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 using WindowFactory = std::function<QWidget *(Document *)>;
@@ -79,6 +84,46 @@ QSize logical(const QSize &devicePixels)
     return screenOf(devicePixels).size();
 }
 
+// Gives a widget a larger least width once it is shown.
+class WidensWhenShown : public QObject
+{
+public:
+    WidensWhenShown(QWidget *widget, int leastWidth)
+        : m_leastWidth(leastWidth)
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            static_cast<QWidget *>(watched)->setMinimumWidth(m_leastWidth);
+        return false;
+    }
+
+private:
+    int m_leastWidth;
+};
+
+// The buttons a person cannot reach: shown, outside any scroll area, and not wholly inside
+// the window.
+QStringList buttonsCutOff(const QWidget *window)
+{
+    QStringList cut;
+    for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (!button->isVisibleTo(window))
+            continue;
+        bool scrolled = false;
+        for (const QWidget *up = button->parentWidget(); up && up != window && !scrolled; up = up->parentWidget())
+            scrolled = qobject_cast<const QAbstractScrollArea *>(up) != nullptr;
+        const QRect at(button->mapTo(window, QPoint(0, 0)), button->size());
+        if (!scrolled && !window->rect().contains(at))
+            cut.append(QStringLiteral("%1 \"%2\" at %3").arg(button->objectName(), button->text(), describe(at)));
+    }
+    return cut;
+}
+
 const QSize kSmall(1024, 600);
 const QSize kLaptop(1366, 768);
 const QSize kLarge(1920, 1080);
@@ -93,8 +138,8 @@ class ScreenChecks : public QObject
     Q_OBJECT
 private slots:
     // Arguments: the folder for the pictures. Each window, framed by the window manager, lies
-    // on the screen's available area and is saved as it shows there.
-    void firmwareAndHomeFitTheScreen()
+    // on the screen's available area with its buttons in view, and is saved as it shows there.
+    void windowsFitTheScreen()
     {
         WindowGeometry::fitEveryWindow();
         QSettings().clear();
@@ -107,6 +152,11 @@ private slots:
         const QList<QPair<QString, WindowFactory>> windows{
             {QStringLiteral("firmware_update"), [](Document *) { return new OTAWindow(nullptr); }},
             {QStringLiteral("home"), [](Document *) { return new HomeDialog(nullptr, history); }},
+            {QStringLiteral("rename"), [](Document *) { return new RenameDialog({}, nullptr); }},
+            {QStringLiteral("download_project"),
+             [](Document *document) {
+                 return new ProjectTokenWizard(nullptr, ProjectTokenWizard::Download, document, true);
+             }},
         };
         const QString ratio = QString::number(qRound(qApp->devicePixelRatio() * 100));
         for (const auto &window : windows) {
@@ -119,6 +169,7 @@ private slots:
                                       qPrintable(window.first + ": " + describe(framedGeometry(shown)) + " on "
                                                  + describe(available)),
                                       30000);
+            QVERIFY2(buttonsCutOff(shown).isEmpty(), qPrintable(buttonsCutOff(shown).join(QStringLiteral(", "))));
             QVERIFY(shown->grab().save(folder.filePath(window.first + "_" + ratio + ".png")));
             delete shown.data();
         }
@@ -218,8 +269,63 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QRect shown = window->frameGeometry();
         QVERIFY2(screen.contains(shown), qPrintable(describe(shown) + " on " + describe(screen)));
+        QVERIFY2(buttonsCutOff(window).isEmpty(), qPrintable(buttonsCutOff(window).join(QStringLiteral(", "))));
         QCOMPARE(shown.size(), large.boundedTo(screen.size()).expandedTo(window->minimumSize()));
         delete window.data();
+    }
+
+    // Windows whose contents can shrink fit a small screen at any device pixel ratio without
+    // scrolling as a whole: the rename preview's panes narrow, the login wizard's pages lower
+    // the least size its form gives where the screen has less room.
+    void shrinksToTheScreenWithoutScrolling_data()
+    {
+        QTest::addColumn<WindowFactory>("open");
+        QTest::addColumn<QSize>("devicePixels");
+        const QList<QPair<const char *, WindowFactory>> windows{
+            {"Rename", [](Document *) { return new RenameDialog({}, nullptr); }},
+            {"Download Project",
+             [](Document *document) { return new ProjectTokenWizard(nullptr, ProjectTokenWizard::Download, document, true); }},
+        };
+        for (const auto &window : windows) {
+            for (const QSize &screen : {kSmall, kLaptop})
+                QTest::addRow("%s, %dx%d", window.first, screen.width(), screen.height()) << window.second << screen;
+        }
+    }
+
+    void shrinksToTheScreenWithoutScrolling()
+    {
+        QFETCH(WindowFactory, open);
+        QFETCH(QSize, devicePixels);
+        const QRect screen = screenOf(devicePixels);
+        Document document;
+        CurrentDocumentReset reset;
+        DocumentsManager::Instance()->setCurrentDocument(&document);
+        VirtualScreen virtualScreen(screen);
+        const std::unique_ptr<QWidget> window(open(&document));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY2(screen.contains(window->frameGeometry()), qPrintable(describe(window->frameGeometry())));
+        QVERIFY(!window->findChild<QScrollArea *>(QStringLiteral("scrolled_window")));
+        QVERIFY2(buttonsCutOff(window.get()).isEmpty(), qPrintable(buttonsCutOff(window.get()).join(QStringLiteral(", "))));
+    }
+
+    // A dialog whose least size grows as its contents show (a pane that lays itself out then,
+    // as a table's header does) is wider than the screen: its contents scroll and it fits.
+    void leastSizeSettledAsItShowsIsCounted()
+    {
+        const QRect screen = screenOf(kSmall);
+        VirtualScreen virtualScreen(screen);
+        QDialog dialog;
+        auto *pane = new QWidget;
+        pane->setMinimumWidth(screen.width() / 2);
+        WidensWhenShown widens(pane, screen.width() * 3 / 2);
+        (new QVBoxLayout(&dialog))->addWidget(pane);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(pane->minimumWidth(), screen.width() * 3 / 2);
+        QVERIFY2(screen.contains(dialog.frameGeometry()),
+                 qPrintable(describe(dialog.frameGeometry()) + " on " + describe(screen)));
+        QVERIFY(dialog.findChild<QScrollArea *>(QStringLiteral("scrolled_window")));
     }
 
     // A window made larger on a large screen and opened on a small one fits there, and has
@@ -279,7 +385,7 @@ private slots:
     void framedOnASmallRealScreen()
     {
         bool skipped = false;
-        const QString failure = runScreenCheck(QSize(1024, 600), QStringLiteral("firmwareAndHomeFitTheScreen"),
+        const QString failure = runScreenCheck(QSize(1024, 600), QStringLiteral("windowsFitTheScreen"),
                                                shotsFolder(), &skipped, true);
         if (skipped)
             QSKIP(qPrintable(failure));
