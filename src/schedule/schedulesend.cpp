@@ -41,6 +41,12 @@ void ScheduleSend::onReply(const IProperties &reply)
         return;
     const int index = posted.value();
     m_posted.erase(posted);
+    if (!m_document) {
+        // The project is gone: nothing to repair, nobody to tell.
+        m_posted.clear();
+        emit finished();
+        return;
+    }
     const IError error(reply.value(QStringLiteral("error")).toHash());
     if (!m_stopped && ApiBase::isRefusal(error)) {
         // Every later write would be refused as well: the rest wait for the repair.
@@ -52,18 +58,17 @@ void ScheduleSend::onReply(const IProperties &reply)
             emit m_api.AbandonRequest(it.key());
         }
         std::sort(again.begin(), again.end());
-        Document *document = m_document;
-        const bool repairable = !m_repaired && document
-                                && document->getProperties().contains(QStringLiteral("access_token"));
+        const bool repairable =
+            !m_repaired && m_document->getProperties().contains(QStringLiteral("access_token"));
         m_repaired = true;
         // The repair waits for its answer: the send may be gone when it comes.
         const QPointer<ScheduleSend> alive(this);
         const bool mended = repairable && m_api.renewAccessToken().getMessage().isEmpty();
         if (!alive)
             return;
-        if (mended)
+        if (mended && m_document)
             post(again);
-        else
+        else if (m_document)
             stop(error);
     }
     if (m_posted.isEmpty())

@@ -18,6 +18,7 @@
 #include "schedule/inactiveanchorsmodel.h"
 #include "schedule/scheduleitemtablemodel.h"
 #include "schedule/scheduleitemtableview.h"
+#include "schedule/schedulesend.h"
 #include "schedule/scheduleviewwidget.h"
 #include "simserver/simfault.h"
 #include "simserver/simnodes.h"
@@ -695,13 +696,17 @@ void TestScheduleViewWidget::aRefusedSendStopsAndSaysWhy_data()
     // Whether the server ends its sessions at the first write, or only lets the tokens expire
     // (the refresh then mends the login and every anchor gets its write).
     QTest::addColumn<bool>("sessionEnds");
-    QTest::newRow("session ended") << true;
-    QTest::newRow("token expired") << false;
+    // Whether the project is closed as soon as the writes are posted.
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("session ended") << true << false;
+    QTest::newRow("token expired") << false << false;
+    QTest::newRow("session ended, project closed") << true << true;
 }
 
 void TestScheduleViewWidget::aRefusedSendStopsAndSaysWhy()
 {
     QFETCH(bool, sessionEnds);
+    QFETCH(bool, closed);
     // A server of the test's own: the sessions it ends are no other test's.
     SimFixture sim;
     QVERIFY(sim.start());
@@ -731,11 +736,18 @@ void TestScheduleViewWidget::aRefusedSendStopsAndSaysWhy()
             sim.server().expireAllTokens();
     });
     prompts.answerMessage(QMessageBox::Yes);
-    if (sessionEnds)
+    if (sessionEnds && !closed)
         prompts.answerMessage(QMessageBox::Ok);
 
     child<QToolButton>(dock.get(), "button_commit")->click();
-    if (sessionEnds) {
+    if (closed) {
+        // The answers come to a send whose project is gone: it says nothing and ends.
+        DocumentsManager::Instance()->setCurrentDocument(nullptr);
+        project.document.reset();
+        QTRY_VERIFY(!sim.server().requests("POST", kQueue).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!dock->findChild<ScheduleSend *>(), 15000);
+        QCOMPARE(prompts.calls().size(), 1);
+    } else if (sessionEnds) {
         QTRY_COMPARE(prompts.calls().size(), 2);
         const ScriptedPrompts::Call said = prompts.calls().at(1);
         QCOMPARE(said.icon, QMessageBox::Critical);
