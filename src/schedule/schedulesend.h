@@ -2,10 +2,10 @@
 
 #include "network/apiparameters.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 
 class Document;
