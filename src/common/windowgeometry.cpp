@@ -23,6 +23,8 @@ const QString kWatcherName = QStringLiteral("decoration_watcher");
 const QString kRestoreWatcherName = QStringLiteral("restore_watcher");
 // The geometry the fit gave a window that did not fit its screen.
 const char kFittedProperty[] = "morvande_fitted_geometry";
+// The size of the window that its stored geometry holds, below its least size perhaps.
+const char kStoredSizeProperty[] = "morvande_stored_size";
 // Set on a window whose contents were put in a scroll area to fit its screen.
 const char kScrolledProperty[] = "morvande_scrolled_contents";
 
@@ -35,6 +37,7 @@ struct SavedScreen
     int screenNumber = 0;
     int screenWidth = 0; // 0: not recorded (saved by a Qt before 5.4)
     Qt::WindowStates states;
+    QSize normalSize; // the window's own size when neither maximised nor full screen
 };
 
 SavedScreen readSavedScreen(const QByteArray &saved)
@@ -66,6 +69,7 @@ SavedScreen readSavedScreen(const QByteArray &saved)
     screen.valid = true;
     screen.screenNumber = screenNumber;
     screen.screenWidth = screenWidth;
+    screen.normalSize = normal.size();
     if (maximized)
         screen.states |= Qt::WindowMaximized;
     if (fullScreen)
@@ -113,6 +117,79 @@ QRect framedGeometryOf(const QWidget *window)
     return window->geometry().marginsAdded(decorationOf(window));
 }
 
+// The least size the contents of a window that lays itself out (a wizard) need: it keeps its
+// layout in a child that fills it.
+QSize contentsLeastSize(const QWidget *window)
+{
+    QSize least(0, 0);
+    for (const QWidget *child : window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->layout() && !child->isHidden())
+            least = least.expandedTo(child->minimumSizeHint());
+    }
+    return least;
+}
+
+// The least size the window is held to. The one its layout set when last activated may be
+// stale: a show polishes the widgets inside (a style's fonts and margins) and the layout imposes
+// the least size that follows only at its next activation, after the show.
+QSize leastSizeOf(QWidget *window)
+{
+    if (QLayout *layout = window->layout())
+        layout->activate();
+    return window->minimumSize();
+}
+
+// A window laid out larger than the room it has (a small screen, a high device pixel ratio
+// that leaves few logical pixels, or the smaller size the user gave it there) gets its contents
+// inside a scroll area, once, so that it can shrink to the room and still shows all of itself.
+// A main window keeps its own layout.
+bool scrollContents(QWidget *window, const QSize &room)
+{
+    QLayout *layout = window->layout();
+    if (!layout || qobject_cast<QMainWindow *>(window) || window->property(kScrolledProperty).toBool())
+        return false;
+    const QSize least = leastSizeOf(window);
+    if (least.width() <= room.width() && least.height() <= room.height())
+        return false;
+    window->setProperty(kScrolledProperty, true);
+    auto *contents = new QWidget;
+    contents->setObjectName(QStringLiteral("scrolled_contents"));
+    // Takes the layout, and the widgets it holds, off the window.
+    contents->setLayout(layout);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("scrolled_window"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(contents);
+    auto *outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    // A least size the form set itself would hold the window as large as before.
+    window->setMinimumSize(0, 0);
+    outer->activate();
+    scroll->show();
+    contents->show();
+    return true;
+}
+
+// A window that lays itself out and has no layout to scroll (a wizard) keeps a least size that
+// its form set only where the room allows it, never below what its contents need.
+bool lowerLeastSize(QWidget *window, const QSize &room)
+{
+    const QSize least = window->minimumSize();
+    if (window->layout() || (least.width() <= room.width() && least.height() <= room.height()))
+        return false;
+    window->setMinimumSize(least.boundedTo(room).expandedTo(contentsLeastSize(window)));
+    return window->minimumSize() != least;
+}
+
+// Lets the window shrink to the room: its contents scroll, or its least size is lowered.
+void makeRoom(QWidget *window, const QSize &room)
+{
+    if (!scrollContents(window, room))
+        lowerLeastSize(window, room);
+}
+
 // Brings a shown window whose decoration is known wholly inside its screen's area.
 void fitFramed(QWidget *window)
 {
@@ -122,6 +199,8 @@ void fitFramed(QWidget *window)
     const QRect area = WindowGeometry::availableArea(outer.center());
     if (area.isEmpty() || area.contains(outer))
         return;
+    // The decoration leaves less room than the window had when it was shown.
+    makeRoom(window, area.marginsRemoved(decorationOf(window)).size());
     window->setGeometry(WindowGeometry::fitInside(outer, area).marginsRemoved(decorationOf(window)));
 }
 
@@ -232,38 +311,6 @@ private:
     QWidget *m_window;
 };
 // Fits each top-level window and dialog of the application as it is shown.
-// A window laid out larger than the room it has (a small screen, or a high device pixel
-// ratio that leaves few logical pixels) gets its contents inside a scroll area, once, so that
-// it can shrink to the room and still shows all of itself. A main window keeps its own layout.
-bool scrollContents(QWidget *window, const QSize &room)
-{
-    QLayout *layout = window->layout();
-    const QSize least = window->minimumSize();
-    if (!layout || qobject_cast<QMainWindow *>(window) || window->property(kScrolledProperty).toBool()
-        || (least.width() <= room.width() && least.height() <= room.height())) {
-        return false;
-    }
-    window->setProperty(kScrolledProperty, true);
-    auto *contents = new QWidget;
-    contents->setObjectName(QStringLiteral("scrolled_contents"));
-    // Takes the layout, and the widgets it holds, off the window.
-    contents->setLayout(layout);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("scrolled_window"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(contents);
-    auto *outer = new QVBoxLayout(window);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
-    // A least size the form set itself would hold the window as large as before.
-    window->setMinimumSize(0, 0);
-    outer->activate();
-    scroll->show();
-    contents->show();
-    return true;
-}
-
 class ShowFitter : public QObject
 {
 public:
@@ -305,8 +352,17 @@ void WindowGeometry::fitEveryWindow()
 
 void WindowGeometry::fitOnShow(QWidget *window)
 {
-    if (!window || !window->isWindow() || window->isMaximized() || window->isFullScreen())
+    if (!window || !window->isWindow())
         return;
+    // The size stored for the window, below its least size where its contents scrolled. Taken
+    // here rather than as it is restored: the least size that counts is the one of the contents
+    // as they show.
+    const QSize stored = window->property(kStoredSizeProperty).toSize();
+    window->setProperty(kStoredSizeProperty, QVariant());
+    if (window->isMaximized() || window->isFullScreen())
+        return;
+    if (stored.isValid() && scrollContents(window, stored))
+        window->resize(stored);
     const QWidget *parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     QMargins decoration;
     if (hasDecoration(window))
@@ -320,7 +376,7 @@ void WindowGeometry::fitOnShow(QWidget *window)
         centre = framedGeometryOf(parent).center();
     const QRect area = availableArea(centre);
     if (!area.isEmpty())
-        scrollContents(window, area.marginsRemoved(decoration).size());
+        makeRoom(window, area.marginsRemoved(decoration).size());
     if (!area.isEmpty() && !area.contains(outer)) {
         const QRect fitted = fitInside(outer, area).marginsRemoved(decoration);
         // Not a place the user chose: a dialog shown again is placed afresh.
@@ -360,6 +416,10 @@ bool WindowGeometry::restoreSaved(QWidget *window, const QByteArray &saved)
             window->setWindowState(window->windowState() | screen.states);
         return false;
     }
+    // A size the user gave the window where its contents scrolled (a smaller screen) may be
+    // below its least size, which the restore raises it to: the show gives it back.
+    if (screen.valid && screen.normalSize.isValid())
+        window->setProperty(kStoredSizeProperty, screen.normalSize);
     return window->restoreGeometry(saved);
 }
 

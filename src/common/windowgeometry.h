@@ -39,7 +39,10 @@ public:
     // A window being shown, its decoration included (its own once known, else its parent's),
     // moved and, where it does not fit, shrunk inside the available area of its screen; a
     // size that fits is kept, so a size stored on a larger screen comes back there. Then kept
-    // there once the platform has framed it (keepOnScreen).
+    // there once the platform has framed it (keepOnScreen). A window whose least size is larger
+    // than the area gets its contents in a scroll area (a wizard, which has no layout of its
+    // own, its form's least size lowered to what its pages need); so does one whose stored size,
+    // given where its contents scrolled, is below its least size, which then comes back.
     static void fitOnShow(QWidget *window);
     // What to store for the window in place of stored (its saveGeometry of an earlier run):
     // stored itself while the window keeps the size and place the fit gave it on a smaller

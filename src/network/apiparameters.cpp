@@ -335,14 +335,15 @@ QString ApiParameters::findAddress(const QList<Anchor *> &anchors, const QString
     return anchor ? nodeAddress(anchor) : QString();
 }
 
-void ApiParameters::setScheduleToAnchors(const QList<Anchor *> &anchors, const QList<TDOAScheduleItem *> &items,
-                                         int tdoaVersion)
+ApiParameters::ParameterList ApiParameters::scheduleWrites(const QList<Anchor *> &anchors,
+                                                        const QList<TDOAScheduleItem *> &items, int tdoaVersion)
 {
+    ParameterList writes;
     const bool version1 = tdoaVersion == 1;
     const QHash<QString, ResolvedAnchor> byUid = resolveAnchors(anchors);
 
-    // Each anchor's connectors by the MAC it records, in item order. The elements are made
-    // only when the anchor's write is posted, so they do not all live at once.
+    // Each anchor's connectors by the MAC it records, in item order; their elements are made
+    // anchor by anchor as the writes are listed.
     QHash<QString, QVector<AnchorConnector>> connectors;
     connectors.reserve(anchors.size());
     for (const TDOAScheduleItem *item : items) {
@@ -376,14 +377,25 @@ void ApiParameters::setScheduleToAnchors(const QList<Anchor *> &anchors, const Q
         const QString mac = anchor->getChildNode()->getMac();
         const auto found = connectors.constFind(mac);
         if (found == connectors.constEnd()) {
-            asyncSendParameter(mac, name, cleared);
+            writes.append({mac, cleared});
             continue;
         }
         QJsonArray value;
         for (const AnchorConnector &connector : *found)
             value.append(elements.element(connector));
-        asyncSendParameter(mac, name, value);
+        writes.append({mac, value});
     }
+    return writes;
+}
+
+QList<int> ApiParameters::setScheduleToAnchors(const QList<Anchor *> &anchors, const QList<TDOAScheduleItem *> &items,
+                                               int tdoaVersion)
+{
+    const QString name = scheduleParameter(tdoaVersion);
+    QList<int> posted;
+    for (const auto &write : scheduleWrites(anchors, items, tdoaVersion))
+        posted.append(asyncSendParameter(write.first, name, write.second));
+    return posted;
 }
 
 bool ApiParameters::takesSchedule(const Anchor *anchor)

@@ -66,9 +66,13 @@ public:
     // other version. An anchor that no item concerns gets the parameter's clearing value, so
     // an empty item list clears the schedule of them all. Deleted and inactive anchors and
     // anchors without a node get nothing; items whose anchors cannot be resolved are
-    // skipped. Returns at once; the posts are not awaited.
-    void setScheduleToAnchors(const QList<Anchor *> &anchors, const QList<TDOAScheduleItem *> &items,
-                              int tdoaVersion);
+    // skipped. Returns at once with the posts' request ids; the posts are not awaited.
+    QList<int> setScheduleToAnchors(const QList<Anchor *> &anchors, const QList<TDOAScheduleItem *> &items,
+                                    int tdoaVersion);
+    // What setScheduleToAnchors writes, in its order: each anchor's MAC with the value of its
+    // schedule parameter (scheduleParameter).
+    static ParameterList scheduleWrites(const QList<Anchor *> &anchors, const QList<TDOAScheduleItem *> &items,
+                                        int tdoaVersion);
     // Whether setScheduleToAnchors writes to the anchor: live, active, on a radio node with a MAC.
     static bool takesSchedule(const Anchor *anchor);
     // The anchors' schedule parameter of the TDOA version: "tdoa_schd" for 1, else "tdoa_schedule".

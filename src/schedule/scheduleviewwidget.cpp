@@ -18,6 +18,7 @@
 #include "project/projecttokendialog.h"
 #include "schedule/inactiveanchorsdialog.h"
 #include "schedule/savescheduledialog.h"
+#include "schedule/schedulesend.h"
 #include "schedule/scheduleitemtablemodel.h"
 
 #include <QAction>
@@ -592,7 +593,14 @@ void ScheduleViewWidget::on_button_commit_clicked()
         return;
     if (!ProjectTokenDialog::logInFirst(this, m_document) || !m_document)
         return;
-    ApiParameters api(m_document);
-    api.setScheduleToAnchors(m_document->getNodesModel()->getAnchors(), items,
-                             m_document->getTDOAModel()->getTDOAVersion());
+    const int version = m_document->getTDOAModel()->getTDOAVersion();
+    auto *send = new ScheduleSend(
+        m_document, ApiParameters::scheduleWrites(m_document->getNodesModel()->getAnchors(), items, version),
+        ApiParameters::scheduleParameter(version), this);
+    connect(send, &ScheduleSend::refused, this, [this](const QString &why) {
+        PromptService::getInstance()->message(QMessageBox::Critical, this, tr("Error"), why, QMessageBox::Ok,
+                                              QMessageBox::NoButton);
+    });
+    connect(send, &ScheduleSend::finished, send, &QObject::deleteLater);
+    send->start();
 }

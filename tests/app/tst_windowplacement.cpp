@@ -38,7 +38,11 @@
 #include "views/searchdialog.h"
 #include "views/verifynodesdialog.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QJsonDocument>
 #include <QDir>
 #include <QGuiApplication>
@@ -49,6 +53,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 using WindowFactory = std::function<QWidget *(Document *)>;
@@ -79,45 +84,45 @@ QSize logical(const QSize &devicePixels)
     return screenOf(devicePixels).size();
 }
 
-// Windows that do not yet fit at a higher device pixel ratio, by test, row and ratio: known
-// faults, each expected to fail until it is mended (a row that passes again is reported).
-struct Misfit
+// Gives a widget a larger least width once it is shown.
+class WidensWhenShown : public QObject
 {
-    const char *test;
-    const char *row; // empty: the test itself, without rows
-    qreal ratio;
-    const char *why;
-};
-const Misfit kMisfits[] = {
-    {"everyWindowOpensInsideItsScreen", "Rename, 1024x600 at 1.5", 1.5,
-     "Rename keeps its splitter's least width, wider than the screen"},
-    {"everyWindowOpensInsideItsScreen", "Rename, 1366x768 at 1.5", 1.5,
-     "Rename keeps its splitter's least width, wider than the screen"},
-    {"everyWindowOpensInsideItsScreen", "Rename, 1366x768 at 2", 2,
-     "Rename keeps its splitter's least width, wider than the screen"},
-    {"everyWindowOpensInsideItsScreen", "Download Project, 1024x600 at 2", 2,
-     "a wizard's pages keep their least height, taller than the screen"},
-    {"everyWindowOpensInsideItsScreen", "Testing, 1024x600 at 2", 2, "one pixel taller than the screen"},
-    {"storedSizeComesBackOnALargerScreen", "Firmware Update, resized on the small screen", 1.5,
-     "a stored size below the window's least size comes back as the least size"},
-    {"storedSizeComesBackOnALargerScreen", "Firmware Update, resized on the small screen", 2,
-     "a stored size below the window's least size comes back as the least size"},
-    {"storedSizeComesBackOnALargerScreen", "Home, resized on the small screen", 2,
-     "a stored size below the window's least size comes back as the least size"},
-    {"framedOnASmallRealScreen", "", 1.5, "the frame a window manager adds is counted a few pixels short"},
+public:
+    WidensWhenShown(QWidget *widget, int leastWidth)
+        : m_leastWidth(leastWidth)
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            static_cast<QWidget *>(watched)->setMinimumWidth(m_leastWidth);
+        return false;
+    }
+
+private:
+    int m_leastWidth;
 };
 
-// Declares the running row a known misfit at this ratio, if it is one.
-#define EXPECT_KNOWN_MISFIT()                                                                              \
-    do {                                                                                                   \
-        for (const Misfit &misfit : kMisfits) {                                                            \
-            if (qstrcmp(QTest::currentTestFunction(), misfit.test) == 0                                    \
-                && qstrcmp(QTest::currentDataTag() ? QTest::currentDataTag() : "", misfit.row) == 0        \
-                && qFuzzyCompare(qApp->devicePixelRatio(), misfit.ratio)) {                                \
-                QEXPECT_FAIL(misfit.row, misfit.why, Abort);                                               \
-            }                                                                                              \
-        }                                                                                                  \
-    } while (false)
+// The buttons a person cannot reach: shown, outside any scroll area, and not wholly inside
+// the window.
+QStringList buttonsCutOff(const QWidget *window)
+{
+    QStringList cut;
+    for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (!button->isVisibleTo(window))
+            continue;
+        bool scrolled = false;
+        for (const QWidget *up = button->parentWidget(); up && up != window && !scrolled; up = up->parentWidget())
+            scrolled = qobject_cast<const QAbstractScrollArea *>(up) != nullptr;
+        const QRect at(button->mapTo(window, QPoint(0, 0)), button->size());
+        if (!scrolled && !window->rect().contains(at))
+            cut.append(QStringLiteral("%1 \"%2\" at %3").arg(button->objectName(), button->text(), describe(at)));
+    }
+    return cut;
+}
 
 const QSize kSmall(1024, 600);
 const QSize kLaptop(1366, 768);
@@ -133,8 +138,8 @@ class ScreenChecks : public QObject
     Q_OBJECT
 private slots:
     // Arguments: the folder for the pictures. Each window, framed by the window manager, lies
-    // on the screen's available area and is saved as it shows there.
-    void firmwareAndHomeFitTheScreen()
+    // on the screen's available area with its buttons in view, and is saved as it shows there.
+    void windowsFitTheScreen()
     {
         WindowGeometry::fitEveryWindow();
         QSettings().clear();
@@ -147,6 +152,11 @@ private slots:
         const QList<QPair<QString, WindowFactory>> windows{
             {QStringLiteral("firmware_update"), [](Document *) { return new OTAWindow(nullptr); }},
             {QStringLiteral("home"), [](Document *) { return new HomeDialog(nullptr, history); }},
+            {QStringLiteral("rename"), [](Document *) { return new RenameDialog({}, nullptr); }},
+            {QStringLiteral("download_project"),
+             [](Document *document) {
+                 return new ProjectTokenWizard(nullptr, ProjectTokenWizard::Download, document, true);
+             }},
         };
         const QString ratio = QString::number(qRound(qApp->devicePixelRatio() * 100));
         for (const auto &window : windows) {
@@ -159,6 +169,7 @@ private slots:
                                       qPrintable(window.first + ": " + describe(framedGeometry(shown)) + " on "
                                                  + describe(available)),
                                       30000);
+            QVERIFY2(buttonsCutOff(shown).isEmpty(), qPrintable(buttonsCutOff(shown).join(QStringLiteral(", "))));
             QVERIFY(shown->grab().save(folder.filePath(window.first + "_" + ratio + ".png")));
             delete shown.data();
         }
@@ -257,10 +268,64 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QRect shown = window->frameGeometry();
-        EXPECT_KNOWN_MISFIT();
         QVERIFY2(screen.contains(shown), qPrintable(describe(shown) + " on " + describe(screen)));
+        QVERIFY2(buttonsCutOff(window).isEmpty(), qPrintable(buttonsCutOff(window).join(QStringLiteral(", "))));
         QCOMPARE(shown.size(), large.boundedTo(screen.size()).expandedTo(window->minimumSize()));
         delete window.data();
+    }
+
+    // Windows whose contents can shrink fit a small screen at any device pixel ratio without
+    // scrolling as a whole: the rename preview's panes narrow, the login wizard's pages lower
+    // the least size its form gives where the screen has less room.
+    void shrinksToTheScreenWithoutScrolling_data()
+    {
+        QTest::addColumn<WindowFactory>("open");
+        QTest::addColumn<QSize>("devicePixels");
+        const QList<QPair<const char *, WindowFactory>> windows{
+            {"Rename", [](Document *) { return new RenameDialog({}, nullptr); }},
+            {"Download Project",
+             [](Document *document) { return new ProjectTokenWizard(nullptr, ProjectTokenWizard::Download, document, true); }},
+        };
+        for (const auto &window : windows) {
+            for (const QSize &screen : {kSmall, kLaptop})
+                QTest::addRow("%s, %dx%d", window.first, screen.width(), screen.height()) << window.second << screen;
+        }
+    }
+
+    void shrinksToTheScreenWithoutScrolling()
+    {
+        QFETCH(WindowFactory, open);
+        QFETCH(QSize, devicePixels);
+        const QRect screen = screenOf(devicePixels);
+        Document document;
+        CurrentDocumentReset reset;
+        DocumentsManager::Instance()->setCurrentDocument(&document);
+        VirtualScreen virtualScreen(screen);
+        const std::unique_ptr<QWidget> window(open(&document));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY2(screen.contains(window->frameGeometry()), qPrintable(describe(window->frameGeometry())));
+        QVERIFY(!window->findChild<QScrollArea *>(QStringLiteral("scrolled_window")));
+        QVERIFY2(buttonsCutOff(window.get()).isEmpty(), qPrintable(buttonsCutOff(window.get()).join(QStringLiteral(", "))));
+    }
+
+    // A dialog whose least size grows as its contents show (a pane that lays itself out then,
+    // as a table's header does) is wider than the screen: its contents scroll and it fits.
+    void leastSizeSettledAsItShowsIsCounted()
+    {
+        const QRect screen = screenOf(kSmall);
+        VirtualScreen virtualScreen(screen);
+        QDialog dialog;
+        auto *pane = new QWidget;
+        pane->setMinimumWidth(screen.width() / 2);
+        WidensWhenShown widens(pane, screen.width() * 3 / 2);
+        (new QVBoxLayout(&dialog))->addWidget(pane);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(pane->minimumWidth(), screen.width() * 3 / 2);
+        QVERIFY2(screen.contains(dialog.frameGeometry()),
+                 qPrintable(describe(dialog.frameGeometry()) + " on " + describe(screen)));
+        QVERIFY(dialog.findChild<QScrollArea *>(QStringLiteral("scrolled_window")));
     }
 
     // A window made larger on a large screen and opened on a small one fits there, and has
@@ -313,7 +378,6 @@ private slots:
         const QSize onLarge = run(kLarge, chosen).resized;
         const Opened onSmall = run(kSmall, resizedOnTheSmallScreen ? smallChosen : QSize());
         QVERIFY2(screenOf(kSmall).contains(onSmall.shown), qPrintable(describe(onSmall.shown)));
-        EXPECT_KNOWN_MISFIT();
         QCOMPARE(run(kLarge, QSize()).inside, resizedOnTheSmallScreen ? onSmall.resized : onLarge);
     }
 
@@ -321,11 +385,10 @@ private slots:
     void framedOnASmallRealScreen()
     {
         bool skipped = false;
-        const QString failure = runScreenCheck(QSize(1024, 600), QStringLiteral("firmwareAndHomeFitTheScreen"),
+        const QString failure = runScreenCheck(QSize(1024, 600), QStringLiteral("windowsFitTheScreen"),
                                                shotsFolder(), &skipped, true);
         if (skipped)
             QSKIP(qPrintable(failure));
-        EXPECT_KNOWN_MISFIT();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 };

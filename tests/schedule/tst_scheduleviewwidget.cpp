@@ -18,8 +18,11 @@
 #include "schedule/inactiveanchorsmodel.h"
 #include "schedule/scheduleitemtablemodel.h"
 #include "schedule/scheduleitemtableview.h"
+#include "schedule/schedulesend.h"
 #include "schedule/scheduleviewwidget.h"
+#include "simserver/simfault.h"
 #include "simserver/simnodes.h"
+#include "simserver/simserver.h"
 #include "simserver/simstream.h"
 #include "support/currentdocumentreset.h"
 #include "support/documentbuilder.h"
@@ -134,6 +137,8 @@ private slots:
     void bindingReturnsToPlannedAndKeepsTheUsersLock();
     void sendingTheSchedule_data();
     void sendingTheSchedule();
+    void aRefusedSendStopsAndSaysWhy_data();
+    void aRefusedSendStopsAndSaysWhy();
     void infoOpensTheUnrepliedAnchorsAndClosingUnchecksIt();
     void settingsKeepTheLayout();
     void floatedDockGivesItsHeightToTheTables();
@@ -142,7 +147,9 @@ private slots:
 private:
     // Seeds the simulated server's nodes and builds the project on them; silent nodes never
     // answer, the others answer the schedule parameter with an empty list.
-    Project makeProject(const QList<bool> &silent = {false, false, false}, int tdoaVersion = 2);
+    // On the given server, else the test's own.
+    Project makeProject(const QList<bool> &silent = {false, false, false}, int tdoaVersion = 2,
+                        SimFixture *server = nullptr);
     // Makes the project current with its stream open.
     void goLive(const Project &project);
     std::unique_ptr<ScheduleViewWidget> makeDock();
@@ -171,8 +178,9 @@ void TestScheduleViewWidget::cleanup()
     DocumentsManager::Instance()->setCurrentDocument(nullptr);
 }
 
-Project TestScheduleViewWidget::makeProject(const QList<bool> &silent, int tdoaVersion)
+Project TestScheduleViewWidget::makeProject(const QList<bool> &silent, int tdoaVersion, SimFixture *server)
 {
+    SimFixture &sim = server ? *server : m_sim;
     ++m_series;
     Project made;
     QJsonArray anchors;
@@ -182,16 +190,16 @@ Project TestScheduleViewWidget::makeProject(const QList<bool> &silent, int tdoaV
         made.macs.append(mac);
         anchors.append(QJsonObject{{"name", QStringLiteral("A%1").arg(i)}, {"area", "Hall"}, {"mac", mac}});
         // A node stores what it answers besides the schedule, which it reports as empty.
-        m_sim.server().addItem(m_sim.projectUid(), "nodes",
+        sim.server().addItem(sim.projectUid(), "nodes",
                                QJsonObject{{"mac_address", mac},
                                            {"node_type", "WIN"},
                                            {"node_id", 0x1000 * m_series + i},
                                            {"parameters", QJsonObject{{"al_bs", QJsonArray()}}}});
-        m_sim.server().nodes()->setNodeSilent(m_sim.projectUid(), mac, silent.at(i - 1));
+        sim.server().nodes()->setNodeSilent(sim.projectUid(), mac, silent.at(i - 1));
     }
     made.document = DocumentBuilder::build(
         QString::fromUtf8(QJsonDocument(QJsonObject{{"anchors", anchors}}).toJson(QJsonDocument::Compact)));
-    m_sim.bindDocument(made.document.get());
+    sim.bindDocument(made.document.get());
     made.tdoa()->setTDOAVersion(tdoaVersion);
     auto *schedule = new TDOASchedule;
     schedule->setName("S");
@@ -680,6 +688,89 @@ void TestScheduleViewWidget::sendingTheSchedule()
         QVERIFY2(request != requests.cend(), qPrintable(macs.at(i)));
         const QJsonValue value = askedPlist(*request).value("tdoa_schedule");
         QCOMPARE(value.isArray() ? value.toArray().size() : 0, sent.at(i));
+    }
+}
+
+void TestScheduleViewWidget::aRefusedSendStopsAndSaysWhy_data()
+{
+    // Whether the server ends its sessions at the first write, or only lets the tokens expire
+    // (the refresh then mends the login and every anchor gets its write).
+    QTest::addColumn<bool>("sessionEnds");
+    // Whether the project is closed as soon as the writes are posted.
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("session ended") << true << false;
+    QTest::newRow("token expired") << false << false;
+    QTest::newRow("session ended, project closed") << true << true;
+}
+
+void TestScheduleViewWidget::aRefusedSendStopsAndSaysWhy()
+{
+    QFETCH(bool, sessionEnds);
+    QFETCH(bool, closed);
+    // A server of the test's own: the sessions it ends are no other test's.
+    SimFixture sim;
+    QVERIFY(sim.start());
+    sim.server().nodes()->setHeartbeatIntervalMs(0);
+    ScriptedPrompts prompts;
+    Actions actions;
+    const auto dock = makeDock();
+    // More anchors than writes go out at once: some are still to go when the refusal comes.
+    Project project = makeProject(QVector<bool>(20, false).toList(), 2, &sim);
+    DocumentsManager::Instance()->setCurrentDocument(project.document.get());
+    CurrentDocumentReset reset;
+    // The writes after the first wait a while for their answers, so that the refusal of the
+    // first is seen while they are under way.
+    if (sessionEnds) {
+        SimFault slow = SimFault::delay("POST", kQueue, 3000);
+        slow.skip = 1;
+        sim.server().addFault(slow);
+    }
+    bool first = true;
+    QObject::connect(&sim.server(), &SimServer::requestReceived, dock.get(), [&](const SimRequest &request) {
+        if (!first || request.method != QLatin1String("POST") || !request.path.endsWith(kQueue))
+            return;
+        first = false;
+        if (sessionEnds)
+            sim.server().endSessions();
+        else
+            sim.server().expireAllTokens();
+    });
+    prompts.answerMessage(QMessageBox::Yes);
+    if (sessionEnds && !closed)
+        prompts.answerMessage(QMessageBox::Ok);
+
+    child<QToolButton>(dock.get(), "button_commit")->click();
+    if (closed) {
+        // The answers come to a send whose project is gone: it says nothing and ends.
+        DocumentsManager::Instance()->setCurrentDocument(nullptr);
+        project.document.reset();
+        QTRY_VERIFY(!sim.server().requests("POST", kQueue).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!dock->findChild<ScheduleSend *>(), 15000);
+        QCOMPARE(prompts.calls().size(), 1);
+    } else if (sessionEnds) {
+        QTRY_COMPARE(prompts.calls().size(), 2);
+        const ScriptedPrompts::Call said = prompts.calls().at(1);
+        QCOMPARE(said.icon, QMessageBox::Critical);
+        QVERIFY2(said.text.contains("no longer accepts this session's log-in"), qPrintable(said.text));
+        // Stopped at the refusal: the writes not yet gone never went, none went twice.
+        const QList<SimRequest> posts = postsTo(sim.server(), project.macs);
+        QVERIFY2(posts.size() < project.macs.size(), qPrintable(QString::number(posts.size())));
+        QSet<QString> posted;
+        for (const SimRequest &post : posts)
+            posted.insert(askedMac(post));
+        QCOMPARE(posted.size(), posts.size());
+    } else {
+        // Every anchor's write is taken once the token is renewed; nothing is said.
+        const auto taken = [&] {
+            QSet<QString> macs;
+            for (const SimRequest &post : postsTo(sim.server(), project.macs)) {
+                if (post.status >= 200 && post.status < 300)
+                    macs.insert(askedMac(post));
+            }
+            return macs.size();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(taken(), project.macs.size(), 15000);
+        QCOMPARE(prompts.calls().size(), 1);
     }
 }
 
