@@ -545,3 +545,9 @@ void GraphicsNodeLabel::finishRepaint()
 {
     pictures().repainting = false;
 }
+
+int GraphicsNodeLabel::picturesLeftToMake()
+{
+    const Pictures &all = pictures();
+    return all.repainting ? qMax(0, all.toMake) : -1;
+}

@@ -117,6 +117,9 @@ public:
     static constexpr int kPicturesPerPartRepaint = 1000;
     static void startRepaint(int toMake = kPicturesPerRepaint);
     static void finishRepaint();
+    // The pictures the running repaint may make still; -1 outside a repaint. What a drawing
+    // within a repaint gives back to startRepaint (or finishRepaint for -1) once it is done.
+    static int picturesLeftToMake();
     // What the pictures take now, and whether this label has one.
     static qint64 picturesBytes();
     bool hasPicture() const { return !m_picture.isNull(); }

@@ -560,6 +560,12 @@ void GraphicsView::drawStack(const QRegion &stale)
     // where it is, and counted then).
     if (m_stackShares.size() != kMovingHeights.size() || QRegion(port).subtracted(stale).isEmpty())
         m_stackShares = QBitArray(kMovingHeights.size());
+    // The pictures keep what they are drawn with: a label drawn into them is drawn directly,
+    // since a picture of its own would be made, filled and blitted only to be drawn once (a
+    // whole view of thousands of labels took over half a second that way). Those it has are
+    // blitted as ever.
+    const int labelPicturesLeft = GraphicsNodeLabel::picturesLeftToMake();
+    GraphicsNodeLabel::startRepaint(0);
     for (const QRegion &patch : patchesOf(stale)) {
         const QRect reach = patch.boundingRect().adjusted(-kRepaintMargin, -kRepaintMargin, kRepaintMargin, kRepaintMargin);
         // The still top-level items over the patch, by the picture they go to.
@@ -580,6 +586,10 @@ void GraphicsView::drawStack(const QRegion &stale)
             drawIntoStack(level, patch, still.at(level), true);
         }
     }
+    if (labelPicturesLeft < 0)
+        GraphicsNodeLabel::finishRepaint();
+    else
+        GraphicsNodeLabel::startRepaint(labelPicturesLeft);
 }
 
 // ---------------------------------------------------------------------------------------
