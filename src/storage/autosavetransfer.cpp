@@ -146,7 +146,7 @@ void AutoSaveTransfer::addMember(const QString &name, const QString &key, const 
                                  const QString &word)
 {
     const QJsonObject object{{key, items}};
-    m_entries.append({name, memberText(object), word, word, QVariant(object)});
+    m_entries.append({name, QByteArray(), object, word, word, QVariant(object)});
 }
 
 template<class Item>
@@ -236,7 +236,7 @@ void AutoSaveTransfer::addFloorPlans()
             usedNames.insert(name);
             object.insert(FloorPlan::ImageEntryKey, name);
             const QVariantHash properties(*plan);
-            images.append({name, data, QStringLiteral("Image"), name, QVariant(properties)});
+            images.append({name, data, QJsonObject(), QStringLiteral("Image"), name, QVariant(properties)});
         }
         if (const int flags = plan->getChangedFlags())
             object.insert(kChangedFlags, flags);
@@ -256,7 +256,7 @@ void AutoSaveTransfer::addTDOASettings()
                              {QStringLiteral("lsb_version"), settings.getLSBVersion()},
                              {QStringLiteral("tdoa_settings"), QJsonArray{values}}};
     const QString word = QStringLiteral("TDOA parameters");
-    m_entries.append({QStringLiteral("tdoa/settings.json"), memberText(object), word, word, QVariant(object)});
+    m_entries.append({QStringLiteral("tdoa/settings.json"), QByteArray(), object, word, word, QVariant(object)});
 }
 
 void AutoSaveTransfer::addProjectProperties()
@@ -265,7 +265,7 @@ void AutoSaveTransfer::addProjectProperties()
     for (const char *key : {"url", "project", "company", "login", "location"})
         object.insert(QLatin1String(key), getDocument()->getProjectProperty(QLatin1String(key)));
     const QString word = QStringLiteral("Project");
-    m_entries.append({QStringLiteral("project_info.json"), memberText(object), word, word, QVariant(object)});
+    m_entries.append({QStringLiteral("project_info.json"), QByteArray(), object, word, word, QVariant(object)});
 }
 
 void AutoSaveTransfer::addEntryError(const Entry &entry, int status)
@@ -284,6 +284,13 @@ void AutoSaveTransfer::run()
         QMutexLocker locker(&m_mutex);
         m_errors.clear();
         m_committed = false;
+    }
+
+    // The members' texts: a project of thousands of items took a pause of the window to write
+    // them out where the snapshot is taken.
+    for (Entry &entry : m_entries) {
+        if (entry.data.isEmpty() && !entry.member.isEmpty())
+            entry.data = memberText(entry.member);
     }
 
     const QString partPath = temporaryPath(m_autoSavePath);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -56,10 +57,12 @@ protected:
     void run() override;
 
 private:
-    // One archive entry, prepared on the GUI thread.
+    // One archive entry, prepared on the GUI thread; a member's text is written out from its
+    // object on the worker thread (the object is a copy the models no longer touch).
     struct Entry {
         QString name;
         QByteArray data;
+        QJsonObject member;
         QString word;  // item word of the error record ("Site", "Image", ...)
         QString label; // record's "name": the word, or the plan's url for an image
         QVariant doc;  // what the error record carries
