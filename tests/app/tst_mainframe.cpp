@@ -185,6 +185,8 @@ private slots:
     {
         MainFrame frame;
         frame.show();
+        // The questions are centred on the framed window: ask once the manager has framed it.
+        QTRY_VERIFY_WITH_TIMEOUT(framedGeometry(&frame).top() < frame.geometry().top(), 30000);
         QList<QRect> places;
         for (int question = 0; question < 3; ++question) {
             ModalScript script;
