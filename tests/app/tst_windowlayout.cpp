@@ -212,14 +212,15 @@ private slots:
 
         // The readout shows a long position whole, inside the view.
         view->putoutCursorPosition(QPointF(-123456.789, 98765.432));
-        QTest::qWait(100);
         auto *readout = child<QFrame>(view, "frameCursorPosition");
         auto *value = child<QLabel>(view, "labelCursorPosition");
+        // The readout's layout takes the longer text at its next pass.
+        QTRY_VERIFY2_WITH_TIMEOUT(value->width() >= value->sizeHint().width(),
+                                  qPrintable(QStringLiteral("%1: the readout is %2 wide for %3")
+                                                 .arg(sizes).arg(value->width()).arg(value->sizeHint().width())),
+                                  10000);
         QVERIFY2(view->rect().contains(QRect(readout->mapTo(view, QPoint(0, 0)), readout->size())),
                  qPrintable(sizes));
-        QVERIFY2(value->width() >= value->sizeHint().width(),
-                 qPrintable(QStringLiteral("%1: the readout is %2 wide for %3").arg(sizes).arg(value->width())
-                                .arg(value->sizeHint().width())));
     }
 
     // Argument: "ribbon" or "standard", the style expected without a stored one.
