@@ -179,30 +179,36 @@ private slots:
     void init() { QSettings().clear(); }
 
     // Questions asked one after the other as the program starts (the recovery of several
-    // ended sessions), over the main window still being framed: each opens where the first
-    // did, centred on the window, so that a second click where No was lands on No again.
+    // ended sessions): each opens where the first did, centred on the window, so that a second
+    // click where No was lands on No again.
     void questionsInARowOpenAtOnePlace()
     {
         MainFrame frame;
         frame.show();
-        // The questions are centred on the framed window: ask once the manager has framed it.
-        QTRY_VERIFY_WITH_TIMEOUT(framedGeometry(&frame).top() < frame.geometry().top(), 30000);
+        // The questions are centred on the framed window: ask once the manager has framed it
+        // and the window has been fitted to the screen, which moves its middle. A question
+        // open while the window is fitted follows it; the place compared is the window's own.
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QTRY_VERIFY_WITH_TIMEOUT(framedGeometry(&frame).top() < frame.geometry().top()
+                                     && available.contains(framedGeometry(&frame)),
+                                 30000);
         QList<QRect> places;
         for (int question = 0; question < 3; ++question) {
             ModalScript script;
             script.on<QMessageBox>([&](QMessageBox *box) {
                 const auto framed = [box] { return framedGeometry(box); };
-                QTRY_VERIFY_WITH_TIMEOUT(framed().top() < box->geometry().top(), 30000);
-                const auto centred = [&] {
-                    const QPoint offCentre = framed().center() - framedGeometry(&frame).center();
-                    return qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1;
+                // Waited for here and checked once the question is answered: a failed check
+                // leaves no question open.
+                const auto waitFor = [](const std::function<bool()> &condition) {
+                    return QTest::qWaitFor(condition, 30000);
                 };
-                if (places.isEmpty())
-                    QTRY_VERIFY2_WITH_TIMEOUT(centred(), qPrintable(describe(framed()) + QStringLiteral(" over ")
-                                                                    + describe(framedGeometry(&frame))),
-                                              30000);
-                else
-                    QTRY_COMPARE_WITH_TIMEOUT(describe(framed()), describe(places.first()), 30000);
+                if (waitFor([&] { return framed().top() < box->geometry().top(); }))
+                    waitFor([&] {
+                        if (!places.isEmpty())
+                            return framed() == places.first();
+                        const QPoint offCentre = framed().center() - framedGeometry(&frame).center();
+                        return qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1;
+                    });
                 places << framed();
                 box->button(QMessageBox::No)->click();
             });
@@ -214,8 +220,15 @@ private slots:
                     .arg(question + 1),
                 QMessageBox::Yes | QMessageBox::No);
             QCOMPARE(script.pending(), 0);
-            if (QTest::currentTestFailed())
-                return;
+            QCOMPARE(places.size(), question + 1);
+            if (question == 0) {
+                const QPoint offCentre = places.first().center() - framedGeometry(&frame).center();
+                QVERIFY2(qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1,
+                         qPrintable(describe(places.first()) + QStringLiteral(" over ")
+                                    + describe(framedGeometry(&frame))));
+            } else {
+                QCOMPARE(describe(places.last()), describe(places.first()));
+            }
         }
         QCOMPARE(places.size(), 3);
     }
