@@ -365,6 +365,13 @@ QThread *_ZN7QThread16createThreadImplEOSt6futureIvE(void *future)
     return thread;
 }
 
+void _ZN7QThread5startENS_8PriorityE(QThread *thread, int priority)
+{
+    QT_FUNCTION(_ZN7QThread5startENS_8PriorityE, void (*)(QThread *, int));
+    TsanQt::threadStarting(thread);
+    qt(thread, priority);
+}
+
 bool _ZN7QThread4waitE14QDeadlineTimer(QThread *thread, QDeadlineTimer deadline)
 {
     QT_FUNCTION(_ZN7QThread4waitE14QDeadlineTimer, bool (*)(QThread *, QDeadlineTimer));
@@ -387,8 +394,10 @@ bool _ZNK7QThread10isFinishedEv(const QThread *thread)
 {
     QT_FUNCTION(_ZNK7QThread10isFinishedEv, bool (*)(const QThread *));
     const bool finished = qt(thread);
-    if (finished)
+    if (finished) {
+        TsanQt::awaitEndReleased(thread);
         __tsan_acquire(const_cast<QThread *>(thread));
+    }
     return finished;
 }
 
@@ -396,8 +405,10 @@ bool _ZNK7QThread9isRunningEv(const QThread *thread)
 {
     QT_FUNCTION(_ZNK7QThread9isRunningEv, bool (*)(const QThread *));
     const bool running = qt(thread);
-    if (!running)
+    if (!running) {
+        TsanQt::awaitEndReleased(thread);
         __tsan_acquire(const_cast<QThread *>(thread));
+    }
     return running;
 }
 
