@@ -31,7 +31,7 @@ struct QMetaObject;
 
 namespace {
 
-// Qt's function of that symbol, the one this library hides.
+// The library function of that symbol (Qt's, or GLib's), the one this library hides.
 template <typename Function>
 Function qtFunction(const char *symbol)
 {
@@ -39,7 +39,7 @@ Function qtFunction(const char *symbol)
     if (!found)
         found = dlsym(RTLD_NEXT, symbol);
     if (!found) {
-        std::fprintf(stderr, "tsanqtsync: %s not found in Qt\n", symbol);
+        std::fprintf(stderr, "tsanqtsync: %s not found in the libraries loaded after this one\n", symbol);
         std::abort();
     }
     return reinterpret_cast<Function>(found);
@@ -514,6 +514,39 @@ void _ZN11QThreadPoolD2Ev(void *pool)
     const PoolBookkeeping hidden;
     qt(pool);
     __tsan_acquire(pool);
+}
+
+// GLib runs the event loops of Qt's threads, and each loop's context has a wake-up descriptor
+// of its own: the loop's thread makes it with the context, other threads write to it to wake
+// the loop when they post to it, and the loop's thread closes it when the context goes. Qt hands
+// the context's dispatcher to the posting threads through its own atomics, out of sight: the
+// making releases the context's address, a wake-up acquires and releases it, and the last
+// reference's drop acquires it.
+void *g_main_context_new()
+{
+    QT_FUNCTION(g_main_context_new, void *(*)());
+    void *context = qt();
+    if (context)
+        __tsan_release(context);
+    return context;
+}
+
+void g_main_context_wakeup(void *context)
+{
+    QT_FUNCTION(g_main_context_wakeup, void (*)(void *));
+    if (context)
+        __tsan_acquire(context);
+    qt(context);
+    if (context)
+        __tsan_release(context);
+}
+
+void g_main_context_unref(void *context)
+{
+    QT_FUNCTION(g_main_context_unref, void (*)(void *));
+    if (context)
+        __tsan_acquire(context);
+    qt(context);
 }
 
 } // extern "C"
