@@ -268,10 +268,12 @@ void _ZN14QWaitCondition7wakeAllEv(void *condition)
 // Emissions (moc's code calls these) and posted events. A blocking queued emission returns once
 // the receiver has handled it: the receiver's work before then is ordered before the return.
 // The token is released again once Qt's call returns, for what Qt made inside it for the
-// receiver (the event, the copies of the arguments).
+// receiver (the event, the copies of the arguments). Each acquires the token first: a thread's
+// list of posted events, which every post changes, is guarded by a mutex inside Qt.
 void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(QObject *sender, const QMetaObject *meta, int index, void **args)
 {
     QT_FUNCTION(_ZN11QMetaObject8activateEP7QObjectPKS_iPPv, void (*)(QObject *, const QMetaObject *, int, void **));
+    __tsan_acquire(&g_events);
     __tsan_release(&g_events);
     qt(sender, meta, index, args);
     __tsan_release(&g_events);
@@ -281,6 +283,7 @@ void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(QObject *sender, const QMetaObj
 void _ZN11QMetaObject8activateEP7QObjectiPPv(QObject *sender, int index, void **args)
 {
     QT_FUNCTION(_ZN11QMetaObject8activateEP7QObjectiPPv, void (*)(QObject *, int, void **));
+    __tsan_acquire(&g_events);
     __tsan_release(&g_events);
     qt(sender, index, args);
     __tsan_release(&g_events);
@@ -290,6 +293,7 @@ void _ZN11QMetaObject8activateEP7QObjectiPPv(QObject *sender, int index, void **
 void _ZN11QMetaObject8activateEP7QObjectiiPPv(QObject *sender, int offset, int index, void **args)
 {
     QT_FUNCTION(_ZN11QMetaObject8activateEP7QObjectiiPPv, void (*)(QObject *, int, int, void **));
+    __tsan_acquire(&g_events);
     __tsan_release(&g_events);
     qt(sender, offset, index, args);
     __tsan_release(&g_events);
@@ -303,6 +307,7 @@ bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN
                 bool (*)(QObject *, QtPrivate::QSlotObjectBase *, Qt::ConnectionType, void *));
     // Every kind: a queued call's slot is let go by whichever thread drops it last.
     slot = TsanQt::releasingSlot(slot);
+    __tsan_acquire(&g_events);
     __tsan_release(&g_events);
     const bool invoked = qt(object, slot, type, ret);
     __tsan_release(&g_events);
@@ -313,9 +318,40 @@ bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN
 void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(QObject *receiver, QEvent *event, int priority)
 {
     QT_FUNCTION(_ZN16QCoreApplication9postEventEP7QObjectP6QEventi, void (*)(QObject *, QEvent *, int));
+    __tsan_acquire(&g_events);
     __tsan_release(&g_events);
     qt(receiver, event, priority);
     __tsan_release(&g_events);
+}
+
+// A thread handling its posted events reads their list, under its mutex inside Qt, before it
+// delivers them (a delivery acquires the token): a wait in the tests, or a turn of a GLib loop.
+void _ZN16QCoreApplication13processEventsE6QFlagsIN10QEventLoop17ProcessEventsFlagEE(int flags)
+{
+    QT_FUNCTION(_ZN16QCoreApplication13processEventsE6QFlagsIN10QEventLoop17ProcessEventsFlagEE, void (*)(int));
+    __tsan_acquire(&g_events);
+    qt(flags);
+}
+
+void _ZN16QCoreApplication13processEventsE6QFlagsIN10QEventLoop17ProcessEventsFlagEEi(int flags, int ms)
+{
+    QT_FUNCTION(_ZN16QCoreApplication13processEventsE6QFlagsIN10QEventLoop17ProcessEventsFlagEEi, void (*)(int, int));
+    __tsan_acquire(&g_events);
+    qt(flags, ms);
+}
+
+void _ZN16QCoreApplication16sendPostedEventsEP7QObjecti(QObject *receiver, int type)
+{
+    QT_FUNCTION(_ZN16QCoreApplication16sendPostedEventsEP7QObjecti, void (*)(QObject *, int));
+    __tsan_acquire(&g_events);
+    qt(receiver, type);
+}
+
+int g_main_context_iteration(void *context, int mayBlock)
+{
+    QT_FUNCTION(g_main_context_iteration, int (*)(void *, int));
+    __tsan_acquire(&g_events);
+    return qt(context, mayBlock);
 }
 
 // A connection to a function or a member: its slot releases the events' token when it has run,
@@ -333,6 +369,7 @@ void *_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14
     // threads, ordered by Qt's locks and counts.
     slot = TsanQt::releasingSlot(slot);
     // A connection made on one thread is used by the emissions of another.
+    __tsan_acquire(&g_events);
     __tsan_release(&g_events);
     void *made = qt(connection, sender, signal, receiver, slotPointer, slot, type, types, senderMeta);
     __tsan_release(&g_events);
