@@ -568,9 +568,13 @@ void *g_main_context_new()
     return context;
 }
 
+// A post inside Qt (a queued emission's event, made there with the copies of its arguments)
+// wakes the receiving thread's loop once the event is queued: the wake-up releases the events'
+// token too.
 void g_main_context_wakeup(void *context)
 {
     QT_FUNCTION(g_main_context_wakeup, void (*)(void *));
+    __tsan_release(&g_events);
     if (context)
         __tsan_acquire(context);
     qt(context);
