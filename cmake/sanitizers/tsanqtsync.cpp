@@ -22,8 +22,13 @@
 
 #include <dlfcn.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+
+// In the sanitizers' common runtime, though not in the interface headers of every compiler.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*allocated)(const volatile void *, size_t),
+                                                         void (*freed)(const volatile void *));
 
 class QEvent;
 class QObject;
@@ -65,6 +70,29 @@ struct PoolBookkeeping {
 
 const bool g_eventHook = [] {
     QInternal::registerCallback(QInternal::EventNotifyCallback, eventDelivered);
+    return true;
+}();
+
+// Qt's implicitly shared data (a string's characters, a list's or a map's block, a URL's or a
+// variant's private part) counts its references with an atomic near the start of its block. A
+// thread that drops a reference in the program's code releases that count, as the sanitizer
+// sees; the thread that drops the last one inside Qt acquires it out of sight, and frees the
+// block there. Every free acquires first what was released at the block's count: at its start,
+// or after one pointer (a variant's shared box) or two (a hash's block).
+void noAllocationHook(const volatile void *, size_t)
+{
+}
+
+void sharedBlockFreed(const volatile void *block)
+{
+    char *start = static_cast<char *>(const_cast<void *>(block));
+    __tsan_acquire(start);
+    __tsan_acquire(start + sizeof(void *));
+    __tsan_acquire(start + 2 * sizeof(void *));
+}
+
+const bool g_freeHook = [] {
+    __sanitizer_install_malloc_and_free_hooks(noAllocationHook, sharedBlockFreed);
     return true;
 }();
 
@@ -588,66 +616,6 @@ void g_main_context_unref(void *context)
     if (context)
         __tsan_acquire(context);
     qt(context);
-}
-
-// Implicitly shared data (a string's characters, a variant's value) counts its references with
-// an atomic at the start of its block. A thread that drops a reference in the program's code
-// releases that count, as the sanitizer sees; the thread that drops the last one inside Qt, and
-// frees the block there, acquires it out of sight. These functions of Qt's, which the program
-// calls, may drop the last reference of what the object held: they acquire its count first.
-namespace {
-
-void acquireCount(const void *data)
-{
-    if (data)
-        __tsan_acquire(const_cast<void *>(data));
-}
-
-// QVariant's private part: the value, or a pointer to its shared box (a pointer, then the
-// count), then the type and the flag saying which.
-void acquireVariantCount(const void *variant)
-{
-    const void *data = *static_cast<void *const *>(variant);
-    const unsigned bits = *reinterpret_cast<const unsigned *>(static_cast<const char *>(variant) + sizeof(void *));
-    const bool shared = (bits >> 30) & 1u;
-    acquireCount(shared && data ? static_cast<const char *>(data) + sizeof(void *) : data);
-}
-
-} // namespace
-
-void *_ZN7QStringaSERKS_(void *string, const void *other)
-{
-    QT_FUNCTION(_ZN7QStringaSERKS_, void *(*)(void *, const void *));
-    acquireCount(*static_cast<void **>(string));
-    return qt(string, other);
-}
-
-void *_ZN10QByteArrayaSERKS_(void *array, const void *other)
-{
-    QT_FUNCTION(_ZN10QByteArrayaSERKS_, void *(*)(void *, const void *));
-    acquireCount(*static_cast<void **>(array));
-    return qt(array, other);
-}
-
-void *_ZN8QVariantaSERKS_(void *variant, const void *other)
-{
-    QT_FUNCTION(_ZN8QVariantaSERKS_, void *(*)(void *, const void *));
-    acquireVariantCount(variant);
-    return qt(variant, other);
-}
-
-void _ZN8QVariantD1Ev(void *variant)
-{
-    QT_FUNCTION(_ZN8QVariantD1Ev, void (*)(void *));
-    acquireVariantCount(variant);
-    qt(variant);
-}
-
-void _ZN8QVariantD2Ev(void *variant)
-{
-    QT_FUNCTION(_ZN8QVariantD2Ev, void (*)(void *));
-    acquireVariantCount(variant);
-    qt(variant);
 }
 
 } // extern "C"
