@@ -375,6 +375,15 @@ void _ZN16QCoreApplication16sendPostedEventsEP7QObjecti(QObject *receiver, int t
     qt(receiver, type);
 }
 
+// Events taken off a thread's list before delivery (an object deleted, a scene re-indexed).
+void _ZN16QCoreApplication18removePostedEventsEP7QObjecti(QObject *receiver, int type)
+{
+    QT_FUNCTION(_ZN16QCoreApplication18removePostedEventsEP7QObjecti, void (*)(QObject *, int));
+    __tsan_acquire(&g_events);
+    qt(receiver, type);
+    __tsan_release(&g_events);
+}
+
 int g_main_context_iteration(void *context, int mayBlock)
 {
     QT_FUNCTION(g_main_context_iteration, int (*)(void *, int));
