@@ -22,8 +22,13 @@
 
 #include <dlfcn.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+
+// In the sanitizers' common runtime, though not in the interface headers of every compiler.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*allocated)(const volatile void *, size_t),
+                                                         void (*freed)(const volatile void *));
 
 class QEvent;
 class QObject;
@@ -31,7 +36,7 @@ struct QMetaObject;
 
 namespace {
 
-// Qt's function of that symbol, the one this library hides.
+// The library function of that symbol (Qt's, or GLib's), the one this library hides.
 template <typename Function>
 Function qtFunction(const char *symbol)
 {
@@ -39,7 +44,7 @@ Function qtFunction(const char *symbol)
     if (!found)
         found = dlsym(RTLD_NEXT, symbol);
     if (!found) {
-        std::fprintf(stderr, "tsanqtsync: %s not found in Qt\n", symbol);
+        std::fprintf(stderr, "tsanqtsync: %s not found in the libraries loaded after this one\n", symbol);
         std::abort();
     }
     return reinterpret_cast<Function>(found);
@@ -65,6 +70,29 @@ struct PoolBookkeeping {
 
 const bool g_eventHook = [] {
     QInternal::registerCallback(QInternal::EventNotifyCallback, eventDelivered);
+    return true;
+}();
+
+// Qt's implicitly shared data (a string's characters, a list's or a map's block, a URL's or a
+// variant's private part) counts its references with an atomic near the start of its block. A
+// thread that drops a reference in the program's code releases that count, as the sanitizer
+// sees; the thread that drops the last one inside Qt acquires it out of sight, and frees the
+// block there. Every free acquires first what was released at the block's count: at its start,
+// or after one pointer (a variant's shared box) or two (a hash's block).
+void noAllocationHook(const volatile void *, size_t)
+{
+}
+
+void sharedBlockFreed(const volatile void *block)
+{
+    char *start = static_cast<char *>(const_cast<void *>(block));
+    __tsan_acquire(start);
+    __tsan_acquire(start + sizeof(void *));
+    __tsan_acquire(start + 2 * sizeof(void *));
+}
+
+const bool g_freeHook = [] {
+    __sanitizer_install_malloc_and_free_hooks(noAllocationHook, sharedBlockFreed);
     return true;
 }();
 
@@ -268,10 +296,12 @@ void _ZN14QWaitCondition7wakeAllEv(void *condition)
 // Emissions (moc's code calls these) and posted events. A blocking queued emission returns once
 // the receiver has handled it: the receiver's work before then is ordered before the return.
 // The token is released again once Qt's call returns, for what Qt made inside it for the
-// receiver (the event, the copies of the arguments).
+// receiver (the event, the copies of the arguments). Each acquires the token first: a thread's
+// list of posted events, which every post changes, is guarded by a mutex inside Qt.
 void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(QObject *sender, const QMetaObject *meta, int index, void **args)
 {
     QT_FUNCTION(_ZN11QMetaObject8activateEP7QObjectPKS_iPPv, void (*)(QObject *, const QMetaObject *, int, void **));
+    __tsan_acquire(&g_events);
     __tsan_release(&g_events);
     qt(sender, meta, index, args);
     __tsan_release(&g_events);
@@ -281,6 +311,7 @@ void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(QObject *sender, const QMetaObj
 void _ZN11QMetaObject8activateEP7QObjectiPPv(QObject *sender, int index, void **args)
 {
     QT_FUNCTION(_ZN11QMetaObject8activateEP7QObjectiPPv, void (*)(QObject *, int, void **));
+    __tsan_acquire(&g_events);
     __tsan_release(&g_events);
     qt(sender, index, args);
     __tsan_release(&g_events);
@@ -290,6 +321,7 @@ void _ZN11QMetaObject8activateEP7QObjectiPPv(QObject *sender, int index, void **
 void _ZN11QMetaObject8activateEP7QObjectiiPPv(QObject *sender, int offset, int index, void **args)
 {
     QT_FUNCTION(_ZN11QMetaObject8activateEP7QObjectiiPPv, void (*)(QObject *, int, int, void **));
+    __tsan_acquire(&g_events);
     __tsan_release(&g_events);
     qt(sender, offset, index, args);
     __tsan_release(&g_events);
@@ -303,6 +335,7 @@ bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN
                 bool (*)(QObject *, QtPrivate::QSlotObjectBase *, Qt::ConnectionType, void *));
     // Every kind: a queued call's slot is let go by whichever thread drops it last.
     slot = TsanQt::releasingSlot(slot);
+    __tsan_acquire(&g_events);
     __tsan_release(&g_events);
     const bool invoked = qt(object, slot, type, ret);
     __tsan_release(&g_events);
@@ -313,9 +346,49 @@ bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN
 void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(QObject *receiver, QEvent *event, int priority)
 {
     QT_FUNCTION(_ZN16QCoreApplication9postEventEP7QObjectP6QEventi, void (*)(QObject *, QEvent *, int));
+    __tsan_acquire(&g_events);
     __tsan_release(&g_events);
     qt(receiver, event, priority);
     __tsan_release(&g_events);
+}
+
+// A thread handling its posted events reads their list, under its mutex inside Qt, before it
+// delivers them (a delivery acquires the token): a wait in the tests, or a turn of a GLib loop.
+void _ZN16QCoreApplication13processEventsE6QFlagsIN10QEventLoop17ProcessEventsFlagEE(int flags)
+{
+    QT_FUNCTION(_ZN16QCoreApplication13processEventsE6QFlagsIN10QEventLoop17ProcessEventsFlagEE, void (*)(int));
+    __tsan_acquire(&g_events);
+    qt(flags);
+}
+
+void _ZN16QCoreApplication13processEventsE6QFlagsIN10QEventLoop17ProcessEventsFlagEEi(int flags, int ms)
+{
+    QT_FUNCTION(_ZN16QCoreApplication13processEventsE6QFlagsIN10QEventLoop17ProcessEventsFlagEEi, void (*)(int, int));
+    __tsan_acquire(&g_events);
+    qt(flags, ms);
+}
+
+void _ZN16QCoreApplication16sendPostedEventsEP7QObjecti(QObject *receiver, int type)
+{
+    QT_FUNCTION(_ZN16QCoreApplication16sendPostedEventsEP7QObjecti, void (*)(QObject *, int));
+    __tsan_acquire(&g_events);
+    qt(receiver, type);
+}
+
+// Events taken off a thread's list before delivery (an object deleted, a scene re-indexed).
+void _ZN16QCoreApplication18removePostedEventsEP7QObjecti(QObject *receiver, int type)
+{
+    QT_FUNCTION(_ZN16QCoreApplication18removePostedEventsEP7QObjecti, void (*)(QObject *, int));
+    __tsan_acquire(&g_events);
+    qt(receiver, type);
+    __tsan_release(&g_events);
+}
+
+int g_main_context_iteration(void *context, int mayBlock)
+{
+    QT_FUNCTION(g_main_context_iteration, int (*)(void *, int));
+    __tsan_acquire(&g_events);
+    return qt(context, mayBlock);
 }
 
 // A connection to a function or a member: its slot releases the events' token when it has run,
@@ -333,6 +406,7 @@ void *_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14
     // threads, ordered by Qt's locks and counts.
     slot = TsanQt::releasingSlot(slot);
     // A connection made on one thread is used by the emissions of another.
+    __tsan_acquire(&g_events);
     __tsan_release(&g_events);
     void *made = qt(connection, sender, signal, receiver, slotPointer, slot, type, types, senderMeta);
     __tsan_release(&g_events);
@@ -365,6 +439,13 @@ QThread *_ZN7QThread16createThreadImplEOSt6futureIvE(void *future)
     return thread;
 }
 
+void _ZN7QThread5startENS_8PriorityE(QThread *thread, int priority)
+{
+    QT_FUNCTION(_ZN7QThread5startENS_8PriorityE, void (*)(QThread *, int));
+    TsanQt::threadStarting(thread);
+    qt(thread, priority);
+}
+
 bool _ZN7QThread4waitE14QDeadlineTimer(QThread *thread, QDeadlineTimer deadline)
 {
     QT_FUNCTION(_ZN7QThread4waitE14QDeadlineTimer, bool (*)(QThread *, QDeadlineTimer));
@@ -387,8 +468,10 @@ bool _ZNK7QThread10isFinishedEv(const QThread *thread)
 {
     QT_FUNCTION(_ZNK7QThread10isFinishedEv, bool (*)(const QThread *));
     const bool finished = qt(thread);
-    if (finished)
+    if (finished) {
+        TsanQt::awaitEndReleased(thread);
         __tsan_acquire(const_cast<QThread *>(thread));
+    }
     return finished;
 }
 
@@ -396,8 +479,10 @@ bool _ZNK7QThread9isRunningEv(const QThread *thread)
 {
     QT_FUNCTION(_ZNK7QThread9isRunningEv, bool (*)(const QThread *));
     const bool running = qt(thread);
-    if (!running)
+    if (!running) {
+        TsanQt::awaitEndReleased(thread);
         __tsan_acquire(const_cast<QThread *>(thread));
+    }
     return running;
 }
 
@@ -503,6 +588,43 @@ void _ZN11QThreadPoolD2Ev(void *pool)
     const PoolBookkeeping hidden;
     qt(pool);
     __tsan_acquire(pool);
+}
+
+// GLib runs the event loops of Qt's threads, and each loop's context has a wake-up descriptor
+// of its own: the loop's thread makes it with the context, other threads write to it to wake
+// the loop when they post to it, and the loop's thread closes it when the context goes. Qt hands
+// the context's dispatcher to the posting threads through its own atomics, out of sight: the
+// making releases the context's address, a wake-up acquires and releases it, and the last
+// reference's drop acquires it.
+void *g_main_context_new()
+{
+    QT_FUNCTION(g_main_context_new, void *(*)());
+    void *context = qt();
+    if (context)
+        __tsan_release(context);
+    return context;
+}
+
+// A post inside Qt (a queued emission's event, made there with the copies of its arguments)
+// wakes the receiving thread's loop once the event is queued: the wake-up releases the events'
+// token too.
+void g_main_context_wakeup(void *context)
+{
+    QT_FUNCTION(g_main_context_wakeup, void (*)(void *));
+    __tsan_release(&g_events);
+    if (context)
+        __tsan_acquire(context);
+    qt(context);
+    if (context)
+        __tsan_release(context);
+}
+
+void g_main_context_unref(void *context)
+{
+    QT_FUNCTION(g_main_context_unref, void (*)(void *));
+    if (context)
+        __tsan_acquire(context);
+    qt(context);
 }
 
 } // extern "C"

@@ -7,7 +7,7 @@
 //   receiver hears its finished signal: the thread releases a token of its own and the events'
 //   token from the first receiver of finished, connected when the QThread is made, on the
 //   ending thread (Qt emits finished from inside its own library, where the program's stand-in
-//   for emissions does not see it);
+//   for emissions does not see it), and again once every receiver has heard it;
 // - a slot run by a blocking queued call happens before the caller goes on: the slot releases
 //   the events' token after it has run, and the caller acquires it when Qt's call returns;
 // - a task handed to a thread pool starts after its hand-over, and its end happens before the
@@ -21,21 +21,99 @@
 
 #include <sanitizer/tsan_interface.h>
 
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 
 namespace TsanQt {
 
 char eventsToken;
 
+namespace {
+
+// Made on an ending thread as it emits finished and deleted later: Qt deletes it on that
+// thread once every receiver of finished has heard the signal, those queued to another thread
+// included, for which Qt made the copies of the arguments in between, inside its library. Its
+// end releases the thread's token and the events' token again.
+class ThreadEndMark : public QObject
+{
+public:
+    explicit ThreadEndMark(QThread *thread)
+        : m_thread(thread)
+    {
+    }
+
+    ~ThreadEndMark() override
+    {
+        __tsan_release(m_thread);
+        __tsan_release(&eventsToken);
+    }
+
+private:
+    QThread *m_thread;
+};
+
+// How many runs of each watched thread were started, and how many of their ends released.
+// Qt says a thread finished from the moment it enters its end, just before it emits finished:
+// a caller told so waits the moment until the end is released.
+struct Runs {
+    int started = 0;
+    int ended = 0;
+};
+std::mutex g_runsMutex;
+std::unordered_map<const QThread *, Runs> g_runs;
+
+} // namespace
+
 void watchThread(QThread *thread)
 {
+    {
+        std::lock_guard<std::mutex> lock(g_runsMutex);
+        g_runs[thread] = Runs();
+    }
     QObject::connect(
         thread, &QThread::finished, thread,
         [thread] {
             __tsan_release(thread);
             __tsan_release(&eventsToken);
+            {
+                std::lock_guard<std::mutex> lock(g_runsMutex);
+                ++g_runs[thread].ended;
+            }
+            (new ThreadEndMark(thread))->deleteLater();
         },
         Qt::DirectConnection);
+    QObject::connect(thread, &QObject::destroyed, [thread] {
+        std::lock_guard<std::mutex> lock(g_runsMutex);
+        g_runs.erase(thread);
+    });
+}
+
+void threadStarting(const QThread *thread)
+{
+    // Qt refuses to start a thread that runs already.
+    if (thread->isRunning())
+        return;
+    std::lock_guard<std::mutex> lock(g_runsMutex);
+    const auto found = g_runs.find(thread);
+    if (found != g_runs.end())
+        ++found->second.started;
+}
+
+void awaitEndReleased(const QThread *thread)
+{
+    if (QThread::currentThread() == thread)
+        return;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(g_runsMutex);
+            const auto found = g_runs.find(thread);
+            if (found == g_runs.end() || found->second.ended >= found->second.started)
+                return;
+        }
+        std::this_thread::yield();
+    }
 }
 
 namespace {

@@ -24,6 +24,11 @@ extern char eventsToken;
 
 // Once a QThread is made: its end is released on the QThread's address and the events' token.
 void watchThread(QThread *thread);
+// As a watched thread starts a run.
+void threadStarting(const QThread *thread);
+// Once Qt says a watched thread finished: returns when its end has been released (Qt says so
+// as the thread enters its end, a moment before).
+void awaitEndReleased(const QThread *thread);
 // The slot of a connection or a queued call: releases the events' token once it has run, and
 // is let go after every thread that ran or compared it.
 QtPrivate::QSlotObjectBase *releasingSlot(QtPrivate::QSlotObjectBase *slot);

@@ -11,6 +11,13 @@
 #include <malloc.h>
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+// In the thread sanitizer's runtime: the calling thread's accesses, its frees included, are
+// not looked at in between.
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+#endif
+
 namespace {
 
 // The release waits for the program to be quiet a moment: large contents tend to go
@@ -84,6 +91,22 @@ QTimer *releaseTimer(QCoreApplication *application)
     return timer;
 }
 
+// Runs work, which lets go of a value that only this thread holds. Parts of it may still be
+// shared with the rest of the program: Qt's implicitly shared data, counted by atomic
+// references. Qt's libraries count and free such data out of a thread sanitizer's sight, so
+// a reference dropped here and the last one dropped inside Qt on another thread, with its
+// free, would look like a race; what this thread frees is its own or counted down to none.
+void dropHeldValue(const std::function<void()> &work)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_ignore_thread_begin();
+    work();
+    __tsan_ignore_thread_end();
+#else
+    work();
+#endif
+}
+
 } // namespace
 
 void runReleaseThread(const std::function<void()> &work)
@@ -94,7 +117,7 @@ void runReleaseThread(const std::function<void()> &work)
         return;
     }
     startReleaseJob(application, [work] {
-        work();
+        dropHeldValue(work);
         releaseFreedMemorySoon();
     });
 }

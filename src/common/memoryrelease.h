@@ -12,9 +12,9 @@
 // thread.
 void releaseFreedMemorySoon();
 
-// Runs work on a thread of its own (a running job, which ends by itself within moments),
-// then hands the memory freed back; on any other than the GUI thread, or without a
-// program's object, it runs work at once.
+// Runs work, which lets go of a value only it holds, on a thread of its own (a running job,
+// which ends by itself within moments), then hands the memory freed back; on any other than
+// the GUI thread, or without a program's object, it runs work at once.
 void runReleaseThread(const std::function<void()> &work);
 
 // Lets go of value (a list of a file's rows, say) on a thread of its own, where the many

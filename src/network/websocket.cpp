@@ -195,9 +195,9 @@ void WebSocket::setAccessToken(const QString &token)
 
 void WebSocket::setStatus(int status)
 {
-    if (m_status == status)
+    if (m_status.load() == status)
         return;
-    m_status = status;
+    m_status.store(status);
     emit StatusChanged(status);
 }
 

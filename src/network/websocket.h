@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
+
 class QTimer;
 class QWebSocket;
 
@@ -52,7 +54,8 @@ public:
     void setAccessLogin(const QString &login);
     void setAccessToken(const QString &token);
 
-    int getStatus() const { return m_status; }
+    // Set on the socket's thread; read from any (the loaders ask whether the stream is open).
+    int getStatus() const { return m_status.load(); }
     void setStatus(int status);
     QUrl getStreamUrl() const { return m_streamUrl; }
     int getMissedPings() const { return m_missedPings; }
@@ -126,7 +129,7 @@ private:
     int m_candidateIndex = 0;
     // Kept in the order the channels were added; each name once.
     QStringList m_subscribers;
-    int m_status = 0;
+    std::atomic<int> m_status{0};
     QTimer *m_pingTimer = nullptr;
     int m_missedPings = 0;
     int m_subscriptionRequestId = 0;

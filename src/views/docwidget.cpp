@@ -14,12 +14,14 @@
 #include "document/sublocation.h"
 #include "network/paramsloader.h"
 #include "network/websocket.h"
+#include "storage/itransfer.h"
 #include "sync/lsbdialog.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QHeaderView>
 #include <QIcon>
+#include <QPointer>
 #include <QSettings>
 
 namespace {
@@ -428,9 +430,17 @@ void DocWidget::onLoaderFinish()
 
 void DocWidget::updateLsbAction()
 {
-    QString message;
-    const LSB::eLsbState state = LSB::calcLsbState(m_document, message);
-    updateLsbAction(state, message);
+    // The state walks every anchor, which a server job changes from its own thread while it
+    // runs: it is taken once the job has none of them half done.
+    Document *document = m_document;
+    const QPointer<DocWidget> self(this);
+    ITransfer::runWhenSteady(document, [self, document] {
+        if (!self || self->m_document != document)
+            return;
+        QString message;
+        const LSB::eLsbState state = LSB::calcLsbState(document, message);
+        updateLsbAction(state, message);
+    });
 }
 
 void DocWidget::updateLsbAction(LSB::eLsbState state, const QString &toolTip)

@@ -1343,7 +1343,11 @@ void TestGraphicsView::groupStaysAmongItsTagsWhateverTheViewDoes()
     QTRY_COMPARE(plan.scene()->graphicsGroupGetAll().size(), 1);
     auto *grouping = plan.scene()->findChild<GraphicsGroupManager *>();
     QVERIFY(grouping);
-    QSignalSpy passes(grouping, &GraphicsGroupManager::RepaintNodes);
+    // The manager emits on its own thread; the passes are counted on this one, each once the
+    // scene has placed its markers.
+    int passes = 0;
+    QObject counter;
+    connect(grouping, &GraphicsGroupManager::RepaintNodes, &counter, [&passes] { ++passes; });
     const auto groupOffTags = [&plan] {
         const GraphicsNodesGroupItem *group = plan.scene()->graphicsGroupGetAll().value(0);
         const GraphicsTrackItem *tag = plan.scene()->graphicsTrackableGet(QStringLiteral("T2"));
@@ -1353,8 +1357,8 @@ void TestGraphicsView::groupStaysAmongItsTagsWhateverTheViewDoes()
     };
     // Waits for a pass to be applied (the signal returns once the scene has placed the markers).
     const auto settled = [&passes] {
-        const int before = passes.count();
-        return QTest::qWaitFor([&] { return passes.count() > before; }) && (QTest::qWait(300), true);
+        const int before = passes;
+        return QTest::qWaitFor([&] { return passes > before; }) && (QTest::qWait(300), true);
     };
 
     if (change == QLatin1String("resize")) {
@@ -1367,7 +1371,7 @@ void TestGraphicsView::groupStaysAmongItsTagsWhateverTheViewDoes()
         plan.view.scaleView(plan.view.transform().m11() * 4);
         plan.view.centerOn(plan.scene()->graphicsGroupGetAll().value(0));
         QTRY_COMPARE(plan.scene()->graphicsGroupGetAll().size(), 1);
-        QVERIFY(settled() || passes.count() > 0);
+        QVERIFY(settled() || passes > 0);
         // Positions handed over, then the view scrolls before the result comes back.
         emit plan.scene()->RegroupNodes();
         QScrollBar *bar = plan.view.horizontalScrollBar();
