@@ -114,6 +114,17 @@ void Document::setProjectProperty(const QString &key, const QVariant &value)
     m_properties.insert(key, value);
 }
 
+void Document::dropAccessToken(const QString &token)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_properties.value(KeyAccessToken).toString() != token)
+            return;
+        m_properties.remove(KeyAccessToken);
+    }
+    passCredentialsToStream();
+}
+
 QString Document::getProjectName() const
 {
     return getProjectProperty(QStringLiteral("project"));

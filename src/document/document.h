@@ -48,6 +48,8 @@ public:
     void setProperties(const IProperties &properties);
     QString getProjectProperty(const QString &key) const;
     void setProjectProperty(const QString &key, const QVariant &value);
+    // Forgets the access token if it is still this one: a log-in since then keeps its own.
+    void dropAccessToken(const QString &token);
     QString getProjectName() const;
     QString getFilePath() const;
     QString getServerIP() const;

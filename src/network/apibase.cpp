@@ -29,6 +29,11 @@ bool isLogInPath(const QString &path)
         bare = bare.left(query);
     return bare == ApiBase::LogInPath || bare == ApiBase::RefreshTokenPath;
 }
+
+QString accessTokenOf(const Document *document)
+{
+    return document ? document->getProjectProperty(QStringLiteral("access_token")) : QString();
+}
 }
 
 const QString ApiBase::LogInPath = QStringLiteral("api/auth/log_in.json");
@@ -217,21 +222,38 @@ QByteArray ApiBase::awaitSendWithHeaders(const QString &path, Network::eSendType
 QByteArray ApiBase::awaitSendRequest(const QString &path, Network::eSendType type, Network::eCustomer customer,
                                      const QByteArray &data, IError *error)
 {
+    Document *document = getDocument();
+    QString sentWith = accessTokenOf(document);
     IError local;
     QByteArray result = awaitSendRequest_(path, type, customer, data, &local);
-    Document *document = getDocument();
     const bool expired = local.getStatusCode() == 401 && document && !isLogInPath(path);
     if (expired && !m_refresh && document->getProperties().contains(QStringLiteral("access_token"))) {
         m_refresh = true;
         if (renewAccessToken().getMessage().isEmpty()) {
             local = IError();
+            sentWith = accessTokenOf(document);
             result = awaitSendRequest_(path, type, customer, data, &local);
         }
         m_refresh = false;
     }
-    // Refused even after the repair: the server no longer knows the session.
-    if (expired && local.getStatusCode() == 401)
-        document->endSession(tr("%1 refused: %2").arg(maskSecrets(path), local.getMessage()));
+    // The user logged in again while the request was out: refused with the credentials they
+    // replaced, it is sent once more with the new ones, and it cannot end the session they opened.
+    // A refused request was not carried out, so nothing is done twice.
+    if (expired && local.getStatusCode() == 401) {
+        const QString current = accessTokenOf(document);
+        if (!current.isEmpty() && current != sentWith) {
+            local = IError();
+            sentWith = current;
+            result = awaitSendRequest_(path, type, customer, data, &local);
+        }
+    }
+    // Refused even after the repair, with the credentials the project holds: the server no
+    // longer knows the session.
+    if (expired && local.getStatusCode() == 401) {
+        const QString current = accessTokenOf(document);
+        if (current.isEmpty() || current == sentWith)
+            document->endSession(tr("%1 refused: %2").arg(maskSecrets(path), local.getMessage()));
+    }
     if (error)
         *error = local;
     return result;
@@ -246,13 +268,12 @@ QString ApiBase::refusalText(const IError &error)
 
 IError ApiBase::renewAccessToken()
 {
-    const IError refreshed = refreshUserToken();
     Document *document = getDocument();
-    if (!refreshed.getMessage().isEmpty() && document) {
-        IProperties properties = document->getProperties();
-        properties.remove(QStringLiteral("access_token"));
-        document->setProperties(properties);
-    }
+    const QString refreshing = accessTokenOf(document);
+    const IError refreshed = refreshUserToken();
+    // A token that no refresh mends is forgotten; one a log-in gave meanwhile is kept.
+    if (!refreshed.getMessage().isEmpty() && document)
+        document->dropAccessToken(refreshing);
     return refreshed;
 }
 

@@ -10,7 +10,9 @@
 #include "simserver/simserver.h"
 #include "simserver/simstream.h"
 
+#include <QJsonDocument>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTest>
 
 // A project bound to the simulated server, with its stream open, whose session the server
@@ -174,6 +176,33 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(refreshes(), 1);
         QCOMPARE(ended.count(), 1);
+    }
+
+    // A request refused while the user logs in again: its refusal, and the failed refresh of
+    // the credentials it was sent with, come after the new log-in. The new credentials are
+    // kept, the request goes through with them, and no session ends.
+    void refusalAnsweredAfterALogInKeepsTheSession()
+    {
+        QSignalSpy ended(m_document, &Document::SessionEnded);
+        server().endSessions();
+        server().addFault(SimFault::delay(QStringLiteral("POST"), QStringLiteral("api/auth/refresh_token/"), 1500));
+        IError error;
+        QJsonDocument answer;
+        QThread *request = QThread::create([this, &error, &answer] {
+            answer = ApiBase(m_document).awaitGetJson(QStringLiteral("api/locations/"), Network::Project, &error);
+        });
+        request->start();
+        // The refresh of the old credentials is on its way when the user logs in.
+        QTRY_COMPARE_WITH_TIMEOUT(refreshes(), 1, 10000);
+        bindFresh(m_document);
+        const QString loggedIn = m_document->getProperties().getString(QStringLiteral("access_token"));
+        QTRY_VERIFY_WITH_TIMEOUT(request->isFinished(), 15000);
+        delete request;
+        QVERIFY2(error.getMessage().isEmpty(), qPrintable(error.getMessage()));
+        QVERIFY(answer.isArray() || answer.isObject());
+        QCOMPARE(m_document->getProperties().getString(QStringLiteral("access_token")), loggedIn);
+        QVERIFY(!m_document->isSessionEnded());
+        QCOMPARE(ended.count(), 0);
     }
 
     // New credentials and the resume: the stream has its channels again.
