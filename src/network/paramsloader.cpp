@@ -39,6 +39,20 @@ ParamsLoader::ParamsLoader(QObject *parent, Document *document, bool readStored)
     , m_readStored(readStored)
     , m_running(this, [this] { stop(); }, RunningJobs::UntilProjectCloses)
 {
+    if (!m_document)
+        return;
+    followStream(m_document->getWebSocket());
+    connect(m_document, &Document::WebSoketOpened, this, [this](WebSocket *socket) { followStream(socket); });
+    connect(m_document, &Document::WebSoketClosed, this, [this] { m_streamOpen.store(false); });
+}
+
+void ParamsLoader::followStream(WebSocket *socket)
+{
+    m_streamOpen.store(socket && socket->getStatus() != 0);
+    if (!socket)
+        return;
+    connect(socket, &WebSocket::StatusChanged, this, [this](int status) { m_streamOpen.store(status != 0); });
+    connect(socket, &WebSocket::ReceiveParam, this, &ParamsLoader::onReceiveParam, Qt::UniqueConnection);
 }
 
 ParamsLoader::~ParamsLoader()
@@ -175,9 +189,6 @@ void ParamsLoader::run()
     if (m_readStored)
         readStoredValues(api);
 
-    if (WebSocket *socket = m_document ? m_document->getWebSocket() : nullptr)
-        connect(socket, &WebSocket::ReceiveParam, this, &ParamsLoader::onReceiveParam, Qt::UniqueConnection);
-
     askNodes(api);
 
     QMutexLocker lock(&m_lock);
@@ -244,8 +255,7 @@ bool ParamsLoader::streamOpen() const
     // answers: the nodes are asked again once the user has logged in.
     if (!m_document || m_document->isSessionEnded())
         return false;
-    const WebSocket *socket = m_document->getWebSocket();
-    return socket && socket->getStatus() != 0;
+    return m_streamOpen.load();
 }
 
 void ParamsLoader::askNodes(ApiParameters &api)

@@ -14,6 +14,7 @@
 
 class ApiParameters;
 class Document;
+class WebSocket;
 
 // A worker thread that makes a set of radio nodes report a set of their parameters. It
 // keeps, per node, the parameters still outstanding; it can first take the values the
@@ -80,6 +81,8 @@ private:
     void updateValues(const QJsonDocument &reply);
     void askNodes(ApiParameters &api);
     bool streamOpen() const;
+    // On the document's thread: the stream's state and its answers, from this stream on.
+    void followStream(WebSocket *socket);
 
     Document *m_document = nullptr;
     // MAC to age limit, in ascending MAC order.
@@ -95,6 +98,9 @@ private:
     QString m_refusal; // under m_lock
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_total{0};
+    // Whether the document's stream is open, kept by the document's thread: the running thread
+    // never touches the stream, which may close and go while it reads.
+    std::atomic<bool> m_streamOpen{false};
     const bool m_readStored;
     // The client of the running thread, so that stop() can end a blocking read.
     ApiParameters *m_api = nullptr;
