@@ -111,6 +111,7 @@ constexpr double kTracePiece = 16;
 // between two looks at the clock.
 constexpr qint64 kStepMs = 12;
 constexpr int kItemsPerLook = 64;
+constexpr double kMetresPerInch = 0.0254;
 } // namespace
 
 void GraphicsView::setPaintLayerEnabled(bool on)
@@ -518,6 +519,15 @@ void GraphicsView::drawIntoStack(int level, const QRegion &clip, const QVector<Q
         picture = QImage(m_stackPort, QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
     }
+    // A font sized in points takes its pixels from the device's resolution: the pictures have
+    // the viewport's, or a text would be drawn at another size than a repaint of the view
+    // draws it (a screen's resolution is rarely the 96 dpi of an image).
+    const int dotsPerMeterX = qRound(viewport()->logicalDpiX() / kMetresPerInch);
+    const int dotsPerMeterY = qRound(viewport()->logicalDpiY() / kMetresPerInch);
+    if (picture.dotsPerMeterX() != dotsPerMeterX || picture.dotsPerMeterY() != dotsPerMeterY) {
+        picture.setDotsPerMeterX(dotsPerMeterX);
+        picture.setDotsPerMeterY(dotsPerMeterY);
+    }
     QRegion &exposed = exposedRegionOf(this);
     const QRegion exposedWas = exposed;
     const QRegion paintRegionWas = m_paintRegion;
@@ -575,10 +585,12 @@ void GraphicsView::drawStack(const QRegion &stale)
         for (int level = 0; level < m_stack.size(); ++level) {
             if (still.at(level).isEmpty() && level > 0) {
                 QImage &picture = m_stack[level];
+                // The picture holds the device's pixels: the patch is cleared where it lies
+                // on them, at any pixel ratio.
                 if (!picture.isNull()) {
                     QPainter clear(&picture);
                     clear.setCompositionMode(QPainter::CompositionMode_Source);
-                    for (const QRect &rect : patch)
+                    for (const QRect &rect : m_pixels.inPicture(patch))
                         clear.fillRect(rect, Qt::transparent);
                 }
                 continue;

@@ -505,8 +505,6 @@ void TestGraphicsPlanMovingPath::pointerMovesShowWhatThePlainViewShows()
             QCOMPARE(probe->paints, 0);
         faults << same(QStringLiteral("over the empty plan"));
         faults.removeAll(QString());
-        if (stacked && qApp->devicePixelRatio() != 1.0)
-            QEXPECT_FAIL("", "at another pixel ratio a marker's highlight is left on the stacked pictures as the pointer goes onto its label", Abort);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     } else if (hand == QLatin1String("tag")) {
         // T2 among the anchors in the middle of the view, the pointer onto it and off again.

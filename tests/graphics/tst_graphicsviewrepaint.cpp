@@ -1292,18 +1292,6 @@ void TestGraphicsViewRepaint::stillChangesShowAtOnceUnderMovingItems()
     // The change shows in the plain view: the case is one.
     QVERIFY2(!imageDifference(before, plain).isEmpty(), "the change shows nowhere");
     const QString differs = imageDifference(shown, plain, stacked ? kStackRounding : kGradientRounding);
-    if (stacked && planChange.what.startsWith(QLatin1String("connector")) && !differs.isEmpty()) {
-        // Where a connector's slot number meets an anchor's label, the stack lays the anchors'
-        // picture over the connectors' one, as their heights say; the plain view shows the
-        // slot number whole, whatever the connector's height. Not yet traced.
-        QEXPECT_FAIL("", "the stack lays an anchor's label over a connector's slot number", Continue);
-    }
-    if (stacked && planChange.what == QLatin1String("badge pin deleted") && qApp->devicePixelRatio() != 1.0
-        && !differs.isEmpty()) {
-        // Drawn into the stack's pictures at a device pixel ratio other than 1, the pin and its
-        // caption stay shown once deleted until a repaint of their place. Not yet traced.
-        QEXPECT_FAIL("", "a deleted pin stays in the stack at a device pixel ratio of 2", Continue);
-    }
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
