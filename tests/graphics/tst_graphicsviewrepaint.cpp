@@ -7,6 +7,8 @@
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/floorplan.h"
+#include "document/itdiagramitem.h"
+#include "document/itdiagrammodel.h"
 #include "document/nodesmodel.h"
 #include "document/tdoamodel.h"
 #include "document/tdoaschedule.h"
@@ -25,6 +27,7 @@
 #include "support/coveragetesting.h"
 #include "support/documentbuilder.h"
 #include "support/imagechecks.h"
+#include "support/itdiagramtesting.h"
 #include "support/scriptedprompts.h"
 #include "support/sharedactions.h"
 #include "support/testenvironment.h"
@@ -666,6 +669,35 @@ QString neighbourOf(const StillFixture &f)
     return QStringLiteral("A%1").arg(number % 2 ? number + 1 : number - 1);
 }
 
+// A switch of the hall's IT diagram below the marker, in the diagram model.
+ITDiagramItem *switchBelow(const StillFixture &f)
+{
+    const QPointF place = f.modelPlace(f.at + QPoint(0, 40));
+    ITDiagramItem *device = makeDevice(ITDiagramItem::Switch, QStringLiteral("IT-switch"), qRound(place.x()), qRound(place.y()));
+    device->setAreaUID(QStringLiteral("area-hall"));
+    f.plan.document->getITDiagramModel()->insertItem(nullptr, device, true);
+    return device;
+}
+
+ITDiagramItem *theSwitch(const StillFixture &f)
+{
+    return f.plan.document->getITDiagramModel()->findItemByUID(QStringLiteral("IT-switch"));
+}
+
+// The stream's heartbeat of the marker's node naming its parent on the radio (none: empty).
+void heartbeatWithParent(const StillFixture &f, const QString &parentMac)
+{
+    const QJsonObject data{{"action", "HB"},
+                           {"mac", f.marker->getMac()},
+                           {"plist", QJsonObject{{"parent", parentMac}}}};
+    f.nodes->onReceiveNotify(QJsonObject{{"params", QJsonObject{{"data", data}}}});
+}
+
+QString neighbourMac(const StillFixture &f)
+{
+    return DocumentBuilder::anchor(f.plan.document.get(), neighbourOf(f))->getChildNode()->getMac();
+}
+
 // A change of what the plan draws, as the user or the system makes it: what it sets up before
 // the plan is drawn as it was (may be empty), and the change.
 struct PlanChange
@@ -848,6 +880,63 @@ const QVector<PlanChange> &planChanges()
              circle->setRadius(900);
              coverage->updateLayer(nullptr, circle, true);
          }},
+        {"toolbar", "parent links shown",
+         [](StillFixture &f) { heartbeatWithParent(f, neighbourMac(f)); },
+         [](StillFixture &) { sharedAction("action_show_parents")->setChecked(true); }},
+        {"toolbar", "IT diagram shown",
+         [](StillFixture &f) { switchBelow(f); },
+         [](StillFixture &) { sharedAction("action_show_diagram")->setChecked(true); }},
+        {"stream", "heartbeat names the anchor's parent",
+         [](StillFixture &) { sharedAction("action_show_parents")->setChecked(true); },
+         [](StillFixture &f) { heartbeatWithParent(f, neighbourMac(f)); }},
+        {"stream", "heartbeat clears the anchor's parent",
+         [](StillFixture &f) {
+             sharedAction("action_show_parents")->setChecked(true);
+             heartbeatWithParent(f, neighbourMac(f));
+         },
+         [](StillFixture &f) { heartbeatWithParent(f, QString()); }},
+        {"stream", "node created, then given to a new anchor",
+         [](StillFixture &f) {
+             auto *added = new Anchor();
+             added->insert(QStringLiteral("uid"), QStringLiteral("A-new"));
+             added->insert(QStringLiteral("name"), QStringLiteral("New"));
+             added->insert(QStringLiteral("sublocation_uid"), QStringLiteral("area-hall"));
+             added->insert(QStringLiteral("show"), true);
+             const QPointF place = f.modelPlace(f.at + QPoint(0, 45));
+             added->insert(QStringLiteral("loc_x"), place.x());
+             added->insert(QStringLiteral("loc_y"), place.y());
+             f.nodes->insertAnchor(added, true);
+         },
+         [](StillFixture &f) {
+             const QString mac = QStringLiteral("00CC000000000001");
+             const QJsonObject data{{"action", "created"},
+                                    {"object", "NODE"},
+                                    {"plist", QJsonObject{{"uid", "node-new"}, {"mac_address", mac}, {"name", mac}}}};
+             f.nodes->onReceiveNotify(QJsonObject{{"params", QJsonObject{{"data", data}}}});
+             QVERIFY(f.nodes->findNodeByMac(mac));
+             f.nodes->createAssociation(f.nodes->findAnchorByUID(QStringLiteral("A-new")), mac);
+         }},
+        // The IT diagram, shown on the plan.
+        {"model", "IT device added",
+         [](StillFixture &) { sharedAction("action_show_diagram")->setChecked(true); },
+         [](StillFixture &f) { switchBelow(f); }},
+        {"model", "IT device moved",
+         [](StillFixture &f) {
+             sharedAction("action_show_diagram")->setChecked(true);
+             switchBelow(f);
+         },
+         [](StillFixture &f) {
+             ITDiagramItem *device = theSwitch(f);
+             const QPointF place = f.modelPlace(f.at + QPoint(40, 40));
+             device->setObjectPosition(qRound(place.x()), qRound(place.y()), 0);
+             f.plan.document->getITDiagramModel()->updateItem(nullptr, device, true);
+         }},
+        {"model", "IT device removed",
+         [](StillFixture &f) {
+             sharedAction("action_show_diagram")->setChecked(true);
+             switchBelow(f);
+         },
+         [](StillFixture &f) { f.plan.document->getITDiagramModel()->deleteItem(nullptr, theSwitch(f), true); }},
         // The picture store.
         {"picture store", "new floor-plan picture",
          {},
@@ -965,8 +1054,14 @@ void TestGraphicsViewRepaint::initTestCase()
     // The switches of the plan's toolbar and menus, as the main window registers them.
     m_actions = registerSharedActions(this,
                                       {"action_show_zones", "action_show_schedule_edges", "action_show_coverage",
-                                       "action_edit_coverage", "action_image_editor", "action_zoom_ruller"},
-                                      {"action_append_anchor", "action_remove_anchor", "action_set_anchors_locked"});
+                                       "action_edit_coverage", "action_image_editor", "action_zoom_ruller",
+                                       "action_show_parents", "action_show_diagram", "action_edit_diagram",
+                                       "action_diagram_create_item"},
+                                      {"action_append_anchor", "action_remove_anchor", "action_set_anchors_locked",
+                                       "action_diagram_insert_switch", "action_diagram_insert_injector",
+                                       "action_diagram_insert_splitter", "action_diagram_insert_cable",
+                                       "action_diagram_delete_item", "action_diagram_insert_vertex",
+                                       "action_diagram_update_vertex", "action_diagram_delete_vertex"});
 }
 
 void TestGraphicsViewRepaint::init()
