@@ -27,6 +27,7 @@
 #include "support/coveragetesting.h"
 #include "support/documentbuilder.h"
 #include "support/imagechecks.h"
+#include "support/movingplan.h"
 #include "support/itdiagramtesting.h"
 #include "support/scriptedprompts.h"
 #include "support/sharedactions.h"
@@ -34,12 +35,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QRandomGenerator>
@@ -55,114 +53,11 @@
 
 namespace {
 
-// Where a tag may be reported: each in a third of the hall of its own, so that no two come close
-// enough on the screen to be shown as a group (which the grouping thread decides in its own
-// time), in mm.
-QRectF tagRoom(int tag)
+// The grid hall shown at a zoom, in fits of the plan (kept in fitted), once the view is quiet.
+struct RepaintPlan : MovingPlan
 {
-    return QRectF(-3000 + 2100 * tag, -1800, 1800, 3600);
-}
+    using MovingPlan::MovingPlan;
 
-// Anchors on a square grid over the hall, each labelled with its name and MAC, and three tags
-// with their traces; one scene unit is 10 mm.
-std::unique_ptr<Document> gridProject(int anchors)
-{
-    const int side = int(std::ceil(std::sqrt(double(anchors))));
-    QJsonArray anchorList;
-    for (int i = 0; i < anchors; ++i) {
-        anchorList.append(QJsonObject{{"name", QStringLiteral("A%1").arg(i + 1)},
-                                      {"area", "Hall"},
-                                      {"mac", QStringLiteral("00BB%1").arg(i + 1, 12, 16, QLatin1Char('0')).toUpper()},
-                                      {"x", -3000 + 6000.0 * (i % side) / side},
-                                      {"y", 2000 - 4000.0 * (i / side) / side}});
-    }
-    QJsonArray tags;
-    for (int i = 0; i < 3; ++i) {
-        tags.append(QJsonObject{{"name", QStringLiteral("T%1").arg(i + 1)},
-                                {"area", "Hall"},
-                                {"mac", QStringLiteral("00AA%1").arg(i + 1, 12, 16, QLatin1Char('0'))},
-                                {"x", tagRoom(i).center().x()},
-                                {"y", tagRoom(i).center().y()}});
-    }
-    return DocumentBuilder::build(
-        QString::fromUtf8(QJsonDocument(QJsonObject{{"anchors", anchorList}, {"trackables", tags}}).toJson()));
-}
-
-// Counts the viewport's paint events.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *viewport) { viewport->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-// A still item of the plan that counts how often it is drawn.
-class CountedItem : public QGraphicsRectItem
-{
-public:
-    using QGraphicsRectItem::QGraphicsRectItem;
-    int paints = 0;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override
-    {
-        ++paints;
-        QGraphicsRectItem::paint(painter, option, widget);
-    }
-};
-
-// The plan in a view of 600 x 400, the tags shown, the timed repaint of the whole plan
-// stopped (it would mend what a fault leaves) and labels drawn directly (a label's first paint
-// draws it directly and later ones blit its picture, which need not match to the pixel).
-struct RepaintPlan
-{
-    explicit RepaintPlan(int anchors, bool layered = true)
-        : document(gridProject(anchors))
-    {
-        view.setPaintLayerEnabled(layered);
-        // Each plan's traces take their colours from the start of the table.
-        GraphicsTraceItem::_INSTANCE_COUNTER = 0;
-        GraphicsNodeLabel::setPicturesBudget(0);
-        DocumentsManager::Instance()->setCurrentDocument(document.get());
-        for (TrackableObject *trackable : document->getNodesModel()->getAllTracks())
-            trackable->insert(QStringLiteral("show"), true);
-        view.setFrameShape(QFrame::NoFrame);
-        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.resize(600, 400);
-        view.setDocument(document.get());
-        // No picture under the plan: a picture the view scales smoothly is sampled a little
-        // differently where a repaint paints part of it than where it paints it whole, a
-        // rounding of the painter that says nothing of what the view shows.
-        view.setFloorPlan(DocumentBuilder::plan(document.get(), QStringLiteral("Hall")));
-        view.getScene()->findChild<QTimer *>(QStringLiteral("repaintTimer"))->stop();
-    }
-
-    ~RepaintPlan()
-    {
-        DocumentsManager::Instance()->setCurrentDocument(nullptr);
-        GraphicsNodeLabel::setPicturesBudget(GraphicsNodeLabel::kPicturesBudget);
-    }
-
-    // Shown, once the grouping has shown the tags.
-    bool show()
-    {
-        view.show();
-        return QTest::qWaitForWindowExposed(&view) && QTest::qWaitFor([this] {
-                   const QList<GraphicsTrackItem *> tags = view.getScene()->graphicsTrackableGetAll();
-                   return tags.size() == 3 && std::all_of(tags.cbegin(), tags.cend(), [](const GraphicsTrackItem *tag) {
-                              return tag->isVisible();
-                          });
-               }, 20000);
-    }
-
-    // Shown at the zoom (in fits of the plan, kept in fitted), once the view is quiet.
     bool showZoomed(double zoom)
     {
         if (!show())
@@ -172,45 +67,6 @@ struct RepaintPlan
         return settle();
     }
 
-    // The event loop turns until ten turns in a row paint nothing, no tag glides and the grouping
-    // has shown every tag: on a loaded machine a timer or the grouping thread may owe a repaint
-    // after a quiet turn.
-    bool settle()
-    {
-        PaintCounter counter(view.viewport());
-        int quiet = 0;
-        for (int turn = 0; turn < 4000 && quiet < 10; ++turn) {
-            counter.paints = 0;
-            QTest::qWait(2);
-            // A marker the grouping thread has not shown yet (the plan rebuilt its markers) owes
-            // a repaint too: the thread looks for work every tenth of a second.
-            bool gliding = false;
-            for (const GraphicsTrackItem *tag : view.getScene()->graphicsTrackableGetAll()) {
-                const TrackableObject *trackable = tag->getTrackData();
-                gliding = gliding || tag->getAnimation()
-                          || (!tag->isVisible() && trackable && trackable->getBool(QStringLiteral("show"), false));
-            }
-            quiet = counter.paints == 0 && !gliding ? quiet + 1 : 0;
-        }
-        return quiet == 10;
-    }
-
-    // A tag's report of a new place, as the stream hands it over.
-    void report(int tag, const QPointF &modelPlace)
-    {
-        const TrackableObject *trackable =
-            DocumentBuilder::trackable(document.get(), QStringLiteral("T%1").arg(tag + 1));
-        const QJsonObject data{{"mac", trackable->getChildNode()->getMac()},
-                               {"x", modelPlace.x()},
-                               {"y", modelPlace.y()},
-                               {"z", 1200},
-                               {"sl_id", "area-hall"}};
-        document->getNodesModel()->onReceivePos(
-            QJsonObject{{"params", QJsonObject{{"subscription", "pos"}, {"data", data}}}});
-    }
-
-    std::unique_ptr<Document> document;
-    GraphicsView view;
     // The zoom at which the plan fits the view.
     double fitted = 0;
 };
@@ -279,12 +135,6 @@ struct PlanSteps
                 nearest = marker;
         }
         return nearest;
-    }
-
-    void send(QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons held)
-    {
-        QMouseEvent event(type, at, view.viewport()->mapToGlobal(at), button, held, Qt::NoModifier);
-        QApplication::sendEvent(view.viewport(), &event);
     }
 
     // Waits until every tag's glide has run a quarter of its time: part of it is shown.
@@ -361,9 +211,9 @@ struct PlanSteps
             const int by = (random.bounded(2) ? 1 : -1) * int(random.bounded(1, 61));
             const QPoint to = from + QPoint(axes != 1 ? by : 0, axes != 0 ? by : 0);
             view.setDragMode(QGraphicsView::ScrollHandDrag);
-            send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-            send(QEvent::MouseMove, to, Qt::LeftButton, Qt::LeftButton);
-            send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+            plan.send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+            plan.send(QEvent::MouseMove, to, Qt::LeftButton, Qt::LeftButton);
+            plan.send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
             *what = QStringLiteral("hand drag from (%1, %2) to (%3, %4)")
                         .arg(from.x())
                         .arg(from.y())
@@ -393,18 +243,11 @@ struct PlanSteps
             partOfTheGlideShown();
             const QPoint from = view.mapFromScene(marker->scenePos());
             const QPoint to = from + QPoint(int(random.bounded(-30, 31)), int(random.bounded(-30, 31)));
-            send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-            // Held two seconds, an anchor hides: a repaint slowed by a loaded machine must not
-            // turn the drag into a long press in one of the views compared.
-            QGraphicsItem *grabbed = view.scene()->mouseGrabberItem();
-            if (QGraphicsObject *held = grabbed ? grabbed->toGraphicsObject() : nullptr) {
-                if (auto *longPress = held->findChild<QTimer *>(QStringLiteral("pressTimer")))
-                    longPress->stop();
-            }
-            send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+            plan.grab(from, false);
+            plan.dragTo((from + to) / 2);
             QTest::qWait(20);
-            send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-            send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+            plan.dragTo(to);
+            plan.drop(to);
             *what += QStringLiteral(", pointer dragged from %1 (%2, %3) to (%4, %5)")
                          .arg(marker->getName())
                          .arg(from.x())
@@ -428,7 +271,7 @@ struct PlanSteps
             GraphicsAnchorItem *marker = nearestTo(reportATag(what));
             partOfTheGlideShown();
             const QPoint at = view.mapFromScene(marker->scenePos()) + QPoint(1, 1);
-            send(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+            plan.send(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
             *what += QStringLiteral(", pointer rests at (%1, %2) on %3").arg(at.x()).arg(at.y()).arg(marker->getName());
             break;
         }
@@ -557,15 +400,7 @@ struct StillFixture
     UntoldColourItem *item;
 
     // The marker of tag T<number>.
-    GraphicsTrackItem *tag(int number) const
-    {
-        const TrackableObject *trackable = DocumentBuilder::trackable(plan.document.get(), QStringLiteral("T%1").arg(number));
-        for (GraphicsTrackItem *marker : scene->graphicsTrackableGetAll()) {
-            if (marker->getTrackData() == trackable)
-                return marker;
-        }
-        return nullptr;
-    }
+    GraphicsTrackItem *tag(int number) const { return plan.tagMarker(number - 1); }
 
     QPoint placeOf(const QGraphicsItem *item) const { return view.mapFromScene(item->scenePos()); }
 
@@ -574,8 +409,7 @@ struct StillFixture
 
     void send(QEvent::Type type, const QPoint &to, Qt::MouseButton button, Qt::MouseButtons held) const
     {
-        QMouseEvent event(type, to, view.viewport()->mapToGlobal(to), button, held, Qt::NoModifier);
-        QApplication::sendEvent(view.viewport(), &event);
+        plan.send(type, to, button, held);
     }
 
     // Picks the entry of the plan's context menu at a point of the view, as the view builds the
@@ -1423,13 +1257,9 @@ void TestGraphicsViewRepaint::rubberBandShowsWithTagsShown()
     while (!empty(from) && from.y() < 360)
         from += QPoint(0, 7);
     QVERIFY(empty(from));
-    const auto send = [&view](QEvent::Type type, const QPoint &to, Qt::MouseButton button, Qt::MouseButtons held) {
-        QMouseEvent event(type, to, view.viewport()->mapToGlobal(to), button, held, Qt::NoModifier);
-        QApplication::sendEvent(view.viewport(), &event);
-    };
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    plan.grab(from, false);
     for (const QPoint &to : {from + QPoint(60, 40), from + QPoint(-160, 120), from + QPoint(-140, 100)}) {
-        send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        plan.dragTo(to);
         QVERIFY(plan.settle());
         const QImage shown = shownImage(view);
         const QImage plain = plainImage(plan, stacked);
@@ -1437,7 +1267,7 @@ void TestGraphicsViewRepaint::rubberBandShowsWithTagsShown()
         const QString differs = imageDifference(shown, plain, stacked ? kStackRounding : kGradientRounding);
         QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("band to (%1, %2): %3").arg(to.x()).arg(to.y()).arg(differs)));
     }
-    send(QEvent::MouseButtonRelease, from + QPoint(-140, 100), Qt::LeftButton, Qt::NoButton);
+    plan.drop(from + QPoint(-140, 100));
     QVERIFY(plan.settle());
     const QString differs = imageDifference(shownImage(view), plainImage(plan, stacked), stacked ? kStackRounding : kGradientRounding);
     QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("band gone: %1").arg(differs)));
