@@ -503,6 +503,20 @@ QString neighbourOf(const StillFixture &f)
     return QStringLiteral("A%1").arg(number % 2 ? number + 1 : number - 1);
 }
 
+// Anchor "New" (uid "A-new") below the marker, added to the project without a node.
+void addAnchorBelow(const StillFixture &f)
+{
+    auto *added = new Anchor();
+    added->insert(QStringLiteral("uid"), QStringLiteral("A-new"));
+    added->insert(QStringLiteral("name"), QStringLiteral("New"));
+    added->insert(QStringLiteral("sublocation_uid"), QStringLiteral("area-hall"));
+    added->insert(QStringLiteral("show"), true);
+    const QPointF place = f.modelPlace(f.at + QPoint(0, 45));
+    added->insert(QStringLiteral("loc_x"), place.x());
+    added->insert(QStringLiteral("loc_y"), place.y());
+    f.nodes->insertAnchor(added, true);
+}
+
 // A switch of the hall's IT diagram below the marker, in the diagram model.
 ITDiagramItem *switchBelow(const StillFixture &f)
 {
@@ -668,17 +682,7 @@ const QVector<PlanChange> &planChanges()
          [](StillFixture &f) { f.nodes->removeAnchor(f.anchor, true); }},
         {"model", "anchor added to the project",
          {},
-         [](StillFixture &f) {
-             auto *added = new Anchor();
-             added->insert(QStringLiteral("uid"), QStringLiteral("A-new"));
-             added->insert(QStringLiteral("name"), QStringLiteral("New"));
-             added->insert(QStringLiteral("sublocation_uid"), QStringLiteral("area-hall"));
-             added->insert(QStringLiteral("show"), true);
-             const QPointF place = f.modelPlace(f.at + QPoint(0, 45));
-             added->insert(QStringLiteral("loc_x"), place.x());
-             added->insert(QStringLiteral("loc_y"), place.y());
-             f.nodes->insertAnchor(added, true);
-         }},
+         [](StillFixture &f) { addAnchorBelow(f); }},
         {"model", "zone added",
          [](StillFixture &) { sharedAction("action_show_zones")->trigger(); },
          [](StillFixture &f) { f.plan.document->getZoneModel()->insertZone(zoneAround(f, f.at, QStringLiteral("Bay"))); }},
@@ -730,17 +734,7 @@ const QVector<PlanChange> &planChanges()
          },
          [](StillFixture &f) { heartbeatWithParent(f, QString()); }},
         {"stream", "node created, then given to a new anchor",
-         [](StillFixture &f) {
-             auto *added = new Anchor();
-             added->insert(QStringLiteral("uid"), QStringLiteral("A-new"));
-             added->insert(QStringLiteral("name"), QStringLiteral("New"));
-             added->insert(QStringLiteral("sublocation_uid"), QStringLiteral("area-hall"));
-             added->insert(QStringLiteral("show"), true);
-             const QPointF place = f.modelPlace(f.at + QPoint(0, 45));
-             added->insert(QStringLiteral("loc_x"), place.x());
-             added->insert(QStringLiteral("loc_y"), place.y());
-             f.nodes->insertAnchor(added, true);
-         },
+         [](StillFixture &f) { addAnchorBelow(f); },
          [](StillFixture &f) {
              const QString mac = QStringLiteral("00CC000000000001");
              const QJsonObject data{{"action", "created"},
