@@ -147,6 +147,7 @@ void GraphicsView::markStale(const QRegion &region)
 
 void GraphicsView::noteStillPlace(const QGraphicsItem *item)
 {
+    repaintPlaceOf(item);
     // Before the first layered repaint there is nothing kept, unless the steps draw it.
     if (!m_layerEnabled || !item || (m_layer.isNull() && !m_stepping))
         return;
@@ -160,8 +161,28 @@ void GraphicsView::noteStillPlace(const QGraphicsItem *item)
 
 void GraphicsView::noteMovingPlace(const QGraphicsItem *item)
 {
+    repaintPlaceOf(item);
     if (m_layerEnabled && item)
         m_movingWere += placeOf(item->topLevelItem(), false, viewportTransform());
+}
+
+void GraphicsView::repaintPlaceOf(const QGraphicsItem *item)
+{
+    // Qt repaints where an item was last drawn once the scene hands its change over. A repaint
+    // before that (the readout's, a glide's) that reaches the item, or only a cell of the
+    // scene's index it lies in, notes it where it is then: where a moved marker was would keep
+    // its pixels. Many still places at once (a refresh of the plan) are one repaint of the
+    // view; the moving part's places are those Qt repaints anyway.
+    if (!item || !isVisible())
+        return;
+    if (!GraphicsScene::isMovingItem(item) && ++m_placesAsked > kMostStaleRects) {
+        if (m_placesAsked == kMostStaleRects + 1)
+            viewport()->update();
+        return;
+    }
+    const QRect place = placeOf(item->topLevelItem(), false, viewportTransform()).boundingRect() & viewport()->rect();
+    if (!place.isEmpty())
+        viewport()->update(place);
 }
 
 bool GraphicsView::eventFilter(QObject *watched, QEvent *event)

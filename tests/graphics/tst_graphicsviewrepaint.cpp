@@ -867,6 +867,8 @@ private slots:
     void stillChangesShowAtOnceUnderMovingItems();
     void rubberBandShowsWithTagsShown_data();
     void rubberBandShowsWithTagsShown();
+    void aMarkerMovedShowsNothingWhereItWas_data();
+    void aMarkerMovedShowsNothingWhereItWas();
 
 private:
     QList<QAction *> m_actions;
@@ -1263,8 +1265,62 @@ void TestGraphicsViewRepaint::rubberBandShowsWithTagsShown()
     }
     plan.drop(from + QPoint(-140, 100));
     QVERIFY(plan.settle());
-    const QString differs = imageDifference(shownImage(view), plainImage(plan, stacked), stacked ? kStackRounding : kGradientRounding);
+    // Taken before the plain view repaints it whole.
+    const QImage shown = shownImage(view);
+    const QString differs = imageDifference(shown, plainImage(plan, stacked), stacked ? kStackRounding : kGradientRounding);
     QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("band gone: %1").arg(differs)));
+}
+
+void TestGraphicsViewRepaint::aMarkerMovedShowsNothingWhereItWas_data()
+{
+    QTest::addColumn<bool>("layered");
+    QTest::addColumn<bool>("stacked");
+    QTest::addColumn<bool>("dragged");
+    for (const bool dragged : {false, true}) {
+        const char *how = dragged ? "dragged by the pointer" : "moved by the model";
+        QTest::addRow("%s, no kept pictures", how) << false << false << dragged;
+        QTest::addRow("%s, kept picture without the stack", how) << true << false << dragged;
+        QTest::addRow("%s, kept pictures, stacked", how) << true << true << dragged;
+    }
+}
+
+// A marker moved while a repaint of another part of the view comes before the scene hands the
+// move over to the view (the X,Y readout's, a tag's glide on a slow machine): Qt notes every
+// marker that ignores the zoom where it is at any repaint, so that it would repaint only the
+// marker's new place. The view shows nothing where the marker was.
+void TestGraphicsViewRepaint::aMarkerMovedShowsNothingWhereItWas()
+{
+    QFETCH(bool, layered);
+    QFETCH(bool, stacked);
+    QFETCH(bool, dragged);
+    RepaintPlan plan(30, layered);
+    plan.view.setPaintStackEnabled(stacked);
+    QVERIFY(plan.showZoomed(1.0));
+    GraphicsView &view = plan.view;
+    QVERIFY(coverWithMovingItems(plan));
+    GraphicsAnchorItem *marker = markerAwayFromMovingItems(view);
+    QVERIFY(marker);
+    const QPoint from = plan.placeOf(marker);
+    // A few pixels of the marker's new place, well away from its old one: a repaint there
+    // draws the marker where it is now, as a glide's repaint next to it does.
+    const QPoint by(40, 30);
+    const QRect elsewhere(from + by + QPoint(8, 8), QSize(3, 3));
+    if (dragged) {
+        plan.grab(from);
+        plan.dragTo(from + by / 2);
+        QVERIFY(plan.settle());
+        plan.dragTo(from + by);
+        view.viewport()->repaint(elsewhere);
+        plan.drop(from + by);
+    } else {
+        marker->moveBy(by.x() / view.getScene()->scale(), by.y() / view.getScene()->scale());
+        view.viewport()->repaint(elsewhere);
+    }
+    QVERIFY(plan.settle());
+    QCOMPARE(plan.placeOf(marker), from + by);
+    const QImage shown = shownImage(view);
+    const QString differs = imageDifference(shown, plainImage(plan, stacked), stacked ? kStackRounding : kGradientRounding);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 MORVANDE_TEST_MAIN(TestGraphicsViewRepaint)
