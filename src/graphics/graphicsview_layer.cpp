@@ -180,7 +180,9 @@ void GraphicsView::repaintPlaceOf(const QGraphicsItem *item)
             viewport()->update();
         return;
     }
-    const QRect place = placeOf(item->topLevelItem(), false, viewportTransform()).boundingRect() & viewport()->rect();
+    // The place itself, as the moving part's places are noted: a rectangle round it would ask
+    // for parts of the plan nothing explains.
+    const QRegion place = placeOf(item->topLevelItem(), false, viewportTransform()) & viewport()->rect();
     if (!place.isEmpty())
         viewport()->update(place);
 }
