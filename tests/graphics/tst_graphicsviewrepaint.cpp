@@ -331,6 +331,14 @@ bool coverWithMovingItems(RepaintPlan &plan)
     return plan.settle();
 }
 
+// The fitted plan of 30 anchors shown (kept pictures as given) and covered by moving items as
+// above.
+bool showCovered(RepaintPlan &plan, bool stacked)
+{
+    plan.view.setPaintStackEnabled(stacked);
+    return plan.showZoomed(1.0) && coverWithMovingItems(plan);
+}
+
 // The anchor marker nearest the middle of the view among those well away from where the moving
 // items paint (the traces' strokes and the tags): what changes there is the still part's alone.
 GraphicsAnchorItem *markerAwayFromMovingItems(GraphicsView &view)
@@ -1182,11 +1190,9 @@ void TestGraphicsViewRepaint::stillChangesShowAtOnceUnderMovingItems()
     QFETCH(bool, stacked);
     const PlanChange &planChange = planChanges().at(change);
     RepaintPlan plan(30);
-    plan.view.setPaintStackEnabled(stacked);
-    QVERIFY(plan.showZoomed(1.0));
+    QVERIFY(showCovered(plan, stacked));
     GraphicsView &view = plan.view;
     GraphicsScene *scene = view.getScene();
-    QVERIFY(coverWithMovingItems(plan));
     GraphicsAnchorItem *marker = markerAwayFromMovingItems(view);
     QVERIFY(marker);
     const QPoint at = view.mapFromScene(marker->scenePos());
@@ -1236,10 +1242,8 @@ void TestGraphicsViewRepaint::rubberBandShowsWithTagsShown()
     QFETCH(bool, layered);
     QFETCH(bool, stacked);
     RepaintPlan plan(30, layered);
-    plan.view.setPaintStackEnabled(stacked);
-    QVERIFY(plan.showZoomed(1.0));
+    QVERIFY(showCovered(plan, stacked));
     GraphicsView &view = plan.view;
-    QVERIFY(coverWithMovingItems(plan));
     view.setDragMode(QGraphicsView::RubberBandDrag);
     const QImage before = shownImage(view);
     // From a spot of the plan where only the trace's rectangle lies.
@@ -1285,19 +1289,18 @@ void TestGraphicsViewRepaint::aMarkerMovedShowsNothingWhereItWas_data()
 }
 
 // A marker moved while a repaint of another part of the view comes before the scene hands the
-// move over to the view (the X,Y readout's, a tag's glide on a slow machine): Qt notes every
-// marker that ignores the zoom where it is at any repaint, so that it would repaint only the
-// marker's new place. The view shows nothing where the marker was.
+// move over to the view (the X,Y readout's, a tag's glide on a slow machine): Qt notes where it
+// drew each item it came across in a repaint (those in the repaint and those sharing a cell of
+// the scene's index with it), so that it would repaint only the marker's new place. The view
+// shows nothing where the marker was.
 void TestGraphicsViewRepaint::aMarkerMovedShowsNothingWhereItWas()
 {
     QFETCH(bool, layered);
     QFETCH(bool, stacked);
     QFETCH(bool, dragged);
     RepaintPlan plan(30, layered);
-    plan.view.setPaintStackEnabled(stacked);
-    QVERIFY(plan.showZoomed(1.0));
+    QVERIFY(showCovered(plan, stacked));
     GraphicsView &view = plan.view;
-    QVERIFY(coverWithMovingItems(plan));
     GraphicsAnchorItem *marker = markerAwayFromMovingItems(view);
     QVERIFY(marker);
     const QPoint from = plan.placeOf(marker);
