@@ -982,6 +982,7 @@ void GraphicsView::paintEvent(QPaintEvent *event)
 {
     QElapsedTimer clock;
     clock.start();
+    m_placesAsked = 0;
     if (m_stepping && viewportTransform() != m_stepsTransform)
         stopSteps();
     if (m_stepping) {

@@ -268,6 +268,8 @@ private:
     // over its items.
     void drawRubberBand(const QRegion &region);
     QRegion placeOf(const QGraphicsItem *item, bool tight, const QTransform &view) const;
+    // Asks for a repaint where the item (with its top-level item) is now, before it changes.
+    void repaintPlaceOf(const QGraphicsItem *item);
     // The grid, its lines drawn only across the parts of the viewport in exposed (viewport
     // pixels; an empty region stands for the whole viewport). The labels cover the whole
     // viewport either way.
@@ -375,6 +377,8 @@ private:
     // Where the controls floating over the viewport (the X,Y readout) repaint themselves: the
     // viewport repaints under them too, with nothing of the plan changed there.
     QRegion m_overlayRepaints;
+    // Places repaintPlaceOf asked for since the last repaint.
+    int m_placesAsked = 0;
 
     // A drawing of the pictures in steps: the items drawn so far (the scene's order is asked
     // again at each step, and a step that finds another order starts again), the transform it

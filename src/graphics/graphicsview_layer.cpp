@@ -111,6 +111,7 @@ constexpr double kTracePiece = 16;
 // between two looks at the clock.
 constexpr qint64 kStepMs = 12;
 constexpr int kItemsPerLook = 64;
+constexpr double kMetresPerInch = 0.0254;
 } // namespace
 
 void GraphicsView::setPaintLayerEnabled(bool on)
@@ -146,6 +147,7 @@ void GraphicsView::markStale(const QRegion &region)
 
 void GraphicsView::noteStillPlace(const QGraphicsItem *item)
 {
+    repaintPlaceOf(item);
     // Before the first layered repaint there is nothing kept, unless the steps draw it.
     if (!m_layerEnabled || !item || (m_layer.isNull() && !m_stepping))
         return;
@@ -159,8 +161,30 @@ void GraphicsView::noteStillPlace(const QGraphicsItem *item)
 
 void GraphicsView::noteMovingPlace(const QGraphicsItem *item)
 {
+    repaintPlaceOf(item);
     if (m_layerEnabled && item)
         m_movingWere += placeOf(item->topLevelItem(), false, viewportTransform());
+}
+
+void GraphicsView::repaintPlaceOf(const QGraphicsItem *item)
+{
+    // Qt repaints where an item was last drawn once the scene hands its change over. A repaint
+    // before that (the readout's, a glide's) that reaches the item, or only a cell of the
+    // scene's index it lies in, notes it where it is then: where a moved marker was would keep
+    // its pixels. Many still places at once (a refresh of the plan) are one repaint of the
+    // view; the moving part's places are those Qt repaints anyway.
+    if (!item || !isVisible())
+        return;
+    if (!GraphicsScene::isMovingItem(item) && ++m_placesAsked > kMostStaleRects) {
+        if (m_placesAsked == kMostStaleRects + 1)
+            viewport()->update();
+        return;
+    }
+    // The place itself, as the moving part's places are noted: a rectangle round it would ask
+    // for parts of the plan nothing explains.
+    const QRegion place = placeOf(item->topLevelItem(), false, viewportTransform()) & viewport()->rect();
+    if (!place.isEmpty())
+        viewport()->update(place);
 }
 
 bool GraphicsView::eventFilter(QObject *watched, QEvent *event)
@@ -518,6 +542,15 @@ void GraphicsView::drawIntoStack(int level, const QRegion &clip, const QVector<Q
         picture = QImage(m_stackPort, QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
     }
+    // A font sized in points takes its pixels from the device's resolution: the pictures have
+    // the viewport's, or a text would be drawn at another size than a repaint of the view
+    // draws it (a screen's resolution is rarely the 96 dpi of an image).
+    const int dotsPerMeterX = qRound(viewport()->logicalDpiX() / kMetresPerInch);
+    const int dotsPerMeterY = qRound(viewport()->logicalDpiY() / kMetresPerInch);
+    if (picture.dotsPerMeterX() != dotsPerMeterX || picture.dotsPerMeterY() != dotsPerMeterY) {
+        picture.setDotsPerMeterX(dotsPerMeterX);
+        picture.setDotsPerMeterY(dotsPerMeterY);
+    }
     QRegion &exposed = exposedRegionOf(this);
     const QRegion exposedWas = exposed;
     const QRegion paintRegionWas = m_paintRegion;
@@ -575,10 +608,12 @@ void GraphicsView::drawStack(const QRegion &stale)
         for (int level = 0; level < m_stack.size(); ++level) {
             if (still.at(level).isEmpty() && level > 0) {
                 QImage &picture = m_stack[level];
+                // The picture holds the device's pixels: the patch is cleared where it lies
+                // on them, at any pixel ratio.
                 if (!picture.isNull()) {
                     QPainter clear(&picture);
                     clear.setCompositionMode(QPainter::CompositionMode_Source);
-                    for (const QRect &rect : patch)
+                    for (const QRect &rect : m_pixels.inPicture(patch))
                         clear.fillRect(rect, Qt::transparent);
                 }
                 continue;

@@ -1,7 +1,5 @@
 #include "app/startup.h"
-#include "document/datanode.h"
 #include "document/document.h"
-#include "document/documentsmanager.h"
 #include "document/nodesmodel.h"
 #include "document/trackableobject.h"
 #include "graphics/graphicsanchoritem.h"
@@ -14,178 +12,32 @@
 #include "graphics/markerdrag.h"
 #include "support/documentbuilder.h"
 #include "support/imagechecks.h"
+#include "support/movingplan.h"
 #include "support/testenvironment.h"
 
 #include <QGraphicsRectItem>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QMouseEvent>
 #include <QProcess>
-#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 namespace {
 
-// Where a tag may be reported: each in a third of the hall of its own, so that no two come
-// close enough to be shown as a group, in mm.
-QRectF tagRoom(int tag)
-{
-    return QRectF(-3000 + 2100 * tag, -1800, 1800, 3600);
-}
-
-// 64 labelled anchors on a grid over the hall and three tags, one in each room.
-std::unique_ptr<Document> hallProject()
-{
-    constexpr int kSide = 8;
-    QJsonArray anchors;
-    for (int i = 0; i < kSide * kSide; ++i) {
-        anchors.append(QJsonObject{{"name", QStringLiteral("A%1").arg(i + 1)},
-                                   {"area", "Hall"},
-                                   {"mac", QStringLiteral("00BB%1").arg(i + 1, 12, 16, QLatin1Char('0')).toUpper()},
-                                   {"x", -3000 + 6000.0 * (i % kSide) / kSide},
-                                   {"y", 2000 - 4000.0 * (i / kSide) / kSide}});
-    }
-    QJsonArray tags;
-    for (int i = 0; i < 3; ++i) {
-        tags.append(QJsonObject{{"name", QStringLiteral("T%1").arg(i + 1)},
-                                {"area", "Hall"},
-                                {"mac", QStringLiteral("00AA%1").arg(i + 1, 12, 16, QLatin1Char('0'))},
-                                {"x", tagRoom(i).center().x()},
-                                {"y", tagRoom(i).center().y()}});
-    }
-    return DocumentBuilder::build(
-        QString::fromUtf8(QJsonDocument(QJsonObject{{"anchors", anchors}, {"trackables", tags}}).toJson()));
-}
-
-// Counts the viewport's paint events.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *viewport) { viewport->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-// A still item under the whole plan that counts how often the view draws it: while only tags
-// move, a view that keeps the still part's pictures draws it no more.
-class StillProbe : public QGraphicsRectItem
-{
-public:
-    using QGraphicsRectItem::QGraphicsRectItem;
-    int paints = 0;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override
-    {
-        ++paints;
-        QGraphicsRectItem::paint(painter, option, widget);
-    }
-};
-
-// The hall in a view of 600 x 400 zoomed in twice from the fit, the tags shown, the timed
-// repaint of ageing states stopped (it redraws the still part on purpose).
-struct HallPlan
+// The grid hall of 64 labelled anchors (see MovingPlan), zoomed in twice from the fit once shown.
+struct HallPlan : MovingPlan
 {
     HallPlan()
-        : document(hallProject())
+        : MovingPlan(64)
     {
-        GraphicsNodeLabel::setPicturesBudget(0);
-        DocumentsManager::Instance()->setCurrentDocument(document.get());
-        for (TrackableObject *trackable : document->getNodesModel()->getAllTracks())
-            trackable->insert(QStringLiteral("show"), true);
-        view.setFrameShape(QFrame::NoFrame);
-        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.resize(600, 400);
-        view.setDocument(document.get());
-        view.setFloorPlan(DocumentBuilder::plan(document.get(), QStringLiteral("Hall")));
-        view.getScene()->findChild<QTimer *>(QStringLiteral("repaintTimer"))->stop();
-    }
-
-    ~HallPlan()
-    {
-        DocumentsManager::Instance()->setCurrentDocument(nullptr);
-        GraphicsNodeLabel::setPicturesBudget(GraphicsNodeLabel::kPicturesBudget);
     }
 
     bool show()
     {
-        view.show();
-        if (!QTest::qWaitForWindowExposed(&view))
-            return false;
-        const bool shown = QTest::qWaitFor([this] {
-            const QList<GraphicsTrackItem *> tags = view.getScene()->graphicsTrackableGetAll();
-            return tags.size() == 3 && std::all_of(tags.cbegin(), tags.cend(), [](const GraphicsTrackItem *tag) {
-                       return tag->isVisible();
-                   });
-        }, 20000);
-        if (!shown)
+        if (!MovingPlan::show())
             return false;
         view.scaleView(2 * view.getScene()->scale());
         return settle();
-    }
-
-    // Ten quiet turns of the event loop in a row: nothing painted, no tag gliding.
-    bool settle()
-    {
-        PaintCounter counter(view.viewport());
-        int quiet = 0;
-        for (int turn = 0; turn < 4000 && quiet < 10; ++turn) {
-            counter.paints = 0;
-            QTest::qWait(2);
-            bool gliding = false;
-            for (const GraphicsTrackItem *tag : view.getScene()->graphicsTrackableGetAll())
-                gliding = gliding || tag->getAnimation();
-            quiet = counter.paints == 0 && !gliding ? quiet + 1 : 0;
-        }
-        return quiet == 10;
-    }
-
-    TrackableObject *trackable(int tag) const
-    {
-        return DocumentBuilder::trackable(document.get(), QStringLiteral("T%1").arg(tag + 1));
-    }
-
-    GraphicsTrackItem *tagMarker(int tag) const
-    {
-        return view.getScene()->graphicsTrackableGet(trackable(tag)->getString(QStringLiteral("uid")));
-    }
-
-    GraphicsAnchorItem *anchorMarker(const QString &name) const
-    {
-        for (GraphicsAnchorItem *marker : view.getScene()->graphicsAnchorGetAll()) {
-            if (marker->getName() == name)
-                return marker;
-        }
-        return nullptr;
-    }
-
-    // A tag's report of a new place, as the stream hands it over.
-    void report(int tag, const QPointF &modelPlace)
-    {
-        const QJsonObject data{{"mac", trackable(tag)->getChildNode()->getMac()},
-                               {"x", modelPlace.x()},
-                               {"y", modelPlace.y()},
-                               {"z", 1200},
-                               {"sl_id", "area-hall"}};
-        document->getNodesModel()->onReceivePos(
-            QJsonObject{{"params", QJsonObject{{"subscription", "pos"}, {"data", data}}}});
-    }
-
-    void send(QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons held)
-    {
-        QMouseEvent event(type, at, view.viewport()->mapToGlobal(at), button, held, Qt::NoModifier);
-        QApplication::sendEvent(view.viewport(), &event);
     }
 
     void click(const QPoint &at)
@@ -209,12 +61,19 @@ struct HallPlan
         }
         return QPoint(-1, -1);
     }
-
-    QPoint placeOf(const QGraphicsItem *item) const { return view.mapFromScene(item->scenePos()); }
-
-    std::unique_ptr<Document> document;
-    GraphicsView view;
 };
+
+// A still item under the whole plan that counts how often the view draws it: while only tags
+// move, a view that keeps the still part's pictures draws it no more.
+CountedItem *addStillProbe(GraphicsScene *scene)
+{
+    auto *probe = new CountedItem(scene->sceneRect());
+    probe->setPen(Qt::NoPen);
+    probe->setBrush(QColor(0, 0, 255, 20));
+    probe->setZValue(1.5);
+    scene->addItem(probe);
+    return probe;
+}
 
 // What the plain view shows of the plan as it is: the view repainted whole without kept
 // pictures, which are then drawn anew and kept again.
@@ -281,11 +140,7 @@ void TestGraphicsPlanMovingPath::tagsGlideOverKeptPicturesWhateverCameBefore()
     QVERIFY(plan.show());
     GraphicsView &view = plan.view;
     GraphicsScene *scene = view.getScene();
-    auto *probe = new StillProbe(scene->sceneRect());
-    probe->setPen(Qt::NoPen);
-    probe->setBrush(QColor(0, 0, 255, 20));
-    probe->setZValue(1.5);
-    scene->addItem(probe);
+    CountedItem *probe = addStillProbe(scene);
     QVERIFY(plan.settle());
     // A first glide: the pictures under the tags are drawn.
     plan.report(0, tagRoom(0).center() + QPointF(300, 300));
@@ -373,27 +228,19 @@ void TestGraphicsPlanMovingPath::aDraggedAnchorIsDrawnAloneOverKeptPictures()
     QVERIFY(plan.show());
     GraphicsView &view = plan.view;
     GraphicsScene *scene = view.getScene();
-    auto *probe = new StillProbe(scene->sceneRect());
-    probe->setPen(Qt::NoPen);
-    probe->setBrush(QColor(0, 0, 255, 20));
-    probe->setZValue(1.5);
-    scene->addItem(probe);
+    CountedItem *probe = addStillProbe(scene);
     QVERIFY(plan.settle());
     GraphicsAnchorItem *anchor = plan.anchorMarker(QStringLiteral("A28"));
     QVERIFY(anchor);
     const QPoint from = plan.placeOf(anchor);
-    plan.send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
-    plan.send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    // Held two seconds an anchor hides: a slow machine must not turn the drag into that.
-    if (auto *longPress = anchor->findChild<QTimer *>(QStringLiteral("pressTimer")))
-        longPress->stop();
-    plan.send(QEvent::MouseMove, from + QPoint(3, 2), Qt::NoButton, Qt::LeftButton);
+    plan.grab(from);
+    plan.dragTo(from + QPoint(3, 2));
     QCOMPARE(MarkerDrag::draggedIn(scene), static_cast<QGraphicsItem *>(anchor));
     QVERIFY(plan.settle());
     probe->paints = 0;
     const QPointF started = anchor->scenePos();
     for (int move = 2; move <= 30; ++move) {
-        plan.send(QEvent::MouseMove, from + QPoint(3 * move, 2 * move), Qt::NoButton, Qt::LeftButton);
+        plan.dragTo(from + QPoint(3 * move, 2 * move));
         if (move % 10 == 0)
             plan.report(move / 10 - 1, tagRoom(move / 10 - 1).center() + QPointF(300, -300));
         QTest::qWait(5);
@@ -401,7 +248,7 @@ void TestGraphicsPlanMovingPath::aDraggedAnchorIsDrawnAloneOverKeptPictures()
     QVERIFY(plan.settle());
     QVERIFY(anchor->scenePos() != started);
     QCOMPARE(probe->paints, 0);
-    plan.send(QEvent::MouseButtonRelease, from + QPoint(90, 60), Qt::LeftButton, Qt::NoButton);
+    plan.drop(from + QPoint(90, 60));
     QVERIFY(!MarkerDrag::draggedIn(scene));
     QVERIFY(plan.settle());
     // The tags glide on over the dropped marker.
@@ -441,11 +288,7 @@ void TestGraphicsPlanMovingPath::pointerMovesShowWhatThePlainViewShows()
     GraphicsView &view = plan.view;
     view.setPaintStackEnabled(stacked);
     GraphicsScene *scene = view.getScene();
-    auto *probe = new StillProbe(scene->sceneRect());
-    probe->setPen(Qt::NoPen);
-    probe->setBrush(QColor(0, 0, 255, 20));
-    probe->setZValue(1.5);
-    scene->addItem(probe);
+    CountedItem *probe = addStillProbe(scene);
     const QPoint empty = plan.emptySpot();
     QVERIFY(empty.x() >= 0);
     // T1 from one corner of the hall to the other: its trace's rectangle covers the view.
@@ -505,8 +348,6 @@ void TestGraphicsPlanMovingPath::pointerMovesShowWhatThePlainViewShows()
             QCOMPARE(probe->paints, 0);
         faults << same(QStringLiteral("over the empty plan"));
         faults.removeAll(QString());
-        if (stacked && qApp->devicePixelRatio() != 1.0)
-            QEXPECT_FAIL("", "at another pixel ratio a marker's highlight is left on the stacked pictures as the pointer goes onto its label", Abort);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     } else if (hand == QLatin1String("tag")) {
         // T2 among the anchors in the middle of the view, the pointer onto it and off again.
@@ -526,21 +367,18 @@ void TestGraphicsPlanMovingPath::pointerMovesShowWhatThePlainViewShows()
         GraphicsAnchorItem *dragged = anchors.at(0);
         const QPoint from = plan.placeOf(dragged);
         QPoint onto = plan.placeOf(anchors.at(1));
-        plan.send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
-        plan.send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-        if (auto *longPress = dragged->findChild<QTimer *>(QStringLiteral("pressTimer")))
-            longPress->stop();
+        plan.grab(from);
         const QPoint step = (onto - from) / 6;
         QVERIFY(step != QPoint());
         for (int move = 1; move <= 9; ++move) {
             const QPoint to = from + step * move;
-            plan.send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+            plan.dragTo(to);
             glideOn();
             const QString differs = same(QStringLiteral("dragged to (%1, %2)").arg(to.x()).arg(to.y()));
             QVERIFY2(differs.isEmpty(), qPrintable(differs));
         }
         QCOMPARE(MarkerDrag::draggedIn(scene), static_cast<QGraphicsItem *>(dragged));
-        plan.send(QEvent::MouseButtonRelease, from + step * 9, Qt::LeftButton, Qt::NoButton);
+        plan.drop(from + step * 9);
         glideOn();
         const QString differs = same(QStringLiteral("dropped"));
         QVERIFY2(differs.isEmpty(), qPrintable(differs));

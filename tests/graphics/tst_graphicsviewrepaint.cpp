@@ -7,6 +7,8 @@
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/floorplan.h"
+#include "document/itdiagramitem.h"
+#include "document/itdiagrammodel.h"
 #include "document/nodesmodel.h"
 #include "document/tdoamodel.h"
 #include "document/tdoaschedule.h"
@@ -25,18 +27,17 @@
 #include "support/coveragetesting.h"
 #include "support/documentbuilder.h"
 #include "support/imagechecks.h"
+#include "support/movingplan.h"
+#include "support/itdiagramtesting.h"
 #include "support/scriptedprompts.h"
 #include "support/sharedactions.h"
 #include "support/testenvironment.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QRandomGenerator>
@@ -52,114 +53,11 @@
 
 namespace {
 
-// Where a tag may be reported: each in a third of the hall of its own, so that no two come close
-// enough on the screen to be shown as a group (which the grouping thread decides in its own
-// time), in mm.
-QRectF tagRoom(int tag)
+// The grid hall shown at a zoom, in fits of the plan (kept in fitted), once the view is quiet.
+struct RepaintPlan : MovingPlan
 {
-    return QRectF(-3000 + 2100 * tag, -1800, 1800, 3600);
-}
+    using MovingPlan::MovingPlan;
 
-// Anchors on a square grid over the hall, each labelled with its name and MAC, and three tags
-// with their traces; one scene unit is 10 mm.
-std::unique_ptr<Document> gridProject(int anchors)
-{
-    const int side = int(std::ceil(std::sqrt(double(anchors))));
-    QJsonArray anchorList;
-    for (int i = 0; i < anchors; ++i) {
-        anchorList.append(QJsonObject{{"name", QStringLiteral("A%1").arg(i + 1)},
-                                      {"area", "Hall"},
-                                      {"mac", QStringLiteral("00BB%1").arg(i + 1, 12, 16, QLatin1Char('0')).toUpper()},
-                                      {"x", -3000 + 6000.0 * (i % side) / side},
-                                      {"y", 2000 - 4000.0 * (i / side) / side}});
-    }
-    QJsonArray tags;
-    for (int i = 0; i < 3; ++i) {
-        tags.append(QJsonObject{{"name", QStringLiteral("T%1").arg(i + 1)},
-                                {"area", "Hall"},
-                                {"mac", QStringLiteral("00AA%1").arg(i + 1, 12, 16, QLatin1Char('0'))},
-                                {"x", tagRoom(i).center().x()},
-                                {"y", tagRoom(i).center().y()}});
-    }
-    return DocumentBuilder::build(
-        QString::fromUtf8(QJsonDocument(QJsonObject{{"anchors", anchorList}, {"trackables", tags}}).toJson()));
-}
-
-// Counts the viewport's paint events.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *viewport) { viewport->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-// A still item of the plan that counts how often it is drawn.
-class CountedItem : public QGraphicsRectItem
-{
-public:
-    using QGraphicsRectItem::QGraphicsRectItem;
-    int paints = 0;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override
-    {
-        ++paints;
-        QGraphicsRectItem::paint(painter, option, widget);
-    }
-};
-
-// The plan in a view of 600 x 400, the tags shown, the timed repaint of the whole plan
-// stopped (it would mend what a fault leaves) and labels drawn directly (a label's first paint
-// draws it directly and later ones blit its picture, which need not match to the pixel).
-struct RepaintPlan
-{
-    explicit RepaintPlan(int anchors, bool layered = true)
-        : document(gridProject(anchors))
-    {
-        view.setPaintLayerEnabled(layered);
-        // Each plan's traces take their colours from the start of the table.
-        GraphicsTraceItem::_INSTANCE_COUNTER = 0;
-        GraphicsNodeLabel::setPicturesBudget(0);
-        DocumentsManager::Instance()->setCurrentDocument(document.get());
-        for (TrackableObject *trackable : document->getNodesModel()->getAllTracks())
-            trackable->insert(QStringLiteral("show"), true);
-        view.setFrameShape(QFrame::NoFrame);
-        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.resize(600, 400);
-        view.setDocument(document.get());
-        // No picture under the plan: a picture the view scales smoothly is sampled a little
-        // differently where a repaint paints part of it than where it paints it whole, a
-        // rounding of the painter that says nothing of what the view shows.
-        view.setFloorPlan(DocumentBuilder::plan(document.get(), QStringLiteral("Hall")));
-        view.getScene()->findChild<QTimer *>(QStringLiteral("repaintTimer"))->stop();
-    }
-
-    ~RepaintPlan()
-    {
-        DocumentsManager::Instance()->setCurrentDocument(nullptr);
-        GraphicsNodeLabel::setPicturesBudget(GraphicsNodeLabel::kPicturesBudget);
-    }
-
-    // Shown, once the grouping has shown the tags.
-    bool show()
-    {
-        view.show();
-        return QTest::qWaitForWindowExposed(&view) && QTest::qWaitFor([this] {
-                   const QList<GraphicsTrackItem *> tags = view.getScene()->graphicsTrackableGetAll();
-                   return tags.size() == 3 && std::all_of(tags.cbegin(), tags.cend(), [](const GraphicsTrackItem *tag) {
-                              return tag->isVisible();
-                          });
-               }, 20000);
-    }
-
-    // Shown at the zoom (in fits of the plan, kept in fitted), once the view is quiet.
     bool showZoomed(double zoom)
     {
         if (!show())
@@ -169,45 +67,6 @@ struct RepaintPlan
         return settle();
     }
 
-    // The event loop turns until ten turns in a row paint nothing, no tag glides and the grouping
-    // has shown every tag: on a loaded machine a timer or the grouping thread may owe a repaint
-    // after a quiet turn.
-    bool settle()
-    {
-        PaintCounter counter(view.viewport());
-        int quiet = 0;
-        for (int turn = 0; turn < 4000 && quiet < 10; ++turn) {
-            counter.paints = 0;
-            QTest::qWait(2);
-            // A marker the grouping thread has not shown yet (the plan rebuilt its markers) owes
-            // a repaint too: the thread looks for work every tenth of a second.
-            bool gliding = false;
-            for (const GraphicsTrackItem *tag : view.getScene()->graphicsTrackableGetAll()) {
-                const TrackableObject *trackable = tag->getTrackData();
-                gliding = gliding || tag->getAnimation()
-                          || (!tag->isVisible() && trackable && trackable->getBool(QStringLiteral("show"), false));
-            }
-            quiet = counter.paints == 0 && !gliding ? quiet + 1 : 0;
-        }
-        return quiet == 10;
-    }
-
-    // A tag's report of a new place, as the stream hands it over.
-    void report(int tag, const QPointF &modelPlace)
-    {
-        const TrackableObject *trackable =
-            DocumentBuilder::trackable(document.get(), QStringLiteral("T%1").arg(tag + 1));
-        const QJsonObject data{{"mac", trackable->getChildNode()->getMac()},
-                               {"x", modelPlace.x()},
-                               {"y", modelPlace.y()},
-                               {"z", 1200},
-                               {"sl_id", "area-hall"}};
-        document->getNodesModel()->onReceivePos(
-            QJsonObject{{"params", QJsonObject{{"subscription", "pos"}, {"data", data}}}});
-    }
-
-    std::unique_ptr<Document> document;
-    GraphicsView view;
     // The zoom at which the plan fits the view.
     double fitted = 0;
 };
@@ -276,12 +135,6 @@ struct PlanSteps
                 nearest = marker;
         }
         return nearest;
-    }
-
-    void send(QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons held)
-    {
-        QMouseEvent event(type, at, view.viewport()->mapToGlobal(at), button, held, Qt::NoModifier);
-        QApplication::sendEvent(view.viewport(), &event);
     }
 
     // Waits until every tag's glide has run a quarter of its time: part of it is shown.
@@ -358,9 +211,9 @@ struct PlanSteps
             const int by = (random.bounded(2) ? 1 : -1) * int(random.bounded(1, 61));
             const QPoint to = from + QPoint(axes != 1 ? by : 0, axes != 0 ? by : 0);
             view.setDragMode(QGraphicsView::ScrollHandDrag);
-            send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-            send(QEvent::MouseMove, to, Qt::LeftButton, Qt::LeftButton);
-            send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+            plan.send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+            plan.send(QEvent::MouseMove, to, Qt::LeftButton, Qt::LeftButton);
+            plan.send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
             *what = QStringLiteral("hand drag from (%1, %2) to (%3, %4)")
                         .arg(from.x())
                         .arg(from.y())
@@ -390,18 +243,11 @@ struct PlanSteps
             partOfTheGlideShown();
             const QPoint from = view.mapFromScene(marker->scenePos());
             const QPoint to = from + QPoint(int(random.bounded(-30, 31)), int(random.bounded(-30, 31)));
-            send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-            // Held two seconds, an anchor hides: a repaint slowed by a loaded machine must not
-            // turn the drag into a long press in one of the views compared.
-            QGraphicsItem *grabbed = view.scene()->mouseGrabberItem();
-            if (QGraphicsObject *held = grabbed ? grabbed->toGraphicsObject() : nullptr) {
-                if (auto *longPress = held->findChild<QTimer *>(QStringLiteral("pressTimer")))
-                    longPress->stop();
-            }
-            send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+            plan.grab(from, false);
+            plan.dragTo((from + to) / 2);
             QTest::qWait(20);
-            send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-            send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+            plan.dragTo(to);
+            plan.drop(to);
             *what += QStringLiteral(", pointer dragged from %1 (%2, %3) to (%4, %5)")
                          .arg(marker->getName())
                          .arg(from.x())
@@ -425,7 +271,7 @@ struct PlanSteps
             GraphicsAnchorItem *marker = nearestTo(reportATag(what));
             partOfTheGlideShown();
             const QPoint at = view.mapFromScene(marker->scenePos()) + QPoint(1, 1);
-            send(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+            plan.send(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
             *what += QStringLiteral(", pointer rests at (%1, %2) on %3").arg(at.x()).arg(at.y()).arg(marker->getName());
             break;
         }
@@ -483,6 +329,14 @@ bool coverWithMovingItems(RepaintPlan &plan)
     plan.report(2, QPointF(2900, 1900));
     endGlides(plan);
     return plan.settle();
+}
+
+// The fitted plan of 30 anchors shown (kept pictures as given) and covered by moving items as
+// above.
+bool showCovered(RepaintPlan &plan, bool stacked)
+{
+    plan.view.setPaintStackEnabled(stacked);
+    return plan.showZoomed(1.0) && coverWithMovingItems(plan);
 }
 
 // The anchor marker nearest the middle of the view among those well away from where the moving
@@ -554,15 +408,7 @@ struct StillFixture
     UntoldColourItem *item;
 
     // The marker of tag T<number>.
-    GraphicsTrackItem *tag(int number) const
-    {
-        const TrackableObject *trackable = DocumentBuilder::trackable(plan.document.get(), QStringLiteral("T%1").arg(number));
-        for (GraphicsTrackItem *marker : scene->graphicsTrackableGetAll()) {
-            if (marker->getTrackData() == trackable)
-                return marker;
-        }
-        return nullptr;
-    }
+    GraphicsTrackItem *tag(int number) const { return plan.tagMarker(number - 1); }
 
     QPoint placeOf(const QGraphicsItem *item) const { return view.mapFromScene(item->scenePos()); }
 
@@ -571,8 +417,7 @@ struct StillFixture
 
     void send(QEvent::Type type, const QPoint &to, Qt::MouseButton button, Qt::MouseButtons held) const
     {
-        QMouseEvent event(type, to, view.viewport()->mapToGlobal(to), button, held, Qt::NoModifier);
-        QApplication::sendEvent(view.viewport(), &event);
+        plan.send(type, to, button, held);
     }
 
     // Picks the entry of the plan's context menu at a point of the view, as the view builds the
@@ -664,6 +509,49 @@ QString neighbourOf(const StillFixture &f)
 {
     const int number = f.marker->getName().mid(1).toInt();
     return QStringLiteral("A%1").arg(number % 2 ? number + 1 : number - 1);
+}
+
+// Anchor "New" (uid "A-new") below the marker, added to the project without a node.
+void addAnchorBelow(const StillFixture &f)
+{
+    auto *added = new Anchor();
+    added->insert(QStringLiteral("uid"), QStringLiteral("A-new"));
+    added->insert(QStringLiteral("name"), QStringLiteral("New"));
+    added->insert(QStringLiteral("sublocation_uid"), QStringLiteral("area-hall"));
+    added->insert(QStringLiteral("show"), true);
+    const QPointF place = f.modelPlace(f.at + QPoint(0, 45));
+    added->insert(QStringLiteral("loc_x"), place.x());
+    added->insert(QStringLiteral("loc_y"), place.y());
+    f.nodes->insertAnchor(added, true);
+}
+
+// A switch of the hall's IT diagram below the marker, in the diagram model.
+ITDiagramItem *switchBelow(const StillFixture &f)
+{
+    const QPointF place = f.modelPlace(f.at + QPoint(0, 40));
+    ITDiagramItem *device = makeDevice(ITDiagramItem::Switch, QStringLiteral("IT-switch"), qRound(place.x()), qRound(place.y()));
+    device->setAreaUID(QStringLiteral("area-hall"));
+    f.plan.document->getITDiagramModel()->insertItem(nullptr, device, true);
+    return device;
+}
+
+ITDiagramItem *theSwitch(const StillFixture &f)
+{
+    return f.plan.document->getITDiagramModel()->findItemByUID(QStringLiteral("IT-switch"));
+}
+
+// The stream's heartbeat of the marker's node naming its parent on the radio (none: empty).
+void heartbeatWithParent(const StillFixture &f, const QString &parentMac)
+{
+    const QJsonObject data{{"action", "HB"},
+                           {"mac", f.marker->getMac()},
+                           {"plist", QJsonObject{{"parent", parentMac}}}};
+    f.nodes->onReceiveNotify(QJsonObject{{"params", QJsonObject{{"data", data}}}});
+}
+
+QString neighbourMac(const StillFixture &f)
+{
+    return DocumentBuilder::anchor(f.plan.document.get(), neighbourOf(f))->getChildNode()->getMac();
 }
 
 // A change of what the plan draws, as the user or the system makes it: what it sets up before
@@ -802,17 +690,7 @@ const QVector<PlanChange> &planChanges()
          [](StillFixture &f) { f.nodes->removeAnchor(f.anchor, true); }},
         {"model", "anchor added to the project",
          {},
-         [](StillFixture &f) {
-             auto *added = new Anchor();
-             added->insert(QStringLiteral("uid"), QStringLiteral("A-new"));
-             added->insert(QStringLiteral("name"), QStringLiteral("New"));
-             added->insert(QStringLiteral("sublocation_uid"), QStringLiteral("area-hall"));
-             added->insert(QStringLiteral("show"), true);
-             const QPointF place = f.modelPlace(f.at + QPoint(0, 45));
-             added->insert(QStringLiteral("loc_x"), place.x());
-             added->insert(QStringLiteral("loc_y"), place.y());
-             f.nodes->insertAnchor(added, true);
-         }},
+         [](StillFixture &f) { addAnchorBelow(f); }},
         {"model", "zone added",
          [](StillFixture &) { sharedAction("action_show_zones")->trigger(); },
          [](StillFixture &f) { f.plan.document->getZoneModel()->insertZone(zoneAround(f, f.at, QStringLiteral("Bay"))); }},
@@ -848,6 +726,53 @@ const QVector<PlanChange> &planChanges()
              circle->setRadius(900);
              coverage->updateLayer(nullptr, circle, true);
          }},
+        {"toolbar", "parent links shown",
+         [](StillFixture &f) { heartbeatWithParent(f, neighbourMac(f)); },
+         [](StillFixture &) { sharedAction("action_show_parents")->setChecked(true); }},
+        {"toolbar", "IT diagram shown",
+         [](StillFixture &f) { switchBelow(f); },
+         [](StillFixture &) { sharedAction("action_show_diagram")->setChecked(true); }},
+        {"stream", "heartbeat names the anchor's parent",
+         [](StillFixture &) { sharedAction("action_show_parents")->setChecked(true); },
+         [](StillFixture &f) { heartbeatWithParent(f, neighbourMac(f)); }},
+        {"stream", "heartbeat clears the anchor's parent",
+         [](StillFixture &f) {
+             sharedAction("action_show_parents")->setChecked(true);
+             heartbeatWithParent(f, neighbourMac(f));
+         },
+         [](StillFixture &f) { heartbeatWithParent(f, QString()); }},
+        {"stream", "node created, then given to a new anchor",
+         [](StillFixture &f) { addAnchorBelow(f); },
+         [](StillFixture &f) {
+             const QString mac = QStringLiteral("00CC000000000001");
+             const QJsonObject data{{"action", "created"},
+                                    {"object", "NODE"},
+                                    {"plist", QJsonObject{{"uid", "node-new"}, {"mac_address", mac}, {"name", mac}}}};
+             f.nodes->onReceiveNotify(QJsonObject{{"params", QJsonObject{{"data", data}}}});
+             QVERIFY(f.nodes->findNodeByMac(mac));
+             f.nodes->createAssociation(f.nodes->findAnchorByUID(QStringLiteral("A-new")), mac);
+         }},
+        // The IT diagram, shown on the plan.
+        {"model", "IT device added",
+         [](StillFixture &) { sharedAction("action_show_diagram")->setChecked(true); },
+         [](StillFixture &f) { switchBelow(f); }},
+        {"model", "IT device moved",
+         [](StillFixture &f) {
+             sharedAction("action_show_diagram")->setChecked(true);
+             switchBelow(f);
+         },
+         [](StillFixture &f) {
+             ITDiagramItem *device = theSwitch(f);
+             const QPointF place = f.modelPlace(f.at + QPoint(40, 40));
+             device->setObjectPosition(qRound(place.x()), qRound(place.y()), 0);
+             f.plan.document->getITDiagramModel()->updateItem(nullptr, device, true);
+         }},
+        {"model", "IT device removed",
+         [](StillFixture &f) {
+             sharedAction("action_show_diagram")->setChecked(true);
+             switchBelow(f);
+         },
+         [](StillFixture &f) { f.plan.document->getITDiagramModel()->deleteItem(nullptr, theSwitch(f), true); }},
         // The picture store.
         {"picture store", "new floor-plan picture",
          {},
@@ -950,6 +875,8 @@ private slots:
     void stillChangesShowAtOnceUnderMovingItems();
     void rubberBandShowsWithTagsShown_data();
     void rubberBandShowsWithTagsShown();
+    void aMarkerMovedShowsNothingWhereItWas_data();
+    void aMarkerMovedShowsNothingWhereItWas();
 
 private:
     QList<QAction *> m_actions;
@@ -965,8 +892,14 @@ void TestGraphicsViewRepaint::initTestCase()
     // The switches of the plan's toolbar and menus, as the main window registers them.
     m_actions = registerSharedActions(this,
                                       {"action_show_zones", "action_show_schedule_edges", "action_show_coverage",
-                                       "action_edit_coverage", "action_image_editor", "action_zoom_ruller"},
-                                      {"action_append_anchor", "action_remove_anchor", "action_set_anchors_locked"});
+                                       "action_edit_coverage", "action_image_editor", "action_zoom_ruller",
+                                       "action_show_parents", "action_show_diagram", "action_edit_diagram",
+                                       "action_diagram_create_item"},
+                                      {"action_append_anchor", "action_remove_anchor", "action_set_anchors_locked",
+                                       "action_diagram_insert_switch", "action_diagram_insert_injector",
+                                       "action_diagram_insert_splitter", "action_diagram_insert_cable",
+                                       "action_diagram_delete_item", "action_diagram_insert_vertex",
+                                       "action_diagram_update_vertex", "action_diagram_delete_vertex"});
 }
 
 void TestGraphicsViewRepaint::init()
@@ -1257,11 +1190,9 @@ void TestGraphicsViewRepaint::stillChangesShowAtOnceUnderMovingItems()
     QFETCH(bool, stacked);
     const PlanChange &planChange = planChanges().at(change);
     RepaintPlan plan(30);
-    plan.view.setPaintStackEnabled(stacked);
-    QVERIFY(plan.showZoomed(1.0));
+    QVERIFY(showCovered(plan, stacked));
     GraphicsView &view = plan.view;
     GraphicsScene *scene = view.getScene();
-    QVERIFY(coverWithMovingItems(plan));
     GraphicsAnchorItem *marker = markerAwayFromMovingItems(view);
     QVERIFY(marker);
     const QPoint at = view.mapFromScene(marker->scenePos());
@@ -1292,18 +1223,6 @@ void TestGraphicsViewRepaint::stillChangesShowAtOnceUnderMovingItems()
     // The change shows in the plain view: the case is one.
     QVERIFY2(!imageDifference(before, plain).isEmpty(), "the change shows nowhere");
     const QString differs = imageDifference(shown, plain, stacked ? kStackRounding : kGradientRounding);
-    if (stacked && planChange.what.startsWith(QLatin1String("connector")) && !differs.isEmpty()) {
-        // Where a connector's slot number meets an anchor's label, the stack lays the anchors'
-        // picture over the connectors' one, as their heights say; the plain view shows the
-        // slot number whole, whatever the connector's height. Not yet traced.
-        QEXPECT_FAIL("", "the stack lays an anchor's label over a connector's slot number", Continue);
-    }
-    if (stacked && planChange.what == QLatin1String("badge pin deleted") && qApp->devicePixelRatio() != 1.0
-        && !differs.isEmpty()) {
-        // Drawn into the stack's pictures at a device pixel ratio other than 1, the pin and its
-        // caption stay shown once deleted until a repaint of their place. Not yet traced.
-        QEXPECT_FAIL("", "a deleted pin stays in the stack at a device pixel ratio of 2", Continue);
-    }
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
@@ -1323,10 +1242,8 @@ void TestGraphicsViewRepaint::rubberBandShowsWithTagsShown()
     QFETCH(bool, layered);
     QFETCH(bool, stacked);
     RepaintPlan plan(30, layered);
-    plan.view.setPaintStackEnabled(stacked);
-    QVERIFY(plan.showZoomed(1.0));
+    QVERIFY(showCovered(plan, stacked));
     GraphicsView &view = plan.view;
-    QVERIFY(coverWithMovingItems(plan));
     view.setDragMode(QGraphicsView::RubberBandDrag);
     const QImage before = shownImage(view);
     // From a spot of the plan where only the trace's rectangle lies.
@@ -1340,13 +1257,9 @@ void TestGraphicsViewRepaint::rubberBandShowsWithTagsShown()
     while (!empty(from) && from.y() < 360)
         from += QPoint(0, 7);
     QVERIFY(empty(from));
-    const auto send = [&view](QEvent::Type type, const QPoint &to, Qt::MouseButton button, Qt::MouseButtons held) {
-        QMouseEvent event(type, to, view.viewport()->mapToGlobal(to), button, held, Qt::NoModifier);
-        QApplication::sendEvent(view.viewport(), &event);
-    };
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    plan.grab(from, false);
     for (const QPoint &to : {from + QPoint(60, 40), from + QPoint(-160, 120), from + QPoint(-140, 100)}) {
-        send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        plan.dragTo(to);
         QVERIFY(plan.settle());
         const QImage shown = shownImage(view);
         const QImage plain = plainImage(plan, stacked);
@@ -1354,10 +1267,63 @@ void TestGraphicsViewRepaint::rubberBandShowsWithTagsShown()
         const QString differs = imageDifference(shown, plain, stacked ? kStackRounding : kGradientRounding);
         QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("band to (%1, %2): %3").arg(to.x()).arg(to.y()).arg(differs)));
     }
-    send(QEvent::MouseButtonRelease, from + QPoint(-140, 100), Qt::LeftButton, Qt::NoButton);
+    plan.drop(from + QPoint(-140, 100));
     QVERIFY(plan.settle());
-    const QString differs = imageDifference(shownImage(view), plainImage(plan, stacked), stacked ? kStackRounding : kGradientRounding);
+    // Taken before the plain view repaints it whole.
+    const QImage shown = shownImage(view);
+    const QString differs = imageDifference(shown, plainImage(plan, stacked), stacked ? kStackRounding : kGradientRounding);
     QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("band gone: %1").arg(differs)));
+}
+
+void TestGraphicsViewRepaint::aMarkerMovedShowsNothingWhereItWas_data()
+{
+    QTest::addColumn<bool>("layered");
+    QTest::addColumn<bool>("stacked");
+    QTest::addColumn<bool>("dragged");
+    for (const bool dragged : {false, true}) {
+        const char *how = dragged ? "dragged by the pointer" : "moved by the model";
+        QTest::addRow("%s, no kept pictures", how) << false << false << dragged;
+        QTest::addRow("%s, kept picture without the stack", how) << true << false << dragged;
+        QTest::addRow("%s, kept pictures, stacked", how) << true << true << dragged;
+    }
+}
+
+// A marker moved while a repaint of another part of the view comes before the scene hands the
+// move over to the view (the X,Y readout's, a tag's glide on a slow machine): Qt notes where it
+// drew each item it came across in a repaint (those in the repaint and those sharing a cell of
+// the scene's index with it), so that it would repaint only the marker's new place. The view
+// shows nothing where the marker was.
+void TestGraphicsViewRepaint::aMarkerMovedShowsNothingWhereItWas()
+{
+    QFETCH(bool, layered);
+    QFETCH(bool, stacked);
+    QFETCH(bool, dragged);
+    RepaintPlan plan(30, layered);
+    QVERIFY(showCovered(plan, stacked));
+    GraphicsView &view = plan.view;
+    GraphicsAnchorItem *marker = markerAwayFromMovingItems(view);
+    QVERIFY(marker);
+    const QPoint from = plan.placeOf(marker);
+    // A few pixels of the marker's new place, well away from its old one: a repaint there
+    // draws the marker where it is now, as a glide's repaint next to it does.
+    const QPoint by(40, 30);
+    const QRect elsewhere(from + by + QPoint(8, 8), QSize(3, 3));
+    if (dragged) {
+        plan.grab(from);
+        plan.dragTo(from + by / 2);
+        QVERIFY(plan.settle());
+        plan.dragTo(from + by);
+        view.viewport()->repaint(elsewhere);
+        plan.drop(from + by);
+    } else {
+        marker->moveBy(by.x() / view.getScene()->scale(), by.y() / view.getScene()->scale());
+        view.viewport()->repaint(elsewhere);
+    }
+    QVERIFY(plan.settle());
+    QCOMPARE(plan.placeOf(marker), from + by);
+    const QImage shown = shownImage(view);
+    const QString differs = imageDifference(shown, plainImage(plan, stacked), stacked ? kStackRounding : kGradientRounding);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 MORVANDE_TEST_MAIN(TestGraphicsViewRepaint)
