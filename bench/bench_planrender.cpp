@@ -478,6 +478,7 @@ struct Watch
     int tags = 0; // tag markers shown
     // How long events posted to the GUI thread waited during the watch.
     double waitP90Ms = 0;
+    double waitMedianMs = 0;
     double waitLongestMs = 0;
     int waits = 0;
     // The drag: its moves, those that moved the anchor, and the longest wait of a move.
@@ -696,6 +697,7 @@ bool watchMovingTags(SimFixture &sim, const QString &demo, int anchors, Before b
         QApplication::processEvents();
         watch->waits = waits.waitsNs().size();
         watch->waitP90Ms = waits.percentileNs(0.9) / 1e6;
+        watch->waitMedianMs = waits.percentileNs(0.5) / 1e6;
         watch->waitLongestMs = waits.longestNs() / 1e6;
         // The tags still move.
         dragAnAnchor(view, watch);
@@ -777,6 +779,7 @@ bool measureMovingTags(QTextStream &out, bool onlyLarge)
         }
         out << "\n    the window's answer: an event posted to the GUI thread waited "
             << QString::number(watch.waitP90Ms, 'f', 1) << " ms at the 90th percentile, "
+            << QString::number(watch.waitMedianMs, 'f', 1) << " ms at the median, "
             << QString::number(watch.waitLongestMs, 'f', 1) << " ms at most (" << watch.waits
             << " events); a drag of a top-row anchor, fitted, moved it at " << watch.dragMovesFollowed << " of "
             << watch.dragMoves << " pointer moves, a move waiting " << QString::number(watch.dragLongestWaitMs, 'f', 1)

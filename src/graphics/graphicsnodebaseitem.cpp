@@ -197,8 +197,14 @@ void GraphicsNodeBaseItem::updateLabel(const QString &text)
         m_label->setText(text, isSelected());
         return;
     }
-    delete m_label;
+    GraphicsNodeLabel *label = m_label;
     m_label = nullptr;
+    // A tag's label goes as the tag hides (into a group marker): a change of the moving part.
+    GraphicsScene *owner = label ? graphicsScene(this) : nullptr;
+    if (owner && GraphicsScene::isMovingItem(this))
+        owner->deleteMovingItem(label);
+    else
+        delete label;
 }
 
 bool GraphicsNodeBaseItem::hasMarkerScale(double factor) const

@@ -185,6 +185,9 @@ public:
     // A moving item is about to leave its place or change its size: each view of its scene
     // notes the place, which the coming repaint covers for the moving part alone.
     static void movingItemWillChange(const QGraphicsItem *item);
+    // Deletes an item of the moving part (a group marker, a hidden tag's label), its place
+    // repainted as the moving part's.
+    void deleteMovingItem(QGraphicsItem *item);
     // A still item (a marker or what it holds) is about to change or has changed without
     // input on the plan (the stream, a model's notice): each view of its scene draws its kept
     // pictures anew over the item's place.

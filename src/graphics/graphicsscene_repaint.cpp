@@ -66,6 +66,19 @@ void GraphicsScene::movingItemWillChange(const QGraphicsItem *item)
     forEachPlanView(item, [item](GraphicsView *plan) { plan->noteMovingPlace(item); });
 }
 
+void GraphicsScene::deleteMovingItem(QGraphicsItem *item)
+{
+    if (!item)
+        return;
+    forEachPlanView(item, [](GraphicsView *plan) { plan->movingItemGoing(); });
+    const QList<QGraphicsView *> seen = views();
+    delete item;
+    for (QGraphicsView *view : seen) {
+        if (auto *plan = qobject_cast<GraphicsView *>(view))
+            plan->movingItemGone();
+    }
+}
+
 void GraphicsScene::stillItemChanged(const QGraphicsItem *item)
 {
     forEachPlanView(item, [item](GraphicsView *plan) { plan->noteStillPlace(item); });

@@ -104,6 +104,12 @@ public:
     // A moving item is about to leave its place: the place (with the item's own children and
     // its top-level item's) is one the next repaint may cover for the moving part alone.
     void noteMovingPlace(const QGraphicsItem *item);
+    // Around the deletion of a moving item (a group marker the grouping ends): Qt hands where
+    // the item was last drawn to the view as a change of the scene, which the view cannot tell
+    // from a still item's removal. Between the two calls, what Qt adds is taken as the moving
+    // part's place and repainted so, without drawing the still part there anew.
+    void movingItemGoing();
+    void movingItemGone();
     // The still part changed where the view cannot tell from what it repaints: the picture is
     // drawn anew over the next repaint's region, or whole.
     void invalidatePaintLayer(bool whole);
@@ -369,6 +375,8 @@ private:
     QVector<QImage> m_stack;
     QSize m_stackPort;
     QRegion m_stackStale;
+    // What the view was to repaint for the scene before a moving item was deleted.
+    QRegion m_pendingBeforeMovingGone;
     // The moving heights some still item of the pictures has too.
     QBitArray m_stackShares;
     bool m_stackEnabled = true;

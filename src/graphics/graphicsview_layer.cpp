@@ -98,8 +98,11 @@ QVector<QGraphicsItem *> shownMovingItems(const GraphicsScene &scene)
 const QVector<qreal> kMovingHeights{ZValue::Trace, ZValue::Track, ZValue::NodesGroup, ZValue::NodesGroupHovered,
                                     ZValue::NodeRaised};
 
-// Rectangles the out-of-date part of the kept pictures gathers before it is taken as a whole.
+// Rectangles the out-of-date part of the kept pictures gathers before it is taken in cells of
+// kStaleCell pixels: a region of ever more rectangles costs ever more to add to, while drawing
+// the whole view anew costs a large plan a quarter of a second.
 constexpr int kMostStaleRects = 64;
+constexpr int kStaleCell = 32;
 // Beyond this many moving markers a repaint draws most of the plan anyway: no layer.
 constexpr int kMostMovingMarkers = 200;
 // The view repaints an item over its bounding rectangle and two pixels round it for
@@ -112,6 +115,47 @@ constexpr double kTracePiece = 16;
 constexpr qint64 kStepMs = 12;
 constexpr int kItemsPerLook = 64;
 constexpr double kMetresPerInch = 0.0254;
+
+// The region, or when it has more than kMostStaleRects rectangles, the cells of a grid of
+// kStaleCell pixels that its rectangles touch: at most a few hundred on a screen, in rows.
+QRegion coarsened(const QRegion &region)
+{
+    if (region.rectCount() <= kMostStaleRects)
+        return region;
+    const QRect box = region.boundingRect();
+    const QPoint origin(box.left() - box.left() % kStaleCell - (box.left() % kStaleCell < 0 ? kStaleCell : 0),
+                        box.top() - box.top() % kStaleCell - (box.top() % kStaleCell < 0 ? kStaleCell : 0));
+    const int columns = (box.right() - origin.x()) / kStaleCell + 1;
+    const int rows = (box.bottom() - origin.y()) / kStaleCell + 1;
+    QBitArray cells(columns * rows);
+    for (const QRect &rect : region) {
+        const int left = (rect.left() - origin.x()) / kStaleCell;
+        const int right = (rect.right() - origin.x()) / kStaleCell;
+        const int top = (rect.top() - origin.y()) / kStaleCell;
+        const int bottom = (rect.bottom() - origin.y()) / kStaleCell;
+        for (int row = top; row <= bottom; ++row)
+            cells.fill(true, row * columns + left, row * columns + right + 1);
+    }
+    // Each row's runs of cells, left to right, rows top to bottom: the banded form a region
+    // takes at once.
+    QVector<QRect> runs;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns;) {
+            if (!cells.testBit(row * columns + column)) {
+                ++column;
+                continue;
+            }
+            const int first = column;
+            while (column < columns && cells.testBit(row * columns + column))
+                ++column;
+            runs.append(QRect(origin.x() + first * kStaleCell, origin.y() + row * kStaleCell,
+                              (column - first) * kStaleCell, kStaleCell));
+        }
+    }
+    QRegion coarse;
+    coarse.setRects(runs.constData(), runs.size());
+    return coarse;
+}
 } // namespace
 
 void GraphicsView::setPaintLayerEnabled(bool on)
@@ -141,8 +185,14 @@ void GraphicsView::setPaintStackEnabled(bool on)
 
 void GraphicsView::markStale(const QRegion &region)
 {
-    m_layerStale += region;
-    m_stackStale += region;
+    // Each is drawn anew where it is out of date, in rectangles merged into cells rather than
+    // as a whole once there are many: changes spread over the plan (the stream's notices to
+    // many markers at once, the parts under the moving tags that the layer does not take)
+    // redraw only where they are.
+    if (!region.subtracted(m_layerStale).isEmpty())
+        m_layerStale = coarsened(m_layerStale + region);
+    if (!region.subtracted(m_stackStale).isEmpty())
+        m_stackStale = coarsened(m_stackStale + region);
 }
 
 void GraphicsView::noteStillPlace(const QGraphicsItem *item)
@@ -151,12 +201,7 @@ void GraphicsView::noteStillPlace(const QGraphicsItem *item)
     // Before the first layered repaint there is nothing kept, unless the steps draw it.
     if (!m_layerEnabled || !item || (m_layer.isNull() && !m_stepping))
         return;
-    // Many changes at once (a refresh of the plan) are drawn anew as a whole, rather than
-    // as a region of ever more rectangles.
-    if (m_layerStale.rectCount() > kMostStaleRects || m_stackStale.rectCount() > kMostStaleRects)
-        markStale(viewport()->rect());
-    else
-        markStale(placeOf(item->topLevelItem(), false, viewportTransform()) & viewport()->rect());
+    markStale(placeOf(item->topLevelItem(), false, viewportTransform()) & viewport()->rect());
 }
 
 void GraphicsView::noteMovingPlace(const QGraphicsItem *item)
@@ -185,6 +230,23 @@ void GraphicsView::repaintPlaceOf(const QGraphicsItem *item)
     const QRegion place = placeOf(item->topLevelItem(), false, viewportTransform()) & viewport()->rect();
     if (!place.isEmpty())
         viewport()->update(place);
+}
+
+void GraphicsView::movingItemGoing()
+{
+    m_pendingBeforeMovingGone = privateOf(this)->dirtyRegion;
+}
+
+void GraphicsView::movingItemGone()
+{
+    QRegion &pending = privateOf(this)->dirtyRegion;
+    const QRegion left = pending.subtracted(m_pendingBeforeMovingGone);
+    m_pendingBeforeMovingGone = QRegion();
+    if (!m_layerEnabled || left.isEmpty())
+        return;
+    pending -= left;
+    m_movingWere += left;
+    viewport()->update(left);
 }
 
 bool GraphicsView::eventFilter(QObject *watched, QEvent *event)

@@ -159,6 +159,27 @@ public:
     QList<QRect> clips;
 };
 
+// Levels a channel of a pixel may round to, laid over from the pictures the plan keeps of its
+// still part (premultiplied, then composed) rather than drawn directly.
+constexpr int kStackRounding = 3;
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget)
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
 // Moves the mouse as a person does; the platform ignores a move to where it already is.
 void moveMouse(QWidget *widget, const QPoint &to)
 {
@@ -341,6 +362,8 @@ private slots:
     void toolTipShowsTheMarkerAsItIs();
     void groupStaysAmongItsTagsWhateverTheViewDoes_data();
     void groupStaysAmongItsTagsWhateverTheViewDoes();
+    void endedGroupDrawsNoStillItemAnew();
+    void manyStillChangesRedrawOnlyWhereTheyAre();
 
 private:
     QList<QAction *> m_actions;
@@ -1379,6 +1402,97 @@ void TestGraphicsView::groupStaysAmongItsTagsWhateverTheViewDoes()
         QVERIFY(settled());
         QVERIFY2(groupOffTags() <= 1, qPrintable(QString::number(groupOffTags())));
     }
+}
+
+// While tags show, the plan keeps pictures of its still part. A group marker that ends (its
+// tags apart again) leaves its place to the moving part: the still items under it come from
+// the pictures, not drawn anew, and the view shows what a plain repaint shows there.
+void TestGraphicsView::endedGroupDrawsNoStillItemAnew()
+{
+    TipPlan plan;
+    // Tall enough to show the group at the plan's corner.
+    plan.view.resize(640, 640);
+    QVERIFY(plan.show());
+    QTRY_COMPARE(plan.scene()->graphicsGroupGetAll().size(), 1);
+    // No timed repaint of the whole plan meanwhile.
+    plan.scene()->repaintTook(60000);
+    GraphicsView &view = plan.view;
+    auto *under = new ClipRecordingRect(view.mapToScene(view.viewport()->rect().adjusted(20, 20, -20, -20)).boundingRect());
+    under->setBrush(QColor(0, 160, 80, 90));
+    under->setZValue(5);
+    plan.scene()->addItem(under);
+    QTRY_VERIFY(!under->clips.isEmpty());
+    plan.paint();
+    QApplication::processEvents();
+
+    GraphicsNodesGroupItem *group = plan.scene()->graphicsGroupGetAll().first();
+    // The group shows at the plan's corner, some of it at least.
+    const QRect place = view.mapFromScene(group->sceneBoundingRect()).boundingRect().adjusted(-4, -4, 4, 4)
+                        & view.viewport()->rect();
+    QVERIFY(place.width() > 16 && place.height() > 16);
+    under->clips.clear();
+    PaintCounter repaints(view.viewport());
+    plan.scene()->graphicsGroupDelete(group->uid());
+    QTRY_VERIFY(repaints.paints > 0);
+    QApplication::processEvents();
+    QVERIFY2(under->clips.isEmpty(), qPrintable(QStringLiteral("%1 x %2").arg(under->clips.value(0).width()).arg(under->clips.value(0).height())));
+
+    const QImage shown = shownImage(view);
+    view.setPaintLayerEnabled(false);
+    plan.paint();
+    const QString differs = imageDifference(shown.copy(place), shownImage(view).copy(place), kStackRounding);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+// Still items changed all over one part of the plan at once (the stream's notices to many
+// markers) are drawn anew where they are, in the pictures kept under the tags: an item far
+// from them is not drawn again, and the view shows what a plain repaint shows.
+void TestGraphicsView::manyStillChangesRedrawOnlyWhereTheyAre()
+{
+    TipPlan plan;
+    QVERIFY(plan.show());
+    QTRY_COMPARE(plan.scene()->graphicsGroupGetAll().size(), 1);
+    plan.scene()->repaintTook(60000);
+    GraphicsView &view = plan.view;
+    // A grid of ten by ten dots apart from each other in the left third, one square in the
+    // right third.
+    QVector<ClipRecordingRect *> dots;
+    for (int row = 0; row < 10; ++row) {
+        for (int column = 0; column < 10; ++column) {
+            const QPointF at = view.mapToScene(QPoint(20 + 18 * column, 20 + 18 * row));
+            auto *dot = new ClipRecordingRect(QRectF(at, view.mapToScene(QPoint(24 + 18 * column, 24 + 18 * row))).normalized());
+            dot->setBrush(QColor(200, 40, 40, 160));
+            dot->setZValue(5);
+            plan.scene()->addItem(dot);
+            dots.append(dot);
+        }
+    }
+    const QRect farPlace(470, 300, 40, 40);
+    auto *far = new ClipRecordingRect(view.mapToScene(farPlace).boundingRect());
+    far->setBrush(QColor(40, 40, 200, 160));
+    far->setZValue(5);
+    plan.scene()->addItem(far);
+    QTRY_VERIFY(!far->clips.isEmpty());
+    plan.paint();
+    QApplication::processEvents();
+
+    far->clips.clear();
+    for (ClipRecordingRect *dot : qAsConst(dots)) {
+        dot->clips.clear();
+        GraphicsScene::stillItemChanged(dot);
+        dot->setBrush(QColor(40, 200, 40, 160));
+        GraphicsScene::stillItemChanged(dot);
+    }
+    QTRY_VERIFY(!dots.last()->clips.isEmpty());
+    QApplication::processEvents();
+    QVERIFY(std::all_of(dots.cbegin(), dots.cend(), [](const ClipRecordingRect *dot) { return !dot->clips.isEmpty(); }));
+    QVERIFY2(far->clips.isEmpty(), qPrintable(QStringLiteral("%1 x %2").arg(far->clips.value(0).width()).arg(far->clips.value(0).height())));
+
+    const QImage shown = shownImage(view);
+    view.setPaintLayerEnabled(false);
+    plan.paint();
+    const QString differs = imageDifference(shown, shownImage(view), kStackRounding);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 MORVANDE_TEST_MAIN(TestGraphicsView)

@@ -31,6 +31,9 @@ namespace {
 constexpr int kTags = 24;
 constexpr int kAnchors = 2100;
 constexpr int kRounds = 240;
+// Under the sanitizers a round takes several times as long: each change still comes round ten
+// times, within QtTest's limit for one test function.
+constexpr int kSanitizedRounds = 80;
 
 QString projectJson()
 {
@@ -125,7 +128,8 @@ void TestPlanThreadsChurn::planChangesWhileItsThreadsWork()
     std::unique_ptr<GraphicsView> view = openView();
     QVERIFY(QTest::qWaitForWindowExposed(view.get()));
 
-    for (int round = 0; round < kRounds; ++round) {
+    const int rounds = TestEnvironment::underSanitizer() ? kSanitizedRounds : kRounds;
+    for (int round = 0; round < rounds; ++round) {
         GraphicsScene *scene = view->getScene();
         // The tags move, and a pass over them starts: the change below meets it while it runs
         // or while its result waits for this thread.
