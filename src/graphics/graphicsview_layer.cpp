@@ -116,11 +116,11 @@ constexpr qint64 kStepMs = 12;
 constexpr int kItemsPerLook = 64;
 constexpr double kMetresPerInch = 0.0254;
 
-// The region, or when it has more than kMostStaleRects rectangles, the cells of a grid of
-// kStaleCell pixels that its rectangles touch: at most a few hundred on a screen, in rows.
-QRegion coarsened(const QRegion &region)
+// The cells of a grid of kStaleCell pixels that the region's rectangles touch: at most a few
+// hundred on a screen, in rows.
+QRegion cellsOf(const QRegion &region)
 {
-    if (region.rectCount() <= kMostStaleRects)
+    if (region.isEmpty())
         return region;
     const QRect box = region.boundingRect();
     const QPoint origin(box.left() - box.left() % kStaleCell - (box.left() % kStaleCell < 0 ? kStaleCell : 0),
@@ -155,6 +155,12 @@ QRegion coarsened(const QRegion &region)
     QRegion coarse;
     coarse.setRects(runs.constData(), runs.size());
     return coarse;
+}
+
+// The region, or its cells when it has more than kMostStaleRects rectangles.
+QRegion coarsened(const QRegion &region)
+{
+    return region.rectCount() <= kMostStaleRects ? region : cellsOf(region);
 }
 } // namespace
 
@@ -216,19 +222,20 @@ void GraphicsView::repaintPlaceOf(const QGraphicsItem *item)
     // Qt repaints where an item was last drawn once the scene hands its change over. A repaint
     // before that (the readout's, a glide's) that reaches the item, or only a cell of the
     // scene's index it lies in, notes it where it is then: where a moved marker was would keep
-    // its pixels. Many still places at once (a refresh of the plan) are one repaint of the
-    // view; the moving part's places are those Qt repaints anyway.
+    // its pixels. Past many still places at once (the stream's notices to many markers, a
+    // refresh of the plan) each is asked for in the grid's cells the kept pictures are then
+    // drawn anew in, so the view's region stays a few hundred rectangles; the moving part's
+    // places are those Qt repaints anyway.
     if (!item || !isVisible())
         return;
-    if (!GraphicsScene::isMovingItem(item) && ++m_placesAsked > kMostStaleRects) {
-        if (m_placesAsked == kMostStaleRects + 1)
-            viewport()->update();
-        return;
-    }
     // The place itself, as the moving part's places are noted: a rectangle round it would ask
     // for parts of the plan nothing explains.
     const QRegion place = placeOf(item->topLevelItem(), false, viewportTransform()) & viewport()->rect();
-    if (!place.isEmpty())
+    if (place.isEmpty())
+        return;
+    if (!GraphicsScene::isMovingItem(item) && ++m_placesAsked > kMostStaleRects)
+        viewport()->update(cellsOf(place));
+    else
         viewport()->update(place);
 }
 
