@@ -68,10 +68,14 @@ void GraphicsScene::movingItemWillChange(const QGraphicsItem *item)
 
 void GraphicsScene::deleteMovingItem(QGraphicsItem *item)
 {
-    if (!item)
+    const QGraphicsScene *owner = item ? item->scene() : nullptr;
+    if (!owner) {
+        delete item;
         return;
+    }
+    // The views that saw the item go, each told before and after.
+    const QList<QGraphicsView *> seen = owner->views();
     forEachPlanView(item, [](GraphicsView *plan) { plan->movingItemGoing(); });
-    const QList<QGraphicsView *> seen = views();
     delete item;
     for (QGraphicsView *view : seen) {
         if (auto *plan = qobject_cast<GraphicsView *>(view))
