@@ -1404,6 +1404,22 @@ void TestGraphicsView::groupStaysAmongItsTagsWhateverTheViewDoes()
     }
 }
 
+// A still rectangle over the view's place, shown and painted once before the test looks at
+// its paints.
+ClipRecordingRect *addPaintedRect(PlanView &plan, const QRect &place, const QColor &colour)
+{
+    GraphicsView &view = plan.view;
+    auto *rect = new ClipRecordingRect(view.mapToScene(place).boundingRect());
+    rect->setBrush(colour);
+    rect->setZValue(5);
+    plan.scene()->addItem(rect);
+    if (!QTest::qWaitFor([rect] { return !rect->clips.isEmpty(); }))
+        return rect;
+    plan.paint();
+    QApplication::processEvents();
+    return rect;
+}
+
 // While tags show, the plan keeps pictures of its still part. A group marker that ends (its
 // tags apart again) leaves its place to the moving part: the still items under it come from
 // the pictures, not drawn anew, and the view shows what a plain repaint shows there.
@@ -1417,13 +1433,9 @@ void TestGraphicsView::endedGroupDrawsNoStillItemAnew()
     // No timed repaint of the whole plan meanwhile.
     plan.scene()->repaintTook(60000);
     GraphicsView &view = plan.view;
-    auto *under = new ClipRecordingRect(view.mapToScene(view.viewport()->rect().adjusted(20, 20, -20, -20)).boundingRect());
-    under->setBrush(QColor(0, 160, 80, 90));
-    under->setZValue(5);
-    plan.scene()->addItem(under);
-    QTRY_VERIFY(!under->clips.isEmpty());
-    plan.paint();
-    QApplication::processEvents();
+    ClipRecordingRect *under =
+        addPaintedRect(plan, view.viewport()->rect().adjusted(20, 20, -20, -20), QColor(0, 160, 80, 90));
+    QVERIFY(!under->clips.isEmpty());
 
     GraphicsNodesGroupItem *group = plan.scene()->graphicsGroupGetAll().first();
     // The group shows at the plan's corner, some of it at least.
@@ -1468,13 +1480,8 @@ void TestGraphicsView::manyStillChangesRedrawOnlyWhereTheyAre()
         }
     }
     const QRect farPlace(470, 300, 40, 40);
-    auto *far = new ClipRecordingRect(view.mapToScene(farPlace).boundingRect());
-    far->setBrush(QColor(40, 40, 200, 160));
-    far->setZValue(5);
-    plan.scene()->addItem(far);
-    QTRY_VERIFY(!far->clips.isEmpty());
-    plan.paint();
-    QApplication::processEvents();
+    ClipRecordingRect *far = addPaintedRect(plan, farPlace, QColor(40, 40, 200, 160));
+    QVERIFY(!far->clips.isEmpty());
 
     far->clips.clear();
     for (ClipRecordingRect *dot : qAsConst(dots)) {
