@@ -109,6 +109,44 @@ NodeRangesLoader::NodeRangesLoader(QObject *parent, const QList<DataNode *> &nod
     }
     connect(DocumentsManager::Instance(), &DocumentsManager::CurrentDocumentChanged, this,
             &NodeRangesLoader::onCurrentDocumentChanged);
+
+    takeDocument(DocumentsManager::Instance()->getCurrentDocument());
+}
+
+void NodeRangesLoader::takeDocument(Document *current)
+{
+    // The document and its stream are the GUI thread's: the run is given the document taken
+    // here, and the stream is followed here, through every close and reopening, never from
+    // the worker (the socket may be deleted or replaced while the run reads it).
+    {
+        QMutexLocker lock(&m_mutex);
+        m_document = current;
+    }
+    if (!current)
+        return;
+    followStream(current->getWebSocket());
+    connect(current, &Document::WebSoketOpened, this, &NodeRangesLoader::followStream, Qt::UniqueConnection);
+    connect(current, &Document::ReceiveNotify, this, &NodeRangesLoader::onReceiveRange, Qt::UniqueConnection);
+    // The nodes' answers stop coming with the session: the wait for a group ends there.
+    connect(current, &Document::SessionEnded, this, &NodeRangesLoader::onSessionEnded, Qt::UniqueConnection);
+}
+
+void NodeRangesLoader::onSessionEnded()
+{
+    if (isListening())
+        stopOnEndedSession();
+}
+
+void NodeRangesLoader::followStream(WebSocket *socket)
+{
+    if (socket)
+        connect(socket, &WebSocket::ReceiveParam, this, &NodeRangesLoader::onReceiveParam, Qt::UniqueConnection);
+}
+
+bool NodeRangesLoader::isListening() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_listening;
 }
 
 NodeRangesLoader::~NodeRangesLoader()
@@ -210,8 +248,9 @@ void NodeRangesLoader::setWaitDivisorForTests(int divisor)
 
 void NodeRangesLoader::setDocumentForTests(Document *document)
 {
+    takeDocument(document);
     QMutexLocker lock(&m_mutex);
-    m_document = document;
+    m_listening = true;
 }
 
 Document *NodeRangesLoader::document() const
@@ -364,21 +403,15 @@ void NodeRangesLoader::run()
         QMutexLocker lock(&m_mutex);
         if (m_break)
             return;
-        current = DocumentsManager::Instance()->getCurrentDocument();
-        m_document = current;
+        current = m_document.data();
+        if (!current)
+            return;
+        m_listening = true;
     }
-    if (!current)
-        return;
 
     ApiParameters parameters(current);
     ClientRegistration registration(this, &parameters);
     m_parameters = &parameters;
-    if (WebSocket *socket = current->getWebSocket())
-        m_paramConnection = connect(socket, &WebSocket::ReceiveParam, this, &NodeRangesLoader::onReceiveParam);
-    m_notifyConnection = connect(current, &Document::ReceiveNotify, this, &NodeRangesLoader::onReceiveRange);
-    // The nodes' answers stop coming with the session: the wait for a group ends there.
-    const QMetaObject::Connection ended =
-        connect(current, &Document::SessionEnded, this, [this] { stopOnEndedSession(); });
 
     if (m_databaseFlag && !isBreak()) {
         if (m_options & Neighbors)
@@ -406,9 +439,10 @@ void NodeRangesLoader::run()
             requestRanges(OldRanges, 1);
     }
 
-    disconnect(m_paramConnection);
-    disconnect(m_notifyConnection);
-    disconnect(ended);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_listening = false;
+    }
     m_parameters = nullptr;
 }
 
@@ -475,6 +509,8 @@ void NodeRangesLoader::requestRanges(eOptions option, int groupSize)
 
 void NodeRangesLoader::onReceiveParam(const QJsonObject &message)
 {
+    if (!isListening())
+        return;
     const QJsonObject data = notificationData(message);
     if (data.isEmpty())
         return;
@@ -496,6 +532,8 @@ void NodeRangesLoader::onReceiveParam(const QJsonObject &message)
 
 void NodeRangesLoader::onReceiveRange(const QJsonObject &message)
 {
+    if (!isListening())
+        return;
     const QJsonObject data = notificationData(message);
     if (data.value(QStringLiteral("action")).toString() != QLatin1String("RNG_RPT"))
         return;

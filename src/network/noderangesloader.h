@@ -6,7 +6,6 @@
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
-#include <QMetaObject>
 #include <QMutex>
 #include <QPointer>
 #include <QSet>
@@ -20,6 +19,7 @@ class IError;
 class DataNode;
 class Document;
 class QEventLoop;
+class WebSocket;
 class QJsonDocument;
 
 // Collects two parameters of a set of radio nodes: the neighbour list "nbrs" and the range
@@ -29,7 +29,8 @@ class QJsonDocument;
 // among the node's parameters in the nodes model.
 //
 // The loader is created, owned and deleted on the GUI thread; run() and the database step
-// work on the worker thread, the two stream slots on the GUI thread. One lock guards the
+// work on the worker thread, the two stream slots on the GUI thread, which alone follows the
+// document's stream (a run hears the answers of a stream reopened while it works). One lock guards the
 // break flag, the outstanding lists, the pending set, the open wait and the run's REST
 // clients; it is never held while a signal is emitted or a request is made.
 //
@@ -81,7 +82,8 @@ public:
     void updateRanges(const QJsonDocument &answer);
 
     // Test seams: group waits last calcInterval() / divisor (the log still names the full
-    // interval); the document answers are merged into when no run has taken one.
+    // interval); the document whose stream the loader hears, and whose nodes model its
+    // answers are merged into, hearing it at once, without a run.
     static void setWaitDivisorForTests(int divisor);
     void setDocumentForTests(Document *document);
 
@@ -127,6 +129,11 @@ private:
     void attachClient(ApiBase *client);
     void detachClient(ApiBase *client);
     Document *document() const;
+    // On the GUI thread: the run's document, whose stream the loader follows.
+    void takeDocument(Document *current);
+    void followStream(WebSocket *socket);
+    void onSessionEnded();
+    bool isListening() const;
 
     void requestNeighbors();
     void requestRanges(eOptions option, int groupSize);
@@ -150,8 +157,8 @@ private:
     int m_maxGroupSize = 10;
     bool m_databaseFlag = false;
     QString m_areaUid;
-    QMetaObject::Connection m_paramConnection;
-    QMetaObject::Connection m_notifyConnection;
+    // Under m_mutex: a run is under way, so the stream's answers count.
+    bool m_listening = false;
     // Known to RunningJobs for the object's whole life.
     RunningJobs::Registration m_running;
 };

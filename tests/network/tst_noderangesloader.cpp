@@ -83,6 +83,7 @@ private slots:
     void malformedRangeReportsAreReadSafely();
     void neighbourAnswerNeedsNbrs();
     void lastNeighbourAnswerEndsTheWait();
+    void answersOnAReopenedStreamAreHeard();
 
     void storedRangesOfTheArea();
     void storedRangesInGroupsOfFifty();
@@ -586,6 +587,34 @@ void TestNodeRangesLoader::lastNeighbourAnswerEndsTheWait()
     QTRY_COMPARE(rangeFrames().size(), 2);
     QVERIFY(log.debugEntries().contains(">>  Range loader step = 2/3"));
     QVERIFY(log.debugEntries().filter("Timeout").isEmpty());
+    loader.stop();
+    runToEnd(loader);
+}
+
+// The stream is closed and opened again while the run waits (a reconnection, a log-in): the
+// document's new stream client carries the answers, and the run hears them there. The old
+// client is deleted under the run, which never touches it.
+void TestNodeRangesLoader::answersOnAReopenedStreamAreHeard()
+{
+    DataNode *node = addNode(1, true);
+    node->getParameters()->insert("fw_str", QVariant::fromValue(QJsonValue("v5.7.1")));
+    node->getParameters()->insert("hw_info", QVariant::fromValue(QJsonValue(QJsonObject{{"ver", 4}, {"rev", 3}})));
+    NodeRangesLoader loader(nullptr, {node}, NodeRangesLoader::Neighbors | NodeRangesLoader::OldRanges);
+    loader.start();
+    QTRY_COMPARE(rangeFrames().size(), 1);
+    for (int round = 0; round < 3; ++round) {
+        m_document->closeWebSocket();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_document->openWebSocket());
+        QVERIFY(m_sim->waitForOwnStream(m_document));
+    }
+    QCOMPARE(m_sim->server().notify(m_sim->projectUid(), "param_p",
+                                    QJsonObject{{"mac", node->getMac()}, {"plist", QJsonObject{{"nbrs", QJsonArray()}}}}),
+             1);
+    // The neighbour answer settles the last outstanding list but the old-form report: the
+    // next pass asks at once instead of waiting out the 50 s.
+    QTRY_COMPARE(rangeFrames().size(), 2);
+    QVERIFY(!loader.isParamsContain(NodeRangesLoader::Neighbors, node->getMac()));
     loader.stop();
     runToEnd(loader);
 }

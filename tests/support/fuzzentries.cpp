@@ -360,8 +360,6 @@ void streamFrames(const QByteArray &input, const std::function<void(Document *)>
     NodeRangesLoader ranges(nullptr, {anchorNode},
                             NodeRangesLoader::Neighbors | NodeRangesLoader::NewRanges | NodeRangesLoader::OldRanges);
     ranges.setDocumentForTests(&document);
-    QObject::connect(socket, &WebSocket::ReceiveParam, &ranges, &NodeRangesLoader::onReceiveParam);
-    QObject::connect(&document, &Document::ReceiveNotify, &ranges, &NodeRangesLoader::onReceiveRange);
     WebSocketData sniffer(nullptr, socket, {QStringLiteral("pos"), QStringLiteral("param_p"), QStringLiteral("notify")});
     QObject::connect(socket, &WebSocket::ReceiveRaw, &sniffer, &WebSocketData::onReceiveRaw);
 
