@@ -591,9 +591,8 @@ void TestNodeRangesLoader::lastNeighbourAnswerEndsTheWait()
     runToEnd(loader);
 }
 
-// The stream is closed and opened again while the run waits (a reconnection, a log-in): the
-// document's new stream client carries the answers, and the run hears them there. The old
-// client is deleted under the run, which never touches it.
+// The document's stream is closed and opened again while the run waits: the old client is
+// deleted under the run, which never touches it, and the run hears the answers on the new one.
 void TestNodeRangesLoader::answersOnAReopenedStreamAreHeard()
 {
     DataNode *node = addNode(1, true);
