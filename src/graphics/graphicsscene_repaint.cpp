@@ -19,7 +19,21 @@ void GraphicsScene::onTimer()
         if (plan && plan->isRepaintingInSteps())
             return;
     }
-    // Markers show states that age (an anchor's inactivity) without an update of their own.
+    // Markers show states that age (an anchor's inactivity) without an update of their own:
+    // the whole plan is drawn anew. A view that keeps pictures of the plan under moving tags
+    // draws them anew a slice of items at a time between events and shows them once done, so
+    // that on a plan of thousands of markers this repaint never holds the window for long;
+    // the others repaint the whole scene at once.
+    bool atOnce = false;
+    for (QGraphicsView *view : views()) {
+        auto *plan = qobject_cast<GraphicsView *>(view);
+        if (plan && plan->canRepaintInSteps())
+            plan->repaintInSteps();
+        else
+            atOnce = true;
+    }
+    if (!atOnce)
+        return;
     stillPartChanged(true);
     update();
 }

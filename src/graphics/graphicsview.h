@@ -130,6 +130,8 @@ public:
     // repaints at once; where the pictures cannot serve, the view repaints at once.
     void repaintInSteps();
     bool isRepaintingInSteps() const { return m_stepping; }
+    // Whether repaintInSteps draws in steps now, rather than repainting at once.
+    bool canRepaintInSteps() const;
 
 signals:
     // Two label lists (labelled lines, major lines), each label with its position in pixels

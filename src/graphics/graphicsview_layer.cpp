@@ -699,15 +699,18 @@ void GraphicsView::drawStack(const QRegion &stale)
 // ---------------------------------------------------------------------------------------
 // The pictures drawn in steps
 
+bool GraphicsView::canRepaintInSteps() const
+{
+    return m_scene && m_layerEnabled && m_stackEnabled && isVisible() && !viewport()->rect().isEmpty()
+           && window()->backingStore() && !m_scene->getEditMode() && !m_scene->drawsForeground()
+           && viewport()->devicePixelRatioF() == 1.0 && m_scene->graphicsTrackableGetAll().size() <= kMostMovingMarkers
+           && !shownMovingItems(*m_scene).isEmpty();
+}
+
 void GraphicsView::repaintInSteps()
 {
     const QRect port = viewport()->rect();
-    const bool serves = m_scene && m_layerEnabled && m_stackEnabled && isVisible() && !port.isEmpty()
-                        && window()->backingStore() && !m_scene->getEditMode() && !m_scene->drawsForeground()
-                        && viewport()->devicePixelRatioF() == 1.0
-                        && m_scene->graphicsTrackableGetAll().size() <= kMostMovingMarkers
-                        && !shownMovingItems(*m_scene).isEmpty();
-    if (!serves) {
+    if (!canRepaintInSteps()) {
         stopSteps();
         viewport()->update();
         return;

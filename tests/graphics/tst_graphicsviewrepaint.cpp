@@ -837,6 +837,18 @@ const QVector<PlanChange> &planChanges()
              UntoldColourItem::colour = Qt::magenta;
              f.scene->update();
          }},
+        {"timer", "a state that ages, shown by the timed repaint",
+         {},
+         [](StillFixture &f) {
+             UntoldColourItem::colour = Qt::cyan;
+             auto *timer = f.scene->findChild<QTimer *>(QStringLiteral("repaintTimer"));
+             QVERIFY(timer);
+             const bool inSteps = f.view.canRepaintInSteps();
+             QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+             // Where the kept pictures serve, they are drawn anew in steps first.
+             QCOMPARE(f.view.isRepaintingInSteps(), inSteps);
+             QTRY_VERIFY(!f.view.isRepaintingInSteps());
+         }},
         {"plan's item", "colour shown by an update of its place",
          {},
          [](StillFixture &f) {
