@@ -6,11 +6,27 @@
 //   load  - LoadFileTransfer into a fresh document, beside unzipping every entry of the same
 //           file and parsing its JSON members with QJsonDocument;
 //   save  - SaveFileTransfer over the opened file (the previous one becomes the ".bak"),
-//           beside serialising the same member documents and zipping them with the images.
-// Rounds of the product and of its floor alternate. The goal is a ratio of at most 1.5 for each.
+//           beside serialising the same member documents and zipping them with the images;
+//   crash copy - the pause of the window while the auto-save takes its copy of the project
+//           (AutoSaveTransfer's constructor; the archive is then written on its own thread),
+//           beside copying every item's property bag into a list, the least a copy of the
+//           models taken on their thread costs.
+// Rounds of the product and of its floor alternate. The goal is a ratio of at most 1.5 for the
+// load and the save, and of at most 3 for the crash copy's pause.
 // The load reads the members side by side on the machine's cores; the floor uses one.
 
+#include "document/anchor.h"
+#include "document/datanode.h"
 #include "document/document.h"
+#include "document/floorplan.h"
+#include "document/location.h"
+#include "document/nodesmodel.h"
+#include "document/placemodel.h"
+#include "document/sublocation.h"
+#include "document/trackableobject.h"
+#include "document/zone.h"
+#include "document/zonemodel.h"
+#include "storage/autosavetransfer.h"
 #include "storage/savefiletransfer.h"
 #include "support/largeproject.h"
 #include "support/testenvironment.h"
@@ -124,6 +140,40 @@ bool saveOver(Document *document, const QString &path)
     return finished.first().first().toBool();
 }
 
+// Every item's bag copied into one list: what any copy of the models taken on the GUI
+// thread costs at the least.
+bool copyEveryBag(Document *document, qint64 *items)
+{
+    QList<QHash<QString, QVariant>> bags;
+    NodesModel *nodes = document->getNodesModel();
+    const auto take = [&bags](const auto &list) {
+        for (const auto *item : list)
+            bags.append(*item);
+    };
+    take(document->getPlaceModel()->getLocations());
+    take(document->getPlaceModel()->getSubLocations());
+    take(document->getPlaceModel()->getFloorPlans());
+    take(nodes->getAnchors());
+    take(nodes->getAllTracks());
+    take(nodes->getAllNodes());
+    take(document->getZoneModel()->getZones());
+    *items = bags.size();
+    return !bags.isEmpty();
+}
+
+// The auto-save's copy, taken as the service takes it, and its archive written to the end.
+bool takeCrashCopy(Document *document, const QString &path, qint64 *pauseMs, qint64 *wholeMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    AutoSaveTransfer job(document, path);
+    *pauseMs = timer.elapsed();
+    job.start();
+    const bool ended = job.wait(600000);
+    *wholeMs = timer.elapsed();
+    return ended && job.isCommitted() && job.getErrors().isEmpty();
+}
+
 QString ratio(qint64 ms, qint64 floorMs)
 {
     return QString::number(double(ms) / double(std::max<qint64>(floorMs, 1)), 'f', 2);
@@ -157,6 +207,7 @@ int main(int argc, char *argv[])
     out.flush();
 
     bool ok = true;
+    QList<qint64> crashPauses;
     std::unique_ptr<Document> loaded;
     QString loadError;
     int members = 0;
@@ -183,6 +234,26 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The crash copy's pause: only the constructor's time counts, the write runs beside.
+    const QString crashPath = dir.absoluteFilePath(QStringLiteral("auto-save.ktv"));
+    qint64 wholeMs = 0;
+    qint64 bagCount = 0;
+    const Best crash = compare(
+        nullptr,
+        [&] {
+            qint64 pause = 0;
+            const bool written = takeCrashCopy(loaded.get(), crashPath, &pause, &wholeMs);
+            // compare() times the call as a whole: the pause alone is kept by the caller.
+            crashPauses.append(pause);
+            return written;
+        },
+        [&] { return copyEveryBag(loaded.get(), &bagCount); }, &ok);
+    if (!ok) {
+        out << "a crash copy or a floor round failed\n";
+        return 1;
+    }
+    const qint64 crashPauseMs = *std::min_element(crashPauses.begin(), crashPauses.end());
+
     out << "load (LoadFileTransfer, members read on up to " << QThread::idealThreadCount()
         << " threads): " << load.productMs << " ms\n";
     out << "  floor, unzip and parse " << members << " members: " << load.floorMs << " ms\n";
@@ -194,5 +265,9 @@ int main(int argc, char *argv[])
     out << "  floor, serialise and zip the same members: " << save.floorMs << " ms, file "
         << megabytes(QFileInfo(floorPath).size()) << "\n";
     out << "  ratio: " << ratio(save.productMs, save.floorMs) << " (goal <= 1.50)\n";
+    out << "crash copy (AutoSaveTransfer), the window's pause: " << crashPauseMs << " ms (the whole write "
+        << wholeMs << " ms, on its thread)\n";
+    out << "  floor, copy the bags of " << bagCount << " items: " << crash.floorMs << " ms\n";
+    out << "  ratio: " << ratio(crashPauseMs, crash.floorMs) << " (goal <= 3.00)\n";
     return 0;
 }

@@ -33,7 +33,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <type_traits>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -62,28 +64,80 @@ QString writerStatusText(int status)
     }
 }
 
-// The item's file form with the values applied: collected from a parentless copy of its
-// bag, so that the item itself, which other threads may read, is never touched.
-template<class Item>
-QJsonObject collectApplied(const Item *item, const QVariantHash &values)
-{
-    if constexpr (std::is_default_constructible<Item>::value) {
-        Item applied;
-        static_cast<QHash<QString, QVariant> &>(applied) = *item;
-        for (auto it = values.begin(); it != values.end(); ++it)
-            applied.insert(it.key(), it.value());
-        return applied.collect(IConnector::ProjectFile);
-    } else {
-        Q_UNUSED(values)
-        return item->collect(IConnector::ProjectFile);
-    }
-}
 // Whether the bytes are a picture in a compressed format (PNG, JPEG, GIF, WebP, PDF), by
 // its signature.
 bool isCompressedPicture(const QByteArray &data)
 {
     return data.startsWith("\x89PNG") || data.startsWith("\xFF\xD8\xFF") || data.startsWith("GIF8")
            || (data.startsWith("RIFF") && data.mid(8, 4) == "WEBP") || data.startsWith("%PDF");
+}
+
+// The kinds whose file form is made from their property bag alone (no list or link held
+// beside it): their members are made on the writer's thread from copies of the bags.
+template<class Item>
+constexpr bool kFileFormFromBag =
+    std::is_same<Item, Location>::value || std::is_same<Item, SubLocation>::value || std::is_same<Item, Anchor>::value
+    || std::is_same<Item, TrackableObject>::value || std::is_same<Item, DataNode>::value
+    || std::is_same<Item, NodeAssociation>::value || std::is_same<Item, CoverageLayer>::value
+    || std::is_same<Item, ITDiagramItem>::value;
+// The kinds whose copy is a whole record of what their file form reads, links left behind
+// (a zone: its bag and its own vertices; a schedule: its bag and its own connectors): copied
+// as they are and written there too.
+template<class Item>
+constexpr bool kCopiedWhole = std::is_same<Item, Zone>::value || std::is_same<Item, TDOASchedule>::value;
+
+// An item's bag as it was when the snapshot was taken, with its change flags.
+struct BagCopy {
+    QHash<QString, QVariant> bag;
+    int flags = 0;
+};
+
+// What the snapshot keeps of an item: its bag, or the whole item.
+template<class Item>
+using CopyOf = std::conditional_t<kCopiedWhole<Item>, Item, BagCopy>;
+
+template<class Item>
+void appendCopy(std::vector<CopyOf<Item>> &copies, const Item &item)
+{
+    if constexpr (kCopiedWhole<Item>)
+        copies.emplace_back(item);
+    else
+        copies.push_back(BagCopy{item, item.getChangedFlags()});
+}
+
+// The working values applied to a copy, which is then marked updated.
+void applyEdit(BagCopy &copy, const QVariantHash &values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it)
+        copy.bag.insert(it.key(), it.value());
+    copy.flags |= IProperties::UpdatedFlag;
+}
+
+void applyEdit(IProperties &copy, const QVariantHash &values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it)
+        copy.insert(it.key(), it.value());
+    copy.setChangedFlags(copy.getChangedFlags() | IProperties::UpdatedFlag);
+}
+
+// The file form of a copy, with its change flags; scratch is an item of the kind, reused.
+template<class Item>
+QJsonObject fileFormOf(const BagCopy &copy, Item &scratch)
+{
+    static_cast<QHash<QString, QVariant> &>(scratch) = copy.bag;
+    QJsonObject object = scratch.collect(IConnector::ProjectFile);
+    if (copy.flags != 0)
+        object.insert(kChangedFlags, copy.flags);
+    return object;
+}
+
+template<class Item>
+QJsonObject fileFormOf(const Item &copy, Item &)
+{
+    QJsonObject object = copy.collect(IConnector::ProjectFile);
+    if (const int flags = copy.getChangedFlags())
+        object.insert(kChangedFlags, flags);
+    return object;
 }
 
 // The items but those that are no work to recover (and the null ones).
@@ -146,31 +200,36 @@ void AutoSaveTransfer::addMember(const QString &name, const QString &key, const 
                                  const QString &word)
 {
     const QJsonObject object{{key, items}};
-    m_entries.append({name, QByteArray(), object, word, word, QVariant(object)});
+    m_entries.append({name, QByteArray(), object, word, word, QVariant(object), nullptr});
 }
 
 template<class Item>
 void AutoSaveTransfer::addItems(const QString &name, const QString &key, const QList<Item *> &items,
                                 const QString &word, const PendingEdits &pending)
 {
-    QJsonArray array;
+    static_assert(kFileFormFromBag<Item> || kCopiedWhole<Item>, "the auto-save copies every kind it writes");
+    // A copy of each item costs a few references here (a schedule's connectors are copied);
+    // the conversion of thousands of items to JSON, which held the window for a quarter of a
+    // second on a large plan, is made on the writer's thread from the copies.
+    auto copies = std::make_shared<std::vector<CopyOf<Item>>>();
+    copies->reserve(size_t(items.size()));
     for (const Item *item : items) {
         if (!item)
             continue;
-        int flags = item->getChangedFlags();
+        appendCopy(*copies, *item);
         const auto edit = pending.isEmpty() ? pending.end() : pending.find(item->value(QStringLiteral("uid")).toString());
-        QJsonObject object;
-        if (edit != pending.end()) {
-            object = collectApplied(item, edit.value());
-            flags |= IProperties::UpdatedFlag;
-        } else {
-            object = item->collect(IConnector::ProjectFile);
-        }
-        if (flags != 0)
-            object.insert(kChangedFlags, flags);
-        array.append(object);
+        if (edit != pending.end())
+            applyEdit(copies->back(), edit.value());
     }
-    addMember(name, key, array, word);
+    Entry entry{name, QByteArray(), QJsonObject(), word, word, QVariant(), nullptr};
+    entry.makeMember = [copies, key]() {
+        Item scratch;
+        QJsonArray array;
+        for (const CopyOf<Item> &copy : *copies)
+            array.append(fileFormOf(copy, scratch));
+        return QJsonObject{{key, array}};
+    };
+    m_entries.append(entry);
 }
 
 void AutoSaveTransfer::takeSnapshot(const PendingEdits &pending)
@@ -236,7 +295,7 @@ void AutoSaveTransfer::addFloorPlans()
             usedNames.insert(name);
             object.insert(FloorPlan::ImageEntryKey, name);
             const QVariantHash properties(*plan);
-            images.append({name, data, QJsonObject(), QStringLiteral("Image"), name, QVariant(properties)});
+            images.append({name, data, QJsonObject(), QStringLiteral("Image"), name, QVariant(properties), nullptr});
         }
         if (const int flags = plan->getChangedFlags())
             object.insert(kChangedFlags, flags);
@@ -256,7 +315,7 @@ void AutoSaveTransfer::addTDOASettings()
                              {QStringLiteral("lsb_version"), settings.getLSBVersion()},
                              {QStringLiteral("tdoa_settings"), QJsonArray{values}}};
     const QString word = QStringLiteral("TDOA parameters");
-    m_entries.append({QStringLiteral("tdoa/settings.json"), QByteArray(), object, word, word, QVariant(object)});
+    m_entries.append({QStringLiteral("tdoa/settings.json"), QByteArray(), object, word, word, QVariant(object), nullptr});
 }
 
 void AutoSaveTransfer::addProjectProperties()
@@ -265,7 +324,7 @@ void AutoSaveTransfer::addProjectProperties()
     for (const char *key : {"url", "project", "company", "login", "location"})
         object.insert(QLatin1String(key), getDocument()->getProjectProperty(QLatin1String(key)));
     const QString word = QStringLiteral("Project");
-    m_entries.append({QStringLiteral("project_info.json"), QByteArray(), object, word, word, QVariant(object)});
+    m_entries.append({QStringLiteral("project_info.json"), QByteArray(), object, word, word, QVariant(object), nullptr});
 }
 
 void AutoSaveTransfer::addEntryError(const Entry &entry, int status)
@@ -289,6 +348,13 @@ void AutoSaveTransfer::run()
     // The members' texts: a project of thousands of items took a pause of the window to write
     // them out where the snapshot is taken.
     for (Entry &entry : m_entries) {
+        if (isBreak())
+            return;
+        if (entry.makeMember) {
+            entry.member = entry.makeMember();
+            entry.doc = QVariant(entry.member);
+            entry.makeMember = nullptr;
+        }
         if (entry.data.isEmpty() && !entry.member.isEmpty())
             entry.data = memberText(entry.member);
     }

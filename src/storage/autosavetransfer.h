@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class QZipWriter;
 
 // Writes the current project, every item of every model with its change flags, to the
@@ -20,9 +22,9 @@ class QZipWriter;
 // given as pending edits: the archive then holds those anchors with the values applied and
 // marked updated, as the program would hold them once the user applies them.
 //
-// The models are read only on the GUI thread: the constructor turns them into the
-// archive's entries (member JSON texts and image bytes), and run() on the worker thread
-// only writes those entries. The archive goes to a temporary file beside the target; only
+// The models are read only on the GUI thread: the constructor takes the archive's entries
+// from them (copies of the items' property bags, member JSON objects and image bytes), and
+// run() on the worker thread turns the copies into the members' texts and writes them. The archive goes to a temporary file beside the target; only
 // a complete, checked archive replaces the target, after the previous target has been
 // moved to the backup name. A stopped or discarded write never touches the target or the
 // backup. The job sends no progress, error or finished signals: the auto-save service
@@ -58,7 +60,8 @@ protected:
 
 private:
     // One archive entry, prepared on the GUI thread; a member's text is written out from its
-    // object on the worker thread (the object is a copy the models no longer touch).
+    // object on the worker thread (the object is a copy the models no longer touch). A member
+    // of many items is made there too, from copies of their bags (makeMember).
     struct Entry {
         QString name;
         QByteArray data;
@@ -66,6 +69,7 @@ private:
         QString word;  // item word of the error record ("Site", "Image", ...)
         QString label; // record's "name": the word, or the plan's url for an image
         QVariant doc;  // what the error record carries
+        std::function<QJsonObject()> makeMember;
     };
 
     void takeSnapshot(const PendingEdits &pending);

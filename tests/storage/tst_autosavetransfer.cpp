@@ -1,11 +1,21 @@
+#include "document/anchor.h"
+#include "document/coveragelayer.h"
 #include "document/coveragemodel.h"
+#include "document/datanode.h"
 #include "document/document.h"
 #include "document/floorplan.h"
+#include "document/itdiagramitem.h"
+#include "document/itdiagrammodel.h"
 #include "document/location.h"
+#include "document/nodeassociation.h"
+#include "document/nodesmodel.h"
 #include "document/placemodel.h"
 #include "document/sublocation.h"
 #include "document/tdoamodel.h"
 #include "document/tdoaschedule.h"
+#include "document/trackableobject.h"
+#include "document/zone.h"
+#include "document/zonemodel.h"
 #include "storage/autosavetransfer.h"
 #include "storage/fileconnector.h"
 #include "support/coveragetesting.h"
@@ -41,6 +51,18 @@ void runJob(AutoSaveTransfer &job)
     job.start();
     QVERIFY(job.wait(20000));
 }
+
+// Every item of every model changed in its bag and its flags, as the user, the stream or a
+// server job may change them while the archive is being written.
+template<class List>
+void changeLate(const List &items)
+{
+    for (auto *item : items) {
+        item->insert(QStringLiteral("name"), QStringLiteral("changed after the copy"));
+        item->insert(QStringLiteral("late"), true);
+        item->setChangedFlags(7);
+    }
+}
 } // namespace
 
 class TestAutoSaveTransfer : public QObject
@@ -57,6 +79,7 @@ private slots:
     void failedReadBackNamesTheEntryAndKeepsThePreviousFile();
     void coverageShapesOnlyStartedAreLeftOut();
     void provisionalSchedulesAreLeftOut();
+    void writesTheProjectAsItWasWhenTaken();
 };
 
 void TestAutoSaveTransfer::writesEveryItemWithItsFlags()
@@ -336,6 +359,116 @@ void TestAutoSaveTransfer::provisionalSchedulesAreLeftOut()
     AutoSaveTransfer job(&document, path);
     runJob(job);
     QCOMPARE(names(), (QStringList{"Kept", "Auto-schedule"}));
+}
+
+
+void TestAutoSaveTransfer::writesTheProjectAsItWasWhenTaken()
+{
+    // The copy is taken when the job is made and turned into the archive's text on the job's
+    // thread: the archive holds each item as the models' own file form gave it at that moment,
+    // whatever changes in the models, or goes, while it is written.
+    LargeProject::Size size;
+    size.sites = 1;
+    size.areas = 2;
+    size.anchors = 12;
+    size.nodes = 18;
+    size.trackables = 6;
+    size.zones = 2;
+    size.zoneVertices = 4;
+    size.schedules = 1;
+    size.connectorsPerSchedule = 4;
+    size.itDiagramItems = 2;
+    size.imageBytes = 1024;
+    const LargeProject project(size);
+    const QDir dir(TestEnvironment::makeTempDir("as-taken"));
+    const QString source = dir.absoluteFilePath("source.ktv");
+    QVERIFY(project.writeFile(source));
+    Document document;
+    QString error;
+    QVERIFY2(LargeProject::load(&document, source, &error), qPrintable(error));
+    insertLayersInEveryDrawingState(document.getCoverageModel(), LargeProject::areaUid(0));
+    PlaceModel *places = document.getPlaceModel();
+    NodesModel *nodes = document.getNodesModel();
+    places->getLocations().first()->setChangedFlags(IProperties::UpdatedFlag);
+    nodes->getAllNodes().first()->setChangedFlags(IProperties::InsertedFlag | IProperties::SentFlag);
+    document.getZoneModel()->getZones().first()->setChangedFlags(IProperties::DeletedFlag);
+
+    // An editor's working values of one anchor are written applied, the anchor marked updated.
+    const QString edited = LargeProject::anchorUid(0);
+    const AutoSaveTransfer::PendingEdits pending{{edited, {{QStringLiteral("name"), QStringLiteral("Edited")}}}};
+
+    // Each member as the items' own file form gives it now.
+    QHash<QString, QJsonArray> expected;
+    const auto expect = [&expected](const QString &key, const auto &items) {
+        QJsonArray array;
+        for (const auto *item : items) {
+            QJsonObject object = item->collect(IConnector::ProjectFile);
+            if (item->getChangedFlags() != 0)
+                object.insert("changed_flags", item->getChangedFlags());
+            array.append(object);
+        }
+        expected.insert(key, array);
+    };
+    expect("locations", places->getLocations());
+    expect("sublocations", places->getSubLocations());
+    QList<Anchor *> anchors = nodes->getAnchors();
+    Anchor withEdit;
+    for (Anchor *&anchor : anchors) {
+        if (anchor->getUID() != edited)
+            continue;
+        withEdit = *anchor;
+        withEdit.insert("name", "Edited");
+        withEdit.setChangedFlags(anchor->getChangedFlags() | IProperties::UpdatedFlag);
+        anchor = &withEdit;
+    }
+    expect("win_anchors", anchors);
+    expect("trackable_objects", nodes->getAllTracks());
+    expect("nodes", nodes->getAllNodes());
+    const QList<NodeAssociation *> associations = nodes->getAssociations();
+    expect("associations", associations);
+    qDeleteAll(associations);
+    QList<CoverageLayer *> layers = document.getCoverageModel()->getAllLayers();
+    layers.erase(std::remove_if(layers.begin(), layers.end(), [](const CoverageLayer *layer) { return layer->isOnlyStarted(); }),
+                 layers.end());
+    expect("location_service_coverage", layers);
+    expect("it_diagram_items", document.getITDiagramModel()->getAllItems().values());
+    expect("zones", document.getZoneModel()->getZones());
+    expect("tdoa_schedules", document.getTDOAModel()->getAllSchedules());
+    for (const QJsonArray &array : qAsConst(expected))
+        QVERIFY(!array.isEmpty());
+
+    Anchor *gone = nodes->findAnchorByUID(LargeProject::anchorUid(1));
+    QVERIFY(gone);
+    const QString path = dir.absoluteFilePath("auto-save.ktv");
+    AutoSaveTransfer job(&document, path, pending);
+    changeLate(places->getLocations());
+    changeLate(places->getSubLocations());
+    changeLate(nodes->getAnchors());
+    changeLate(nodes->getAllTracks());
+    changeLate(nodes->getAllNodes());
+    changeLate(document.getZoneModel()->getZones());
+    changeLate(document.getCoverageModel()->getAllLayers());
+    changeLate(document.getITDiagramModel()->getAllItems().values());
+    changeLate(document.getTDOAModel()->getAllSchedules());
+    document.getZoneModel()->getZones().first()->setPoints({QPointF(1, 1), QPointF(9, 9), QPointF(1, 9)});
+    // An anchor and its association gone altogether.
+    nodes->deleteAnchor(gone);
+    runJob(job);
+    QVERIFY(job.isCommitted());
+    QVERIFY(job.getErrors().isEmpty());
+
+    const QHash<QString, QString> members{{"locations", "locations.json"},
+                                          {"sublocations", "sublocations.json"},
+                                          {"win_anchors", "win_anchors.json"},
+                                          {"trackable_objects", "trackable_objects.json"},
+                                          {"nodes", "nodes.json"},
+                                          {"associations", "associations.json"},
+                                          {"location_service_coverage", "coverage.json"},
+                                          {"it_diagram_items", "it_diagram_items.json"},
+                                          {"zones", "zones.json"},
+                                          {"tdoa_schedules", "tdoa/schedules.json"}};
+    for (auto it = members.begin(); it != members.end(); ++it)
+        QVERIFY2(memberArray(path, it.value(), it.key()) == expected.value(it.key()), qPrintable(it.value()));
 }
 
 MORVANDE_TEST_MAIN(TestAutoSaveTransfer)
