@@ -982,6 +982,9 @@ void GraphicsView::paintEvent(QPaintEvent *event)
 {
     QElapsedTimer clock;
     clock.start();
+    // What the hand-over adds to repaint is painted by the next repaint: this one's region is
+    // the window system's already.
+    handSceneChangesOver();
     m_placesAsked = 0;
     if (m_stepping && viewportTransform() != m_stepsTransform)
         stopSteps();

@@ -272,6 +272,13 @@ private:
     // directly (an item removed, an update of the scene). Exact whatever moves over it: the
     // moving part's own changes are handed over later, by the same call.
     void noteSceneChanges();
+    // Hands the items' changes the scene holds over to the views now rather than in its queued
+    // call; a repaint calls it first. Qt notes where each item a repaint draws was drawn, and
+    // repaints only there once a change is handed over: an item moved or changed before such a
+    // repaint (by any code, told to the view or not) would keep its old pixels where it was.
+    // (The steps of the kept pictures draw items too, but the view is repainted whole from them
+    // once they are done.)
+    void handSceneChangesOver();
     // Draws the rubber band over what a repaint drew from the pictures, as the view draws it
     // over its items.
     void drawRubberBand(const QRegion &region);

@@ -274,6 +274,22 @@ bool GraphicsView::eventFilter(QObject *watched, QEvent *event)
     return QGraphicsView::eventFilter(watched, event);
 }
 
+void GraphicsView::handSceneChangesOver()
+{
+    if (!m_scene)
+        return;
+    const auto *scene = static_cast<const QGraphicsScenePrivate *>(QObjectPrivate::get(m_scene));
+    if (!scene->processDirtyItemsEmitted)
+        return;
+    // The kept pictures of each plan view learn what of the still part changed, as from the
+    // queued call. That call still comes, and finds nothing left to hand over.
+    for (QGraphicsView *view : m_scene->views()) {
+        if (auto *plan = qobject_cast<GraphicsView *>(view))
+            plan->noteSceneChanges();
+    }
+    QMetaObject::invokeMethod(m_scene, "_q_processDirtyItems", Qt::DirectConnection);
+}
+
 void GraphicsView::noteSceneChanges()
 {
     if (!m_layerEnabled || !m_scene)

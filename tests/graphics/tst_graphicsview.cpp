@@ -846,7 +846,11 @@ void TestGraphicsView::farApartChangesRepaintInPatches()
     const double h = visible.height();
     QGraphicsEllipseItem *first = dot(offset + QPointF(0.1 * w, 0.1 * h));
     QGraphicsEllipseItem *second = dot(offset + QPointF(0.9 * w, 0.9 * h));
+    PaintCounter counter(view.viewport());
     fixture.paint();
+    // That repaint hands the items just added over to the view, which repaints their places once
+    // more.
+    QTRY_COMPARE(counter.paints, 2);
     QApplication::processEvents();
 
     spanning->clips.clear();

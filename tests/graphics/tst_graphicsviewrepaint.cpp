@@ -859,6 +859,49 @@ const QVector<PlanChange> &planChanges()
     return changes;
 }
 
+// A still item moved or reshaped by code that tells the view nothing of it: what a row sets up
+// before the plan is drawn as it was (may be empty), and the change, which gives a point of the
+// view within the item's new place.
+struct UntoldChange
+{
+    QString what;
+    std::function<void(StillFixture &)> before;
+    std::function<QPoint(StillFixture &)> change;
+};
+
+const QVector<UntoldChange> &untoldChanges()
+{
+    static const QVector<UntoldChange> changes{
+        {"plan's item moved",
+         {},
+         [](StillFixture &f) {
+             f.item->moveBy(40 / f.scene->scale(), 30 / f.scene->scale());
+             return f.view.mapFromScene(f.item->sceneBoundingRect().center());
+         }},
+        {"plan's item made smaller",
+         {},
+         [](StillFixture &f) {
+             const QRectF was = f.item->rect();
+             f.item->setRect(QRectF(was.topLeft(), was.size() / 3));
+             return f.view.mapFromScene(f.item->sceneBoundingRect().center());
+         }},
+        {"IT device moved by the model",
+         [](StillFixture &f) {
+             sharedAction("action_show_diagram")->setChecked(true);
+             switchBelow(f);
+         },
+         [](StillFixture &f) {
+             ITDiagramItem *device = theSwitch(f);
+             const QPoint to = f.at + QPoint(40, 40);
+             const QPointF place = f.modelPlace(to);
+             device->setObjectPosition(qRound(place.x()), qRound(place.y()), 0);
+             f.plan.document->getITDiagramModel()->updateItem(nullptr, device, true);
+             return to;
+         }},
+    };
+    return changes;
+}
+
 } // namespace
 
 // Levels a channel of a pixel may round to, laid over from kept pictures.
@@ -889,6 +932,8 @@ private slots:
     void rubberBandShowsWithTagsShown();
     void aMarkerMovedShowsNothingWhereItWas_data();
     void aMarkerMovedShowsNothingWhereItWas();
+    void anUntoldChangeShowsNothingWhereTheItemWas_data();
+    void anUntoldChangeShowsNothingWhereTheItemWas();
 
 private:
     QList<QAction *> m_actions;
@@ -1335,6 +1380,66 @@ void TestGraphicsViewRepaint::aMarkerMovedShowsNothingWhereItWas()
     QCOMPARE(plan.placeOf(marker), from + by);
     const QImage shown = shownImage(view);
     const QString differs = imageDifference(shown, plainImage(plan, stacked), stacked ? kStackRounding : kGradientRounding);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+void TestGraphicsViewRepaint::anUntoldChangeShowsNothingWhereTheItemWas_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("layered");
+    QTest::addColumn<bool>("stacked");
+    const QVector<UntoldChange> &changes = untoldChanges();
+    for (int i = 0; i < changes.size(); ++i) {
+        const QByteArray what = changes.at(i).what.toUtf8();
+        QTest::addRow("%s, no kept pictures", what.constData()) << i << false << false;
+        QTest::addRow("%s, kept picture without the stack", what.constData()) << i << true << false;
+        QTest::addRow("%s, kept pictures, stacked", what.constData()) << i << true << true;
+    }
+}
+
+// A still item moved or reshaped by code that tells the view nothing of it, while a repaint of a
+// few pixels of its new place comes before the scene hands the change over to the view (the X,Y
+// readout's repaint over the plan, a tag's glide next to it): Qt would note the item drawn at its
+// new place only, and repaint only there. The view shows nothing where the item was.
+void TestGraphicsViewRepaint::anUntoldChangeShowsNothingWhereTheItemWas()
+{
+    QFETCH(int, change);
+    QFETCH(bool, layered);
+    QFETCH(bool, stacked);
+    const UntoldChange &untold = untoldChanges().at(change);
+    RepaintPlan plan(30, layered);
+    QVERIFY(showCovered(plan, stacked));
+    GraphicsView &view = plan.view;
+    GraphicsScene *scene = view.getScene();
+    GraphicsAnchorItem *marker = markerAwayFromMovingItems(view);
+    QVERIFY(marker);
+    const QPoint at = view.mapFromScene(marker->scenePos());
+    auto *item = new UntoldColourItem(QRectF(view.mapToScene(at + QPoint(12, -30)), QSizeF(30 / scene->scale(), 20 / scene->scale())));
+    item->setZValue(marker->zValue());
+    scene->addItem(item);
+    StillFixture fixture{plan, view, scene, plan.document->getNodesModel(), marker, marker->getAnchorData(), at, item};
+    if (untold.before) {
+        untold.before(fixture);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY(plan.settle());
+    view.viewport()->repaint();
+    QVERIFY(plan.settle());
+    const QImage before = shownImage(view);
+
+    const QPoint there = untold.change(fixture);
+    if (QTest::currentTestFailed())
+        return;
+    // The kept pictures take nothing there from what they hold, as after a click: the repaint
+    // draws the items it reaches.
+    view.invalidatePaintLayer(false);
+    view.viewport()->repaint(QRect(there - QPoint(1, 1), QSize(3, 3)));
+    QVERIFY(plan.settle());
+    const QImage shown = shownImage(view);
+    const QImage plain = plainImage(plan, stacked);
+    QVERIFY2(!imageDifference(before, plain).isEmpty(), "the change shows nowhere");
+    const QString differs = imageDifference(shown, plain, stacked ? kStackRounding : kGradientRounding);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
