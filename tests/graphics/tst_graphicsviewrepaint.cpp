@@ -460,6 +460,23 @@ struct StillFixture
     QString tagMenu(int number) const { return QStringLiteral("Trackable: 'T%1'").arg(number); }
 };
 
+// The fixture of a still change on a plan shown covered: a marker away from the moving items,
+// and beside it, at its height, an item that tells the view nothing of its changes. No marker
+// (and no item) when the plan has none there.
+StillFixture stillFixtureOn(RepaintPlan &plan)
+{
+    GraphicsView &view = plan.view;
+    GraphicsScene *scene = view.getScene();
+    GraphicsAnchorItem *marker = markerAwayFromMovingItems(view);
+    if (!marker)
+        return StillFixture{plan, view, scene, plan.document->getNodesModel(), nullptr, nullptr, QPoint(), nullptr};
+    const QPoint at = view.mapFromScene(marker->scenePos());
+    auto *item = new UntoldColourItem(QRectF(view.mapToScene(at + QPoint(12, -30)), QSizeF(30 / scene->scale(), 20 / scene->scale())));
+    item->setZValue(marker->zValue());
+    scene->addItem(item);
+    return StillFixture{plan, view, scene, plan.document->getNodesModel(), marker, marker->getAnchorData(), at, item};
+}
+
 QAction *sharedAction(const char *name)
 {
     return ActionManager::getInstance()->findAction(QString::fromLatin1(name));
@@ -1249,14 +1266,8 @@ void TestGraphicsViewRepaint::stillChangesShowAtOnceUnderMovingItems()
     RepaintPlan plan(30);
     QVERIFY(showCovered(plan, stacked));
     GraphicsView &view = plan.view;
-    GraphicsScene *scene = view.getScene();
-    GraphicsAnchorItem *marker = markerAwayFromMovingItems(view);
-    QVERIFY(marker);
-    const QPoint at = view.mapFromScene(marker->scenePos());
-    auto *item = new UntoldColourItem(QRectF(view.mapToScene(at + QPoint(12, -30)), QSizeF(30 / scene->scale(), 20 / scene->scale())));
-    item->setZValue(marker->zValue());
-    scene->addItem(item);
-    StillFixture fixture{plan, view, scene, plan.document->getNodesModel(), marker, marker->getAnchorData(), at, item};
+    StillFixture fixture = stillFixtureOn(plan);
+    QVERIFY(fixture.marker);
     if (planChange.before) {
         planChange.before(fixture);
         if (QTest::currentTestFailed())
@@ -1410,14 +1421,8 @@ void TestGraphicsViewRepaint::anUntoldChangeShowsNothingWhereTheItemWas()
     RepaintPlan plan(30, layered);
     QVERIFY(showCovered(plan, stacked));
     GraphicsView &view = plan.view;
-    GraphicsScene *scene = view.getScene();
-    GraphicsAnchorItem *marker = markerAwayFromMovingItems(view);
-    QVERIFY(marker);
-    const QPoint at = view.mapFromScene(marker->scenePos());
-    auto *item = new UntoldColourItem(QRectF(view.mapToScene(at + QPoint(12, -30)), QSizeF(30 / scene->scale(), 20 / scene->scale())));
-    item->setZValue(marker->zValue());
-    scene->addItem(item);
-    StillFixture fixture{plan, view, scene, plan.document->getNodesModel(), marker, marker->getAnchorData(), at, item};
+    StillFixture fixture = stillFixtureOn(plan);
+    QVERIFY(fixture.marker);
     if (untold.before) {
         untold.before(fixture);
         if (QTest::currentTestFailed())
