@@ -477,6 +477,25 @@ StillFixture stillFixtureOn(RepaintPlan &plan)
     return StillFixture{plan, view, scene, plan.document->getNodesModel(), marker, marker->getAnchorData(), at, item};
 }
 
+// A case's set-up run on the fixture, then the settled view repainted once, so that its kept
+// pictures are up to date before the change: the view as it then shows. False when the set-up
+// or a settle failed.
+bool shownAfterSetUp(StillFixture &fixture, const std::function<void(StillFixture &)> &before, QImage *shown)
+{
+    if (before) {
+        before(fixture);
+        if (QTest::currentTestFailed())
+            return false;
+    }
+    if (!fixture.plan.settle())
+        return false;
+    fixture.view.viewport()->repaint();
+    if (!fixture.plan.settle())
+        return false;
+    *shown = shownImage(fixture.view);
+    return true;
+}
+
 QAction *sharedAction(const char *name)
 {
     return ActionManager::getInstance()->findAction(QString::fromLatin1(name));
@@ -1268,16 +1287,12 @@ void TestGraphicsViewRepaint::stillChangesShowAtOnceUnderMovingItems()
     GraphicsView &view = plan.view;
     StillFixture fixture = stillFixtureOn(plan);
     QVERIFY(fixture.marker);
-    if (planChange.before) {
-        planChange.before(fixture);
-        if (QTest::currentTestFailed())
-            return;
-    }
-    QVERIFY(plan.settle());
     // The pictures are kept and up to date before the change.
-    view.viewport()->repaint();
-    QVERIFY(plan.settle());
-    const QImage before = shownImage(view);
+    QImage before;
+    if (!shownAfterSetUp(fixture, planChange.before, &before)) {
+        QVERIFY2(QTest::currentTestFailed(), "the plan did not settle after the set-up");
+        return;
+    }
 
     planChange.change(fixture);
     if (QTest::currentTestFailed())
@@ -1423,15 +1438,11 @@ void TestGraphicsViewRepaint::anUntoldChangeShowsNothingWhereTheItemWas()
     GraphicsView &view = plan.view;
     StillFixture fixture = stillFixtureOn(plan);
     QVERIFY(fixture.marker);
-    if (untold.before) {
-        untold.before(fixture);
-        if (QTest::currentTestFailed())
-            return;
+    QImage before;
+    if (!shownAfterSetUp(fixture, untold.before, &before)) {
+        QVERIFY2(QTest::currentTestFailed(), "the plan did not settle after the set-up");
+        return;
     }
-    QVERIFY(plan.settle());
-    view.viewport()->repaint();
-    QVERIFY(plan.settle());
-    const QImage before = shownImage(view);
 
     const QPoint there = untold.change(fixture);
     if (QTest::currentTestFailed())
