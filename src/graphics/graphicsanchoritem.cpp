@@ -16,6 +16,7 @@
 #include "graphics/graphicsscenemap.h"
 #include "graphics/graphicsview.h"
 #include "graphics/markerimage.h"
+#include "graphics/paintrecord.h"
 #include "sync/lsb.h"
 #include "views/nodesviewmodel.h"
 
@@ -24,6 +25,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QTextDocument>
 #include <QPainter>
 #include <QPaintEngine>
@@ -284,9 +286,44 @@ void GraphicsAnchorItem::refresh()
     // the markers of a plan of thousands (a selection refreshes them) would otherwise take
     // each out of the scene's index and back in.
     update();
+    followAnchor(anchor);
+}
+
+void GraphicsAnchorItem::followAnchor(Anchor *anchor)
+{
     if (!anchor->getBool(kHidden))
         calcDebugInfo(anchor);
     updateGeometry();
+}
+
+void GraphicsAnchorItem::followNotice()
+{
+    Anchor *anchor = getAnchorData();
+    if (!anchor)
+        return;
+    // A move, a new extent and a new label announce themselves to the scene; the record
+    // tells whether the marker's own drawing changed.
+    const bool drawsAsShown = m_keepsDrawing && !m_drawn.isEmpty() && recordDrawing(m_drawnWith, *m_drawnOption) == m_drawn;
+    m_keepsDrawing = true;
+    if (!drawsAsShown) {
+        refresh();
+        updateGraphicsItem();
+        return;
+    }
+    followAnchor(anchor);
+    const QScopedValueRollback<bool> unchanged(m_drawingUnchanged, true);
+    updateGraphicsItem();
+}
+
+QByteArray GraphicsAnchorItem::recordDrawing(const QTransform &world, const QStyleOptionGraphicsItem &option)
+{
+    const QScopedValueRollback<bool> recording(m_recording, true);
+    PaintRecord record;
+    QPainter painter(&record);
+    painter.setWorldTransform(world);
+    paintMarker(&painter, &option);
+    painter.end();
+    return record.bytes();
 }
 
 void GraphicsAnchorItem::updateGeometry()
@@ -411,6 +448,26 @@ QImage GraphicsAnchorItem::getUnlockImage() const
 }
 
 void GraphicsAnchorItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
+{
+    paintMarker(painter, option);
+    if (m_recording || !option)
+        return;
+    // A node of a project on the server is reported by the stream from the start.
+    if (!m_keepsDrawing) {
+        const Anchor *anchor = getAnchorData();
+        m_keepsDrawing = anchor && anchor->getChildNode() && !isFromFile(DocumentsManager::Instance()->getCurrentDocument());
+    }
+    if (m_keepsDrawing) {
+        m_drawnWith = painter->worldTransform();
+        if (!m_drawnOption)
+            m_drawnOption = std::make_unique<QStyleOptionGraphicsItem>(*option);
+        else
+            *m_drawnOption = *option;
+        m_drawn = recordDrawing(m_drawnWith, *m_drawnOption);
+    }
+}
+
+void GraphicsAnchorItem::paintMarker(QPainter *painter, const QStyleOptionGraphicsItem *option)
 {
     Anchor *anchor = getAnchorData();
     if (!anchor)

@@ -7,8 +7,10 @@
 #include <QImage>
 #include <QList>
 #include <QTimer>
+#include <QTransform>
 
 #include <atomic>
+#include <memory>
 
 class Anchor;
 class Document;
@@ -85,6 +87,11 @@ public:
     QVariant batteryCharge() const override;
     // Recomputes the debug data, unless the anchor's "hidden" is set.
     void refresh() override;
+    // After a notice of the anchor (an edit, the stream's report of its node): the marker
+    // follows it, and asks for a repaint only when it would draw otherwise than it did last.
+    // The stream repeats a node's state every few seconds, and a repaint of a marker among
+    // thousands of piled ones redraws all of them there.
+    void followNotice();
 
     // How long the anchor's node has been silent, for an inactive anchor of a server
     // project; empty otherwise.
@@ -200,6 +207,11 @@ private:
     // Announces a change of the bounding rectangle before it takes effect, so the scene's
     // index never holds a stale one.
     void updateGeometry();
+    // The debug data and the extent, as paint reads them.
+    void followAnchor(Anchor *anchor);
+    void paintMarker(QPainter *painter, const QStyleOptionGraphicsItem *option);
+    // What paintMarker draws now, with this transform and option.
+    QByteArray recordDrawing(const QTransform &world, const QStyleOptionGraphicsItem &option);
 
     // The MAC of the node a drop of this payload associates; empty when it names none.
     QString droppedNodeMac(const QMimeData *data) const;
@@ -210,6 +222,14 @@ private:
     QTimer *m_pressTimer = nullptr;
     // What boundingRect shows: the wide rectangle of the LQI circle.
     bool m_wide = false;
+
+    // Once a notice has reached the marker, each paint keeps a record of what it drew, with
+    // the transform and option it was drawn with (a marker no notice reaches pays nothing).
+    bool m_keepsDrawing = false;
+    bool m_recording = false;
+    QByteArray m_drawn;
+    QTransform m_drawnWith;
+    std::unique_ptr<QStyleOptionGraphicsItem> m_drawnOption;
 
     // The underlay image and what it was drawn for.
     struct Underlay

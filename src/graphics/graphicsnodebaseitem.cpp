@@ -73,7 +73,7 @@ void GraphicsNodeBaseItem::updateGraphicsItem()
 {
     // What the marker shows may change without input on the plan (the stream, a model's
     // notice): the views' kept pictures are drawn anew where it was and where it is.
-    const bool still = !GraphicsScene::isMovingItem(this);
+    const bool still = !m_drawingUnchanged && !GraphicsScene::isMovingItem(this);
     if (still)
         GraphicsScene::stillItemChanged(this);
     updateLabel(getLabelText());

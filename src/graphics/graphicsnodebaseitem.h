@@ -116,6 +116,9 @@ protected:
     // visibility and scene changes: showing thousands of them at once would read the scene
     // once per marker. Their tool tip is rebuilt when the pointer enters them instead.
     bool m_deferToolTip = false;
+    // Set while a marker follows a notice that leaves what it draws as it was: label and tool
+    // tip follow, and no repaint is asked for the marker (a new label asks for its own).
+    bool m_drawingUnchanged = false;
 
 private:
     eRadiusType m_radiusType = RadiusNormal;

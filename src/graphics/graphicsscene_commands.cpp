@@ -98,8 +98,7 @@ void GraphicsScene::updateAnchorItem(Anchor *anchor)
         const QSignalBlocker quiet(item);
         item->setPos(mapFromModel(anchor->getPosition()));
     }
-    item->refresh();
-    item->updateGraphicsItem();
+    item->followNotice();
 }
 
 void GraphicsScene::graphicsAnchorInsert(GraphicsAnchorItem *item)

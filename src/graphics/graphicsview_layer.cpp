@@ -59,6 +59,11 @@ QGraphicsViewPrivate *privateOf(QGraphicsView *view)
     return static_cast<QGraphicsViewPrivate *>(QObjectPrivate::get(view));
 }
 
+const QGraphicsViewPrivate *privateOf(const QGraphicsView *view)
+{
+    return static_cast<const QGraphicsViewPrivate *>(QObjectPrivate::get(view));
+}
+
 QRegion &exposedRegionOf(QGraphicsView *view)
 {
     return privateOf(view)->exposedRegion;
@@ -495,7 +500,13 @@ QRegion GraphicsView::unexplainedPatches(const QRegion &region) const
     // A change is one rectangle of the repaint, so it lies within one patch of it (what lies
     // near together): the patch is drawn anew wherever some of it is unexplained.
     QRegion patches;
-    const QRegion unexplained = region.subtracted(m_movingWere | movingPlaces(false) | m_overlayRepaints);
+    // Qt repaints a moving item where it was last drawn, which may be older than the last
+    // repaint: a repaint that did not reach it, the steps that draw nothing meanwhile.
+    QRegion lastDrawn;
+    const QPoint scrolled = privateOf(this)->dirtyScrollOffset;
+    for (const QGraphicsItem *item : shownMovingItems(*m_scene))
+        lastDrawn += lastDrawnPlaces(item, viewport(), scrolled);
+    const QRegion unexplained = region.subtracted(m_movingWere | lastDrawn | movingPlaces(false) | m_overlayRepaints);
     if (unexplained.isEmpty())
         return patches;
     for (const QRegion &patch : patchesOf(region)) {

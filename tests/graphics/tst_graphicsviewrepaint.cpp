@@ -4,6 +4,7 @@
 #include "document/coveragelayer.h"
 #include "document/coveragemodel.h"
 #include "document/datanode.h"
+#include "document/nodeparameters.h"
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/floorplan.h"
@@ -777,6 +778,26 @@ const QVector<PlanChange> &planChanges()
              heartbeatWithParent(f, neighbourMac(f));
          },
          [](StillFixture &f) { heartbeatWithParent(f, QString()); }},
+        // A heartbeat repeats what the marker shows: what changes after one shows all the same,
+        // told by a notice or only by the next heartbeat.
+        {"stream", "anchor locked after a heartbeat",
+         [](StillFixture &f) { heartbeatWithParent(f, QString()); },
+         [](StillFixture &f) {
+             f.anchor->insert(QStringLiteral("locked"), true);
+             f.nodes->notifyAnchorEvent(Update, f.anchor, false);
+         }},
+        {"stream", "anchor renamed after a heartbeat",
+         [](StillFixture &f) { heartbeatWithParent(f, QString()); },
+         [](StillFixture &f) {
+             f.anchor->insert(QStringLiteral("name"), QStringLiteral("Renamed by the stream"));
+             f.nodes->notifyAnchorEvent(Update, f.anchor, false);
+         }},
+        {"stream", "node turned router, shown by its next heartbeat",
+         [](StillFixture &f) { heartbeatWithParent(f, QString()); },
+         [](StillFixture &f) {
+             f.anchor->getChildNode()->getParameters()->insert(QStringLiteral("nwk_cfg"), QJsonObject{{"router", true}});
+             heartbeatWithParent(f, QString());
+         }},
         {"stream", "node created, then given to a new anchor",
          [](StillFixture &f) { addAnchorBelow(f); },
          [](StillFixture &f) {
@@ -970,6 +991,8 @@ private slots:
     void aMarkerMovedShowsNothingWhereItWas();
     void anUntoldChangeShowsNothingWhereTheItemWas_data();
     void anUntoldChangeShowsNothingWhereTheItemWas();
+    void aHeartbeatRepaintsOnlyWhatItChanges_data();
+    void aHeartbeatRepaintsOnlyWhatItChanges();
 
 private:
     QList<QAction *> m_actions;
@@ -1456,6 +1479,43 @@ void TestGraphicsViewRepaint::anUntoldChangeShowsNothingWhereTheItemWas()
     const QImage plain = plainImage(plan, stacked);
     QVERIFY2(!imageDifference(before, plain).isEmpty(), "the change shows nowhere");
     const QString differs = imageDifference(shown, plain, stacked ? kStackRounding : kGradientRounding);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+void TestGraphicsViewRepaint::aHeartbeatRepaintsOnlyWhatItChanges_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("repainted");
+    QTest::newRow("nothing: the same state again") << QString() << false;
+    QTest::newRow("the node turned router") << QStringLiteral("router") << true;
+    QTest::newRow("the anchor locked, untold") << QStringLiteral("locked") << true;
+}
+
+// The stream repeats each node's state every few seconds, and a repaint of a marker among
+// thousands of piled ones draws all of them there: a heartbeat that leaves the marker as it is
+// drawn repaints nothing, one that finds it changed (told or not) repaints it, for the marker's
+// first heartbeat and every later one.
+void TestGraphicsViewRepaint::aHeartbeatRepaintsOnlyWhatItChanges()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, repainted);
+    RepaintPlan plan(30);
+    QVERIFY(plan.showZoomed(1.0));
+    StillFixture f = stillFixtureOn(plan);
+    QVERIFY(f.marker);
+    for (int heartbeat = 0; heartbeat < 3; ++heartbeat) {
+        QVERIFY(plan.settle());
+        if (heartbeat == 2 && meanwhile == QLatin1String("router"))
+            f.anchor->getChildNode()->getParameters()->insert(QStringLiteral("nwk_cfg"), QJsonObject{{"router", true}});
+        else if (heartbeat == 2 && meanwhile == QLatin1String("locked"))
+            f.anchor->insert(QStringLiteral("locked"), true);
+        const PaintCounter paints(f.view.viewport());
+        heartbeatWithParent(f, QString());
+        QVERIFY(plan.settle());
+        if (heartbeat > 0)
+            QCOMPARE(paints.paints > 0, heartbeat == 2 && repainted);
+    }
+    const QString differs = imageDifference(shownImage(f.view), plainImage(plan, true), kStackRounding);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPaintDevice>
+
+#include <memory>
+
+class QPaintEngine;
+
+// A device that keeps what is painted on it as the list of the painter's commands, each with
+// the state it is drawn in (pen, brush, font, transform, clip, hints, opacity, composition).
+// Two records alike are the same drawing: replayed on any device they give the same pixels.
+// Images and pixmaps are kept by their cache keys, which Qt changes whenever their pixels do;
+// text by its characters and glyphs in its font. Nothing is rasterised: a record costs what
+// the painting code costs to run.
+class PaintRecord : public QPaintDevice
+{
+public:
+    PaintRecord();
+    ~PaintRecord() override;
+    PaintRecord(const PaintRecord &) = delete;
+    PaintRecord &operator=(const PaintRecord &) = delete;
+
+    // What was painted since the device was made; complete once the painter has ended.
+    QByteArray bytes() const;
+
+    QPaintEngine *paintEngine() const override;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override;
+
+private:
+    class Engine;
+    std::unique_ptr<Engine> m_engine;
+};
