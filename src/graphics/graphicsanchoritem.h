@@ -223,8 +223,11 @@ private:
     // What boundingRect shows: the wide rectangle of the LQI circle.
     bool m_wide = false;
 
-    // Once a notice has reached the marker, each paint keeps a record of what it drew, with
-    // the transform and option it was drawn with (a marker no notice reaches pays nothing).
+    // Each paint of a marker the stream reports (an anchor with a node, in a project on the
+    // server) or a notice has reached keeps a record of what it drew, with the transform and
+    // option it was drawn with; other markers pay nothing. The record is drawn on a device of
+    // its own, which takes the shapes where a screen takes the markers' kept images: both
+    // read the same state.
     bool m_keepsDrawing = false;
     bool m_recording = false;
     QByteArray m_drawn;
