@@ -164,6 +164,8 @@ void drawParamsText(QPainter *painter, const QRectF &rect, Qt::Alignment alignme
                     double pointSize)
 {
     painter->setFont(paramsFont(pointSize));
+    if (PaintRecord::noteText(painter, rect, alignment | Qt::AlignTop, text))
+        return;
     // Other devices (printing) lay text out for their own resolution.
     if (!painter->paintEngine() || painter->paintEngine()->type() != QPaintEngine::Raster) {
         painter->drawText(rect, alignment | Qt::AlignTop, text);

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QPixmap>
@@ -26,6 +27,7 @@ enum Command : quint8 {
     TiledPixmap,
     Image,
     Text,
+    NotedText,
 };
 
 // A brush's texture by its key: QDataStream would write its pixels out as a PNG.
@@ -162,6 +164,17 @@ public:
         }
     }
 
+    void noteText(const QPainter &painter, const QRectF &rect, int flags, const QString &text)
+    {
+        m_out << quint8(NotedText) << rect << qint32(flags) << text << painter.font() << painter.worldTransform()
+              << painter.opacity() << quint32(painter.renderHints()) << quint8(painter.compositionMode())
+              << quint8(painter.layoutDirection()) << quint8(painter.backgroundMode()) << painter.hasClipping();
+        writePen(m_out, painter.pen());
+        writeBrush(m_out, painter.background());
+        if (painter.hasClipping())
+            m_out << painter.clipPath();
+    }
+
 private:
     QByteArray m_bytes;
     QDataStream m_out;
@@ -177,6 +190,15 @@ PaintRecord::~PaintRecord() = default;
 QByteArray PaintRecord::bytes() const
 {
     return m_engine->bytes();
+}
+
+bool PaintRecord::noteText(QPainter *painter, const QRectF &rect, int flags, const QString &text)
+{
+    auto *record = dynamic_cast<PaintRecord *>(painter->device());
+    if (!record)
+        return false;
+    record->m_engine->noteText(*painter, rect, flags, text);
+    return true;
 }
 
 QPaintEngine *PaintRecord::paintEngine() const

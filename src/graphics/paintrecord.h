@@ -6,6 +6,9 @@
 #include <memory>
 
 class QPaintEngine;
+class QPainter;
+class QRectF;
+class QString;
 
 // A device that keeps what is painted on it as the list of the painter's commands, each with
 // the state it is drawn in (pen, brush, font, transform, clip, hints, opacity, composition).
@@ -23,6 +26,12 @@ public:
 
     // What was painted since the device was made; complete once the painter has ended.
     QByteArray bytes() const;
+
+    // A text drawn by QPainter::drawText(rect, flags, text), when the painter paints on a
+    // record: kept as it is given, with every state of the painter it is drawn in, rather
+    // than laid out into glyphs first (the same text in the same state draws the same glyphs,
+    // and laying it out costs more than the rest of a marker). False on other devices.
+    static bool noteText(QPainter *painter, const QRectF &rect, int flags, const QString &text);
 
     QPaintEngine *paintEngine() const override;
 
