@@ -457,7 +457,8 @@ void GraphicsAnchorItem::paint(QPainter *painter, const QStyleOptionGraphicsItem
     // A node of a project on the server is reported by the stream from the start.
     if (!m_keepsDrawing) {
         const Anchor *anchor = getAnchorData();
-        m_keepsDrawing = anchor && anchor->getChildNode() && !isFromFile(DocumentsManager::Instance()->getCurrentDocument());
+        const Document *document = DocumentsManager::Instance()->getCurrentDocument();
+        m_keepsDrawing = anchor && anchor->getChildNode() && document && document->isConnected();
     }
     if (m_keepsDrawing) {
         m_drawnWith = painter->worldTransform();
