@@ -10,6 +10,7 @@
 #include <QPen>
 #include <QPixmap>
 #include <QRegion>
+#include <QSize>
 #include <QTransform>
 #include <private/qtextengine_p.h>
 
@@ -208,16 +209,23 @@ QPaintEngine *PaintRecord::paintEngine() const
 
 int PaintRecord::metric(PaintDeviceMetric metric) const
 {
-    // A screen of the usual resolution, large enough that nothing is outside it.
+    // Large enough that nothing is outside it.
     constexpr int kSide = 1 << 20;
+    return screenMetric(metric, QSize(kSide, kSide));
+}
+
+int PaintRecord::screenMetric(PaintDeviceMetric metric, const QSize &size)
+{
     constexpr int kDpi = 96;
     switch (metric) {
     case PdmWidth:
+        return size.width();
     case PdmHeight:
-        return kSide;
+        return size.height();
     case PdmWidthMM:
+        return int(qint64(size.width()) * 254 / (kDpi * 10));
     case PdmHeightMM:
-        return int(kSide * 25.4 / kDpi);
+        return int(qint64(size.height()) * 254 / (kDpi * 10));
     case PdmNumColors:
         return INT_MAX;
     case PdmDepth:

@@ -8,6 +8,7 @@
 class QPaintEngine;
 class QPainter;
 class QRectF;
+class QSize;
 class QString;
 
 // A device that keeps what is painted on it as the list of the painter's commands, each with
@@ -34,6 +35,10 @@ public:
     static bool noteText(QPainter *painter, const QRectF &rect, int flags, const QString &text);
 
     QPaintEngine *paintEngine() const override;
+
+    // The metrics of a 96-dpi screen of that size in pixels, for a device that stands in for
+    // one (text is laid out for its resolution).
+    static int screenMetric(PaintDeviceMetric metric, const QSize &size);
 
 protected:
     int metric(PaintDeviceMetric metric) const override;

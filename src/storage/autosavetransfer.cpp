@@ -105,18 +105,22 @@ void appendCopy(std::vector<CopyOf<Item>> &copies, const Item &item)
         copies.push_back(BagCopy{item, item.getChangedFlags()});
 }
 
+void applyValues(QHash<QString, QVariant> &bag, const QVariantHash &values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it)
+        bag.insert(it.key(), it.value());
+}
+
 // The working values applied to a copy, which is then marked updated.
 void applyEdit(BagCopy &copy, const QVariantHash &values)
 {
-    for (auto it = values.begin(); it != values.end(); ++it)
-        copy.bag.insert(it.key(), it.value());
+    applyValues(copy.bag, values);
     copy.flags |= IProperties::UpdatedFlag;
 }
 
 void applyEdit(IProperties &copy, const QVariantHash &values)
 {
-    for (auto it = values.begin(); it != values.end(); ++it)
-        copy.insert(it.key(), it.value());
+    applyValues(copy, values);
     copy.setChangedFlags(copy.getChangedFlags() | IProperties::UpdatedFlag);
 }
 

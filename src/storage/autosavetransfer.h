@@ -24,9 +24,9 @@ class QZipWriter;
 //
 // The models are read only on the GUI thread: the constructor takes the archive's entries
 // from them (copies of the items' property bags, member JSON objects and image bytes), and
-// run() on the worker thread turns the copies into the members' texts and writes them. The archive goes to a temporary file beside the target; only
-// a complete, checked archive replaces the target, after the previous target has been
-// moved to the backup name. A stopped or discarded write never touches the target or the
+// run() on the worker thread turns the copies into the members' texts and writes them.
+// The archive goes to a temporary file beside the target; only a complete, checked archive
+// replaces the target, after the previous target has been moved to the backup name. A stopped or discarded write never touches the target or the
 // backup. The job sends no progress, error or finished signals: the auto-save service
 // follows the thread's started/finished and reads getErrors() afterwards.
 class AutoSaveTransfer : public ITransfer

@@ -632,6 +632,10 @@ const QVector<PlanChange> &planChanges()
 {
     // T2 stands in the view, away from the marker.
     const auto inView = [](StillFixture &f) { f.reportAt(2, f.at + QPoint(-120, 70)); };
+    const auto renamedByTheStream = [](StillFixture &f) {
+        f.anchor->insert(QStringLiteral("name"), QStringLiteral("Renamed by the stream"));
+        f.nodes->notifyAnchorEvent(Update, f.anchor, false);
+    };
     static const QVector<PlanChange> changes{
         // The lists and dialogs.
         {"Anchors list", "anchor unticked",
@@ -730,10 +734,7 @@ const QVector<PlanChange> &planChanges()
         // The stream.
         {"stream", "anchor renamed",
          {},
-         [](StillFixture &f) {
-             f.anchor->insert(QStringLiteral("name"), QStringLiteral("Renamed by the stream"));
-             f.nodes->notifyAnchorEvent(Update, f.anchor, false);
-         }},
+         renamedByTheStream},
         {"stream", "badge pin's caption after its tag moved",
          [inView](StillFixture &f) {
              inView(f);
@@ -811,10 +812,7 @@ const QVector<PlanChange> &planChanges()
          }},
         {"stream", "anchor renamed after a heartbeat",
          [](StillFixture &f) { heartbeatWithParent(f, QString()); },
-         [](StillFixture &f) {
-             f.anchor->insert(QStringLiteral("name"), QStringLiteral("Renamed by the stream"));
-             f.nodes->notifyAnchorEvent(Update, f.anchor, false);
-         }},
+         renamedByTheStream},
         {"stream", "node turned router, shown by its next heartbeat",
          [](StillFixture &f) { heartbeatWithParent(f, QString()); },
          [](StillFixture &f) {

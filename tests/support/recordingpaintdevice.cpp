@@ -1,5 +1,7 @@
 #include "support/recordingpaintdevice.h"
 
+#include "graphics/paintrecord.h"
+
 #include <QPaintEngineState>
 #include <QStringList>
 #include <QTextItem>
@@ -190,28 +192,5 @@ int RecordingPaintDevice::imagesDrawn() const
 
 int RecordingPaintDevice::metric(PaintDeviceMetric metric) const
 {
-    switch (metric) {
-    case PdmWidth:
-        return m_size.width();
-    case PdmHeight:
-        return m_size.height();
-    case PdmWidthMM:
-        return m_size.width() * 254 / 960;
-    case PdmHeightMM:
-        return m_size.height() * 254 / 960;
-    case PdmNumColors:
-        return INT_MAX;
-    case PdmDepth:
-        return 32;
-    case PdmDpiX:
-    case PdmDpiY:
-    case PdmPhysicalDpiX:
-    case PdmPhysicalDpiY:
-        return 96;
-    case PdmDevicePixelRatio:
-        return 1;
-    case PdmDevicePixelRatioScaled:
-        return int(devicePixelRatioFScale());
-    }
-    return 0;
+    return PaintRecord::screenMetric(metric, m_size);
 }
