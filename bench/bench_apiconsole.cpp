@@ -11,8 +11,10 @@
 //
 // Then the masking alone, for 25,000 and 100,000 token lines, header fields and secrets in
 // the other forms it reads (assignments, cookies, percent-encoded values, options, XML,
-// Python dictionaries, debug prints, PEM keys): its cost per character at the larger size over
-// that at the smaller (1.0 for a cost linear in the text), and the time of the larger.
+// Python dictionaries, debug prints, PEM keys) and in the forms people type into the consoles
+// (options of a command, .netrc lines, tokens in paths, encoded JSON): its cost per character
+// at the larger size over that at the smaller (1.0 for a cost linear in the text), and the
+// time of the larger.
 
 #include "common/boundedtextfeed.h"
 #include "console/apiwidget.h"
@@ -117,6 +119,37 @@ QString mixedForms(int count)
             break;
         default:
             text += QStringLiteral("-----BEGIN PRIVATE KEY-----\nMIIE%1\n-----END PRIVATE KEY-----\n").arg(i);
+            break;
+        }
+    }
+    return text;
+}
+
+// That many secrets as people type them into the consoles: options of a command, a .netrc
+// line, a token as a path segment, encoded JSON, an authorization assigned; ordinary
+// neighbours between them.
+QString typedForms(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        switch (i % 6) {
+        case 0:
+            text += QStringLiteral("connect -u admin -p HUNTER%1X\n").arg(i);
+            break;
+        case 1:
+            text += QStringLiteral("machine h%1 login anna password hunter%1\n").arg(i);
+            break;
+        case 2:
+            text += QStringLiteral("GET /api/v1/reset/PATHTOK%1SNIF/ api/nodes/N%1/\n").arg(i);
+            break;
+        case 3:
+            text += QStringLiteral("data eyJwYXNzd29yZCI6Imh1bnRlcjIifQ== %1\n").arg(i);
+            break;
+        case 4:
+            text += QStringLiteral("Authorization=Basic YWRt%1== gcc -pthread -pipe\n").arg(i);
+            break;
+        default:
+            text += QStringLiteral("{\"session\":{\"id\":%1,\"started\":\"10:00\"}} PWD=/home/anna\n").arg(i);
             break;
         }
     }
@@ -236,7 +269,8 @@ int main(int argc, char *argv[])
     out << "masking alone, ns per character at 25,000 and at 100,000 (larger / smaller; 1.0 is linear)\n";
     const QList<QPair<QString, std::function<QString(int)>>> texts{{QStringLiteral("token lines"), userTokenLines},
                                                                    {QStringLiteral("header fields"), headerFields},
-                                                                   {QStringLiteral("other forms"), mixedForms}};
+                                                                   {QStringLiteral("other forms"), mixedForms},
+                                                                   {QStringLiteral("typed forms"), typedForms}};
     for (const auto &text : texts) {
         const double small = maskNsPerChar(text.second(kManySecrets / 4));
         const QString largeText = text.second(kManySecrets);

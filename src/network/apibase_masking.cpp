@@ -256,6 +256,8 @@ public:
     // Whether some value under the name is a secret.
     bool secret() const { return m_secrecy != Secrecy::None; }
     bool authorization() const { return m_authorization; }
+    // Whether the name's last word names a password ("password", "user_pwd", "passphrase").
+    bool password() const { return m_password; }
     bool cookie() const { return m_cookie; }
     bool setCookie() const { return m_setCookie; }
 
@@ -316,6 +318,7 @@ private:
         if (!namesValue(last))
             last = last.withoutNumber();
         m_authorization = last.is("authorization");
+        m_password = holdsPassword(last) || last.isOneOf({"passphrase", "passcode", "pwd"});
         m_cookie = last.is("cookie");
         for (int i = 0; i + 1 < count && m_cookie; ++i)
             m_setCookie = m_setCookie || m_words[i].is("set");
@@ -364,6 +367,7 @@ private:
     Secrecy m_secrecy = Secrecy::None;
     bool m_countable = false;
     bool m_authorization = false;
+    bool m_password = false;
     bool m_cookie = false;
     bool m_setCookie = false;
 };
@@ -381,6 +385,30 @@ bool looksSecret(QStringView word)
         digit = digit || c.isDigit();
     }
     return word.size() >= 6 && letter && digit;
+}
+
+// Whether a path segment names what the segment after it is: a token or a session
+// ("api/session/SECRETTOK44/refresh", "api/auth/token/eyJ..."), or the step of a link that
+// carries one ("reset_password/TOK55Q7/", "verify/...").
+bool namesSecretSegment(QStringView name)
+{
+    static const char *const steps[] = {"reset",        "verify",      "verification", "confirm",  "confirmation",
+                                        "activate",     "activation",  "invite",       "invitation", "unlock",
+                                        "recover",      "recovery",    "magic",        "magic_link", "magic-link",
+                                        "sessions"};
+    for (const char *step : steps) {
+        if (name.compare(QLatin1String(step), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return NameVerdict(name).secret();
+}
+
+// The shell's working directories ("PWD=/home/anna", "OLDPWD=~/x") are no passwords.
+bool isWorkingDirectory(QStringView name, QChar valueStart)
+{
+    return (name.compare(QLatin1String("pwd"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("oldpwd"), Qt::CaseInsensitive) == 0)
+           && (valueStart == QLatin1Char('/') || valueStart == QLatin1Char('~'));
 }
 
 // The text as percent-encoding writes it in a query value: unreserved characters and "*"
@@ -425,7 +453,36 @@ bool mayHoldSecret(const QString &text)
         case 'p':
             if (stemAt(chars, size, pos, "pass") || stemAt(chars, size, pos, "pw"))
                 return true;
+            // "-p hunter2", "-phunter2": a password given as an option.
+            if (chars[pos] == 'p' && pos > 0 && chars[pos - 1] == '-')
+                return true;
             break;
+        case 'e':
+            if (stemAt(chars, size, pos, "eyj"))
+                return true;
+            break;
+        // Steps of links that carry a token in their path ("reset_password/TOK55/").
+        case 'r':
+            if (stemAt(chars, size, pos, "reset") || stemAt(chars, size, pos, "recover"))
+                return true;
+            break;
+        case 'v':
+            if (stemAt(chars, size, pos, "verif"))
+                return true;
+            break;
+        case 'i':
+            if (stemAt(chars, size, pos, "invit"))
+                return true;
+            break;
+        case 'u':
+            if (stemAt(chars, size, pos, "unlock"))
+                return true;
+            break;
+        case 'm':
+            if (stemAt(chars, size, pos, "magic"))
+                return true;
+            break;
+
         case 's':
             if (stemAt(chars, size, pos, "secret") || stemAt(chars, size, pos, "sess"))
                 return true;
@@ -443,11 +500,12 @@ bool mayHoldSecret(const QString &text)
                 return true;
             break;
         case 'a':
-            if (stemAt(chars, size, pos, "authoriz"))
+            if (stemAt(chars, size, pos, "authoriz") || stemAt(chars, size, pos, "activat"))
                 return true;
             break;
         case 'c':
-            if (stemAt(chars, size, pos, "cookie") || stemAt(chars, size, pos, "credential"))
+            if (stemAt(chars, size, pos, "cookie") || stemAt(chars, size, pos, "credential")
+                || stemAt(chars, size, pos, "confirm"))
                 return true;
             break;
         case '%' | 0x20:
@@ -532,9 +590,18 @@ private:
             return dash(pos);
         if (c == QLatin1Char('%') && pos >= m_encodedUntil && isEscape(m_text, pos))
             return encodedRun(pos);
+        if (c == QLatin1Char('/'))
+            return pathSegment(pos);
         if (isLetter(c) && (pos == 0 || !startsNoName(m_text.at(pos - 1))))
             return named(pos, false);
         return pos + 1;
+    }
+
+    // The line that pos is on, by its start.
+    int lineOf(int pos)
+    {
+        blankLineBefore(pos);
+        return m_lineStart;
     }
 
     // A letter after these goes on a word, it starts no name.
@@ -773,11 +840,13 @@ private:
         // gone through once, by the main pass, however deep it nests.
         const NameVerdict verdict(name);
         if (!verdict.secret())
-            return from;
+            return from < m_looseUntil ? looseValue(from, level, quote) : from;
         int start = from;
         while (start < m_size && isSpace(m_text.at(start)))
             ++start;
         const QChar c = at(start);
+        if (isWorkingDirectory(name, at(start + (quoteAt(start, level, quote) ? level + 1 : 0))))
+            return from;
         const bool text = quoteAt(start, level, quote) || (level == 0 && quoteAt(start, 0, QLatin1Char('\'')));
         const QChar valueQuote = text && at(start + level) == QLatin1Char('\'') ? QLatin1Char('\'') : quote;
         const bool compound = !text && (c == QLatin1Char('[') || c == QLatin1Char('{'));
@@ -799,6 +868,13 @@ private:
             kind = kindOfWord(view(start, wordEnd));
         if (verdict.of(kind) == Secrecy::None || (word && kind != ValueKind::Text))
             return from;
+        // An object under a word that is also prose ("session", "token") is read member by
+        // member: its counts and times stay, a text in it that looks like a secret goes.
+        if (compound && verdict.of(kind) == Secrecy::Ambiguous) {
+            if (from >= m_looseUntil)
+                m_looseUntil = compoundEnd(start, level, quote);
+            return from;
+        }
         const int quoteLevel = valueQuote == QLatin1Char('"') ? level : 0;
         int end = -1;
         if (text) {
@@ -827,6 +903,23 @@ private:
             mask(start, wordEnd);
             return wordEnd;
         }
+        const QString q = QString(level, QLatin1Char('\\')) + quote;
+        replace(start, end, q + kMask + q);
+        return end;
+    }
+
+    // A member's value inside an object under an ambiguous name, from after its colon: a text
+    // that looks like a secret goes. Returns where to go on.
+    int looseValue(int from, int level, QChar quote)
+    {
+        const int start = skipBlanks(from);
+        if (!quoteAt(start, level, quote))
+            return from;
+        const int content = start + level + 1;
+        const int close = stringClose(content, level, quote);
+        if (close == content || !looksSecret(view(content, close)))
+            return from;
+        const int end = pastClose(close, level, quote);
         const QString q = QString(level, QLatin1Char('\\')) + quote;
         replace(start, end, q + kMask + q);
         return end;
@@ -897,6 +990,11 @@ private:
     // ("--name value") or a pair of Qt's debug print without quotes ("(name, value)").
     int named(int pos, bool option)
     {
+        if (!option && m_text.at(pos) == QLatin1Char('e') && startsWith(pos, QLatin1String("eyJ"))) {
+            const int encoded = encodedJson(pos);
+            if (encoded > pos)
+                return encoded;
+        }
         int end = pos + 1;
         while (end < m_size && isNameChar(m_text.at(end)))
             ++end;
@@ -921,7 +1019,123 @@ private:
             maskEncoded(pos, end);
             m_encodedUntil = end;
         }
+        if (!option && next > end && next < m_size && !isLineEnd(m_text.at(next))) {
+            // A log-in as a .netrc file writes it: "machine h login anna password hunter2".
+            // A machine starts an entry; its login goes on it, on its line or the next.
+            const bool entry = name == QLatin1String("machine") || name == QLatin1String("default");
+            if (entry || ((name == QLatin1String("login") || name == QLatin1String("account")) && inNetrc(pos))) {
+                const int line = lineOf(pos);
+                if (line != m_netrcLine) {
+                    m_netrcLine = line;
+                    m_netrcLineEnd = lineEnd(pos);
+                }
+            } else if (name.contains(QLatin1String("pass"), Qt::CaseInsensitive)
+                     || name.contains(QLatin1String("pw"), Qt::CaseInsensitive))
+                return qMax(end, spacedValue(pos, name, end, next));
+        }
         return end;
+    }
+
+    // A value after a password's name and blanks, without a sign between them: a .netrc
+    // file's "password hunter2", a table's "password<TAB>hunter2", or prose that quotes one
+    // ("password hunter2 was refused"). Prose about a password ("the password is kept") stays.
+    int spacedValue(int pos, QStringView name, int end, int start)
+    {
+        const NameVerdict verdict(name);
+        if (!verdict.password())
+            return end;
+        const bool netrc = inNetrc(pos);
+        const bool tab = m_text.at(end) == QLatin1Char('\t');
+        if (quotedValueAt(start))
+            return netrc || tab ? maskQuotedValue(start) : end;
+        int valueEnd = start;
+        while (valueEnd < m_size && !isSpace(m_text.at(valueEnd)))
+            ++valueEnd;
+        const QStringView value = view(start, valueEnd);
+        const bool text = kindOfWord(value) == ValueKind::Text;
+        if (!netrc && !(text && (tab || looksSecret(value))))
+            return end;
+        mask(start, valueEnd);
+        return valueEnd;
+    }
+
+    // Whether the word at pos is part of a .netrc entry: on the line of its machine or its
+    // login, or first on the line after it.
+    bool inNetrc(int pos)
+    {
+        if (m_netrcLine < 0)
+            return false;
+        const int line = lineOf(pos);
+        const int after = m_netrcLineEnd + (at(m_netrcLineEnd) == QLatin1Char('\r') ? 2 : 1);
+        return line == m_netrcLine || (line == after && blankLineBefore(pos));
+    }
+
+    // A run of base64 from pos that starts as encoded JSON does ("eyJ" is "{\"" encoded): a web
+    // token ("header.payload.signature") goes whole, other encoded JSON when it holds a
+    // secret. Returns where it ends, or pos when it is left to the main pass.
+    int encodedJson(int pos)
+    {
+        int end = pos;
+        int dots = 0;
+        const auto urlChar = [this](int i) {
+            const QChar c = at(i);
+            return isLetter(c) || isDigit(c) || c == QLatin1Char('_') || c == QLatin1Char('-');
+        };
+        while (end < m_size) {
+            if (urlChar(end) || m_text.at(end) == QLatin1Char('=')) {
+                ++end;
+            } else if (m_text.at(end) == QLatin1Char('.') && dots < 2 && urlChar(end + 1)) {
+                ++dots;
+                ++end;
+            } else {
+                break;
+            }
+        }
+        if (dots == 2 && end - pos >= kMinEncodedJson) {
+            mask(pos, end);
+            return end;
+        }
+        if (dots > 0 || m_depth >= kMaxDecodeDepth)
+            return pos;
+        // Plain base64 may hold "+" and "/" where the URL form has "-" and "_".
+        bool plain = false;
+        while (end < m_size
+               && (urlChar(end) || isOneOf(m_text.at(end), "+/="))) {
+            plain = plain || isOneOf(m_text.at(end), "+/");
+            ++end;
+        }
+        if (end - pos < kMinEncodedJson)
+            return pos;
+        const QByteArray decoded = QByteArray::fromBase64(
+            view(pos, end).toLatin1(), plain ? QByteArray::Base64Encoding : QByteArray::Base64UrlEncoding);
+        const QString json = QString::fromUtf8(decoded);
+        if (!mayHoldSecret(json))
+            return pos;
+        Masker inner(json, m_depth + 1);
+        if (inner.scan().isEmpty())
+            return pos;
+        mask(pos, end);
+        return end;
+    }
+
+    // A path segment that names what the next one is ("/session/", "/reset_password/"): the
+    // next one goes when it looks like a secret. Returns where to go on.
+    int pathSegment(int slash)
+    {
+        int end = slash + 1;
+        while (end < m_size && end - slash <= kMaxNameChecked && isNameChar(m_text.at(end))
+               && m_text.at(end) != QLatin1Char('%'))
+            ++end;
+        if (end == slash + 1 || at(end) != QLatin1Char('/') || !namesSecretSegment(view(slash + 1, end)))
+            return slash + 1;
+        const int start = end + 1;
+        int stop = start;
+        while (stop < m_size && !isSpace(m_text.at(stop)) && !isOneOf(m_text.at(stop), "/?#\"'\\&;,)]}<>"))
+            ++stop;
+        if (stop == start || !looksSecret(view(start, stop)))
+            return slash + 1;
+        mask(start, stop);
+        return stop;
     }
 
     // A header field: a field of its own line masks the rest of the line (a password may hold
@@ -947,7 +1161,11 @@ private:
                && !isOneOf(m_text.at(wordEnd), kWordEnds))
             ++wordEnd;
         const Secrecy secrecy = verdict.of(kindOfWord(view(start, wordEnd)));
-        if (secrecy == Secrecy::None)
+        if (secrecy == Secrecy::None || isWorkingDirectory(name, at(start)))
+            return nameEnd;
+        // A flag says whether there is one ("secret: false"), it is none.
+        if (kindOfWord(view(start, wordEnd)) == ValueKind::Literal
+            && (!ownLine || lineEnd(wordEnd) == skipBlanks(wordEnd)))
             return nameEnd;
         if (verdict.cookie())
             return cookies(start, verdict.setCookie());
@@ -977,8 +1195,17 @@ private:
                 --end;
         } else {
             end = valueStart == start ? wordEnd : valueStart;
-            while (end < m_size && !isSpace(m_text.at(end)) && !isOneOf(m_text.at(end), kWordEnds))
+            while (end < m_size && !isSpace(m_text.at(end))) {
+                // A comma or semicolon with no blank after it is inside the value ("ab,cd"),
+                // unless another field follows it.
+                if (isOneOf(m_text.at(end), kWordEnds)) {
+                    const QChar next = at(end + 1);
+                    if (!isOneOf(m_text.at(end), ",;") || next.isNull() || isSpace(next) || isOneOf(next, kWordEnds)
+                        || fieldAt(end + 1) || headerAt(end + 1))
+                        break;
+                }
                 ++end;
+            }
         }
         mask(valueStart, end);
         return qMax(end, nameEnd);
@@ -1060,6 +1287,17 @@ private:
         return at(end) == QLatin1Char('=');
     }
 
+    // Whether a header field ("Name:") starts at pos.
+    bool headerAt(int pos) const
+    {
+        if (!isLetter(at(pos)))
+            return false;
+        int end = pos + 1;
+        while (end < m_size && end - pos <= kMaxNameChecked && isNameChar(m_text.at(end)))
+            ++end;
+        return at(skipBlanks(end)) == QLatin1Char(':');
+    }
+
     // The end of a value written without quotes in a query string, a form body or an
     // assignment: the next field, the fragment, a blank, the end of the quoted text or of
     // the brackets it stands in. Commas, semicolons, brackets and apostrophes inside it are
@@ -1086,23 +1324,27 @@ private:
         // A value under a name that is no secret's is left to the main pass: it may hold an
         // address with a password, or percent-encoded fields.
         const NameVerdict verdict(name);
-        if (!verdict.secret())
+        if (!verdict.secret() || isWorkingDirectory(name, at(start)))
             return start;
         const bool ownLine = !option && blankLineBefore(pos) && m_text.at(start - 1) != QLatin1Char('=');
         if (quotedValueAt(start))
             return maskQuotedValue(start);
-        int end = plainValueEnd(start);
+        // "Authorization=Basic YWRt": the scheme stays readable, as in a header.
+        const int valueStart = verdict.authorization() ? afterScheme(start) : start;
+        int end = plainValueEnd(valueStart);
         // "name = value" alone on its line, as a configuration file writes it: the whole rest.
         if (ownLine && end < m_size && isBlank(m_text.at(end))) {
             end = lineEnd(end);
-            while (end > start && isBlank(m_text.at(end - 1)))
+            while (end > valueStart && isBlank(m_text.at(end - 1)))
                 --end;
         }
-        const Secrecy secrecy = verdict.of(kindOfWord(view(start, end)));
-        // A count, a flag, or prose after an option: gone through once, here.
-        if (secrecy == Secrecy::None || (option && secrecy == Secrecy::Ambiguous && !looksSecret(view(start, end))))
+        const ValueKind kind = kindOfWord(view(valueStart, end));
+        const Secrecy secrecy = verdict.of(kind);
+        // A count, a flag ("secret=false"), or prose after an option: gone through once, here.
+        if (secrecy == Secrecy::None || kind == ValueKind::Literal
+            || (option && secrecy == Secrecy::Ambiguous && !looksSecret(view(valueStart, end))))
             return end;
-        mask(start, end);
+        mask(valueStart, end);
         return end;
     }
 
@@ -1120,7 +1362,54 @@ private:
             ++letter;
         if (!isLetter(at(letter)))
             return pos + 1;
+        const bool single = letter == pos + 1;
+        // A user given as an option ("-u admin", "--user=admin") makes "-p" on its line the
+        // password: "connect -u admin -p hunter2", "mysql -uroot -phunter2".
+        if ((single && at(letter) == QLatin1Char('u'))
+            || (!single && startsWith(letter, QLatin1String("user")) && !isNameChar(at(letter + 4))))
+            m_userLine = lineOf(pos);
+        if (single && at(letter) == QLatin1Char('p'))
+            return passwordOption(letter);
         return named(letter, true);
+    }
+
+    // "-p" at letter, with its value attached ("-phunter2") or as the next word.
+    int passwordOption(int letter)
+    {
+        const bool user = m_userLine >= 0 && m_userLine == lineOf(letter);
+        int attached = letter + 1;
+        if (at(attached) == QLatin1Char('='))
+            ++attached;
+        int end = attached;
+        while (end < m_size && !isSpace(m_text.at(end)))
+            ++end;
+        if (end > attached) {
+            // Without a user, only a value that looks like a password is one: "-pthread",
+            // "-pipe", "-print-file-name=x" and "-p1" are options of their own.
+            const QStringView value = view(attached, end);
+            bool plain = true;
+            for (const QChar c : value)
+                plain = plain && (c.isLetterOrNumber() || isOneOf(c, "!#$%&*+@^_~"));
+            if ((user && kindOfWord(value) == ValueKind::Text) || (plain && looksSecret(value))) {
+                mask(attached, end);
+                return end;
+            }
+            return named(letter, true);
+        }
+        if (!user)
+            return named(letter, true);
+        const int start = skipBlanks(end);
+        if (start >= m_size || isLineEnd(m_text.at(start)) || m_text.at(start) == QLatin1Char('-'))
+            return end;
+        if (quotedValueAt(start))
+            return maskQuotedValue(start);
+        int valueEnd = start;
+        while (valueEnd < m_size && !isSpace(m_text.at(valueEnd)))
+            ++valueEnd;
+        // A number after "-p" is a port or a process as often as a password.
+        if (kindOfWord(view(start, valueEnd)) == ValueKind::Text)
+            mask(start, valueEnd);
+        return valueEnd;
     }
 
     // The value of an option given as the next word.
@@ -1356,6 +1645,8 @@ private:
     static constexpr int kMaxJsonName = 200;
     static constexpr int kMaxWordLooked = 64;
     static constexpr int kMaxTypeName = 40;
+    // Shorter runs of "eyJ..." are words, not encoded JSON.
+    static constexpr int kMinEncodedJson = 16;
 
     const QString &m_text;
     const int m_size;
@@ -1366,6 +1657,13 @@ private:
     int m_lineStart = 0;
     bool m_lineBlank = true;
     int m_encodedUntil = 0;
+    // Where the object under an ambiguous name that the pass is in ends.
+    int m_looseUntil = 0;
+    // The start of the line that named a .netrc machine or login, and of the one that gave
+    // a user as an option; -1 for none.
+    int m_netrcLine = -1;
+    int m_netrcLineEnd = -1;
+    int m_userLine = -1;
 };
 
 } // namespace

@@ -374,6 +374,91 @@ private slots:
         QCOMPARE(ApiBase::maskSecrets(text), text);
     }
 
+    // Secrets as people type them into the consoles and their histories, each beside an
+    // ordinary text of the same shape that stays as it is.
+    void typedSecretsAndTheirNeighbours_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("masked");
+
+        // Options of a command: a password after a user, or attached as mysql takes it.
+        QTest::newRow("a sniffer's connect command")
+            << "connect -u admin -p HUNTER2X" << "connect -u admin -p ***";
+        QTest::newRow("a password attached to its option") << "mysql -u root -phunter2" << "mysql -u root -p***";
+        QTest::newRow("an attached password without a user") << "-phunter2" << "-p***";
+        QTest::newRow("kept: options of a compiler") << "gcc -pthread -pipe -print-file-name=libc.so6 main.c"
+                                                     << "gcc -pthread -pipe -print-file-name=libc.so6 main.c";
+        QTest::newRow("kept: a folder made with its parents") << "mkdir -p /tmp/build1" << "mkdir -p /tmp/build1";
+        QTest::newRow("kept: a patch level") << "patch -p1 < fix.diff" << "patch -p1 < fix.diff";
+        QTest::newRow("kept: a process of a user") << "ps -u anna -p 1234" << "ps -u anna -p 1234";
+
+        // A password's name, blanks, its value.
+        QTest::newRow("a password after a tab") << "password\thunter2" << "password\t***";
+        QTest::newRow("a .netrc line") << "machine rtls.example login anna password hunter2"
+                                       << "machine rtls.example login anna password ***";
+        QTest::newRow("a .netrc file of several lines")
+            << "machine h\n  login anna\n  password simple\nmachine g login bob password other"
+            << "machine h\n  login anna\n  password ***\nmachine g login bob password ***";
+        QTest::newRow("a password quoted in prose") << "password hunter2 was refused" << "password *** was refused";
+        QTest::newRow("kept: prose about a password") << "the password is kept; password policy: strong"
+                                                      << "the password is kept; password policy: strong";
+
+        // Encoded JSON and web tokens.
+        QTest::newRow("base64 JSON holding a password")
+            << "data eyJwYXNzd29yZCI6Imh1bnRlcjIifQ== sent" << "data *** sent";
+        QTest::newRow("base64 JSON holding a secret")
+            << "eyJ1c2VyIjoiYW5uYSIsInNlY3JldCI6InMzY3IzdC12NGx1ZSJ9" << "***";
+        QTest::newRow("a web token alone") << "got eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJhbm5hIn0.c2lnbmF0dXJl ok"
+                                           << "got *** ok";
+        QTest::newRow("kept: base64 JSON without a secret")
+            << "data eyJuYW1lIjoiWm9uZSAxIiwibiI6Mn0= sent" << "data eyJuYW1lIjoiWm9uZSAxIiwibiI6Mn0= sent";
+
+        // An authorization written as an assignment keeps its scheme, as a header does.
+        QTest::newRow("basic authorization assigned")
+            << "Authorization=Basic YWRtaW46ZGVtbw==" << "Authorization=Basic ***";
+        QTest::newRow("bearer authorization assigned") << "authorization=Bearer abc123def" << "authorization=Bearer ***";
+        QTest::newRow("a map of headers printed")
+            << "{Authorization=Bearer x, Accept=*/*}" << "{Authorization=Bearer ***, Accept=*/*}";
+        QTest::newRow("a proxy's authorization")
+            << "proxy_authorization=Bearer abc123def&x=1" << "proxy_authorization=Bearer ***&x=1";
+
+        // A token as a segment of a path.
+        QTest::newRow("a reset link's token")
+            << "api/auth/reset_password/TOKPATHSEG55Q7/" << "api/auth/reset_password/***/";
+        QTest::newRow("a reset link in a request line")
+            << "GET /api/v1/reset/PATHTOKSNIF8842/" << "GET /api/v1/reset/***/";
+        QTest::newRow("a session in a path") << "api/session/SECRETTOK44/refresh" << "api/session/***/refresh";
+        QTest::newRow("a web token in a path")
+            << "api/auth/token/eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJhbm5hIn0.c2lnbmF0dXJl"
+            << "api/auth/token/***";
+        QTest::newRow("kept: uids in paths")
+            << "api/nodes/ABC123DEF456/ api/auth/access_company/5f2a9c1d7e/ api/session/12/refresh"
+            << "api/nodes/ABC123DEF456/ api/auth/access_company/5f2a9c1d7e/ api/session/12/refresh";
+        QTest::newRow("kept: a page about resetting") << "https://h/docs/password/reset/" << "https://h/docs/password/reset/";
+
+        // Headers, objects and flags.
+        QTest::newRow("a header value with a comma")
+            << "curl -H \"X-Api-Key: ab,cd\" http://h/" << "curl -H \"X-Api-Key: ***\" http://h/";
+        QTest::newRow("kept: header fields after commas")
+            << "{X-Api-Key: ab, Accept: */*}" << "{X-Api-Key: ***, Accept: */*}";
+        QTest::newRow("a secret inside a session")
+            << "{\"session\":{\"id\":\"8f3k29dk2l\",\"started\":\"10:00\"}}"
+            << "{\"session\":{\"id\":\"***\",\"started\":\"10:00\"}}";
+        QTest::newRow("kept: a session's number and time")
+            << "{\"session\":{\"id\":12,\"started\":\"10:00\"}}" << "{\"session\":{\"id\":12,\"started\":\"10:00\"}}";
+        QTest::newRow("kept: the working directory")
+            << "PWD=/home/anna/projects OLDPWD=~/x" << "PWD=/home/anna/projects OLDPWD=~/x";
+        QTest::newRow("kept: a flag about a secret") << "secret=false&password: true" << "secret=false&password: true";
+    }
+
+    void typedSecretsAndTheirNeighbours()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, masked);
+        QCOMPARE(ApiBase::maskSecrets(text), masked);
+        QCOMPARE(ApiBase::maskSecrets(masked), masked);
+    }
+
     // The client's own request record as Qt prints it, quoted or not: its headers and its
     // body lose their secrets, the rest stays readable.
     void requestRecordsPrintedByQt_data()
