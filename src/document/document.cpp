@@ -530,6 +530,14 @@ void Document::onStreamAccessRefused(const QString &message)
     if (isSessionEnded() || m_streamRepairing)
         return;
     const QString token = getProperties().value(KeyAccessToken).toString();
+    const QString refused = m_webSocket ? m_webSocket->refusedToken() : QString();
+    // Refused with credentials a log-in has replaced since: the stream asks again with the
+    // new ones. A refresh now would renew the log-in's token, not the refused one.
+    if (!token.isEmpty() && !refused.isEmpty() && refused != token) {
+        if (m_webSocket)
+            m_webSocket->renewSubscriptions();
+        return;
+    }
     if (token.isEmpty() || token == m_streamRepairToken) {
         endSession(tr("the stream refused its credentials (%1)").arg(message));
         return;
@@ -542,11 +550,20 @@ void Document::onStreamAccessRefused(const QString &message)
 void Document::repairStreamAccess(const QString &message)
 {
     const QPointer<Document> self(this);
+    const QString repairing = getProperties().value(KeyAccessToken).toString();
     ApiBase api(this);
     const IError refreshed = api.renewAccessToken();
     if (!self)
         return;
     m_streamRepairing = false;
+    // The user logged in again while the refresh was out: the stream asks with the new
+    // credentials, whatever became of the old ones.
+    const QString token = getProperties().value(KeyAccessToken).toString();
+    if (!refreshed.getMessage().isEmpty() && !token.isEmpty() && token != repairing) {
+        if (m_webSocket)
+            m_webSocket->renewSubscriptions();
+        return;
+    }
     if (!refreshed.getMessage().isEmpty()) {
         endSession(tr("the stream refused its credentials (%1), and the token refresh failed: %2")
                        .arg(message, refreshed.getMessage()));

@@ -23,6 +23,8 @@ constexpr int FirstMessageId = 13;
 constexpr int LastMessageId = 100013;
 std::atomic<int> g_nextMessageId{FirstMessageId};
 std::atomic<int> g_pingIntervalMs{WebSocket::DefaultPingIntervalMs};
+// How many of the latest requests' tokens are kept: far more than are ever unanswered.
+constexpr int kSentTokensKept = 32;
 
 // A closed socket is kept until its closing handshake has gone out and the peer has hung up,
 // so the close frame (code 1000) and the last "delete" are not lost with the socket. A peer
@@ -302,6 +304,9 @@ int WebSocket::sendMessage(const QString &method, const QString &entity, const Q
         params.insert(QStringLiteral("authToken"), m_accessToken);
 
     const int id = takeMessageId();
+    m_sentTokens.append({id, m_accessToken});
+    if (m_sentTokens.size() > kSentTokensKept)
+        m_sentTokens.removeFirst();
     QJsonObject envelope;
     envelope.insert(QStringLiteral("id"), id);
     envelope.insert(QStringLiteral("jsonrpc"), QStringLiteral("2.0"));
@@ -512,6 +517,15 @@ void WebSocket::dispatch(const QJsonObject &message)
     }
 }
 
+QString WebSocket::sentToken(int id) const
+{
+    for (const QPair<int, QString> &sent : m_sentTokens) {
+        if (sent.first == id)
+            return sent.second;
+    }
+    return m_accessToken;
+}
+
 // An error answer ends the request it answers but brings no channel list: it is not taken for
 // an empty one.
 void WebSocket::answerFailed(int id, const QJsonObject &message)
@@ -522,6 +536,8 @@ void WebSocket::answerFailed(int id, const QJsonObject &message)
         m_subscriptionRequestId = 0;
     logAnswer(message);
     const QJsonObject error = message.value(KeyError).toObject();
-    if (error.value(QLatin1String("code")).toInt() == UnauthorizedCode)
+    if (error.value(QLatin1String("code")).toInt() == UnauthorizedCode) {
+        m_refusedToken = sentToken(id);
         emit AccessRefused(error.value(QLatin1String("message")).toString());
+    }
 }

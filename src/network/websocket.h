@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QSslError>
 #include <QString>
@@ -53,6 +54,8 @@ public:
 
     void setAccessLogin(const QString &login);
     void setAccessToken(const QString &token);
+    // The access token of the request the last AccessRefused answered.
+    QString refusedToken() const { return m_refusedToken; }
 
     // Set on the socket's thread; read from any (the loaders ask whether the stream is open).
     int getStatus() const { return m_status.load(); }
@@ -95,7 +98,8 @@ signals:
     void ReceiveNotify(QJsonObject message);
     void ReceiveRaw(QJsonObject message);
     // The server answered a request with "Unauthorized" (UnauthorizedCode): it does not
-    // accept the credentials the stream carries.
+    // accept the credentials the refused request carried (refusedToken() tells which; the
+    // stream may have been given others since).
     void AccessRefused(QString message);
 
 public slots:
@@ -122,6 +126,11 @@ private:
     QString m_serverUrl;
     QString m_projectToken;
     QString m_accessToken;
+    // The access token each of the latest requests was sent with, with its id, oldest first.
+    QList<QPair<int, QString>> m_sentTokens;
+    // The token the request of that id was sent with; the stream's own when it is not known.
+    QString sentToken(int id) const;
+    QString m_refusedToken;
     QString m_accessLogin;
     QString m_streamHost;
     QWebSocket *m_socket = nullptr;

@@ -344,6 +344,8 @@ void TestWebSocket::refusedCredentialsAreReportedNotAnswered()
     socket.open(streamProperties(server.baseUrl(), account.projectUid));
     QTRY_COMPARE(refused.count(), 2);
     QCOMPARE(refused.first().first().toString(), QStringLiteral("Unauthorized"));
+    // The stream tells which token the refused request carried.
+    QCOMPARE(socket.refusedToken(), QStringLiteral("T0KEN"));
     QVERIFY(server.stream()->subscriptions(account.projectUid).isEmpty());
     // An error is no channel list, empty or not.
     QCOMPARE(supported.count(), 0);
