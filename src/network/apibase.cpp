@@ -34,6 +34,21 @@ QString accessTokenOf(const Document *document)
 {
     return document ? document->getProjectProperty(QStringLiteral("access_token")) : QString();
 }
+
+// The time a blocking send of that kind waits for its answer.
+int timeOutOf(Network::eSendType type)
+{
+    switch (type) {
+    case Network::Get:
+        return 60000;
+    case Network::Put:
+    case Network::Post:
+    case Network::Delete:
+        return 30000;
+    default:
+        return 180000;
+    }
+}
 }
 
 const QString ApiBase::LogInPath = QStringLiteral("api/auth/log_in.json");
@@ -78,18 +93,26 @@ int ApiBase::getSeqNo()
     return next;
 }
 
+int ApiBase::waitLimitMs(Network::eSendType type)
+{
+    return timeOutOf(type) / g_timeOutDivisor.load();
+}
+
+void ApiBase::setCertificatePin(const QString &fingerprint)
+{
+    QMutexLocker lock(&m_mutex);
+    m_certificatePin = fingerprint;
+}
+
+QString ApiBase::peerCertificate() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_peerCertificate;
+}
+
 int ApiBase::getTimeOut(Network::eSendType type) const
 {
-    switch (type) {
-    case Network::Get:
-        return 60000;
-    case Network::Put:
-    case Network::Post:
-    case Network::Delete:
-        return 30000;
-    default:
-        return 180000;
-    }
+    return timeOutOf(type);
 }
 
 void ApiBase::setTimeOutDivisorForTests(int divisor)
@@ -117,6 +140,9 @@ IProperties ApiBase::buildRecord(int id, const QString &path, Network::eSendType
     record.insert(QStringLiteral("type"), int(type));
     record.insert(QStringLiteral("customer"), int(customer));
     record.insert(QStringLiteral("data"), data);
+    QMutexLocker lock(&m_mutex);
+    if (!m_certificatePin.isEmpty())
+        record.insert(QStringLiteral("certificate"), m_certificatePin);
     return record;
 }
 
@@ -153,8 +179,10 @@ QByteArray ApiBase::exchange(const QString &path, Network::eSendType type, Netwo
         emit SendRequest(buildRecord(id, path, type, customer, data, extraHeaders));
         const auto waiting = [&] { return !m_cancel.load() && m_reply.isEmpty() && timer.isActive(); };
         // A cancel or stop that came in between the flag reset and here must not be lost.
+        const QEventLoop::ProcessEventsFlags input =
+            m_inputDuringWaits.load() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
         if (waiting() && !m_stopped.load())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+            loop.exec(input);
         const int graceMs = m_writeGraceMs.load() / g_timeOutDivisor.load();
         const bool write = type == Network::Put || type == Network::Post || type == Network::Delete;
         if (waiting() && m_stopped.load() && write && graceMs > 0) {
@@ -169,13 +197,17 @@ QByteArray ApiBase::exchange(const QString &path, Network::eSendType type, Netwo
             const QDeadlineTimer graceEnd(graceMs);
             while (waiting() && !graceEnd.hasExpired()) {
                 grace.start(int(qMax<qint64>(1, graceEnd.remainingTime())));
-                graceLoop.exec(QEventLoop::ExcludeUserInputEvents);
+                graceLoop.exec(input);
             }
         }
         if (m_reply.isEmpty() && m_stopped.load())
             m_cancel.store(true);
     }
 
+    {
+        QMutexLocker lock(&m_mutex);
+        m_peerCertificate = m_reply.value(QStringLiteral("certificate")).toString();
+    }
     if (!m_reply.isEmpty()) {
         record = IError(m_reply.value(QStringLiteral("error")).toHash());
         result = m_reply.value(QStringLiteral("result")).toByteArray();
@@ -227,7 +259,10 @@ QByteArray ApiBase::awaitSendRequest(const QString &path, Network::eSendType typ
     IError local;
     QByteArray result = awaitSendRequest_(path, type, customer, data, &local);
     const bool expired = local.getStatusCode() == 401 && document && !isLogInPath(path);
-    if (expired && !m_refresh && document->getProperties().contains(QStringLiteral("access_token"))) {
+    // Only the token the request was refused with is refreshed: one that a log-in gave
+    // meanwhile is new, and the request is sent again with it below.
+    if (expired && !m_refresh && document->getProperties().contains(QStringLiteral("access_token"))
+        && accessTokenOf(document) == sentWith) {
         m_refresh = true;
         if (renewAccessToken().getMessage().isEmpty()) {
             local = IError();
@@ -315,9 +350,10 @@ IError ApiBase::refreshUserToken()
         return error;
     }
     IProperties properties = document->getProperties();
+    const QString refreshed = properties.getString(QStringLiteral("access_token"), QString());
     QJsonObject body;
     body.insert(QStringLiteral("email"), properties.getString(QStringLiteral("access_login"), QString()));
-    body.insert(QStringLiteral("token"), properties.getString(QStringLiteral("access_token"), QString()));
+    body.insert(QStringLiteral("token"), refreshed);
     const QByteArray data = QJsonDocument(body).toJson(QJsonDocument::Compact);
     QHash<QString, QVariant> headers = document->getHeaders();
     if (headers.contains(QStringLiteral("X-User-Token")))
@@ -351,7 +387,14 @@ IError ApiBase::refreshUserToken()
                  QStringLiteral("refreshUserToken"), __LINE__, false);
         return error;
     }
+    // The answer may come after the user logged in again: the log-in's token stays, and the
+    // caller goes on with it.
     properties = document->getProperties();
+    if (properties.getString(QStringLiteral("access_token"), QString()) != refreshed) {
+        Log::log(LogType(1), QStringLiteral("Refresh user token: a log-in replaced the token meanwhile; it is kept"),
+                 QStringLiteral("refreshUserToken"), __LINE__, false);
+        return IError();
+    }
     properties.insert(QStringLiteral("access_token"), token);
     document->setProperties(properties);
     document->appendHeader(QStringLiteral("X-User-Token"), token);

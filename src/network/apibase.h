@@ -36,6 +36,19 @@ public:
     // told apart by id.
     static int getSeqNo();
     int getTimeOut(Network::eSendType type) const;
+    // How long a blocking send of that kind waits for its answer (the table over the tests'
+    // divisor).
+    static int waitLimitMs(Network::eSendType type);
+
+    // The fingerprint of the certificate the server must show for this client's requests
+    // over HTTPS (see NetworkManager); empty: any. A password goes only with one set.
+    void setCertificatePin(const QString &fingerprint);
+    // The certificate the server showed for the last blocking send over HTTPS; empty over
+    // HTTP or when no answer came.
+    QString peerCertificate() const;
+    // A window that stays usable while it waits (its Cancel ends the wait) lets user input
+    // through this client's blocking sends; by default it waits until they end.
+    void setUserInputDuringWaits(bool allowed) { m_inputDuringWaits.store(allowed); }
 
     int asyncSendRequest(const QString &path, Network::eSendType type, Network::eCustomer customer,
                          const QByteArray &data = QByteArray(),
@@ -123,5 +136,8 @@ private:
     IProperties m_reply;
     std::atomic<int> m_awaitedId{0};
     bool m_refresh = false;
+    std::atomic<bool> m_inputDuringWaits{false};
+    QString m_certificatePin;
+    QString m_peerCertificate;
     mutable QMutex m_mutex;
 };

@@ -205,6 +205,82 @@ private slots:
         QCOMPARE(ended.count(), 0);
     }
 
+    // Refusals of the credentials a log-in has replaced, answered after it: the log-in's
+    // token is neither refreshed nor replaced, and the refused work goes on with it. From
+    // the stream (the refusal of its subscriptions) and from a request (its 401).
+    void aRefusalOfReplacedCredentialsKeepsTheLogInsToken_data()
+    {
+        QTest::addColumn<bool>("stream");
+        QTest::newRow("the stream") << true;
+        QTest::newRow("a request") << false;
+    }
+
+    void aRefusalOfReplacedCredentialsKeepsTheLogInsToken()
+    {
+        QFETCH(bool, stream);
+        QSignalSpy ended(m_document, &Document::SessionEnded);
+        const QString before = m_document->getProperties().getString(QStringLiteral("access_token"));
+        if (stream) {
+            // The stream asks with the token the server no longer takes, and the user logs in
+            // before the refusal comes.
+            server().expireAllTokens();
+            m_document->getWebSocket()->renewSubscriptions();
+            bindFresh(m_document);
+            const QString loggedIn = m_document->getProperties().getString(QStringLiteral("access_token"));
+            QTRY_COMPARE_WITH_TIMEOUT(m_document->getWebSocket()->refusedToken(), before, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(streamSubscribed(), 10000);
+            QTest::qWait(200);
+            QCOMPARE(refreshes(), 0);
+            QCOMPARE(m_document->getProperties().getString(QStringLiteral("access_token")), loggedIn);
+        } else {
+            // A project without a stream, whose request is refused with the old token while the
+            // user logs in again.
+            Document document;
+            bindFresh(&document);
+            IProperties properties = document.getProperties();
+            properties.insert(QStringLiteral("access_token"), QStringLiteral("forgotten-by-the-server"));
+            document.setProperties(properties);
+            document.appendHeader(QStringLiteral("X-User-Token"), QStringLiteral("forgotten-by-the-server"));
+            server().addFault(SimFault::delay(QStringLiteral("GET"), QStringLiteral("api/locations/"), 1000));
+            IError error;
+            QJsonDocument answer;
+            QThread *request = QThread::create([&document, &error, &answer] {
+                answer = ApiBase(&document).awaitGetJson(QStringLiteral("api/locations/"), Network::Project, &error);
+            });
+            request->start();
+            QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("GET"), QStringLiteral("api/locations/")).size(), 1,
+                                      10000);
+            bindFresh(&document);
+            const QString loggedIn = document.getProperties().getString(QStringLiteral("access_token"));
+            QTRY_VERIFY_WITH_TIMEOUT(request->isFinished(), 15000);
+            delete request;
+            QVERIFY2(error.getMessage().isEmpty(), qPrintable(error.getMessage()));
+            QCOMPARE(refreshes(), 0);
+            QCOMPARE(document.getProperties().getString(QStringLiteral("access_token")), loggedIn);
+        }
+        QVERIFY(!m_document->isSessionEnded());
+        QCOMPARE(ended.count(), 0);
+    }
+
+    // The answer of a refresh that comes after a log-in leaves the log-in's token in place.
+    void aLateRefreshAnswerKeepsTheLogInsToken()
+    {
+        Document document;
+        bindFresh(&document);
+        server().addFault(SimFault::delay(QStringLiteral("POST"), QStringLiteral("api/auth/refresh_token/"), 1000));
+        IError refreshed;
+        QThread *refresh = QThread::create([&document, &refreshed] { refreshed = ApiBase(&document).refreshUserToken(); });
+        refresh->start();
+        QTRY_COMPARE_WITH_TIMEOUT(refreshes(), 1, 10000);
+        bindFresh(&document);
+        const QString loggedIn = document.getProperties().getString(QStringLiteral("access_token"));
+        QTRY_VERIFY_WITH_TIMEOUT(refresh->isFinished(), 15000);
+        delete refresh;
+        QVERIFY2(refreshed.getMessage().isEmpty(), qPrintable(refreshed.getMessage()));
+        QCOMPARE(document.getProperties().getString(QStringLiteral("access_token")), loggedIn);
+        QCOMPARE(document.getHeaders().value(QStringLiteral("X-User-Token")).toString(), loggedIn);
+    }
+
     // New credentials and the resume: the stream has its channels again.
     void resumedSessionSubscribesAgain()
     {
