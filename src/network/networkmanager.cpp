@@ -8,8 +8,10 @@
 #include "network/network.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QSslSocket>
@@ -96,7 +98,27 @@ QNetworkRequest NetworkManager::createRequest(const IProperties &record) const
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
     request.setSslConfiguration(tls);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A name to verify is part of what Qt keeps connections apart by: a request that must
+    // meet a certain certificate never rides on a connection that nobody checked for it.
+    if (!record.value(QStringLiteral("certificate")).toString().isEmpty()
+        && request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        request.setPeerVerifyName(request.url().host());
     return request;
+}
+
+QString NetworkManager::fingerprint(const QSslCertificate &certificate)
+{
+    if (certificate.isNull())
+        return QString();
+    const QByteArray digest = certificate.digest(QCryptographicHash::Sha256).toHex().toUpper();
+    QString text;
+    text.reserve(digest.size() * 3 / 2);
+    for (int i = 0; i < digest.size(); i += 2) {
+        if (i > 0)
+            text += QLatin1Char(':');
+        text += QLatin1String(digest.mid(i, 2));
+    }
+    return text;
 }
 
 void NetworkManager::sendRequest(const IProperties &record)
@@ -131,6 +153,17 @@ void NetworkManager::sendRequest(const IProperties &record)
                      QStringLiteral("sendRequest"), __LINE__, false);
     });
     reply->ignoreSslErrors();
+    // Called on the GUI thread while the connection's thread waits: an abort here stops the
+    // request before any of it is sent.
+    const QString expected = record.value(QStringLiteral("certificate")).toString();
+    connect(reply, &QNetworkReply::encrypted, reply, [reply, expected] {
+        const QString shown = fingerprint(reply->sslConfiguration().peerCertificate());
+        reply->setProperty("certificate", shown);
+        if (!expected.isEmpty() && shown != expected) {
+            reply->setProperty("certificateRefused", true);
+            reply->abort();
+        }
+    });
     for (const char *key : {"id", "url", "path", "type", "customer", "parameters"})
         reply->setProperty(key, record.value(QString::fromLatin1(key)));
     connect(reply, &QNetworkReply::finished, this, &NetworkManager::onReplyFinished);
@@ -169,7 +202,22 @@ void NetworkManager::onReplyFinished()
     record.insert(QStringLiteral("type"), reply->property("type"));
     record.insert(QStringLiteral("customer"), customer);
     record.insert(QStringLiteral("data"), reply->property("data"));
-    record.insert(QStringLiteral("error"), collectReplyError(reply).values());
+    QString certificate = reply->property("certificate").toString();
+    if (certificate.isEmpty())
+        certificate = fingerprint(reply->sslConfiguration().peerCertificate());
+    IError error = collectReplyError(reply);
+    if (reply->property("certificateRefused").toBool()) {
+        error = IError();
+        error.insert(QStringLiteral("error_number"), int(QNetworkReply::SslHandshakeFailedError));
+        error.insert(QStringLiteral("error_string"),
+                     tr("the server showed another certificate (SHA-256 %1): nothing was sent").arg(certificate));
+        error.insert(QStringLiteral("status_code"), 0);
+        handleErrorMessage(error);
+    }
+    if (!certificate.isEmpty())
+        error.insert(QStringLiteral("certificate"), certificate);
+    record.insert(QStringLiteral("certificate"), certificate);
+    record.insert(QStringLiteral("error"), error.values());
     // An aborted reply is closed: it has nothing to read.
     record.insert(QStringLiteral("result"), reply->isOpen() ? reply->readAll() : QByteArray());
     record.insert(QStringLiteral("parameters"), reply->property("parameters"));
@@ -185,10 +233,16 @@ IError NetworkManager::collectReplyError(QNetworkReply *reply)
 {
     IError error;
     error.insert(QStringLiteral("error_number"), int(reply->error()));
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // For an answer the server gave, its own words ("Not Found"): Qt's text would repeat the
+    // address and the status ("Error transferring http://h/x - server replied: Not Found"),
+    // which the message says anyway.
+    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
+    const bool answered = status > 0 && reply->error() != QNetworkReply::NoError && !reason.isEmpty();
     // Qt's text quotes the address asked for, with what the user typed into its query: every
     // window and log that shows the error shows it masked.
-    error.insert(QStringLiteral("error_string"), ApiBase::maskSecrets(reply->errorString()));
-    error.insert(QStringLiteral("status_code"), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+    error.insert(QStringLiteral("error_string"), answered ? reason : ApiBase::maskSecrets(reply->errorString()));
+    error.insert(QStringLiteral("status_code"), status);
     handleErrorMessage(error);
     return error;
 }

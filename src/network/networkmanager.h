@@ -9,6 +9,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QSslCertificate;
 
 // The single access point for HTTP: request records come in by signal, replies go out as reply
 // records broadcast to every REST client. It lives on the GUI thread and knows nothing about
@@ -26,6 +27,10 @@ public:
     static IError collectReplyError(QNetworkReply *reply);
     static void handleErrorMessage(IError &error);
 
+    // The fingerprint by which the user tells certificates apart: the SHA-256 digest of the
+    // certificate in hexadecimal pairs ("3A:F1:..."); empty for a null certificate.
+    static QString fingerprint(const QSslCertificate &certificate);
+
     // Made on first use, on the GUI thread (see accessManager's definition).
     QNetworkAccessManager *accessManager();
 
@@ -41,6 +46,13 @@ public slots:
     // free for the next request (a server that never answers would hold it for good).
     void onAbandonRequest(int id);
 
+    // A request record may carry a "certificate": the fingerprint the server must show. Over
+    // HTTPS such a request has connections of its own, each checked when its handshake is
+    // done, before a byte of the request goes; a server that shows another certificate gets
+    // nothing, and the reply says so ("error" number 6, its "certificate" the one shown).
+    // Every reply record of an HTTPS request names the certificate the server showed in
+    // "certificate".
+    //
     // The URL a request record is sent to: the record's server address ("url", its scheme
     // reduced to http or https) joined with its "path" by exactly one slash.
     static QString requestUrl(const IProperties &record);

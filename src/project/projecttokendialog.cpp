@@ -7,9 +7,12 @@
 #include "network/apiproject.h"
 #include "project/logincombobox.h"
 #include "project/recentdatamanager.h"
+#include "network/serverprobe.h"
 #include "project/savedpassword.h"
 #include "project/waitdialog.h"
 #include "ui_projecttokendialog.h"
+
+#include <QPushButton>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -28,6 +31,8 @@ const QString kAccessLogin = QStringLiteral("access_login");
 const QString kAccessToken = QStringLiteral("access_token");
 const QString kHeaderEmail = QStringLiteral("X-User-Email");
 const QString kHeaderToken = QStringLiteral("X-User-Token");
+const QString kCertificate = QStringLiteral("certificate");
+const QString kSchemeHttps = QStringLiteral("https");
 // Super administrators and system users act for a company with access credentials of its own.
 constexpr int kSystemRole = 2;
 
@@ -63,6 +68,8 @@ ProjectTokenDialog::ProjectTokenDialog(QWidget *parent, Document *document, bool
     , m_api(new ApiProject(document))
     , m_showForm(showForm)
 {
+    // The dialog (modal) or its busy window stays usable while it waits: Cancel ends it.
+    m_api->setUserInputDuringWaits(true);
 }
 
 ProjectTokenDialog::~ProjectTokenDialog()
@@ -81,19 +88,27 @@ int ProjectTokenDialog::exec()
         return QDialog::exec();
     }
 
+    m_cancelled = false;
     setCursor(Qt::WaitCursor);
     auto *wait = new WaitDialog(this);
     wait->setWindowFlags(wait->windowFlags() | Qt::FramelessWindowHint);
     wait->setCursor(Qt::WaitCursor);
+    connect(wait, &WaitDialog::CancelRequested, this, &ProjectTokenDialog::reject);
+    m_wait = wait;
     wait->show();
     const QString accessToken = m_document->getProperties().getString(kAccessToken, QString());
     bool granted = !accessToken.isEmpty() && refreshAccessToken();
-    if (!granted)
+    if (!granted && !m_cancelled)
         granted = createAccessToken();
+    m_wait = nullptr;
     wait->close();
     delete wait;
     setCursor(Qt::ArrowCursor);
 
+    if (m_cancelled) {
+        setResult(QDialog::Rejected);
+        return QDialog::Rejected;
+    }
     if (granted) {
         setResult(QDialog::Accepted);
         return QDialog::Accepted;
@@ -132,6 +147,12 @@ void ProjectTokenDialog::init()
             ui->field_login->setEditText(properties.getString(kLogin, QString()));
     }
     m_savedPassword->show();
+    // What became of the saved passwords, said once.
+    const QString notice = recent->takeNotice();
+    if (!notice.isEmpty())
+        showMessage(m_error.getLevel() != ApiError::NoError && !m_error.getMessage().isEmpty()
+                        ? m_error.getMessage() + QLatin1Char('\n') + notice
+                        : notice);
     // With the login given, what is left to type is the password.
     if (m_proposeLogin && !ui->field_login->currentText().isEmpty() && ui->field_password->text().isEmpty())
         ui->field_password->setFocus();
@@ -139,20 +160,45 @@ void ProjectTokenDialog::init()
 
 bool ProjectTokenDialog::refreshAccessToken()
 {
+    beginWork(tr("Renewing the session on %1...").arg(m_document->getProjectProperty(kUrl)));
     const IError result = m_api->refreshUserToken();
+    endWork();
     m_error = ApiError();
     m_error.values() = result.values();
     m_error.insert(QStringLiteral("level"), result.getMessage().isEmpty() ? ApiError::NoError : ApiError::Error);
     return m_error.getLevel() < ApiError::Error;
 }
 
-bool ProjectTokenDialog::createAccessToken()
+bool ProjectTokenDialog::createAccessToken(const QString &certificate)
 {
     const IProperties snapshot = m_document->getProperties();
     const QString companyUid = snapshot.getString(kCompanyUid, QString());
+    const QString url = snapshot.getString(kUrl, QString());
+    const QString login = snapshot.getString(kLogin, QString());
 
+    QString pin;
+    const bool secure = RecentDataManager::schemeOf(url) == kSchemeHttps;
+    if (secure) {
+        pin = certificate;
+        if (pin.isEmpty())
+            pin = RecentDataManager::GetInstance()->getCredential(login, url).certificate;
+        if (pin.isEmpty())
+            pin = snapshot.getString(kCertificate, QString());
+        // No certificate known to send the password to: the form asks the server first.
+        if (pin.isEmpty()) {
+            m_error = ApiError();
+            return false;
+        }
+    }
+    beginWork(tr("Logging in to %1 as %2...").arg(url, login));
+    m_api->setCertificatePin(pin);
     m_error = m_api->authorization();
-    if (m_error.getLevel() >= ApiError::Error)
+    m_api->setCertificatePin(QString());
+    endWork();
+    if (m_error.getStatusCode() == 408)
+        m_error = ApiError(stepError(tr("the log-in"), ApiBase::waitLimitMs(Network::Post)), tr("Authorization"),
+                           QString(), ApiError::Error, ApiError::Request);
+    if (m_error.getLevel() >= ApiError::Error || m_cancelled)
         return false;
 
     IProperties properties = m_document->getProperties();
@@ -160,8 +206,13 @@ bool ProjectTokenDialog::createAccessToken()
     QString accessToken;
     if (properties.getInt(kClientRole, 0) == kSystemRole) {
         ApiError error;
+        beginWork(tr("Asking %1 for the access of %2...").arg(url, snapshot.getString(kCompany, QString())));
         const QJsonDocument answer = m_api->readAccessCompany(companyUid, &error);
+        endWork();
         m_error = error;
+        if (m_error.getStatusCode() == 408)
+            m_error = ApiError(stepError(tr("the company's access"), ApiBase::waitLimitMs(Network::Get)),
+                               tr("Authorization"), QString(), ApiError::Error, ApiError::Request);
         if (m_error.getLevel() >= ApiError::Error)
             return false;
         const QJsonObject data = answer.object().value(QStringLiteral("data")).toObject();
@@ -185,6 +236,8 @@ bool ProjectTokenDialog::createAccessToken()
     restore(properties, snapshot, kCompanyUid);
     properties.insert(kAccessLogin, accessLogin);
     properties.insert(kAccessToken, accessToken);
+    if (secure)
+        properties.insert(kCertificate, pin);
     m_document->setProperties(properties);
     m_document->appendHeader(kHeaderEmail, accessLogin);
     m_document->appendHeader(kHeaderToken, accessToken);
@@ -244,9 +297,49 @@ void ProjectTokenDialog::on_buttons_accepted()
     properties.insert(kPassword, password);
     m_document->setProperties(properties);
 
-    if (createAccessToken()) {
-        RecentDataManager::GetInstance()->setCredential(login, site,
-                                                        ui->field_save->isChecked() ? password : QString());
+    // Over https the server is asked first which certificate it shows: the password goes only
+    // to that one, and only after the user agreed to one that changed since it was saved.
+    QString certificate;
+    if (RecentDataManager::schemeOf(site) == kSchemeHttps) {
+        const int scheme = site.indexOf(QLatin1String("://"));
+        beginWork(tr("Connecting to %1...").arg(site));
+        ServerProbe probe;
+        m_probe = &probe;
+        const ServerProbe::Answer answer = probe.run(site.mid(scheme + 3), {kSchemeHttps}).value(0);
+        m_probe = nullptr;
+        endWork();
+        if (m_cancelled) {
+            QDialog::reject();
+            return;
+        }
+        if (!answer.answered()) {
+            showMessage(answer.timedOut ? stepError(tr("the connection"), ApiBase::waitLimitMs(Network::Get))
+                                        : site + QStringLiteral(": ") + answer.error.getMessage());
+            return;
+        }
+        certificate = answer.certificate;
+        if (!SavedPassword::confirmCertificate(this, windowTitle(), login, site, certificate)) {
+            showMessage(tr("Not logged in: the certificate of %1 is not the one your password was saved with, and "
+                           "the password was not sent.")
+                            .arg(site));
+            return;
+        }
+    }
+
+    const bool granted = createAccessToken(certificate);
+    if (m_cancelled) {
+        QDialog::reject();
+        return;
+    }
+    if (granted) {
+        RecentDataManager *recent = RecentDataManager::GetInstance();
+        recent->setCredential(login, site, ui->field_save->isChecked() ? password : QString(), certificate);
+        // A password that could not be kept is said before the form goes.
+        const QString notice = recent->takeNotice();
+        if (!notice.isEmpty())
+            PromptService::getInstance()->message(QMessageBox::Warning, this, windowTitle(),
+                                                  tr("You are logged in.") + QLatin1Char('\n') + notice,
+                                                  QMessageBox::Ok, QMessageBox::NoButton, Qt::PlainText);
         accept();
     } else {
         showMessage(m_error);
@@ -256,6 +349,59 @@ void ProjectTokenDialog::on_buttons_accepted()
 void ProjectTokenDialog::on_buttons_rejected()
 {
     reject();
+}
+
+void ProjectTokenDialog::reject()
+{
+    if (!m_working && !m_wait) {
+        QDialog::reject();
+        return;
+    }
+    m_cancelled = true;
+    m_api->stop();
+    if (m_probe)
+        m_probe->cancel();
+}
+
+void ProjectTokenDialog::beginWork(const QString &text)
+{
+    m_working = true;
+    if (m_wait) {
+        m_wait->setMessage(text);
+        return;
+    }
+    if (!ui)
+        return;
+    showMessage(text);
+    ui->label_error_image->setVisible(false);
+    for (QWidget *field : {static_cast<QWidget *>(ui->field_login), static_cast<QWidget *>(ui->field_password),
+                           static_cast<QWidget *>(ui->field_save), static_cast<QWidget *>(ui->button_show)})
+        field->setEnabled(false);
+    if (QPushButton *ok = ui->buttons->button(QDialogButtonBox::Ok))
+        ok->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+}
+
+void ProjectTokenDialog::endWork()
+{
+    m_working = false;
+    if (m_wait || !ui)
+        return;
+    hideMessage();
+    for (QWidget *field : {static_cast<QWidget *>(ui->field_login), static_cast<QWidget *>(ui->field_password),
+                           static_cast<QWidget *>(ui->button_show)})
+        field->setEnabled(true);
+    ui->field_save->setEnabled(RecentDataManager::GetInstance()->canSavePasswords());
+    if (QPushButton *ok = ui->buttons->button(QDialogButtonBox::Ok))
+        ok->setEnabled(true);
+    setCursor(Qt::ArrowCursor);
+}
+
+QString ProjectTokenDialog::stepError(const QString &step, int limitMs) const
+{
+    return tr("%1 did not answer %2 within %3 seconds.")
+        .arg(m_document->getProjectProperty(kUrl), step)
+        .arg(limitMs / 1000);
 }
 
 void ProjectTokenDialog::on_field_login_currentIndexChanged(const QString &)

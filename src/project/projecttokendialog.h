@@ -7,6 +7,8 @@
 class ApiProject;
 class Document;
 class SavedPassword;
+class ServerProbe;
+class WaitDialog;
 class QLineEdit;
 
 namespace Ui {
@@ -50,14 +52,20 @@ public:
     // Refreshes the document's access token; true when the server gave a new one.
     bool refreshAccessToken();
     // Logs in with the document's "login" and "password" and takes the access credentials
-    // for the project's company; true on success.
-    bool createAccessToken();
+    // for the project's company; true on success. Over https the password goes only to the
+    // server that shows the certificate given (empty: the one saved with the login's
+    // password, else the one of the document's log-in).
+    bool createAccessToken(const QString &certificate = QString());
 
     void showMessage(const QString &text) const;
     void showMessage(const ApiError &error) const;
     // The edit's text trimmed (and written back trimmed); an empty one shows the message
     // and takes the focus.
     QString checkField(QLineEdit *edit, const QString &message) const;
+
+    // While the dialog waits for the server, Cancel (also Escape and the close button) ends
+    // the wait and then the dialog.
+    void reject() override;
 
 public slots:
     void hideMessage();
@@ -72,6 +80,12 @@ private slots:
 private:
     void readSettings();
     void writeSettings();
+    // A wait for the server: the form or the busy window says what is under way, the form's
+    // fields wait, Cancel stays.
+    void beginWork(const QString &text);
+    void endWork();
+    // The limit of a blocking send passed: who did not answer what.
+    QString stepError(const QString &step, int limitMs) const;
 
     Ui::ProjectTokenDialog *ui = nullptr;
     Document *m_document = nullptr;
@@ -82,4 +96,8 @@ private:
     // The password field follows the login: a remembered password goes only to the server
     // and login it was saved for.
     SavedPassword *m_savedPassword = nullptr;
+    WaitDialog *m_wait = nullptr;
+    ServerProbe *m_probe = nullptr;
+    bool m_working = false;
+    bool m_cancelled = false;
 };

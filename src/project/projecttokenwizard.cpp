@@ -10,8 +10,12 @@
 #include "project/logincombobox.h"
 #include "project/recentdatamanager.h"
 #include "project/savedpassword.h"
+#include "network/networkmanager.h"
+#include "network/serverprobe.h"
 #include "project/serverdiscoverydialog.h"
 #include "project/waitdialog.h"
+
+#include <QAbstractButton>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,6 +37,9 @@ const QString kAccessToken = QStringLiteral("access_token");
 const QString kProjectToken = QStringLiteral("project_token");
 const QString kProject = QStringLiteral("project");
 const QString kLocation = QStringLiteral("location");
+const QString kCertificate = QStringLiteral("certificate");
+const QString kSchemeHttps = QStringLiteral("https");
+const QString kSchemeHttp = QStringLiteral("http");
 
 const QString kHeaderEmail = QStringLiteral("X-User-Email");
 const QString kHeaderToken = QStringLiteral("X-User-Token");
@@ -81,6 +88,8 @@ ProjectTokenWizard::ProjectTokenWizard(QWidget *parent, eType type, Document *do
     , m_api(new ApiProject(document, this))
 {
     ui->setupUi(this);
+    // The wizard (modal) or its busy window stays usable while a step waits: Cancel ends it.
+    m_api->setUserInputDuringWaits(true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     switch (type) {
     case Download:
@@ -122,16 +131,25 @@ int ProjectTokenWizard::exec()
     // without a project must not leave them there for the next request of that document.
     const QHash<QString, QVariant> headers = m_document->getHeaders();
 
+    m_cancelled = false;
     setCursor(Qt::WaitCursor);
     auto *wait = new WaitDialog(this);
     wait->setWindowFlags(wait->windowFlags() | Qt::FramelessWindowHint);
     wait->setCursor(Qt::WaitCursor);
+    connect(wait, &WaitDialog::CancelRequested, this, &ProjectTokenWizard::reject);
+    m_wait = wait;
     wait->show();
     const int startPage = findStartPage();
+    m_wait = nullptr;
     wait->close();
     delete wait;
     setCursor(Qt::ArrowCursor);
 
+    if (m_cancelled) {
+        m_document->setHeaders(headers);
+        setResult(QDialog::Rejected);
+        return QDialog::Rejected;
+    }
     if (startPage >= 0) {
         if (!m_settingsLoaded)
             loadSetting();
@@ -169,14 +187,22 @@ int ProjectTokenWizard::findStartPage()
         const QString password = SavedPassword::savedFor(login, url);
         if (password.isEmpty())
             return 0;
+        // Over https the saved password goes on its own only to the certificate it was
+        // saved with; a server without one on record is asked on the first page.
+        m_certificate.clear();
+        if (RecentDataManager::schemeOf(url) == kSchemeHttps) {
+            m_certificate = RecentDataManager::GetInstance()->getCredential(login, url).certificate;
+            if (m_certificate.isEmpty())
+                return 0;
+        }
         writeProperty(kPassword, password);
         if (!takeUserToken())
             return 0;
     }
 
-    if (m_document->getProjectProperty(kProjectToken).isEmpty())
+    if (m_document->getProjectProperty(kProjectToken).isEmpty() || m_cancelled)
         return 0;
-    if (!takeProjectsList() || !findProjectToken() || !takeAccess())
+    if (!takeProjectsList() || m_cancelled || !findProjectToken() || !takeAccess())
         return 0;
     return -1;
 }
@@ -186,17 +212,55 @@ int ProjectTokenWizard::findStartPage()
 bool ProjectTokenWizard::checkSecurity()
 {
     const QString typed = m_document->getProjectProperty(kUrl);
-    if (typed.startsWith(kHttps, Qt::CaseInsensitive) || typed.startsWith(kHttp, Qt::CaseInsensitive))
+    m_certificate.clear();
+    const QString scheme = RecentDataManager::schemeOf(typed);
+    // Typed with http://: the user chose to send the log-in as it is.
+    if (scheme == kSchemeHttp)
         return true;
+    if (!scheme.isEmpty() && scheme != kSchemeHttps) {
+        setError(tr("The address \"%1\" begins with \"%2://\": a server is reached with \"https://\" or \"http://\".")
+                     .arg(typed, scheme));
+        return false;
+    }
+    const QString address = scheme.isEmpty() ? typed : typed.mid(typed.indexOf(QLatin1String("://")) + 3);
+    // A colon after the host comes before a port: "htp:/127.0.0.1" is a scheme mistyped.
+    const int colon = address.indexOf(QLatin1Char(':'));
+    if (!address.startsWith(QLatin1Char('[')) && colon >= 0
+        && (colon + 1 >= address.size() || !address.at(colon + 1).isDigit())) {
+        setError(tr("\"%1\" is not a server's address: write it as \"https://host:port\" or \"http://host:port\".")
+                     .arg(typed));
+        return false;
+    }
 
-    writeProperty(kUrl, kHttps + typed);
-    ApiError secureError;
-    if (!m_api->getWsHost(&secureError).isEmpty())
+    // Nothing of the user's goes before the server is known: both schemes are asked at once,
+    // within one request's limit.
+    const QStringList schemes = scheme.isEmpty() ? QStringList{kSchemeHttps, kSchemeHttp} : QStringList{kSchemeHttps};
+    beginWork(tr("Connecting to %1...").arg(address));
+    ServerProbe probe;
+    m_probe = &probe;
+    const QList<ServerProbe::Answer> answers = probe.run(address, schemes);
+    m_probe = nullptr;
+    endWork();
+    if (m_cancelled)
+        return false;
+
+    const ServerProbe::Answer &secure = answers.at(0);
+    if (secure.answered()) {
+        m_certificate = secure.certificate;
+        if (scheme.isEmpty())
+            writeProperty(kUrl, secure.url);
         return true;
-
-    writeProperty(kUrl, kHttp + typed);
-    ApiError plainError;
-    if (!m_api->getWsHost(&plainError).isEmpty()) {
+    }
+    if (answers.size() > 1 && answers.at(1).answered()) {
+        // A password saved for https never goes over http: the user types it for http.
+        if (m_savedPassword->filledScheme() == kSchemeHttps) {
+            ui->field_password_1->clear();
+            ui->field_password_1->setFocus(Qt::OtherFocusReason);
+            setError(tr("%1 answers only over HTTP. The password saved for it over HTTPS is not sent unencrypted: "
+                        "type the password to log in over HTTP.")
+                         .arg(address));
+            return false;
+        }
         // The log-in that follows would carry the password in the clear: the user decides.
         const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
             QMessageBox::Warning, this, windowTitle(),
@@ -204,30 +268,65 @@ bool ProjectTokenWizard::checkSecurity()
                "unencrypted over HTTP?")
                 .arg(typed),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer == QMessageBox::Yes)
+        if (answer == QMessageBox::Yes) {
+            writeProperty(kUrl, answers.at(1).url);
             return true;
-        writeProperty(kUrl, typed);
-        setError(QString());
+        }
+        setError(tr("Not logged in: %1 answers only over HTTP, and your login and password were not sent "
+                    "unencrypted. Type the server's HTTPS address, or answer Yes to send them over HTTP.")
+                     .arg(address));
         return false;
     }
 
-    writeProperty(kUrl, typed);
-    if (secureError.values() == plainError.values()) {
-        setError(kHttps + typed + QStringLiteral(": ") + secureError.getMessage() + QLatin1Char('\n') + kHttp + typed
-                 + QStringLiteral(": ") + plainError.getMessage());
-    } else {
-        setError(secureError);
+    const int seconds = ApiBase::waitLimitMs(Network::Get) / 1000;
+    const bool silent = std::all_of(answers.cbegin(), answers.cend(), [](const ServerProbe::Answer &a) { return a.timedOut; });
+    if (silent && answers.size() > 1) {
+        setError(tr("%1 did not answer within %2 seconds, neither over HTTPS nor over HTTP.").arg(address).arg(seconds));
+        return false;
     }
+    QStringList lines;
+    for (const ServerProbe::Answer &answer : answers) {
+        lines << answer.url + QStringLiteral(": ")
+                     + (answer.timedOut ? tr("no answer within %1 seconds").arg(seconds) : answer.error.getMessage());
+    }
+    setError(lines.join(QLatin1Char('\n')));
+    return false;
+}
+
+bool ProjectTokenWizard::checkCertificate()
+{
+    const QString url = m_document->getProjectProperty(kUrl);
+    if (RecentDataManager::schemeOf(url) != kSchemeHttps)
+        return true;
+    const QString login = m_document->getProjectProperty(kLogin);
+    if (SavedPassword::confirmCertificate(this, windowTitle(), login, url, m_certificate))
+        return true;
+    setError(tr("Not logged in: the certificate of %1 is not the one your password was saved with, and the "
+                "password was not sent.")
+                 .arg(url));
     return false;
 }
 
 bool ProjectTokenWizard::takeUserToken()
 {
+    const IProperties properties = m_document->getProperties();
+    const QString url = properties.getString(kUrl);
+    beginWork(tr("Logging in to %1 as %2...").arg(url, properties.getString(kLogin)));
+    // Over https the password goes only over a connection that shows the certificate the
+    // user knows of.
+    const bool secure = RecentDataManager::schemeOf(url) == kSchemeHttps;
+    m_api->setCertificatePin(secure ? m_certificate : QString());
     const ApiError error = m_api->authorization();
+    m_api->setCertificatePin(QString());
+    endWork();
+    if (m_cancelled)
+        return false;
     if (error.getLevel() >= ApiError::Warning) {
-        setError(error);
+        setError(stepError(error, tr("the log-in"), Network::Post));
         return false;
     }
+    if (secure)
+        writeProperty(kCertificate, m_certificate);
     appendServer();
     appendLogin();
     saveSetting();
@@ -244,11 +343,14 @@ bool ProjectTokenWizard::takeProjectsList()
     const QString projectToken = properties.getString(kProjectToken);
     const int role = properties.getInt(kClientRole, 0);
 
+    beginWork(tr("Reading the projects of %1...").arg(properties.getString(kUrl)));
     if (role == kSystemRole) {
         ApiError error;
         const QJsonDocument answer = m_api->readCompanies(&error);
+        endWork();
         if (error.getLevel() >= ApiError::Error) {
-            setError(error);
+            if (!m_cancelled)
+                setError(stepError(error, tr("the list of companies"), Network::Get));
             return false;
         }
         Log::log(LogMessage, QStringLiteral("Companies: ") + indented(answer), QStringLiteral("takeProjectsList"),
@@ -275,8 +377,10 @@ bool ProjectTokenWizard::takeProjectsList()
     } else {
         ApiError error;
         const QJsonDocument answer = m_api->readProjects(&error);
+        endWork();
         if (error.getLevel() >= ApiError::Error) {
-            setError(error);
+            if (!m_cancelled)
+                setError(stepError(error, tr("the list of projects"), Network::Get));
             return false;
         }
         Log::log(LogMessage, QStringLiteral("Projects: ") + indented(answer), QStringLiteral("takeProjectsList"),
@@ -328,9 +432,13 @@ bool ProjectTokenWizard::takeAccess()
     QString accessToken;
     if (m_document->getProperties().getInt(kClientRole, 0) == kSystemRole) {
         ApiError error;
+        beginWork(tr("Asking %1 for the access of %2...")
+                      .arg(m_document->getProjectProperty(kUrl), m_document->getProjectProperty(kCompany)));
         const QJsonDocument answer = m_api->readAccessCompany(m_document->getProjectProperty(kCompanyUid), &error);
+        endWork();
         if (error.getLevel() >= ApiError::Error) {
-            setError(error);
+            if (!m_cancelled)
+                setError(stepError(error, tr("the company's access"), Network::Get));
             return false;
         }
         const QJsonObject data = answer.object().value(QStringLiteral("data")).toObject();
@@ -366,8 +474,10 @@ void ProjectTokenWizard::appendLogin()
     const QString login = ui->field_login_1->currentText();
     if (login.isEmpty())
         return;
+    // Kept for the scheme the log-in went over, with the certificate the server showed.
     const QString password = ui->field_save_1->isChecked() ? ui->field_password_1->text() : QString();
-    RecentDataManager::GetInstance()->setCredential(login, ui->field_server_1->currentText(), password);
+    RecentDataManager::GetInstance()->setCredential(login, m_document->getProjectProperty(kUrl), password,
+                                                    m_certificate);
 }
 
 void ProjectTokenWizard::loadSetting()
@@ -413,16 +523,82 @@ void ProjectTokenWizard::initializePage(int id)
 
 bool ProjectTokenWizard::validateCurrentPage()
 {
+    m_cancelled = false;
+    bool valid = true;
     switch (currentId()) {
     case 0:
-        return checkPage1();
+        valid = checkPage1();
+        break;
     case 1:
-        return checkPage2();
+        valid = checkPage2();
+        break;
     case 2:
-        return checkPage3();
+        valid = checkPage3();
+        break;
     default:
-        return true;
+        break;
     }
+    // Cancelled while a step waited: the step has ended, now the wizard does.
+    if (m_cancelled) {
+        QWizard::reject();
+        return false;
+    }
+    return valid;
+}
+
+void ProjectTokenWizard::reject()
+{
+    if (!m_working && !m_wait) {
+        QWizard::reject();
+        return;
+    }
+    m_cancelled = true;
+    m_api->stop();
+    if (m_probe)
+        m_probe->cancel();
+}
+
+void ProjectTokenWizard::beginWork(const QString &text)
+{
+    m_working = true;
+    if (m_wait) {
+        m_wait->setMessage(text);
+        return;
+    }
+    setNotice(text);
+    m_buttonsEnabled.clear();
+    for (QWidget *widget : workWidgets()) {
+        m_buttonsEnabled.append(widget->isEnabled());
+        widget->setEnabled(false);
+    }
+    setCursor(Qt::BusyCursor);
+}
+
+void ProjectTokenWizard::endWork()
+{
+    m_working = false;
+    if (m_wait)
+        return;
+    setNotice(QString());
+    const QList<QWidget *> widgets = workWidgets();
+    for (int i = 0; i < widgets.size() && i < m_buttonsEnabled.size(); ++i)
+        widgets.at(i)->setEnabled(m_buttonsEnabled.at(i));
+    m_buttonsEnabled.clear();
+    setCursor(Qt::ArrowCursor);
+}
+
+QList<QWidget *> ProjectTokenWizard::workWidgets() const
+{
+    QList<QWidget *> widgets;
+    for (const WizardButton which : {BackButton, NextButton, FinishButton})
+        widgets.append(button(which));
+    if (QWizardPage *page = currentPage()) {
+        for (QWidget *child : page->findChildren<QWidget *>()) {
+            if (!qobject_cast<QLabel *>(child))
+                widgets.append(child);
+        }
+    }
+    return widgets;
 }
 
 void ProjectTokenWizard::initPage1()
@@ -453,6 +629,17 @@ void ProjectTokenWizard::initPage1()
         initLoginCombobox(ui->field_login_1, recent->getCredentials(), credential);
     }
     m_savedPassword->show();
+    // What the automatic log-in met, and what became of the saved passwords, said once here.
+    const QString notice = recent->takeNotice();
+    QStringList said;
+    if (!m_startError.isEmpty())
+        said << m_startError;
+    if (!notice.isEmpty())
+        said << notice;
+    m_startError.clear();
+    // The page is not current yet while it is made: its own line is written.
+    if (!said.isEmpty())
+        showError(ui->label_error_image_1, ui->label_error_message_1, said.join(QLatin1Char('\n')));
 }
 
 bool ProjectTokenWizard::checkPage1()
@@ -460,14 +647,37 @@ bool ProjectTokenWizard::checkPage1()
     QString server = checkField(ui->field_server_1->lineEdit(), tr("Host name is empty..."));
     if (server.isEmpty())
         return false;
-    // A password written into the address is a credential: the address is kept, shown and
-    // remembered without it, and it fills an empty password field.
+    // A login and a password written into the address are a login and a password, not part
+    // of the server's name: they move to their fields where those are empty, the address
+    // goes on without them, and the user sees what will be sent before anything is.
     QString addressPassword;
-    server = RecentDataManager::withoutPassword(server, &addressPassword);
-    if (!addressPassword.isEmpty()) {
-        ui->field_server_1->setEditText(server);
-        if (ui->field_password_1->text().isEmpty())
+    QString addressLogin;
+    const QString bare = RecentDataManager::withoutPassword(server, &addressPassword, &addressLogin);
+    if (bare != server) {
+        {
+            const QSignalBlocker serverBlocker(ui->field_server_1);
+            const QSignalBlocker loginBlocker(ui->field_login_1);
+            ui->field_server_1->setEditText(bare);
+            if (ui->field_login_1->currentText().trimmed().isEmpty())
+                ui->field_login_1->setEditText(addressLogin);
+        }
+        if (!addressPassword.isEmpty() && ui->field_password_1->text().isEmpty())
             ui->field_password_1->setText(addressPassword);
+        else if (ui->field_password_1->text().isEmpty())
+            m_savedPassword->onServerChanged();
+        if (!addressPassword.isEmpty() && !addressLogin.isEmpty())
+            setNotice(tr("The login and the password written in the address are taken out of it: the address is "
+                         "%1, and the fields that were empty hold them now. Press Next to log in.")
+                          .arg(bare));
+        else if (!addressPassword.isEmpty())
+            setNotice(tr("The password written in the address is taken out of it: the address is %1, and the "
+                         "password field holds it now if it was empty. Press Next to log in.")
+                          .arg(bare));
+        else
+            setNotice(tr("The login written in the address is taken out of it: the address is %1, and the login "
+                         "field holds it now if it was empty. Press Next to log in.")
+                          .arg(bare));
+        return false;
     }
     const QString login = checkField(ui->field_login_1->lineEdit(), tr("User login (e-mail) is empty..."));
     if (login.isEmpty())
@@ -486,7 +696,8 @@ bool ProjectTokenWizard::checkPage1()
     properties.insert(kPassword, password);
     m_document->setProperties(properties);
 
-    if (!checkSecurity() || !takeUserToken() || !takeProjectsList())
+    if (!checkSecurity() || m_cancelled || !checkCertificate() || !takeUserToken() || m_cancelled
+        || !takeProjectsList())
         return false;
     initPage2();
     return true;
@@ -657,6 +868,11 @@ QTableWidgetItem *ProjectTokenWizard::findProjectItem(const QString &name, const
 
 void ProjectTokenWizard::setError(const QString &text) const
 {
+    // Before the wizard shows (its automatic log-in): said when the first page opens.
+    if (currentId() < 0) {
+        m_startError = text;
+        return;
+    }
     switch (currentId()) {
     case 0:
         showError(ui->label_error_image_1, ui->label_error_message_1, text);
@@ -672,20 +888,40 @@ void ProjectTokenWizard::setError(const QString &text) const
     }
 }
 
+QString ProjectTokenWizard::stepError(const ApiError &error, const QString &step, Network::eSendType type) const
+{
+    // Nothing came within the request's limit: say who did not answer what, and how long it
+    // was waited for.
+    if (error.getStatusCode() == 408) {
+        const int seconds = ApiBase::waitLimitMs(type) / 1000;
+        return tr("%1 did not answer %2 within %3 seconds.")
+            .arg(m_document->getProjectProperty(kUrl), step)
+            .arg(seconds);
+    }
+    return errorText(error);
+}
+
 void ProjectTokenWizard::setError(const ApiError &error)
 {
-    if (error.isEmpty() || error.getMessage().isEmpty()) {
-        setError(QString());
-        return;
-    }
-    QString text = QStringLiteral(" %1: %2").arg(error.getObject(), error.getMessage());
+    setError(errorText(error));
+}
+
+QString ProjectTokenWizard::errorText(const ApiError &error)
+{
+    if (error.isEmpty() || error.getMessage().isEmpty())
+        return QString();
+    // The message may already name what failed ("Authorization: success is false...").
+    const QString object = error.getObject();
+    QString text = object.isEmpty() || error.getMessage().startsWith(object + QLatin1Char(':'))
+                       ? error.getMessage()
+                       : QStringLiteral("%1: %2").arg(object, error.getMessage());
     const QVariant doc = error.getDoc();
     const QJsonDocument answer =
         doc.canConvert<QJsonDocument>() ? doc.value<QJsonDocument>() : QJsonDocument::fromJson(doc.toByteArray());
     const QString serverError = answer.object().value(QStringLiteral("error")).toString();
     if (!serverError.isEmpty())
         text += QLatin1Char('\n') + serverError;
-    setError(text);
+    return text;
 }
 
 void ProjectTokenWizard::showError(QLabel *image, QLabel *message, const QString &text) const
@@ -695,6 +931,30 @@ void ProjectTokenWizard::showError(QLabel *image, QLabel *message, const QString
         message->setText(ApiBase::maskSecrets(text));
     image->setVisible(!text.isEmpty());
     message->setVisible(!text.isEmpty());
+}
+
+void ProjectTokenWizard::setNotice(const QString &text) const
+{
+    QLabel *image = nullptr;
+    QLabel *message = nullptr;
+    switch (currentId()) {
+    case 0:
+        image = ui->label_error_image_1;
+        message = ui->label_error_message_1;
+        break;
+    case 1:
+        image = ui->label_error_image_2;
+        message = ui->label_error_message_2;
+        break;
+    case 2:
+        image = ui->label_error_image_3;
+        message = ui->label_error_message_3;
+        break;
+    default:
+        return;
+    }
+    showError(image, message, text);
+    image->setVisible(false);
 }
 
 void ProjectTokenWizard::hideMessage1()

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "network/network.h"
+
 #include <QJsonArray>
 #include <QWizard>
 
 class SavedPassword;
+class ServerProbe;
+class WaitDialog;
 
 class ApiError;
 class ApiProject;
@@ -48,6 +52,10 @@ public:
     int nextId() const override;
     bool validateCurrentPage() override;
 
+    // Cancel, Escape and the window's close button: while a step of the log-in waits for the
+    // server, they end that step and then the wizard; nothing more is sent or asked.
+    void reject() override;
+
 protected:
     void initializePage(int id) override;
 
@@ -72,6 +80,10 @@ private:
     // The login steps; each shows its reason on the current page when it fails (all but
     // findProjectToken, which fails silently).
     bool checkSecurity();
+    // Over https, before a password goes: a server whose certificate is not the one it
+    // showed when the password was saved is named, with both fingerprints, and the user
+    // decides.
+    bool checkCertificate();
     bool takeUserToken();
     bool takeProjectsList();
     bool findProjectToken();
@@ -99,6 +111,19 @@ private:
     void setError(const QString &text) const;
     void setError(const ApiError &error);
     void showError(QLabel *image, QLabel *message, const QString &text) const;
+    // A line on the current page that is no error: what a step is doing, or what the form
+    // did with the user's input.
+    void setNotice(const QString &text) const;
+    // An error of a step, or the step's limit passed without an answer: what did not answer.
+    QString stepError(const ApiError &error, const QString &step, Network::eSendType type) const;
+    static QString errorText(const ApiError &error);
+
+    // A step that waits for the server: the page (or the busy window, before the wizard is
+    // shown) says what is under way, the page's fields and buttons wait, Cancel stays.
+    void beginWork(const QString &text);
+    void endWork();
+    // What waits with the page: its fields and the buttons but Cancel.
+    QList<QWidget *> workWidgets() const;
 
     // Writes one login property through a copy of the document's properties.
     void writeProperty(const QString &key, const QVariant &value);
@@ -117,4 +142,16 @@ private:
     // The password field follows the server and the login: a remembered password goes only
     // to the server and login it was saved for.
     SavedPassword *m_savedPassword = nullptr;
+
+    // A step of the log-in waits for the server; Cancel came meanwhile.
+    bool m_working = false;
+    bool m_cancelled = false;
+    ServerProbe *m_probe = nullptr;
+    WaitDialog *m_wait = nullptr;
+    QList<bool> m_buttonsEnabled;
+    // The fingerprint of the certificate the server showed over https for this log-in; the
+    // password goes only to a server that shows it.
+    QString m_certificate;
+    // The reason the automatic log-in failed, shown when the first page opens.
+    mutable QString m_startError;
 };

@@ -3,6 +3,7 @@
 #include "common/log.h"
 #include "project/binaryjson.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,8 @@ const QString kSite = QStringLiteral("site");
 const QString kPassword = QStringLiteral("password");
 const QString kPasswords = QStringLiteral("passwords");
 const QString kPasswordFileName = QStringLiteral("credentials.json");
+const QString kScheme = QStringLiteral("scheme");
+const QString kCertificate = QStringLiteral("certificate");
 
 QJsonDocument readBlob(const QString &group)
 {
@@ -50,6 +53,7 @@ void warn(const QString &text)
 {
     Log::log(LogWarning, text, QStringLiteral("RecentDataManager"), __LINE__, false);
 }
+
 } // namespace
 
 RecentDataManager *RecentDataManager::m_this = nullptr;
@@ -128,10 +132,19 @@ QString RecentDataManager::TrimUrl(const QString &url)
     return text;
 }
 
-QString RecentDataManager::withoutPassword(const QString &url, QString *password)
+QString RecentDataManager::schemeOf(const QString &url)
+{
+    const QString text = url.trimmed();
+    const int scheme = text.indexOf(QLatin1String("://"));
+    return scheme > 0 ? text.left(scheme).toLower() : QString();
+}
+
+QString RecentDataManager::withoutPassword(const QString &url, QString *password, QString *login)
 {
     if (password)
         password->clear();
+    if (login)
+        login->clear();
     const int scheme = url.indexOf(QLatin1String("://"));
     const int start = scheme >= 0 ? scheme + 3 : 0;
     int end = url.size();
@@ -147,11 +160,12 @@ QString RecentDataManager::withoutPassword(const QString &url, QString *password
     if (at < start)
         return url;
     const int colon = url.indexOf(QLatin1Char(':'), start);
-    if (colon < 0 || colon > at)
-        return url;
-    if (password)
+    const bool withPassword = colon >= 0 && colon < at;
+    if (password && withPassword)
         *password = QUrl::fromPercentEncoding(url.mid(colon + 1, at - colon - 1).toUtf8());
-    return url.left(colon) + url.mid(at);
+    if (login)
+        *login = QUrl::fromPercentEncoding(url.mid(start, (withPassword ? colon : at) - start).toUtf8());
+    return url.left(start) + url.mid(at + 1);
 }
 
 void RecentDataManager::setServer(const QString &server)
@@ -162,7 +176,8 @@ void RecentDataManager::setServer(const QString &server)
     saveNew();
 }
 
-void RecentDataManager::setCredential(const QString &login, const QString &site, const QString &password)
+void RecentDataManager::setCredential(const QString &login, const QString &site, const QString &password,
+                                      const QString &certificate)
 {
     const QString trimmed = TrimUrl(site);
     for (int i = 0; i < m_credentials.size(); ++i) {
@@ -173,11 +188,58 @@ void RecentDataManager::setCredential(const QString &login, const QString &site,
     }
     m_credentials.prepend(Credential{login, trimmed, QString()});
     const Key key(login, trimmed);
+    const QString scheme = schemeOf(site);
     if (password.isEmpty())
         m_passwords.remove(key);
     else
-        m_passwords.insert(key, password);
+        m_passwords.insert(key, Secret{password, scheme, scheme == QLatin1String("https") ? certificate : QString()});
     saveNew();
+}
+
+void RecentDataManager::rememberCertificate(const QString &login, const QString &site, const QString &certificate)
+{
+    const Key key(login, TrimUrl(site));
+    auto it = m_passwords.find(key);
+    if (it == m_passwords.end() || it->certificate == certificate)
+        return;
+    it->certificate = certificate;
+    saveNew();
+}
+
+QString RecentDataManager::takeNotice()
+{
+    const QString notice = m_notice;
+    if (!notice.isEmpty())
+        m_noticesGiven.append(notice);
+    m_notice.clear();
+    return notice;
+}
+
+bool RecentDataManager::canSavePasswords() const
+{
+    const QFileInfo info(passwordFilePath());
+    return !m_passwordFileStuck && (!info.exists() || info.isFile());
+}
+
+void RecentDataManager::notify(const QString &text)
+{
+    if (text.isEmpty() || m_noticesGiven.contains(text) || m_notice.contains(text))
+        return;
+    m_notice = m_notice.isEmpty() ? text : m_notice + QLatin1Char('\n') + text;
+}
+
+QString RecentDataManager::schemeFromServers(const QString &site) const
+{
+    QString found;
+    for (const QString &server : m_servers) {
+        if (TrimUrl(server) != site)
+            continue;
+        const QString scheme = schemeOf(server);
+        if (scheme.isEmpty() || (!found.isEmpty() && found != scheme))
+            return QString();
+        found = scheme;
+    }
+    return found;
 }
 
 // The lists as stored; when the current form holds none, the legacy form's, turned into the
@@ -239,7 +301,7 @@ void RecentDataManager::takeLists(const QJsonObject &lists)
             blobPasswords.insert(key, password);
     }
     for (auto it = blobPasswords.cbegin(); it != blobPasswords.cend(); ++it)
-        m_passwords.insert(it.key(), it.value());
+        m_passwords.insert(it.key(), Secret{it.value(), QString(), QString()});
 }
 
 QString RecentDataManager::passwordFilePath()
@@ -250,8 +312,11 @@ QString RecentDataManager::passwordFilePath()
 
 RecentDataManager::Credential RecentDataManager::withPassword(const Credential &credential) const
 {
-    return Credential{credential.login, credential.site,
-                      m_passwords.value(Key(credential.login, credential.site))};
+    const auto it = m_passwords.constFind(Key(credential.login, credential.site));
+    if (it == m_passwords.cend())
+        return Credential{credential.login, credential.site, QString(), QString(), QString()};
+    const QString scheme = it->scheme.isEmpty() ? schemeFromServers(credential.site) : it->scheme;
+    return Credential{credential.login, credential.site, it->password, scheme, it->certificate};
 }
 
 namespace {
@@ -266,7 +331,8 @@ QJsonObject RecentDataManager::passwordsJson() const
 {
     QJsonObject passwords;
     for (auto it = m_passwords.cbegin(); it != m_passwords.cend(); ++it)
-        passwords.insert(passwordKey(it.key().first, it.key().second), it.value());
+        passwords.insert(passwordKey(it.key().first, it.key().second),
+                         QJsonObject{{kPassword, it->password}, {kScheme, it->scheme}, {kCertificate, it->certificate}});
     return passwords;
 }
 
@@ -275,9 +341,11 @@ void RecentDataManager::takePasswords(const QJsonObject &passwords)
     m_passwords.clear();
     for (auto it = passwords.constBegin(); it != passwords.constEnd(); ++it) {
         const int split = it.key().indexOf(QLatin1Char('\n'));
-        const QString password = it.value().toString();
+        const QJsonObject secret = it.value().toObject();
+        const QString password = secret.value(kPassword).toString();
         if (split >= 0 && !password.isEmpty())
-            m_passwords.insert(Key(it.key().left(split), withoutPassword(it.key().mid(split + 1))), password);
+            m_passwords.insert(Key(it.key().left(split), TrimUrl(it.key().mid(split + 1))),
+                               Secret{password, secret.value(kScheme).toString(), secret.value(kCertificate).toString()});
     }
 }
 
@@ -304,16 +372,25 @@ QJsonValue RecentDataManager::readPasswords()
         // that would replace it, and that says so.
         const bool isFile = QFileInfo(file.fileName()).isFile();
         const QString aside = isFile ? setAside(file.fileName()) : QString();
+        const QString path = QDir::toNativeSeparators(file.fileName());
         if (!aside.isEmpty()) {
             warn(QStringLiteral("The saved passwords in %1 cannot be read (%2). The file is kept as %3; the "
                                 "passwords saved from now on go to a new file.")
-                     .arg(QDir::toNativeSeparators(file.fileName()), cause, QDir::toNativeSeparators(aside)));
+                     .arg(path, cause, QDir::toNativeSeparators(aside)));
+            notify(QCoreApplication::translate("RecentDataManager", "The saved passwords could not be read (%1): they are kept in %2, and the password "
+                        "field stays empty until you type the password again.")
+                       .arg(cause, QDir::toNativeSeparators(aside)));
         } else if (!m_unreadableSaid) {
             warn(isFile ? QStringLiteral("The saved passwords in %1 cannot be read (%2), and the file cannot be "
                                          "moved aside: no password is saved until it can be.")
-                              .arg(QDir::toNativeSeparators(file.fileName()), cause)
-                        : QStringLiteral("Saved passwords cannot be read: %1").arg(QDir::toNativeSeparators(file.fileName())));
+                              .arg(path, cause)
+                        : QStringLiteral("Saved passwords cannot be read: %1").arg(path));
         }
+        notify(isFile ? (aside.isEmpty() ? QCoreApplication::translate("RecentDataManager", "The saved passwords in %1 cannot be read (%2): no password can "
+                                                "be saved until the file is mended or removed.")
+                                               .arg(path, cause)
+                                         : QString())
+                          : QCoreApplication::translate("RecentDataManager", "Passwords cannot be saved: %1 is a folder, not a file.").arg(path));
         m_unreadableSaid = true;
         m_passwordFileStuck = isFile && aside.isEmpty();
         return passwords;
@@ -325,7 +402,9 @@ QJsonValue RecentDataManager::readPasswords()
         const QString key = passwordKey(entry.value(kLogin).toString(), entry.value(kSite).toString());
         const QString password = entry.value(kPassword).toString();
         if (!password.isEmpty() && !passwords.contains(key))
-            passwords.insert(key, password);
+            passwords.insert(key, QJsonObject{{kPassword, password},
+                                              {kScheme, entry.value(kScheme).toString()},
+                                              {kCertificate, entry.value(kCertificate).toString()}});
     }
     return passwords;
 }
@@ -358,11 +437,18 @@ QJsonValue RecentDataManager::writePasswords(const QJsonValue &passwords)
     QJsonArray entries;
     for (const Credential &credential : qAsConst(m_credentials)) {
         const QString key = passwordKey(credential.login, credential.site);
-        const QString password = all.value(key).toString();
+        const QJsonObject secret = all.value(key).toObject();
+        const QString password = secret.value(kPassword).toString();
         if (password.isEmpty() || written.contains(key))
             continue;
-        written.insert(key, password);
-        entries.append(QJsonObject{{kLogin, credential.login}, {kSite, credential.site}, {kPassword, password}});
+        written.insert(key, secret);
+        QJsonObject entry{{kLogin, credential.login}, {kSite, credential.site}, {kPassword, password}};
+        // An older store's entry without its scheme stays without it.
+        for (const QString &member : {kScheme, kCertificate}) {
+            if (!secret.value(member).toString().isEmpty())
+                entry.insert(member, secret.value(member));
+        }
+        entries.append(entry);
     }
     const QString path = passwordFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -371,9 +457,13 @@ QJsonValue RecentDataManager::writePasswords(const QJsonValue &passwords)
                        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
                        && file.write(QJsonDocument(QJsonObject{{kPasswords, entries}}).toJson(QJsonDocument::Compact)) >= 0
                        && file.commit();
-    if (saved)
+    if (saved) {
         m_unreadableSaid = false;
-    else
+    } else {
         warn(QStringLiteral("Saved passwords cannot be written to %1: %2").arg(path, file.errorString()));
+        if (!written.isEmpty() && canSavePasswords())
+            notify(QCoreApplication::translate("RecentDataManager", "The password could not be saved in %1 (%2).")
+                       .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
     return written;
 }

@@ -1,5 +1,6 @@
 #include "project/savedpassword.h"
 
+#include "common/promptservice.h"
 #include "project/recentdatamanager.h"
 
 #include <QCheckBox>
@@ -29,7 +30,41 @@ QString SavedPassword::savedFor(const QString &login, const QString &server)
     const RecentDataManager::Credential credential = RecentDataManager::GetInstance()->getCredential(login, server);
     if (credential.site.isEmpty() || credential.site != RecentDataManager::TrimUrl(server))
         return QString();
+    // A password whose scheme is not known (an older store) is filled nowhere: it may have
+    // been typed for either.
+    const QString scheme = RecentDataManager::schemeOf(server);
+    if (credential.scheme != (scheme.isEmpty() ? QStringLiteral("https") : scheme))
+        return QString();
     return credential.password;
+}
+
+QString SavedPassword::filledScheme() const
+{
+    if (m_typed || !m_password || m_password->text().isEmpty() || m_password->text() != m_filledPassword)
+        return QString();
+    return m_filledScheme;
+}
+
+bool SavedPassword::confirmCertificate(QWidget *parent, const QString &title, const QString &login,
+                                       const QString &url, const QString &shown)
+{
+    RecentDataManager *recent = RecentDataManager::GetInstance();
+    const RecentDataManager::Credential saved = recent->getCredential(login, url);
+    if (saved.password.isEmpty() || saved.certificate.isEmpty() || saved.site != RecentDataManager::TrimUrl(url)
+        || saved.certificate == shown)
+        return true;
+    const QMessageBox::StandardButton answer = PromptService::getInstance()->message(
+        QMessageBox::Warning, parent, title,
+        tr("The server %1 shows another certificate than when the password of %2 was saved.\n\n"
+           "Then: SHA-256 %3\nNow: SHA-256 %4\n\n"
+           "A server may get a new certificate; someone in between the server and you shows one of their "
+           "own. Send the password to the server with the new certificate?")
+            .arg(url, login, saved.certificate, shown.isEmpty() ? tr("(none)") : shown),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No, Qt::PlainText);
+    if (answer != QMessageBox::Yes)
+        return false;
+    recent->rememberCertificate(login, url, shown);
+    return true;
 }
 
 void SavedPassword::show()
@@ -38,8 +73,14 @@ void SavedPassword::show()
         return;
     m_typed = false;
     const QString saved = savedFor(m_login->currentText(), m_server());
+    m_filledScheme = saved.isEmpty() ? QString() : savedScheme();
+    m_filledPassword = saved;
     m_password->setText(saved);
-    m_save->setChecked(!saved.isEmpty());
+    // A password that cannot be kept is not offered to be: the form says why (see
+    // RecentDataManager::takeNotice).
+    const bool canSave = RecentDataManager::GetInstance()->canSavePasswords();
+    m_save->setEnabled(canSave);
+    m_save->setChecked(canSave && !saved.isEmpty());
 }
 
 void SavedPassword::onServerChanged()
@@ -72,8 +113,15 @@ void SavedPassword::fill()
     if (!m_password || !m_login || !m_save)
         return;
     const QString saved = savedFor(m_login->currentText(), m_server());
+    m_filledScheme = saved.isEmpty() ? QString() : savedScheme();
+    m_filledPassword = saved;
     if (m_password->text() != saved)
         m_password->setText(saved);
-    if (!saved.isEmpty())
+    if (!saved.isEmpty() && m_save->isEnabled())
         m_save->setChecked(true);
+}
+
+QString SavedPassword::savedScheme() const
+{
+    return RecentDataManager::GetInstance()->getCredential(m_login->currentText(), m_server()).scheme;
 }

@@ -134,9 +134,9 @@ private slots:
         QVERIFY(!error.getMessage().contains(QStringLiteral("(%1)").arg(error.getErrorNumber())));
     }
 
-    // Qt's error text quotes the address asked for: the secrets typed into its query are
-    // masked there, for every window and log that shows the error.
-    void errorTextsQuoteTheAddressMasked()
+    // An answer's error says the server's words and its status once; Qt's text, which quotes
+    // the address asked for with what the user typed into its query, is not repeated.
+    void errorTextsQuoteNoSecretOfTheAddress()
     {
         m_sim.server().addFault(SimFault::withStatus(QStringLiteral("GET"), QStringLiteral("api/zones/"), 404));
         NetworkManager *manager = NetworkManager::GetInstance();
@@ -145,7 +145,7 @@ private slots:
         QVERIFY(replies.wait(5000));
         const IError error(replies.first().first().value<IProperties>().value("error").toHash());
         QCOMPARE(error.getStatusCode(), 404);
-        QVERIFY2(error.getMessage().contains(QStringLiteral("api/zones/?password=***&token=***")), qPrintable(error.getMessage()));
+        QCOMPARE(error.getMessage(), QStringLiteral("Not Found (status 404)"));
         QVERIFY(!error.getMessage().contains(QStringLiteral("hunter2")));
         QVERIFY(!error.getMessage().contains(QStringLiteral("SECRETTOK44")));
     }

@@ -176,7 +176,8 @@ private slots:
         QCOMPARE(m_sim.server().requestLog().first().json().object(),
                  QJsonObject({{"email", m_sim.email()}, {"token", token}}));
         QCOMPARE(windowsSeen, QList<QStringList>{{"WaitDialog"}});
-        QCOMPARE(busyTexts, QStringList{"Loading data from server..."});
+        // The busy window says what it waits for.
+        QCOMPARE(busyTexts, QStringList{QStringLiteral("Renewing the session on %1...").arg(m_sim.url())});
         QVERIFY(findWaitDialogs().isEmpty());
         QVERIFY(!dialog.findChild<QWidget *>(QStringLiteral("field_login")));
 
@@ -398,7 +399,8 @@ private slots:
         QCOMPARE(m_document->getHeaders().value(QStringLiteral("X-User-Email")).toString(), login);
 
         const QList<RecentDataManager::Credential> expected{
-            {login, RecentDataManager::TrimUrl(m_sim.url()), save ? password : QString()}};
+            {login, RecentDataManager::TrimUrl(m_sim.url()), save ? password : QString(),
+             save ? QStringLiteral("http") : QString()}};
         QCOMPARE(RecentDataManager::GetInstance()->getCredentials(), expected);
     }
 

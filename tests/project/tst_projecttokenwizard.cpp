@@ -3,12 +3,14 @@
 #include "document/document.h"
 #include "document/metatypes.h"
 #include "document/nodesmodel.h"
+#include "network/apibase.h"
 #include "network/networkmanager.h"
 #include "project/logincombobox.h"
 #include "project/projecttokenwizard.h"
 #include "project/recentdatamanager.h"
 #include "project/serverdiscoverydialog.h"
 #include "project/transferdialog.h"
+#include "project/waitdialog.h"
 #include "storage/downloadtransfer.h"
 #include "support/dialogdriver.h"
 #include "support/scriptedprompts.h"
@@ -30,6 +32,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -289,8 +292,16 @@ private slots:
         QTest::addColumn<QString>("error");       // %1 the address as typed
 
         const int none = QMessageBox::NoButton;
-        QTest::newRow("bare host, HTTP refused") << "127.0.0.1:%1" << int(QMessageBox::No) << QStringList{kWsHost} << 0
-                                                 << "" << "";
+        QTest::newRow("bare host, HTTP refused")
+            << "127.0.0.1:%1" << int(QMessageBox::No) << QStringList{kWsHost} << 0 << ""
+            << "Not logged in: %1 answers only over HTTP, and your login and password were not sent unencrypted. "
+               "Type the server's HTTPS address, or answer Yes to send them over HTTP.";
+        QTest::newRow("a scheme mistyped") << "htp:/127.0.0.1:%1" << none << QStringList() << 0 << ""
+                                           << "\"%1\" is not a server's address: write it as \"https://host:port\" or "
+                                              "\"http://host:port\".";
+        QTest::newRow("a scheme of no server") << "htp://127.0.0.1:%1" << none << QStringList() << 0 << ""
+                                               << "The address \"%1\" begins with \"htp://\": a server is reached "
+                                                  "with \"https://\" or \"http://\".";
         QTest::newRow("bare host, HTTP accepted") << "127.0.0.1:%1" << int(QMessageBox::Yes)
                                                   << QStringList{kWsHost, kLogIn, kProjects} << 2
                                                   << "http://127.0.0.1:%1" << "";
@@ -338,44 +349,74 @@ private slots:
             QCOMPARE(view.error, QString());
     }
 
-    // A password written into the server address is a credential: it logs in when the
-    // password field is empty, a typed password wins over it, and the address goes on, shown
-    // and recorded, without it.
+    // A login and a password written into the server address are a login and a password: the
+    // first Next moves them into the fields that were empty and says so, sending nothing; the
+    // next logs in. The address goes on, shown and recorded, without them.
     void aPasswordInTheAddressIsACredential_data()
     {
+        QTest::addColumn<QString>("user");      // written before the password in the address
         QTest::addColumn<QString>("inAddress");
-        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("login");     // typed in the login field
+        QTest::addColumn<QString>("typed");     // typed in the password field
         QTest::addColumn<QString>("sent");
-        QTest::newRow("password field empty") << kDemoPassword << QString() << kDemoPassword;
-        QTest::newRow("password field typed") << QStringLiteral("hunter2") << kDemoPassword << kDemoPassword;
+        QTest::addColumn<QString>("notice");    // %1 the address without them
+        const QString both = QStringLiteral("The login and the password written in the address are taken out of it: "
+                                            "the address is %1, and the fields that were empty hold them now. Press "
+                                            "Next to log in.");
+        QTest::newRow("password field empty") << "admin" << kDemoPassword << kAdmin << QString() << kDemoPassword
+                                              << both;
+        QTest::newRow("password field typed") << "admin" << QStringLiteral("hunter2") << kAdmin << kDemoPassword
+                                              << kDemoPassword << both;
+        QTest::newRow("the address's user is the login") << kAdmin << kDemoPassword << QString() << QString()
+                                                          << kDemoPassword << both;
+        QTest::newRow("a login alone") << kAdmin << QString() << QString() << kDemoPassword << kDemoPassword
+                                       << QStringLiteral("The login written in the address is taken out of it: the "
+                                                         "address is %1, and the login field holds it now if it was "
+                                                         "empty. Press Next to log in.");
     }
 
     void aPasswordInTheAddressIsACredential()
     {
+        QFETCH(QString, user);
         QFETCH(QString, inAddress);
+        QFETCH(QString, login);
         QFETCH(QString, typed);
         QFETCH(QString, sent);
-        const QString address = QStringLiteral("http://admin@127.0.0.1:%1").arg(m_server.port());
-        const QString withPassword =
-            QStringLiteral("http://admin:%1@127.0.0.1:%2").arg(QString::fromLatin1(QUrl::toPercentEncoding(inAddress))).arg(m_server.port());
+        QFETCH(QString, notice);
+        const QString address = QStringLiteral("http://127.0.0.1:%1").arg(m_server.port());
+        const QString userInfo = QString::fromLatin1(QUrl::toPercentEncoding(user))
+                                 + (inAddress.isEmpty() ? QString()
+                                                        : QLatin1Char(':')
+                                                              + QString::fromLatin1(QUrl::toPercentEncoding(inAddress)));
+        const QString withCredentials = QStringLiteral("http://%1@127.0.0.1:%2").arg(userInfo).arg(m_server.port());
         ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
+        QString said;
+        int pageAfterFirst = -1;
+        QString loginAfterFirst;
         PageView view;
-        QString serverBox;
         run(wizard, [&] {
-            typeLoginPage(wizard, withPassword, kAdmin, typed);
+            typeLoginPage(wizard, withCredentials, login, typed);
+            clickWizardButton(wizard, QWizard::NextButton);
+            pageAfterFirst = wizard.currentId();
+            said = child<QLabel>(&wizard, "label_error_message_1")->text();
+            loginAfterFirst = child<QComboBox>(&wizard, "field_login_1")->currentText();
+            QVERIFY(m_server.requestLog().isEmpty());
+            QCOMPARE(readPage(wizard).server, address);
             clickWizardButton(wizard, QWizard::NextButton);
             view = readPage(wizard);
-            clickWizardButton(wizard, QWizard::BackButton);
-            serverBox = readPage(wizard).server;
             clickWizardButton(wizard, QWizard::CancelButton);
         });
+        QCOMPARE(pageAfterFirst, 0);
+        QCOMPARE(said, notice.arg(address));
+        QCOMPARE(loginAfterFirst, kAdmin);
         QCOMPARE(m_server.requestLines().value(0), kLogIn);
         QCOMPARE(m_server.requestLog().first().json().object().value("password").toString(), sent);
         QCOMPARE(view.server, address);
-        QCOMPARE(serverBox, address);
         QCOMPARE(m_document->getProjectProperty("url"), address);
         for (const QString &server : RecentDataManager::GetInstance()->getServers())
-            QVERIFY2(!server.contains(inAddress), qPrintable(server));
+            QVERIFY2(!server.contains(QLatin1Char('@')), qPrintable(server));
+        for (const RecentDataManager::Credential &credential : RecentDataManager::GetInstance()->getCredentials())
+            QVERIFY2(!credential.site.contains(QLatin1Char('@')), qPrintable(credential.site));
         QSettings().sync();
         QFile file(QSettings().fileName());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -431,13 +472,13 @@ private slots:
         QTest::addColumn<QString>("error");     // %1: the transport's message for a 401
         QTest::newRow("refused with a reason")
             << kDemoPassword << QByteArray(R"({"success":false,"error":"Bad password"})")
-            << " Authorization: Authorization: success is false...\nBad password";
+            << "Authorization: success is false...\nBad password";
         QTest::newRow("markup in the reason")
             << kDemoPassword << QByteArray(R"({"success":false,"error":"<b>x</b>"})")
-            << " Authorization: Authorization: success is false...\n<b>x</b>";
+            << "Authorization: success is false...\n<b>x</b>";
         QTest::newRow("refused without a reason")
-            << kDemoPassword << QByteArray(R"({"success":false})") << " Authorization: Authorization: success is false...";
-        QTest::newRow("wrong password") << "wrong" << QByteArray() << " Authorization: %1\nInvalid e-mail or password";
+            << kDemoPassword << QByteArray(R"({"success":false})") << "Authorization: success is false...";
+        QTest::newRow("wrong password") << "wrong" << QByteArray() << "Authorization: %1\nInvalid e-mail or password";
     }
 
     void refusedLogInShowsTheServersReason()
@@ -716,8 +757,10 @@ private slots:
         QCOMPARE(m_document->getProjectProperty("password"), kChiefPassword);
         QCOMPARE(m_server.requestLog().first().json().object().value("password").toString(), kChiefPassword);
         QCOMPARE(recent->getServers().value(0), m_server.baseUrl());
+        // Saved for the scheme the log-in went over.
         const RecentDataManager::Credential expected{kChief, RecentDataManager::TrimUrl(m_server.baseUrl()),
-                                                     save ? kChiefPassword : QString()};
+                                                     save ? kChiefPassword : QString(),
+                                                     save ? QStringLiteral("http") : QString()};
         QCOMPARE(recent->getCredentials().value(0), expected);
         QCOMPARE(recent->getCredentials().size(), 2);
     }
@@ -963,23 +1006,27 @@ private slots:
         QTest::addColumn<QStringList>("requests");
         QTest::addColumn<int>("result");
         QTest::addColumn<QStringList>("windows");
+        QTest::addColumn<QString>("error"); // what the first page says when it opens
 
         const QStringList busy{"WaitDialog"};
         const QStringList opened{"WaitDialog", "ProjectTokenWizard"};
         const QString access = QStringLiteral("GET api/auth/access_company/%1/").arg(m_alder);
-        QTest::newRow("stored access") << kAdmin << "" << true << "demo" << QByteArray() << QStringList() << 1 << busy;
+        QTest::newRow("stored access") << kAdmin << "" << true << "demo" << QByteArray() << QStringList() << 1 << busy
+                                       << "";
         QTest::newRow("saved password, company administrator")
-            << kAdmin << kDemoPassword << false << "demo" << QByteArray() << QStringList{kLogIn, kProjects} << 1 << busy;
+            << kAdmin << kDemoPassword << false << "demo" << QByteArray() << QStringList{kLogIn, kProjects} << 1 << busy
+            << "";
         QTest::newRow("saved password, system user") << kSystem << kSystemPassword << false << "P1" << QByteArray()
-                                                     << QStringList{kLogIn, kCompanies, access} << 1 << busy;
+                                                     << QStringList{kLogIn, kCompanies, access} << 1 << busy << "";
         QTest::newRow("stored project no longer offered")
             << kAdmin << kDemoPassword << false << "gone" << QByteArray() << QStringList{kLogIn, kProjects} << 0
-            << opened;
+            << opened << "";
         QTest::newRow("no saved password") << kAdmin << "" << false << "demo" << QByteArray() << QStringList() << 0
-                                           << opened;
+                                           << opened << "";
         QTest::newRow("access without a token")
             << kSystem << kSystemPassword << false << "P1" << QByteArray(R"({"data":{"email":"system@operator.example"}})")
-            << QStringList{kLogIn, kCompanies, access} << 0 << opened;
+            << QStringList{kLogIn, kCompanies, access} << 0 << opened
+            << "Authorization: the server gave no access token...";
     }
 
     void startPage()
@@ -992,6 +1039,7 @@ private slots:
         QFETCH(QStringList, requests);
         QFETCH(int, result);
         QFETCH(QStringList, windows);
+        QFETCH(QString, error);
         const QString projectUid = project == "demo" ? m_demoProject : project == "P1" ? m_p1 : project;
         IProperties properties;
         properties.insert("url", m_server.baseUrl());
@@ -1035,10 +1083,138 @@ private slots:
             QVERIFY(m_server.state().tokens.contains(after.getString("access_token")));
         } else {
             QCOMPARE(view.id, 0);
-            QCOMPARE(view.error, QString());
+            QCOMPARE(view.error, error);
             QCOMPARE(m_document->getHeaders(), kHeadersBefore);
         }
         QCOMPARE(QSettings().contains(QStringLiteral("ProjectTokenWizard/geometry")), requests.contains(kLogIn));
+    }
+
+    // A host that takes the connection and then says nothing, or a server that does not
+    // answer the log-in: the page says what is under way while it waits, the step ends at the
+    // request's limit, and the page says what did not answer.
+    void aSilentServerEndsAtTheRequestLimit_data()
+    {
+        QTest::addColumn<bool>("silentHost"); // else the simulator, silent on the log-in
+        QTest::addColumn<QString>("typed");   // %1 the port
+        QTest::addColumn<QString>("working"); // what the page says while it waits
+        QTest::addColumn<QString>("error");   // %2 the limit of a GET, %3 of a POST, in seconds
+        QTest::newRow("without a scheme, neither answers")
+            << true << "127.0.0.1:%1" << "Connecting to 127.0.0.1:%1..."
+            << "127.0.0.1:%1 did not answer within %2 seconds, neither over HTTPS nor over HTTP.";
+        QTest::newRow("https typed") << true << "https://127.0.0.1:%1" << "Connecting to 127.0.0.1:%1..."
+                                     << "https://127.0.0.1:%1: no answer within %2 seconds";
+        QTest::newRow("the log-in unanswered")
+            << false << "http://127.0.0.1:%1" << "Logging in to http://127.0.0.1:%1 as " + kAdmin + "..."
+            << "http://127.0.0.1:%1 did not answer the log-in within %3 seconds.";
+    }
+
+    void aSilentServerEndsAtTheRequestLimit()
+    {
+        QFETCH(bool, silentHost);
+        QFETCH(QString, typed);
+        QFETCH(QString, working);
+        QFETCH(QString, error);
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const quint16 port = silentHost ? silent.serverPort() : m_server.port();
+        if (!silentHost)
+            m_server.addFault(SimFault::silence(QStringLiteral("POST"), QStringLiteral("api/auth/log_in.json")));
+        ApiBase::setTimeOutDivisorForTests(15);
+        const auto restore = qScopeGuard([] { ApiBase::setTimeOutDivisorForTests(1); });
+
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, true);
+        QString said;
+        bool nextWaited = false;
+        bool cancelOffered = false;
+        PageView view;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &wizard, [&] {
+            auto *message = child<QLabel>(&wizard, "label_error_message_1");
+            if (said.isEmpty() && message->isVisible() && !message->text().isEmpty()) {
+                said = message->text();
+                nextWaited = !wizard.button(QWizard::NextButton)->isEnabled();
+                cancelOffered = wizard.button(QWizard::CancelButton)->isEnabled();
+            }
+        });
+        watch.start(10);
+        run(wizard, [&] {
+            typeLoginPage(wizard, typed.arg(port), kAdmin, kDemoPassword);
+            clickWizardButton(wizard, QWizard::NextButton);
+            view = readPage(wizard);
+            clickWizardButton(wizard, QWizard::CancelButton);
+        });
+        QCOMPARE(said, working.arg(port));
+        QVERIFY(nextWaited);
+        QVERIFY(cancelOffered);
+        QCOMPARE(view.id, 0);
+        QCOMPARE(view.error, error.arg(port)
+                                 .replace(QStringLiteral("%2"), QString::number(ApiBase::waitLimitMs(Network::Get) / 1000))
+                                 .replace(QStringLiteral("%3"), QString::number(ApiBase::waitLimitMs(Network::Post) / 1000)));
+        QVERIFY(m_prompts->calls().isEmpty());
+    }
+
+    // Cancel while a step of the log-in waits ends it and the wizard: nothing more is sent or
+    // asked. Also before the wizard shows, in the busy window of its automatic log-in.
+    void cancelEndsALogInThatWaits_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::newRow("the first page's Next") << false;
+        QTest::newRow("the automatic log-in") << true;
+    }
+
+    void cancelEndsALogInThatWaits()
+    {
+        QFETCH(bool, automatic);
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        m_server.addFault(SimFault::silence(QStringLiteral("POST"), QStringLiteral("api/auth/log_in.json")));
+        if (automatic) {
+            m_document->setProjectProperty("url", m_server.baseUrl());
+            m_document->setProjectProperty("login", kAdmin);
+            m_document->setProjectProperty("project_token", m_demoProject);
+            RecentDataManager::GetInstance()->setCredential(kAdmin, m_server.baseUrl(), kDemoPassword);
+        }
+        ShownWindows shown;
+        ProjectTokenWizard wizard(nullptr, ProjectTokenWizard::Download, m_document, !automatic);
+        QString waiting;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &wizard, [&] {
+            // The busy window of the automatic log-in, or the page, says what waits: Cancel.
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                auto *wait = qobject_cast<WaitDialog *>(window);
+                if (wait && wait->isVisible() && wait->message().startsWith(QLatin1String("Logging in"))) {
+                    waiting = wait->message();
+                    QTest::mouseClick(child<QDialogButtonBox>(wait, "buttons")->button(QDialogButtonBox::Cancel),
+                                      Qt::LeftButton);
+                    return;
+                }
+            }
+            auto *message = child<QLabel>(&wizard, "label_error_message_1");
+            if (wizard.isVisible() && message->isVisible() && message->text().startsWith(QLatin1String("Connecting"))) {
+                waiting = message->text();
+                clickWizardButton(wizard, QWizard::CancelButton);
+            }
+        });
+        watch.start(10);
+        int result = -1;
+        if (automatic) {
+            QTimer guard;
+            guard.setSingleShot(true);
+            connect(&guard, &QTimer::timeout, &wizard, [&] { QTest::qFail("the log-in went on", __FILE__, __LINE__); });
+            guard.start(30000);
+            result = wizard.exec();
+        } else {
+            result = run(wizard, [&] {
+                typeLoginPage(wizard, QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()), kAdmin, kDemoPassword);
+                clickWizardButton(wizard, QWizard::NextButton);
+            });
+        }
+        QCOMPARE(result, 0);
+        QVERIFY2(!waiting.isEmpty(), "nothing said what the log-in waited for");
+        QVERIFY(!wizard.isVisible());
+        QVERIFY(m_prompts->calls().isEmpty());
+        QCOMPARE(shown.names.contains(QStringLiteral("ProjectTokenWizard")), !automatic);
+        QCOMPARE(m_document->getHeaders(), kHeadersBefore);
     }
 
     void discoveryFillsTheServerBox_data()

@@ -90,7 +90,8 @@ private slots:
         QTest::newRow("backslashes and slashes") << "host/\\/" << "host";
         QTest::newRow("only the first scheme goes") << "http://a://b" << "a://b";
         QTest::newRow("path stays") << "http://host/base/" << "host/base";
-        QTest::newRow("a password in the address goes") << "http://Admin:Hunter2@Host:8830/" << "admin@host:8830";
+        QTest::newRow("a login and password in the address go") << "http://Admin:Hunter2@Host:8830/" << "host:8830";
+        QTest::newRow("a login in the address goes") << "http://ann%40b@Host:8830/" << "host:8830";
         QTest::newRow("empty") << "" << "";
     }
 
@@ -159,35 +160,123 @@ private slots:
         QCOMPARE(store->getServers(), QStringList({"B", "b", "a", "c"}));
     }
 
-    // A password written into a server address never reaches the stored lists or the list
-    // shown; it leaves the address whole otherwise.
+    // A login and a password written into a server address never reach the stored lists or
+    // the list shown: they are the log-in's, and the address stays whole otherwise.
     void withoutPassword_data()
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("password");
-        QTest::newRow("scheme, user and password") << "http://admin:hunter2@127.0.0.1:8830" << "http://admin@127.0.0.1:8830"
-                                                   << "hunter2";
-        QTest::newRow("no scheme") << "admin:hunter2@rtls.example" << "admin@rtls.example" << "hunter2";
-        QTest::newRow("empty user") << "https://:hunter2@rtls.example/" << "https://@rtls.example/" << "hunter2";
+        QTest::newRow("scheme, user and password") << "http://admin:hunter2@127.0.0.1:8830" << "http://127.0.0.1:8830"
+                                                   << "admin" << "hunter2";
+        QTest::newRow("no scheme") << "admin:hunter2@rtls.example" << "rtls.example" << "admin" << "hunter2";
+        QTest::newRow("empty user") << "https://:hunter2@rtls.example/" << "https://rtls.example/" << "" << "hunter2";
         QTest::newRow("encoded, with an @ and a colon")
-            << "https://ann%40kelstane.example:hu%3Ant%40er@rtls.example/api" << "https://ann%40kelstane.example@rtls.example/api"
-            << "hu:nt@er";
-        QTest::newRow("raw @ in the password") << "http://admin:p@ss@host" << "http://admin@host" << "p@ss";
-        QTest::newRow("user only") << "http://admin@host:8830" << "http://admin@host:8830" << "";
-        QTest::newRow("port only") << "http://host:8830/a@b" << "http://host:8830/a@b" << "";
-        QTest::newRow("an @ in the query") << "host:8830/?mail=a:b@c" << "host:8830/?mail=a:b@c" << "";
-        QTest::newRow("nothing") << "" << "" << "";
+            << "https://ann%40kelstane.example:hu%3Ant%40er@rtls.example/api" << "https://rtls.example/api"
+            << "ann@kelstane.example" << "hu:nt@er";
+        QTest::newRow("raw @ in the password") << "http://admin:p@ss@host" << "http://host" << "admin" << "p@ss";
+        QTest::newRow("user only") << "http://admin@host:8830" << "http://host:8830" << "admin" << "";
+        QTest::newRow("port only") << "http://host:8830/a@b" << "http://host:8830/a@b" << "" << "";
+        QTest::newRow("an @ in the query") << "host:8830/?mail=a:b@c" << "host:8830/?mail=a:b@c" << "" << "";
+        QTest::newRow("nothing") << "" << "" << "" << "";
     }
 
     void withoutPassword()
     {
         QFETCH(QString, url);
         QFETCH(QString, expected);
+        QFETCH(QString, login);
         QFETCH(QString, password);
-        QString taken = QStringLiteral("left over");
-        QCOMPARE(RecentDataManager::withoutPassword(url, &taken), expected);
-        QCOMPARE(taken, password);
+        QString takenPassword = QStringLiteral("left over");
+        QString takenLogin = QStringLiteral("left over");
+        QCOMPARE(RecentDataManager::withoutPassword(url, &takenPassword, &takenLogin), expected);
+        QCOMPARE(takenLogin, login);
+        QCOMPARE(takenPassword, password);
+    }
+
+    // A password is kept with the scheme it went over and, over https, the certificate the
+    // server showed; one an older store kept without its scheme takes it from the one address
+    // of its site in the servers list that names one, else stays without.
+    void aPasswordKeepsItsSchemeAndCertificate_data()
+    {
+        QTest::addColumn<QStringList>("servers");    // the older store's list
+        QTest::addColumn<QString>("scheme");         // what the older store's password is taken for
+        QTest::newRow("one address with a scheme") << QStringList{"http://host:8830"} << "http";
+        QTest::newRow("one address over https") << QStringList{"HTTPS://Host:8830/"} << "https";
+        QTest::newRow("both schemes listed") << QStringList{"http://host:8830", "https://host:8830"} << "";
+        QTest::newRow("typed without a scheme") << QStringList{"host:8830"} << "";
+        QTest::newRow("not listed") << QStringList{"http://other:8830"} << "";
+    }
+
+    void aPasswordKeepsItsSchemeAndCertificate()
+    {
+        QFETCH(QStringList, servers);
+        QFETCH(QString, scheme);
+        writeBlob(QStringLiteral("RecentManager"),
+                  QJsonObject{{"servers", QJsonArray::fromStringList(servers)},
+                              {"credentials", QJsonArray{credentialJson("old@b", "host:8830", "")}}});
+        QFile file(RecentDataManager::passwordFilePath());
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"passwords":[{"login":"old@b","site":"host:8830","password":"older"}]})");
+        file.close();
+
+        RecentDataManager *store = RecentDataManager::GetInstance();
+        QCOMPARE(store->getCredential(QStringLiteral("old@b"), QStringLiteral("host:8830")),
+                 Credential({"old@b", "host:8830", "older", scheme, ""}));
+        store->setCredential(QStringLiteral("new@b"), QStringLiteral("https://host:8830"), QStringLiteral("pw"),
+                             QStringLiteral("AB:CD"));
+        store->setCredential(QStringLiteral("plain@b"), QStringLiteral("http://host:8830"), QStringLiteral("pw2"),
+                             QStringLiteral("ignored over http"));
+        store = restart();
+        QCOMPARE(store->getCredential(QStringLiteral("new@b"), QStringLiteral("host:8830")),
+                 Credential({"new@b", "host:8830", "pw", "https", "AB:CD"}));
+        QCOMPARE(store->getCredential(QStringLiteral("plain@b"), QStringLiteral("host:8830")),
+                 Credential({"plain@b", "host:8830", "pw2", "http", ""}));
+        store->rememberCertificate(QStringLiteral("new@b"), QStringLiteral("https://host:8830/"), QStringLiteral("EF:01"));
+        store = restart();
+        QCOMPARE(store->getCredential(QStringLiteral("new@b"), QStringLiteral("host:8830")).certificate,
+                 QStringLiteral("EF:01"));
+        // The older store's entry is written back as it was read: without a scheme of its own.
+        QVERIFY2(passwordFileBytes().contains(R"("login":"old@b","password":"older","site":"host:8830"})"),
+                 passwordFileBytes().constData());
+    }
+
+    // What the user must know of the saved passwords is given once; a folder in the file's
+    // place means no password can be saved.
+    void noticesAreGivenOnce_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("canSave");
+        QTest::newRow("a file cut short") << false << "The saved passwords could not be read" << true;
+        QTest::newRow("a folder in its place") << true << "Passwords cannot be saved: " << false;
+    }
+
+    void noticesAreGivenOnce()
+    {
+        QFETCH(bool, folder);
+        QFETCH(QString, notice);
+        QFETCH(bool, canSave);
+        const QString path = RecentDataManager::passwordFilePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (folder) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            // Cut in the middle of an entry.
+            file.write("{\"passwords\":[{\"login\":\"a@b\",\"si");
+        }
+        CapturedLog log;
+        RecentDataManager *store = RecentDataManager::GetInstance();
+        QCOMPARE(store->canSavePasswords(), canSave);
+        const QString first = store->takeNotice();
+        QVERIFY2(first.startsWith(notice), qPrintable(first));
+        store->setCredential(QStringLiteral("a@b"), QStringLiteral("http://host"), QStringLiteral("typed"));
+        QCOMPARE(store->takeNotice(), QString());
+        QDir(path).removeRecursively();
     }
 
     // A server given with a password is listed, stored and found again without it, and an
@@ -205,18 +294,21 @@ private slots:
         file.close();
 
         RecentDataManager *store = RecentDataManager::GetInstance();
-        QCOMPARE(store->getServers(), QStringList{"http://old@rtls.example"});
+        QCOMPARE(store->getServers(), QStringList{"http://rtls.example"});
         QCOMPARE(store->getCredential(QStringLiteral("ann@b"), QStringLiteral("http://old@rtls.example")),
-                 Credential({"ann@b", "old@rtls.example", "saved1"}));
+                 Credential({"ann@b", "rtls.example", "saved1", "http", ""}));
+        // The plain address finds what the address with a login in it saved.
+        QCOMPARE(store->getCredential(QStringLiteral("ann@b"), QStringLiteral("http://rtls.example")).password,
+                 QStringLiteral("saved1"));
         store->setServer(QStringLiteral("http://admin:hunter2@127.0.0.1:8830"));
         store->setCredential(QStringLiteral("bob@b"), QStringLiteral("http://admin:hunter2@127.0.0.1:8830"),
                              QStringLiteral("saved2"));
-        QCOMPARE(store->getServers(), QStringList({"http://admin@127.0.0.1:8830", "http://old@rtls.example"}));
-        QCOMPARE(store->getCredential(QStringLiteral("bob@b"), QStringLiteral("http://admin@127.0.0.1:8830")).password,
+        QCOMPARE(store->getServers(), QStringList({"http://127.0.0.1:8830", "http://rtls.example"}));
+        QCOMPARE(store->getCredential(QStringLiteral("bob@b"), QStringLiteral("http://127.0.0.1:8830")).password,
                  QStringLiteral("saved2"));
 
         store = restart();
-        QCOMPARE(store->getServers(), QStringList({"http://admin@127.0.0.1:8830", "http://old@rtls.example"}));
+        QCOMPARE(store->getServers(), QStringList({"http://127.0.0.1:8830", "http://rtls.example"}));
         QSettings().sync();
         const QByteArray settings = bytesOf(QSettings().fileName());
         const QByteArray blob = QJsonDocument(readStoredBlob()).toJson();

@@ -7,7 +7,7 @@
 #include <QSslCertificate>
 #include <QSslKey>
 
-QSslConfiguration SimTls::selfSigned(QString *error)
+QSslConfiguration SimTls::selfSigned(QString *error, const QString &commonName)
 {
     const QString dir = TestEnvironment::makeTempDir(QStringLiteral("simtls"));
     const QString certPath = dir + QStringLiteral("/cert.pem");
@@ -15,7 +15,7 @@ QSslConfiguration SimTls::selfSigned(QString *error)
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
                   {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                   "/CN=127.0.0.1", "-keyout", keyPath, "-out", certPath});
+                   QStringLiteral("/CN=") + commonName, "-keyout", keyPath, "-out", certPath});
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit
         || openssl.exitCode() != 0) {

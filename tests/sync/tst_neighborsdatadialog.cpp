@@ -173,7 +173,7 @@ void TestNeighborsDataDialog::failedPartIsCountedWrong_data()
     QTest::addColumn<SimFault>("fault");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("server error") << SimFault::withStatus("GET", NeighborsRoute, 500) << "server replied";
+    QTest::newRow("server error") << SimFault::withStatus("GET", NeighborsRoute, 500) << "(status 500)";
     QTest::newRow("no JSON") << SimFault::malformed("GET", NeighborsRoute) << "Parse error";
     SimFault notArray = SimFault::withStatus("GET", NeighborsRoute, 200);
     notArray.body = R"({"anchors": {"uid": "A101"}})";

@@ -55,6 +55,10 @@
         <source>Copyright © %1. All rights reserved.</source>
         <translation>Copyright © %1. All rights reserved.</translation>
     </message>
+    <message>
+        <source>The server ended the session: log in again to read its packages.</source>
+        <translation>The server ended the session: log in again to read its packages.</translation>
+    </message>
 </context>
 <context>
     <name>AnalyticsDialog</name>
@@ -742,6 +746,10 @@ Do you want to change association?</translation>
     <message>
         <source>The answer is not JSON (%1 at character %2):</source>
         <translation>The answer is not JSON (%1 at character %2):</translation>
+    </message>
+    <message>
+        <source>API request</source>
+        <translation>API request</translation>
     </message>
 </context>
 <context>
@@ -3089,6 +3097,10 @@ from &amp;Server</translation>
             <numerusform>%Ln nodes without Node ID</numerusform>
         </translation>
     </message>
+    <message>
+        <source>%1 stops: %2</source>
+        <translation>%1 stops: %2</translation>
+    </message>
 </context>
 <context>
     <name>ImageEditor</name>
@@ -3605,6 +3617,13 @@ from &amp;Server</translation>
             <numerusform>(%Ln line not shown here: it came faster than the log could show it)</numerusform>
             <numerusform>(%Ln lines not shown here: they came faster than the log could show them)</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>LsbActions</name>
+    <message>
+        <source>stopped, the server ended the session: %1</source>
+        <translation>stopped, the server ended the session: %1</translation>
     </message>
 </context>
 <context>
@@ -5576,6 +5595,13 @@ Save over it?</translation>
     </message>
 </context>
 <context>
+    <name>MaskedHistory</name>
+    <message>
+        <source>The text still holds &quot;***&quot; where a secret was: the history never keeps secrets. Type the secret in place of &quot;***&quot; and send again.</source>
+        <translation>The text still holds &quot;***&quot; where a secret was: the history never keeps secrets. Type the secret in place of &quot;***&quot; and send again.</translation>
+    </message>
+</context>
+<context>
     <name>MergeSchedulesDialog</name>
     <message>
         <source>Merge Schedules</source>
@@ -5756,6 +5782,13 @@ Save over it?</translation>
     </message>
 </context>
 <context>
+    <name>NeighborsLoader</name>
+    <message>
+        <source>The live neighbour lists stop: the server ended the session.</source>
+        <translation>The live neighbour lists stop: the server ended the session.</translation>
+    </message>
+</context>
+<context>
     <name>NetworkManager</name>
     <message>
         <source>status %1</source>
@@ -5768,6 +5801,10 @@ Save over it?</translation>
     <message>
         <source>no answer from the server</source>
         <translation>no answer from the server</translation>
+    </message>
+    <message>
+        <source>the server showed another certificate (SHA-256 %1): nothing was sent</source>
+        <translation>the server showed another certificate (SHA-256 %1): nothing was sent</translation>
     </message>
 </context>
 <context>
@@ -6166,6 +6203,13 @@ Do you want to replace it?</translation>
     <message>
         <source>Self-localization</source>
         <translation>Self-localization</translation>
+    </message>
+</context>
+<context>
+    <name>NodeRangesLoader</name>
+    <message>
+        <source>The server ended the session: the nodes can no longer be asked. Log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</source>
+        <translation>The server ended the session: the nodes can no longer be asked. Log in again (&quot;Login&quot; in the &quot;File&quot; menu) and try again.</translation>
     </message>
 </context>
 <context>
@@ -7568,6 +7612,46 @@ Do you want to continue?</numerusform>
         <source>You are logged in again, but the server %1 no longer has the project &quot;%2&quot; for this account. The project stays open here as it is, without live data; &quot;Save as&quot; keeps it in a file.</source>
         <translation>You are logged in again, but the server %1 no longer has the project &quot;%2&quot; for this account. The project stays open here as it is, without live data; &quot;Save as&quot; keeps it in a file.</translation>
     </message>
+    <message>
+        <source>Renewing the session on %1...</source>
+        <translation>Renewing the session on %1...</translation>
+    </message>
+    <message>
+        <source>Logging in to %1 as %2...</source>
+        <translation>Logging in to %1 as %2...</translation>
+    </message>
+    <message>
+        <source>the log-in</source>
+        <translation>the log-in</translation>
+    </message>
+    <message>
+        <source>Asking %1 for the access of %2...</source>
+        <translation>Asking %1 for the access of %2...</translation>
+    </message>
+    <message>
+        <source>the company&apos;s access</source>
+        <translation>the company&apos;s access</translation>
+    </message>
+    <message>
+        <source>Connecting to %1...</source>
+        <translation>Connecting to %1...</translation>
+    </message>
+    <message>
+        <source>the connection</source>
+        <translation>the connection</translation>
+    </message>
+    <message>
+        <source>Not logged in: the certificate of %1 is not the one your password was saved with, and the password was not sent.</source>
+        <translation>Not logged in: the certificate of %1 is not the one your password was saved with, and the password was not sent.</translation>
+    </message>
+    <message>
+        <source>You are logged in.</source>
+        <translation>You are logged in.</translation>
+    </message>
+    <message>
+        <source>%1 did not answer %2 within %3 seconds.</source>
+        <translation>%1 did not answer %2 within %3 seconds.</translation>
+    </message>
 </context>
 <context>
     <name>ProjectTokenWizard</name>
@@ -7668,6 +7752,82 @@ Do you want to send your login and password unencrypted over HTTP?</translation>
     <message>
         <source>Access login or token is not initial...</source>
         <translation>Access login or token is not initial...</translation>
+    </message>
+    <message>
+        <source>The address &quot;%1&quot; begins with &quot;%2://&quot;: a server is reached with &quot;https://&quot; or &quot;http://&quot;.</source>
+        <translation>The address &quot;%1&quot; begins with &quot;%2://&quot;: a server is reached with &quot;https://&quot; or &quot;http://&quot;.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a server&apos;s address: write it as &quot;https://host:port&quot; or &quot;http://host:port&quot;.</source>
+        <translation>&quot;%1&quot; is not a server&apos;s address: write it as &quot;https://host:port&quot; or &quot;http://host:port&quot;.</translation>
+    </message>
+    <message>
+        <source>Connecting to %1...</source>
+        <translation>Connecting to %1...</translation>
+    </message>
+    <message>
+        <source>%1 answers only over HTTP. The password saved for it over HTTPS is not sent unencrypted: type the password to log in over HTTP.</source>
+        <translation>%1 answers only over HTTP. The password saved for it over HTTPS is not sent unencrypted: type the password to log in over HTTP.</translation>
+    </message>
+    <message>
+        <source>Not logged in: %1 answers only over HTTP, and your login and password were not sent unencrypted. Type the server&apos;s HTTPS address, or answer Yes to send them over HTTP.</source>
+        <translation>Not logged in: %1 answers only over HTTP, and your login and password were not sent unencrypted. Type the server&apos;s HTTPS address, or answer Yes to send them over HTTP.</translation>
+    </message>
+    <message>
+        <source>%1 did not answer within %2 seconds, neither over HTTPS nor over HTTP.</source>
+        <translation>%1 did not answer within %2 seconds, neither over HTTPS nor over HTTP.</translation>
+    </message>
+    <message>
+        <source>no answer within %1 seconds</source>
+        <translation>no answer within %1 seconds</translation>
+    </message>
+    <message>
+        <source>Not logged in: the certificate of %1 is not the one your password was saved with, and the password was not sent.</source>
+        <translation>Not logged in: the certificate of %1 is not the one your password was saved with, and the password was not sent.</translation>
+    </message>
+    <message>
+        <source>Logging in to %1 as %2...</source>
+        <translation>Logging in to %1 as %2...</translation>
+    </message>
+    <message>
+        <source>the log-in</source>
+        <translation>the log-in</translation>
+    </message>
+    <message>
+        <source>Reading the projects of %1...</source>
+        <translation>Reading the projects of %1...</translation>
+    </message>
+    <message>
+        <source>the list of companies</source>
+        <translation>the list of companies</translation>
+    </message>
+    <message>
+        <source>the list of projects</source>
+        <translation>the list of projects</translation>
+    </message>
+    <message>
+        <source>Asking %1 for the access of %2...</source>
+        <translation>Asking %1 for the access of %2...</translation>
+    </message>
+    <message>
+        <source>the company&apos;s access</source>
+        <translation>the company&apos;s access</translation>
+    </message>
+    <message>
+        <source>The login and the password written in the address are taken out of it: the address is %1, and the fields that were empty hold them now. Press Next to log in.</source>
+        <translation>The login and the password written in the address are taken out of it: the address is %1, and the fields that were empty hold them now. Press Next to log in.</translation>
+    </message>
+    <message>
+        <source>The password written in the address is taken out of it: the address is %1, and the password field holds it now if it was empty. Press Next to log in.</source>
+        <translation>The password written in the address is taken out of it: the address is %1, and the password field holds it now if it was empty. Press Next to log in.</translation>
+    </message>
+    <message>
+        <source>The login written in the address is taken out of it: the address is %1, and the login field holds it now if it was empty. Press Next to log in.</source>
+        <translation>The login written in the address is taken out of it: the address is %1, and the login field holds it now if it was empty. Press Next to log in.</translation>
+    </message>
+    <message>
+        <source>%1 did not answer %2 within %3 seconds.</source>
+        <translation>%1 did not answer %2 within %3 seconds.</translation>
     </message>
 </context>
 <context>
@@ -8683,6 +8843,25 @@ Do you want to replace it?</translation>
     </message>
 </context>
 <context>
+    <name>RecentDataManager</name>
+    <message>
+        <source>The saved passwords could not be read (%1): they are kept in %2, and the password field stays empty until you type the password again.</source>
+        <translation>The saved passwords could not be read (%1): they are kept in %2, and the password field stays empty until you type the password again.</translation>
+    </message>
+    <message>
+        <source>The saved passwords in %1 cannot be read (%2): no password can be saved until the file is mended or removed.</source>
+        <translation>The saved passwords in %1 cannot be read (%2): no password can be saved until the file is mended or removed.</translation>
+    </message>
+    <message>
+        <source>Passwords cannot be saved: %1 is a folder, not a file.</source>
+        <translation>Passwords cannot be saved: %1 is a folder, not a file.</translation>
+    </message>
+    <message>
+        <source>The password could not be saved in %1 (%2).</source>
+        <translation>The password could not be saved in %1 (%2).</translation>
+    </message>
+</context>
+<context>
     <name>RenameDialog</name>
     <message>
         <source>Rename</source>
@@ -8883,6 +9062,27 @@ Do you want to replace it?</translation>
     <message>
         <source>Do you really want to change data of selected schedule?</source>
         <translation>Do you really want to change data of selected schedule?</translation>
+    </message>
+</context>
+<context>
+    <name>SavedPassword</name>
+    <message>
+        <source>The server %1 shows another certificate than when the password of %2 was saved.
+
+Then: SHA-256 %3
+Now: SHA-256 %4
+
+A server may get a new certificate; someone in between the server and you shows one of their own. Send the password to the server with the new certificate?</source>
+        <translation>The server %1 shows another certificate than when the password of %2 was saved.
+
+Then: SHA-256 %3
+Now: SHA-256 %4
+
+A server may get a new certificate; someone in between the server and you shows one of their own. Send the password to the server with the new certificate?</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(none)</translation>
     </message>
 </context>
 <context>
@@ -9132,6 +9332,13 @@ The import was stopped: the last %Ln rows of the file were not imported.</numeru
     </message>
 </context>
 <context>
+    <name>ScheduleSend</name>
+    <message>
+        <source>%1 refused: %2</source>
+        <translation>%1 refused: %2</translation>
+    </message>
+</context>
+<context>
     <name>ScheduleTableWidget</name>
     <message>
         <source>New schedule</source>
@@ -9291,6 +9498,10 @@ The import was stopped: the last %Ln rows of the file were not imported.</numeru
     <message>
         <source>Open a project to see its TDOA schedules.</source>
         <translation>Open a project to see its TDOA schedules.</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
     </message>
 </context>
 <context>
@@ -9640,6 +9851,10 @@ Error: %2</translation>
         <source>Lines the view keeps, from 1 000 to 99 000 (fewer of long lines); the log file keeps every line</source>
         <translation>Lines the view keeps, from 1 000 to 99 000 (fewer of long lines); the log file keeps every line</translation>
     </message>
+    <message>
+        <source>Send command</source>
+        <translation>Send command</translation>
+    </message>
 </context>
 <context>
     <name>ServerDiscoveryDialog</name>
@@ -9654,6 +9869,17 @@ Error: %2</translation>
     <message>
         <source>Found servers:</source>
         <translation>Found servers:</translation>
+    </message>
+</context>
+<context>
+    <name>ServerProbe</name>
+    <message>
+        <source>Operation Canceled</source>
+        <translation>Operation Canceled</translation>
+    </message>
+    <message>
+        <source>Request Timeout</source>
+        <translation>Request Timeout</translation>
     </message>
 </context>
 <context>
