@@ -218,9 +218,9 @@ private slots:
         QCOMPARE(reloaded.getUrls(), QStringList({"https://a", "https://c", "https://b"}));
     }
 
-    // A password written into a project's server address is neither listed nor stored: the
-    // card and the address list hold the address without it, one item for the project
-    // either way, and what an older run stored with one loses it when read.
+    // A login and a password written into a project's server address are neither listed nor
+    // stored: the card and the address list hold the address without them, one item for the
+    // project either way, and what an older run stored with them loses them when read.
     void serverPasswordsAreNeverKept()
     {
         {
@@ -228,16 +228,16 @@ private slots:
             history.insertServerItem(serverProject("http://admin:hunter2@127.0.0.1:8830", "ann@x", "P"));
             history.insertServerItem(serverProject("http://admin@127.0.0.1:8830", "ann@x", "P"));
             QCOMPARE(history.getItems().size(), 1);
-            QCOMPARE(history.getItems().at(0).getString("url"), QStringLiteral("http://admin@127.0.0.1:8830"));
+            QCOMPARE(history.getItems().at(0).getString("url"), QStringLiteral("http://127.0.0.1:8830"));
             QCOMPARE(history.findServerItem(serverProject("http://admin:hunter2@127.0.0.1:8830", "ann@x", "P")), 0);
             Document document;
             document.setProperties(bag({{"url", "http://admin:hunter2@127.0.0.1:8830"}}));
             history.insertServer(&document);
-            QCOMPARE(history.getUrls(), QStringList{"http://admin@127.0.0.1:8830"});
+            QCOMPARE(history.getUrls(), QStringList{"http://127.0.0.1:8830"});
             history.save();
         }
         QVERIFY(!storedRecent().contains("hunter2"));
-        QCOMPARE(storedUrls(), QStringList{"http://admin@127.0.0.1:8830"});
+        QCOMPARE(storedUrls(), QStringList{"http://127.0.0.1:8830"});
 
         QSettings().setValue(QStringLiteral("DocHistory/urls"),
                              QStringList({"https://old:hunter3@srv", "https://old@srv", "https://b"}));
@@ -246,8 +246,8 @@ private slots:
                                  QJsonObject::fromVariantHash(serverProject("https://old:hunter3@srv", "ann@x", "Q"))}));
         DocHistory older;
         QVERIFY(older.load());
-        QCOMPARE(older.getUrls(), QStringList({"https://old@srv", "https://b"}));
-        QCOMPARE(older.getItems().at(0).getString("url"), QStringLiteral("https://old@srv"));
+        QCOMPARE(older.getUrls(), QStringList({"https://srv", "https://b"}));
+        QCOMPARE(older.getItems().at(0).getString("url"), QStringLiteral("https://srv"));
         older.save();
         QSettings().sync();
         QFile file(QSettings().fileName());
