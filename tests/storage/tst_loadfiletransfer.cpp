@@ -289,8 +289,8 @@ private slots:
             QVERIFY(document.getProjectProperty("url").isEmpty());
     }
 
-    // A file an older run wrote with a password in its server address opens without it: the
-    // address goes on, shown and saved again, with the user and host only.
+    // A file an older run wrote with a user and a password in its server address opens
+    // without them: the address goes on, shown and saved again, with the host only.
     void aPasswordInTheStoredAddressIsDropped()
     {
         KtvBuilder builder = demoProject(false, false, QStringLiteral("project_info.json"));
@@ -300,7 +300,7 @@ private slots:
         Document document;
         const Run run = load(&document, writeProject(builder, "older-address.ktv"));
         QVERIFY(run.ok);
-        QCOMPARE(document.getProjectProperty("url"), QStringLiteral("https://admin@rtls.kelstane.example:8443"));
+        QCOMPARE(document.getProjectProperty("url"), QStringLiteral("https://rtls.kelstane.example:8443"));
         QCOMPARE(document.getProjectProperty("login"), info.value("login").toString());
     }
 
