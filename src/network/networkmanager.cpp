@@ -241,7 +241,9 @@ IError NetworkManager::collectReplyError(QNetworkReply *reply)
     const bool answered = status > 0 && reply->error() != QNetworkReply::NoError && !reason.isEmpty();
     // Qt's text quotes the address asked for, with what the user typed into its query: every
     // window and log that shows the error shows it masked.
-    error.insert(QStringLiteral("error_string"), answered ? reason : ApiBase::maskSecrets(reply->errorString()));
+    error.insert(QStringLiteral("error_string"),
+                 answered ? ApiBase::maskSecrets(reply->url().path()) + QStringLiteral(": ") + reason
+                          : ApiBase::maskSecrets(reply->errorString()));
     error.insert(QStringLiteral("status_code"), status);
     handleErrorMessage(error);
     return error;

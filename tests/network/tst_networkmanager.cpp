@@ -145,7 +145,7 @@ private slots:
         QVERIFY(replies.wait(5000));
         const IError error(replies.first().first().value<IProperties>().value("error").toHash());
         QCOMPARE(error.getStatusCode(), 404);
-        QCOMPARE(error.getMessage(), QStringLiteral("Not Found (status 404)"));
+        QCOMPARE(error.getMessage(), QStringLiteral("/api/zones/: Not Found (status 404)"));
         QVERIFY(!error.getMessage().contains(QStringLiteral("hunter2")));
         QVERIFY(!error.getMessage().contains(QStringLiteral("SECRETTOK44")));
     }
