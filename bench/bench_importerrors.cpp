@@ -109,10 +109,19 @@ int main(int argc, char *argv[])
                 });
         QTableView *table = dialog->findChild<QTableView *>("table");
         qint64 sortedNs = 0;
+        qint64 clickCallNs = 0;
+        qint64 layoutNs = 0;
+        QElapsedTimer layoutClock;
+        QObject::connect(model, &QAbstractItemModel::layoutAboutToBeChanged, [&] { layoutClock.start(); });
+        QObject::connect(model, &ImportErrorsModel::sortingChanged, [&](bool sorting) {
+            if (!sorting && layoutClock.isValid())
+                layoutNs = layoutClock.nsecsElapsed();
+        });
         const qint64 clickNs = holdWhile(
                 [&] {
                     clock.start();
                     table->horizontalHeader()->setSortIndicator(ImportErrorsModel::ColumnValue, Qt::DescendingOrder);
+                    clickCallNs = clock.nsecsElapsed();
                 },
                 [&] {
                     peak = std::max(peak, processResidentBytes());
@@ -141,6 +150,8 @@ int main(int argc, char *argv[])
             << QString::number(double(openNs) / double(std::max<qint64>(floorNs, 1)), 'f', 1) << "), header click "
             << QString::number(double(clickNs) / 1e6, 'f', 1) << " ms, closing "
             << QString::number(double(closeNs) / 1e6, 'f', 1) << " ms (goal " << kGoalHoldMs << " ms each)\n";
+        out << "  of the click: the sort begun in " << QString::number(double(clickCallNs) / 1e6, 'f', 1)
+            << " ms, the rows put in their order in " << QString::number(double(layoutNs) / 1e6, 'f', 1) << " ms\n";
         out << "  sorted by value " << (sorted ? "" : "WRONGLY ") << "after "
             << QString::number(double(sortedNs) / 1e6, 'f', 0) << " ms on the sort's thread\n";
         out << "  memory above the errors: at most " << QString::number(mb(peak - before), 'f', 0) << " MB ("

@@ -2,6 +2,12 @@
 
 #include "importexport/modelreport.h"
 
+namespace {
+
+constexpr int kCsvPieceBytes = 64 * 1024;
+
+} // namespace
+
 // The decoder and the joiner of one read of the file.
 class CsvReadThread::Reading
 {
@@ -24,6 +30,9 @@ CsvReadThread::CsvReadThread(const QString &path, QChar delimiter, const QString
     , m_reading(std::make_unique<Reading>(comment, delimiter))
     , m_table(std::make_shared<CsvTable>())
 {
+    // A piece's lines and records are held as texts until split: small pieces keep them few
+    // when the lines are short.
+    setPieceBytes(kCsvPieceBytes);
 }
 
 CsvReadThread::~CsvReadThread() = default;

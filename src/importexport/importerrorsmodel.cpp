@@ -1,6 +1,7 @@
 #include "importexport/importerrorsmodel.h"
 
 #include "common/boundedtextfeed.h"
+#include "common/memoryrelease.h"
 #include "importexport/modelreport.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,11 @@ class ImportErrorsModel::Sorting
 {
 public:
     QList<ImportThread::Error> errors;
-    std::vector<quint32> order;
+    // The order the rows stand in (none: the list's), the order sorted and where each
+    // position stands in it.
+    std::shared_ptr<const std::vector<quint32>> before;
+    std::shared_ptr<std::vector<quint32>> order;
+    std::vector<quint32> rowOf;
     int column = 0;
     Qt::SortOrder direction = Qt::AscendingOrder;
     std::atomic<bool> stop{false};
@@ -35,8 +40,24 @@ public:
 
     void run()
     {
+        // The sort is stable from the order the rows stand in, as a sorted table sorts again.
+        if (before) {
+            order = std::make_shared<std::vector<quint32>>(*before);
+        } else {
+            order = std::make_shared<std::vector<quint32>>(size_t(errors.size()));
+            for (int position = 0; position < errors.size(); ++position)
+                (*order)[size_t(position)] = quint32(position);
+        }
+        sortOrder();
+        rowOf.resize(order->size());
+        for (size_t row = 0; row < order->size(); ++row)
+            rowOf[(*order)[row]] = quint32(row);
+    }
+
+    void sortOrder()
+    {
         const bool ascending = direction == Qt::AscendingOrder;
-        const auto before = [this, ascending](quint32 a, quint32 b) {
+        const auto earlier = [this, ascending](quint32 a, quint32 b) {
             // Once stopped, every comparison says "not before": the sort runs out at once.
             if (stop.load(std::memory_order_relaxed))
                 return false;
@@ -44,8 +65,8 @@ public:
             return ascending ? compared < 0 : compared > 0;
         };
         // The check lists its errors by line: most lists are in order already.
-        if (!std::is_sorted(order.begin(), order.end(), before))
-            std::stable_sort(order.begin(), order.end(), before);
+        if (!std::is_sorted(order->begin(), order->end(), earlier))
+            std::stable_sort(order->begin(), order->end(), earlier);
     }
 };
 
@@ -67,7 +88,7 @@ ImportErrorsModel::~ImportErrorsModel()
 
 const ImportThread::Error &ImportErrorsModel::errorAt(int row) const
 {
-    return m_errors.at(m_order.empty() ? row : int(m_order[size_t(row)]));
+    return m_errors.at(m_order ? int((*m_order)[size_t(row)]) : row);
 }
 
 bool ImportErrorsModel::isSorting() const
@@ -149,14 +170,7 @@ void ImportErrorsModel::sort(int column, Qt::SortOrder order)
     sorting->errors = m_errors;
     sorting->column = column;
     sorting->direction = order;
-    // The sort is stable from the order the rows stand in, as a sorted table sorts again.
-    if (m_order.empty()) {
-        sorting->order.resize(size_t(m_errors.size()));
-        for (int position = 0; position < m_errors.size(); ++position)
-            sorting->order[size_t(position)] = quint32(position);
-    } else {
-        sorting->order = m_order;
-    }
+    sorting->before = m_order;
     m_sorting = sorting;
     QThread *thread = QThread::create([sorting] { sorting->run(); });
     connect(thread, &QThread::finished, this, [this, thread, sorting] {
@@ -199,17 +213,18 @@ void ImportErrorsModel::onSorted(const std::shared_ptr<Sorting> &sorting)
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     if (!before.isEmpty()) {
-        std::vector<quint32> rowOf(size_t(m_errors.size()));
-        for (int row = 0; row < m_errors.size(); ++row)
-            rowOf[sorting->order[size_t(row)]] = quint32(row);
         QModelIndexList after;
         after.reserve(before.size());
         for (const QModelIndex &index : before) {
-            const quint32 position = m_order.empty() ? quint32(index.row()) : m_order[size_t(index.row())];
-            after.append(createIndex(int(rowOf[position]), index.column()));
+            const quint32 position = m_order ? (*m_order)[size_t(index.row())] : quint32(index.row());
+            after.append(createIndex(int(sorting->rowOf[position]), index.column()));
         }
         changePersistentIndexList(before, after);
     }
+    // The order before goes beside the window, with the sort's own lists.
+    std::shared_ptr<const std::vector<quint32>> old = std::move(m_order);
+    sorting->before.reset();
+    releaseOffThread(std::make_pair(std::move(old), std::move(sorting->rowOf)));
     m_order = std::move(sorting->order);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     emit sortingChanged(false);

@@ -51,8 +51,10 @@ private:
     void onSorterEnded(QThread *thread);
 
     QList<ImportThread::Error> m_errors;
-    // The rows as sorted: positions in m_errors; empty while in the list's order.
-    std::vector<quint32> m_order;
+    // The rows as sorted: positions in m_errors; none while in the list's order. Made, and let
+    // go of, on the sort's thread: a list of millions of positions is slow to allocate in a
+    // heap of millions of small texts.
+    std::shared_ptr<const std::vector<quint32>> m_order;
     std::shared_ptr<Sorting> m_sorting;
     struct Sorter
     {
