@@ -1,11 +1,11 @@
 #include "importexport/importerrorsmodel.h"
 
 #include "common/boundedtextfeed.h"
-#include "common/memoryrelease.h"
 #include "importexport/modelreport.h"
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -221,10 +221,13 @@ void ImportErrorsModel::onSorted(const std::shared_ptr<Sorting> &sorting)
         }
         changePersistentIndexList(before, after);
     }
-    // The order before goes beside the window, with the sort's own lists.
-    std::shared_ptr<const std::vector<quint32>> old = std::move(m_order);
+    // The order before goes beside the window, with the sort's own list. Not through the
+    // release that hands memory back: that walks the heap, holding every allocation of the
+    // window meanwhile.
+    auto old = std::make_shared<std::pair<std::shared_ptr<const std::vector<quint32>>, std::vector<quint32>>>(
+            std::move(m_order), std::move(sorting->rowOf));
     sorting->before.reset();
-    releaseOffThread(std::make_pair(std::move(old), std::move(sorting->rowOf)));
+    QThreadPool::globalInstance()->start([old]() mutable { old.reset(); });
     m_order = std::move(sorting->order);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     emit sortingChanged(false);
