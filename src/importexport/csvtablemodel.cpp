@@ -3,19 +3,9 @@
 #include "importexport/csvtable.h"
 
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
-
-namespace {
-
-// The records announced at once, and then in each turn of the event loop: a view takes about
-// a tenth of a microsecond a row to lay out its header sections.
-constexpr int kRowsAtOnce = 100000;
-constexpr int kRowsPerTurn = 250000;
-
-} // namespace
 
 // One sort, on its thread: the rows' positions in the records as given, in the order they
 // stand, sorted in place.
@@ -50,39 +40,7 @@ public:
 
 CsvTableModel::CsvTableModel(QObject *parent)
     : QAbstractTableModel(parent)
-    , m_announcing(new QTimer(this))
 {
-    m_announcing->setInterval(0);
-    connect(m_announcing, &QTimer::timeout, this, &CsvTableModel::onAnnounce);
-}
-
-void CsvTableModel::startAnnouncing()
-{
-    const bool was = isAnnouncing();
-    m_announced = std::min(m_count, kRowsAtOnce);
-    if (isAnnouncing())
-        m_announcing->start();
-    else
-        m_announcing->stop();
-    if (was != isAnnouncing())
-        emit announcingChanged(isAnnouncing());
-}
-
-void CsvTableModel::onAnnounce()
-{
-    if (!isAnnouncing() || m_fields.isEmpty()) {
-        m_announcing->stop();
-        return;
-    }
-    const int top = topRowCount();
-    const int more = std::min(m_count - m_announced, kRowsPerTurn);
-    beginInsertRows(QModelIndex(), top + m_announced, top + m_announced + more - 1);
-    m_announced += more;
-    endInsertRows();
-    if (!isAnnouncing()) {
-        m_announcing->stop();
-        emit announcingChanged(false);
-    }
 }
 
 CsvTableModel::~CsvTableModel()
@@ -105,7 +63,6 @@ void CsvTableModel::setRecords(const std::shared_ptr<const CsvTable> &table, int
     m_listed.reset();
     std::vector<quint32>().swap(m_order);
     recordsChanging();
-    startAnnouncing();
     endResetModel();
 }
 
@@ -120,7 +77,6 @@ void CsvTableModel::setRecords(const std::shared_ptr<const CsvTable> &table,
     m_listed = records;
     std::vector<quint32>().swap(m_order);
     recordsChanging();
-    startAnnouncing();
     endResetModel();
 }
 
@@ -152,7 +108,7 @@ bool CsvTableModel::isSorting() const
 
 int CsvTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || m_fields.isEmpty() ? 0 : topRowCount() + m_announced;
+    return parent.isValid() || m_fields.isEmpty() ? 0 : topRowCount() + m_count;
 }
 
 int CsvTableModel::columnCount(const QModelIndex &parent) const

@@ -11,7 +11,6 @@
 
 class CsvTable;
 class QThread;
-class QTimer;
 
 // The model a page of the CSV import wizard shows a file's records through: rows of the one
 // CsvTable the file was read into, the views asking only for the rows they show, so that a
@@ -30,10 +29,6 @@ class QTimer;
 //
 // A page that shows rows of its own above the records (topRowCount and the top* functions)
 // keeps them there whichever way the rows are sorted.
-//
-// Millions of records are announced to the views a few hundred thousand at a time, after the
-// event loop's turns (isAnnouncing meanwhile): a view lays out a row header section for each
-// row it is told of, which for all of them at once would hold the window for long.
 class CsvTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -61,8 +56,6 @@ public:
     bool isSorting() const;
     // Stops a sort under way: the rows stay as they stand.
     void stopSorting();
-    // Whether records are still to be announced to the views.
-    bool isAnnouncing() const { return m_announced < m_count; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -75,8 +68,6 @@ public:
 signals:
     // A sort began or ended.
     void sortingChanged(bool sorting);
-    // Records are being announced, or all are.
-    void announcingChanged(bool announcing);
 
 protected:
     virtual int topRowCount() const { return 0; }
@@ -87,9 +78,6 @@ protected:
 
 private:
     class Sorting;
-    // Announces the first records at once and starts announcing the others.
-    void startAnnouncing();
-    void onAnnounce();
     void onSorted(const std::shared_ptr<Sorting> &sorting);
     // Lets go of a sort's thread once it has ended.
     void onSorterEnded(QThread *thread);
@@ -98,8 +86,6 @@ private:
     // The records: a run from m_first, or the list, in the order given.
     int m_first = 0;
     int m_count = 0;
-    int m_announced = 0; // the records the views know of
-    QTimer *m_announcing;
     std::shared_ptr<const std::vector<quint32>> m_listed;
     // The rows as sorted: positions in the records as given; empty while unsorted.
     std::vector<quint32> m_order;

@@ -136,7 +136,6 @@ TransferCSV::TransferCSV(QWidget *parent, const QList<QHash<QString, QVariant>> 
         table.first->horizontalHeader()->setResizeContentsPrecision(100);
         table.first->verticalHeader()->setResizeContentsPrecision(100);
         connect(table.second, &CsvTableModel::sortingChanged, this, &TransferCSV::updateBusy);
-        connect(table.second, &CsvTableModel::announcingChanged, this, &TransferCSV::updateBusy);
     }
     ui->table_assign->setItemDelegateForRow(0, new FieldDelegate(m_fields, this));
     ui->table_assign->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -670,11 +669,8 @@ void TransferCSV::updateBusy()
 
 bool TransferCSV::isBusy() const
 {
-    for (const CsvTableModel *model : {m_sourceModel, static_cast<CsvTableModel *>(m_assignModel), m_resultModel}) {
-        if (model->isSorting() || model->isAnnouncing())
-            return true;
-    }
-    return m_reader != nullptr || m_slices != nullptr;
+    return m_reader != nullptr || m_slices != nullptr || m_sourceModel->isSorting() || m_assignModel->isSorting()
+           || m_resultModel->isSorting();
 }
 
 void TransferCSV::showSourceProblem()

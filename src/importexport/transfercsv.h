@@ -96,8 +96,8 @@ public slots:
     void onInitResult();
     void onCurrentIdChanged(int id);
 
-    // Whether the file is being read, a table sorted, fitted or told of its rows, or the rows
-    // gathered; Next and Finish wait meanwhile.
+    // Whether the file is being read, a table sorted or fitted, or the rows gathered; Next
+    // and Finish wait meanwhile.
     bool isBusy() const;
 
 private:
