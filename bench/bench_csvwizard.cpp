@@ -26,12 +26,22 @@
 // (goal: at most three times the file's size above before) and after the wizard closed (goal:
 // back within 100 MB of before).
 //
-// Arguments, optional: "sizes", "100mb" or "short" for one part only.
+// The round of one-character rows: a header and 5,000,000 lines of one letter each (10 MB), once with line
+// feeds and once with carriage returns only, taken to the end: the wizard shown and its file
+// read, Next, Next, and Finish, whose rows are handed over with their progress. Printed: the
+// longest hold of the GUI thread (goal: at most 100 ms) and that of each step, the time until
+// the first page showed its rows beside a floor (the file's bytes read), the memory above
+// before while the pages show the rows (goal: at most ten times the file's size) and while the
+// rows are handed over, and the bytes the records take in the wizard's copy of the file.
+//
+// Arguments, optional: "sizes", "100mb", "short" or "onechar" for one part only.
 
 #include "document/document.h"
 #include "document/documentsmanager.h"
 #include "document/metatypes.h"
 #include "importexport/importerrorsdialog.h"
+#include "importexport/csvtable.h"
+#include "importexport/csvtablemodel.h"
 #include "importexport/trackableimport.h"
 #include "importexport/transfercsv.h"
 #include "support/benchtiming.h"
@@ -47,6 +57,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QProgressBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -68,6 +79,8 @@ constexpr int kLargeRows = 20000;
 constexpr int kLongName = 5000;
 constexpr int kShortRows = 2000000;
 constexpr double kGoalMemoryFileRatio = 3.0;
+constexpr int kOneCharRows = 5000000;
+constexpr double kGoalOneCharFileRatio = 10.0;
 
 using Fields = QList<QHash<QString, QVariant>>;
 
@@ -475,6 +488,137 @@ bool measureShortRows(QTextStream &out, const QString &folder)
     return met;
 }
 
+// A header and 5,000,000 lines of one letter each, ended as lineEnd says.
+qint64 writeOneCharRows(const QString &path, const char *lineEnd)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QByteArray chunk = QByteArray("name") + lineEnd;
+    for (int row = 0; row < kOneCharRows; ++row) {
+        chunk += char('a' + row % 26);
+        chunk += lineEnd;
+        if (chunk.size() > (1 << 20)) {
+            file.write(chunk);
+            chunk.clear();
+        }
+    }
+    file.write(chunk);
+    return file.size();
+}
+
+// The round of one-character rows for one kind of line end; false when a goal is missed.
+bool measureOneCharRows(QTextStream &out, const QString &folder, const char *lineEnd, const char *name)
+{
+    const QString path = folder + QStringLiteral("/one-char-%1.csv").arg(QLatin1String(name));
+    const qint64 size = writeOneCharRows(path, lineEnd);
+    const qint64 floorNs = readBytesNs(path);
+    QTest::qWait(1500);
+    const qint64 before = processResidentBytes();
+    qint64 pagesPeak = before;
+    qint64 handOverPeak = before;
+    qint64 firstPageNs = -1;
+    int shownRows[3] = {0, 0, 0};
+    qint64 tableBytes = 0;
+    int handedOver = 0;
+    int progressSeen = 0;
+
+    GuiHoldProbe probe;
+    QElapsedTimer clock;
+    PhaseHolds holds(clock, "reading the file");
+    const char *&phase = holds.phase;
+    const auto onTurn = [&holds] { holds.turn(); };
+    ScriptedPrompts prompts;
+    prompts.answerOpenFile(path);
+    QWidget panel;
+    panel.resize(800, 600);
+    panel.show();
+    bool finished = false;
+    {
+        const Fields fields{{{"name", QStringLiteral("name")}, {"display", QStringLiteral("Name")}, {"required", true}}};
+        TransferCSV wizard(&panel, fields, QString());
+        const auto rowsOf = [&wizard](const char *table) {
+            return wizard.findChild<QTableView *>(QLatin1String(table))->model()->rowCount();
+        };
+        auto *progress = wizard.findChild<QProgressBar *>(QStringLiteral("progress_rows"));
+        int step = 0;
+        QTimer person;
+        person.setInterval(20);
+        QObject::connect(&person, &QTimer::timeout, &wizard, [&] {
+            const qint64 now = processResidentBytes();
+            if (step < 3)
+                pagesPeak = std::max(pagesPeak, now);
+            else
+                handOverPeak = std::max(handOverPeak, now);
+            if (step == 3 && progress->isVisible() && progress->value() > 0)
+                ++progressSeen;
+            if (!wizard.isVisible() || wizard.isBusy())
+                return;
+            switch (step++) {
+            case 0:
+                firstPageNs = clock.nsecsElapsed();
+                shownRows[0] = rowsOf("table_source");
+                tableBytes = static_cast<CsvTableModel *>(
+                                     wizard.findChild<QTableView *>(QStringLiteral("table_source"))->model())
+                                     ->table()
+                                     ->heldBytes();
+                phase = "Next to page 1";
+                wizard.next();
+                break;
+            case 1:
+                shownRows[1] = rowsOf("table_assign");
+                phase = "Next to page 2";
+                wizard.next();
+                break;
+            case 2:
+                shownRows[2] = rowsOf("table_result");
+                phase = "Finish (rows handed over)";
+                wizard.button(QWizard::FinishButton)->click();
+                break;
+            default:
+                break;
+            }
+        });
+        probe.start(onTurn);
+        clock.start();
+        person.start();
+        finished = wizard.exec() == 1;
+        person.stop();
+        phase = "rows taken";
+        if (finished)
+            handedOver = wizard.getRows().size();
+        handOverPeak = std::max(handOverPeak, processResidentBytes());
+        phase = "wizard closed";
+    }
+    QTest::qWait(2500);
+    probe.stop();
+    const qint64 after = processResidentBytes();
+
+    const qint64 holdMs = probe.longestHoldNs() / 1000000;
+    const double pagesRatio = double(pagesPeak - before) / double(size);
+    const double handOverRatio = double(handOverPeak - before) / double(size);
+    const int records = kOneCharRows;
+    const bool rowsShown = shownRows[0] == records && shownRows[1] == records + 2 && shownRows[2] == records;
+    const bool met = finished && rowsShown && handedOver == records && progressSeen > 0 && holdMs <= kGoalHoldMs
+                     && pagesRatio <= kGoalOneCharFileRatio;
+    out << "One-character rows, " << name << " (" << kOneCharRows << " lines, " << QString::number(mb(size), 'f', 1)
+        << " MB): rows shown " << shownRows[0] << ", " << shownRows[1] << ", " << shownRows[2] << "; "
+        << (finished ? "finished" : "not finished") << ", " << handedOver << " rows handed over, progress seen "
+        << progressSeen << " times\n";
+    out << "  longest hold of the GUI thread: " << holdMs << " ms (goal " << kGoalHoldMs << ")\n";
+    holds.print(out);
+    printFirstPage(out, firstPageNs, floorNs);
+    out << "  the wizard's copy of the records: " << QString::number(mb(tableBytes), 'f', 1) << " MB ("
+        << QString::number(double(tableBytes) / double(size), 'f', 2) << " x the file)\n";
+    out << "  memory: before " << QString::number(mb(before), 'f', 0) << " MB, at most "
+        << QString::number(mb(pagesPeak), 'f', 0) << " MB while the pages show the rows ("
+        << QString::number(pagesRatio, 'f', 2) << " x the file above before, goal " << kGoalOneCharFileRatio
+        << "), at most " << QString::number(mb(handOverPeak), 'f', 0) << " MB while the rows are handed over ("
+        << QString::number(handOverRatio, 'f', 2) << " x), after the wizard closed "
+        << QString::number(mb(after), 'f', 0) << " MB\n";
+    out.flush();
+    return met;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -492,6 +636,10 @@ int main(int argc, char *argv[])
         met = measureLarge(out, folder) && met;
     if (chosen.isEmpty() || chosen.contains(QStringLiteral("short")))
         met = measureShortRows(out, folder) && met;
+    if (chosen.isEmpty() || chosen.contains(QStringLiteral("onechar"))) {
+        met = measureOneCharRows(out, folder, "\n", "line feeds") && met;
+        met = measureOneCharRows(out, folder, "\r", "carriage returns only") && met;
+    }
     out << (met ? "goals met\n" : "goals missed\n");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
@@ -17,7 +18,9 @@
 // text.
 //
 // A record that is blank or a comment once trimmed is skipped; every other one is trimmed and
-// split at the delimiter, at most maxColumns fields kept.
+// split at the delimiter, at most maxColumns fields kept, and kept with the line it begins on.
+// Whatever reading changed or left out is counted with the first line it concerns, so that
+// the wizard can say it.
 class CsvReadThread : public FileReadThread
 {
     Q_OBJECT
@@ -34,14 +37,25 @@ public:
     int rowCount() const { return m_table ? m_table->rowCount() : 0; }
     // The most fields a record had (up to maxColumns).
     int columnCount() const { return m_columnCount; }
-    // The fields left out of records longer than maxColumns.
+    // The fields left out of records longer than maxColumns, and the first line with any.
     int droppedFields() const { return m_dropped; }
+    int firstDroppedLine() const { return m_firstDroppedLine; }
     // The comment lines skipped.
     int commentLines() const { return m_comments; }
+    // The file's encoding as the decoder found it: 8-bit throughout, or UTF-8 with bytes
+    // that are not (the first line with one), and the NUL characters left out.
     bool isEightBit() const;
-    // 0, or the 1-based line where a quoted field begins that the file never closes; the
-    // records before it are read.
+    bool isMixed() const;
+    int firstEightBitLine() const;
+    qint64 nulCharacters() const;
+    int firstNulLine() const;
+    // 0, or the 1-based line of the first quote that opens a field the file never closes;
+    // such a quote is read as a character of its field.
     int openQuoteLine() const { return m_openLine; }
+    // The records that span several lines (a quoted field with line breaks) and the line the
+    // first begins on.
+    int multiLineRecords() const;
+    int firstMultiLineRecord() const;
 
 protected:
     Next takePiece(const char *data, qint64 size) override;
@@ -49,7 +63,10 @@ protected:
     void begin() override;
 
 private:
+    // Joins the lines of the piece into records, then takes those.
     void takeLines();
+    // Splits the records at hand into the table.
+    void takeRecords();
 
     class Reading;
     QChar m_delimiter;
@@ -58,9 +75,11 @@ private:
     std::unique_ptr<Reading> m_reading;
     QStringList m_lines;   // the lines of the piece at hand
     QStringList m_records; // the records of the piece at hand
+    QVector<int> m_starts; // the lines they begin on
     std::shared_ptr<CsvTable> m_table;
     int m_columnCount = 0;
     int m_dropped = 0;
+    int m_firstDroppedLine = 0;
     int m_comments = 0;
     int m_openLine = 0;
 };

@@ -32,7 +32,7 @@ public:
         std::stable_sort(order.begin(), lacking, [this, ascending](quint32 a, quint32 b) {
             if (stop.load(std::memory_order_relaxed))
                 return false;
-            const int compared = table->compareField(recordOf(a), recordOf(b), field);
+            const int compared = table->compareFieldAsNumbers(recordOf(a), recordOf(b), field);
             return ascending ? compared < 0 : compared > 0;
         });
     }

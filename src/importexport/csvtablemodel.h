@@ -20,8 +20,9 @@ class QThread;
 // order; its columns each show one field of the records, or nothing. A row whose record lacks
 // a column's field shows no text there.
 //
-// A click on a column header sorts the rows by that column's texts, as QString orders them,
-// stably, rows without the field last whichever the direction. The sort runs on a thread of
+// A click on a column header sorts the rows by that column's texts, stably: numbers first, by
+// their values, then the other texts as QString orders them; rows without the field last
+// whichever the direction. The sort runs on a thread of
 // its own (isSorting meanwhile), the rows showing the order before until it is done; another
 // sort, new records or the model's end stop it, and so does the program's end (the sort is
 // a running job of the window).

@@ -5,8 +5,8 @@
 #include <QDialog>
 #include <QList>
 
+class ImportErrorsModel;
 class QAbstractButton;
-class QTimer;
 
 namespace Ui {
 class ImportErrorsDialog;
@@ -15,14 +15,17 @@ class ImportErrorsDialog;
 // Lists the errors the check of an import's rows found, one row each (line, column, value,
 // description), so that the user can correct the file; Save writes the list as a CSV file.
 // The window's geometry and the table's column layout and sort are kept in the settings.
-// Thousands of errors show at once: the first rows are in when the window opens, the others
-// follow a slice at a time.
+// Millions of errors open and close at once: the table shows them through a model over the
+// job's own list (ImportErrorsModel), which sorts on a thread of its own.
 class ImportErrorsDialog : public QDialog
 {
     Q_OBJECT
 public:
     ImportErrorsDialog(QWidget *parent, const QList<ImportThread::Error> &errors);
     ~ImportErrorsDialog() override;
+
+    // The width the Line column needs for a line number of seven digits.
+    int lineColumnWidth() const;
 
 private slots:
     void on_buttons_clicked(QAbstractButton *button);
@@ -31,27 +34,12 @@ private:
     // True when a saved window geometry was restored.
     bool loadSettings();
     void saveSettings() const;
-    // Fills the table: the first kFirstRows rows at once, the others a slice at a time.
-    void updateTable();
-    // Orders the errors as the table orders its rows by the column (none: -1).
-    void sortErrors(int column, Qt::SortOrder order);
-    // Fills at least atLeast more rows, and more while the slice lasts (sliceMs < 0: none).
-    void fillRows(int atLeast, qint64 sliceMs);
-    void onFillSlice();
-    // The header shows its sort again once every row is in.
-    void finishTable();
     // Widens the window, within the screen, until the longest description fits its column.
     void fitDescriptions();
     // Asks for the file ("errors.csv" in the export folder) and writes the table there.
     void exportErrors();
 
-    static constexpr int kFirstRows = 100;
-    static constexpr qint64 kSliceMs = 8;
-
     Ui::ImportErrorsDialog *ui;
     QList<ImportThread::Error> m_errors;
-    QTimer *m_filling = nullptr;
-    int m_filled = 0; // rows in the table
-    int m_sortSection = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    ImportErrorsModel *m_model;
 };

@@ -95,11 +95,16 @@ int ImportThread::prepare(int &toAdd, int &toUpdate)
     QVector<int> passed;
     passed.reserve(total);
     for (int index = 0; index < total && !isBreakRequested(); ++index) {
-        const QList<Error> errors = checkItem(index + 1, m_rows[index], macCounts);
+        QList<Error> errors = checkItem(index + 1, m_rows[index], macCounts);
         m_checked.fetch_add(1, std::memory_order_relaxed);
-        if (!errors.isEmpty())
+        if (!errors.isEmpty()) {
+            // The checks number the rows; the user corrects the file's lines.
+            if (!m_rowLines.isEmpty()) {
+                for (Error &error : errors)
+                    error.line = lineOf(index);
+            }
             m_errors.append(errors);
-        else
+        } else
             passed.append(index);
     }
     logErrors(m_errors);
@@ -443,7 +448,7 @@ QList<ImportThread::Error> ImportThread::checkMacValue(int line, QHash<QString, 
     if (found == row.cend())
         return errors;
     const QString text = found.value().toString();
-    const QString mac = simplifiedText(text).toUpper();
+    const QString mac = macWithoutSeparators(simplifiedText(text).toUpper());
     if (mac.isEmpty()) {
         if (required)
             errors.append({line, column, emptyText(), tr("Empty MAC")});
@@ -480,10 +485,40 @@ QHash<QString, int> ImportThread::countMacs(const QString &key)
     m_rowFullMacs.clear();
     m_rowFullMacs.reserve(m_rows.size());
     for (const auto &row : qAsConst(m_rows)) {
-        m_rowFullMacs.append(fullMacAddress(simplifiedText(row.value(key).toString())));
+        m_rowFullMacs.append(fullMacAddress(macWithoutSeparators(simplifiedText(row.value(key).toString()))));
         ++counts[m_rowFullMacs.constLast()];
     }
     return counts;
+}
+
+QString ImportThread::macWithoutSeparators(const QString &mac)
+{
+    // Six or eight groups: "xx:xx:xx:xx:xx:xx" is 17 characters, the long form 23.
+    if (mac.size() != 17 && mac.size() != 23)
+        return mac;
+    const QChar separator = mac.at(2);
+    if (separator != QLatin1Char(':') && separator != QLatin1Char('-'))
+        return mac;
+    QString plain;
+    plain.reserve(mac.size());
+    for (int at = 0; at < mac.size(); ++at) {
+        const bool separatorPlace = at % 3 == 2;
+        if (separatorPlace != (mac.at(at) == separator))
+            return mac;
+        if (!separatorPlace)
+            plain.append(mac.at(at));
+    }
+    return plain;
+}
+
+void ImportThread::setRowLines(const QVector<int> &lines)
+{
+    m_rowLines = lines;
+}
+
+int ImportThread::lineOf(int at) const
+{
+    return at >= 0 && at < m_rowLines.size() ? m_rowLines.at(at) : at + 1;
 }
 
 QString ImportThread::rowFullMac(int at, const QString &mac) const

@@ -71,6 +71,16 @@ public:
     // it reads in the 16-character form (fullMacAddress).
     static DataNode *findNodeByAnyMac(const NodesModel *model, const QString &mac);
 
+    // A MAC written in groups of two digits with colons or dashes between them
+    // ("70:B3:D5:00:00:00", "70-B3-D5-00-00-00") without them; any other text as it is.
+    static QString macWithoutSeparators(const QString &mac);
+
+    // The line of the file each row comes from, as the wizard read them (a header row, blank
+    // and comment lines and line breaks inside quotes put the rows on other lines than their
+    // numbers): the errors name those lines. Without them row n is line n.
+    void setRowLines(const QVector<int> &lines);
+    int lineOf(int at) const;
+
     // Asks the running job to stop after the row at hand; safe from any thread.
     void requestBreak();
     bool isBreakRequested() const;
@@ -149,8 +159,8 @@ protected:
     // A 32-bit decimal integer, kept as text; an empty value is removed from the row.
     QList<Error> checkNumberValue(int line, QHash<QString, QVariant> &row, const QString &key,
                                   const QString &column) const;
-    // Twelve hexadecimal digits, or sixteen with "FFFE" in the middle, stored upper-cased, not
-    // reserved and not repeated in the file in either spelling.
+    // Twelve hexadecimal digits, or sixteen with "FFFE" in the middle, stored upper-cased
+    // without separators, not reserved and not repeated in the file in either spelling.
     QList<Error> checkMacValue(int line, QHash<QString, QVariant> &row, const QString &key, const QString &column,
                                const QHash<QString, int> &macCounts, bool required) const;
     // How often each MAC under key occurs among the rows, in its 16-character form; keeps
@@ -240,5 +250,6 @@ private:
     std::atomic<int> m_checked{0};
     // The 16-character form of each row's MAC, by row, during the check pass.
     QVector<QString> m_rowFullMacs;
+    QVector<int> m_rowLines;
     static constexpr int kVisitMs = 10;
 };

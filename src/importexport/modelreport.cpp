@@ -306,49 +306,77 @@ QStringList ModelReport::parseCSV(const QString &line, const QChar &delimiter, i
     QStringList fields;
     fields.reserve(expected);
 
-    // A field without quotes is its text between delimiters, trimmed, taken in one copy;
-    // only a field with a quote in it is built character by character. Past the limit the
-    // rest of the line is only walked to count its fields.
+    // Appends the text from at up to the next delimiter as an unquoted field: its quotes are
+    // characters, a doubled one standing for one. Returns where the field ends.
     QString built;
+    const auto unquoted = [&](const QChar *at, bool keep) {
+        const QChar *const start = at;
+        bool quotes = false;
+        while (at != end && *at != delimiter) {
+            quotes = quotes || *at == quote;
+            ++at;
+        }
+        if (!keep)
+            return at;
+        // Most fields hold no quote: their text is taken in one copy.
+        if (!quotes) {
+            built.append(start, int(at - start));
+            return at;
+        }
+        for (const QChar *c = start; c != at; ++c) {
+            built.append(*c);
+            if (*c == quote && c + 1 != at && c[1] == quote)
+                ++c;
+        }
+        return at;
+    };
+
     int skipped = 0;
     for (;;) {
         const bool keep = maxFields < 0 || fields.size() < maxFields;
-        const QChar *const start = it;
-        while (it != end && *it != quote && *it != delimiter)
-            ++it;
-        if (it == end || *it != quote) {
-            if (keep)
-                fields.append(QStringView(start, it).trimmed().toString());
-            else
-                ++skipped;
-        } else {
-            // A doubled quote is a quote character; any other one opens or closes quoting,
-            // and a delimiter inside quotes is text.
-            if (built.capacity() < line.size())
-                built.reserve(line.size()); // kept by resize(0) from then on
-            built.resize(0);
-            bool quoted = false;
-            for (it = start; it != end; ++it) {
-                const QChar c = *it;
-                if (c == quote) {
-                    if (it + 1 != end && it[1] == quote) {
+        built.resize(0);
+        const QChar *start = it;
+        while (start != end && *start != delimiter && start->isSpace())
+            ++start;
+        const QChar *run = start;
+        while (run != end && *run == quote)
+            ++run;
+        bool done = false;
+        if ((run - start) % 2 == 1) {
+            // A quoted field: a doubled quote is a quote character, the next single one closes
+            // the quotes, and what follows up to the delimiter is text of the field.
+            if (keep) {
+                for (int pair = 0; pair < (run - start) / 2; ++pair)
+                    built.append(quote);
+            }
+            const QChar *at = run;
+            for (; at != end; ++at) {
+                if (*at == quote) {
+                    if (at + 1 != end && at[1] == quote) {
                         if (keep)
                             built.append(quote);
-                        ++it;
-                    } else {
-                        quoted = !quoted;
+                        ++at;
+                        continue;
                     }
-                } else if (c == delimiter && !quoted) {
                     break;
-                } else if (keep) {
-                    built.append(c);
                 }
+                if (keep)
+                    built.append(*at);
             }
-            if (keep)
-                fields.append(built.trimmed());
-            else
-                ++skipped;
+            if (at != end) {
+                it = unquoted(at + 1, keep);
+                done = true;
+            } else {
+                // The quotes never close: the quote is a character of a field without them.
+                built.resize(0);
+            }
         }
+        if (!done)
+            it = unquoted(it, keep);
+        if (keep)
+            fields.append(built.trimmed());
+        else
+            ++skipped;
         if (it == end)
             break;
         ++it; // past the delimiter
@@ -365,7 +393,7 @@ QString ModelReport::wrapValue(const QString &value)
     bool enclose = false;
     bool quotes = false;
     for (const QChar c : value) {
-        if (c == kSeparator || c == kLineFeed) {
+        if (c == kSeparator || c == kLineFeed || c == QLatin1Char('\r')) {
             enclose = true;
             break;
         }

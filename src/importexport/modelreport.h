@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTextCodec>
 #include <QVariant>
+#include <QPair>
+#include <QVector>
 
 #include <memory>
 
@@ -76,6 +78,14 @@ public:
 
     // A CSV file's bytes, given piece by piece, read into the lines decodeCSVLines gives for
     // them whole: a large file need not be held as bytes, text and lines at once.
+    //
+    // The encoding is told by a byte-order mark (UTF-8, UTF-16 LE or BE); without one the
+    // text is read as UTF-8, and a byte that is not part of a UTF-8 character is read as the
+    // Windows-1252 character it stands for: a file saved by a spreadsheet in an 8-bit code
+    // reads as it did there, and a UTF-8 file into which another tool pasted a line keeps
+    // its own characters. The decoder tells which it was, with the first line concerned.
+    // A line ends at a line feed, a carriage return, or both together, whatever the rest of
+    // the file uses. NUL characters, which no text holds, are left out and counted.
     class LineDecoder
     {
     public:
@@ -84,83 +94,128 @@ public:
         LineDecoder(const LineDecoder &) = delete;
         LineDecoder &operator=(const LineDecoder &) = delete;
 
-        // Decodes the next bytes and appends to *lines the lines they complete. False when
-        // they show that the text is not UTF-8 after all: the decoder has started afresh as
-        // Windows-1252, the lines it gave are void, and the caller gives it every byte again
-        // from the first.
+        // Decodes the next bytes and appends to *lines the lines they complete. Always true:
+        // no byte makes the decoder start afresh (kept for callers that read it so).
         bool add(const char *data, qint64 size, QStringList *lines);
-        // After the last bytes: appends the last lines; false as add when the text ended
-        // inside a UTF-8 sequence.
+        // After the last bytes: appends the last lines.
         bool finish(QStringList *lines);
-        // Whether the text is read as Windows-1252.
-        bool isEightBit() const { return m_encoding == Encoding::EightBit; }
+        // Once finished: whether the file, without a mark, is 8-bit text (a byte outside
+        // UTF-8 and no UTF-8 character beyond ASCII), read as Windows-1252 throughout.
+        bool isEightBit() const;
+        // Whether the file mixes UTF-8 characters with bytes that are not UTF-8: no one
+        // encoding reads it, and the bytes outside UTF-8 were read as Windows-1252.
+        bool isMixed() const;
+        // The bytes read as Windows-1252 and the 1-based line of the first (0: none).
+        qint64 eightBitBytes() const { return m_eightBitBytes; }
+        int firstEightBitLine() const { return m_firstEightBitLine; }
+        // The NUL characters left out and the 1-based line of the first (0: none).
+        qint64 nulCharacters() const { return m_nuls; }
+        int firstNulLine() const { return m_firstNulLine; }
 
     private:
-        enum class Encoding { Unknown, Utf8Marked, Utf8, Utf16, EightBit };
+        enum class Encoding { Unknown, Utf8Marked, Utf8, Utf16 };
         // Chooses the encoding by the first bytes and decodes them.
         void start(const QByteArray &head);
-        void decode(const char *data, int size);
+        void decode(const char *data, int size, bool last);
+        // UTF-8, each byte outside it as its Windows-1252 character; a character cut at the
+        // piece's end waits in m_carry for the next piece unless last.
+        void decodeUtf8(const char *data, int size, bool last, QString *text);
+        // Counts the line ends of newly decoded text, takes its NULs out and notes the lines
+        // of what it found; from is where the new text begins in m_pending.
+        void scanDecoded(int from, int firstEightBit);
         // Hands out the lines that end in the text decoded so far.
-        void takeLines(QStringList *lines);
-        // Starts afresh as Windows-1252.
-        void fallBack();
+        void takeLines(QStringList *lines, bool last);
 
         Encoding m_encoding = Encoding::Unknown;
         QTextCodec *m_codec = nullptr;
         std::unique_ptr<QTextCodec::ConverterState> m_state;
         QByteArray m_head;    // the first bytes, until there are enough to tell the encoding
-        QString m_pending;    // the text after the last line feed
-        int m_searched = 0;   // the characters of m_pending searched for a line feed
-        bool m_lineFeedSeen = false;
+        QByteArray m_carry;   // the start of a UTF-8 character cut at a piece's end
+        QString m_pending;    // the text after the last line end
+        int m_searched = 0;   // the characters of m_pending searched for a line end
+        int m_lineEnds = 0;   // the line ends decoded so far
+        bool m_afterReturn = false; // the text decoded so far ends in a carriage return
+        qint64 m_utf8Characters = 0; // characters beyond ASCII read as UTF-8
+        qint64 m_eightBitBytes = 0;
+        int m_firstEightBitLine = 0;
+        qint64 m_nuls = 0;
+        int m_firstNulLine = 0;
     };
 
-    // The records of a file's lines, given one by one, as joinCSVRecords gives them.
+    // The records of a file's lines, given one by one, as joinCSVRecords gives them, each
+    // with the 1-based line it begins on.
     class RecordJoiner
     {
     public:
-        explicit RecordJoiner(const QString &comment);
-        // Takes the file's next line; appends the record it completes, if any, to *records.
-        void add(const QString &line, QStringList *records);
+        // A null delimiter splits nothing: a quote opens a field only at a record's start.
+        explicit RecordJoiner(const QString &comment, QChar delimiter = QLatin1Char(','));
+        // Takes the file's next line; appends the record it completes, if any, to *records and
+        // the line it begins on to *starts (when given).
+        void add(const QString &line, QStringList *records, QVector<int> *starts = nullptr);
         // After the last line: false when the lines ended inside a quoted field; *openLine is
-        // then the 1-based line where that record begins.
-        bool finish(int *openLine = nullptr) const;
+        // then the 1-based line where that field's quote stands. The lines from the record
+        // it opened on are read again with that quote as a character and their records
+        // appended (each such quote in turn).
+        bool finish(QStringList *records = nullptr, QVector<int> *starts = nullptr, int *openLine = nullptr);
+        // The records that span several lines, and the line the first begins on (0: none).
+        int multiLineRecords() const { return m_multiLine; }
+        int firstMultiLineRecord() const { return m_firstMultiLine; }
 
     private:
+        // Scans a line of the record at hand for the quoting state after it; a field that
+        // begins where m_forced points is read without quotes.
+        void scan(const QString &line, int index);
+        void complete(QStringList *records, QVector<int> *starts);
+
         QString m_comment;
+        QChar m_delimiter;
         QString m_record;
         bool m_quoted = false;
         int m_line = 0;  // lines taken
         int m_start = 0; // the 0-based line where the open record begins
+        int m_recordLines = 0; // the lines of the record at hand
+        // Where the field stands whose quote is open: its line (0-based) and column.
+        int m_openLine = -1;
+        int m_openColumn = -1;
+        // The fields read without quotes when the lines are read again: line and column.
+        QVector<QPair<int, int>> m_forced;
+        int m_firstOpenLine = 0; // the first open quote found at the end, 1-based
+        int m_multiLine = 0;
+        int m_firstMultiLine = 0;
     };
 
-    // The lines of a CSV file's bytes, without their terminators. The text is decoded by its
-    // byte-order mark (UTF-8, UTF-16 LE or BE), else as UTF-8 when valid, else as
-    // Windows-1252 (then *eightBit is set). Lines end at a line feed (a carriage return
-    // before it is dropped), or, in a file without any line feed, at each carriage return.
+    // The lines of a CSV file's bytes, without their terminators, as LineDecoder reads them
+    // (*eightBit set for an 8-bit file).
     static QStringList decodeCSVLines(const QByteArray &bytes, bool *eightBit = nullptr);
-    // The same for a file; false, with the reason in *errorText, when it cannot be read. An
-    // 8-bit file is reported in the log by name.
+    // The same for a file; false, with the reason in *errorText, when it cannot be read. A
+    // file read in an 8-bit code, in part or whole, is reported in the log by name.
     static bool readCSVFile(const QString &path, QStringList *lines, QString *errorText = nullptr);
     // What the log says of a file read as Windows-1252.
     static QString eightBitMessage(const QString &path);
+    // What is said of a UTF-8 file with a line that is not: the first such line.
+    static QString mixedEncodingMessage(const QString &path, int line);
 
-    // The records of a file's lines. A quoted field may hold line breaks and ends only at its
-    // closing quote (the quoting of parseCSV), so a record ends at the first line end outside
-    // quotes; the line breaks it spans stay in it as line feeds. A line that begins a record
-    // and is blank, or begins with comment (when not empty) once trimmed, is a record of its
-    // own whatever quotes it holds. False when the lines end inside a quoted field; *openLine
-    // is then the 1-based line where that record begins, and *records holds the records
-    // before it.
+    // The records of a file's lines. A field that begins with a quote (after blanks) is
+    // quoted: it may hold delimiters and line breaks and ends only at its closing quote, a
+    // doubled quote in it being a quote character; a quote anywhere else is a character of
+    // its field (an inch mark), a doubled one standing for one. So a record ends at the first
+    // line end outside quotes; the line breaks it spans stay in it as line feeds. A line that
+    // begins a record and is blank, or begins with comment (when not empty) once trimmed, is
+    // a record of its own whatever quotes it holds. False when the lines end inside a quoted
+    // field; *openLine is then the 1-based line of its quote, and the lines from its record on
+    // are read again with that quote as a character.
     static bool joinCSVRecords(const QStringList &lines, const QString &comment, QStringList *records,
-                               int *openLine = nullptr);
+                               int *openLine = nullptr, QChar delimiter = QLatin1Char(','));
     // The message for a file that ends inside the quoted field of the record on line.
     static QString unclosedQuoteMessage(const QString &path, int line);
 
-    // One line (without terminator) split into fields at delimiter; never empty.
+    // One record split into fields at delimiter, with the quoting of joinCSVRecords; a quoted
+    // field that the record never closes is read as if its quote were a character. Never
+    // empty.
     static QStringList parseCSV(const QString &line, const QChar &delimiter);
     // The same, keeping at most maxFields fields; *dropped counts the fields left out.
     static QStringList parseCSV(const QString &line, const QChar &delimiter, int maxFields, int *dropped);
-    // A value as a CSV field: with a comma or a line feed it is enclosed in double quotes,
+    // A value as a CSV field: with a comma or a line break it is enclosed in double quotes,
     // its own quotes doubled; with only double quotes they are doubled, nothing enclosed.
     static QString wrapValue(const QString &value);
     static QString boolValue(bool value);

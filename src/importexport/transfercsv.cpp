@@ -15,8 +15,10 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLocale>
 #include <QPushButton>
 #include <QSet>
+#include <QVarLengthArray>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -40,6 +42,16 @@ constexpr int kRowsReleasedAtOnce = 10000;
 // How often the bar of the file's reading moves, and its steps.
 constexpr int kProgressMs = 50;
 constexpr int kProgressSteps = 1000;
+
+// The texts of a column, and whole rows, that the rows handed over share: a file of millions
+// of rows repeats its types, heights and often whole rows.
+constexpr int kSharedTexts = 4096;
+constexpr int kSharedRows = 4096;
+
+QString grouped(qint64 number)
+{
+    return QLocale().toString(number);
+}
 
 QString fieldTitle(const QHash<QString, QVariant> &field)
 {
@@ -151,7 +163,7 @@ TransferCSV::TransferCSV(QWidget *parent, const QList<QHash<QString, QVariant>> 
         if (m_reader)
             m_reader->requestStop();
         dropRows();
-        m_resultRecords.reset();
+        m_result = Result();
         updateBusy();
     });
 }
@@ -166,7 +178,7 @@ TransferCSV::~TransferCSV()
     m_sourceModel->clear();
     m_assignModel->clear();
     m_resultModel->clear();
-    m_resultRecords.reset();
+    m_result = Result();
     m_split = Split();
     delete ui;
     releaseFreedMemorySoon();
@@ -184,28 +196,85 @@ QString TransferCSV::getPath() const
     return ui->input_file->text();
 }
 
+// Builds the rows handed over from the records: the fields assigned, each text that many rows
+// hold kept once, and rows of the same texts one shared hash.
+class TransferCSV::RowBuilder
+{
+public:
+    RowBuilder(const CsvTable *table, const QList<QPair<int, QString>> &assignments)
+        : m_table(table)
+        , m_assignments(assignments)
+        , m_texts(assignments.size())
+    {
+    }
+
+    QHash<QString, QVariant> row(int record)
+    {
+        const int cells = m_table->fieldCount(record);
+        QVarLengthArray<QString, 8> texts(m_assignments.size());
+        m_key.resize(0);
+        for (int at = 0; at < m_assignments.size(); ++at) {
+            const int column = m_assignments.at(at).first;
+            if (column < cells) {
+                texts[at] = m_table->field(record, column);
+                m_key += texts[at];
+                m_key += QChar(0x1F);
+            } else {
+                m_key += QChar(0x1E);
+            }
+        }
+        const auto shared = m_rows.constFind(m_key);
+        if (shared != m_rows.cend())
+            return shared.value();
+        QHash<QString, QVariant> values;
+        for (int at = 0; at < m_assignments.size(); ++at) {
+            if (texts[at].isNull() || values.contains(m_assignments.at(at).second))
+                continue;
+            QSet<QString> &known = m_texts[at];
+            const auto found = known.constFind(texts[at]);
+            if (found != known.cend())
+                texts[at] = *found;
+            else if (known.size() < kSharedTexts)
+                known.insert(texts[at]);
+            values.insert(m_assignments.at(at).second, texts[at]);
+        }
+        if (m_rows.size() >= kSharedRows)
+            m_rows.clear();
+        m_rows.insert(m_key, values);
+        return values;
+    }
+
+private:
+    const CsvTable *m_table;
+    QList<QPair<int, QString>> m_assignments;
+    QVector<QSet<QString>> m_texts;
+    QHash<QString, QHash<QString, QVariant>> m_rows;
+    QString m_key;
+};
+
 QList<QHash<QString, QVariant>> TransferCSV::getRows() const
 {
-    if (m_rowsReady || !m_resultRecords)
+    if (m_rowsReady || !m_result.ready)
         return m_rows;
     // Asked for before Finish: the rows the preview stands for.
     QList<QHash<QString, QVariant>> rows;
-    rows.reserve(int(m_resultRecords->size()));
-    for (quint32 record : *m_resultRecords)
-        rows.append(resultRow(int(record)));
+    rows.reserve(m_result.size());
+    RowBuilder builder(m_resultModel->table().get(), m_resultAssignments);
+    for (int row = 0; row < m_result.size(); ++row)
+        rows.append(builder.row(m_result.at(row)));
     return rows;
 }
 
-QHash<QString, QVariant> TransferCSV::resultRow(int record) const
+QVector<int> TransferCSV::getLines() const
 {
+    if (m_rowsReady || !m_result.ready)
+        return m_rowLines;
+    QVector<int> lines;
+    lines.reserve(m_result.size());
     const CsvTable *table = m_resultModel->table().get();
-    const int cells = table->fieldCount(record);
-    QHash<QString, QVariant> values;
-    for (const auto &assignment : m_resultAssignments) {
-        if (assignment.first < cells && !values.contains(assignment.second))
-            values.insert(assignment.second, table->field(record, assignment.first));
-    }
-    return values;
+    for (int row = 0; row < m_result.size(); ++row)
+        lines.append(table->lineOf(m_result.at(row)));
+    return lines;
 }
 
 QString TransferCSV::filePath()
@@ -300,6 +369,7 @@ void TransferCSV::startReading(bool initial)
     const QFileInfo info(path);
     m_split.size = info.size();
     m_split.modified = info.lastModified();
+    showSourceRows();
     // Until the rows are in, the header box waits for them.
     ui->checkbox_header->setEnabled(false);
     ui->label_reading->setText(tr("Reading the file…"));
@@ -366,6 +436,7 @@ void TransferCSV::onReadingEnded()
         m_firstRecord = 0;
         m_recordCount = 0;
         m_sourceModel->clear();
+        showSourceRows();
         m_sourceProblem = tr("Reading the file \"%1\" was stopped: choose it again, or change how it is split, "
                              "to read it again.")
                                   .arg(path);
@@ -376,25 +447,83 @@ void TransferCSV::onReadingEnded()
         // A file that cannot be read leaves the tables as they were, but Next says why it
         // refuses.
         m_split = Split();
+        showSourceRows();
         m_sourceProblem = tr("The file \"%1\" cannot be read: %2").arg(path, reader->errorText());
         ui->checkbox_header->setEnabled(m_recordCount > 0);
         showSourceProblem();
         updateBusy();
         return;
     }
-    if (reader->isEightBit())
-        Log::warning(ModelReport::eightBitMessage(path));
-    if (reader->droppedFields() > 0) {
-        Log::warning(tr("Only the first %1 fields of a line are read from '%2': %3 fields were left out.")
-                             .arg(MaxColumns)
-                             .arg(path)
-                             .arg(reader->droppedFields()));
-    }
+    m_split.notes = readingNotes(*reader);
+    for (const QString &note : qAsConst(m_split.notes))
+        Log::warning(QStringLiteral("%1: %2").arg(path, note));
     m_split.table = reader->takeTable();
     m_split.columnCount = reader->columnCount();
     m_split.comments = reader->commentLines();
-    m_split.openLine = reader->openQuoteLine();
     applySource(m_readInitial);
+}
+
+QStringList TransferCSV::readingNotes(const CsvReadThread &reader) const
+{
+    QStringList notes;
+    if (reader.isEightBit()) {
+        notes.append(tr("The file is not UTF-8 text: it is read as Windows-1252, from line %1 on the characters "
+                        "may differ from what the file's program showed.")
+                             .arg(reader.firstEightBitLine()));
+    } else if (reader.isMixed()) {
+        notes.append(tr("Line %1 is not UTF-8 text like the rest of the file: its bytes that are not UTF-8 (and "
+                        "those of any later such line) are read as Windows-1252.")
+                             .arg(reader.firstEightBitLine()));
+    }
+    if (reader.nulCharacters() > 0) {
+        notes.append(tr("Line %1 holds a NUL character, which no text holds: %2 NUL characters are left out.")
+                             .arg(reader.firstNulLine())
+                             .arg(grouped(reader.nulCharacters())));
+    }
+    if (reader.openQuoteLine() > 0) {
+        notes.append(tr("Line %1 has a quote that opens a cell no later quote closes: the quote is read as a "
+                        "character of its cell.")
+                             .arg(reader.openQuoteLine()));
+    }
+    if (reader.droppedFields() > 0) {
+        notes.append(tr("Line %1 has more than %2 fields: only the first %2 fields of a line are read, %3 fields "
+                        "are left out.")
+                             .arg(reader.firstDroppedLine())
+                             .arg(grouped(MaxColumns))
+                             .arg(grouped(reader.droppedFields())));
+    }
+    if (reader.multiLineRecords() > 0) {
+        notes.append(tr("%1 rows span several lines (a quoted cell with line breaks), the first from line %2.")
+                             .arg(grouped(reader.multiLineRecords()))
+                             .arg(reader.firstMultiLineRecord()));
+    }
+    return notes;
+}
+
+void TransferCSV::showSourceRows()
+{
+    const bool read = m_split.table != nullptr;
+    ui->label_source_rows->setText(read ? tr("%1 rows").arg(grouped(m_recordCount)) : QString());
+    QStringList notes = m_split.notes;
+    if (read && m_split.comments > 0)
+        notes.append(tr("%1 comment lines are skipped.").arg(grouped(m_split.comments)));
+    ui->label_source_notes->setText(notes.join(QLatin1Char('\n')));
+    ui->label_source_notes->setVisible(!notes.isEmpty());
+}
+
+void TransferCSV::showResultRows()
+{
+    QStringList lines;
+    if (m_result.ready)
+        lines.append(tr("%1 rows will be imported.").arg(grouped(m_result.size())));
+    if (m_leftOut > 0) {
+        lines.append(tr("%1 rows are left out: none of their assigned columns has a cell (the first on line %2).")
+                             .arg(grouped(m_leftOut))
+                             .arg(m_firstLeftOutLine));
+    }
+    lines += m_split.notes;
+    ui->label_result_notes->setText(lines.join(QLatin1Char('\n')));
+    ui->label_result_notes->setVisible(!lines.isEmpty());
 }
 
 void TransferCSV::applySource(bool initial)
@@ -402,11 +531,6 @@ void TransferCSV::applySource(bool initial)
     const QString path = m_split.path;
     const int records = m_split.table ? m_split.table->rowCount() : 0;
     m_sourceProblem.clear();
-    // A quoted field may span lines: the rows are the file's records, not its lines. A file
-    // that ends inside a quoted field shows the records before it, and Next says why it
-    // refuses the file.
-    if (m_split.openLine > 0)
-        m_sourceProblem = ModelReport::unclosedQuoteMessage(path, m_split.openLine);
 
     bool header = ui->checkbox_header->isChecked();
     if (records == 0) {
@@ -426,7 +550,9 @@ void TransferCSV::applySource(bool initial)
     }
     ui->checkbox_header->setEnabled(records > 0);
 
-    if (m_sourceProblem.isEmpty() && records == 0) {
+    if (records == 0 && m_split.size == 0) {
+        m_sourceProblem = tr("The file \"%1\" is empty.").arg(path);
+    } else if (m_sourceProblem.isEmpty() && records == 0) {
         m_sourceProblem = m_split.comments > 0
                                   ? tr("The file \"%1\" holds no lines to import: every line is a comment.").arg(path)
                                   : tr("The file \"%1\" holds no lines.").arg(path);
@@ -451,10 +577,11 @@ void TransferCSV::applySource(bool initial)
     // records read before.
     m_assignModel->clear();
     m_resultModel->clear();
-    m_resultRecords.reset();
+    m_result = Result();
     m_sourceModel->setColumns(fields, m_columns);
     m_sourceModel->setRecords(m_split.table, m_firstRecord, m_recordCount);
     clearSortIndicator(ui->table_source);
+    showSourceRows();
     if (initial)
         fitColumns(ui->table_source);
     updateBusy();
@@ -483,6 +610,21 @@ void TransferCSV::fitColumn(QTableView *table, int column)
     const int widest = std::max(table->horizontalHeader()->sectionSizeHint(column), width() / 2);
     if (table->columnWidth(column) > widest)
         table->setColumnWidth(column, widest);
+    // A column of one-character cells still shows the field chosen for it, whole.
+    if (table == ui->table_assign) {
+        if (m_fieldEditorWidth == 0) {
+            QComboBox editor;
+            editor.setFont(table->font());
+            editor.addItem(QString());
+            for (const auto &field : qAsConst(m_fields)) {
+                const QString title = fieldTitle(field);
+                editor.addItem(title.isEmpty() ? field.value(kNameKey).toString() : title);
+            }
+            m_fieldEditorWidth = editor.sizeHint().width();
+        }
+        if (table->columnWidth(column) < m_fieldEditorWidth)
+            table->setColumnWidth(column, m_fieldEditorWidth);
+    }
 }
 
 void TransferCSV::runSlices(const std::function<bool(const QElapsedTimer &)> &work)
@@ -551,6 +693,8 @@ QHash<QString, QVariant> TransferCSV::findField(const QString &columnName) const
 
 void TransferCSV::initAssign(bool automatic)
 {
+    // Measured afresh: the font may have changed since.
+    m_fieldEditorWidth = 0;
     m_assignModel->setRecords(m_split.table, m_firstRecord, m_recordCount);
     m_assignModel->setNames(m_columns.size(), m_columns, ui->checkbox_header->isChecked());
     clearSortIndicator(ui->table_assign);
@@ -611,30 +755,63 @@ void TransferCSV::onInitResult()
     }
     for (const auto &assignment : qAsConst(m_resultAssignments))
         firstAssigned = std::min(firstAssigned, assignment.first);
-    m_resultRecords.reset();
+    m_result = Result();
     m_resultModel->setRecords(nullptr, 0, 0);
     m_resultModel->setColumns(columns, titles);
     clearSortIndicator(ui->table_result);
 
     // The rows in the order the column-selection table shows them; a row none of whose
-    // assigned cells exists is left out.
+    // assigned cells exists is left out, and said.
     const std::shared_ptr<const CsvTable> table = m_assignModel->table();
-    auto records = std::make_shared<std::vector<quint32>>();
-    records->reserve(size_t(m_assignModel->recordCount()));
-    auto next = std::make_shared<int>(0);
-    runSlices([this, table, records, next, firstAssigned](const QElapsedTimer &slice) {
+    m_leftOut = 0;
+    m_firstLeftOutLine = 0;
+    showResultRows();
+    // The records stay a run in file order until one is out of it (the rows sorted, or a
+    // record left out): only then are they listed.
+    struct Gathering
+    {
+        int next = 0;
+        std::shared_ptr<std::vector<quint32>> listed;
+    };
+    auto gathering = std::make_shared<Gathering>();
+    runSlices([this, table, gathering, firstAssigned](const QElapsedTimer &slice) {
         const int count = m_assignModel->recordCount();
-        while (*next < count) {
-            for (int look = 0; look < kRowsPerLook && *next < count; ++look) {
-                const int record = m_assignModel->recordAt((*next)++);
-                if (table->fieldCount(record) > firstAssigned)
-                    records->push_back(quint32(record));
+        const int first = count > 0 ? m_assignModel->recordAt(0) : 0;
+        int &next = gathering->next;
+        while (next < count) {
+            for (int look = 0; look < kRowsPerLook && next < count; ++look) {
+                const int record = m_assignModel->recordAt(next);
+                const bool kept = table->fieldCount(record) > firstAssigned;
+                if (!gathering->listed && (!kept || record != first + next)) {
+                    gathering->listed = std::make_shared<std::vector<quint32>>();
+                    gathering->listed->reserve(size_t(count));
+                    for (int before = 0; before < next; ++before)
+                        gathering->listed->push_back(quint32(first + before));
+                }
+                if (kept) {
+                    if (gathering->listed)
+                        gathering->listed->push_back(quint32(record));
+                } else {
+                    const int line = table->lineOf(record);
+                    if (m_leftOut++ == 0 || line < m_firstLeftOutLine)
+                        m_firstLeftOutLine = line;
+                }
+                ++next;
             }
             if (slice.elapsed() >= kSliceMs)
                 return false;
         }
-        m_resultRecords = records;
-        m_resultModel->setRecords(table, m_resultRecords);
+        m_result.ready = true;
+        m_result.listed = gathering->listed;
+        m_result.first = first;
+        m_result.count = count;
+        // The column selection's rows wait until its page shows again.
+        releaseRows(ui->table_assign, m_assignModel);
+        if (m_result.listed)
+            m_resultModel->setRecords(table, m_result.listed);
+        else
+            m_resultModel->setRecords(table, first, count);
+        showResultRows();
         fitColumns(ui->table_result);
         return true;
     });
@@ -643,18 +820,26 @@ void TransferCSV::onInitResult()
 void TransferCSV::prepareRows()
 {
     dropRows();
-    const std::shared_ptr<const std::vector<quint32>> records = m_resultRecords;
-    const int count = int(records->size());
+    const Result result = m_result;
+    const int count = result.size();
     m_rows.reserve(count);
+    m_rowLines.reserve(count);
     ui->progress_rows->setRange(0, count);
     ui->progress_rows->setValue(0);
+    ui->label_rows->setText(tr("Preparing the rows…"));
     showPreparing(true);
-    runSlices([this, records, count](const QElapsedTimer &slice) {
+    const CsvTable *table = m_resultModel->table().get();
+    auto builder = std::make_shared<RowBuilder>(table, m_resultAssignments);
+    runSlices([this, result, count, table, builder](const QElapsedTimer &slice) {
         while (m_rows.size() < count) {
-            for (int look = 0; look < kRowsPerLook && m_rows.size() < count; ++look)
-                m_rows.append(resultRow(int((*records)[size_t(m_rows.size())])));
+            for (int look = 0; look < kRowsPerLook && m_rows.size() < count; ++look) {
+                const int record = result.at(m_rows.size());
+                m_rows.append(builder->row(record));
+                m_rowLines.append(table->lineOf(record));
+            }
             if (slice.elapsed() >= kSliceMs) {
                 ui->progress_rows->setValue(m_rows.size());
+                ui->label_rows->setText(tr("Preparing the rows… %1 of %2").arg(grouped(m_rows.size()), grouped(count)));
                 return false;
             }
         }
@@ -680,6 +865,7 @@ void TransferCSV::dropRows()
     if (m_rows.size() > kRowsReleasedAtOnce)
         releaseOffThread(std::move(m_rows));
     m_rows = QList<QHash<QString, QVariant>>();
+    m_rowLines = QVector<int>();
 }
 
 void TransferCSV::onCurrentIdChanged(int id)
@@ -711,6 +897,8 @@ void TransferCSV::initializePage(int id)
         initSource(true);
         break;
     case 1:
+        // The preview's rows wait until the page shows again.
+        releaseRows(ui->table_source, m_sourceModel);
         initAssign(true);
         break;
     case 2:
@@ -721,12 +909,44 @@ void TransferCSV::initializePage(int id)
     }
 }
 
+void TransferCSV::releaseRows(QTableView *table, CsvTableModel *model)
+{
+    model->stopSorting();
+    model->setRecords(nullptr, 0, 0);
+    // A header keeps room for every row it ever had: a new one lets it go.
+    QHeaderView *old = table->verticalHeader();
+    auto *fresh = new QHeaderView(Qt::Vertical, table);
+    fresh->setSectionsClickable(old->sectionsClickable());
+    fresh->setHighlightSections(old->highlightSections());
+    fresh->setDefaultSectionSize(old->defaultSectionSize());
+    fresh->setMinimumSectionSize(old->minimumSectionSize());
+    fresh->setDefaultAlignment(old->defaultAlignment());
+    fresh->setResizeContentsPrecision(old->resizeContentsPrecision());
+    fresh->setVisible(!old->isHidden());
+    table->setVerticalHeader(fresh);
+    clearSortIndicator(table);
+}
+
+void TransferCSV::showRowsAgain(QTableView *table, CsvTableModel *model)
+{
+    if (model->recordCount() == 0 && m_split.table)
+        model->setRecords(m_split.table, m_firstRecord, m_recordCount);
+    clearSortIndicator(table);
+}
+
 void TransferCSV::cleanupPage(int id)
 {
     // The work of the page left (its columns fitted, its rows gathered) is of no more use.
     stopSlices();
-    if (id == 2)
+    if (id == 2) {
         dropRows();
+        releaseRows(ui->table_result, m_resultModel);
+        m_result = Result();
+        showRowsAgain(ui->table_assign, m_assignModel);
+    } else if (id == 1) {
+        releaseRows(ui->table_assign, m_assignModel);
+        showRowsAgain(ui->table_source, m_sourceModel);
+    }
     QWizard::cleanupPage(id);
     updateBusy();
 }
@@ -775,7 +995,7 @@ bool TransferCSV::validateCurrentPage()
         if (m_rowsReady)
             return !m_rows.isEmpty();
         // The rows are gathered first, the window answering; then the wizard finishes.
-        if (m_resultRecords && !m_resultRecords->empty())
+        if (m_result.ready && m_result.size() > 0)
             prepareRows();
         return false;
     default:

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QVariant>
+#include <QVector>
 #include <QWizard>
 
 #include <functional>
@@ -78,8 +79,11 @@ public:
     // The chosen file.
     QString getPath() const;
     // One hash per imported row, from a field's "name" to the text of its cell; a field
-    // without a column, or without a cell in that row, is absent.
+    // without a column, or without a cell in that row, is absent. Rows of the same texts
+    // share one hash, and a text that many rows hold is one string.
     QList<QHash<QString, QVariant>> getRows() const;
+    // The line of the file each of those rows begins on.
+    QVector<int> getLines() const;
 
     bool validateCurrentPage() override;
     void initializePage(int id) override;
@@ -97,6 +101,7 @@ public slots:
     bool isBusy() const;
 
 private:
+    class RowBuilder;
     QString filePath();
     void initSource(bool initial);
     // The delimiter chosen; a null character splits nothing.
@@ -114,7 +119,8 @@ private:
     // Fits the table's columns to their contents, a few columns a slice, then runs then.
     void fitColumns(QTableView *table, const std::function<void()> &then = {});
     // Fits one column to its contents, a column of long texts to half the wizard's width:
-    // the titles of the columns stay in view, the long texts elided.
+    // the titles of the columns stay in view, the long texts elided. A column of the
+    // column-selection table is at least as wide as the list of fields it offers.
     void fitColumn(QTableView *table, int column);
     // Runs work a slice at a time, after the event loop's turns, until it returns true (done);
     // work watches the slice's clock. It replaces any work under way.
@@ -125,6 +131,13 @@ private:
     void updateBusy();
     // Shows under the source table why the file cannot be imported, or nothing.
     void showSourceProblem();
+    // What reading the file changed or left out, each with the first line concerned.
+    QStringList readingNotes(const CsvReadThread &reader) const;
+    // The rows of the file shown on the first page, and what reading it changed.
+    void showSourceRows();
+    // The rows the preview of the result shows, those left out and why, and what reading
+    // the file changed: all said before Finish.
+    void showResultRows();
     void initAssign(bool automatic);
     void saveFields();
     QHash<QString, QVariant> findField(const QString &columnName) const;
@@ -137,6 +150,11 @@ private:
     void showPreparing(bool shown);
     // Forgets the rows gathered for Finish.
     void dropRows();
+    // A page's table lets go of its rows while another page shows, the room its header
+    // kept for them too: a file of millions of short lines is not held three times over.
+    void releaseRows(QTableView *table, CsvTableModel *model);
+    // The rows of the file again, in file order, when the page shows again.
+    void showRowsAgain(QTableView *table, CsvTableModel *model);
 
     Ui::TransferCSV *ui;
     CsvTableModel *m_sourceModel;
@@ -157,7 +175,7 @@ private:
         std::shared_ptr<const CsvTable> table;
         int columnCount = 0;
         int comments = 0; // comment lines skipped
-        int openLine = 0; // where a quoted field begins that the file never closes
+        QStringList notes; // what reading changed or left out, with its lines
     };
     Split m_split;
     // The records the source preview shows: the file's, after the header row when it is one.
@@ -172,12 +190,29 @@ private:
     quint64 m_sliceWork = 0; // counts the works begun and stopped
     // The result: the records of the rows imported, in the order of the column-selection
     // table, and the fields' assignments then.
-    std::shared_ptr<const std::vector<quint32>> m_resultRecords;
+    struct Result
+    {
+        bool ready = false;
+        // The records listed, or, without a list, a run of them in file order (the usual
+        // case, which costs nothing however long the file).
+        std::shared_ptr<const std::vector<quint32>> listed;
+        int first = 0;
+        int count = 0;
+        int size() const { return listed ? int(listed->size()) : count; }
+        int at(int row) const { return listed ? int((*listed)[size_t(row)]) : first + row; }
+    };
+    Result m_result;
     QList<QPair<int, QString>> m_resultAssignments;
-    // The rows handed over, gathered at Finish.
+    // The records left out of the result (none of their assigned cells exists), and the
+    // line of the first.
+    int m_leftOut = 0;
+    int m_firstLeftOutLine = 0;
+    // The rows handed over, gathered at Finish, and the lines they come from.
     QList<QHash<QString, QVariant>> m_rows;
+    QVector<int> m_rowLines;
     bool m_rowsReady = false;
-    // Why the file cannot be imported (unreadable, empty, a quote left open...); empty while
-    // it can.
+    // Why the file cannot be imported (unreadable, empty...); empty while it can.
     QString m_sourceProblem;
+    // The width the editor of the "Imported as:" row needs to show a field's title.
+    int m_fieldEditorWidth = 0;
 };

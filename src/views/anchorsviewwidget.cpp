@@ -444,6 +444,7 @@ void AnchorsViewWidget::onImportCSV()
     ImportThread *job = CsvImportRun::createTestJob(this, area->getUID(), choice.path, choice.rows);
     if (!job)
         job = new AnchorImport(this, area->getUID(), choice.path, choice.rows);
+    job->setRowLines(choice.lines);
     NodesModel *nodes = m_document->getNodesModel();
     const int result = CsvImportRun::runJob(this, job, ImportAssociationDialog::ImportAnchors, nodes);
     updateCheckBoxShowAll();

@@ -41,6 +41,7 @@ CsvWizardChoice CsvImportRun::runWizard(QWidget *parent, const Fields &fields)
     if (choice.result == QDialog::Accepted) {
         choice.path = wizard.getPath();
         choice.rows = wizard.getRows();
+        choice.lines = wizard.getLines();
     }
     return choice;
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 #include <functional>
 
@@ -14,13 +15,14 @@ class NodesModel;
 class QObject;
 class QWidget;
 
-// What the CSV wizard left for an import: its result (1 accepted), the chosen file and the
-// rows.
+// What the CSV wizard left for an import: its result (1 accepted), the chosen file, the rows
+// and the line of the file each row comes from.
 struct CsvWizardChoice
 {
     int result = 0;
     QString path;
     QList<QHash<QString, QVariant>> rows;
+    QVector<int> lines;
 };
 
 // The steps the site panels share when they import a CSV file: running the wizard, and

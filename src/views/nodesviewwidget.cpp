@@ -384,6 +384,7 @@ void NodesViewWidget::onImportCSV()
     ImportThread *job = CsvImportRun::createTestJob(this, QString(), choice.path, choice.rows);
     if (!job)
         job = new NodeImport(this, choice.path, choice.rows);
+    job->setRowLines(choice.lines);
     QPointer<ImportThread> guard(job);
     NodesModel *nodes = document->getNodesModel();
     const int result = CsvImportRun::runJob(this, job, ImportAssociationDialog::ImportNodes, nodes);

@@ -475,6 +475,7 @@ void TracksViewWidget::onImportCSV()
     ImportThread *job = CsvImportRun::createTestJob(this, QString(), choice.path, choice.rows);
     if (!job)
         job = new TrackableImport(this, choice.path, choice.rows);
+    job->setRowLines(choice.lines);
     NodesModel *nodes = m_document->getNodesModel();
     const int result = CsvImportRun::runJob(this, job, ImportAssociationDialog::ImportTrackables, nodes);
     // The views missed the job's changes while the model was silent: one reload each.

@@ -208,7 +208,6 @@ private slots:
                                                 << "The copy of the current schedule will be saved as:";
         QTest::newRow("test harness label") << QByteArray("TestDialog") << QByteArray("Update florplan")
                                             << "Update floorplan";
-        QTest::newRow("CSV wizard delimiter") << QByteArray("TransferCSV") << QByteArray("Delimeter:") << "Delimiter:";
         QTest::newRow("import log association")
                 << QByteArray("ObjectImport") << QByteArray("[association opened] (item had no assaciation)")
                 << "[association opened] (item had no association)";

@@ -183,8 +183,16 @@ private slots:
         QTest::newRow("mac lower case") << "mac_address" << "aabbccddeeff" << QVariant("AABBCCDDEEFF") << QStringList{};
         QTest::newRow("mac short") << "mac_address" << "aabbccddee" << QVariant("AABBCCDDEE")
                                    << QStringList{"1|MAC|AABBCCDDEE|MAC must be 12 or 16 characters long"};
-        QTest::newRow("mac with colons") << "mac_address" << "AA:BB:CC:DD:EE:FF" << QVariant("AA:BB:CC:DD:EE:FF")
-                                         << QStringList{"1|MAC|AA:BB:CC:DD:EE:FF|MAC must be 12 or 16 characters long"};
+        // Written in groups, as a label or a tool prints it: read without the separators.
+        QTest::newRow("mac with colons") << "mac_address" << "70:b3:d5:00:00:01" << QVariant("70B3D5000001")
+                                         << QStringList{};
+        QTest::newRow("mac with dashes") << "mac_address" << "70-B3-D5-FF-FE-00-00-01" << QVariant("70B3D5FFFE000001")
+                                         << QStringList{};
+        QTest::newRow("mac with mixed separators") << "mac_address" << "70:B3-D5:00:00:01" << QVariant("70:B3-D5:00:00:01")
+                                                   << QStringList{"1|MAC|70:B3-D5:00:00:01|MAC must be 12 or 16 characters long"};
+        QTest::newRow("mac with colons, five groups")
+                << "mac_address" << "70:B3:D5:00:00" << QVariant("70:B3:D5:00:00")
+                << QStringList{"1|MAC|70:B3:D5:00:00|MAC must be 12 or 16 characters long"};
         QTest::newRow("mac short, not hex") << "mac_address" << "AABBCCDDEG" << QVariant("AABBCCDDEG")
                                             << QStringList{"1|MAC|AABBCCDDEG|MAC must be 12 or 16 characters long"};
         QTest::newRow("mac of 16") << "mac_address" << "aabbccfffeddeeff" << QVariant("AABBCCFFFEDDEEFF")

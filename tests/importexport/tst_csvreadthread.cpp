@@ -35,7 +35,8 @@ Expected readWhole(const QByteArray &bytes, QChar delimiter, const QString &comm
     Expected expected;
     const QStringList lines = ModelReport::decodeCSVLines(bytes, &expected.eightBit);
     QStringList records;
-    ModelReport::joinCSVRecords(lines, comment, &records, &expected.openLine);
+    ModelReport::joinCSVRecords(lines, comment, &records, &expected.openLine,
+                                delimiter.isNull() ? QChar() : delimiter);
     for (const QString &raw : qAsConst(records)) {
         const QString line = raw.trimmed();
         if (line.isEmpty())
@@ -131,7 +132,11 @@ private slots:
         // Valid UTF-8 for most of its lines: the reader has handed some over before it knows.
         QTest::newRow("8-bit late") << QByteArray(text.toUtf8()).repeated(40) + "\nZ\xE9,9\n" << "//";
         QTest::newRow("cut inside a character") << QByteArray("a,b\nc,\xC3") << "//";
+        QTest::newRow("one line not utf-8") << QByteArray(text.toUtf8()).repeated(40) + "\nM\xFCnchen,9\n" << "//";
+        QTest::newRow("nul characters") << QByteArray("a\0,b\n\0\nc,\0\0d\n", 13) << "//";
         QTest::newRow("quote left open") << QByteArray("a,1\n\"b,2\nc,3\n") << "//";
+        QTest::newRow("inch marks") << QByteArray("P1,Pole 5\" mount,1\nP2,x,2\nP3,Pole 6\" mount\nP4,y\n") << "//";
+        QTest::newRow("cr only, quoted line feed") << QByteArray("Name,X\r\"Multi\nline\",1\rB,2\r") << "//";
         QTest::newRow("empty") << QByteArray() << "//";
         QTest::newRow("only a mark") << QByteArray("\xEF\xBB\xBF") << "//";
         QTest::newRow("one byte") << QByteArray("x") << "//";
@@ -200,6 +205,33 @@ private slots:
         QVERIFY(reader.wait(10000));
         QCOMPARE(reader.outcome(), FileReadThread::Outcome::Stopped);
         QVERIFY(reader.bytesRead() < reader.bytesTotal());
+    }
+
+    // Each record keeps the line of the file it begins on, past a header, blank and comment
+    // lines and quoted line breaks; the reader counts what it changed with its first line.
+    void linesAndFindings()
+    {
+        const QByteArray bytes("Name,X\r\n\r\n// note\r\n\"Multi\nline\",1\r\nB\0,2\r\nM\xFCnchen,3\r\n\"open,4\r\nZ\xC3\xBC,5",
+                               66);
+        const std::unique_ptr<CsvReadThread> reader = runReader(writeFixture("lines.csv", bytes), 3);
+        const std::shared_ptr<CsvTable> table = reader->takeTable();
+        QCOMPARE(table->rowCount(), 6);
+        QList<int> lines;
+        for (int row = 0; row < table->rowCount(); ++row)
+            lines.append(table->lineOf(row));
+        QCOMPARE(lines, (QList<int>{1, 4, 6, 7, 8, 9}));
+        QCOMPARE(table->row(2), (QStringList{"B", "2"}));
+        QCOMPARE(table->row(3), (QStringList{QStringLiteral("München"), "3"}));
+        QCOMPARE(table->row(4), (QStringList{"\"open", "4"}));
+        QCOMPARE(table->row(5), (QStringList{QStringLiteral("Zü"), "5"}));
+        QCOMPARE(reader->commentLines(), 1);
+        QVERIFY(reader->isMixed());
+        QCOMPARE(reader->firstEightBitLine(), 7);
+        QCOMPARE(reader->nulCharacters(), qint64(1));
+        QCOMPARE(reader->firstNulLine(), 6);
+        QCOMPARE(reader->openQuoteLine(), 8);
+        QCOMPARE(reader->multiLineRecords(), 1);
+        QCOMPARE(reader->firstMultiLineRecord(), 4);
     }
 
     void unreadableFile()

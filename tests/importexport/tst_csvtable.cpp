@@ -63,6 +63,43 @@ private slots:
         }
     }
 
+    // Each record knows its file line: given, or the one after the record before.
+    void linesOfRecords()
+    {
+        CsvTable table;
+        table.append({"header"}, 1);
+        table.append({"a"});
+        table.append({"b"}, 5);
+        table.append({"c"});
+        table.append({"d"}, 9);
+        for (int row = 0; row < 3000; ++row)
+            table.append({QString::number(row)});
+        QCOMPARE(table.lineOf(0), 1);
+        QCOMPARE(table.lineOf(1), 2);
+        QCOMPARE(table.lineOf(2), 5);
+        QCOMPARE(table.lineOf(3), 6);
+        QCOMPARE(table.lineOf(4), 9);
+        QCOMPARE(table.lineOf(3004), 3009);
+    }
+
+    // Numbers come first, by value (9 before 10, -2 before 1.5); the other texts after them
+    // as texts.
+    void fieldsCompareAsNumbers()
+    {
+        const QStringList ordered{"-2", "1", "1.0", "1.5", "9", "9999", "79963", "1e5", "123456789012345678901",
+                                  "", "1,5", "12a", "abc", "x9"};
+        CsvTable table;
+        for (const QString &text : ordered)
+            table.append({text});
+        for (int a = 0; a < ordered.size(); ++a) {
+            for (int b = 0; b < ordered.size(); ++b) {
+                const int expected = sign(a - b);
+                if (sign(table.compareFieldAsNumbers(a, b, 0)) != expected)
+                    QFAIL(qPrintable(QStringLiteral("\"%1\" against \"%2\"").arg(ordered.at(a), ordered.at(b))));
+            }
+        }
+    }
+
     // Fields compare as QString compares them, by UTF-16 units: a character beyond the first
     // 65,536 sorts before U+E000 to U+FFFF, though it comes after them as a character.
     void fieldsCompareAsTexts()

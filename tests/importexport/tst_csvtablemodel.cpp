@@ -112,7 +112,8 @@ private slots:
         QVERIFY(model.isSorting());
         model.sort(1, Qt::DescendingOrder);
         QVERIFY(sorted(model));
-        QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("99999"));
+        // Numbers sort by value.
+        QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("299999"));
 
         model.sort(0, Qt::AscendingOrder);
         model.setRecords(table, 10, 5);

@@ -1,6 +1,7 @@
 #include "common/boundedtextfeed.h"
 #include "importexport/anchorimport.h"
 #include "importexport/importerrorsdialog.h"
+#include "importexport/importerrorsmodel.h"
 #include "importexport/modelreport.h"
 #include "support/screenchecks.h"
 #include "support/scriptedprompts.h"
@@ -18,7 +19,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -59,20 +60,30 @@ Errors brokenFileErrors()
     return job.getErrors();
 }
 
-QTableWidget *tableOf(const ImportErrorsDialog &dialog)
+// The table once its rows stand in the order its header shows (the model sorts on a thread).
+QTableView *tableOf(const ImportErrorsDialog &dialog)
 {
-    return child<QTableWidget>(&dialog, "table");
+    auto *table = child<QTableView>(&dialog, "table");
+    auto *model = qobject_cast<ImportErrorsModel *>(table->model());
+    if (!model || !QTest::qWaitFor([model] { return !model->isSorting(); }, 30000))
+        qWarning("the errors did not settle");
+    return table;
 }
 
-QStringList column(const QTableWidget *table, int at)
+QString text(const QTableView *table, int row, int at, int role = Qt::DisplayRole)
+{
+    return table->model()->index(row, at).data(role).toString();
+}
+
+QStringList column(const QTableView *table, int at)
 {
     QStringList texts;
-    for (int row = 0; row < table->rowCount(); ++row)
-        texts.append(table->item(row, at)->text());
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        texts.append(text(table, row, at));
     return texts;
 }
 
-QList<int> widths(const QTableWidget *table)
+QList<int> widths(const QTableView *table)
 {
     return {table->columnWidth(0), table->columnWidth(1), table->columnWidth(2)};
 }
@@ -101,7 +112,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(dialog.grab().toImage().save(folder.filePath(QStringLiteral("import_errors.png"))));
         // Every row is in view at the form's size.
-        QTableWidget *table = tableOf(dialog);
+        QTableView *table = tableOf(dialog);
         QVERIFY(table->rowViewportPosition(5) + table->rowHeight(5) <= table->viewport()->height());
     }
 
@@ -117,7 +128,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(dialog.grab().toImage().save(folder.filePath(QStringLiteral("import_errors_broken_file.png"))));
         // Every description shows whole.
-        QTableWidget *table = tableOf(dialog);
+        QTableView *table = tableOf(dialog);
         const int wanted = static_cast<QAbstractItemView *>(table)->sizeHintForColumn(3);
         QVERIFY2(table->columnWidth(3) >= wanted,
                  qPrintable(QStringLiteral("%1 < %2").arg(table->columnWidth(3)).arg(wanted)));
@@ -130,6 +141,8 @@ class TestImportErrorsDialog : public QObject
 private slots:
     void init();
     void listsTheErrors();
+    void lineColumnShowsSevenDigits();
+    void errorsNameTheFileLines();
     void layoutComesBack();
     void longDescriptionsShowWhole();
     void savesTheList();
@@ -152,12 +165,12 @@ void TestImportErrorsDialog::init()
 void TestImportErrorsDialog::listsTheErrors()
 {
     ImportErrorsDialog dialog(nullptr, sixErrors());
-    QTableWidget *table = tableOf(dialog);
+    QTableView *table = tableOf(dialog);
     QCOMPARE(child<QLabel>(&dialog, "label")->text(),
              QStringLiteral("Errors have been detected in the CSV file that prevent the data import process from "
                             "continuing:"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Import"));
-    QCOMPARE(widths(table), (QList<int>{50, 100, 200}));
+    QCOMPARE(widths(table), (QList<int>{dialog.lineColumnWidth(), 100, 200}));
     QVERIFY(table->horizontalHeader()->stretchLastSection());
     QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
     // Lines sort as numbers, whichever way.
@@ -165,8 +178,44 @@ void TestImportErrorsDialog::listsTheErrors()
     QCOMPARE(column(table, 1), (QStringList{"Type", "X", "MAC", "MAC", "Name", "Name"}));
     QTest::mouseClick(table->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(table->columnViewportPosition(0) + 10, 5));
+    table = tableOf(dialog);
     QCOMPARE(column(table, 0), (QStringList{"14", "10", "9", "3", "2", "2"}));
     QCOMPARE(column(table, 2), (QStringList{"Hall \"B\", east", "", "AABBCCDDEEFF", "AABBCC", "2", "1,5"}));
+}
+
+// A line of a file of millions of lines shows whole in its column, from the first opening on
+// and after a layout was kept with a narrower column.
+void TestImportErrorsDialog::lineColumnShowsSevenDigits()
+{
+    const Errors errors{{1234567, "MAC", "70:B3:D5", "MAC must be 12 or 16 characters long"},
+                        {9999999, "MAC", "70:B3:D6", "MAC must be 12 or 16 characters long"}};
+    for (int round = 0; round < 2; ++round) {
+        ImportErrorsDialog dialog(nullptr, errors);
+        dialog.show();
+        QTableView *table = tableOf(dialog);
+        const QFontMetrics metrics(table->font());
+        QVERIFY2(table->columnWidth(0) > metrics.horizontalAdvance(QStringLiteral("9999999")),
+                 qPrintable(QString::number(table->columnWidth(0))));
+        QCOMPARE(column(table, 0), (QStringList{"1234567", "9999999"}));
+        // The user narrows it; the next list opens wide enough again.
+        table->setColumnWidth(0, 20);
+    }
+}
+
+// The rows the wizard hands over come with the lines they begin on (past the header, blank
+// lines and quoted line breaks): the errors name those lines, not the rows' numbers.
+void TestImportErrorsDialog::errorsNameTheFileLines()
+{
+    QList<QHash<QString, QVariant>> rows{{{"name", "Hall A"}, {"mac_address", "70:B3:D5:00:00:01"}},
+                                         {{"name", ""}, {"mac_address", "70B3D5000002"}},
+                                         {{"name", "Hall C"}, {"mac_address", "70B3D5"}}};
+    AnchorImport job(nullptr, QStringLiteral("area-hall"), QStringLiteral("anchors.csv"), rows);
+    job.setRowLines({2, 5, 9});
+    int toAdd = 0;
+    int toUpdate = 0;
+    QCOMPARE(job.prepare(toAdd, toUpdate), 2);
+    ImportErrorsDialog dialog(nullptr, job.getErrors());
+    QCOMPARE(column(tableOf(dialog), 0), (QStringList{"5", "9"}));
 }
 
 // A value or description that its column cuts (on a small screen, or once the user narrows
@@ -175,12 +224,12 @@ void TestImportErrorsDialog::listsTheErrors()
 void TestImportErrorsDialog::longDescriptionsShowWhole()
 {
     ImportErrorsDialog dialog(nullptr, brokenFileErrors());
-    QTableWidget *table = tableOf(dialog);
-    QCOMPARE(widths(table), (QList<int>{50, 100, 200}));
-    QVERIFY(table->rowCount() > 6);
-    for (int row = 0; row < table->rowCount(); ++row) {
+    QTableView *table = tableOf(dialog);
+    QCOMPARE(widths(table), (QList<int>{dialog.lineColumnWidth(), 100, 200}));
+    QVERIFY(table->model()->rowCount() > 6);
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
         for (int at : {2, 3})
-            QCOMPARE(table->item(row, at)->toolTip(), table->item(row, at)->text());
+            QCOMPARE(text(table, row, at, Qt::ToolTipRole), text(table, row, at));
     }
 }
 
@@ -199,9 +248,9 @@ void TestImportErrorsDialog::layoutComesBack()
         QVERIFY2(!settings.value(QStringLiteral("ImportErrorsDialog/") + key).toByteArray().isEmpty(), key);
 
     ImportErrorsDialog second(nullptr, sixErrors());
-    QTableWidget *table = tableOf(second);
+    QTableView *table = tableOf(second);
     QCOMPARE(second.size(), size);
-    QCOMPARE(widths(table), (QList<int>{50, 140, 200}));
+    QCOMPARE(widths(table), (QList<int>{second.lineColumnWidth(), 140, 200}));
     QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), 2);
     QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     QCOMPARE(column(table, 2), (QStringList{"Hall \"B\", east", "AABBCCDDEEFF", "AABBCC", "2", "1,5", ""}));
@@ -214,6 +263,8 @@ void TestImportErrorsDialog::savesTheList()
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     ImportErrorsDialog dialog(nullptr, sixErrors());
     dialog.show();
+    // The rows in the order the header shows: the file has them so.
+    tableOf(dialog);
     ScriptedPrompts prompts;
     const QString path = m_folder + QStringLiteral("/found.csv");
     prompts.answerSaveFile(path);
@@ -236,12 +287,12 @@ void TestImportErrorsDialog::savesTheList()
                           path});
     QVERIFY(reader.waitForFinished(30000));
     QCOMPARE(reader.exitCode(), 0);
-    QTableWidget *table = tableOf(dialog);
+    QTableView *table = tableOf(dialog);
     QJsonArray expected{QJsonArray{"Line", "Column", "Value", "Description"}};
-    for (int row = 0; row < table->rowCount(); ++row) {
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
         QJsonArray cells;
-        for (int at = 0; at < table->columnCount(); ++at)
-            cells.append(table->item(row, at)->text());
+        for (int at = 0; at < table->model()->columnCount(); ++at)
+            cells.append(text(table, row, at));
         expected.append(cells);
     }
     QCOMPARE(QJsonDocument::fromJson(reader.readAllStandardOutput()).array(), expected);
@@ -258,10 +309,10 @@ void TestImportErrorsDialog::longValueShowsItsStartAndSavesWhole()
     const QString value = QStringLiteral("Hall ") + QString(5000, QLatin1Char('h'));
     ImportErrorsDialog dialog(nullptr, {{4, "Name", value, "Too long name"}});
     dialog.show();
-    QTableWidgetItem *cell = tableOf(dialog)->item(0, 2);
-    QCOMPARE(cell->text(), value.left(BoundedTextFeed::CellChars) + QChar(0x2026));
-    QVERIFY(cell->toolTip().startsWith(QStringLiteral("Hall hhh")));
-    QVERIFY(cell->toolTip().size() < BoundedTextFeed::TipChars);
+    const QTableView *table = tableOf(dialog);
+    QCOMPARE(text(table, 0, 2), value.left(BoundedTextFeed::CellChars) + QChar(0x2026));
+    QVERIFY(text(table, 0, 2, Qt::ToolTipRole).startsWith(QStringLiteral("Hall hhh")));
+    QVERIFY(text(table, 0, 2, Qt::ToolTipRole).size() < BoundedTextFeed::TipChars);
 
     ScriptedPrompts prompts;
     const QString path = m_folder + QStringLiteral("/long.csv");

@@ -121,9 +121,13 @@ private slots:
         QTest::newRow("delimiter in quotes") << "\"x,y\",z" << comma << QStringList{"x,y", "z"};
         QTest::newRow("a pair of quotes alone") << "\"\"" << comma << QStringList{"\""};
         QTest::newRow("doubled quote unquoted") << "ab\"\"cd" << comma << QStringList{"ab\"cd"};
-        QTest::newRow("quote never closes") << "\"open,rest" << comma << QStringList{"open,rest"};
+        QTest::newRow("quote never closes") << "\"open,rest" << comma << QStringList{"\"open", "rest"};
         QTest::newRow("blanks inside quotes") << "  \"  pad  \"  " << comma << QStringList{"pad"};
-        QTest::newRow("partly quoted") << "a\"b,c\"d,e" << comma << QStringList{"ab,cd", "e"};
+        // A quote inside a field is a character of it (an inch mark), a doubled one one quote.
+        QTest::newRow("inch marks") << "Pole 5\" mount,c\"d,e" << comma << QStringList{"Pole 5\" mount", "c\"d", "e"};
+        QTest::newRow("doubled inch mark") << "Pole 5\"\" mount,x" << comma << QStringList{"Pole 5\" mount", "x"};
+        QTest::newRow("text after the closing quote") << "\"a,b\"c,d" << comma << QStringList{"a,bc", "d"};
+        QTest::newRow("three quotes open one") << "\"\"\"a,b\"\"\",c" << comma << QStringList{"\"a,b\"", "c"};
         QTest::newRow("semicolon") << "a,b;c" << QChar(';') << QStringList{"a,b", "c"};
         QTest::newRow("tab") << "a b\tc" << QChar('\t') << QStringList{"a b", "c"};
     }
@@ -146,7 +150,7 @@ private slots:
         QTest::newRow("under the limit") << "a, \"b,c\" ,d" << 5 << QStringList{"a", "b,c", "d"} << 0;
         QTest::newRow("quoted field kept, rest counted") << "\"x\"\"y\",b,c,d" << 2 << QStringList{"x\"y", "b"} << 2;
         QTest::newRow("delimiters in dropped quotes") << "a,\"b,c,d\",e" << 1 << QStringList{"a"} << 2;
-        QTest::newRow("quote open to the end") << "a,b,\"c,d" << 2 << QStringList{"a", "b"} << 1;
+        QTest::newRow("quote open to the end") << "a,b,\"c,d" << 2 << QStringList{"a", "b"} << 2;
         QTest::newRow("no limit") << " a ,\"\" , \"\"\"\" " << -1 << QStringList{"a", "\"", "\"\""} << 0;
     }
 
@@ -184,7 +188,7 @@ private slots:
     // Whatever a cell holds (short of a line feed) reads back as it was, less its end blanks.
     void wrappedValuesReadBack()
     {
-        const QString alphabet = QStringLiteral("abXY \t\r,;\"é");
+        const QString alphabet = QStringLiteral("abXY \t,;\"é");
         QRandomGenerator random(82);
         for (int round = 0; round < 10000; ++round) {
             QString value;
@@ -214,8 +218,15 @@ private slots:
                                                       << QStringList{"\"say \"\"hi\nthere\"\"\",2"} << 0;
         QTest::newRow("comment with a quote") << QStringList{"// don't \"quote", "a,b"}
                                               << QStringList{"// don't \"quote", "a,b"} << 0;
-        // The records before the one left open are still given.
-        QTest::newRow("ends inside quotes") << QStringList{"a,b", "\"open,1", "more"} << QStringList{"a,b"} << 2;
+        // Inch marks open nothing: four lines stay four records.
+        QTest::newRow("inch marks") << QStringList{"P1,Pole 5\" mount,1", "P2,x,2", "P3,Pole 6\" mount,3", "P4,y,4"}
+                                    << QStringList{"P1,Pole 5\" mount,1", "P2,x,2", "P3,Pole 6\" mount,3", "P4,y,4"}
+                                    << 0;
+        // A quote that never closes is read as a character: the lines after it are records.
+        QTest::newRow("ends inside quotes") << QStringList{"a,b", "\"open,1", "more", "x,y"}
+                                            << QStringList{"a,b", "\"open,1", "more", "x,y"} << 2;
+        QTest::newRow("open quote after a quoted break")
+                << QStringList{"\"multi", "line\",\"open", "next"} << QStringList{"\"multi\nline\",\"open", "next"} << 2;
     }
 
     void joinCSVRecords()
@@ -228,6 +239,69 @@ private slots:
         QCOMPARE(ModelReport::joinCSVRecords(lines, QStringLiteral("//"), &joined, &open), openLine == 0);
         QCOMPARE(open, openLine);
         QCOMPARE(joined, records);
+    }
+
+    // A value with a line break, quoted on export, spans two lines of the file and reads back whole.
+    // The lines of a file end at a line feed, a carriage return or both, mixed as they come.
+    void lineEnds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("line feeds") << QByteArray("a\nb\n") << QStringList{"a", "b"};
+        QTest::newRow("carriage returns") << QByteArray("a\rb\r") << QStringList{"a", "b"};
+        QTest::newRow("both") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+        QTest::newRow("mixed, blank lines kept") << QByteArray("a\r\rb\n\nc\r\n\r\nd") << QStringList{"a", "", "b", "", "c", "", "d"};
+        QTest::newRow("carriage return with a line feed inside quotes")
+                << QByteArray("h\r\"x\ny\",1\r") << QStringList{"h", "\"x", "y\",1"};
+        QTest::newRow("nothing") << QByteArray() << QStringList{};
+    }
+
+    void lineEnds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        QCOMPARE(ModelReport::decodeCSVLines(bytes), lines);
+    }
+
+    // A file is read in one encoding where it can be: UTF-8, or an 8-bit file as Windows-1252;
+    // a UTF-8 file with a byte that is not keeps its characters, that byte read as Windows-1252.
+    void encodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("eightBit");
+        QTest::addColumn<int>("firstEightBitLine");
+        QTest::newRow("utf-8") << QByteArray("Z\xC3\xBCrich\nx") << QStringList{QStringLiteral("Zürich"), "x"} << false << 0;
+        QTest::newRow("windows-1252") << QByteArray("a\nZ\xFCrich \x80") << QStringList{"a", QStringLiteral("Zürich €")} << true
+                                      << 2;
+        QTest::newRow("one byte not utf-8")
+                << QByteArray("Z\xC3\xBCrich\nb\nM\xFCnchen") << QStringList{QStringLiteral("Zürich"), "b", QStringLiteral("München")}
+                << false << 3;
+        QTest::newRow("utf-8 cut inside a character") << QByteArray("\xC3\xBC\n\xC3") << QStringList{QStringLiteral("ü"), QStringLiteral("Ã")}
+                                                      << false << 2;
+        QTest::newRow("nul characters left out") << QByteArray("a\0b\n\0\0c", 7) << QStringList{"ab", "c"} << false << 0;
+    }
+
+    void encodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, eightBit);
+        QFETCH(int, firstEightBitLine);
+        // Read whole and a byte at a time, a character or a line end cut anywhere.
+        for (int piece : {int(bytes.size()), 1, 2}) {
+            ModelReport::LineDecoder decoder;
+            QStringList read;
+            for (int at = 0; at < bytes.size(); at += piece)
+                decoder.add(bytes.constData() + at, qMin(piece, int(bytes.size()) - at), &read);
+            decoder.finish(&read);
+            QCOMPARE(read, lines);
+            QCOMPARE(decoder.isEightBit(), eightBit);
+            QCOMPARE(decoder.firstEightBitLine(), firstEightBitLine);
+            QCOMPARE(decoder.isMixed(), !eightBit && firstEightBitLine > 0);
+            if (bytes.contains('\0'))
+                QCOMPARE(decoder.firstNulLine(), 1);
+        }
     }
 
     // A value with a line break, quoted on export, spans two lines of the file and reads back whole.

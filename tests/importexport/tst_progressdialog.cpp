@@ -27,7 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include <memory>
@@ -116,11 +116,11 @@ QStringList visibleButtons(const ProgressDialog *dialog)
     return shown;
 }
 
-QStringList headerTexts(const QTableWidget *table)
+QStringList headerTexts(const QTableView *table)
 {
     QStringList texts;
-    for (int column = 0; column < table->columnCount(); ++column)
-        texts.append(table->horizontalHeaderItem(column)->text());
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        texts.append(table->model()->headerData(column, Qt::Horizontal).toString());
     return texts;
 }
 
@@ -444,9 +444,11 @@ void TestProgressDialog::rowsInError()
     ModalScript modals;
     QStringList shown;
     modals.on<ImportErrorsDialog>([&](ImportErrorsDialog *dialog) {
-        auto *table = child<QTableWidget>(dialog, "table");
+        auto *table = child<QTableView>(dialog, "table");
+        const QAbstractItemModel *model = table->model();
         shown << dialog->windowTitle() << child<QLabel>(dialog, "label")->text() << headerTexts(table)
-              << QString::number(table->rowCount()) << table->item(0, 0)->text() << table->item(0, 1)->text();
+              << QString::number(model->rowCount()) << model->index(0, 0).data().toString()
+              << model->index(0, 1).data().toString();
         QCOMPARE(dialog->parentWidget(), &panel);
         QTest::keyClick(dialog, Qt::Key_Escape);
     });

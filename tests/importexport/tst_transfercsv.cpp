@@ -243,6 +243,7 @@ private slots:
         TransferCSV wizard(nullptr, anchorFields(), QString());
         QImage source;
         QImage assignment;
+        QRect cells;
         whenShown(&wizard, [&] {
             QVERIFY(settled(wizard));
             child<QComboBox>(&wizard, "input_delimeter")->setCurrentText(QStringLiteral(";"));
@@ -254,15 +255,15 @@ private slots:
             assign(child<QTableView>(&wizard, "table_assign"), 1, "name", "Name");
             QCoreApplication::processEvents();
             assignment = wizard.grab().toImage();
+            auto *table = child<QTableView>(&wizard, "table_assign");
+            cells = table->visualRect(table->model()->index(2, 1))
+                            .translated(table->viewport()->mapTo(&wizard, QPoint()));
             wizard.reject();
         });
         QCOMPARE(wizard.exec(), 0);
         QVERIFY(source.save(folder.filePath(QStringLiteral("csv_wizard_source.png"))));
         QVERIFY(assignment.save(folder.filePath(QStringLiteral("csv_wizard_assign.png"))));
         // The two columns marked as one field show red text in their data cells.
-        auto *table = child<QTableView>(&wizard, "table_assign");
-        const QRect cells =
-                table->visualRect(table->model()->index(2, 1)).translated(table->viewport()->mapTo(&wizard, QPoint()));
         QVERIFY(pixelShare(assignment, cells, [](const QColor &c) { return c.red() > 150 && c.green() < 90; }) > 0.005);
     }
 };
@@ -546,7 +547,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content"); // empty with the name: no file at all
         QTest::addColumn<QString>("text");       // %1: the file's path
-        QTest::newRow("empty file") << QByteArray() << "The file \"%1\" holds no lines.";
+        QTest::newRow("empty file") << QByteArray() << "The file \"%1\" is empty.";
         QTest::newRow("blank lines") << QByteArray("\n  \r\n\n") << "The file \"%1\" holds no lines.";
         QTest::newRow("only comments") << QByteArray("// a\n  // b\n")
                                        << "The file \"%1\" holds no lines to import: every line is a comment.";
@@ -556,8 +557,6 @@ private slots:
         QTest::newRow("only a header row") << QByteArray("Name,X\n")
                                            << "The file \"%1\" holds only its header row. Switch off \"Header row:\" "
                                               "to import that row as data.";
-        QTest::newRow("quote left open") << QByteArray("Name,X\n\"Hall,1\nB,2\n")
-                                         << "The file \"%1\" ends inside a quoted field that begins on line 2.";
         QTest::newRow("no such file") << QByteArray("missing") << "The file \"%1\" cannot be read: ";
     }
 
@@ -582,27 +581,140 @@ private slots:
         QVERIFY2(prompts.calls().at(0).text.startsWith(text.arg(path)), qPrintable(prompts.calls().at(0).text));
     }
 
-    // A file that ends inside a quoted field shows the rows before that field, and why it
-    // cannot be imported; a file mended on disk reads whole and the reason goes.
-    void quoteLeftOpenShowsTheRowsBefore()
+    // Files as people's tools write them: every line of data becomes a row, or what became
+    // of it is said under the preview and again above the rows to import, with its line;
+    // Finish hands each row over with the line it comes from.
+    void fileShapesCountedOrSaid_data()
     {
-        const QString path = writeFixture("open.csv", "Name,X\nHall A,1\nHall B,2\n\"Hall C,3\nHall D,4\n");
-        Wizard w(path);
-        QVERIFY(w.header()->isChecked());
-        QCOMPARE(tableRows(w.table("table_source")), (QList<QStringList>{{"Hall A", "1"}, {"Hall B", "2"}}));
-        QLabel *problem = child<QLabel>(&w.wizard, "label_source_problem");
-        QVERIFY(!problem->isHidden());
-        QCOMPARE(problem->text(),
-                 QStringLiteral("The file \"%1\" ends inside a quoted field that begins on line 4.").arg(path));
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QList<QStringList>>("rows"); // name and X of each row handed over
+        QTest::addColumn<QList<int>>("lines");
+        QTest::addColumn<QStringList>("notes");
+        using Rows = QList<QStringList>;
+        using Lines = QList<int>;
+        QTest::newRow("cr only, a quoted line break")
+                << QByteArray("Name,X\r\"Multi\nline\",1\rHall B,2\r") << Rows{{"Multi\nline", "1"}, {"Hall B", "2"}}
+                << Lines{2, 4} << QStringList{"1 rows span several lines (a quoted cell with line breaks), the first from line 2."};
+        QTest::newRow("mixed line ends") << QByteArray("Name,X\r\nA,1\nB,2\rC,3") << Rows{{"A", "1"}, {"B", "2"}, {"C", "3"}}
+                                         << Lines{2, 3, 4} << QStringList{};
+        QTest::newRow("inch marks in unquoted cells")
+                << QByteArray("Name,X\nPole 5\" mount,1\nHall B,2\nPole 6\" mount,3\nHall D,4\n")
+                << Rows{{"Pole 5\" mount", "1"}, {"Hall B", "2"}, {"Pole 6\" mount", "3"}, {"Hall D", "4"}}
+                << Lines{2, 3, 4, 5} << QStringList{};
+        QTest::newRow("a quote never closed")
+                << QByteArray("Name,X\nHall A,1\n\"Hall B,2\nHall C,3\n")
+                << Rows{{"Hall A", "1"}, {"\"Hall B", "2"}, {"Hall C", "3"}} << Lines{2, 3, 4}
+                << QStringList{"Line 3 has a quote that opens a cell no later quote closes: the quote is read as a "
+                               "character of its cell."};
+        QTest::newRow("one line not utf-8")
+                << QByteArray("Name,X\nZ\xC3\xBCrich,1\nM\xFCnchen,2\n")
+                << Rows{{QStringLiteral("Zürich"), "1"}, {QStringLiteral("München"), "2"}} << Lines{2, 3}
+                << QStringList{"Line 3 is not UTF-8 text like the rest of the file: its bytes that are not UTF-8 (and "
+                               "those of any later such line) are read as Windows-1252."};
+        QTest::newRow("windows-1252") << QByteArray("Name,X\nK\xF6ln,1\n")
+                                      << Rows{{QStringLiteral("Köln"), "1"}} << Lines{2}
+                                      << QStringList{"The file is not UTF-8 text: it is read as Windows-1252, from line "
+                                                     "2 on the characters may differ from what the file's program "
+                                                     "showed."};
+        QTest::newRow("nul bytes") << QByteArray("Name,X\nHa\0ll,1\nB,\0\0""2\n", 21)
+                                   << Rows{{"Hall", "1"}, {"B", "2"}} << Lines{2, 3}
+                                   << QStringList{"Line 2 holds a NUL character, which no text holds: 3 NUL characters "
+                                                  "are left out."};
+        QTest::newRow("blank and comment lines")
+                << QByteArray("Name,X\n\n// planned\nA,1\n   \nB,2\n") << Rows{{"A", "1"}, {"B", "2"}} << Lines{4, 6}
+                << QStringList{"1 comment lines are skipped."};
+        QByteArray wide("Name,X");
+        for (int field = 2; field < TransferCSV::MaxColumns + 3; ++field)
+            wide += ",c";
+        QTest::newRow("more fields than are read") << wide + "\nA,1\n" << Rows{{"A", "1"}} << Lines{2}
+                                                   << QStringList{"Line 1 has more than 1000 fields: only the first "
+                                                                  "1000 fields of a line are read, 3 fields are left out."};
+        QTest::newRow("a row without the assigned cells")
+                << QByteArray("X,Name\n1,A\n2\n3,C\n") << Rows{{"A", "1"}, {"C", "3"}} << Lines{2, 4}
+                << QStringList{"1 rows are left out: none of their assigned columns has a cell (the first on line 3)."};
+    }
 
-        QFile mended(path);
-        QVERIFY(mended.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        mended.write("Name,X\nHall A,1\nHall B,2\n\"Hall C\",3\nHall D,4\n");
-        mended.close();
-        child<QComboBox>(&w.wizard, "input_comments")->setCurrentText(QStringLiteral("#"));
+    void fileShapesCountedOrSaid()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(QList<int>, lines);
+        QFETCH(QStringList, notes);
+        QLocale::setDefault(QLocale::c());
+        // The last case assigns only the name: a row without a name has nothing to import.
+        Fields fields = anchorFields();
+        if (content.startsWith("X,Name"))
+            fields = {field("name", "Name", "Name", true)};
+        const QString path = writeFixture("shape.csv", content);
+        Wizard w(path, fields);
+        QLabel *problem = child<QLabel>(&w.wizard, "label_source_problem");
+        QVERIFY2(problem->isHidden(), qPrintable(problem->text()));
+        QVERIFY(w.header()->isChecked());
+        const int records = rowCount(w.table("table_source"));
+        QCOMPARE(child<QLabel>(&w.wizard, "label_source_rows")->text(), QStringLiteral("%1 rows").arg(records));
+        QLabel *sourceNotes = child<QLabel>(&w.wizard, "label_source_notes");
+        for (const QString &note : notes) {
+            if (!note.contains(QLatin1String("left out: none")))
+                QVERIFY2(sourceNotes->text().contains(note), qPrintable(sourceNotes->text()));
+        }
+        if (notes.isEmpty())
+            QVERIFY(sourceNotes->isHidden());
+        w.wizard.next();
         QVERIFY(settled(w.wizard));
-        QCOMPARE(rowCount(w.table("table_source")), 4);
-        QVERIFY(problem->isHidden());
+        w.wizard.next();
+        QVERIFY(settled(w.wizard));
+        QCOMPARE(w.wizard.currentId(), 2);
+        const QString resultNotes = child<QLabel>(&w.wizard, "label_result_notes")->text();
+        QVERIFY2(resultNotes.startsWith(QStringLiteral("%1 rows will be imported.").arg(rows.size())),
+                 qPrintable(resultNotes));
+        for (const QString &note : notes) {
+            if (!note.contains(QLatin1String("comment lines")))
+                QVERIFY2(resultNotes.contains(note), qPrintable(resultNotes));
+        }
+        w.wizard.button(QWizard::FinishButton)->click();
+        QVERIFY(QTest::qWaitFor([&] { return w.wizard.result() == QDialog::Accepted; }, 30000));
+        const QList<Field> handed = w.wizard.getRows();
+        QList<QStringList> got;
+        for (const Field &row : handed)
+            got.append({row.value("name").toString(), row.value(fields.size() > 1 ? "loc_x" : "nothing").toString()});
+        if (fields.size() == 1) {
+            for (QStringList &row : rows)
+                row[1].clear();
+        }
+        QCOMPARE(got, rows);
+        QCOMPARE(w.wizard.getLines(), QVector<int>(lines.begin(), lines.end()));
+        // Each data line of the file is a row handed over or said.
+        QLocale::setDefault(QLocale::system());
+    }
+
+    // A column of numbers sorts by their values (9,999 before 79,963), the texts after them.
+    void previewSortsNumbers()
+    {
+        Wizard w(writeFixture("numbers.csv", "Name,X\nA,79963\nB,9999\nC,-5\nD,n/a\nE,12.5\n"));
+        QTableView *table = w.table("table_source");
+        table->sortByColumn(1, Qt::AscendingOrder);
+        QVERIFY(settled(w.wizard));
+        QStringList xs;
+        for (int row = 0; row < rowCount(table); ++row)
+            xs.append(rowTexts(table, row).at(1));
+        QCOMPARE(xs, (QStringList{"-5", "12.5", "9999", "79963", "n/a"}));
+    }
+
+    // A file of one column of one-character cells: its "Imported as:" box shows the longest
+    // field's title whole; the split row reads "Delimiter:".
+    void oneColumnShowsTheFieldWhole()
+    {
+        Wizard w(writeFixture("one-column.csv", "a\nb\nc\n"));
+        QCOMPARE(child<QLabel>(&w.wizard, "label_2")->text(), QStringLiteral("Delimiter:"));
+        w.wizard.next();
+        QVERIFY(settled(w.wizard));
+        QTableView *table = w.table("table_assign");
+        QComboBox fields;
+        for (const Field &one : anchorFields())
+            fields.addItem(one.value("display").toString());
+        fields.setFont(table->font());
+        QVERIFY2(table->columnWidth(0) >= fields.sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(table->columnWidth(0)).arg(fields.sizeHint().width())));
     }
 
     // A quoted name with a line break in it is one field of one row, in the preview and in
@@ -639,6 +751,15 @@ private slots:
                                            header->sectionSizeHint(column)),
                                   header->maximumSectionSize());
                 hint = std::min(hint, std::max(header->sectionSizeHint(column), table->window()->width() / 2));
+                // A column of the column selection shows the longest field's title whole.
+                if (table->objectName() == QLatin1String("table_assign")) {
+                    QComboBox editor;
+                    editor.setFont(table->font());
+                    editor.addItem(QString());
+                    for (const Field &one : anchorFields())
+                        editor.addItem(one.value("display").toString());
+                    hint = std::max(hint, editor.sizeHint().width());
+                }
                 if (table->columnWidth(column) != hint) {
                     qWarning("column %d is %d wide, its contents need %d", column, table->columnWidth(column), hint);
                     return false;
@@ -736,7 +857,8 @@ private slots:
         QByteArray png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29);
         for (int at = 0; at < 2000; ++at)
             png.append(char(at * 37));
-        QTest::newRow("png") << png << TransferCSV::MaxColumns << true;
+        // Read, and said: not UTF-8 text, NUL characters left out.
+        QTest::newRow("png") << png << TransferCSV::MaxColumns << false;
         QTest::newRow("nul bytes") << QByteArray("a\0b,c\n\0\0,1\n", 11) << 2 << false;
         QTest::newRow("10 MB line of commas") << QByteArray(10 * 1024 * 1024, ',') << TransferCSV::MaxColumns << true;
     }
@@ -767,8 +889,15 @@ private slots:
         QCOMPARE(wizard.exec(), 0);
         QVERIFY(columns <= maxColumns);
         QVERIFY(wizard.getRows().isEmpty());
-        if (content.size() > 1000000)
-            QVERIFY(log.warnings.join('\n').contains(QStringLiteral("10484761 fields were left out")));
+        if (content.size() > 1000000) {
+            QVERIFY(log.warnings.join('\n').contains(
+                    QStringLiteral("%1 fields are left out").arg(QLocale().toString(10484761))));
+        }
+        if (content.startsWith("\x89PNG")) {
+            const QString notes = child<QLabel>(&wizard, "label_source_notes")->text();
+            QVERIFY2(notes.contains(QStringLiteral("not UTF-8 text")) && notes.contains(QStringLiteral("NUL")),
+                     qPrintable(notes));
+        }
     }
 
     // The file is read behind the window: its progress and a Stop show under the preview while

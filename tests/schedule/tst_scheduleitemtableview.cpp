@@ -825,7 +825,9 @@ private slots:
         QTest::newRow("line feed") << "A\n1" << "\"A\n1\"";
         QTest::newRow("comma and quotes") << "say \"hi\", then" << "\"say \"\"hi\"\", then\"";
         QTest::newRow("quotes only") << "12\" pipe" << "12\"\" pipe";
-        QTest::newRow("semicolon and tab") << "a;b\tc\r" << "a;b\tc\r";
+        QTest::newRow("semicolon and tab") << "a;b\tc" << "a;b\tc";
+        // A carriage return ends a line of a CSV file as a line feed does.
+        QTest::newRow("carriage return") << "a\rb" << "\"a\rb\"";
     }
 
     void wrapValue()

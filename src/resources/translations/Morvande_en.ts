@@ -5701,6 +5701,10 @@ Save over it?</translation>
         <source>The selected file does not have the required columns: </source>
         <translation>The selected file does not have the required columns: </translation>
     </message>
+    <message>
+        <source>The file &apos;%1&apos; is UTF-8 text but line %2 is not: the bytes that are not UTF-8 are read as Windows-1252.</source>
+        <translation>The file &apos;%1&apos; is UTF-8 text but line %2 is not: the bytes that are not UTF-8 are read as Windows-1252.</translation>
+    </message>
 </context>
 <context>
     <name>MyStatusBar</name>
@@ -10788,10 +10792,6 @@ Qt&apos;s own options (-platform, -style, ...) are taken as well.
         <translation>...</translation>
     </message>
     <message>
-        <source>Delimeter:</source>
-        <translation>Delimiter:</translation>
-    </message>
-    <message>
         <source>,</source>
         <translation>,</translation>
     </message>
@@ -10814,10 +10814,6 @@ Qt&apos;s own options (-platform, -style, ...) are taken as well.
     <message>
         <source>Header row:</source>
         <translation>Header row:</translation>
-    </message>
-    <message>
-        <source>Only the first %1 fields of a line are read from &apos;%2&apos;: %3 fields were left out.</source>
-        <translation>Only the first %1 fields of a line are read from &apos;%2&apos;: %3 fields were left out.</translation>
     </message>
     <message>
         <source>Imported as:</source>
@@ -10886,6 +10882,58 @@ Qt&apos;s own options (-platform, -style, ...) are taken as well.
     <message>
         <source>Preparing the rows…</source>
         <translation>Preparing the rows…</translation>
+    </message>
+    <message>
+        <source>Delimiter:</source>
+        <translation>Delimiter:</translation>
+    </message>
+    <message>
+        <source>The file is not UTF-8 text: it is read as Windows-1252, from line %1 on the characters may differ from what the file&apos;s program showed.</source>
+        <translation>The file is not UTF-8 text: it is read as Windows-1252, from line %1 on the characters may differ from what the file&apos;s program showed.</translation>
+    </message>
+    <message>
+        <source>Line %1 is not UTF-8 text like the rest of the file: its bytes that are not UTF-8 (and those of any later such line) are read as Windows-1252.</source>
+        <translation>Line %1 is not UTF-8 text like the rest of the file: its bytes that are not UTF-8 (and those of any later such line) are read as Windows-1252.</translation>
+    </message>
+    <message>
+        <source>Line %1 holds a NUL character, which no text holds: %2 NUL characters are left out.</source>
+        <translation>Line %1 holds a NUL character, which no text holds: %2 NUL characters are left out.</translation>
+    </message>
+    <message>
+        <source>Line %1 has a quote that opens a cell no later quote closes: the quote is read as a character of its cell.</source>
+        <translation>Line %1 has a quote that opens a cell no later quote closes: the quote is read as a character of its cell.</translation>
+    </message>
+    <message>
+        <source>Line %1 has more than %2 fields: only the first %2 fields of a line are read, %3 fields are left out.</source>
+        <translation>Line %1 has more than %2 fields: only the first %2 fields of a line are read, %3 fields are left out.</translation>
+    </message>
+    <message>
+        <source>%1 rows span several lines (a quoted cell with line breaks), the first from line %2.</source>
+        <translation>%1 rows span several lines (a quoted cell with line breaks), the first from line %2.</translation>
+    </message>
+    <message>
+        <source>%1 rows</source>
+        <translation>%1 rows</translation>
+    </message>
+    <message>
+        <source>%1 comment lines are skipped.</source>
+        <translation>%1 comment lines are skipped.</translation>
+    </message>
+    <message>
+        <source>%1 rows will be imported.</source>
+        <translation>%1 rows will be imported.</translation>
+    </message>
+    <message>
+        <source>%1 rows are left out: none of their assigned columns has a cell (the first on line %2).</source>
+        <translation>%1 rows are left out: none of their assigned columns has a cell (the first on line %2).</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; is empty.</source>
+        <translation>The file &quot;%1&quot; is empty.</translation>
+    </message>
+    <message>
+        <source>Preparing the rows… %1 of %2</source>
+        <translation>Preparing the rows… %1 of %2</translation>
     </message>
 </context>
 <context>
