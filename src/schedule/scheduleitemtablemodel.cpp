@@ -17,10 +17,12 @@
 #include <QColor>
 #include <QFont>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QTableView>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -670,21 +672,12 @@ void ScheduleItemTableModel::updateBias()
                                          }),
                           anchors.end());
         }
-        if (!anchors.isEmpty()) {
-            // Rows by source anchor, so that every anchor's report is applied to its own
-            // rows without a walk through the whole table per anchor.
-            QHash<Anchor *, QList<int>> rowsBySource;
-            for (int row = 0; row < m_rows.size(); ++row) {
-                if (Anchor *source = m_rows.at(row)->source)
-                    rowsBySource[source].append(row);
-            }
-            for (Anchor *anchor : qAsConst(anchors)) {
-                if (anchor->isDeleted())
-                    continue;
-                const auto rows = rowsBySource.constFind(anchor);
-                if (rows != rowsBySource.constEnd())
-                    applyBias(anchor, rows.value());
-            }
+        for (Anchor *anchor : qAsConst(anchors)) {
+            if (anchor->isDeleted())
+                continue;
+            const std::vector<int> rows = rowsOf(anchor).asSource;
+            if (!rows.empty())
+                applyBias(anchor, rows);
         }
     }
     showBiasColumn(live);
@@ -694,16 +687,17 @@ void ScheduleItemTableModel::updateBias(Anchor *anchor)
 {
     if (!anchor)
         return;
-    QList<int> rows;
-    for (int row = 0; row < m_rows.size(); ++row) {
-        if (m_rows.at(row)->source == anchor)
-            rows.append(row);
-    }
+    // Copied, as the announcements may lead to a change of the rows.
+    const std::vector<int> rows = rowsOf(anchor).asSource;
     applyBias(anchor, rows);
 }
 
-void ScheduleItemTableModel::applyBias(Anchor *anchor, const QList<int> &rows)
+void ScheduleItemTableModel::applyBias(Anchor *anchor, const std::vector<int> &rows)
 {
+    // Every update of an anchor comes here (a heartbeat among them): without rows of its
+    // own there is nothing to read.
+    if (rows.empty())
+        return;
     const QJsonValue report = NodeParameters::jsonValue(anchor->getParameter(kBias));
     if (!report.isArray()) {
         // Only the anchor's own rows: a walk through the table per anchor would make a
@@ -713,18 +707,23 @@ void ScheduleItemTableModel::applyBias(Anchor *anchor, const QList<int> &rows)
     }
     // How the anchor hears each node, by the node's short address.
     QHash<QString, QString> texts;
-    for (const QJsonValue &element : report.toArray()) {
-        const QVariantMap entry = element.toVariant().toMap();
-        const QString address = entry.value(QStringLiteral("addr")).toString().toUpper();
+    // Each field read as a variant reads it, without converting the whole entry.
+    const QJsonArray entries = report.toArray();
+    texts.reserve(entries.size());
+    for (const QJsonValue &element : entries) {
+        const QJsonObject entry = element.toObject();
+        const QString address = entry.value(QLatin1String("addr")).toVariant().toString().toUpper();
         if (address.isEmpty())
             continue;
-        const double biasNs = entry.value(QStringLiteral("bias")).toLongLong() / 1000.0;
+        const double biasNs = entry.value(QLatin1String("bias")).toVariant().toLongLong() / 1000.0;
         texts.insert(address, QStringLiteral("%1:[%2]")
                                   .arg(biasNs, 0, 'f', 3)
-                                  .arg(entry.value(QStringLiteral("lqi")).toLongLong()));
+                                  .arg(entry.value(QLatin1String("lqi")).toVariant().toLongLong()));
     }
     const bool announce = !m_resetting && rowsShown();
     for (const int row : rows) {
+        if (row >= m_rows.size())
+            break;
         ModelItem *record = m_rows.at(row);
         const DataNode *node = record->destination ? record->destination->getChildNode() : nullptr;
         if (!node)
@@ -740,18 +739,18 @@ void ScheduleItemTableModel::applyBias(Anchor *anchor, const QList<int> &rows)
 
 void ScheduleItemTableModel::clearBias(Anchor *anchor)
 {
-    QList<int> rows;
-    for (int row = 0; row < m_rows.size(); ++row) {
-        if (m_rows.at(row)->source == anchor)
-            rows.append(row);
-    }
+    if (!anchor)
+        return;
+    const std::vector<int> rows = rowsOf(anchor).asSource;
     clearBias(rows);
 }
 
-void ScheduleItemTableModel::clearBias(const QList<int> &rows)
+void ScheduleItemTableModel::clearBias(const std::vector<int> &rows)
 {
     const bool announce = !m_resetting && rowsShown();
     for (const int row : rows) {
+        if (row >= m_rows.size())
+            break;
         ModelItem *record = m_rows.at(row);
         if (!record->destination || record->bias.isEmpty())
             continue;
@@ -770,17 +769,54 @@ void ScheduleItemTableModel::showBiasColumn(bool shown)
 // ---------------------------------------------------------------------------------------
 // Anchors
 
+const ScheduleItemTableModel::AnchorRows &ScheduleItemTableModel::rowsOf(const Anchor *anchor) const
+{
+    static const AnchorRows none;
+    if (!m_rowsByAnchorValid) {
+        m_rowsByAnchor.clear();
+        for (int row = 0; row < m_rows.size(); ++row) {
+            const ModelItem *record = m_rows.at(row);
+            if (!record)
+                continue;
+            if (record->source)
+                m_rowsByAnchor[record->source].asSource.push_back(row);
+            if (record->destination && record->destination != record->source)
+                m_rowsByAnchor[record->destination].asDestination.push_back(row);
+        }
+        m_rowsByAnchorValid = true;
+    }
+    if (!anchor)
+        return none;
+    const auto found = m_rowsByAnchor.constFind(anchor);
+    return found != m_rowsByAnchor.constEnd() ? found.value() : none;
+}
+
+void ScheduleItemTableModel::announceRows(const std::vector<int> &rows)
+{
+    const int shown = rowCount();
+    for (size_t first = 0; first < rows.size();) {
+        size_t last = first;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1)
+            ++last;
+        if (rows[first] < shown)
+            emit dataChanged(index(rows[first], 0), index(std::min(rows[last], shown - 1), ColumnCount - 1));
+        first = last + 1;
+    }
+}
+
 void ScheduleItemTableModel::updateAnchor(Anchor *anchor)
 {
     if (!anchor)
         return;
-    for (int row = 0; row < m_rows.size(); ++row) {
-        ModelItem *record = m_rows.at(row);
-        if (record->source == anchor || record->destination == anchor) {
-            record->forgetAnchorFacts();
-            update(row);
-        }
-    }
+    // Copied: a view answering an announcement may change the rows.
+    const AnchorRows &found = rowsOf(anchor);
+    std::vector<int> rows;
+    rows.reserve(found.asSource.size() + found.asDestination.size());
+    std::merge(found.asSource.begin(), found.asSource.end(), found.asDestination.begin(), found.asDestination.end(),
+               std::back_inserter(rows));
+    for (const int row : rows)
+        m_rows.at(row)->forgetAnchorFacts();
+    announceRows(rows);
     if (showLiveItems())
         updateBias(anchor);
 }
@@ -789,19 +825,18 @@ void ScheduleItemTableModel::removeAnchor(Anchor *anchor)
 {
     if (!anchor)
         return;
-    bool changed = false;
-    for (ModelItem *record : qAsConst(m_rows)) {
-        if (record->source == anchor) {
-            record->source = nullptr;
-            changed = true;
-        }
-        if (record->destination == anchor) {
-            record->destination = nullptr;
-            changed = true;
+    const AnchorRows found = rowsOf(anchor);
+    if (found.asSource.empty() && found.asDestination.empty())
+        return;
+    for (const std::vector<int> *rows : {&found.asSource, &found.asDestination}) {
+        for (const int row : *rows) {
+            ModelItem *record = m_rows.at(row);
+            if (record->source == anchor)
+                record->source = nullptr;
+            if (record->destination == anchor)
+                record->destination = nullptr;
         }
     }
-    if (!changed)
-        return;
     rowsChanged();
     // Every row's checks may change: the missing anchors are counted together.
     update();
@@ -1222,6 +1257,7 @@ void ScheduleItemTableModel::sort(int column, Qt::SortOrder order)
         });
     }
 
+    m_rowsByAnchorValid = false;
     // Persistent indexes (the view's selection and current cell) follow their connectors.
     const QModelIndexList from = persistentIndexList();
     if (!from.isEmpty()) {

@@ -187,7 +187,8 @@ public:
     void updateBias(Anchor *anchor);
     void clearBias(Anchor *anchor);
 
-    // Anchor notifications.
+    // Anchor notifications. An update redraws the anchor's own rows; its cost grows with
+    // them, not with the table (the stream's heartbeats update every anchor in turn).
     void updateAnchor(Anchor *anchor);
     void removeAnchor(Anchor *anchor);
     void removeAnchors();
@@ -236,14 +237,32 @@ private:
     Anchor *findAnchor(const QString &uid) const;
     bool acceptsRow(const ModelItem *record, const QSet<QString> &areas) const;
     void deleteRecords();
-    // The anchors of the records changed: the counts behind the checks are stale.
-    void rowsChanged() { m_anchorUsesValid = false; }
+    // The anchors of the records changed: the counts behind the checks and the rows by
+    // anchor are stale.
+    void rowsChanged()
+    {
+        m_anchorUsesValid = false;
+        m_rowsByAnchorValid = false;
+    }
     const ModelItem::AnchorUses &anchorUses() const;
     uint flagsOf(const ModelItem *record, uint wanted, bool anyIsEnough) const;
+    // The rows at whose ends an anchor stands, in ascending order: those it is the source of,
+    // and those it is only the destination of.
+    struct AnchorRows
+    {
+        std::vector<int> asSource;
+        std::vector<int> asDestination;
+    };
+    // The rows of the anchor, found without a walk through the table: the index is built
+    // once after the rows, their order or their anchors changed, and serves every anchor
+    // notification until the next such change (a heartbeat of thousands of anchors).
+    const AnchorRows &rowsOf(const Anchor *anchor) const;
+    // Announces the rows, given in ascending order, a run of adjacent rows at a time.
+    void announceRows(const std::vector<int> &rows);
     // Stores the new bias texts of the rows whose source is the anchor.
-    void applyBias(Anchor *anchor, const QList<int> &rows);
+    void applyBias(Anchor *anchor, const std::vector<int> &rows);
     // Empties the bias of the rows (of one source anchor).
-    void clearBias(const QList<int> &rows);
+    void clearBias(const std::vector<int> &rows);
     void showBiasColumn(bool shown);
     void connectDocument(bool connected);
     // The source column's order, with the names read once per anchor.
@@ -271,4 +290,6 @@ private:
     bool m_resetting = false;
     mutable ModelItem::AnchorUses m_anchorUses;
     mutable bool m_anchorUsesValid = false;
+    mutable QHash<const Anchor *, AnchorRows> m_rowsByAnchor;
+    mutable bool m_rowsByAnchorValid = false;
 };

@@ -19,6 +19,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
@@ -838,6 +839,162 @@ private slots:
         QCOMPARE(site.tip(item, Model::ColumnSource), kError + "Source and Destination in different areas\n");
         QCOMPARE(site.colour(item, Model::ColumnSlot, Qt::ForegroundRole), QColor(Qt::darkRed));
         QVERIFY(site.iconsMatchTooltips());
+    }
+
+    // An anchor's notification reaches exactly the rows a walk through the table finds at
+    // its ends, and their checks read the anchor anew, after any sequence of the changes a
+    // table meets: connectors added, removed, edited in the table or behind its back, sorts,
+    // refreshes, the area filter, the lock, anchors removed or moved.
+    void anchorUpdatesReachTheirRows_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<quint32>("seed");
+        for (const quint32 seed : {1u, 2u, 3u, 4u}) {
+            QTest::addRow("plan, seed %u", seed) << int(TDOAScheduleView::Planned) << seed;
+            QTest::addRow("compare, seed %u", seed) << int(TDOAScheduleView::Compare) << seed;
+        }
+    }
+
+    void anchorUpdatesReachTheirRows()
+    {
+        QFETCH(int, mode);
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        Site site;
+        const Site::Places tree = site.twoAreas();
+        QList<Anchor *> anchors;
+        QStringList uids;
+        for (int i = 0; i < 8; ++i) {
+            const QString uid = QStringLiteral("A%1").arg(i);
+            const QString area = (i % 2 ? tree.second : tree.first)->getUID();
+            anchors << site.anchor(uid, random.bounded(80000), random.bounded(80000), area,
+                                   QStringLiteral("00112233%1").arg(0x1000 + i, 4, 16).toUpper());
+            uids << uid;
+        }
+        // An end no anchor has, and none at all.
+        const QStringList ends = uids + QStringList{"X", ""};
+        const auto anyEnd = [&] { return ends.at(random.bounded(ends.size())); };
+        const auto newConnector = [&] {
+            auto *item = new TDOAScheduleItem(nullptr);
+            const QString src = anyEnd();
+            const QString dst = random.bounded(4) == 0 ? src : anyEnd();
+            if (!src.isEmpty())
+                item->insert("src_uid", src);
+            if (!dst.isEmpty())
+                item->insert("dst_uid", dst);
+            item->insert("dimension", src == dst ? 0 : 2);
+            item->insert("margin", 0);
+            item->setSlot(QString::number(random.bounded(1, 60)));
+            return item;
+        };
+        for (int i = 0; i < 40; ++i)
+            site.schedule->appendItem(newConnector());
+        site.show(mode);
+
+        const auto anchorAt = [&site](int row, int column) {
+            return static_cast<Anchor *>(site.model->index(row, column).data(Qt::EditRole).value<void *>());
+        };
+        const auto plannedItems = [&site] { return site.schedule->getItems(); };
+        QSet<const Anchor *> untold;
+        for (int step = 0; step < 300; ++step) {
+            switch (random.bounded(11)) {
+            case 0:
+                site.tdoa()->insertScheduleItem(newConnector());
+                break;
+            case 1:
+                if (!plannedItems().isEmpty())
+                    site.tdoa()->removeScheduleItem(plannedItems().at(random.bounded(plannedItems().size())));
+                break;
+            case 2:
+                site.model->sort(random.bounded(-1, int(Model::ColumnCount)),
+                                 random.bounded(2) ? Qt::AscendingOrder : Qt::DescendingOrder);
+                break;
+            case 3:
+                site.model->refresh();
+                break;
+            case 4: {
+                site.model->setFilter(random.bounded(2) ? Model::FilterCurrentPlace : 0);
+                const QList<IProperties *> places{nullptr, tree.site, tree.first, tree.second};
+                site.document.getPlaceModel()->setCurrentObject(places.at(random.bounded(places.size())));
+                break;
+            }
+            case 5:
+                if (random.bounded(4) == 0)
+                    site.nodes()->removeAnchor(anchors.at(random.bounded(anchors.size())), true);
+                break;
+            case 6:
+                // Behind the table's back: its row keeps the anchors it was built with.
+                if (!plannedItems().isEmpty())
+                    plannedItems().at(random.bounded(plannedItems().size()))->insert("src_uid", anyEnd());
+                break;
+            case 7:
+                if (!plannedItems().isEmpty())
+                    site.tdoa()->updateScheduleItem(plannedItems().at(random.bounded(plannedItems().size())));
+                break;
+            case 8:
+                site.model->setLockScheduleEdges(!site.model->isLocked());
+                break;
+            case 9:
+                if (site.model->recordCount() > 0) {
+                    Anchor *end = anchors.at(random.bounded(anchors.size()));
+                    site.model->setData(site.model->index(random.bounded(site.model->recordCount()),
+                                                          random.bounded(2) ? Model::ColumnSource
+                                                                            : Model::ColumnDestination),
+                                        QVariant::fromValue(static_cast<void *>(end)));
+                }
+                break;
+            default: {
+                // Moved without a word: only its next notification makes it known.
+                Anchor *moved = anchors.at(random.bounded(anchors.size()));
+                moved->insert("loc_x", double(random.bounded(80000)));
+                untold.insert(moved);
+                break;
+            }
+            }
+
+            Anchor *anchor = anchors.at(random.bounded(anchors.size()));
+            anchor->insert("loc_x", double(random.bounded(80000)));
+            anchor->insert("loc_y", double(random.bounded(80000)));
+            QSignalSpy changed(site.model, &QAbstractItemModel::dataChanged);
+            site.nodes()->updateAnchor(anchor, true);
+            untold.remove(anchor);
+
+            QSet<int> announced;
+            for (const QList<QVariant> &signal : qAsConst(changed)) {
+                const QModelIndex first = signal.at(0).toModelIndex();
+                const QModelIndex last = signal.at(1).toModelIndex();
+                // The bias cells of the anchor's rows are announced on their own.
+                if (first.column() == Model::ColumnBias && last.column() == Model::ColumnBias)
+                    continue;
+                QCOMPARE(first.column(), 0);
+                QCOMPARE(last.column(), Model::ColumnCount - 1);
+                for (int row = first.row(); row <= last.row(); ++row)
+                    announced.insert(row);
+            }
+            QSet<int> walked;
+            for (int row = 0; row < site.model->rowCount() && row < site.model->recordCount(); ++row) {
+                if (anchorAt(row, Model::ColumnSource) == anchor || anchorAt(row, Model::ColumnDestination) == anchor)
+                    walked.insert(row);
+            }
+            QCOMPARE(announced, walked);
+
+            // Every row's checks as a record built now finds them.
+            QList<Model::ModelItem *> records;
+            for (int row = 0; row < site.model->recordCount(); ++row)
+                records << static_cast<Model::ModelItem *>(site.model->index(row, 0).data(Qt::UserRole).value<void *>());
+            if (site.model->rowCount() == 0)
+                continue;
+            const Model::ModelItem::AnchorUses uses = Model::ModelItem::countAnchorUses(records);
+            for (const Model::ModelItem *record : qAsConst(records)) {
+                if (untold.contains(record->source) || untold.contains(record->destination))
+                    continue;
+                Model::ModelItem fresh;
+                fresh.item = record->item;
+                fresh.source = record->source;
+                fresh.destination = record->destination;
+                QCOMPARE(record->validate(uses), fresh.validate(uses));
+            }
+        }
     }
 
     void areaFilter_data()
