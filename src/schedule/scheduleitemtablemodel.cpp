@@ -511,6 +511,90 @@ void ScheduleItemTableModel::insert(TDOAScheduleItem *item)
     }
 }
 
+void ScheduleItemTableModel::appendItems(const QList<TDOAScheduleItem *> &items)
+{
+    if (items.isEmpty())
+        return;
+    const bool filtered = m_filter & FilterCurrentPlace;
+    QSet<QString> areas;
+    if (filtered && m_document) {
+        if (const auto *place = dynamic_cast<const IPlaceItem *>(m_document->getPlaceModel()->getCurrentPlace()))
+            areas = place->getChildrenUIDs();
+    }
+    // The records, as a refresh would list them; a connector listed already (or twice in
+    // the batch) gets no second row.
+    QSet<const TDOAScheduleItem *> batch;
+    RecordIndex added;
+    added.reserve(size_t(items.size()));
+    for (TDOAScheduleItem *item : items) {
+        if (!item || findItem(item) || batch.contains(item))
+            continue;
+        batch.insert(item);
+        auto *record = new ModelItem;
+        record->item = item;
+        record->source = findAnchor(item->getString(kSrcUid));
+        record->destination = findAnchor(item->getString(kDstUid));
+        if (filtered && !acceptsRow(record, areas)) {
+            delete record;
+            continue;
+        }
+        added.emplace_back(item, record);
+    }
+    if (added.empty())
+        return;
+
+    // Announced past the entry row, as insert does for one.
+    const bool announce = rowsShown();
+    const int first = rowCount();
+    const int firstRecord = m_rows.size();
+    if (announce)
+        beginInsertRows(QModelIndex(), first, first + int(added.size()) - 1);
+    // The counts behind the checks and the rows by anchor take the new rows in, rather than
+    // being counted again over the whole table at the next paint.
+    const bool usesValid = m_anchorUsesValid;
+    const bool rowsByAnchorValid = m_rowsByAnchorValid;
+    rowsChanged();
+    for (const RecordEntry &entry : added) {
+        ModelItem *record = entry.second;
+        const int row = m_rows.size();
+        m_rows.append(record);
+        if (usesValid) {
+            ++m_anchorUses[record->source];
+            if (record->destination != record->source)
+                ++m_anchorUses[record->destination];
+        }
+        if (rowsByAnchorValid) {
+            if (record->source)
+                m_rowsByAnchor[record->source].asSource.push_back(row);
+            if (record->destination && record->destination != record->source)
+                m_rowsByAnchor[record->destination].asDestination.push_back(row);
+        }
+    }
+    m_anchorUsesValid = usesValid;
+    m_rowsByAnchorValid = rowsByAnchorValid;
+    // Merged into the index in one go: an insertion each would move the whole index.
+    std::sort(added.begin(), added.end(), [](const RecordEntry &a, const RecordEntry &b) { return a.first < b.first; });
+    const auto middle = m_records.insert(m_records.end(), added.begin(), added.end());
+    std::inplace_merge(m_records.begin(), middle, m_records.end(),
+                       [](const RecordEntry &a, const RecordEntry &b) { return a.first < b.first; });
+    if (!announce)
+        return;
+    endInsertRows();
+    if (firstRecord < first) {
+        emit dataChanged(index(firstRecord, 0), index(m_rows.size() - 1, ColumnCount - 1));
+        emit headerDataChanged(Qt::Vertical, firstRecord, rowCount() - 1);
+    }
+    if (showLiveItems()) {
+        QSet<Anchor *> sources;
+        for (int row = firstRecord; row < m_rows.size(); ++row) {
+            if (Anchor *source = m_rows.at(row)->source)
+                sources.insert(source);
+        }
+        for (Anchor *source : qAsConst(sources))
+            updateBias(source);
+    }
+}
+
 void ScheduleItemTableModel::remove(TDOAScheduleItem *item)
 {
     ModelItem *record = findItem(item);

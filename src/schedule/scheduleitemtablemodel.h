@@ -158,6 +158,10 @@ public:
     // row stood (one past the new record), so a view whose current cell was on the entry
     // row finds it on the new connector; a connector already listed is only redrawn.
     void insert(TDOAScheduleItem *item);
+    // Connectors the schedule view has gained, many at a time (an import's): listed as a
+    // refresh would list them (the filter applied), after the others, which stay as they
+    // are; announced as one insertion, in the way insert announces one.
+    void appendItems(const QList<TDOAScheduleItem *> &items);
     void remove(TDOAScheduleItem *item);
     // A changed connector: its anchors are looked up again and every cell is redrawn
     // (the checks of other rows may change with it).

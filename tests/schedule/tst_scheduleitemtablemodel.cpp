@@ -997,6 +997,130 @@ private slots:
         }
     }
 
+    // Connectors appended many at a time are listed as a rebuild of the table lists them:
+    // the filter applied, each once, each found by its connector, checked alike (the
+    // counts of connectors per anchor taken on, not counted afresh), each reached by its
+    // anchors' updates; the rows there before stay in their places.
+    void appendedConnectorsAsARefreshListsThem_data()
+    {
+        QTest::addColumn<bool>("filtered");
+        QTest::addColumn<quint32>("seed");
+        for (const quint32 seed : {7u, 8u, 9u}) {
+            QTest::addRow("all, seed %u", seed) << false << seed;
+            QTest::addRow("current place, seed %u", seed) << true << seed;
+        }
+    }
+
+    void appendedConnectorsAsARefreshListsThem()
+    {
+        QFETCH(bool, filtered);
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        Site site;
+        const Site::Places tree = site.twoAreas();
+        QStringList ends{"X", ""};
+        QList<Anchor *> anchors;
+        for (int i = 0; i < 6; ++i) {
+            const QString uid = QStringLiteral("A%1").arg(i);
+            anchors << site.anchor(uid, 0, 0, (i % 2 ? tree.second : tree.first)->getUID());
+            ends << uid;
+        }
+        QList<TDOAScheduleItem *> made;
+        const auto newConnector = [&] {
+            const QString src = ends.at(random.bounded(ends.size()));
+            const QString dst = ends.at(random.bounded(ends.size()));
+            TDOAScheduleItem *item = site.connector(src, dst, QString::number(random.bounded(1, 60)), src == dst ? 0 : 2);
+            made << item;
+            return item;
+        };
+        for (int i = 0; i < 10; ++i)
+            newConnector();
+        site.show();
+        if (filtered) {
+            site.model->setFilter(Model::FilterCurrentPlace);
+            site.document.getPlaceModel()->setCurrentObject(tree.first);
+        }
+        site.model->sort(Model::ColumnSlot, Qt::DescendingOrder);
+        QList<TDOAScheduleItem *> before;
+        for (int row = 0; row < site.model->recordCount(); ++row)
+            before << site.model->getData(row);
+
+        QSignalSpy inserted(site.model, &QAbstractItemModel::rowsInserted);
+        for (int batch = 0; batch < 8; ++batch) {
+            QList<TDOAScheduleItem *> items;
+            for (int i = random.bounded(0, 12); i > 0; --i) {
+                TDOAScheduleItem *item = newConnector();
+                // The schedule view gains it without a word to the table.
+                site.tdoa()->getScheduleView()->append(item);
+                items << item;
+            }
+            // Listed already, and twice in the batch.
+            if (!made.isEmpty())
+                items << made.at(random.bounded(made.size()));
+            if (!items.isEmpty())
+                items << items.first();
+            // Drawn and told of an anchor before: what the table keeps is up to date.
+            site.model->index(0, Model::ColumnSource).data(Qt::ForegroundRole);
+            site.model->updateAnchor(anchors.at(random.bounded(anchors.size())));
+            site.model->appendItems(items);
+
+            Model rebuilt;
+            rebuilt.setDocument(&site.document);
+            rebuilt.setFilter(site.model->getFilter());
+            for (int row = 0; row < site.model->recordCount(); ++row) {
+                const int same = rebuilt.findDataRow(site.model->getData(row));
+                QVERIFY(same >= 0);
+                for (const int column : {int(Model::ColumnSource), int(Model::ColumnDestination)}) {
+                    QCOMPARE(site.model->index(row, column).data(Qt::ToolTipRole),
+                             rebuilt.index(same, column).data(Qt::ToolTipRole));
+                }
+            }
+            Anchor *anchor = anchors.at(random.bounded(anchors.size()));
+            QSignalSpy changed(site.model, &QAbstractItemModel::dataChanged);
+            site.model->updateAnchor(anchor);
+            QSet<int> announced;
+            for (const QList<QVariant> &signal : qAsConst(changed)) {
+                for (int row = signal.at(0).toModelIndex().row(); row <= signal.at(1).toModelIndex().row(); ++row)
+                    announced.insert(row);
+            }
+            QSet<int> walked;
+            for (int row = 0; row < site.model->recordCount(); ++row) {
+                const QModelIndex source = site.model->index(row, Model::ColumnSource);
+                const QModelIndex destination = site.model->index(row, Model::ColumnDestination);
+                if (source.data(Qt::EditRole).value<void *>() == anchor
+                    || destination.data(Qt::EditRole).value<void *>() == anchor)
+                    walked.insert(row);
+            }
+            QCOMPARE(announced, walked);
+        }
+        QVERIFY(!inserted.isEmpty());
+
+        // The same rows as a table built now, whatever their order.
+        Model rebuilt;
+        rebuilt.setDocument(&site.document);
+        rebuilt.setFilter(site.model->getFilter());
+        const auto rowTexts = [](const Model &model) {
+            QStringList texts;
+            for (int row = 0; row < model.recordCount(); ++row) {
+                const auto *record = static_cast<const Model::ModelItem *>(
+                        model.index(row, 0).data(Qt::UserRole).value<void *>());
+                texts << QStringLiteral("%1 %2 %3")
+                                 .arg(quintptr(record->item))
+                                 .arg(quintptr(record->source))
+                                 .arg(quintptr(record->destination));
+            }
+            texts.sort();
+            return texts;
+        };
+        QCOMPARE(rowTexts(*site.model), rowTexts(rebuilt));
+        QCOMPARE(site.model->rowCount(), site.model->recordCount() + 1);
+        for (int row = 0; row < site.model->recordCount(); ++row) {
+            QCOMPARE(site.model->findDataRow(site.model->getData(row)), row);
+            if (row < before.size())
+                QCOMPARE(site.model->getData(row), before.at(row));
+        }
+    }
+
     void areaFilter_data()
     {
         QTest::addColumn<QString>("current");
